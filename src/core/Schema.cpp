@@ -1,0 +1,125 @@
+#include "core/Schema.h"
+#include "platform/Database.h"
+
+#include <QFile>
+
+void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed)
+{
+    m_tables.push_back(TableDecl{file, name, std::move(columns), std::move(indexed)});
+}
+
+void SchemaBuilder::view(DbFile file, const QString& name, const QString& select)
+{
+    m_views.push_back(ViewDecl{file, name, select});
+}
+
+void SchemaBuilder::row(DbFile file, const QString& table, const QString& keyColumn, const QVariant& keyValue,
+                        const QStringList& columns, const QVariantList& values)
+{
+    Q_ASSERT(columns.size() == values.size());
+    m_rows.push_back(RowDecl{file, table, keyColumn, keyValue, columns, values});
+}
+
+const SchemaBuilder& DeclaredSchema()
+{
+    static const SchemaBuilder schema = [] {
+        SchemaBuilder s;
+        DeclareCoreSchema(s);
+        return s;
+    }();
+    return schema;
+}
+
+namespace {
+
+QString quoted(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString createTableSql(const TableDecl& t)
+{
+    QStringList cols;
+    for (const auto& c : t.columns)
+        cols << quoted(c.name) + QLatin1Char(' ') + c.type;
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
+}
+
+// ALTER TABLE can not add a primary key; a column added later is plain.
+QString addableType(const QString& type)
+{
+    QString t = type;
+    t.remove(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive);
+    t.remove(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+    t.remove(QStringLiteral("NOT NULL"), Qt::CaseInsensitive);
+    return t.simplified();
+}
+
+} // namespace
+
+void ApplySchema(Database& db, DbFile file)
+{
+    const SchemaBuilder& s = DeclaredSchema();
+    Transaction tr(db);
+    const QStringList tables = db.TableNames();
+    for (const auto& t : s.tables()) {
+        if (t.file != file)
+            continue;
+        bool exists = false;
+        for (const auto& name : tables)
+            exists = exists || name.compare(t.name, Qt::CaseInsensitive) == 0;
+        if (!exists) {
+            db.Execute(createTableSql(t));
+        } else {
+            const QStringList have = db.FieldNames(t.name);
+            for (const auto& c : t.columns) {
+                bool found = false;
+                for (const auto& h : have)
+                    found = found || h.compare(c.name, Qt::CaseInsensitive) == 0;
+                if (!found)
+                    db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                   .arg(quoted(t.name), quoted(c.name), addableType(c.type)));
+            }
+        }
+        for (const auto& col : t.indexed)
+            db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.name, col)), quoted(t.name), quoted(col)));
+    }
+    for (const auto& v : s.views()) {
+        if (v.file == file)
+            db.Execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(quoted(v.name), v.select));
+    }
+    for (const auto& r : s.rows()) {
+        if (r.file != file)
+            continue;
+        bool found = false;
+        db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quoted(r.table), quoted(r.keyColumn)),
+                  {r.keyValue}, &found);
+        if (found)
+            continue;
+        QStringList cols, marks;
+        for (const auto& c : r.columns) {
+            cols << quoted(c);
+            marks << QStringLiteral("?");
+        }
+        db.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(quoted(r.table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   r.values);
+    }
+    db.Execute(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    tr.Commit();
+}
+
+void CreateDatabaseFile(const QString& path, DbFile file)
+{
+    // Built under a temporary name and renamed, so a failed setup leaves no half-made database.
+    const QString temp = path + QStringLiteral(".new");
+    QFile::remove(temp);
+    {
+        auto db = Database::Create(temp);
+        ApplySchema(*db, file);
+    }
+    QFile::remove(path);
+    if (!QFile::rename(temp, path))
+        throw DatabaseError(14, QStringLiteral("can not create ") + path);
+}

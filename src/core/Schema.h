@@ -1,0 +1,78 @@
+#pragma once
+// The declared schema of the three database files. Each subsystem declares the tables, views,
+// indexes and delivered rows it owns in its own schema source; DeclareSchema() assembles them.
+// The setup step creates new files from it; every open adds whatever an older file lacks.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <vector>
+
+class Database;
+
+enum class DbFile { Main, User, Appointments };
+
+struct ColumnDecl
+{
+    QString name;
+    QString type;   // SQL after the name: "INTEGER", "TEXT COLLATE GREEKCI", "INTEGER PRIMARY KEY AUTOINCREMENT"
+};
+
+struct TableDecl
+{
+    DbFile file;
+    QString name;
+    std::vector<ColumnDecl> columns;
+    QStringList indexed;   // columns that get an index of their own
+};
+
+struct ViewDecl
+{
+    DbFile file;
+    QString name;
+    QString select;
+};
+
+// A row every installation has: inserted when no row has keyColumn = keyValue.
+struct RowDecl
+{
+    DbFile file;
+    QString table;
+    QString keyColumn;
+    QVariant keyValue;
+    QStringList columns;
+    QVariantList values;
+};
+
+class SchemaBuilder
+{
+public:
+    void table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed = {});
+    void view(DbFile file, const QString& name, const QString& select);
+    void row(DbFile file, const QString& table, const QString& keyColumn, const QVariant& keyValue,
+             const QStringList& columns, const QVariantList& values);
+
+    const std::vector<TableDecl>& tables() const { return m_tables; }
+    const std::vector<ViewDecl>& views() const { return m_views; }
+    const std::vector<RowDecl>& rows() const { return m_rows; }
+
+private:
+    std::vector<TableDecl> m_tables;
+    std::vector<ViewDecl> m_views;
+    std::vector<RowDecl> m_rows;
+};
+
+// Raised when the schema changes: a file with a lower user_version is brought up to date.
+constexpr int SchemaVersion = 1;
+
+const SchemaBuilder& DeclaredSchema();
+
+// Adds every declared table, column, index, view and delivered row that the file lacks, then
+// records the schema version. Runs in one transaction.
+void ApplySchema(Database& db, DbFile file);
+
+// Creates a new database file with the whole schema (the setup step).
+void CreateDatabaseFile(const QString& path, DbFile file);
+
+// Each subsystem's declarations; DeclaredSchema() calls them in order.
+void DeclareCoreSchema(SchemaBuilder& s);

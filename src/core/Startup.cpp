@@ -1,0 +1,22 @@
+#include "core/Startup.h"
+#include "core/AppState.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlSettings.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+
+int RunOrvalis(QApplication& app)
+{
+    SetAppTitle(QStringLiteral("Orvalis"));
+    if (!ReadSettings()) {
+        MsgBox(QStringLiteral("Το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή είναι κατεστραμμένο."), MsgIcon::Critical);
+        AppExit(0);
+    }
+    LastImageFolder = AppFolder();
+    OpenAppointmentsDatabase();
+    if (OpenDatabases())
+        UpgradeDatabase();
+    return app.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The three open databases and the helpers every record class, list and editor calls.
+
+#include "platform/Database.h"
+#include <memory>
+
+class QComboBox;
+
+extern std::unique_ptr<Database> dbMain;
+extern std::unique_ptr<Database> dbUser;
+extern std::unique_ptr<Database> dbAppointments;
+
+// Folder of the main and user database: DBFolder, or the program folder when it is empty.
+QString DatabaseFolder();
+
+void OpenAppointmentsDatabase();   // failure: message, then the program ends
+bool OpenDatabases();              // sets DBUnavailable
+void CloseDatabases();
+void UpgradeDatabase();            // may end the program (a restart is needed after step 3)
+
+QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& params = {});
+// Kinds: 1 client, 2 estate, 3 request, 4 partner agent, 10 disposition, 11 type, 13 location,
+// 15 history entry. A malformed uid finds nothing; an unknown kind raises.
+qint32 GetIDByUID(Database& db, const QString& uid, int kind);
+bool IsValidUID(const QString& uid);
+bool TableExists(Database& db, const QString& name);
+bool FieldExists(Database& db, const QString& table, const QString& field);
+
+void FillFirstNames(QComboBox* combo, bool withEmpty);
+void FillOccupations(QComboBox* combo, bool withEmpty);
+void AddComboItemSorted(QComboBox* combo, const QString& text);

@@ -1,0 +1,119 @@
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QUrl>
+#include <cstdlib>
+
+namespace {
+AppExitHandler g_exit;
+ClockSource g_clock;
+ShellOpenHandler g_shell;
+ProcessStarter g_starter;
+} // namespace
+
+void AppExit(int code)
+{
+    if (g_exit)
+        g_exit(code);
+    // A handler that returns still ends the run: callers rely on nothing after AppExit.
+    std::_Exit(code);
+}
+
+AppExitHandler SetAppExitHandler(AppExitHandler handler)
+{
+    auto old = std::move(g_exit);
+    g_exit = std::move(handler);
+    return old;
+}
+
+QDateTime Now()
+{
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
+
+QDate Today()
+{
+    return Now().date();
+}
+
+ClockSource SetClock(ClockSource clock)
+{
+    auto old = std::move(g_clock);
+    g_clock = std::move(clock);
+    return old;
+}
+
+bool ShellOpen(const QString& target)
+{
+    const QString t = target.trimmed();
+    QUrl url;
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const auto m = scheme.match(t);
+    const QString s = m.hasMatch() ? m.captured(1).toLower() : QString();
+    if (t.startsWith(QLatin1Char('/')) || s == QLatin1String("file")) {
+        url = t.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(t) : QUrl(t);
+        if (!QFileInfo::exists(url.toLocalFile()))
+            return false;
+    } else if (s == QLatin1String("http") || s == QLatin1String("https")) {
+        url = QUrl(t, QUrl::StrictMode);
+    } else if (s == QLatin1String("mailto")) {
+        // A plain address only: headers in the link could fill in a message the user did not write.
+        static const QRegularExpression plain(QStringLiteral("^mailto:[^\\s?&<>\"']+@[^\\s?&<>\"']+$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (!plain.match(t).hasMatch())
+            return false;
+        url = QUrl(t);
+    } else if (s.isEmpty() && !t.isEmpty()) {
+        url = QUrl(QStringLiteral("http://") + t, QUrl::StrictMode);
+    } else {
+        return false;
+    }
+    if (!url.isValid())
+        return false;
+    const bool ok = g_shell ? g_shell(url) : QDesktopServices::openUrl(url);
+    if (!ok)
+        MsgBox(QStringLiteral("Δεν ήταν δυνατό να ανοίξει το: ") + t, MsgIcon::Warning);
+    return ok;
+}
+
+ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler)
+{
+    auto old = std::move(g_shell);
+    g_shell = std::move(handler);
+    return old;
+}
+
+bool StartProcess(const QString& program, const QStringList& args)
+{
+    if (g_starter)
+        return g_starter(program, args);
+    return QProcess::startDetached(program, args);
+}
+
+ProcessStarter SetProcessStarter(ProcessStarter starter)
+{
+    auto old = std::move(g_starter);
+    g_starter = std::move(starter);
+    return old;
+}
+
+static int twipsPerPixel(bool horizontal)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
+    return dpi > 0 ? qMax(1, int(1440.0 / dpi + 0.5)) : 15;
+}
+
+int TwipsPerPixelX() { return twipsPerPixel(true); }
+int TwipsPerPixelY() { return twipsPerPixel(false); }
+
+int twips(int tw)
+{
+    return tw / 15;
+}

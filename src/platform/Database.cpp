@@ -1,0 +1,599 @@
+#include "platform/Database.h"
+#include "platform/SqlFunctions.h"
+
+#include <sqlite3.h>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+
+bool DatabaseError::isBusy() const
+{
+    return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED;
+}
+
+namespace {
+
+[[noreturn]] void raise(sqlite3* db, int rc, const QString& context = {})
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        msg += QStringLiteral(" (") + context + QLatin1Char(')');
+    throw DatabaseError(db ? sqlite3_extended_errcode(db) : rc, msg);
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (IsNull(v)) {
+        rc = sqlite3_bind_null(st, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(st, index, v.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(st, index, qint64(v.toULongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            rc = sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            rc = sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString s = v.toString();
+            rc = sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        raise(db, rc);
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+        const void* p = sqlite3_column_text16(st, i);
+        const int bytes = sqlite3_column_bytes16(st, i);
+        return QVariant(QString(reinterpret_cast<const QChar*>(p), bytes / 2));
+    }
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, i);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString quoteId(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+struct Statement
+{
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { if (st) sqlite3_finalize(st); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- Database
+
+std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int busyTimeoutMs)
+{
+    std::unique_ptr<Database> db(new Database);
+    db->m_path = path;
+    const QByteArray p = QFileInfo(path).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(p.constData(), &db->m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db))
+                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        throw DatabaseError(rc, msg + QStringLiteral(": ") + path);
+    }
+    sqlite3_extended_result_codes(db->m_db, 1);
+    // Double-quoted text is a column name, never a string: a value can not pass itself off as SQL.
+    sqlite3_db_config(db->m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db->m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    registerSqlFunctions(db->m_db);
+    db->SetBusyTimeout(busyTimeoutMs);
+    // Reading the schema at once makes a file that is no database fail here, not at first use.
+    db->Execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // Several stations may share the folder over a network share: WAL is not safe there.
+    db->Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    db->Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    return db;
+}
+
+std::unique_ptr<Database> Database::Open(const QString& path, int busyTimeoutMs)
+{
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
+    return openFile(path, SQLITE_OPEN_READWRITE, busyTimeoutMs);
+}
+
+std::unique_ptr<Database> Database::Create(const QString& path)
+{
+    return openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 10000);
+}
+
+Database::~Database()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void Database::SetBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK)
+        raise(m_db, rc, sql);
+    if (!st)   // an empty statement
+        return nullptr;
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (expected != params.size()) {
+        sqlite3_finalize(st);
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
+                                              .arg(params.size()).arg(expected).arg(sql));
+    }
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(m_db, st, i + 1, params.at(i));
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    ++m_statements;
+    return st;
+}
+
+int Database::Execute(const QString& sql, const QVariantList& params)
+{
+    Statement s{prepare(sql, params)};
+    if (!s.st)
+        return 0;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE)
+        raise(m_db, rc, sql);
+    return sqlite3_changes(m_db);
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVariantList& params,
+                                                   RecordsetType type)
+{
+    auto rs = std::make_unique<Recordset>();
+    rs->m_db = this;
+    rs->m_type = type;
+    QString text = sql;
+    if (type == RecordsetType::Dynaset) {
+        // The hidden first column finds each row again when it is edited.
+        static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const auto m = select.match(text);
+        if (!m.hasMatch())
+            throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset needs a SELECT: ") + sql);
+        text.replace(0, m.capturedLength(), QStringLiteral("SELECT rowid AS __rowid__, "));
+    }
+    Statement s{prepare(text, params)};
+    if (!s.st)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty query"));
+    const int cols = sqlite3_column_count(s.st);
+    const int first = type == RecordsetType::Dynaset ? 1 : 0;
+    for (int i = first; i < cols; ++i)
+        rs->m_fields << QString::fromUtf8(sqlite3_column_name(s.st, i));
+    if (type == RecordsetType::Dynaset) {
+        const char* table = sqlite3_column_table_name(s.st, 0);
+        if (!table)
+            throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
+        rs->m_table = QString::fromUtf8(table);
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(cols - first);
+        for (int i = first; i < cols; ++i)
+            row << columnValue(s.st, i);
+        rs->m_rows.push_back(std::move(row));
+        if (type == RecordsetType::Dynaset)
+            rs->m_rowids.push_back(sqlite3_column_int64(s.st, 0));
+    }
+    if (rc != SQLITE_DONE)
+        raise(m_db, rc, sql);
+    rs->MoveFirst();
+    return rs;
+}
+
+QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* found)
+{
+    Statement s{prepare(sql, params)};
+    if (found)
+        *found = false;
+    if (!s.st)
+        return {};
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_ROW) {
+        if (found)
+            *found = true;
+        return columnValue(s.st, 0);
+    }
+    if (rc != SQLITE_DONE)
+        raise(m_db, rc, sql);
+    return {};
+}
+
+qint64 Database::LastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QStringList Database::TableNames()
+{
+    QStringList names;
+    auto rs = OpenRecordset(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    for (; !rs->isEOF(); rs->MoveNext())
+        names << rs->Fields(0).toString();
+    return names;
+}
+
+QStringList Database::ViewNames()
+{
+    QStringList names;
+    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY rowid"));
+    for (; !rs->isEOF(); rs->MoveNext())
+        names << rs->Fields(0).toString();
+    return names;
+}
+
+QStringList Database::FieldNames(const QString& table)
+{
+    if (!TableNames().contains(table) && !ViewNames().contains(table))
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table: ") + table);
+    QStringList names;
+    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    for (; !rs->isEOF(); rs->MoveNext())
+        names << rs->Fields(0).toString();
+    return names;
+}
+
+bool Database::TableExists(const QString& name)
+{
+    // SQLite matches names without regard to case; the design's test is exact.
+    return TableNames().contains(name, Qt::CaseSensitive);
+}
+
+bool Database::FieldExists(const QString& table, const QString& field)
+{
+    return FieldNames(table).contains(field, Qt::CaseSensitive);
+}
+
+void Database::BackupTo(const QString& path)
+{
+    auto target = Create(path);
+    sqlite3_backup* b = sqlite3_backup_init(target->m_db, "main", m_db, "main");
+    if (!b)
+        raise(target->m_db, sqlite3_errcode(target->m_db));
+    int rc;
+    do {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        raise(target->m_db, rc);
+}
+
+void Database::AfterCommit(std::function<void()> fn)
+{
+    if (m_depth == 0)
+        fn();
+    else
+        m_afterCommit.push_back(std::move(fn));
+}
+
+void Database::OnRollback(std::function<void()> fn)
+{
+    if (m_depth > 0)
+        m_onRollback.push_back(std::move(fn));
+}
+
+void Database::begin()
+{
+    if (m_depth == 0)
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        Execute(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    if (m_depth > 1) {
+        Execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+        --m_depth;
+        return;
+    }
+    Execute(QStringLiteral("COMMIT"));
+    m_depth = 0;
+    m_onRollback.clear();
+    // A handler may open a transaction of its own and queue more: take the queue first.
+    auto queued = std::move(m_afterCommit);
+    m_afterCommit.clear();
+    for (auto& fn : queued)
+        fn();
+}
+
+void Database::rollback()
+{
+    if (m_depth > 1) {
+        // An inner failure undoes its own statements; the outer operation decides about the rest.
+        try {
+            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth - 1));
+            Execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+        } catch (const DatabaseError&) {}
+        --m_depth;
+        return;
+    }
+    try {
+        Execute(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError&) {}
+    m_depth = 0;
+    m_afterCommit.clear();
+    auto restore = std::move(m_onRollback);
+    m_onRollback.clear();
+    for (auto& fn : restore)
+        fn();
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_db.begin();
+    m_level = m_db.m_depth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_db.m_depth == m_level)
+        m_db.rollback();
+}
+
+void Transaction::Commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_db.commit();
+}
+
+// ---------------------------------------------------------------- Recordset
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    int i = m_fields.indexOf(name);
+    if (i < 0) {
+        for (int k = 0; k < m_fields.size(); ++k)
+            if (m_fields.at(k).compare(name, Qt::CaseInsensitive) == 0)
+                return k;
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such field: ") + name);
+    }
+    return i;
+}
+
+QVariant Recordset::Fields(const QString& name) const
+{
+    return Fields(fieldIndex(name));
+}
+
+QVariant Recordset::Fields(int index) const
+{
+    if (isEOF())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("no current record"));
+    if (m_mode != EditMode::None && index >= 0 && index < m_fields.size()) {
+        auto it = m_buffer.constFind(m_fields.at(index));
+        if (it != m_buffer.constEnd())
+            return it.value();
+    }
+    return m_rows.at(size_t(m_pos)).value(index);
+}
+
+void Recordset::requireDynaset() const
+{
+    if (m_type != RecordsetType::Dynaset)
+        throw DatabaseError(SQLITE_READONLY, QStringLiteral("a snapshot can not be changed"));
+}
+
+void Recordset::AddNew()
+{
+    requireDynaset();
+    m_mode = EditMode::Add;
+    m_buffer.clear();
+}
+
+void Recordset::Edit()
+{
+    requireDynaset();
+    if (isEOF())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("no current record"));
+    m_mode = EditMode::Edit;
+    m_buffer.clear();
+}
+
+void Recordset::SetField(const QString& name, const QVariant& value)
+{
+    if (m_mode == EditMode::None)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("SetField without Edit or AddNew"));
+    m_buffer.insert(m_fields.at(fieldIndex(name)), value);
+}
+
+void Recordset::CancelUpdate()
+{
+    m_mode = EditMode::None;
+    m_buffer.clear();
+}
+
+void Recordset::Update()
+{
+    requireDynaset();
+    if (m_mode == EditMode::None)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("Update without Edit or AddNew"));
+    QStringList cols;
+    QVariantList values;
+    for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
+        cols << it.key();
+        values << it.value();
+    }
+    if (m_mode == EditMode::Add) {
+        QStringList quoted, marks;
+        for (const auto& c : cols) { quoted << quoteId(c); marks << QStringLiteral("?"); }
+        const QString sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteId(m_table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteId(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        m_db->Execute(sql, values);
+        m_lastId = m_db->LastInsertId();
+        QVariantList row;
+        for (const auto& f : m_fields)
+            row << m_buffer.value(f);
+        m_rows.push_back(row);
+        m_rowids.push_back(m_lastId);
+    } else if (!cols.isEmpty()) {
+        QStringList sets;
+        for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");
+        values << m_rowids.at(size_t(m_pos));
+        m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoteId(m_table), sets.join(QLatin1Char(','))), values);
+        m_lastId = m_rowids.at(size_t(m_pos));
+        for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
+            m_rows[size_t(m_pos)][m_fields.indexOf(it.key())] = it.value();
+    }
+    m_mode = EditMode::None;
+    m_buffer.clear();
+}
+
+void Recordset::Delete()
+{
+    requireDynaset();
+    if (isEOF())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("no current record"));
+    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteId(m_table)), {m_rowids.at(size_t(m_pos))});
+}
+
+// ---------------------------------------------------------------- null helpers
+
+QVariant NullToEmpty(const QVariant& v)
+{
+    return IsNull(v) ? QVariant(QString()) : v;
+}
+
+QVariant EmptyToNull(const QVariant& v)
+{
+    if (IsNull(v))
+        return QVariant();
+    if ((v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        || (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty()))
+        return QVariant();
+    return v;
+}
+
+qint64 NullToZero(const QVariant& v)
+{
+    if (IsNull(v))
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        return v.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return qint64(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return qint64(std::nearbyint(v.toDouble()));
+    default:
+        break;
+    }
+    const QString s = v.toString().trimmed();
+    bool ok = false;
+    const qint64 whole = s.toLongLong(&ok);
+    if (ok)
+        return whole;
+    double d = s.toDouble(&ok);
+    if (!ok)
+        d = QLocale().toDouble(s, &ok);
+    if (!ok || !std::isfinite(d))
+        throw std::invalid_argument("type mismatch: not a number");
+    return qint64(std::nearbyint(d));
+}
+
+QString NullToNbsp(const QVariant& v)
+{
+    if (IsNull(v))
+        return QStringLiteral("&nbsp;");
+    const QString s = v.toString();
+    return s.isEmpty() ? QStringLiteral("&nbsp;") : s;
+}
+
+bool ToBool(const QVariant& v)
+{
+    if (IsNull(v))
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        return ok ? d != 0 : v.toString().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    }
+    return v.toDouble() != 0;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The engine layer under every record class: one SQLite file per database, values as QVariant
+// (a null QVariant is the database Null), every value bound as a parameter.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class DatabaseError : public std::runtime_error
+{
+public:
+    DatabaseError(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message) {}
+    int code() const { return m_code; }
+    QString message() const { return m_message; }
+    bool isBusy() const;   // another station holds the lock
+
+private:
+    int m_code;
+    QString m_message;
+};
+
+enum class RecordsetType { Snapshot, Dynaset };
+
+class Database;
+
+// A result held in memory. A snapshot only reads; a dynaset also edits the rows of the one
+// table it reads, each row found again by its rowid.
+class Recordset
+{
+public:
+    bool isEOF() const { return m_pos < 0 || m_pos >= int(m_rows.size()); }
+    bool BOF() const { return m_pos < 0; }
+    void MoveFirst() { m_pos = m_rows.empty() ? -1 : 0; }
+    void MoveNext() { if (m_pos < int(m_rows.size())) ++m_pos; }
+    void MoveLast() { m_pos = int(m_rows.size()) - 1; }
+    int RecordCount() const { return int(m_rows.size()); }
+    int position() const { return m_pos; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    const QStringList& FieldNames() const { return m_fields; }
+    // Missing column names raise: a typo must not read as Null.
+    QVariant Fields(const QString& name) const;
+    QVariant Fields(int index) const;
+    QVariant operator[](const QString& name) const { return Fields(name); }
+
+    // Dynaset editing. AddNew/Edit start a buffer, SetField fills it, Update writes it.
+    void AddNew();
+    void Edit();
+    void SetField(const QString& name, const QVariant& value);
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    qint64 LastModifiedId() const { return m_lastId; }
+
+    const std::vector<QVariantList>& rows() const { return m_rows; }
+
+private:
+    friend class Database;
+    int fieldIndex(const QString& name) const;
+    void requireDynaset() const;
+
+    Database* m_db = nullptr;
+    RecordsetType m_type = RecordsetType::Snapshot;
+    QString m_table;                 // dynaset only
+    QStringList m_fields;            // without the hidden rowid
+    std::vector<QVariantList> m_rows;
+    std::vector<qint64> m_rowids;    // dynaset only
+    int m_pos = -1;
+    enum class EditMode { None, Add, Edit } m_mode = EditMode::None;
+    QHash<QString, QVariant> m_buffer;
+    qint64 m_lastId = 0;
+};
+
+class Database
+{
+public:
+    // Opens an existing file; a missing file or one that is no database raises.
+    static std::unique_ptr<Database> Open(const QString& path, int busyTimeoutMs = 10000);
+    // Creates a new, empty file; only the setup step and tests call this.
+    static std::unique_ptr<Database> Create(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString Path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+    void SetBusyTimeout(int ms);
+
+    int Execute(const QString& sql, const QVariantList& params = {});  // returns rows changed
+    std::unique_ptr<Recordset> OpenRecordset(const QString& sql, const QVariantList& params = {},
+                                             RecordsetType type = RecordsetType::Snapshot);
+    // First column of the first row; an invalid QVariant and found=false when there is no row.
+    QVariant Scalar(const QString& sql, const QVariantList& params = {}, bool* found = nullptr);
+    qint64 LastInsertId() const;
+
+    QStringList TableNames();
+    QStringList ViewNames();
+    QStringList FieldNames(const QString& table);   // raises when the table is missing
+    bool TableExists(const QString& name);           // exact case
+    bool FieldExists(const QString& table, const QString& field);  // exact case
+
+    // Copies the whole database into a new file through the backup interface.
+    void BackupTo(const QString& path);
+
+    // Transactions: see Transaction below.
+    int TransactionDepth() const { return m_depth; }
+    // Runs fn now when no transaction is open, else right after the outermost commit, in order.
+    // A rollback drops what was queued.
+    void AfterCommit(std::function<void()> fn);
+    // Runs fn when the outermost transaction rolls back (a cache reloads, a record restores itself).
+    void OnRollback(std::function<void()> fn);
+
+    // Statements executed so far; tests read it to show that nothing ran.
+    qint64 StatementCount() const { return m_statements; }
+
+private:
+    friend class Transaction;
+    friend class Recordset;
+    Database() = default;
+    static std::unique_ptr<Database> openFile(const QString& path, int flags, int busyTimeoutMs);
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    int m_depth = 0;
+    qint64 m_statements = 0;
+    std::vector<std::function<void()>> m_afterCommit;
+    std::vector<std::function<void()>> m_onRollback;
+};
+
+// RAII transaction. The outermost one takes the write lock with BEGIN IMMEDIATE; inner ones are
+// savepoints, so operations that call each other nest. Leaving the scope without Commit() rolls back.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void Commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& m_db;
+    int m_level;
+    bool m_done = false;
+};
+
+// The design's null helpers.
+QVariant NullToEmpty(const QVariant& v);
+QVariant EmptyToNull(const QVariant& v);
+qint64 NullToZero(const QVariant& v);     // raises std::invalid_argument on a text that is no number
+QString NullToNbsp(const QVariant& v);
+inline bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+// A yes/no column reads as "not zero".
+bool ToBool(const QVariant& v);

@@ -1,0 +1,110 @@
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString& titleStore()
+{
+    static QString title = QStringLiteral("Orvalis");
+    return title;
+}
+
+class QtMessageService final : public MessageService
+{
+public:
+    MsgResult show(const MsgRequest& r) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
+        box.setText(r.text);
+        switch (r.icon) {
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::None: break;
+        }
+        QList<QPair<QMessageBox::StandardButton, MsgResult>> buttons;
+        switch (r.buttons) {
+        case MsgButtons::Ok: buttons = {{QMessageBox::Ok, MsgResult::Ok}}; break;
+        case MsgButtons::OkCancel: buttons = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+        case MsgButtons::YesNo: buttons = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+        case MsgButtons::YesNoCancel:
+            buttons = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
+            break;
+        case MsgButtons::RetryCancel: buttons = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+        case MsgButtons::AbortRetryIgnore:
+            buttons = {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Ignore, MsgResult::Ignore}};
+            break;
+        }
+        QMessageBox::StandardButtons set;
+        for (const auto& b : buttons)
+            set |= b.first;
+        box.setStandardButtons(set);
+        auto caption = [](QMessageBox::StandardButton b) -> QString {
+            switch (b) {
+            case QMessageBox::Cancel: return QStringLiteral("Άκυρο");
+            case QMessageBox::Yes: return QStringLiteral("Ναι");
+            case QMessageBox::No: return QStringLiteral("Όχι");
+            case QMessageBox::Retry: return QStringLiteral("Επανάληψη");
+            case QMessageBox::Abort: return QStringLiteral("Διακοπή");
+            case QMessageBox::Ignore: return QStringLiteral("Παράβλεψη");
+            default: return QStringLiteral("OK");
+            }
+        };
+        for (const auto& b : buttons)
+            if (auto* btn = box.button(b.first))
+                btn->setText(caption(b.first));
+        if (r.defaultButton >= 0 && r.defaultButton < buttons.size())
+            box.setDefaultButton(buttons.at(r.defaultButton).first);
+        const auto clicked = QMessageBox::StandardButton(box.exec());
+        for (const auto& b : buttons)
+            if (b.first == clicked)
+                return b.second;
+        // Closing the box: Cancel where there is one, else the last button's meaning.
+        for (const auto& b : buttons)
+            if (b.second == MsgResult::Cancel)
+                return MsgResult::Cancel;
+        return buttons.last().second;
+    }
+
+    std::optional<QString> input(const InputRequest& r) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(),
+                                                   r.title.isEmpty() ? AppTitle() : r.title, r.prompt,
+                                                   QLineEdit::Normal, r.defaultText, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    }
+};
+
+QtMessageService g_real;
+MessageService* g_service = &g_real;
+
+} // namespace
+
+QString AppTitle() { return titleStore(); }
+void SetAppTitle(const QString& title) { titleStore() = title; }
+
+MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title, int defaultButton)
+{
+    return g_service->show(MsgRequest{text, icon, buttons, title.isEmpty() ? AppTitle() : title, defaultButton});
+}
+
+std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return g_service->input(InputRequest{prompt, title.isEmpty() ? AppTitle() : title, defaultText});
+}
+
+MessageService* SetMessageService(MessageService* service)
+{
+    MessageService* old = g_service;
+    g_service = service ? service : &g_real;
+    return old == &g_real ? nullptr : old;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Message and input boxes go through one replaceable service, so tests can script the answers.
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MsgRequest
+{
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    QString title;
+    int defaultButton = 0;   // 0 the first, 1 the second, 2 the third
+};
+
+struct InputRequest
+{
+    QString prompt;
+    QString title;
+    QString defaultText;
+};
+
+class MessageService
+{
+public:
+    virtual ~MessageService() = default;
+    virtual MsgResult show(const MsgRequest& request) = 0;
+    // std::nullopt when the user cancels.
+    virtual std::optional<QString> input(const InputRequest& request) = 0;
+};
+
+// The program's title, used when a box names no caption of its own.
+QString AppTitle();
+void SetAppTitle(const QString& title);
+
+MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
+                 const QString& title = {}, int defaultButton = 0);
+std::optional<QString> InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
+
+// Installs a service (tests); nullptr restores the real one. Returns the previous one.
+MessageService* SetMessageService(MessageService* service);

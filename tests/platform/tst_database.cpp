@@ -1,0 +1,197 @@
+#include "platform/Database.h"
+#include "platform/SqlFunctions.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+#include <QTest>
+
+class tst_Database : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db;
+    QString path() const { return dir.filePath(QStringLiteral("t.db")); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(path());
+        db = Database::Create(path());
+        db->Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE GREEKCI, n INTEGER, price REAL)"));
+    }
+    void cleanup() { db.reset(); }
+
+    void openRefusesMissingAndForeignFiles()
+    {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Database::Open(dir.filePath(QStringLiteral("missing.db"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.db"))));
+        QFile f(dir.filePath(QStringLiteral("junk.db")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Database::Open(f.fileName()));
+    }
+
+    void valuesAreBoundNeverPasted()
+    {
+        // A value that looks like SQL, and one naming a column in double quotes, stay plain text.
+        const QString evil = QStringLiteral("x\" OR \"1\"=\"1");
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {evil});
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QStringLiteral("name")});
+        bool found = false;
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT name FROM t WHERE name=?"), {evil}, &found).toString(), evil);
+        QVERIFY(found);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name=?"), {QStringLiteral("name")}).toInt(), 1);
+        // Double-quoted text is an identifier only; a missing column is an error, not a string.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("SELECT * FROM t WHERE name=\"nosuch\"")));
+    }
+
+    void greekCollationIgnoresCase()
+    {
+        for (const char* n : {"ΑΛΦΑ", "βήτα", "άλφα", "Γάμμα", "alpha"})
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QString::fromUtf8(n)});
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name=?"), {QStringLiteral("γάμμα")}).toInt(), 1);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name=?"), {QStringLiteral("αλφα")}).toInt(), 1);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT name FROM t ORDER BY name"));
+        QStringList order;
+        for (; !rs->isEOF(); rs->MoveNext())
+            order << rs->Fields(0).toString();
+        QVERIFY(order.indexOf(QStringLiteral("βήτα")) > order.indexOf(QStringLiteral("άλφα")));
+        QVERIFY(order.indexOf(QStringLiteral("Γάμμα")) > order.indexOf(QStringLiteral("βήτα")));
+    }
+
+    void jetLike_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("star") << "Παπαδόπουλος" << "παπα*" << true;
+        QTest::newRow("greek case") << "ΑΘΗΝΑ" << "αθηνα" << true;
+        QTest::newRow("question") << "abc" << "a?c" << true;
+        QTest::newRow("hash digit") << "a1c" << "a#c" << true;
+        QTest::newRow("hash letter") << "abc" << "a#c" << false;
+        QTest::newRow("class") << "b" << "[abc]" << true;
+        QTest::newRow("negated class") << "b" << "[!abc]" << false;
+        QTest::newRow("range") << "m" << "[a-z]" << true;
+        QTest::newRow("unclosed class") << "a" << "[a" << false;
+        QTest::newRow("whole value") << "abcd" << "abc" << false;
+        QTest::newRow("empty") << "" << "*" << true;
+    }
+    void jetLike()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, pattern);
+        QFETCH(bool, match);
+        QCOMPARE(JetLike(value, pattern), match);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT jetlike(?, ?)"), {value, pattern}).toInt(), match ? 1 : 0);
+    }
+
+    void dynasetEditsByRow()
+    {
+        db->Execute(QStringLiteral("INSERT INTO t (name, n) VALUES ('a', 1), ('b', 2)"));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM t ORDER BY n"), {}, RecordsetType::Dynaset);
+        QCOMPARE(rs->FieldNames(), QStringList({"id", "name", "n", "price"}));
+        rs->MoveNext();
+        rs->Edit();
+        rs->SetField(QStringLiteral("n"), 20);
+        rs->Update();
+        rs->AddNew();
+        rs->SetField(QStringLiteral("name"), QStringLiteral("c"));
+        rs->Update();
+        QCOMPARE(rs->LastModifiedId(), 3);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT n FROM t WHERE name='b'")).toInt(), 20);
+        auto snap = db->OpenRecordset(QStringLiteral("SELECT * FROM t"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, snap->Edit());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, snap->Fields(QStringLiteral("nosuch")));
+    }
+
+    void nestedTransactionsAndQueuedEvents()
+    {
+        QStringList events;
+        {
+            Transaction outer(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('outer')"));
+            db->AfterCommit([&] { events << "first"; });
+            {
+                Transaction inner(*db);
+                db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('inner')"));
+                db->AfterCommit([&] { events << "second"; });
+                inner.Commit();
+            }
+            QVERIFY(events.isEmpty());   // nothing is delivered while the lock is held
+            outer.Commit();
+        }
+        QCOMPARE(events, QStringList({"first", "second"}));
+        events.clear();
+        bool restored = false;
+        {
+            Transaction outer(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('lost')"));
+            db->AfterCommit([&] { events << "never"; });
+            db->OnRollback([&] { restored = true; });
+        }
+        QVERIFY(events.isEmpty());
+        QVERIFY(restored);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+        {
+            // An inner failure rolls back only its own work.
+            Transaction outer(*db);
+            {
+                Transaction inner(*db);
+                db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('inner lost')"));
+            }
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('kept')"));
+            outer.Commit();
+        }
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
+    }
+
+    void secondStationWaitsForTheLock()
+    {
+        auto other = Database::Open(path(), 100);
+        Transaction tr(*db);
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('x')"));
+        try {
+            other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('y')"));
+            QFAIL("the second connection wrote through a held lock");
+        } catch (const DatabaseError& e) {
+            QVERIFY(e.isBusy());
+        }
+        tr.Commit();
+        other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('y')"));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+        QCOMPARE(db->Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    }
+
+    void schemaNamesAreExact()
+    {
+        QVERIFY(db->TableExists(QStringLiteral("t")));
+        QVERIFY(!db->TableExists(QStringLiteral("T")));
+        QVERIFY(db->FieldExists(QStringLiteral("t"), QStringLiteral("name")));
+        QVERIFY(!db->FieldExists(QStringLiteral("t"), QStringLiteral("Name")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->FieldExists(QStringLiteral("nosuch"), QStringLiteral("x")));
+    }
+
+    void nullHelpers()
+    {
+        QVERIFY(IsNull(EmptyToNull(QString())));
+        QCOMPARE(EmptyToNull(0).toInt(), 0);
+        QVERIFY(IsNull(EmptyToNull(QVariant())));
+        QCOMPARE(NullToEmpty(QVariant()).toString(), QString());
+        QCOMPARE(NullToEmpty(5).typeId(), QMetaType::Int);
+        QCOMPARE(NullToNbsp(QString()), QStringLiteral("&nbsp;"));
+        QCOMPARE(NullToNbsp(QVariant()), QStringLiteral("&nbsp;"));
+        QCOMPARE(NullToNbsp(0), QStringLiteral("0"));
+        QCOMPARE(NullToZero(QVariant()), 0);
+        QCOMPARE(NullToZero(qlonglong(2201010000)), 2201010000LL);
+        QCOMPARE(NullToZero(2.5), 2);
+        QCOMPARE(NullToZero(3.5), 4);
+        QCOMPARE(NullToZero(QStringLiteral("2201010000")), 2201010000LL);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, NullToZero(QStringLiteral("abc")));
+    }
+};
+
+QTEST_MAIN(tst_Database)
+#include "tst_database.moc"

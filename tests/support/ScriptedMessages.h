@@ -1,0 +1,61 @@
+#pragma once
+// A message service for tests: records every box and answers from a queue. A box the test did not
+// expect fails the test with its text.
+
+#include "platform/MsgBox.h"
+#include <QList>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+class ScriptedMessages final : public MessageService
+{
+public:
+    ScriptedMessages();
+    ~ScriptedMessages() override;
+
+    // Answers for the next boxes, in order.
+    void expect(MsgResult answer) { m_answers.push_back(answer); }
+    void expectInput(std::optional<QString> answer) { m_inputs.push_back(std::move(answer)); }
+    // When set, any box without a queued answer gets this one instead of failing the test.
+    void answerAllWith(std::optional<MsgResult> answer) { m_default = answer; }
+
+    MsgResult show(const MsgRequest& request) override;
+    std::optional<QString> input(const InputRequest& request) override;
+
+    const QList<MsgRequest>& shown() const { return m_shown; }
+    const QList<InputRequest>& inputs() const { return m_asked; }
+    QStringList texts() const;
+    QString lastText() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
+    int count() const { return int(m_shown.size()); }
+    bool unexpected() const { return !m_unexpected.isEmpty(); }
+    QStringList unexpectedTexts() const { return m_unexpected; }
+    int pending() const { return int(m_answers.size() + m_inputs.size()); }
+    void clear();
+
+private:
+    MessageService* m_previous = nullptr;
+    std::deque<MsgResult> m_answers;
+    std::deque<std::optional<QString>> m_inputs;
+    std::optional<MsgResult> m_default;
+    QList<MsgRequest> m_shown;
+    QList<InputRequest> m_asked;
+    QStringList m_unexpected;
+};
+
+// Makes AppExit throw this in tests, so the code after it does not run and the test can see the end.
+struct AppExitCalled
+{
+    int code;
+};
+
+class ScopedAppExit
+{
+public:
+    ScopedAppExit();
+    ~ScopedAppExit();
+    int calls() const { return m_calls; }
+
+private:
+    int m_calls = 0;
+};
