@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 LanguageCodesSource g_languageCodes;
@@ -51,15 +53,29 @@ std::optional<QString> firstContent(const QVariant& text, const QString& tag)
     return s.mid(p + open.size(), q - p - open.size());
 }
 
-// Ampersand first, so that the entities added after it are not escaped again.
-QString escape(QString text)
+// Replaces in the given order, which matters wherever a replacement brings in a later pattern.
+QString replaceInOrder(QString text, std::initializer_list<std::pair<QString, QString>> replacements)
 {
-    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
-        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
-        .replace(QLatin1Char('>'), QLatin1String("&gt;"))
-        .replace(QLatin1Char('"'), QLatin1String("&quot;"))
-        .replace(QLatin1Char('\''), QLatin1String("&apos;"))
-        .replace(QChar(0x20AC), QLatin1String("&euro;"));
+    for (const auto& [from, to] : replacements)
+        text.replace(from, to);
+    return text;
+}
+
+// Ampersand first, so that the entities added after it are not escaped again.
+QString escape(const QString& text)
+{
+    return replaceInOrder(text, {{u"&"_s, u"&amp;"_s}, {u"<"_s, u"&lt;"_s}, {u">"_s, u"&gt;"_s},
+                                 {u"\""_s, u"&quot;"_s}, {u"'"_s, u"&apos;"_s}, {u"\u20AC"_s, u"&euro;"_s}});
+}
+
+// One "lang" element per installed language, numbered from 1; content gives the elements after "id".
+QString langBlocks(const std::function<QString(const QString& code)>& content)
+{
+    QString result;
+    const QStringList codes = InstalledLanguageCodes();
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        result += MakeXMLElement(u"lang"_s, MakeXMLElement(u"id"_s, QString::number(i + 1)) + content(codes[i]));
+    return result;
 }
 
 QString nameOf(int number, const auto& names)
@@ -98,12 +114,8 @@ QString GetXMLText(const QVariant& text, const QString& tag)
 
 QString XMLUnescape(const QString& text)
 {
-    QString s = text;
-    return s.replace(QLatin1String("&apos;"), QLatin1String("'"))
-        .replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return replaceInOrder(text, {{u"&apos;"_s, u"'"_s}, {u"&lt;"_s, u"<"_s}, {u"&gt;"_s, u">"_s},
+                                 {u"&quot;"_s, u"\""_s}, {u"&amp;"_s, u"&"_s}});
 }
 
 QStringList SplitXMLElements(const QString& text, const QString& tag)
@@ -119,17 +131,14 @@ QStringList SplitXMLElements(const QString& text, const QString& tag)
 
 QString URLEncode(const QString& text)
 {
-    QString s = text;
-    return s.replace(QLatin1Char('%'), QLatin1String("%25"))
-        .replace(QLatin1Char('&'), QLatin1String("%26"))
-        .replace(QLatin1Char('+'), QLatin1String("%2B"))
-        .replace(QLatin1Char('='), QLatin1String("%3D"))
-        .replace(QLatin1Char(' '), QLatin1String("%20"));
+    // The percent sign first, so that the escapes added after it are not encoded again.
+    return replaceInOrder(text, {{u"%"_s, u"%25"_s}, {u"&"_s, u"%26"_s}, {u"+"_s, u"%2B"_s},
+                                 {u"="_s, u"%3D"_s}, {u" "_s, u"%20"_s}});
 }
 
 QString MakeChunk(int table, int action, const QString& data)
 {
-    return MakeXMLElement(QStringLiteral("chunk"),
+    return MakeXMLElement(u"chunk"_s,
                           MakeXMLElement(QStringLiteral("table"), nameOf(table, WebTableNames))
                               + MakeXMLElement(QStringLiteral("action"), nameOf(action, ActionNames))
                               + MakeXMLElement(QStringLiteral("data"), data));
@@ -147,27 +156,19 @@ QString MakeLangXML(const QVariant& value)
 {
     if (IsNull(value))
         return QString();
-    QString result;
-    const QStringList codes = InstalledLanguageCodes();
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        result += MakeXMLElement(QStringLiteral("lang"),
-                                 MakeXMLElement(QStringLiteral("id"), QString::number(i + 1))
-                                     + MakeXMLElementEscaped(QStringLiteral("text"), GetXMLValue(value, codes[i], 1)));
-    return result;
+    return langBlocks([&value](const QString& code) {
+        return MakeXMLElementEscaped(u"text"_s, GetXMLValue(value, code, 1));
+    });
 }
 
 QString MakeLangXML2(const QVariant& title, const QVariant& text)
 {
     if (IsNull(text))
         return QString();
-    QString result;
-    const QStringList codes = InstalledLanguageCodes();
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        result += MakeXMLElement(QStringLiteral("lang"),
-                                 MakeXMLElement(QStringLiteral("id"), QString::number(i + 1))
-                                     + MakeXMLElementEscaped(QStringLiteral("title"), GetXMLValue(title, codes[i], 1))
-                                     + MakeXMLElementEscaped(QStringLiteral("text"), GetXMLValue(text, codes[i], 1)));
-    return result;
+    return langBlocks([&title, &text](const QString& code) {
+        return MakeXMLElementEscaped(u"title"_s, GetXMLValue(title, code, 1))
+            + MakeXMLElementEscaped(u"text"_s, GetXMLValue(text, code, 1));
+    });
 }
 
 LanguageCodesSource SetLanguageCodesSource(LanguageCodesSource source)
