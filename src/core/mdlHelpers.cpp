@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
