@@ -42,9 +42,8 @@ void cipher::reseed(uint32_t m)
 
 void cipher::setKeyString(const QByteArray& key)
 {
-    m_key = key;
     reseed(restart(Bits(-1.0f)));
-    for (const char ch : m_key) {
+    for (const char ch : key) {
         const uint32_t c = uchar(ch);
         // -r * c in single precision: m * c is exact in 32 bits, so one rounding to float and an
         // exact scaling give the correctly rounded product with no room for fused or wider arithmetic.

@@ -27,7 +27,6 @@ private:
     uint32_t restart(uint32_t floatBits);
     void reseed(uint32_t m);
 
-    QByteArray m_key;
     QByteArray m_text;
     uint32_t m_state = 0;
 };

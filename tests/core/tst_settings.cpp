@@ -1,9 +1,13 @@
 #include "core/AppState.h"
+#include "core/Startup.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlSettings.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 
@@ -146,6 +150,21 @@ private slots:
         QCOMPARE(LanSync, quint8(0));
     }
 
+    void runEndsWithoutAUsableSettingsFile()
+    {
+        TestFolder folder(false);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        ScopedAppExit exits;
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, RunOrvalis(*qApp));
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(msgs.lastText(), QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
+                                                 "δεν είναι έγκυρη.\nΗ εκκίνηση του προγράμματος είναι αδύνατη."));
+        QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
+        QCOMPARE(AppTitle(), QStringLiteral("Orvalis"));
+        QVERIFY(!dbMain);
+    }
+
     void foreignOrEmptyFileLeavesSettingsAlone_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -165,6 +184,19 @@ private slots:
         QCOMPARE(StationCode, QStringLiteral("before"));
         QCOMPARE(DBFolder, QStringLiteral("/before"));
         QCOMPARE(CustomLanguage, QStringLiteral("before"));
+    }
+
+    void randomFilesNeverCrash()
+    {
+        TestFolder folder(false);
+        QRandomGenerator random(1253);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray noise(random.bounded(200), '\0');
+            for (char& c : noise)
+                c = char(random.bounded(i % 2 ? 256 : 4));   // small values make plausible lengths
+            Write(SettingsFilePath(), (i % 3 ? Record(QStringLiteral("Orvalis Version 2.0")) : QByteArray()) + noise);
+            ReadSettings();
+        }
     }
 
     void damagedRecordGivesFailureValues_data()
@@ -369,5 +401,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Settings)
+QTEST_MAIN(tst_Settings)
 #include "tst_settings.moc"
