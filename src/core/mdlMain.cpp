@@ -1,4 +1,5 @@
 #include "core/mdlMain.h"
+#include "core/mdlHelpers.h"
 
 EditorOpeners& Openers()
 {
@@ -20,7 +21,7 @@ void EditRequest(qint32& reqID, qint32& clID)
 
 void ShowAppointmentList()
 {
-    if (Openers().ShowAppointmentList)
+    if (!ActivateForm(QStringLiteral("frmAppointment_List")) && Openers().ShowAppointmentList)
         Openers().ShowAppointmentList();
 }
 

@@ -7,8 +7,6 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 struct ScopeEntry
 {
     QString Key;
@@ -25,20 +23,16 @@ struct MainLinks
     std::function<QString()> UserName;
     std::function<bool()> CanPublish;
     // Load steps.
-    std::function<void()> CheckWorkgroups;
     std::function<void()> LoadChangePoller;
     std::function<void()> RaiseVisEvent;
     // Unload steps.
     std::function<void()> DisconnectFromMainDatabase;
     std::function<void()> ReleaseCatalogues;
-    // Every loaded window, oldest first.
-    std::function<QList<QWidget*>()> LoadedWindows;
     // The dispositions, in list order.
     std::function<QList<ScopeEntry>()> Scopes;
     // Windows and services of the core.
     std::function<void()> ShowAbout;
     std::function<void()> ShowOfficeDetails;
-    std::function<bool(bool)> SetReminderAutorun;
 };
 
 MainLinks& Links();

@@ -1,12 +1,14 @@
 #include "mainwindow/frmMain.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
 #include "core/mdlSettings.h"
 #include "mainwindow/MainIcons.h"
 #include "mainwindow/MainLinks.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -243,6 +245,7 @@ frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(u"frmMain"_s);
+    WindowRegistry::Register(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Orvalis - Tarnek"_s);
     setWindowIcon(MainIcon(u"app"_s));
@@ -259,6 +262,16 @@ frmMain::frmMain(QWidget* parent)
     buildToolbar();
     buildStatusBar();
     routeCommands();
+    // The exchange menus follow the workgroups whenever they are checked.
+    m_previousWorkgroupHandler = SetWorkgroupMenuHandler([this](bool hasWorkgroup) {
+        for (const QString& name : {u"mnSyncGet"_s, u"mnSyncPost"_s, u"mnSyncLog"_s})
+            Enable(name, hasWorkgroup);
+    });
+}
+
+frmMain::~frmMain()
+{
+    SetWorkgroupMenuHandler(std::move(m_previousWorkgroupHandler));
 }
 
 QAction* frmMain::item(const QString& name) const
@@ -402,8 +415,6 @@ QString frmMain::WaitingFor(const QString& name)
         return kCore;
     if (name == u"mnOffice"_s && !links.ShowOfficeDetails)
         return kCore;
-    if (name == u"mnOpenOnWinStartup"_s && !links.SetReminderAutorun)
-        return kCore;
     return waitingTable().value(name);
 }
 
@@ -442,10 +453,10 @@ void frmMain::routeCommands()
 
 void frmMain::Load()
 {
-    int state = 0;
+    std::optional<int> state;
     ignoringFailures([&] { state = ReadIniSettings(); });
-    if (state == 2)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    if (state)
+        setWindowState(*state == 2 ? Qt::WindowMaximized : *state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
 
     BuildScopeMenus();
 
@@ -462,13 +473,12 @@ void frmMain::Load()
         // point the program at its databases.
         lockDown();
         ignoringFailures([this] { ShowNameDays(); });
-        ignoringFailures([] { if (Links().CheckWorkgroups) Links().CheckWorkgroups(); });
+        ignoringFailures([] { CheckWorkgroups(); });
         ignoringFailures([this] { UpdateUserInfo(); });
         ignoringFailures([] { if (Links().LoadChangePoller) Links().LoadChangePoller(); });
     } else {
         ShowNameDays();
-        if (Links().CheckWorkgroups)
-            Links().CheckWorkgroups();
+        CheckWorkgroups();
         UpdateUserInfo();
         if (Links().LoadChangePoller)
             Links().LoadChangePoller();
@@ -594,11 +604,11 @@ void frmMain::toggleAutorun()
 {
     QAction* toggle = item(u"mnOpenOnWinStartup"_s);
     if (AutorunReminder == 0) {
-        Links().SetReminderAutorun(true);
+        SetReminderAutorun(true);
         toggle->setText(u"Απενεργοποίηση από την Εκκίνηση των Windows"_s);
         AutorunReminder = 1;
     } else {
-        Links().SetReminderAutorun(false);
+        SetReminderAutorun(false);
         toggle->setText(u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
         AutorunReminder = 0;
     }
@@ -640,12 +650,7 @@ void frmMain::Unload()
         Links().DisconnectFromMainDatabase();
 
     ignoringFailures([this] {
-        QList<QWidget*> windows;
-        if (Links().LoadedWindows)
-            windows = Links().LoadedWindows();
-        else
-            for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
-                windows << sub->widget();
+        const QList<QWidget*> windows = WindowRegistry::Windows();
         // Last loaded first; a window that refuses stays and the shut-down goes on.
         for (qsizetype i = windows.size() - 1; i >= 0; --i)
             if (windows.at(i) != this)
@@ -658,7 +663,6 @@ void frmMain::Unload()
 
 void ShowNameDays()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<frmMain*>(w))
-            main->ShowNameDays();
+    if (auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s)))
+        main->ShowNameDays();
 }

@@ -3,6 +3,8 @@
 // child-window area, and the status bar with today's name days and the show-hidden indicator.
 // Its unload is the program's shut-down.
 
+#include "core/mdlSettings.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
@@ -18,6 +20,7 @@ class frmMain : public QMainWindow
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
 
     // Reads the options, builds the run-time menus and gates the commands.
     void Load();
@@ -64,6 +67,7 @@ private:
     QHash<QString, QAction*> m_items;
     QHash<QString, QMenu*> m_menus;
     bool m_unloaded = false;
+    WorkgroupMenuHandler m_previousWorkgroupHandler;
 };
 
 // Writes today's name days, or the program's notice, into the main window's status bar.

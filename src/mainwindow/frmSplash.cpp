@@ -2,6 +2,7 @@
 #include "mainwindow/MainIcons.h"
 #include "mainwindow/MainLinks.h"
 #include "platform/AppServices.h"
+#include "platform/WindowRegistry.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ frmSplash::frmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
+    WindowRegistry::Register(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twips(6885), twips(3270));
     setFocusPolicy(Qt::StrongFocus);
