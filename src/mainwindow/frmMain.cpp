@@ -389,7 +389,6 @@ void frmMain::buildStatusBar()
     m_panel2 = new QLabel(bar);
     m_panel2->setObjectName(u"sBarPanel2"_s);
     m_panel2->setPixmap(MainIcon(u"hidden"_s).pixmap(16, 16));
-    m_panel2->setToolTip(u"Εμφάνιση κρυφών εγγραφών"_s);
     bar->addPermanentWidget(m_panel2);
     m_panel2->setVisible(false);
 }
