@@ -130,6 +130,8 @@ void frmDatabase::CheckForUpdates()
                 db->Execute(QStringLiteral("DELETE FROM dbupdates WHERE written_at IS NULL OR written_at < ?"),
                             {now.toSecsSinceEpoch() - NoticeLifetimeSecs});
                 m_lastCleanup = now;
+                // A file put back from a copy numbers from lower again.
+                m_mark = qMin(m_mark, NullToZero(db->Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates"))));
             }
             rs = db->OpenRecordset(QStringLiteral("SELECT seq, obj_name, obj_id, obj_action, src_host FROM dbupdates "
                                                   "WHERE seq > ? ORDER BY seq"),
