@@ -40,8 +40,10 @@ private:
         dialog->setProperty("answered", true);
         auto handler = m_handlers.front();
         m_handlers.pop_front();
-        if (!handler(dialog))
-            dialog->reject();   // not the dialog the test expected: end it so the test fails, not hangs
+        // Every handler closes its dialog; one that failed half-way or met the wrong dialog leaves it
+        // open, and it is ended here so the test fails instead of hanging.
+        if (!handler(dialog) || dialog->isVisible())
+            dialog->reject();
     }
 
     QTimer m_timer;
