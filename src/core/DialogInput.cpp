@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QValidator>
 
 namespace {
@@ -38,18 +37,20 @@ protected:
 class TypingLimit : public QValidator
 {
 public:
-    TypingLimit(QLineEdit* edit, int maxLength) : QValidator(edit), m_edit(edit), m_max(maxLength) {}
+    TypingLimit(QLineEdit* edit, int maxLength) : QValidator(edit), m_max(maxLength), m_length(edit->text().size())
+    {
+        // The box already holds the changed text while it asks; the length before is kept here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_length = text.size(); });
+    }
 
     State validate(QString& input, int&) const override
     {
-        if (input.size() <= m_max || (m_edit && input.size() <= m_edit->text().size()))
-            return Acceptable;
-        return Invalid;
+        return input.size() <= m_max || input.size() <= m_length ? Acceptable : Invalid;
     }
 
 private:
-    QPointer<QLineEdit> m_edit;
     int m_max;
+    qsizetype m_length;
 };
 
 } // namespace
