@@ -125,14 +125,7 @@ void frmDatabase::CheckForUpdates()
         std::unique_ptr<Recordset> rs;
         {
             ShortBusyWait wait(*db);
-            const QDateTime now = Now();
-            if (!m_lastCleanup.isValid() || m_lastCleanup.secsTo(now) >= CleanupIntervalSecs) {
-                db->Execute(QStringLiteral("DELETE FROM dbupdates WHERE written_at IS NULL OR written_at < ?"),
-                            {now.toSecsSinceEpoch() - NoticeLifetimeSecs});
-                m_lastCleanup = now;
-                // A file put back from a copy numbers from lower again.
-                m_mark = qMin(m_mark, NullToZero(db->Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates"))));
-            }
+            ClearExpiredUpdates(*db);
             rs = db->OpenRecordset(QStringLiteral("SELECT seq, obj_name, obj_id, obj_action, src_host FROM dbupdates "
                                                   "WHERE seq > ? ORDER BY seq"),
                                    {m_mark});
@@ -152,9 +145,24 @@ void frmDatabase::CheckForUpdates()
             m_failures.remove(seq);
             m_mark = seq;
         }
+        // Whatever is still counted belongs to rows that expired before their third try.
+        m_failures.clear();
     } catch (const DatabaseError&) {
         // Another station holds the lock or the share is gone: the next tick tries again.
     }
+}
+
+void frmDatabase::ClearExpiredUpdates(Database& db)
+{
+    // Every station has had ten minutes to read a notice; whoever wrote it, it goes.
+    const QDateTime now = Now();
+    if (m_lastCleanup.isValid() && m_lastCleanup.secsTo(now) < CleanupIntervalSecs)
+        return;
+    db.Execute(QStringLiteral("DELETE FROM dbupdates WHERE written_at IS NULL OR written_at < ?"),
+               {now.toSecsSinceEpoch() - NoticeLifetimeSecs});
+    m_lastCleanup = now;
+    // A file put back from a copy numbers from lower again.
+    m_mark = qMin(m_mark, NullToZero(db.Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates"))));
 }
 
 void frmDatabase::DispatchRemoteChange(ObjectKind Kind, qint32 ID, ChangeAction Action)

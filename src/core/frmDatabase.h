@@ -42,6 +42,8 @@ private:
     // Takes the mark from the table as it stands: notices written before this connection was
     // opened are not replayed.
     void StartOn(Database& db);
+    // At most once a minute: the notices older than ten minutes.
+    void ClearExpiredUpdates(Database& db);
     void DispatchRemoteChange(ObjectKind Kind, qint32 ID, ChangeAction Action);
 
     std::function<Database*()> m_database;

@@ -109,7 +109,14 @@ frmUser_Edit::frmUser_Edit(qint32 id, QWidget* parent)
     connect(txtName, &QLineEdit::textChanged, this, &frmUser_Edit::enableOK);
     connect(txtPass, &QLineEdit::textChanged, this, &frmUser_Edit::enableOK);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        if (SaveUser())
+        bool saved = false;
+        try {
+            saved = SaveUser();
+        } catch (const DatabaseError& e) {
+            // Another station may hold the lock: the dialog stays open for another OK.
+            MsgBox(QStringLiteral("Τα στοιχεία του χρήστη δεν αποθηκεύτηκαν.\n") + e.message(), MsgIcon::Critical);
+        }
+        if (saved)
             accept();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

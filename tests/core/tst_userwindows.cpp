@@ -229,6 +229,23 @@ private slots:
                  message.isEmpty() ? name : QStringLiteral("Maria"));
     }
 
+    void failedSaveKeepsTheDialogOpen()
+    {
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        DialogDriver driver;
+        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+            dbMain->Execute(QStringLiteral("ALTER TABLE users RENAME TO users_gone"));
+            QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtName")), QStringLiteral("x"));
+            click(d, QStringLiteral("cmdOK"));
+            QVERIFY(d->isVisible());
+            click(d, QStringLiteral("cmdCancel"));
+        });
+        QVERIFY(!frmUser_Edit::EditUser(2));
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(msgs.shown().at(0).icon, MsgIcon::Critical);
+    }
+
     void switchUser_data()
     {
         QTest::addColumn<int>("excluded");
