@@ -25,6 +25,16 @@ const SchemaBuilder& DeclaredSchema()
     static const SchemaBuilder schema = [] {
         SchemaBuilder s;
         DeclareCoreSchema(s);
+        DeclareCatalogueSchema(s);
+        DeclareTypeSchema(s);
+        DeclarePartySchema(s);
+        DeclareAdvertSchema(s);
+        DeclareImageSchema(s);
+        DeclareEstateSchema(s);
+        DeclareRequestSchema(s);
+        DeclareDiarySchema(s);
+        DeclareWebSchema(s);
+        DeclareExchangeSchema(s);
         return s;
     }();
     return schema;
