@@ -1,6 +1,7 @@
 #include "catalogues/clsLanguage.h"
 #include "catalogues/mdlLanguage.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlXML.h"
 
 #include <stdexcept>
 
@@ -27,6 +28,8 @@ void clsLanguage::append(const LangItemPtr& item)
 
 void clsLanguage::InitLanguages()
 {
+    // The web language blocks number the languages by their position in this list.
+    SetLanguageCodesSource([this] { return Codes(); });
     Clear();
     auto greek = LangItemPtr::create();
     greek->Key = QStringLiteral("GR");

@@ -1,7 +1,7 @@
 #include "catalogues/clsLanguage.h"
 #include "catalogues/mdlLanguage.h"
+#include "core/mdlDataBase.h"
 #include "core/mdlSettings.h"
-#include "CatalogueFixture.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>
@@ -51,7 +51,6 @@ private slots:
     void greekAloneWithoutRows()
     {
         TestFolder folder;
-        EnsureCatalogueTables();
         LangList().InitLanguages();
         QCOMPARE(LangList().ListCount(), 1);
         QCOMPARE(LangList().List(1)->Key, QStringLiteral("GR"));
@@ -66,7 +65,6 @@ private slots:
     void loadsInGreekOrderAndStopsAtABadRow()
     {
         TestFolder folder;
-        EnsureCatalogueTables();
         const QString insert = QStringLiteral("INSERT INTO languages (lang_id, lang_name, lang_font) VALUES (?, ?, ?)");
         dbMain->Execute(insert, {QStringLiteral("RU"), QStringLiteral("Ρώσικα"), 3});
         dbMain->Execute(insert, {QStringLiteral("IT"), QStringLiteral("ιταλικά"), 1});
@@ -83,7 +81,6 @@ private slots:
     void eventsAroundTheRowAndAddedStayLast()
     {
         TestFolder folder;
-        EnsureCatalogueTables();
         dbMain->Execute(QStringLiteral("INSERT INTO languages VALUES ('UK', 'Αγγλικά', 0)"));
         LangList().InitLanguages();
         QStringList seen;
