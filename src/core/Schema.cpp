@@ -69,6 +69,9 @@ QString addableType(const QString& type)
 
 void ApplySchema(Database& db, DbFile file)
 {
+    // A file at the current version needs nothing: the open stays a read.
+    if (db.Scalar(QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion)
+        return;
     const SchemaBuilder& s = DeclaredSchema();
     Transaction tr(db);
     const QStringList tables = db.TableNames();
