@@ -1,8 +1,8 @@
 #pragma once
 // What the property types need from the subsystems around them: the change notices and the LAN
-// journal, the installed languages, and the one-item name editor. Each call goes through a
-// replaceable hook so that the types work before those subsystems are wired in, and so that tests
-// can record the order of notices, journal entries and events.
+// journal, the installed languages, and the one-item name editor. Each call can be replaced by a
+// hook, so that tests record the order of notices, journal entries and events in one log and
+// answer the name editor without a window.
 
 #include <QList>
 #include <QString>
@@ -39,7 +39,7 @@ struct Hooks
         editItem;
 };
 
-// Installs hooks; an empty member keeps the built-in behaviour. Returns the previous set.
+// Installs hooks; an empty member keeps the real service. Returns the previous set.
 Hooks SetHooks(Hooks hooks);
 
 void NotifyChange(int kind, qint32 id, int action);
