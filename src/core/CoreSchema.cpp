@@ -1,58 +1,56 @@
 #include "core/Schema.h"
 
-// Tables of the core services: users, office details, the change table and the LAN journal.
+using namespace Qt::Literals::StringLiterals;
+
+// Tables of the core services: users, employees, office details, the change table and the LAN journal.
 void DeclareCoreSchema(SchemaBuilder& s)
 {
-    const QString ci = QStringLiteral("TEXT COLLATE GREEKCI");
-    const QString text = QStringLiteral("TEXT");
-    const QString integer = QStringLiteral("INTEGER");
-    const QString counter = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    s.table(DbFile::Main, u"users"_s,
+            {{u"user_id"_s, SqlCounter},
+             {u"user_name"_s, SqlTextCI},
+             {u"user_pass"_s, SqlText},
+             {u"user_isadmin"_s, SqlInteger},
+             {u"user_viewobjects"_s, SqlText},
+             {u"user_alterobjects"_s, SqlText},
+             {u"user_canpublish"_s, SqlInteger},
+             {u"clients_view"_s, SqlInteger},
+             {u"history_view"_s, SqlInteger},
+             {u"user_default"_s, SqlInteger}});
+    s.row(DbFile::Main, u"users"_s, u"user_id"_s, 1,
+          {u"user_id"_s, u"user_name"_s, u"user_pass"_s, u"user_isadmin"_s, u"user_viewobjects"_s,
+           u"user_alterobjects"_s, u"user_canpublish"_s, u"clients_view"_s, u"history_view"_s, u"user_default"_s},
+          {1, u"Διαχειριστής"_s, QVariant(), 1, u"1111"_s, u"1111"_s, 1, 1, 1, 1});
 
-    s.table(DbFile::Main, QStringLiteral("users"),
-            {{QStringLiteral("user_id"), counter},
-             {QStringLiteral("user_name"), ci},
-             {QStringLiteral("user_pass"), text},
-             {QStringLiteral("user_isadmin"), integer},
-             {QStringLiteral("user_viewobjects"), text},
-             {QStringLiteral("user_alterobjects"), text},
-             {QStringLiteral("user_canpublish"), integer},
-             {QStringLiteral("clients_view"), integer},
-             {QStringLiteral("history_view"), integer},
-             {QStringLiteral("user_default"), integer}});
-    s.row(DbFile::Main, QStringLiteral("users"), QStringLiteral("user_id"), 1,
-          {QStringLiteral("user_id"), QStringLiteral("user_name"), QStringLiteral("user_pass"),
-           QStringLiteral("user_isadmin"), QStringLiteral("user_viewobjects"), QStringLiteral("user_alterobjects"),
-           QStringLiteral("user_canpublish"), QStringLiteral("clients_view"), QStringLiteral("history_view"),
-           QStringLiteral("user_default")},
-          {1, QStringLiteral("Διαχειριστής"), QVariant(), 1, QStringLiteral("1111"), QStringLiteral("1111"), 1, 1, 1, 1});
+    // Nothing reads or writes employees beyond its existence; it keeps its place in the main file.
+    s.table(DbFile::Main, u"employees"_s, {{u"emp_id"_s, SqlCounter}});
 
-    s.table(DbFile::Main, QStringLiteral("info"),
-            {{QStringLiteral("info_id"), QStringLiteral("INTEGER PRIMARY KEY")},
-             {QStringLiteral("comp_name"), text},
-             {QStringLiteral("comp_person"), text},
-             {QStringLiteral("comp_address"), text},
-             {QStringLiteral("comp_phones"), text},
-             {QStringLiteral("comp_fax"), text},
-             {QStringLiteral("comp_url"), text},
-             {QStringLiteral("comp_email"), text}});
-    s.row(DbFile::Main, QStringLiteral("info"), QStringLiteral("info_id"), 1, {QStringLiteral("info_id")}, {1});
+    s.table(DbFile::Main, u"info"_s,
+            {{u"info_id"_s, u"INTEGER PRIMARY KEY"_s},
+             {u"comp_name"_s, SqlText},
+             {u"comp_person"_s, SqlText},
+             {u"comp_address"_s, SqlText},
+             {u"comp_phones"_s, SqlText},
+             {u"comp_fax"_s, SqlText},
+             {u"comp_url"_s, SqlText},
+             {u"comp_email"_s, SqlText}});
+    s.row(DbFile::Main, u"info"_s, u"info_id"_s, 1, {u"info_id"_s}, {1});
 
     // The design's four columns first; seq and written_at let every station see every notice.
-    s.table(DbFile::Main, QStringLiteral("dbupdates"),
-            {{QStringLiteral("obj_name"), integer},
-             {QStringLiteral("obj_id"), integer},
-             {QStringLiteral("obj_action"), integer},
-             {QStringLiteral("src_host"), text},
-             {QStringLiteral("seq"), counter},
-             {QStringLiteral("written_at"), integer}});
+    s.table(DbFile::Main, u"dbupdates"_s,
+            {{u"obj_name"_s, SqlInteger},
+             {u"obj_id"_s, SqlInteger},
+             {u"obj_action"_s, SqlInteger},
+             {u"src_host"_s, SqlText},
+             {u"seq"_s, SqlCounter},
+             {u"written_at"_s, SqlInteger}});
 
-    s.table(DbFile::Main, QStringLiteral("lan_sync"),
-            {{QStringLiteral("obj_id"), integer},
-             {QStringLiteral("obj_uid"), text},
-             {QStringLiteral("obj_type"), integer},
-             {QStringLiteral("obj_priority"), integer},
-             {QStringLiteral("obj_action"), integer},
-             {QStringLiteral("obj_date"), integer},
-             {QStringLiteral("obj_order"), integer}},
-            {QStringLiteral("obj_id")});
+    s.table(DbFile::Main, u"lan_sync"_s,
+            {{u"obj_id"_s, SqlInteger},
+             {u"obj_uid"_s, SqlText},
+             {u"obj_type"_s, SqlInteger},
+             {u"obj_priority"_s, SqlInteger},
+             {u"obj_action"_s, SqlInteger},
+             {u"obj_date"_s, SqlInteger},
+             {u"obj_order"_s, SqlInteger}},
+            {u"obj_id"_s});
 }

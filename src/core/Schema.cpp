@@ -25,6 +25,16 @@ const SchemaBuilder& DeclaredSchema()
     static const SchemaBuilder schema = [] {
         SchemaBuilder s;
         DeclareCoreSchema(s);
+        DeclareCatalogueSchema(s);
+        DeclareTypeSchema(s);
+        DeclarePartySchema(s);
+        DeclareAdvertSchema(s);
+        DeclareImageSchema(s);
+        DeclareEstateSchema(s);
+        DeclareRequestSchema(s);
+        DeclareDiarySchema(s);
+        DeclareWebSchema(s);
+        DeclareExchangeSchema(s);
         return s;
     }();
     return schema;
@@ -59,6 +69,9 @@ QString addableType(const QString& type)
 
 void ApplySchema(Database& db, DbFile file)
 {
+    // A file at the current version needs nothing: the open stays a read.
+    if (db.Scalar(QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion)
+        return;
     const SchemaBuilder& s = DeclaredSchema();
     Transaction tr(db);
     const QStringList tables = db.TableNames();

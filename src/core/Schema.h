@@ -12,6 +12,13 @@ class Database;
 
 enum class DbFile { Main, User, Appointments };
 
+// Column types as the database layer maps the design's types.
+inline const QString SqlText = QStringLiteral("TEXT");
+inline const QString SqlTextCI = QStringLiteral("TEXT COLLATE GREEKCI");   // names and texts compared or sorted
+inline const QString SqlInteger = QStringLiteral("INTEGER");                 // long, byte, yes/no, stamps
+inline const QString SqlReal = QStringLiteral("REAL");                       // single, currency
+inline const QString SqlCounter = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+
 struct ColumnDecl
 {
     QString name;
@@ -76,3 +83,13 @@ void CreateDatabaseFile(const QString& path, DbFile file);
 
 // Each subsystem's declarations; DeclaredSchema() calls them in order.
 void DeclareCoreSchema(SchemaBuilder& s);
+void DeclareCatalogueSchema(SchemaBuilder& s);
+void DeclareTypeSchema(SchemaBuilder& s);
+void DeclarePartySchema(SchemaBuilder& s);
+void DeclareAdvertSchema(SchemaBuilder& s);
+void DeclareImageSchema(SchemaBuilder& s);
+void DeclareEstateSchema(SchemaBuilder& s);
+void DeclareRequestSchema(SchemaBuilder& s);
+void DeclareDiarySchema(SchemaBuilder& s);
+void DeclareWebSchema(SchemaBuilder& s);
+void DeclareExchangeSchema(SchemaBuilder& s);

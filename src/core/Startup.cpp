@@ -11,7 +11,7 @@ int RunOrvalis(QApplication& app)
 {
     SetAppTitle(QStringLiteral("Orvalis"));
     if (!ReadSettings()) {
-        MsgBox(QStringLiteral("Το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή είναι κατεστραμμένο."), MsgIcon::Critical);
+        MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\nδεν είναι έγκυρη.\nΗ εκκίνηση του προγράμματος είναι αδύνατη."), MsgIcon::Critical);
         AppExit(0);
     }
     LastImageFolder = AppFolder();

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 // Settings of the settings file, for the whole run.
 extern QString StationCode;
@@ -19,7 +21,7 @@ extern QString CustomLanguage;
 extern quint8 CustomLanguageFont;
 extern quint8 LanSync;
 extern QString LanDBFolder;
-extern QString PhotosFolder;  // DBFolder + "/PHOTOS/"
+extern QString PhotosFolder;  // DBFolder without its trailing "/" + "/PHOTOS/"
 
 // Options of the options file.
 extern quint8 Gridlines;
@@ -33,11 +35,22 @@ extern QString ClientListLayout;
 QString SettingsFilePath();   // AppFolder + exe name + ".SET"
 QString OptionsFilePath();    // AppFolder + exe name + ".INI"
 
+// False when the file is missing, foreign or damaged: the program can not start.
 bool ReadSettings();
+// Writes a new file and renames it over the old one (mode 0600). False when it could not be
+// written or when a setting holds text that the Greek code page can not hold; the old file stays.
 bool SaveSettings();
-// Reads the options file; returns the window state it holds (0 normal, 2 maximised).
-int ReadIniSettings();
-void SaveIniSettings(bool maximized);
+// Reads the options file. Returns the main window's state (0 normal, 1 minimised, 2 maximised);
+// std::nullopt when a readable file holds no state, which leaves the window as it is.
+std::optional<int> ReadIniSettings();
+// False when the file could not be written.
+bool SaveIniSettings(bool maximized);
+
+// Sets HasWorkgroup from the user database, then tells the main window (its record-exchange
+// menus follow it). Raises DatabaseError when the user database can not be read.
+void CheckWorkgroups();
+using WorkgroupMenuHandler = std::function<void(bool hasWorkgroup)>;
+WorkgroupMenuHandler SetWorkgroupMenuHandler(WorkgroupMenuHandler handler);   // returns the previous one
 
 // The key every scramble uses: ORVALIS_SCRAMBLE_KEY when it holds 16 printable ASCII characters,
 // else the built-in value. The program and the setup step call the same function.

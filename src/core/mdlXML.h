@@ -1,0 +1,45 @@
+#pragma once
+// Element strings: runs of "<tag>content</tag>" side by side, with no root, no attributes and no
+// parser behind them. The language-tagged names, the web-publishing chunks and replies and the
+// exchange records are all built and read with these functions.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+// The content of the first "<tag>" up to the first "</tag>", untrimmed, as text. A Null text, a
+// missing tag or a closing tag before the opening one gives the kind's missing value: "", 0, 0.0,
+// false, or an empty variant for any other kind (1 text, 2 whole number, 3 amount, 4 yes/no).
+// Kind 2 also gives 0 for a content of blanks.
+QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind);
+// "<tag>value</tag>", the value as it stands (Null counts as "").
+QString MakeXMLElement(const QString& tag, const QVariant& value);
+// The same with the content escaped: & < > " ' and the euro sign become entities.
+QString MakeXMLElementEscaped(const QString& tag, const QVariant& value);
+// The content of the first tag element, unescaped; "" when missing.
+QString GetXMLText(const QVariant& text, const QString& tag);
+// Turns back &apos; &lt; &gt; &quot; and &amp;, in that order. "&euro;" stays as it is.
+QString XMLUnescape(const QString& text);
+// The text cut after every "</tag>": each element keeps its closing tag, and the last item is what
+// follows the last one (normally ""). "" gives no items.
+QStringList SplitXMLElements(const QString& text, const QString& tag);
+// A form value: only % & + = and the blank are encoded.
+QString URLEncode(const QString& text);
+
+// One publishing chunk: web table 1-11, action 1 add, 2 update, 3 delete, and the data (placed as it is: the caller built its elements).
+// A number out of range gives an empty table or action element.
+QString MakeChunk(int table, int action, const QString& data);
+// The web table number of a table name (exact case); 0 for any other name.
+int IsPublishTable(const QString& name);
+// One "lang" block per installed language: its 1-based position as "id" and its part of the
+// language-tagged value, escaped, as "text". Null gives "".
+QString MakeLangXML(const QVariant& value);
+// The same with a "title" before the "text". A Null text gives ""; a Null title gives empty titles.
+QString MakeLangXML2(const QVariant& title, const QVariant& text);
+
+// The codes of the installed languages in the order of the language list, Greek first. The
+// language catalogue installs its source at start-up; until then no language is installed.
+using LanguageCodesSource = std::function<QStringList()>;
+LanguageCodesSource SetLanguageCodesSource(LanguageCodesSource source);   // returns the previous one
+QStringList InstalledLanguageCodes();

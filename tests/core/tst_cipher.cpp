@@ -1,0 +1,172 @@
+#include "core/cipher.h"
+#include "core/mdlSettings.h"
+#include "platform/CodePage.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray Stretched(const QByteArray& bytes)
+{
+    cipher c;
+    c.setText(bytes);
+    c.Stretch();
+    return c.Text();
+}
+
+QByteArray Shrunk(const QByteArray& text)
+{
+    cipher c;
+    c.setText(text);
+    c.Shrink();
+    return c.Text();
+}
+
+QByteArray AllBytes()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    return all;
+}
+
+}
+
+class tst_Cipher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { qunsetenv("ORVALIS_SCRAMBLE_KEY"); }
+
+    void stretchAndShrink_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("stretched");
+        QTest::newRow("three bytes") << QByteArray::fromHex("616263") << QByteArray::fromHex("5C5D5E50");
+        QTest::newRow("one byte") << QByteArray::fromHex("61") << QByteArray::fromHex("5C4B");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("extremes") << QByteArray::fromHex("00FF") << QByteArray::fromHex("3B7A47");
+    }
+    void stretchAndShrink()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, stretched);
+        QCOMPARE(Stretched(bytes), stretched);
+        QCOMPARE(Shrunk(stretched), bytes);
+    }
+
+    void stretchedLengthAndAlphabet()
+    {
+        const QByteArray all = AllBytes();
+        const std::pair<int, int> lengths[] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {5, 7}, {6, 8}, {7, 10}, {256, 342}};
+        for (const auto& [plain, expected] : lengths) {
+            const QByteArray in = all.mid(256 - plain);   // ends in 0xFF, so top bits are set
+            const QByteArray out = Stretched(in);
+            QCOMPARE(out.size(), expected);
+            for (const char c : out)
+                QVERIFY2(c >= ';' && c <= 'z', qPrintable(QString::number(uchar(c), 16)));
+            QCOMPARE(Shrunk(out), in);
+        }
+    }
+
+    void shrinkSurvivesDamagedText()
+    {
+        // Lengths that no stretch produces and characters outside the alphabet give bytes, never a fault.
+        for (const QByteArray& text : {QByteArray("\x01"), QByteArray("zzzzz"), QByteArray("\x00\xFF\x80 ~", 5)})
+            Shrunk(text);
+    }
+
+    void everyCodePageByteRoundTrips()
+    {
+        const QByteArray all = AllBytes();
+        const QString text = FromCodePage1253(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(ToCodePage1253(text), std::optional<QByteArray>(all));
+        bool ok = false;
+        const QString scrambled = ScrambleText(text, &ok);
+        QVERIFY(ok);
+        QCOMPARE(scrambled.size(), 342);
+        QCOMPARE(UnscrambleText(scrambled), text);
+    }
+
+    void codePageRefusesWhatItCanNotHold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cyrillic") << QStringLiteral("Жук");
+        QTest::newRow("emoji") << QStringLiteral("a\U0001F600");
+        QTest::newRow("control in a gap") << QString(QChar(0x0081));
+        QTest::newRow("gap letter") << QString(QChar(0x00AA));
+    }
+    void codePageRefusesWhatItCanNotHold()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!ToCodePage1253(text));
+        bool ok = true;
+        QVERIFY(ScrambleText(text, &ok).isEmpty());
+        QVERIFY(!ok);
+    }
+
+    void greekTextRoundTrips()
+    {
+        const QString text = QStringLiteral("Ένα ΑΚΊΝΗΤΟ στην Άνω Πόλη, 120 τ.μ. € ΐΰ «ω»");
+        QCOMPARE(ToCodePage1253(text)->size(), text.size());
+        QCOMPARE(UnscrambleText(ScrambleText(text)), text);
+        QCOMPARE(ScrambleText(QString()), QString());
+        QCOMPARE(UnscrambleText(QString()), QString());
+    }
+
+    void sameOutputWhateverRanBefore()
+    {
+        const QString first = ScrambleText(QStringLiteral("κωδικός"));
+        ScrambleText(QStringLiteral("something else entirely"));
+        UnscrambleText(QStringLiteral("abcdefgh"));
+        QCOMPARE(ScrambleText(QStringLiteral("κωδικός")), first);
+    }
+
+    // Files written with this generator must stay readable: these outputs may never change.
+    void frozenVectors_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("scrambled");
+        QTest::newRow("header") << QByteArray() << QStringLiteral("Orvalis Version 2.0") << QStringLiteral("]feKyPw>nCpEA;@Npxzj@ouoX[");
+        QTest::newRow("greek") << QByteArray() << QStringLiteral("Αθήνα 2024") << QStringLiteral("gl=umSpemSLVR;");
+        QTest::newRow("own key") << QByteArray("ABCDEFGHIJKLMNOP") << QStringLiteral("80") << QStringLiteral("i@S");
+    }
+    void frozenVectors()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QString, plain);
+        QFETCH(QString, scrambled);
+        if (!key.isEmpty())
+            qputenv("ORVALIS_SCRAMBLE_KEY", key);
+        QCOMPARE(ScrambleText(plain), scrambled);
+        QCOMPARE(UnscrambleText(scrambled), plain);
+    }
+
+    void keyFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("16 printable") << QByteArray("0123456789 abcde") << true;
+        QTest::newRow("15") << QByteArray("0123456789abcde") << false;
+        QTest::newRow("17") << QByteArray("0123456789abcdefg") << false;
+        QTest::newRow("control") << QByteArray("0123456789abcde\t") << false;
+        QTest::newRow("non-ascii") << QByteArray("0123456789abcd\xC3\xA9") << false;
+    }
+    void keyFromTheEnvironment()
+    {
+        QFETCH(QByteArray, env);
+        QFETCH(bool, used);
+        const QString builtIn = ScrambleKey();
+        QCOMPARE(builtIn.size(), 16);
+        const QString withBuiltIn = ScrambleText(QStringLiteral("secret"));
+        qputenv("ORVALIS_SCRAMBLE_KEY", env);
+        QCOMPARE(ScrambleKey(), used ? QString::fromLatin1(env) : builtIn);
+        QCOMPARE(ScrambleText(QStringLiteral("secret")) != withBuiltIn, used);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Cipher)
+#include "tst_cipher.moc"

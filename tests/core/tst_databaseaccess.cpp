@@ -1,0 +1,176 @@
+#include "core/AppState.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlSettings.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+
+class tst_DatabaseAccess : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The main database as an older installation left it: no view rights, no journal, no stamps on adverts.
+    static void makeOldMainDatabase(const QString& path)
+    {
+        auto db = Database::Create(path);
+        db->Execute(QStringLiteral("CREATE TABLE users (user_id INTEGER PRIMARY KEY AUTOINCREMENT, user_name TEXT, user_pass TEXT, "
+                                   "user_isadmin INTEGER, user_viewobjects TEXT, user_alterobjects TEXT, user_canpublish INTEGER, user_default INTEGER)"));
+        db->Execute(QStringLiteral("INSERT INTO users (user_name, user_isadmin) VALUES ('a', 1), ('b', 0)"));
+        db->Execute(QStringLiteral("CREATE TABLE estates (est_id INTEGER PRIMARY KEY, last_update INTEGER)"));
+        db->Execute(QStringLiteral("CREATE TABLE requests (req_id INTEGER PRIMARY KEY, last_update INTEGER)"));
+        db->Execute(QStringLiteral("CREATE TABLE est_advertise (est_id INTEGER, adv_text TEXT)"));
+        db->Execute(QStringLiteral("CREATE TABLE req_advertise (req_id INTEGER, adv_text TEXT)"));
+        db->Execute(QStringLiteral("INSERT INTO estates VALUES (1, 2201010000), (2, NULL)"));
+        db->Execute(QStringLiteral("INSERT INTO requests VALUES (7, 2305051230)"));
+        db->Execute(QStringLiteral("INSERT INTO est_advertise (est_id) VALUES (1), (2)"));
+        db->Execute(QStringLiteral("INSERT INTO req_advertise (req_id) VALUES (7)"));
+    }
+
+private slots:
+    void openDatabasesReportsAMissingFileAndCreatesNothing()
+    {
+        TestFolder folder(false);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!OpenDatabases());
+        QVERIFY(DBUnavailable);
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
+        const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + folder.path()
+                                  + QStringLiteral("Orvalis.MDB."));
+        QCOMPARE(lines.at(2), QStringLiteral("Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\""));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Orvalis.MDB"))));
+    }
+
+    void openDatabasesRefusesAFileThatIsNoDatabase()
+    {
+        TestFolder folder(false);
+        for (const char* name : {"Orvalis.MDB", "User.MDB"}) {
+            QFile f(folder.file(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Standard Jet DB and then some bytes that are no SQLite header at all.........");
+        }
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!OpenDatabases());
+        QVERIFY(DBUnavailable);
+    }
+
+    void appointmentsDatabaseMissingEndsTheProgram()
+    {
+        TestFolder folder(false);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        ScopedAppExit exit;
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, OpenAppointmentsDatabase());
+        QCOMPARE(msgs.lastText(), QStringLiteral("Η εφαρμογή δεν μπόρεσε να ανοίξει το αρχείο \"Apprem.MDB\"."));
+        QCOMPARE(exit.calls(), 1);
+    }
+
+    void currentSchemaUpgradesWithoutAStatementThatWrites()
+    {
+        TestFolder folder;
+        const QString before = dbMain->Scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+        UpgradeDatabase();
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), before);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT total_changes()")).toInt(), 0);
+    }
+
+    void oldSchemaUpgradesInTwoStarts()
+    {
+        TestFolder folder(false);
+        makeOldMainDatabase(folder.file(QStringLiteral("Orvalis.MDB")));
+        Database::Create(folder.file(QStringLiteral("User.MDB")));
+        ScriptedMessages msgs;
+        {
+            ScopedAppExit exit;
+            QVERIFY(OpenDatabases());
+            msgs.expect(MsgResult::Ok);
+            QVERIFY_THROWS_EXCEPTION(AppExitCalled, UpgradeDatabase());
+            QCOMPARE(msgs.lastText(), QStringLiteral("Έγινε ενημέρωση της βάσης δεδομένων με νέα στοιχεία.\n"
+                                                     "Το πρόγραμμα θα τερματιστεί για να υσχίσουν οι αλλαγές.\n"
+                                                     "Παρακαλώ εκτελέστε ξανά την εφαρμογή."));
+            QCOMPARE(msgs.shown().last().icon, MsgIcon::Information);
+        }
+        QVERIFY(dbMain->TableExists(QStringLiteral("lan_sync")));
+        QVERIFY(!dbMain->FieldExists(QStringLiteral("lan_sync"), QStringLiteral("obj_order")));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM users WHERE clients_view=1 AND history_view=1")).toInt(), 2);
+        QVERIFY(dbMain->FieldExists(QStringLiteral("est_advertise"), QStringLiteral("adv_title")));
+        CloseDatabases();
+
+        // The second start finishes the upgrade and goes on; an estate without a stamp does not stop it.
+        QVERIFY(OpenDatabases());
+        UpgradeDatabase();
+        QVERIFY(dbMain->FieldExists(QStringLiteral("lan_sync"), QStringLiteral("obj_order")));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT last_update FROM est_advertise WHERE est_id=1")).toLongLong(), 2201010000LL);
+        QVERIFY(IsNull(dbMain->Scalar(QStringLiteral("SELECT last_update FROM est_advertise WHERE est_id=2"))));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT last_update FROM req_advertise WHERE req_id=7")).toLongLong(), 2305051230LL);
+        QCOMPARE(msgs.count(), 1);
+        // The declared tables an older file lacked are there now.
+        QVERIFY(dbMain->TableExists(QStringLiteral("dbupdates")));
+        QVERIFY(dbMain->TableExists(QStringLiteral("info")));
+    }
+
+    void journalRowsAreNumberedByPriority()
+    {
+        TestFolder folder;
+        dbMain->Execute(QStringLiteral("DROP TABLE lan_sync"));
+        dbMain->Execute(QStringLiteral("CREATE TABLE lan_sync (obj_id INTEGER, obj_uid TEXT, obj_type INTEGER, obj_priority INTEGER, obj_action INTEGER, obj_date INTEGER)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO lan_sync VALUES (1, 'a', 2, 12, 1, 0), (2, 'b', 10, 1, 1, 0), (3, 'c', 1, 8, 1, 0)"));
+        UpgradeDatabase();
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT obj_id FROM lan_sync ORDER BY obj_order"));
+        QList<int> ids;
+        for (; !rs->isEOF(); rs->MoveNext())
+            ids << rs->Fields(0).toInt();
+        QCOMPARE(ids, QList<int>({2, 3, 1}));
+    }
+
+    void firstValueAndUidLookup()
+    {
+        TestFolder folder;
+        QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("SELECT user_name FROM users WHERE user_id=?"), {999}).toString(), QString());
+        QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("SELECT user_pass FROM users WHERE user_id=1")).toString(), QString());
+        QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("SELECT user_isadmin FROM users WHERE user_id=1")).toInt(), 1);
+
+        const qint64 before = dbMain->StatementCount();
+        QCOMPARE(GetIDByUID(*dbMain, QString(), 1), 0);
+        QCOMPARE(dbMain->StatementCount(), before);
+        // A uid from outside that is no uid finds nothing and reaches no statement.
+        QCOMPARE(GetIDByUID(*dbMain, QStringLiteral("\" OR 1=1 --"), 1), 0);
+        QCOMPARE(dbMain->StatementCount(), before);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, GetIDByUID(*dbMain, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), 5));
+    }
+
+    void addComboItemSorted_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("duplicate in other case") << QStringList{"Anna", "Maria"} << "ANNA" << QStringList{"Anna", "Maria"};
+        QTest::newRow("between two") << QStringList{"Anna", "Maria"} << "Eleni" << QStringList{"Anna", "Eleni", "Maria"};
+        QTest::newRow("lower case after upper case") << QStringList{"Anna", "Maria"} << "bob" << QStringList{"Anna", "Maria", "bob"};
+        QTest::newRow("greek duplicate") << QStringList{"Νίκος"} << "νίκος" << QStringList{"Νίκος"};
+    }
+    void addComboItemSorted()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QComboBox combo;
+        combo.addItems(entries);
+        AddComboItemSorted(&combo, text);
+        QStringList got;
+        for (int i = 0; i < combo.count(); ++i)
+            got << combo.itemText(i);
+        QCOMPARE(got, expected);
+    }
+};
+
+QTEST_MAIN(tst_DatabaseAccess)
+#include "tst_databaseaccess.moc"

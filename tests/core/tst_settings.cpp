@@ -1,0 +1,405 @@
+#include "core/AppState.h"
+#include "core/Startup.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlSettings.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+QByteArray Record(const QString& text)
+{
+    bool ok = false;
+    const QByteArray scrambled = ScrambleText(text, &ok).toLatin1();
+    Q_ASSERT(ok);
+    char prefix[4];
+    qToLittleEndian<qint32>(qint32(scrambled.size()), prefix);
+    return QByteArray(prefix, 4) + scrambled;
+}
+
+// The 26 plain records of a complete file; reserved records hold values of their own.
+QStringList FullRecords()
+{
+    return {QStringLiteral("Orvalis Version 2.0"), QStringLiteral("r2"), QStringLiteral("r3"),
+            QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"), QStringLiteral("-5"), QStringLiteral("6"),
+            QStringLiteral("7"), QStringLiteral("r8 ελληνικά"), QStringLiteral("9"), QStringLiteral("/srv/orvalis/data"),
+            QStringLiteral("www.example.gr"), QStringLiteral("8080"), QStringLiteral("γραφείο"),
+            QStringLiteral("κωδικός"), QStringLiteral("r15"), QStringLiteral("16"), QStringLiteral("r17"),
+            QStringLiteral("r18"), QStringLiteral("r19"), QStringLiteral("proxy.lan"), QStringLiteral("3128"),
+            QStringLiteral("1"), QStringLiteral("Ιταλικά"), QStringLiteral("2"), QStringLiteral("1"),
+            QStringLiteral("/mnt/office")};
+}
+
+QByteArray File(const QStringList& records)
+{
+    QByteArray content;
+    for (const QString& r : records)
+        content += Record(r);
+    return content;
+}
+
+void Write(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), content.size());
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void SetSomeSettings()
+{
+    StationCode = QStringLiteral("before");
+    DBFolder = QStringLiteral("/before");
+    PhotosFolder = QStringLiteral("/before/PHOTOS/");
+    WebPort = 99;
+    CustomLanguage = QStringLiteral("before");
+    LanSync = 1;
+    LanDBFolder = QStringLiteral("/before-lan");
+}
+
+}
+
+class tst_Settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { qunsetenv("ORVALIS_SCRAMBLE_KEY"); }
+
+    void readsEveryRecord()
+    {
+        TestFolder folder(false);
+        Write(SettingsFilePath(), File(FullRecords()));
+        QVERIFY(ReadSettings());
+        QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+        QCOMPARE(DBFolder, QStringLiteral("/srv/orvalis/data"));
+        QCOMPARE(PhotosFolder, QStringLiteral("/srv/orvalis/data/PHOTOS/"));
+        QCOMPARE(WebServer, QStringLiteral("www.example.gr"));
+        QCOMPARE(WebPort, 8080);
+        QCOMPARE(WebUserName, QStringLiteral("γραφείο"));
+        QCOMPARE(WebPassword, QStringLiteral("κωδικός"));
+        QCOMPARE(Proxy, QStringLiteral("proxy.lan"));
+        QCOMPARE(ProxyPort, 3128);
+        QCOMPARE(UseProxy, quint8(1));
+        QCOMPARE(CustomLanguage, QStringLiteral("Ιταλικά"));
+        QCOMPARE(CustomLanguageFont, quint8(2));
+        QCOMPARE(LanSync, quint8(1));
+        QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+    }
+
+    void saveThenReadKeepsEveryRecord()
+    {
+        TestFolder folder(false);
+        const QByteArray original = File(FullRecords());
+        Write(SettingsFilePath(), original);
+        QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(ReadSettings());
+        QVERIFY(SaveSettings());
+        QCOMPARE(Read(SettingsFilePath()), original);   // the reserved records included
+        QCOMPARE(QFile::permissions(SettingsFilePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+        WebPassword = QStringLiteral("νέος");
+        LanSync = 0;
+        QVERIFY(SaveSettings());
+        WebPassword.clear();
+        LanSync = 1;
+        QVERIFY(ReadSettings());
+        QCOMPARE(WebPassword, QStringLiteral("νέος"));
+        QCOMPARE(LanSync, quint8(0));
+        QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+    }
+
+    void saveRefusesTextTheCodePageCanNotHold()
+    {
+        TestFolder folder(false);
+        const QByteArray original = File(FullRecords());
+        Write(SettingsFilePath(), original);
+        QVERIFY(ReadSettings());
+        WebPassword = QStringLiteral("пароль");
+        QVERIFY(!SaveSettings());
+        QCOMPARE(Read(SettingsFilePath()), original);
+    }
+
+    void saveFailsInAFolderItCanNotWrite()
+    {
+        TestFolder folder(false);
+        SetAppFolder(folder.path() + QStringLiteral("missing/"));
+        QVERIFY(!SaveSettings());
+    }
+
+    void missingFileGivesFailureValues()
+    {
+        TestFolder folder(false);
+        SetSomeSettings();
+        QVERIFY(!ReadSettings());
+        QCOMPARE(DBFolder, AppFolder());
+        QCOMPARE(CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
+        QCOMPARE(StationCode, QString());
+        QCOMPARE(WebPort, 0);
+        QCOMPARE(LanSync, quint8(0));
+    }
+
+    void runEndsWithoutAUsableSettingsFile()
+    {
+        TestFolder folder(false);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        ScopedAppExit exits;
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, RunOrvalis(*qApp));
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(msgs.lastText(), QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
+                                                 "δεν είναι έγκυρη.\nΗ εκκίνηση του προγράμματος είναι αδύνατη."));
+        QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
+        QCOMPARE(AppTitle(), QStringLiteral("Orvalis"));
+        QVERIFY(!dbMain);
+    }
+
+    void foreignOrEmptyFileLeavesSettingsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("other header") << Record(QStringLiteral("Orvalis Version 1.0")) + File(FullRecords().mid(1));
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("random bytes") << QByteArray("\x10\x00\x00\x00;;;;;;;;;;;;;;;;garbage", 28);
+        QTest::newRow("huge length") << QByteArray("\xFF\xFF\xFF\x7F;;;;", 8);
+        QTest::newRow("negative length") << QByteArray("\x00\x00\x00\x80", 4);
+    }
+    void foreignOrEmptyFileLeavesSettingsAlone()
+    {
+        QFETCH(QByteArray, content);
+        TestFolder folder(false);
+        Write(SettingsFilePath(), content);
+        SetSomeSettings();
+        QVERIFY(!ReadSettings());
+        QCOMPARE(StationCode, QStringLiteral("before"));
+        QCOMPARE(DBFolder, QStringLiteral("/before"));
+        QCOMPARE(CustomLanguage, QStringLiteral("before"));
+    }
+
+    void randomFilesNeverCrash()
+    {
+        TestFolder folder(false);
+        QRandomGenerator random(1253);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray noise(random.bounded(200), '\0');
+            for (char& c : noise)
+                c = char(random.bounded(i % 2 ? 256 : 4));   // small values make plausible lengths
+            Write(SettingsFilePath(), (i % 3 ? Record(QStringLiteral("Orvalis Version 2.0")) : QByteArray()) + noise);
+            ReadSettings();
+        }
+    }
+
+    void damagedRecordGivesFailureValues_data()
+    {
+        QTest::addColumn<int>("record");   // 1-based
+        QTest::addColumn<QString>("value");
+        QTest::newRow("WebPort not a number") << 12 << QStringLiteral("abc");
+        QTest::newRow("ProxyPort empty") << 21 << QString();
+        QTest::newRow("reserved number") << 5 << QStringLiteral("x");
+        QTest::newRow("byte over 255") << 22 << QStringLiteral("256");
+        QTest::newRow("font class negative") << 24 << QStringLiteral("-1");
+    }
+    void damagedRecordGivesFailureValues()
+    {
+        QFETCH(int, record);
+        QFETCH(QString, value);
+        TestFolder folder(false);
+        QStringList records = FullRecords();
+        records[record - 1] = value;
+        Write(SettingsFilePath(), File(records));
+        SetSomeSettings();
+        QVERIFY(!ReadSettings());
+        QCOMPARE(DBFolder, AppFolder());
+        QCOMPARE(CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
+        QCOMPARE(StationCode, QString());
+        QCOMPARE(WebPort, 0);
+    }
+
+    void cutShortFile_data()
+    {
+        QTest::addColumn<int>("cut");   // bytes taken off the end of the complete file
+        QTest::addColumn<bool>("result");
+        const int last = Record(FullRecords().at(25)).size();
+        const int lastTwo = last + Record(FullRecords().at(24)).size();
+        QTest::newRow("ends after record 24") << lastTwo << true;
+        QTest::newRow("inside record 26") << 1 << true;
+        QTest::newRow("inside record 24") << lastTwo + 1 << false;
+    }
+    void cutShortFile()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, result);
+        TestFolder folder(false);
+        Write(SettingsFilePath(), File(FullRecords()).chopped(cut));
+        SetSomeSettings();
+        QCOMPARE(ReadSettings(), result);
+        QCOMPARE(LanSync, quint8(0));
+        QCOMPARE(LanDBFolder, QString());
+        if (result) {
+            QCOMPARE(CustomLanguageFont, quint8(2));
+            QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+        }
+    }
+
+    void bytesAfterTheLastRecordAreIgnored()
+    {
+        TestFolder folder(false);
+        Write(SettingsFilePath(), File(FullRecords()) + QByteArray("\x01\x02\x03", 3));
+        QVERIFY(ReadSettings());
+        QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+    }
+
+    void photosFolder_data()
+    {
+        QTest::addColumn<QString>("dbFolder");
+        QTest::addColumn<QString>("photos");
+        QTest::newRow("plain") << "/srv/data" << "/srv/data/PHOTOS/";
+        QTest::newRow("trailing separator") << "/srv/data/" << "/srv/data/PHOTOS/";
+        QTest::newRow("root") << "/" << "/";
+        QTest::newRow("empty is the program folder") << "" << "";
+    }
+    void photosFolder()
+    {
+        QFETCH(QString, dbFolder);
+        QFETCH(QString, photos);
+        TestFolder folder(false);
+        QStringList records = FullRecords();
+        records[9] = dbFolder;
+        Write(SettingsFilePath(), File(records));
+        QVERIFY(ReadSettings());
+        if (dbFolder.isEmpty()) {
+            QCOMPARE(DBFolder, AppFolder());
+            QCOMPARE(PhotosFolder, AppFolder() + QStringLiteral("PHOTOS/"));
+        } else {
+            QCOMPARE(DBFolder, dbFolder);
+            QCOMPARE(PhotosFolder, photos);
+        }
+    }
+
+    void optionsFileIsWrittenExactly()
+    {
+        TestFolder folder(false);
+        Write(OptionsFilePath(), "Estates = E1,E2\r\nRequests=R 1\r\nRExecute = x\r\n");
+        ReadIniSettings();
+        Gridlines = 1;
+        AutorunReminder = 0;
+        HideCountries = 1;
+        HideRegions = 0;
+        ViewCelebrations = 1;
+        CreateLog = 0;
+        ClientListLayout = QStringLiteral("name:120,phone:80");
+        QVERIFY(SaveIniSettings(true));
+        const QByteArray expected =
+            "# \xC1\xF1\xF7\xE5\xDF\xEF \xF1\xF5\xE8\xEC\xDF\xF3\xE5\xF9\xED \xF4\xEF\xF5 \xF0\xF1\xEF\xE3\xF1\xDC\xEC\xEC\xE1\xF4\xEF\xF2 Orvalis\r\n"
+            "# -------------------------------------------------------\r\n"
+            "# \xCF\xF0\xEF\xE9\xE1\xE4\xDE\xF0\xEF\xF4\xE5 \xF4\xF1\xEF\xF0\xEF\xF0\xEF\xDF\xE7\xF3\xE7 \xE1\xF5\xF4\xEF\xFD \xF4\xEF\xF5 \xE1\xF1\xF7\xE5\xDF\xEF\xF5 \xEC\xF0\xEF\xF1\xE5\xDF \xED\xE1\r\n"
+            "# \xF0\xF1\xEF\xEA\xE1\xEB\xDD\xF3\xE5\xE9 \xE1\xED\xE5\xF0\xE9\xE8\xFD\xEC\xE7\xF4\xE1 \xE1\xF0\xEF\xF4\xE5\xEB\xDD\xF3\xEC\xE1\xF4\xE1 \xF3\xF4\xE7\xED \xEB\xE5\xE9\xF4\xEF\xF5\xF1\xE3\xDF\xE1\r\n"
+            "# \xF4\xEF\xF5 \xF0\xF1\xEF\xE3\xF1\xDC\xEC\xEC\xE1\xF4\xEF\xF2.\r\n"
+            "\r\n"
+            "State = 2\r\n"
+            "Gridlines = 1\r\n"
+            "Autorun Reminder = 0\r\n"
+            "Estates = E1,E2\r\n"
+            "Requests = R1\r\n"
+            "Clients = name:120,phone:80\r\n"
+            "RExecute = x\r\n"
+            "Hide Countries = 1\r\n"
+            "Hide Regions = 0\r\n"
+            "View Celebrations = 1\r\n"
+            "Create Log = 0\r\n";
+        QCOMPARE(Read(OptionsFilePath()), expected);
+
+        // What it wrote reads back to the same options and is written again byte for byte.
+        Gridlines = HideCountries = ViewCelebrations = 0;
+        ClientListLayout.clear();
+        QCOMPARE(ReadIniSettings(), std::optional<int>(2));
+        QCOMPARE(Gridlines, quint8(1));
+        QCOMPARE(HideCountries, quint8(1));
+        QCOMPARE(ClientListLayout, QStringLiteral("name:120,phone:80"));
+        QVERIFY(SaveIniSettings(true));
+        QCOMPARE(Read(OptionsFilePath()), expected);
+        QVERIFY(SaveIniSettings(false));
+        QVERIFY(Read(OptionsFilePath()).contains("\r\nState = 0\r\n"));
+    }
+
+    void optionsReaderRules_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("state");   // -1: the file leaves the state alone
+        QTest::addColumn<int>("gridlines");
+        QTest::addColumn<int>("hideRegions");
+        QTest::addColumn<QString>("clients");
+        QTest::newRow("lower case key with blanks") << QByteArray("  grid lines = 1\n") << -1 << 1 << 0 << "";
+        QTest::newRow("blanks inside a value go") << QByteArray("Clients = a b , c 1\r\n") << -1 << 0 << 0 << "ab,c1";
+        QTest::newRow("later line wins") << QByteArray("Gridlines = 1\r\nGridlines = 0\r\nHide Regions=1\r\n") << -1 << 0 << 1 << "";
+        QTest::newRow("first equals sign splits") << QByteArray("Clients = a=b\r\n") << -1 << 0 << 0 << "a=b";
+        QTest::newRow("odd lines and unknown keys") << QByteArray("# comment\r\n\r\nnonsense\r\nColour = 7\r\n=1\r\nState = 1\r\n") << 1 << 0 << 0 << "";
+        QTest::newRow("no gridlines line") << QByteArray("State = 2\r\n") << 2 << 0 << 0 << "";
+        QTest::newRow("flag not a byte") << QByteArray("Clients = x\r\nHide Regions = 1\r\nGridlines = yes\r\nState = 2\r\n") << 0 << 1 << 0 << "x";
+        QTest::newRow("flag over 255") << QByteArray("Gridlines = 256\r\n") << 0 << 1 << 0 << "";
+        QTest::newRow("state out of range") << QByteArray("Hide Regions = 1\r\nState = 3\r\n") << 0 << 1 << 0 << "";
+        QTest::newRow("greek text in cp1253") << QByteArray("Clients = \xE1\xE2\r\n") << -1 << 0 << 0 << "αβ";
+    }
+    void optionsReaderRules()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, state);
+        QFETCH(int, gridlines);
+        QFETCH(int, hideRegions);
+        QFETCH(QString, clients);
+        TestFolder folder(false);
+        Write(OptionsFilePath(), content);
+        Gridlines = HideRegions = 7;
+        ClientListLayout = QStringLiteral("old");
+        QCOMPARE(ReadIniSettings(), state < 0 ? std::nullopt : std::optional<int>(state));
+        QCOMPARE(int(Gridlines), gridlines);
+        QCOMPARE(int(HideRegions), hideRegions);
+        QCOMPARE(ClientListLayout, clients);
+    }
+
+    void noOptionsFile()
+    {
+        TestFolder folder(false);
+        Gridlines = 0;
+        AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 1;
+        ClientListLayout = QStringLiteral("kept");
+        QCOMPARE(ReadIniSettings(), std::optional<int>(0));
+        QCOMPARE(Gridlines, quint8(1));
+        for (quint8 flag : {AutorunReminder, HideCountries, HideRegions, ViewCelebrations, CreateLog})
+            QCOMPARE(flag, quint8(0));
+        QCOMPARE(ClientListLayout, QStringLiteral("kept"));
+    }
+
+    void checkWorkgroups()
+    {
+        TestFolder folder(true);
+        if (!dbUser->TableExists(QStringLiteral("sync_workgroups")))
+            dbUser->Execute(QStringLiteral("CREATE TABLE sync_workgroups (entry_id INTEGER PRIMARY KEY AUTOINCREMENT, wg_name TEXT)"));
+        QList<bool> told;
+        const WorkgroupMenuHandler previous = SetWorkgroupMenuHandler([&](bool has) { told << has; });
+        HasWorkgroup = true;
+        CheckWorkgroups();
+        QVERIFY(!HasWorkgroup);
+        dbUser->Execute(QStringLiteral("INSERT INTO sync_workgroups DEFAULT VALUES"));
+        CheckWorkgroups();
+        QVERIFY(HasWorkgroup);
+        QCOMPARE(told, (QList<bool>{false, true}));
+        SetWorkgroupMenuHandler(previous);
+
+        folder.closeDatabases();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, CheckWorkgroups());
+    }
+};
+
+QTEST_MAIN(tst_Settings)
+#include "tst_settings.moc"
