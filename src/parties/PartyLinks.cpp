@@ -1,7 +1,6 @@
 #include "parties/PartyLinks.h"
 #include "core/mdlDataBase.h"
 
-#include <QStringList>
 
 PartyEvents& PartyEvents::instance()
 {
@@ -61,46 +60,3 @@ QString PendingReason(const QString& what)
 {
     return QStringLiteral("Δεν είναι ακόμη διαθέσιμο: %1.").arg(what);
 }
-
-namespace pending {
-
-static bool IsBlankOrBreak(QChar c)
-{
-    return c == u' ' || c == u'\n' || c == u'\r';
-}
-
-QString TrimLines(const QString& text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && IsBlankOrBreak(text.at(start)))
-        ++start;
-    while (end > start && IsBlankOrBreak(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString JoinNonEmpty(const QVariantList& values)
-{
-    QStringList parts;
-    for (const QVariant& v : values) {
-        const QString s = v.isNull() ? QString() : v.toString().trimmed();
-        if (!s.isEmpty())
-            parts << s;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-QString NormalizeGreek(const QString& text)
-{
-    QString out = text.toUpper();
-    static const QString accented = QStringLiteral("ΆΈΉΊΌΎΏ");
-    static const QString plain = QStringLiteral("ΑΕΗΙΟΥΩ");
-    for (QChar& c : out) {
-        const qsizetype i = accented.indexOf(c);
-        if (i >= 0)
-            c = plain.at(i);
-    }
-    return out;
-}
-
-} // namespace pending

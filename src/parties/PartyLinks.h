@@ -81,10 +81,3 @@ PartyHooks& Hooks();
 
 // Why a command that waits for another subsystem is disabled.
 QString PendingReason(const QString& what);
-
-// The helpers of the core services, until they are merged.
-namespace pending {
-QString TrimLines(const QString& text);
-QString JoinNonEmpty(const QVariantList& values);
-QString NormalizeGreek(const QString& text);
-}

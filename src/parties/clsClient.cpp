@@ -147,7 +147,7 @@ bool clsClient::Save()
         put("cl_address", Address);
         put("cl_city", City);
         put("cl_zip", Zip);
-        put("cl_notes", pending::TrimLines(Notes));
+        put("cl_notes", TrimLines(Notes));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
         rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
@@ -219,7 +219,7 @@ QString clsClient::Delete(bool removeAll)
         tr.Commit();
         return refused;
     }
-    const QString phones = pending::JoinNonEmpty({m_phone[0], m_phone[1], Fax, Mobile});
+    const QString phones = JoinNonEmpty({m_phone[0], m_phone[1], Fax, Mobile});
     Services().logLanChange(ID, PartyKind::Client, PartyAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id=?"), {ID});
     for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT hist_id FROM est_history WHERE cl_id=?"), {ID});
@@ -262,7 +262,7 @@ QString clsClient::GetDocument() const
     doc += row(QStringLiteral("    <td class='textb'>ΔΟΥ:</td>"), text, esc(DOY));
     doc += row(QStringLiteral("    <td class='textb'>ΔΙΕΥΘΥΝΣΗ:</td>"), text,
                esc(Address) + QStringLiteral(", <b>ΠΟΛΗ:</b> ") + esc(City) + QStringLiteral(", <b>T.K.:</b> ") + esc(Zip));
-    doc += row(QStringLiteral("    <td class='textb'>ΤΗΛΕΦΩΝΑ:</td>"), text, esc(pending::JoinNonEmpty({m_phone[0], m_phone[1]})));
+    doc += row(QStringLiteral("    <td class='textb'>ΤΗΛΕΦΩΝΑ:</td>"), text, esc(JoinNonEmpty({m_phone[0], m_phone[1]})));
     doc += row(QStringLiteral("    <td class='textb'>FAX:</td>"), text, esc(Fax));
     doc += row(QStringLiteral("    <td class='textb'>ΚΙΝΗΤΟ ΤΗΛ.:</td>"), text, esc(Mobile));
     doc += row(QStringLiteral("    <td class='textb'>Email:</td>"), text, esc(Email));

@@ -3,6 +3,7 @@
 #include "parties/clsClient.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -94,7 +95,7 @@ void clsClientList::Load(qint32 id)
             PartyRow row;
             row.id = qint32(NullToZero(r[0]));
             row.cells = {(s(2) + u' ' + s(3)).trimmed(), QString(),
-                         pending::JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
+                         JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
             row.date = QDate::fromString(s(12).left(10), Qt::ISODate);
             if (id > 0)
                 m_model->upsert(std::move(row));

@@ -2,6 +2,7 @@
 #include "parties/PartyLinks.h"
 #include "parties/clsCoworker.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -62,7 +63,7 @@ void clsCoworkList::Load(qint32 id)
         const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
         PartyRow row;
         row.id = qint32(NullToZero(r[0]));
-        row.cells = {(s(1) + u' ' + s(2)).trimmed(), s(3), pending::JoinNonEmpty({r[4], r[5], r[6], r[7]}), s(8)};
+        row.cells = {(s(1) + u' ' + s(2)).trimmed(), s(3), JoinNonEmpty({r[4], r[5], r[6], r[7]}), s(8)};
         if (id > 0)
             m_model->upsert(std::move(row));
         else

@@ -100,7 +100,7 @@ void clsCoworker::Save()
         put("co_mobile", Mobile);
         put("co_url", URL);
         put("co_email", Email);
-        put("co_notes", pending::TrimLines(Notes));
+        put("co_notes", TrimLines(Notes));
         if (!SyncMode)
             LastUpdate = GetTimeStamp();
         rs->SetField(QStringLiteral("last_update"), LastUpdate);

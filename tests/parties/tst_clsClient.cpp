@@ -21,7 +21,6 @@ private slots:
     void init()
     {
         folder = std::make_unique<TestFolder>();
-        EnsurePartyTables();
         rec = std::make_unique<PartyRecorder>();
     }
     void cleanup()
