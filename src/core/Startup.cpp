@@ -7,16 +7,66 @@
 
 #include <QApplication>
 
-int RunOrvalis(QApplication& app)
+StartupParts& Startup()
 {
-    SetAppTitle(QStringLiteral("Orvalis"));
+    static StartupParts parts;
+    return parts;
+}
+
+namespace {
+void run(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+bool OfficeConnectionOffered()
+{
+    const StartupParts& parts = Startup();
+    return LanSync == 1 && !LanDBFolder.isEmpty() && parts.CanReachMainDatabase && parts.CanReachMainDatabase();
+}
+} // namespace
+
+void Main()
+{
+    StartupParts& parts = Startup();
     if (!ReadSettings()) {
-        MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\nδεν είναι έγκυρη.\nΗ εκκίνηση του προγράμματος είναι αδύνατη."), MsgIcon::Critical);
+        MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
+                              "δεν είναι έγκυρη.\n"
+                              "Η εκκίνηση του προγράμματος είναι αδύνατη."),
+               MsgIcon::Critical, MsgButtons::Ok, AppTitle());
         AppExit(0);
     }
+    run(parts.ShowSplash);
+    // AppFolder is the executable's folder from the start; later windows open their image
+    // pickers in the last folder used, which begins as the program folder.
     LastImageFolder = AppFolder();
     OpenAppointmentsDatabase();
     if (OpenDatabases())
         UpgradeDatabase();
+
+    if (OfficeConnectionOffered()) {
+        const MsgResult answer =
+            MsgBox(QStringLiteral("Ο υπολογιστής έχει πρόσβαση στην κύρια βάση δεδομένων.\n"
+                                  "Θέλετε να συνδεθείτε με την κύρια βάση δεδομένων;\n"
+                                  "\n"
+                                  "Αν επιλέξετε \"Ναί\" το πρόγραμμα θα ενημερώσει την κύρια βάση δεδομένων με τις μέχρι τώρα\n"
+                                  "αλλαγές που έχετε πραγματοποιήσει."),
+                   MsgIcon::Question, MsgButtons::YesNo, AppTitle());
+        if (answer == MsgResult::Yes)
+            run(parts.ShowLanSync);
+    }
+
+    run(parts.InitLanguages);
+    run(parts.LoadLocations);
+    run(parts.LoadTypes);
+    run(parts.LoadScopes);
+    run(parts.ShowMainWindow);
+}
+
+int RunOrvalis(QApplication& app)
+{
+    SetAppTitle(QStringLiteral("Orvalis"));
+    Main();
     return app.exec();
 }

@@ -1,0 +1,7 @@
+#include "mainwindow/MainLinks.h"
+
+MainLinks& Links()
+{
+    static MainLinks links;
+    return links;
+}

@@ -1,0 +1,559 @@
+#include "core/AppState.h"
+#include "core/Startup.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlMain.h"
+#include "core/mdlSettings.h"
+#include "mainwindow/MainLinks.h"
+#include "mainwindow/frmMain.h"
+#include "platform/AppServices.h"
+#include "platform/WindowRegistry.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A loaded window that notes when it is asked to close, and may refuse.
+class RecordingWindow : public QWidget
+{
+public:
+    RecordingWindow(const QString& name, QStringList& log, bool refuse = false)
+        : m_log(log), m_refuse(refuse)
+    {
+        setObjectName(name);
+        setAttribute(Qt::WA_DeleteOnClose);
+        WindowRegistry::Register(this);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        m_log << objectName() + (dbMain ? u"+db"_s : u"-db"_s);
+        if (m_refuse)
+            event->ignore();
+    }
+
+private:
+    QStringList& m_log;
+    bool m_refuse;
+};
+
+// The start-up steps above the core, each noting its call.
+void recordStartup(QStringList& log, bool canReach = false)
+{
+    StartupParts& parts = Startup();
+    parts.ShowSplash = [&log] { log << u"splash"_s; };
+    parts.ShowMainWindow = [&log] { log << (DBUnavailable ? u"main-unavailable"_s : u"main"_s); };
+    parts.CanReachMainDatabase = [&log, canReach] { log << u"reach"_s; return canReach; };
+    parts.ShowLanSync = [&log] { log << u"lansync"_s; };
+    parts.InitLanguages = [&log] { log << u"languages"_s; };
+    parts.LoadLocations = [&log] { log << u"locations"_s; };
+    parts.LoadTypes = [&log] { log << u"types"_s; };
+    parts.LoadScopes = [&log] { log << u"scopes"_s; };
+}
+
+void writeSettings(quint8 lanSync, const QString& lanFolder)
+{
+    StationCode = u"00000000-0000-0000-0000-000000000001"_s;
+    LanSync = lanSync;
+    LanDBFolder = lanFolder;
+    QVERIFY(SaveSettings());
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        Startup() = StartupParts();
+        Links() = MainLinks();
+        DBUnavailable = false;
+        LanOnline = false;
+        ViewCelebrations = 0;
+    }
+
+    void menuTreeHoldsEveryItem_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("mnFile") << u"menuBar"_s << 0 << u"mnFile"_s << u"&Αρχείο"_s << u""_s << true;
+        QTest::newRow("mnLogout") << u"mnFile"_s << 0 << u"mnLogout"_s << u"Α&ποσύνδεση"_s << u""_s << true;
+        QTest::newRow("nmFileSep") << u"mnFile"_s << 1 << u"nmFileSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnScopes") << u"mnFile"_s << 2 << u"mnScopes"_s << u"Διαχείριση &διαθέσεων ακινήτων"_s << u"Ctrl+D"_s << true;
+        QTest::newRow("mnTypes") << u"mnFile"_s << 3 << u"mnTypes"_s << u"Διαχείριση &ειδών ακινήτων"_s << u"Ctrl+T"_s << true;
+        QTest::newRow("mnAreaList") << u"mnFile"_s << 4 << u"mnAreaList"_s << u"Διαχείριση τ&οποθεσιών"_s << u"Ctrl+O"_s << true;
+        QTest::newRow("mnSeperator") << u"mnFile"_s << 5 << u"mnSeperator"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnExit") << u"mnFile"_s << 6 << u"mnExit"_s << u"Έξοδος"_s << u"Ctrl+Q"_s << true;
+        QTest::newRow("mnClients") << u"menuBar"_s << 1 << u"mnClients"_s << u"&Πελάτες"_s << u""_s << true;
+        QTest::newRow("mnClientsAdd") << u"mnClients"_s << 0 << u"mnClientsAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+P"_s << true;
+        QTest::newRow("mnClientsEdit") << u"mnClients"_s << 1 << u"mnClientsEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
+        QTest::newRow("mnClientsDel") << u"mnClients"_s << 2 << u"mnClientsDel"_s << u"Διαγραφή"_s << u""_s << true;
+        QTest::newRow("mnClientsSep") << u"mnClients"_s << 3 << u"mnClientsSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnClientsHistory") << u"mnClients"_s << 4 << u"mnClientsHistory"_s << u"&Ιστορικό πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsEstates") << u"mnClients"_s << 5 << u"mnClientsEstates"_s << u"Π&ροσφορές πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsRequests") << u"mnClients"_s << 6 << u"mnClientsRequests"_s << u"&Ζητήσεις πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsFinal") << u"mnClients"_s << 7 << u"mnClientsFinal"_s << u"Εμφάνιση ακινήτου τελικού πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsSep1") << u"mnClients"_s << 8 << u"mnClientsSep1"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnClientsEmail") << u"mnClients"_s << 9 << u"mnClientsEmail"_s << u"Αποστολή email στον πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsPrint") << u"mnClients"_s << 10 << u"mnClientsPrint"_s << u"Εκτύπωση καταλόγου πελατών"_s << u""_s << false;
+        QTest::newRow("mnClientsLabels") << u"mnClients"_s << 11 << u"mnClientsLabels"_s << u"Εκτύπωση ετικετών"_s << u""_s << false;
+        QTest::newRow("mnClientsSyncSep") << u"mnClients"_s << 12 << u"mnClientsSyncSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnClientSync") << u"mnClients"_s << 13 << u"mnClientSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
+        QTest::newRow("mnClientsListSep") << u"mnClients"_s << 14 << u"mnClientsListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnClientsList") << u"mnClients"_s << 15 << u"mnClientsList"_s << u"&Κατάλογος πελατών"_s << u"F5"_s << true;
+        QTest::newRow("mnEstates") << u"menuBar"_s << 2 << u"mnEstates"_s << u"Α&κίνητα"_s << u""_s << true;
+        QTest::newRow("mnEstateAdd") << u"mnEstates"_s << 0 << u"mnEstateAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+A"_s << true;
+        QTest::newRow("mnEstateEdit") << u"mnEstates"_s << 1 << u"mnEstateEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
+        QTest::newRow("mnEstateDel") << u"mnEstates"_s << 2 << u"mnEstateDel"_s << u"Διαγραφή"_s << u""_s << true;
+        QTest::newRow("mnEstateSep") << u"mnEstates"_s << 3 << u"mnEstateSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnEstateClient") << u"mnEstates"_s << 4 << u"mnEstateClient"_s << u"Στοιχεία ιδιοκτήτη"_s << u""_s << false;
+        QTest::newRow("mnEstateHist") << u"mnEstates"_s << 5 << u"mnEstateHist"_s << u"Ιστορικό"_s << u""_s << false;
+        QTest::newRow("mnEstateExec") << u"mnEstates"_s << 6 << u"mnEstateExec"_s << u"Εύρεση ζητήσεων"_s << u""_s << false;
+        QTest::newRow("mnEstateUser") << u"mnEstates"_s << 7 << u"mnEstateUser"_s << u"Μεταφορά σε διαφορετικό χρήστη"_s << u""_s << false;
+        QTest::newRow("mnEstatePost") << u"mnEstates"_s << 8 << u"mnEstatePost"_s << u"&Δημοσίευση αγγελιών στο web"_s << u"Ctrl+F6"_s << false;
+        QTest::newRow("mnEstateSync") << u"mnEstates"_s << 9 << u"mnEstateSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
+        QTest::newRow("mnEstateListSep") << u"mnEstates"_s << 10 << u"mnEstateListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnEstateList") << u"mnEstates"_s << 11 << u"mnEstateList"_s << u"&Κατάλογος ακινήτων"_s << u"F6"_s << true;
+        QTest::newRow("mnRequests") << u"menuBar"_s << 3 << u"mnRequests"_s << u"&Ζητήσεις"_s << u""_s << true;
+        QTest::newRow("mnReqAdd") << u"mnRequests"_s << 0 << u"mnReqAdd"_s << u"Προσθήκη &νέας"_s << u"Ctrl+Z"_s << true;
+        QTest::newRow("mnReqEdit") << u"mnRequests"_s << 1 << u"mnReqEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
+        QTest::newRow("mnReqDel") << u"mnRequests"_s << 2 << u"mnReqDel"_s << u"Διαγραφή"_s << u""_s << true;
+        QTest::newRow("mnReqSep") << u"mnRequests"_s << 3 << u"mnReqSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnReqClient") << u"mnRequests"_s << 4 << u"mnReqClient"_s << u"Στοιχεία πελάτη"_s << u""_s << false;
+        QTest::newRow("mnReqExec") << u"mnRequests"_s << 5 << u"mnReqExec"_s << u"Εύρεση ακινήτων"_s << u""_s << false;
+        QTest::newRow("mnReqPost") << u"mnRequests"_s << 6 << u"mnReqPost"_s << u"&Δημοσίευση αγγελιών στο web"_s << u""_s << false;
+        QTest::newRow("mnReqSync") << u"mnRequests"_s << 7 << u"mnReqSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
+        QTest::newRow("mnRecListSep") << u"mnRequests"_s << 8 << u"mnRecListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnReqList") << u"mnRequests"_s << 9 << u"mnReqList"_s << u"&Κατάλογος ζητήσεων"_s << u"F7"_s << true;
+        QTest::newRow("mnCoworkers") << u"menuBar"_s << 4 << u"mnCoworkers"_s << u"&Συνεργάτες"_s << u""_s << true;
+        QTest::newRow("mnCoworkAdd") << u"mnCoworkers"_s << 0 << u"mnCoworkAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+S"_s << true;
+        QTest::newRow("mnCoworkEdit") << u"mnCoworkers"_s << 1 << u"mnCoworkEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
+        QTest::newRow("mnCoworkDel") << u"mnCoworkers"_s << 2 << u"mnCoworkDel"_s << u"&Διαγραφή"_s << u""_s << true;
+        QTest::newRow("mnCoworkSep") << u"mnCoworkers"_s << 3 << u"mnCoworkSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnCoworkEmail") << u"mnCoworkers"_s << 4 << u"mnCoworkEmail"_s << u"Αποστολή email"_s << u""_s << false;
+        QTest::newRow("mnCoworkLabels") << u"mnCoworkers"_s << 5 << u"mnCoworkLabels"_s << u"Εκτύπωση ετικετών"_s << u""_s << false;
+        QTest::newRow("mnCoworkSyncSep") << u"mnCoworkers"_s << 6 << u"mnCoworkSyncSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnCoworkSync") << u"mnCoworkers"_s << 7 << u"mnCoworkSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
+        QTest::newRow("mnCoworkListSep") << u"mnCoworkers"_s << 8 << u"mnCoworkListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnCoworkList") << u"mnCoworkers"_s << 9 << u"mnCoworkList"_s << u"&Κατάλογος συνεργατών"_s << u""_s << true;
+        QTest::newRow("mnSync") << u"menuBar"_s << 5 << u"mnSync"_s << u"Ανταλλαγή στοιχείων"_s << u""_s << true;
+        QTest::newRow("mnGroupEdit") << u"mnSync"_s << 0 << u"mnGroupEdit"_s << u"Ομάδα εργασίας"_s << u""_s << true;
+        QTest::newRow("mnGroupList") << u"mnSync"_s << 1 << u"mnGroupList"_s << u"Ομάδες εργασίας"_s << u""_s << false;
+        QTest::newRow("mnSyncPost") << u"mnSync"_s << 2 << u"mnSyncPost"_s << u"Αποστολή αντικειμένων σε συνεργάτες"_s << u""_s << true;
+        QTest::newRow("mnSyncGet") << u"mnSync"_s << 3 << u"mnSyncGet"_s << u"Παραλαβή αντικειμένων από συνεργάτες"_s << u""_s << true;
+        QTest::newRow("mnSyncLog") << u"mnSync"_s << 4 << u"mnSyncLog"_s << u"Ιστορικό συγχρονισμού"_s << u""_s << true;
+        QTest::newRow("mnHelp") << u"menuBar"_s << 6 << u"mnHelp"_s << u"&Βοηθήματα"_s << u""_s << true;
+        QTest::newRow("mnAbout") << u"mnHelp"_s << 0 << u"mnAbout"_s << u"&Πληροφορίες"_s << u""_s << true;
+        QTest::newRow("mnSep10") << u"mnHelp"_s << 1 << u"mnSep10"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnOffice") << u"mnHelp"_s << 2 << u"mnOffice"_s << u"&Στοιχεία γραφείου"_s << u""_s << true;
+        QTest::newRow("mnLanguageNames") << u"mnHelp"_s << 3 << u"mnLanguageNames"_s << u"Μεταφράσεις &αντικειμένων"_s << u""_s << true;
+        QTest::newRow("mnEstateAlarm") << u"mnHelp"_s << 4 << u"mnEstateAlarm"_s << u"&Υπενθυμίσεις ραντεβού"_s << u""_s << true;
+        QTest::newRow("mnOpenEstateAlarm") << u"mnEstateAlarm"_s << 0 << u"mnOpenEstateAlarm"_s << u"Έναρξη προγράμματος υπενθυμίσεων"_s << u""_s << true;
+        QTest::newRow("mnOpenOnWinStartup") << u"mnEstateAlarm"_s << 1 << u"mnOpenOnWinStartup"_s << u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s << u""_s << true;
+        QTest::newRow("mnSep11") << u"mnEstateAlarm"_s << 2 << u"mnSep11"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnAppList") << u"mnEstateAlarm"_s << 3 << u"mnAppList"_s << u"&Λίστα ραντεβού"_s << u"F8"_s << true;
+        QTest::newRow("mnHelpSep1") << u"mnHelp"_s << 5 << u"mnHelpSep1"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnHelpFindPhone") << u"mnHelp"_s << 6 << u"mnHelpFindPhone"_s << u"Εύρεση αριθμού τηλεφώνου"_s << u""_s << true;
+        QTest::newRow("mnHelpLabels") << u"mnHelp"_s << 7 << u"mnHelpLabels"_s << u"Εκτύπωση ετικετών"_s << u""_s << true;
+        QTest::newRow("mnHelpCalendar") << u"mnHelp"_s << 8 << u"mnHelpCalendar"_s << u"Εορτολόγιο"_s << u""_s << true;
+        QTest::newRow("mnHelpSep2") << u"mnHelp"_s << 9 << u"mnHelpSep2"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnWebSync") << u"mnHelp"_s << 10 << u"mnWebSync"_s << u"Συγχρονισμός με το web"_s << u""_s << true;
+        QTest::newRow("mnHelpSep3") << u"mnHelp"_s << 11 << u"mnHelpSep3"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnOptions") << u"mnHelp"_s << 12 << u"mnOptions"_s << u"&Επιλογές"_s << u""_s << true;
+        QTest::newRow("mnWinList") << u"menuBar"_s << 7 << u"mnWinList"_s << u"Παράθυρ&ο"_s << u""_s << true;
+    }
+
+    void menuTreeHoldsEveryItem()
+    {
+        QFETCH(QString, parent);
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, visible);
+        frmMain w;
+        const QList<QAction*> siblings = parent == u"menuBar"_s ? w.menuBar()->actions() : w.menu(parent)->actions();
+        QVERIFY(position < siblings.size());
+        QAction* action = siblings.at(position);
+        QCOMPARE(action->objectName(), name);
+        QCOMPARE(action, w.findChild<QAction*>(name));
+        if (caption == u"-"_s)
+            QVERIFY(action->isSeparator());
+        else
+            QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(action->isVisible(), visible);
+    }
+
+    void toolbarAndDropDowns()
+    {
+        const auto scopes = [] {
+            return QList<ScopeEntry>{{u"ID1"_s, 1, u"Πώληση"_s}, {u"ID7"_s, 7, u"Ενοικίαση"_s}};
+        };
+        Links().Scopes = scopes;
+        frmMain w;
+        w.BuildScopeMenus();
+        auto* toolbar = w.findChild<QToolBar*>(u"Toolbar"_s);
+        QStringList keys;
+        for (QAction* a : toolbar->actions())
+            keys << (a->isSeparator() ? u"-"_s : a->objectName());
+        QCOMPARE(keys, (QStringList{u"clients"_s, u"estates"_s, u"requests"_s, u"-"_s, u"cowork"_s, u"appoint"_s, u"-"_s,
+                                    u"book"_s, u"publish"_s, u"-"_s, u"wordpad"_s, u"-"_s}));
+        QCOMPARE(w.item(u"publish"_s)->toolTip(), u"Δημοσίευση αγγελιών στο Web (Ctrl+F6)"_s);
+
+        QStringList clients;
+        for (QAction* a : w.menu(u"clients"_s)->actions())
+            clients << (a->isSeparator() ? u"-"_s : a->objectName() + u"="_s + a->data().toString());
+        QCOMPARE(clients, (QStringList{u"all=0"_s, u"-"_s, u"sellers=1"_s, u"buyers=2"_s, u"lessors=3"_s, u"lessees=4"_s,
+                                       u"-"_s, u"final=5"_s}));
+
+        const QList<QAction*> estates = w.menu(u"estates"_s)->actions();
+        QCOMPARE(estates.size(), 2);
+        QCOMPARE(estates.at(1)->text(), u"Ακίνητα με δάθεση \"Ενοικίαση\""_s);
+        QCOMPARE(estates.at(1)->data().toInt(), 7);
+        QCOMPARE(w.menu(u"requests"_s)->actions().at(0)->text(), u"Ζητήσεις με δάθεση \"Πώληση\""_s);
+
+        // A rebuild replaces the entries, in the list's new order.
+        Links().Scopes = [] { return QList<ScopeEntry>{{u"ID7"_s, 7, u"Ενοικίαση"_s}}; };
+        w.BuildScopeMenus();
+        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 1);
+        QCOMPARE(w.menu(u"requests"_s)->actions().at(0)->objectName(), u"ID7"_s);
+    }
+
+    void lockDownWhileDatabasesUnavailable_data()
+    {
+        QTest::addColumn<bool>("unavailable");
+        QTest::newRow("unavailable") << true;
+        QTest::newRow("available") << false;
+    }
+
+    void lockDownWhileDatabasesUnavailable()
+    {
+        QFETCH(bool, unavailable);
+        TestFolder folder;
+        ScriptedMessages msgs;
+        DBUnavailable = unavailable;
+        frmMain w;
+        w.Load();
+        const QSet<QString> allowed{u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnOptions"_s};
+        for (QAction* a : w.findChildren<QAction*>()) {
+            // The drop-down entries go with their disabled toolbar.
+            if (a->objectName().isEmpty() || w.item(a->objectName()) != a)
+                continue;
+            if (unavailable)
+                QVERIFY2(a->isEnabled() == (allowed.contains(a->objectName()) && frmMain::WaitingFor(a->objectName()).isEmpty()),
+                         qPrintable(a->objectName()));
+            else if (!frmMain::WaitingFor(a->objectName()).isEmpty())
+                QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        }
+        QVERIFY(w.item(u"mnExit"_s)->isEnabled());
+        QVERIFY(w.item(u"mnHelp"_s)->isEnabled());
+        QCOMPARE(w.findChild<QToolBar*>(u"Toolbar"_s)->isEnabled(), !unavailable);
+        QCOMPARE(w.statusBar()->isEnabled(), !unavailable);
+        // Nothing waits for a subsystem that is part of the program.
+        QVERIFY(frmMain::WaitingFor(u"mnExit"_s).isEmpty());
+        QVERIFY(frmMain::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
+        QCOMPARE(msgs.count(), 0);
+    }
+
+    void openersEnableTheirCommands()
+    {
+        TestFolder folder;
+        int calls = 0;
+        Openers().EditRequest = [&calls](qint32& id, qint32& client) {
+            QCOMPARE(id, 0);
+            QCOMPARE(client, 0);
+            ++calls;
+        };
+        frmMain w;
+        w.Load();
+        QVERIFY(w.item(u"mnReqAdd"_s)->isEnabled());
+        QVERIFY(!w.item(u"mnEstateAdd"_s)->isEnabled());
+        w.item(u"mnReqAdd"_s)->trigger();
+        QCOMPARE(calls, 1);
+        Openers() = EditorOpeners();
+    }
+
+    void logoutCaptionFollowsTheUser()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        QString user;
+        bool canLogout = false;
+        Links().UserName = [&user] { return user; };
+        Links().CanPublish = [] { return true; };
+        Links().CanLogout = [&canLogout] { return canLogout; };
+        Links().Login = [&user] { user = u"Μαρία"_s; return true; };
+        frmMain w;
+        w.Load();
+        QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση "_s);
+        QVERIFY(w.item(u"mnLogout"_s)->data().toString().isEmpty());
+
+        msgs.expect(MsgResult::Ok);
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(msgs.lastText(), u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
+                                  "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s);
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Information);
+
+        canLogout = true;
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Μαρία"_s);
+        QCOMPARE(w.item(u"mnLogout"_s)->data().toString(), u"Μαρία"_s);
+    }
+
+    void nameDaysInTheStatusBar_data()
+    {
+        QTest::addColumn<int>("celebrations");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        const QString notice = QString::number(QDate::currentDate().year());
+        QTest::newRow("option off") << 0 << QStringList{u"Γιώργος"_s} << notice;
+        QTest::newRow("nobody") << 1 << QStringList{} << u"Δεν βρέθηκαν εορτές για σήμερα."_s;
+        QTest::newRow("names in order") << 1 << QStringList{u"Νίκος"_s, u"Γιώργος"_s}
+                                        << u"Σήμερα γορτάζουν: Γιώργος, Νίκος"_s;
+    }
+
+    void nameDaysInTheStatusBar()
+    {
+        QFETCH(int, celebrations);
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        TestFolder folder;
+        const QDate today = Today();
+        for (const QString& name : names)
+            dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,
+                            {today.day(), today.month(), name});
+        dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,
+                        {today.addDays(1).day(), today.addDays(1).month(), u"Αύριο"_s});
+        frmMain w;
+        ViewCelebrations = quint8(celebrations);
+        w.ShowNameDays();
+        if (celebrations)
+            QCOMPARE(w.panel(1)->text(), expected);
+        else
+            QVERIFY(w.panel(1)->text().contains(u"2000-"_s + expected));
+
+        // An unreadable user database leaves the notice.
+        ViewCelebrations = 1;
+        folder.closeDatabases();
+        w.ShowNameDays();
+        QVERIFY(w.panel(1)->text().contains(u"2000-"_s));
+    }
+
+    void showHiddenToggle()
+    {
+        int raised = 0;
+        Links().RaiseVisEvent = [&raised] { ++raised; };
+        frmMain w;
+        w.show();
+        QVERIFY(!w.panel(2)->isVisible());
+        w.ShowHiddenChanged(true);
+        QVERIFY(ShowHidden);
+        QVERIFY(w.panel(2)->isVisible());
+        w.ShowHiddenChanged(false);
+        QVERIFY(!ShowHidden);
+        QVERIFY(!w.panel(2)->isVisible());
+        QCOMPARE(raised, 2);
+    }
+
+    void reminderProgram()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        QString started;
+        bool found = false;
+        const ProcessStarter previous = SetProcessStarter([&](const QString& program, const QStringList&) {
+            started = program;
+            return found;
+        });
+        frmMain w;
+        msgs.expect(MsgResult::Ok);
+        w.item(u"mnOpenEstateAlarm"_s)->trigger();
+        QCOMPARE(started, folder.path() + u"Brinomel"_s);
+        QCOMPARE(msgs.lastText(), u"Το πρόγραμμα \"Brinomel\" δεν βρέθηκε."_s);
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
+        found = true;
+        w.StartReminder();
+        QCOMPARE(msgs.count(), 1);
+        SetProcessStarter(previous);
+    }
+
+    void autorunToggle()
+    {
+        TestFolder folder;
+        qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
+        AutorunReminder = 0;
+        frmMain w;
+        w.Load();
+        QAction* toggle = w.item(u"mnOpenOnWinStartup"_s);
+        QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
+        toggle->trigger();
+        QCOMPARE(AutorunReminder, quint8(1));
+        QCOMPARE(toggle->text(), u"Απενεργοποίηση από την Εκκίνηση των Windows"_s);
+        toggle->trigger();
+        QCOMPARE(AutorunReminder, quint8(0));
+        QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
+    }
+
+    void webSettingsChecked_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no server") << QString() << u"u"_s << u"p"_s << u"Δεν έχετε ορίσει την διεύθυνση"_s;
+        QTest::newRow("no user") << u"example.org"_s << QString() << u"p"_s << u"Δεν έχετε ορίσει όνομα χρήστη"_s;
+        QTest::newRow("no password") << u"example.org"_s << u"u"_s << QString() << u"Δεν έχετε ορίσει όνομα χρήστη"_s;
+    }
+
+    void webSettingsChecked()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, start);
+        ScriptedMessages msgs;
+        WebServer = server;
+        WebUserName = user;
+        WebPassword = password;
+        frmMain w;
+        msgs.expect(MsgResult::Ok);
+        w.OpenWebPublish();
+        QVERIFY(msgs.lastText().startsWith(start));
+        QVERIFY(msgs.lastText().endsWith(u"\"Βοηθήματα -> Επιλογές\"."_s));
+        QCOMPARE(msgs.shown().last().title, u"Δημοσίευση Αγγελιών"_s);
+        QCOMPARE(msgs.lastText().count(u'\n'), server.isEmpty() ? 3 : 1);
+    }
+
+    void unloadRunsItsStepsInOrder()
+    {
+        TestFolder folder;
+        QStringList log;
+        LanOnline = true;
+        Links().DisconnectFromMainDatabase = [&log] { log << (WindowRegistry::Find(u"first"_s) ? u"lan"_s : u"lan-late"_s); };
+        Links().ReleaseCatalogues = [&log] {
+            log << u"catalogues"_s + (QFile::exists(OptionsFilePath()) ? u"-options"_s : QString())
+                       + (dbMain ? u"+db"_s : u"-db"_s);
+        };
+        auto* w = new frmMain;
+        w->Load();
+        new RecordingWindow(u"first"_s, log);
+        new RecordingWindow(u"stubborn"_s, log, true);
+        new RecordingWindow(u"last"_s, log);
+        QVERIFY(w->close());
+        QCOMPARE(log, (QStringList{u"lan"_s, u"last+db"_s, u"stubborn+db"_s, u"first+db"_s, u"catalogues+db"_s}));
+        QVERIFY(QFile::exists(OptionsFilePath()));
+        QVERIFY(!dbMain);
+        QVERIFY(!dbUser);
+        QVERIFY(dbAppointments);
+        QTest::qWait(0);
+        delete WindowRegistry::Find(u"stubborn"_s);
+    }
+
+    void startupStopsWithoutSettingsFile()
+    {
+        TestFolder folder(false);
+        ScriptedMessages msgs;
+        ScopedAppExit exits;
+        QStringList log;
+        recordStartup(log);
+        msgs.expect(MsgResult::Ok);
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, Main());
+        QCOMPARE(msgs.lastText(), u"Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
+                                  "δεν είναι έγκυρη.\nΗ εκκίνηση του προγράμματος είναι αδύνατη."_s);
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Critical);
+        QCOMPARE(msgs.shown().last().title, u"Orvalis"_s);
+        QVERIFY(log.isEmpty());
+    }
+
+    void startupStopsWithoutAppointmentDatabase()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        folder.closeDatabases();
+        dbAppointments.reset();
+        QVERIFY(QFile::remove(folder.file(u"Apprem.MDB"_s)));
+        ScriptedMessages msgs;
+        ScopedAppExit exits;
+        QStringList log;
+        recordStartup(log);
+        msgs.expect(MsgResult::Ok);
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, Main());
+        QCOMPARE(log, QStringList{u"splash"_s});
+        QCOMPARE(LastImageFolder, folder.path());
+    }
+
+    void startupGoesOnWithoutDatabases()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        DBFolder = folder.path() + u"missing"_s;
+        QVERIFY(SaveSettings());
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        QStringList log;
+        recordStartup(log);
+        msgs.expect(MsgResult::Ok);
+        Main();
+        QVERIFY(DBUnavailable);
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(log, (QStringList{u"splash"_s, u"languages"_s, u"locations"_s, u"types"_s, u"scopes"_s, u"main-unavailable"_s}));
+    }
+
+    void officeConnectionAskedOnlyWhenAllHold_data()
+    {
+        QTest::addColumn<int>("lanSync");
+        QTest::addColumn<QString>("lanFolder");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("all three") << 1 << u"/office"_s << true << true;
+        QTest::newRow("sync off") << 0 << u"/office"_s << true << false;
+        QTest::newRow("no folder") << 1 << QString() << true << false;
+        QTest::newRow("not reachable") << 1 << u"/office"_s << false << false;
+    }
+
+    void officeConnectionAskedOnlyWhenAllHold()
+    {
+        QFETCH(int, lanSync);
+        QFETCH(QString, lanFolder);
+        QFETCH(bool, reachable);
+        QFETCH(bool, asked);
+        TestFolder folder;
+        writeSettings(quint8(lanSync), lanFolder);
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        QStringList log;
+        recordStartup(log, reachable);
+        if (asked)
+            msgs.expect(MsgResult::Yes);
+        Main();
+        QCOMPARE(msgs.count(), asked ? 1 : 0);
+        QCOMPARE(log.contains(u"lansync"_s), asked);
+        if (asked) {
+            QCOMPARE(msgs.shown().last().buttons, MsgButtons::YesNo);
+            QVERIFY(msgs.lastText().contains(u"Αν επιλέξετε \"Ναί\" το πρόγραμμα"_s));
+            QCOMPARE(log.indexOf(u"lansync"_s) + 1, log.indexOf(u"languages"_s));
+        }
+        QCOMPARE(log.last(), u"main"_s);
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
