@@ -102,7 +102,7 @@ void frmDatabase::StartOn(Database& db)
     if (!db.TableExists(QStringLiteral("dbupdates")) || !seqIsKey(db)) {
         Transaction tr(db);
         db.Execute(QStringLiteral("DROP TABLE IF EXISTS dbupdates"));
-        ApplySchema(db, DbFile::Main);
+        ApplySchema(db, DbFile::Main, true);
         tr.Commit();
     }
     m_mark = NullToZero(db.Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates")));
