@@ -41,6 +41,12 @@ void TBarText::setText(const QString& text)
     txtText->setText(text);
 }
 
+QSize TBarText::sizeHint() const
+{
+    // Room for the text and the border of either state.
+    return txtText->sizeHint() + QSize(4, 4);
+}
+
 void TBarText::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);

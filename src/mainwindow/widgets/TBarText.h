@@ -17,6 +17,8 @@ public:
     QString Text() const;
     void setText(const QString& text);
 
+    QSize sizeHint() const override;
+
 signals:
     void Change();
     // Key codes are Qt's. The host may change KeyCode; 0 swallows the key.
