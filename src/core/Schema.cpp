@@ -67,10 +67,10 @@ QString addableType(const QString& type)
 
 } // namespace
 
-void ApplySchema(Database& db, DbFile file)
+void ApplySchema(Database& db, DbFile file, bool force)
 {
     // A file at the current version needs nothing: the open stays a read.
-    if (db.Scalar(QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion)
+    if (!force && db.Scalar(QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion)
         return;
     const SchemaBuilder& s = DeclaredSchema();
     Transaction tr(db);

@@ -76,7 +76,9 @@ const SchemaBuilder& DeclaredSchema();
 
 // Adds every declared table, column, index, view and delivered row that the file lacks, then
 // records the schema version. Runs in one transaction.
-void ApplySchema(Database& db, DbFile file);
+// A file already at the current version is left alone unless force is set (a table was dropped
+// on purpose and must be made again).
+void ApplySchema(Database& db, DbFile file, bool force = false);
 
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);

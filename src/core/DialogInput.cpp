@@ -1,0 +1,69 @@
+#include "core/DialogInput.h"
+#include "core/AppState.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace {
+
+class EnterFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        EnterPressed = false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        EnterPressed = true;
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            target = qobject_cast<QWidget*>(watched);
+        if (target) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &tab);
+        }
+        return true;
+    }
+};
+
+class TypingLimit : public QValidator
+{
+public:
+    TypingLimit(QLineEdit* edit, int maxLength) : QValidator(edit), m_max(maxLength), m_length(edit->text().size())
+    {
+        // The box already holds the changed text while it asks; the length before is kept here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_length = text.size(); });
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        return input.size() <= m_max || input.size() <= m_length ? Acceptable : Invalid;
+    }
+
+private:
+    int m_max;
+    qsizetype m_length;
+};
+
+} // namespace
+
+void EnterMovesFocus(QWidget* window)
+{
+    auto* filter = new EnterFilter(window);
+    window->installEventFilter(filter);
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->installEventFilter(filter);
+}
+
+void LimitTyping(QLineEdit* edit, int maxLength)
+{
+    edit->setValidator(new TypingLimit(edit, maxLength));
+}

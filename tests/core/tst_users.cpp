@@ -1,0 +1,280 @@
+#include "DialogDriver.h"
+#include "core/AppState.h"
+#include "core/clsUser.h"
+#include "core/frmUser_Login.h"
+#include "core/mdlDataBase.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString notFound = QStringLiteral("Ο χρήστης δεν βρέθηκε ή ο κωδικός πρόσβασης δεν είναι σωστός.");
+
+void addUser(qint32 id, const QString& name, const QVariant& pass, const QVariant& view = QStringLiteral("1111"),
+             const QVariant& alter = QStringLiteral("1111"), bool isDefault = false)
+{
+    dbMain->Execute(QStringLiteral("INSERT INTO users (user_id, user_name, user_pass, user_isadmin, user_viewobjects, "
+                                   "user_alterobjects, user_canpublish, clients_view, history_view, user_default) "
+                                   "VALUES (?, ?, ?, 0, ?, ?, 1, 1, 0, ?)"),
+                    {id, name, pass, view, alter, isDefault ? 1 : 0});
+}
+
+// Types a name and a password into the next login dialog and confirms.
+void typeLogin(DialogDriver& driver, const QString& name, const QString& pass)
+{
+    driver.then<frmUser_Login>([name, pass](frmUser_Login* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtName")), name);
+        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtPass")), pass);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+}
+
+void cancelLogin(DialogDriver& driver)
+{
+    driver.then<frmUser_Login>([](frmUser_Login* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class tst_Users : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    QString secretHash;   // hashing is slow on purpose: made once
+
+private slots:
+    void initTestCase() { secretHash = HashPassword(QStringLiteral("secret")); }
+
+    void init()
+    {
+        folder = std::make_unique<TestFolder>();
+        CurrentUser = clsUser();
+        dbMain->Execute(QStringLiteral("UPDATE users SET user_default=0"));
+        addUser(2, QStringLiteral("Maria"), secretHash);
+        addUser(3, QStringLiteral("Kostas"), QVariant());
+    }
+
+    void cleanup()
+    {
+        folder.reset();
+        DBUnavailable = false;
+        SetFormLoadedProbe({});
+    }
+
+    void storedPasswordIsASaltedHash()
+    {
+        const QString h1 = HashPassword(QStringLiteral("secret"));
+        const QString h2 = HashPassword(QStringLiteral("secret"));
+        QVERIFY(h1.startsWith(QStringLiteral("pbkdf2$")));
+        QVERIFY(!h1.contains(QStringLiteral("secret")));
+        QVERIFY(h1 != h2);
+        QVERIFY(VerifyPassword(h1, QStringLiteral("secret")));
+        QVERIFY(VerifyPassword(h2, QStringLiteral("secret")));
+        QVERIFY(!VerifyPassword(h1, QStringLiteral("Secret")));
+        QVERIFY(!VerifyPassword(h1, QString()));
+        QVERIFY(!VerifyPassword(QStringLiteral("pbkdf2$1$zz$00"), QStringLiteral("x")));
+        QVERIFY(VerifyPassword(QVariant(), QString()));
+        QVERIFY(!VerifyPassword(QVariant(), QStringLiteral(" ")));
+    }
+
+    void defaultUserLogsInWithoutDialog()
+    {
+        dbMain->Execute(QStringLiteral("UPDATE users SET user_default=1 WHERE user_id=2"));
+        QVERIFY(CurrentUser.LoginDefault());   // a dialog would never be answered
+        QCOMPARE(CurrentUser.ID, 2);
+        QCOMPARE(CurrentUser.UserName, QStringLiteral("Maria"));
+        QVERIFY(CurrentUser.IsDefault);
+        QVERIFY(CurrentUser.CanPublish);
+        QVERIFY(CurrentUser.VIEW_CLIENTS);
+        QVERIFY(!CurrentUser.VIEW_HISTORY);
+    }
+
+    void loginByDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("expectedId");   // 0: refused
+        QTest::newRow("exact") << "Maria" << "secret" << 2;
+        QTest::newRow("other letter case") << "mARIA" << "secret" << 2;
+        QTest::newRow("wrong password") << "Maria" << "secreT" << 0;
+        QTest::newRow("password set, none typed") << "Maria" << "" << 0;
+        QTest::newRow("no password, none typed") << "Kostas" << "" << 3;
+        QTest::newRow("no password, one typed") << "Kostas" << "x" << 0;
+        QTest::newRow("unknown name") << "Nobody" << "" << 0;
+        QTest::newRow("quotes") << "x\" OR \"1\"=\"1\" OR \"" << "" << 0;
+        QTest::newRow("quotes with password") << "x\" OR \"1\"=\"1\" OR \"" << "secret" << 0;
+        QTest::newRow("wildcard") << "*" << "" << 0;
+        QTest::newRow("wildcard with password") << "*" << "secret" << 0;
+        QTest::newRow("like pattern") << "Mar%" << "secret" << 0;
+        QTest::newRow("column name") << "user_name" << "" << 0;
+        QTest::newRow("padded name") << " Maria" << "secret" << 0;
+        QTest::newRow("very long") << QString(200, QLatin1Char('a')) << "" << 0;
+    }
+
+    void loginByDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pass);
+        QFETCH(int, expectedId);
+        ScriptedMessages msgs;
+        DialogDriver driver;
+        typeLogin(driver, name, pass);
+        if (expectedId == 0) {
+            msgs.expect(MsgResult::Ok);
+            cancelLogin(driver);   // the dialog comes back after the refusal
+        }
+        QCOMPARE(CurrentUser.Login(), expectedId != 0);
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(CurrentUser.ID, expectedId);
+        if (expectedId == 0) {
+            QCOMPARE(msgs.texts(), QStringList{notFound});
+            QCOMPARE(msgs.shown().at(0).icon, MsgIcon::Warning);
+        } else {
+            QCOMPARE(msgs.count(), 0);
+        }
+    }
+
+    void loginRetriesUntilAMatch()
+    {
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        DialogDriver driver;
+        typeLogin(driver, QStringLiteral("Maria"), QStringLiteral("wrong"));
+        typeLogin(driver, QStringLiteral("Kostas"), QString());
+        QVERIFY(CurrentUser.LoginDefault());
+        QCOMPARE(CurrentUser.ID, 3);
+    }
+
+    void cancelKeepsThePreviousUser()
+    {
+        dbMain->Execute(QStringLiteral("UPDATE users SET user_default=1 WHERE user_id=2"));
+        QVERIFY(CurrentUser.LoginDefault());
+        DialogDriver driver;
+        cancelLogin(driver);
+        QVERIFY(!CurrentUser.Login());
+        QCOMPARE(CurrentUser.ID, 2);
+        QCOMPARE(CurrentUser.UserName, QStringLiteral("Maria"));
+        QVERIFY(CurrentUser.ViewEstates());
+    }
+
+    void fallbackOnlyWithoutDatabase()
+    {
+        DBUnavailable = true;
+        QVERIFY(CurrentUser.LoginDefault());
+        QCOMPARE(CurrentUser.ID, 1);
+        QCOMPARE(CurrentUser.UserName, QStringLiteral("Άγνωστος"));
+        QVERIFY(CurrentUser.IsAdmin);
+        QVERIFY(!CurrentUser.CanPublish);
+        QVERIFY(!CurrentUser.ViewEstates());
+        QVERIFY(!CurrentUser.ModifyEstates());
+        QVERIFY(!CurrentUser.VIEW_CLIENTS);
+        QVERIFY(!CurrentUser.VIEW_HISTORY);
+    }
+
+    void unreadableUsersAreNoFallback()
+    {
+        dbMain->Execute(QStringLiteral("ALTER TABLE users RENAME TO users_gone"));
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Retry);
+        msgs.expect(MsgResult::Cancel);
+        QVERIFY(!CurrentUser.LoginDefault());
+        QCOMPARE(msgs.count(), 2);
+        QCOMPARE(msgs.shown().at(0).buttons, MsgButtons::RetryCancel);
+        QCOMPARE(CurrentUser.ID, 0);
+        QVERIFY(!CurrentUser.IsAdmin);
+    }
+
+    void nullColumnsReadAsNothing()
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO users (user_id, user_name, user_default) VALUES (4, NULL, 1)"));
+        QVERIFY(CurrentUser.LoginDefault());
+        QCOMPARE(CurrentUser.ID, 4);
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        QVERIFY(!CurrentUser.IsAdmin);
+        QVERIFY(!CurrentUser.ViewEstates());
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QVariant>("view");
+        QTest::addColumn<QVariant>("alter");
+        QTest::addColumn<bool>("viewEstates");
+        QTest::addColumn<bool>("viewRequests");
+        QTest::addColumn<bool>("modifyEstates");
+        QTest::newRow("one character") << QVariant(QStringLiteral("1")) << QVariant(QStringLiteral("1")) << true << false << true;
+        QTest::newRow("null") << QVariant() << QVariant() << false << false << false;
+        QTest::newRow("0 at position 2") << QVariant(QStringLiteral("1011")) << QVariant(QStringLiteral("0111")) << true
+                                         << false << false;
+        QTest::newRow("requests only") << QVariant(QStringLiteral("0101")) << QVariant(QStringLiteral("0001")) << false
+                                       << true << false;
+        QTest::newRow("other characters") << QVariant(QStringLiteral("2 ")) << QVariant(QStringLiteral("Y")) << false
+                                          << false << false;
+    }
+
+    void rights()
+    {
+        QFETCH(QVariant, view);
+        QFETCH(QVariant, alter);
+        addUser(5, QStringLiteral("Eleni"), QVariant(), view, alter, true);
+        dbMain->Execute(QStringLiteral("UPDATE users SET user_isadmin=1 WHERE user_id=5"));
+        QVERIFY(CurrentUser.LoginDefault());
+        QCOMPARE(CurrentUser.ID, 5);
+        QVERIFY(CurrentUser.IsAdmin);   // widens nothing
+        QTEST(CurrentUser.ViewEstates(), "viewEstates");
+        QTEST(CurrentUser.ViewRequests(), "viewRequests");
+        QTEST(CurrentUser.ModifyEstates(), "modifyEstates");
+    }
+
+    void canLogout_data()
+    {
+        QTest::addColumn<QString>("openForm");
+        QTest::addColumn<bool>("canLogout");
+        QTest::newRow("nothing open") << "" << true;
+        QTest::newRow("another window") << "frmOptions" << true;
+        for (const char* form : {"frmEstate_List", "frmRequest_List", "frmCoWork_List", "frmWEB_Publish", "frmCLient_List",
+                                 "frmClient_Edit", "frmFind_Phone"})
+            QTest::newRow(form) << QString::fromLatin1(form) << false;
+        QTest::newRow("names are exact") << "frmClient_List" << true;
+    }
+
+    void canLogout()
+    {
+        QFETCH(QString, openForm);
+        QVERIFY(CurrentUser.CanLogout());   // no registry yet: nothing is open
+        SetFormLoadedProbe([openForm](const QString& name) { return name == openForm; });
+        QTEST(CurrentUser.CanLogout(), "canLogout");
+    }
+
+    void dialogKeys()
+    {
+        frmUser_Login dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* txtName = dialog.findChild<QLineEdit*>(QStringLiteral("txtName"));
+        auto* txtPass = dialog.findChild<QLineEdit*>(QStringLiteral("txtPass"));
+        auto* cmdOK = dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        QVERIFY(!cmdOK->isEnabled());
+        QTest::keyClicks(txtName, QStringLiteral("   "));
+        QVERIFY(!cmdOK->isEnabled());
+        QTest::keyClicks(txtName, QStringLiteral("a"));
+        QVERIFY(cmdOK->isEnabled());
+        QCOMPARE(txtPass->echoMode(), QLineEdit::Password);
+        txtName->setFocus();
+        QTest::keyClick(txtName, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::focusWidget(), txtPass);
+        QTest::keyClick(txtPass, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(tst_Users)
+#include "tst_users.moc"
