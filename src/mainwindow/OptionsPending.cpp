@@ -11,9 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pending {
 
-User CurrentUser;
-std::function<bool(qint32)> EditUser = [](qint32) { return false; };
-std::function<qint32(qint32)> SwitchUser = [](qint32) { return 0; };
 std::function<QString(const QString&)> GetFolder = [](const QString&) { return QString(); };
 
 clsLanguage& LangList()

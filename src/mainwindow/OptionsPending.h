@@ -2,7 +2,6 @@
 // Stand-ins for the services of the subsystems the options dialog calls that are not in this build
 // yet. Each goes when its subsystem arrives; the dialog's calls keep their names.
 
-#include "core/AppState.h"
 #include "core/mdlSettings.h"
 
 #include <QLineEdit>
@@ -13,21 +12,6 @@
 
 namespace pending {
 
-inline bool IsLanClient()
-{
-    return LanSync == 1 && !LanDBFolder.trimmed().isEmpty() && !LanOnline;
-}
-
-struct User
-{
-    qint32 ID = 1;
-    bool IsAdmin = true;
-};
-extern User CurrentUser;
-
-// The user editor and the heir picker; tests answer in their place.
-extern std::function<bool(qint32 id)> EditUser;
-extern std::function<qint32(qint32 excludedId)> SwitchUser;
 // The folder picker; "" when cancelled.
 extern std::function<QString(const QString& start)> GetFolder;
 

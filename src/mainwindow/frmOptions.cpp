@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlLAN_Sync.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlSettings.h"
 #include "mainwindow/frmMain.h"
@@ -273,7 +274,7 @@ void frmOptions::Form_Load()
     resize(twips(5520), twips(5280));
     TabStrip->setCurrentIndex(0);
 
-    const bool lanClient = pending::IsLanClient();
+    const bool lanClient = IsLanClient();
     txtWebServer->setText(WebServer);
     nmWebPort->setText(QString::number(WebPort));
     txtWebUserName->setText(WebUserName);

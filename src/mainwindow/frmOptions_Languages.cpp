@@ -3,6 +3,7 @@
 #include "mainwindow/frmOptions.h"
 
 #include "core/mdlDataBase.h"
+#include "core/mdlLAN_Sync.h"
 #include "core/mdlXML.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -99,7 +100,7 @@ void frmOptions::buildLanguagesPage(QWidget* page)
 
 void frmOptions::LoadLanguages()
 {
-    const bool lanClient = pending::IsLanClient();
+    const bool lanClient = IsLanClient();
     cmbLangFont->clear();
     cmbLangFont->addItems({u"Ελληνικά-Λατινικά"_s, u"Δυτική Ευρώπη"_s, u"Κεντρική Ευρώπη"_s, u"Κυριλλικά"_s});
     cmbLangFont->setCurrentIndex(0);

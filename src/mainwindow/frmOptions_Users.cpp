@@ -4,6 +4,10 @@
 
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
+#include "core/clsUser.h"
+#include "core/frmUser_Edit.h"
+#include "core/frmUser_Switch.h"
+#include "core/mdlLAN_Sync.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 
@@ -105,7 +109,7 @@ void frmOptions::LoadUsers()
             const auto rs = dbMain->OpenRecordset(u"SELECT * FROM users ORDER BY user_name"_s);
             for (; !rs->isEOF(); rs->MoveNext()) {
                 const qint32 id = qint32(NullToZero(rs->Fields(u"user_id"_s)));
-                if (id != pending::CurrentUser.ID && !pending::CurrentUser.IsAdmin)
+                if (id != CurrentUser.ID && !CurrentUser.IsAdmin)
                     continue;
                 auto* item = new QTreeWidgetItem(usrList, {NullToEmpty(rs->Fields(u"user_name"_s)).toString()});
                 item->setData(0, Qt::UserRole, u"ID%1"_s.arg(id));
@@ -133,7 +137,7 @@ void frmOptions::LoadUsers()
 void frmOptions::EnableUserButtons()
 {
     // Adding a user or choosing the default needs the users table, which is gone while the databases are.
-    const bool allowed = pending::CurrentUser.IsAdmin && !pending::IsLanClient() && !DBUnavailable;
+    const bool allowed = CurrentUser.IsAdmin && !IsLanClient() && !DBUnavailable;
     cmdUserAdd->setEnabled(allowed);
     chkUserDefault->setEnabled(allowed);
     const bool selected = selectedUser() != nullptr;
@@ -155,7 +159,7 @@ void frmOptions::chkUserDefault_Click()
     if (ticked == isBold(selected))
         return;
     // The right to choose the default user is checked here too, not only by the disabled box.
-    if (!pending::CurrentUser.IsAdmin || pending::IsLanClient())
+    if (!CurrentUser.IsAdmin || IsLanClient())
         return;
     try {
         Transaction t(*dbMain);
@@ -175,28 +179,28 @@ void frmOptions::chkUserDefault_Click()
 
 void frmOptions::cmdUserAdd_Click()
 {
-    if (pending::EditUser(0))
+    if (frmUser_Edit::EditUser(0, this))
         LoadUsers();
 }
 
 void frmOptions::cmdUserEdit_Click()
 {
     if (QTreeWidgetItem* item = selectedUser())
-        if (pending::EditUser(idOf(item)))
+        if (frmUser_Edit::EditUser(idOf(item), this))
             LoadUsers();
 }
 
 void frmOptions::cmdUserRemove_Click()
 {
     QTreeWidgetItem* item = selectedUser();
-    if (!item || !pending::CurrentUser.IsAdmin || pending::IsLanClient())
+    if (!item || !CurrentUser.IsAdmin || IsLanClient())
         return;
     const qint32 id = idOf(item);
     if (id == 1) {
         MsgBox(u"Δεν επιτρέπεται η διαγραφή αυτού του χρήστη."_s, MsgIcon::Warning);
         return;
     }
-    if (id == pending::CurrentUser.ID) {
+    if (id == CurrentUser.ID) {
         MsgBox(u"Δεν μπορείτε να διαγράψετε τον συνδεμένο χρήστη."_s, MsgIcon::Warning);
         return;
     }
@@ -219,7 +223,7 @@ void frmOptions::cmdUserRemove_Click()
                        "Πατήστε \"OK\" για επιλογή χρήστη ή \"Ακύρωση\" για ακύρωση της διαγραφής."_s.arg(total),
                        MsgIcon::Information, MsgButtons::OkCancel);
             if (answer == MsgResult::Ok)
-                heir = pending::SwitchUser(id);
+                heir = frmUser_Switch::SwitchUser(id, this);
             if (heir == 0) {
                 MsgBox(u"Η διαγραφή του χρήστη ακυρώθηκε."_s, MsgIcon::Information);
                 return;

@@ -1,4 +1,8 @@
 #include "core/AppState.h"
+#include "core/DialogDriver.h"
+#include "core/clsUser.h"
+#include "core/frmUser_Edit.h"
+#include "core/frmUser_Switch.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlSettings.h"
@@ -14,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -47,7 +52,9 @@ void resetSettings(const QString& dbFolder)
     HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
     LanOnline = false;
     DBUnavailable = false;
-    pending::CurrentUser = {};
+    CurrentUser = clsUser();
+    CurrentUser.ID = 1;
+    CurrentUser.IsAdmin = true;
 }
 
 template <typename W = QWidget>
@@ -474,8 +481,8 @@ private slots:
         QFETCH(bool, buttons);
         addUser(u"Βασίλης"_s);
         addUser(u"Άννα"_s);
-        pending::CurrentUser.ID = qint32(NullToZero(dbMain->Scalar(u"SELECT user_id FROM users WHERE user_name=?"_s, {u"Βασίλης"_s})));
-        pending::CurrentUser.IsAdmin = admin;
+        CurrentUser.ID = qint32(NullToZero(dbMain->Scalar(u"SELECT user_id FROM users WHERE user_name=?"_s, {u"Βασίλης"_s})));
+        CurrentUser.IsAdmin = admin;
         if (lanClient) {
             LanSync = 1;
             LanDBFolder = u"/mnt/office"_s;
@@ -520,26 +527,27 @@ private slots:
 
     void addAndEditReloadTheList()
     {
-        const qint32 anna = addUser(u"Άννα"_s);
-        QList<qint32> edited;
-        pending::EditUser = [&edited](qint32 id) {
-            edited << id;
-            if (id == 0)
-                dbMain->Execute(u"INSERT INTO users (user_name) VALUES ('Ζωή')"_s);
-            else
-                dbMain->Execute(u"UPDATE users SET user_name='Αννούλα' WHERE user_id=?"_s, {id});
-            return true;
-        };
+        addUser(u"Anna"_s);
+        DialogDriver driver;
+        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+            retype(d, u"txtName"_s, u"Zoe"_s);
+            child<QPushButton>(d, u"cmdOK"_s)->click();
+        });
+        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+            QCOMPARE(child<QLineEdit>(d, u"txtName"_s)->text(), u"Anna"_s);
+            retype(d, u"txtName"_s, u"Annoula"_s);
+            child<QPushButton>(d, u"cmdOK"_s)->click();
+        });
         frmOptions dialog;
         auto* list = child<QTreeWidget>(&dialog, u"usrList"_s);
         child<QPushButton>(&dialog, u"cmdUserAdd"_s)->click();
-        QVERIFY(userItem(&dialog, u"Ζωή"_s));
-        list->setCurrentItem(userItem(&dialog, u"Άννα"_s));
+        QVERIFY(userItem(&dialog, u"Zoe"_s));
+        list->setCurrentItem(userItem(&dialog, u"Anna"_s));
         child<QPushButton>(&dialog, u"cmdUserEdit"_s)->click();
-        QCOMPARE(edited, (QList<qint32>{0, anna}));
-        QCOMPARE(list->currentItem()->text(0), u"Αννούλα"_s);
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(list->currentItem()->text(0), u"Annoula"_s);
         QVERIFY(list->currentItem()->isSelected());
-        pending::EditUser = [](qint32) { return false; };
+        QVERIFY(!list->currentItem()->font(0).bold());
     }
 
     void removeUserRefusals_data()
@@ -556,7 +564,7 @@ private slots:
         QFETCH(QString, message);
         const qint32 anna = addUser(u"Άννα"_s);
         dbMain->Execute(u"UPDATE users SET user_isadmin=1 WHERE user_id=?"_s, {anna});
-        pending::CurrentUser.ID = anna;
+        CurrentUser.ID = anna;
         ScriptedMessages msgs;
         frmOptions dialog;
         child<QTreeWidget>(&dialog, u"usrList"_s)->setCurrentItem(userItem(&dialog, builtIn ? u"Διαχειριστής"_s : u"Άννα"_s));
@@ -590,12 +598,15 @@ private slots:
         dbMain->Execute(u"INSERT INTO clients (user_id) VALUES (?)"_s, {anna});
         for (int i = 0; i < coworkers; ++i)
             dbUser->Execute(u"INSERT INTO coworkers (user_id) VALUES (?)"_s, {anna});
-        QList<qint32> asked;
-        pending::SwitchUser = [&asked, pick, heir](qint32 excluded) {
-            asked << excluded;
-            return pick ? heir : 0;
-        };
-
+        QStringList offered;
+        DialogDriver driver;
+        driver.then<frmUser_Switch>([&offered, pick](frmUser_Switch* d) {
+            auto* list = child<QListWidget>(d, u"List"_s);
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->item(i)->text();
+            list->setCurrentRow(0);
+            QTest::keyClick(list, pick ? Qt::Key_Return : Qt::Key_Escape);
+        });
         ScriptedMessages msgs;
         frmOptions dialog;
         child<QTreeWidget>(&dialog, u"usrList"_s)->setCurrentItem(userItem(&dialog, u"Άννα"_s));
@@ -605,13 +616,12 @@ private slots:
             msgs.expect(MsgResult::Ok);
         msgs.expect(MsgResult::Ok);
         child<QPushButton>(&dialog, u"cmdUserRemove"_s)->click();
-        pending::SwitchUser = [](qint32) { return 0; };
 
         QCOMPARE(msgs.shown().first().text, u"Πρόκειται να διαγράψετε τον χρήστη Άννα.\nΘέλετε να συνεχίσετε;"_s);
         const bool removed = total == 0 || pick;
         if (total > 0) {
             QVERIFY(msgs.shown().at(1).text.startsWith(u"Βρέθηκαν συνολικά 3 αντικείμενα (ακίνητα, ζητήσεις ή συνεργάτες) που ανήκουν\n"_s));
-            QCOMPARE(asked, QList<qint32>{anna});
+            QCOMPARE(offered, (QStringList{u"Βασίλης"_s, u"Διαχειριστής"_s}));
         }
         QCOMPARE(msgs.lastText(), removed ? u"Η διαγραφή του χρήστη ολοκληρώθηκε."_s : u"Η διαγραφή του χρήστη ακυρώθηκε."_s);
         QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM users WHERE user_id=?"_s, {anna}), removed ? 0 : 1);
@@ -621,6 +631,117 @@ private slots:
         // Clients keep their owner.
         QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM clients WHERE user_id=?"_s, {anna}), 1);
         QCOMPARE(userItem(&dialog, u"Άννα"_s) == nullptr, removed);
+    }
+    void installAndRemoveALanguage()
+    {
+        dbMain->Execute(u"INSERT INTO locations (loc_name, loc_postaction) VALUES (?, 4)"_s, {u"<GR>Αθήνα</GR>"_s});
+        dbMain->Execute(u"INSERT INTO type_fields (type_id, field_caption) VALUES (1, ?)"_s, {u"<GR>Εμβαδόν</GR>"_s});
+        ScriptedMessages msgs;
+        {
+            frmOptions dialog;
+            msgs.expect(MsgResult::Yes);
+            child<QCheckBox>(&dialog, u"chkLanguage(2)"_s)->setChecked(true);
+            QCOMPARE(msgs.lastText(), u"Πρόκειται να ενεργοποιήσετε την γλώσσα \"Ιταλικά\". Πριν εκτελέσετε αυτή την\n"
+                                      "ενέργεια θα πρέπει να επικοινωνήσετε με τον διαχειριστή του web site σας και\n"
+                                      "να τον ενημερώσετε για την προσθήκη της γλώσσας.\n"
+                                      "Θέλετε να συνεχίσετε;"_s);
+            QCOMPARE(msgs.shown().last().title, u"Εγκατάσταση γλώσσας"_s);
+            msgs.expect(MsgResult::Yes);
+            child<QCheckBox>(&dialog, u"chkLanguage(7)"_s)->setChecked(true);
+            msgs.expect(MsgResult::Ok);
+            QVERIFY(!clickOKEnds(&dialog));
+            QCOMPARE(msgs.count(), 3);
+            QCOMPARE(msgs.shown().last().title, u"Εγκατάσταση Νέων Γλωσσών"_s);
+            QVERIFY(msgs.lastText().endsWith(u"Αντικειμένων\" από το κεντρικό μενού του προγράμματος."_s));
+        }
+        QCOMPARE(pending::LangList().ListCount(), 3);
+        QCOMPARE(dbMain->Scalar(u"SELECT lang_name FROM languages WHERE lang_id='IT'"_s).toString(), u"Ιταλικά"_s);
+        QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='IT'"_s), 1);
+        QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='RU'"_s), 3);
+
+        // Texts in Italian everywhere, and one advertisement written in Italian alone.
+        dbMain->Execute(u"UPDATE locations SET loc_name=loc_name || '<IT>Atene</IT>'"_s);
+        dbMain->Execute(u"UPDATE scopes SET scope_name=scope_name || '<IT>Vendita</IT>' WHERE scope_id=1"_s);
+        dbMain->Execute(u"UPDATE types SET type_name=type_name || '<IT>Casa</IT>' WHERE type_id=1"_s);
+        dbMain->Execute(u"UPDATE type_fields SET field_caption=field_caption || '<IT>Area</IT><RU>Площадь</RU>'"_s);
+        dbMain->Execute(u"INSERT INTO est_advertise (est_id, adv_title, adv_text) VALUES (1, ?, ?)"_s,
+                        {u"<IT>Titolo</IT>"_s, u"<GR>κείμενο</GR><IT>testo</IT>"_s});
+        dbMain->Execute(u"INSERT INTO est_advertise (est_id, adv_text) VALUES (2, ?)"_s, {u"<IT>solo</IT>"_s});
+        msgs.clear();
+        {
+            frmOptions dialog;
+            QCOMPARE(msgs.count(), 0);
+            auto* italian = child<QCheckBox>(&dialog, u"chkLanguage(2)"_s);
+            QVERIFY(italian->isChecked());
+            msgs.expect(MsgResult::Yes);
+            italian->setChecked(false);
+            QVERIFY(msgs.lastText().startsWith(u"Πρόκειται να απενεργοποιήσετε την γλώσσα \"Ιταλικά\".\n"_s));
+            QCOMPARE(msgs.shown().last().title, u"Απεγκατάσταση Γλώσσας"_s);
+            QVERIFY(!clickOKEnds(&dialog));
+            QCOMPARE(msgs.count(), 1);
+        }
+        QCOMPARE(pending::LangList().ListCount(), 2);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM languages WHERE lang_id='IT'"_s), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT loc_name FROM locations"_s).toString(), u"<GR>Αθήνα</GR>"_s);
+        QCOMPARE(count(*dbMain, u"SELECT loc_postaction FROM locations"_s), 2);
+        QCOMPARE(dbMain->Scalar(u"SELECT scope_name FROM scopes WHERE scope_id=1"_s).toString(), u"<GR>Πώληση</GR>"_s);
+        QVERIFY(!dbMain->Scalar(u"SELECT type_name FROM types WHERE type_id=1"_s).toString().contains(u"IT"_s));
+        QCOMPARE(dbMain->Scalar(u"SELECT field_caption FROM type_fields"_s).toString(), u"<GR>Εμβαδόν</GR><RU>Площадь</RU>"_s);
+        QCOMPARE(dbMain->Scalar(u"SELECT adv_text FROM est_advertise WHERE est_id=1"_s).toString(), u"<GR>κείμενο</GR>"_s);
+        QVERIFY(IsNull(dbMain->Scalar(u"SELECT adv_text FROM est_advertise WHERE est_id=2"_s)));
+        QCOMPARE(dbMain->Scalar(u"SELECT adv_title FROM est_advertise WHERE est_id=1"_s).toString(), u"<IT>Titolo</IT>"_s);
+    }
+
+    void languageQuestionsAndTheUserDefinedLanguage()
+    {
+        ScriptedMessages msgs;
+        {
+            frmOptions dialog;
+            auto* italian = child<QCheckBox>(&dialog, u"chkLanguage(2)"_s);
+            msgs.expect(MsgResult::No);
+            italian->setChecked(true);
+            QVERIFY(!italian->isChecked());
+            QCOMPARE(msgs.count(), 1);
+            msgs.expect(MsgResult::Yes);
+            italian->setChecked(true);
+            dialog.reject();
+        }
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM languages"_s), 0);
+
+        {
+            frmOptions dialog;
+            auto* custom = child<QCheckBox>(&dialog, u"chkLanguage(8)"_s);
+            msgs.expect(MsgResult::Yes);
+            custom->setChecked(true);
+            QVERIFY(msgs.lastText().startsWith(u"Πρόκειται να ενεργοποιήσετε την γλώσσα \"Νέα Γλώσσα\"."_s));
+            QVERIFY(child(&dialog, u"txtCustomLanguage"_s)->isEnabled());
+            retype(&dialog, u"txtCustomLanguage"_s, u"Σουηδικά"_s);
+            child<QComboBox>(&dialog, u"cmbLangFont"_s)->setCurrentIndex(1);
+            msgs.expect(MsgResult::Ok);
+            QVERIFY(!clickOKEnds(&dialog));
+        }
+        QCOMPARE(dbMain->Scalar(u"SELECT lang_name FROM languages WHERE lang_id='UD'"_s).toString(), u"Σουηδικά"_s);
+        QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='UD'"_s), 1);
+
+        msgs.clear();
+        {
+            frmOptions dialog;
+            retype(&dialog, u"txtCustomLanguage"_s, u"Νορβηγικά"_s);
+            child<QComboBox>(&dialog, u"cmbLangFont"_s)->setCurrentIndex(2);
+            QVERIFY(!clickOKEnds(&dialog));
+            QCOMPARE(msgs.count(), 0);
+        }
+        QCOMPARE(dbMain->Scalar(u"SELECT lang_name FROM languages WHERE lang_id='UD'"_s).toString(), u"Νορβηγικά"_s);
+        QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='UD'"_s), 2);
+        QCOMPARE(pending::LangList().List(u"UD"_s)->LangName, u"Νορβηγικά"_s);
+        QCOMPARE(CustomLanguage, u"Νορβηγικά"_s);
+
+        frmOptions dialog;
+        msgs.expect(MsgResult::No);
+        child<QCheckBox>(&dialog, u"chkLanguage(8)"_s)->setChecked(false);
+        QVERIFY(msgs.lastText().startsWith(u"Πρόκειται να απενεργοποιήσετε την γλώσσα \"Νορβηγικά\"."_s));
+        QVERIFY(child<QCheckBox>(&dialog, u"chkLanguage(8)"_s)->isChecked());
+        QCOMPARE(msgs.count(), 1);
     }
 };
 
