@@ -5,8 +5,6 @@
 #include "core/mdlSettings.h"
 
 #include <QLineEdit>
-#include <QList>
-#include <QSharedPointer>
 #include <QVariant>
 #include <functional>
 
@@ -28,33 +26,8 @@ public:
     QVariant Number() const { return text().toInt(); }
 };
 
-struct clsLangItem
-{
-    QString Key;
-    QString LangName;
-    quint8 LangFont = 0;
-};
-using LangItemPtr = QSharedPointer<clsLangItem>;
-
-class clsLanguage
-{
-public:
-    void InitLanguages();
-    QString AddItem(const LangItemPtr& item);
-    void UpdateItem(const QVariant& index);
-    void RemoveItem(const QVariant& index);
-    int GetIndex(const QString& code) const;
-    int ListCount() const { return int(m_items.size()); }
-    LangItemPtr List(const QVariant& index) const;
-
-private:
-    QList<LangItemPtr> m_items;
-};
-clsLanguage& LangList();
-qint32 GetLangFontClass(const QString& code);
-
-// Drops one language's element from every name of a catalogue table, marking published rows as
-// changed and stamping them.
-void PurgeCatalogueNames(const QString& table, const QString& prefix, const QString& nameColumn, const QString& code);
+// Drops one language's element from the name of every property type and category, marking published
+// ones as changed and stamping them.
+void PurgeTypeNames(const QString& code);
 
 } // namespace pending

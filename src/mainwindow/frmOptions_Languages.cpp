@@ -2,6 +2,10 @@
 
 #include "mainwindow/frmOptions.h"
 
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/mdlLanguage.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlLAN_Sync.h"
 #include "core/mdlXML.h"
@@ -17,9 +21,6 @@
 #include <QRegularExpressionValidator>
 
 using namespace Qt::Literals::StringLiterals;
-using pending::GetLangFontClass;
-using pending::LangItemPtr;
-using pending::LangList;
 
 namespace {
 
@@ -47,9 +48,17 @@ void purgeColumn(const QString& table, const QString& column, const QString& cod
 void removeLanguage(const QString& code)
 {
     Transaction t(*dbMain);
-    pending::PurgeCatalogueNames(u"locations"_s, u"loc"_s, u"loc_name"_s, code);
-    pending::PurgeCatalogueNames(u"scopes"_s, u"scope"_s, u"scope_name"_s, code);
-    pending::PurgeCatalogueNames(u"types"_s, u"type"_s, u"type_name"_s, code);
+    for (int pos = 1; pos <= LocList().ListCount(-1); ++pos) {
+        const LocItemPtr item = LocList().List(pos);
+        item->SetLocName(QString(), code);
+        LocList().Update(item, false);
+    }
+    for (int pos = 1; pos <= ScopeList().ListCount(); ++pos) {
+        const ScopeItemPtr item = ScopeList().List(pos);
+        item->SetScopeName(QString(), code);
+        ScopeList().Update(item, false);
+    }
+    pending::PurgeTypeNames(code);
     purgeColumn(u"type_fields"_s, u"field_caption"_s, code);
     purgeColumn(u"est_advertise"_s, u"adv_text"_s, code);
     LangList().RemoveItem(code);

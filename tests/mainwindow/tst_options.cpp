@@ -1,3 +1,6 @@
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
 #include "core/AppState.h"
 #include "core/DialogDriver.h"
 #include "core/clsUser.h"
@@ -148,7 +151,9 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         resetSettings(m_folder->path() + u"data"_s);
         QVERIFY(SaveSettings());
-        pending::LangList().InitLanguages();
+        LangList().InitLanguages();
+        LocList().LoadLocations();
+        ScopeList().LoadScopes();
         QFile::remove(m_config.path() + u"/Orvalis/registry.ini"_s);
     }
 
@@ -325,7 +330,7 @@ private slots:
         QCOMPARE(fileBytes(SettingsFilePath()), before);
         QCOMPARE(Gridlines, quint8(1));
         QCOMPARE(DBFolder, folderBefore);
-        QCOMPARE(pending::LangList().ListCount(), 1);
+        QCOMPARE(LangList().ListCount(), 1);
     }
 
     void loadFollowsLanClientAndDatabase_data()
@@ -634,7 +639,8 @@ private slots:
     }
     void installAndRemoveALanguage()
     {
-        dbMain->Execute(u"INSERT INTO locations (loc_name, loc_postaction) VALUES (?, 4)"_s, {u"<GR>Αθήνα</GR>"_s});
+        dbMain->Execute(u"INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction) VALUES (?, ?, 0, 0, 4)"_s,
+                        {NewUID(), u"<GR>Αθήνα</GR>"_s});
         dbMain->Execute(u"INSERT INTO type_fields (type_id, field_caption) VALUES (1, ?)"_s, {u"<GR>Εμβαδόν</GR>"_s});
         ScriptedMessages msgs;
         {
@@ -654,7 +660,7 @@ private slots:
             QCOMPARE(msgs.shown().last().title, u"Εγκατάσταση Νέων Γλωσσών"_s);
             QVERIFY(msgs.lastText().endsWith(u"Αντικειμένων\" από το κεντρικό μενού του προγράμματος."_s));
         }
-        QCOMPARE(pending::LangList().ListCount(), 3);
+        QCOMPARE(LangList().ListCount(), 3);
         QCOMPARE(dbMain->Scalar(u"SELECT lang_name FROM languages WHERE lang_id='IT'"_s).toString(), u"Ιταλικά"_s);
         QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='IT'"_s), 1);
         QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='RU'"_s), 3);
@@ -667,6 +673,8 @@ private slots:
         dbMain->Execute(u"INSERT INTO est_advertise (est_id, adv_title, adv_text) VALUES (1, ?, ?)"_s,
                         {u"<IT>Titolo</IT>"_s, u"<GR>κείμενο</GR><IT>testo</IT>"_s});
         dbMain->Execute(u"INSERT INTO est_advertise (est_id, adv_text) VALUES (2, ?)"_s, {u"<IT>solo</IT>"_s});
+        LocList().LoadLocations();
+        ScopeList().LoadScopes();
         msgs.clear();
         {
             frmOptions dialog;
@@ -680,10 +688,12 @@ private slots:
             QVERIFY(!clickOKEnds(&dialog));
             QCOMPARE(msgs.count(), 1);
         }
-        QCOMPARE(pending::LangList().ListCount(), 2);
+        QCOMPARE(LangList().ListCount(), 2);
         QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM languages WHERE lang_id='IT'"_s), 0);
         QCOMPARE(dbMain->Scalar(u"SELECT loc_name FROM locations"_s).toString(), u"<GR>Αθήνα</GR>"_s);
         QCOMPARE(count(*dbMain, u"SELECT loc_postaction FROM locations"_s), 2);
+        // The catalogue items went through their lists, which announce each change.
+        QVERIFY(count(*dbMain, u"SELECT COUNT(*) FROM dbupdates"_s) >= 3);
         QCOMPARE(dbMain->Scalar(u"SELECT scope_name FROM scopes WHERE scope_id=1"_s).toString(), u"<GR>Πώληση</GR>"_s);
         QVERIFY(!dbMain->Scalar(u"SELECT type_name FROM types WHERE type_id=1"_s).toString().contains(u"IT"_s));
         QCOMPARE(dbMain->Scalar(u"SELECT field_caption FROM type_fields"_s).toString(), u"<GR>Εμβαδόν</GR><RU>Площадь</RU>"_s);
@@ -733,7 +743,7 @@ private slots:
         }
         QCOMPARE(dbMain->Scalar(u"SELECT lang_name FROM languages WHERE lang_id='UD'"_s).toString(), u"Νορβηγικά"_s);
         QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='UD'"_s), 2);
-        QCOMPARE(pending::LangList().List(u"UD"_s)->LangName, u"Νορβηγικά"_s);
+        QCOMPARE(LangList().List(u"UD"_s)->LangName, u"Νορβηγικά"_s);
         QCOMPARE(CustomLanguage, u"Νορβηγικά"_s);
 
         frmOptions dialog;
