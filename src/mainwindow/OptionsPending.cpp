@@ -9,8 +9,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pending {
 
-std::function<QString(const QString&)> GetFolder = [](const QString&) { return QString(); };
-
 void PurgeTypeNames(const QString& code)
 {
     const auto rs = dbMain->OpenRecordset(u"SELECT type_id, type_name, type_postaction FROM types"_s);

@@ -1,30 +1,10 @@
 #pragma once
-// Stand-ins for the services of the subsystems the options dialog calls that are not in this build
-// yet. Each goes when its subsystem arrives; the dialog's calls keep their names.
+// Stand-in for the property-type catalogue, which is not in this build yet: the options dialog purges
+// a removed language from the types through the table until the catalogue's own update arrives.
 
-#include "core/mdlSettings.h"
-
-#include <QLineEdit>
-#include <QVariant>
-#include <functional>
+#include <QString>
 
 namespace pending {
-
-// The folder picker; "" when cancelled.
-extern std::function<QString(const QString& start)> GetFolder;
-
-// The progress window.
-inline void ShowProgress(const QString&, const QString&, int&, bool) {}
-inline void UpdateProgress(int, const QString&) {}
-inline void CloseProgress() {}
-
-// Whole numbers only, which is all the dialog's two port boxes hold.
-class NumericBox : public QLineEdit
-{
-public:
-    using QLineEdit::QLineEdit;
-    QVariant Number() const { return text().toInt(); }
-};
 
 // Drops one language's element from the name of every property type and category, marking published
 // ones as changed and stamping them.

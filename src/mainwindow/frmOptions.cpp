@@ -6,6 +6,8 @@
 #include "core/mdlHelpers.h"
 #include "core/mdlSettings.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/widgets/NumericBox.h"
+#include "mainwindow/widgets/frmChooseFolder.h"
 #include "platform/AppServices.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
@@ -73,11 +75,10 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption
 }
 
 // A box enabled for typing is white; a disabled one takes the colour of inactive caption text.
-void paintEnabled(QWidget* box, bool enabled)
+QPalette paintedBase(QPalette p, bool enabled)
 {
-    QPalette p = box->palette();
     p.setColor(QPalette::Base, enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
-    box->setPalette(p);
+    return p;
 }
 
 // One trailing separator goes; the root folder keeps its only one.
@@ -324,8 +325,8 @@ void frmOptions::chkProxy_Click()
     const bool on = chkProxy->isChecked();
     txtProxy->setEnabled(on);
     nmProxyPort->setEnabled(on);
-    paintEnabled(txtProxy, on);
-    paintEnabled(nmProxyPort, on);
+    txtProxy->setPalette(paintedBase(txtProxy->palette(), on));
+    nmProxyPort->setBackColor(paintedBase(nmProxyPort->palette(), on).color(QPalette::Base));
 }
 
 void frmOptions::chkLanSync_Click()
@@ -338,7 +339,8 @@ void frmOptions::chkLanSync_Click()
 void frmOptions::chooseFolder(QLineEdit* box)
 {
     const QString start = box->text().trimmed().isEmpty() ? AppFolder() : box->text();
-    const QString folder = pending::GetFolder(start);
+    frmChooseFolder picker(this);
+    const QString folder = picker.GetFolder(start);
     if (!folder.isEmpty())
         box->setText(folder);
 }

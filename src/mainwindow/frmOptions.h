@@ -3,8 +3,6 @@
 // database folders. OK takes the fields over into the settings and writes the settings file; the
 // users page and the web reset write to the databases at once.
 
-#include "mainwindow/OptionsPending.h"
-
 #include <QDialog>
 #include <array>
 
@@ -12,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class NumericBox;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -19,8 +18,6 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
-
-using pending::NumericBox;
 
 class frmOptions : public QDialog
 {

@@ -8,7 +8,10 @@
 #include "catalogues/mdlLanguage.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlLAN_Sync.h"
+#include "core/mdlSettings.h"
 #include "core/mdlXML.h"
+#include "mainwindow/OptionsPending.h"
+#include "mainwindow/widgets/Progress.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 
@@ -174,7 +177,7 @@ void frmOptions::SaveLanguages()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int maxValue = 8;
-    pending::ShowProgress(u"Αποθήκευση Αλλαγών Γλώσσας"_s, u"Παρακαλώ περιμένετε ..."_s, maxValue, false);
+    ShowProgress(u"Αποθήκευση Αλλαγών Γλώσσας"_s, u"Παρακαλώ περιμένετε ..."_s, maxValue, false);
     bool installed = false;
     try {
         for (int i = 1; i < 9; ++i) {
@@ -198,16 +201,16 @@ void frmOptions::SaveLanguages()
                 removeLanguage(code);
             }
             // Only after the language's transaction has ended may the progress window let events in.
-            pending::UpdateProgress(i, QString());
+            UpdateProgress(i, QString());
         }
     } catch (const DatabaseError& e) {
-        pending::CloseProgress();
+        CloseProgress();
         QApplication::restoreOverrideCursor();
         LangList().InitLanguages();
         MsgBox(e.message(), MsgIcon::Critical);
         return;
     }
-    pending::CloseProgress();
+    CloseProgress();
     QApplication::restoreOverrideCursor();
     if (installed)
         MsgBox(u"Έχετε εγκαταστήσει μία ή περισσότερες νέες γλώσσες. Για να μπορέσετε να\n"

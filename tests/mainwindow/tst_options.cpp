@@ -10,6 +10,7 @@
 #include "core/mdlHelpers.h"
 #include "core/mdlSettings.h"
 #include "mainwindow/frmOptions.h"
+#include "mainwindow/widgets/frmChooseFolder.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -286,6 +287,32 @@ private slots:
         QCOMPARE(DBFolder, expectedDB);
         QCOMPARE(LanDBFolder, expectedLan);
         QCOMPARE(fileBytes(OptionsFilePath()), iniBefore);
+    }
+
+    void folderButtonsUseThePicker()
+    {
+        const QString picked = m_folder->path() + u"picked"_s;
+        QStringList started;
+        DialogDriver driver;
+        driver.then<frmChooseFolder>([&started, picked](frmChooseFolder* d) {
+            started << child<QLineEdit>(d, u"txtFolder"_s)->text();
+            child<QLineEdit>(d, u"txtFolder"_s)->setText(picked);
+            child<QPushButton>(d, u"cmdOK"_s)->click();
+        });
+        driver.then<frmChooseFolder>([&started](frmChooseFolder* d) {
+            started << child<QLineEdit>(d, u"txtFolder"_s)->text();
+            child<QPushButton>(d, u"cmdCancel"_s)->click();
+        });
+        LanSync = 1;
+        LanOnline = true;
+        frmOptions dialog;
+        retype(&dialog, u"txtDBFolder"_s, u"  "_s);
+        child<QPushButton>(&dialog, u"cmdDBFolder"_s)->click();
+        QCOMPARE(child<QLineEdit>(&dialog, u"txtDBFolder"_s)->text(), picked);
+        child<QPushButton>(&dialog, u"cmdLanDBFolder"_s)->click();
+        QCOMPARE(child<QLineEdit>(&dialog, u"txtLanDBFolder"_s)->text(), QString());
+        // A blank box starts at the program folder.
+        QCOMPARE(started, (QStringList{AppFolder(), AppFolder()}));
     }
 
     void refusalsKeepTheDialogAndTheFile_data()
