@@ -111,6 +111,8 @@ frmOptions::frmOptions(QWidget* parent)
     setWindowTitle(kCaption);
 
     TabStrip = named(new QTabWidget(this), u"TabStrip"_s);
+    // Every page must show its tab: the design's narrow size was measured for a smaller font.
+    TabStrip->setUsesScrollButtons(false);
     const QString captions[] = {u"Δημοσίευση Αγγελιών"_s, u"Ασφάλεια"_s, u"Εμφάνιση"_s, u"Γλώσσες"_s, u"Βάση δεδομένων"_s};
     const QString keys[] = {u"tabweb"_s, u"tabsequrity"_s, u"btnview"_s, u"btnLanguages"_s, u"btnDatabase"_s};
     for (int i = 0; i < 5; ++i) {
