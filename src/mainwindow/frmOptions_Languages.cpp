@@ -10,7 +10,7 @@
 #include "core/mdlLAN_Sync.h"
 #include "core/mdlSettings.h"
 #include "core/mdlXML.h"
-#include "mainwindow/OptionsPending.h"
+#include "types/clsTypeList.h"
 #include "mainwindow/widgets/Progress.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -61,7 +61,11 @@ void removeLanguage(const QString& code)
         item->SetScopeName(QString(), code);
         ScopeList().Update(item, false);
     }
-    pending::PurgeTypeNames(code);
+    for (int pos = 1; pos <= TypeList().ListCount(); ++pos) {
+        const TypeItemPtr item = TypeList().List(pos);
+        item->setTypeName(code, QString());
+        TypeList().UpdateType(item, false);
+    }
     purgeColumn(u"type_fields"_s, u"field_caption"_s, code);
     purgeColumn(u"est_advertise"_s, u"adv_text"_s, code);
     LangList().RemoveItem(code);

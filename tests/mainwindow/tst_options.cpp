@@ -1,6 +1,7 @@
 #include "catalogues/clsLanguage.h"
 #include "catalogues/clsLocList.h"
 #include "catalogues/clsScopeList.h"
+#include "types/clsTypeList.h"
 #include "core/AppState.h"
 #include "core/DialogDriver.h"
 #include "core/clsUser.h"
@@ -155,6 +156,7 @@ private slots:
         LangList().InitLanguages();
         LocList().LoadLocations();
         ScopeList().LoadScopes();
+        TypeList().LoadTypes();
         QFile::remove(m_config.path() + u"/Orvalis/registry.ini"_s);
     }
 
@@ -668,7 +670,7 @@ private slots:
     {
         dbMain->Execute(u"INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction) VALUES (?, ?, 0, 0, 4)"_s,
                         {NewUID(), u"<GR>Αθήνα</GR>"_s});
-        dbMain->Execute(u"INSERT INTO type_fields (type_id, field_caption) VALUES (1, ?)"_s, {u"<GR>Εμβαδόν</GR>"_s});
+        dbMain->Execute(u"INSERT INTO type_fields (type_id, field_uid, field_caption) VALUES (1, ?, ?)"_s, {u"0123456789ABCDEF0123456789ABCDEF"_s, u"<GR>Εμβαδόν</GR>"_s});
         ScriptedMessages msgs;
         {
             frmOptions dialog;
@@ -702,6 +704,7 @@ private slots:
         dbMain->Execute(u"INSERT INTO est_advertise (est_id, adv_text) VALUES (2, ?)"_s, {u"<IT>solo</IT>"_s});
         LocList().LoadLocations();
         ScopeList().LoadScopes();
+        TypeList().LoadTypes();
         msgs.clear();
         {
             frmOptions dialog;
