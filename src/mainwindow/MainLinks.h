@@ -1,7 +1,6 @@
 #pragma once
-// The calls of the main window and the splash window into parts that register themselves at
-// start-up: the logged-in user, the change poller, the LAN connection, the catalogues and the
-// windows of core services. An empty link means the part is not there and the step is skipped.
+// The calls of the main window into parts that register themselves at start-up: the LAN
+// connection and the catalogues. An empty link means the part is not there and the step is skipped.
 
 #include <QList>
 #include <QString>
@@ -16,23 +15,11 @@ struct ScopeEntry
 
 struct MainLinks
 {
-    // The logged-in user.
-    std::function<bool()> LoginDefault;
-    std::function<bool()> Login;
-    std::function<bool()> CanLogout;
-    std::function<QString()> UserName;
-    std::function<bool()> CanPublish;
-    // Load steps.
-    std::function<void()> LoadChangePoller;
-    std::function<void()> RaiseVisEvent;
     // Unload steps.
     std::function<void()> DisconnectFromMainDatabase;
     std::function<void()> ReleaseCatalogues;
     // The dispositions, in list order.
     std::function<QList<ScopeEntry>()> Scopes;
-    // Windows and services of the core.
-    std::function<void()> ShowAbout;
-    std::function<void()> ShowOfficeDetails;
 };
 
 MainLinks& Links();

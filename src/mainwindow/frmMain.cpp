@@ -1,5 +1,10 @@
 #include "mainwindow/frmMain.h"
 #include "core/AppState.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "core/frmAbout.h"
+#include "core/frmDatabase.h"
+#include "core/frmInfo_edit.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
@@ -185,7 +190,6 @@ const QString kDiary = u"Diary"_s;
 const QString kWeb = u"Web publishing"_s;
 const QString kExchange = u"Partner exchange"_s;
 const QString kOptions = u"Options dialog"_s;
-const QString kCore = u"Core services"_s;
 
 const QHash<QString, QString>& waitingTable()
 {
@@ -395,9 +399,8 @@ void frmMain::buildStatusBar()
 
 QString frmMain::WaitingFor(const QString& name)
 {
-    // Commands that go through an opener or a link wait until their owner registered it.
+    // Commands that go through an opener wait until their owner registered it.
     const EditorOpeners& openers = Openers();
-    const MainLinks& links = Links();
     if (name == u"mnClientsAdd"_s && !openers.EditClient)
         return kParties;
     if (name == u"mnCoworkAdd"_s && !openers.EditCoworker)
@@ -408,12 +411,6 @@ QString frmMain::WaitingFor(const QString& name)
         return kRequests;
     if ((name == u"mnAppList"_s || name == u"appoint"_s) && !openers.ShowAppointmentList)
         return kDiary;
-    if (name == u"mnLogout"_s && !(links.Login && links.CanLogout))
-        return kCore;
-    if (name == u"mnAbout"_s && !links.ShowAbout)
-        return kCore;
-    if (name == u"mnOffice"_s && !links.ShowOfficeDetails)
-        return kCore;
     return waitingTable().value(name);
 }
 
@@ -442,8 +439,8 @@ void frmMain::routeCommands()
         EditRequest(id, client);
     });
     route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
-    route(u"mnAbout"_s, [] { Links().ShowAbout(); });
-    route(u"mnOffice"_s, [] { Links().ShowOfficeDetails(); });
+    route(u"mnAbout"_s, [this] { frmAbout(this).exec(); });
+    route(u"mnOffice"_s, [this] { frmInfo_edit(this).exec(); });
     route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
     route(u"mnAppList"_s, [] { ShowAppointmentList(); });
@@ -474,13 +471,12 @@ void frmMain::Load()
         ignoringFailures([this] { ShowNameDays(); });
         ignoringFailures([] { CheckWorkgroups(); });
         ignoringFailures([this] { UpdateUserInfo(); });
-        ignoringFailures([] { if (Links().LoadChangePoller) Links().LoadChangePoller(); });
+        ignoringFailures([this] { new frmDatabase(this); });
     } else {
         ShowNameDays();
         CheckWorkgroups();
         UpdateUserInfo();
-        if (Links().LoadChangePoller)
-            Links().LoadChangePoller();
+        new frmDatabase(this);
     }
     ShowHidden = false;
 }
@@ -516,11 +512,10 @@ void frmMain::BuildScopeMenus()
 
 void frmMain::UpdateUserInfo()
 {
-    const QString name = Links().UserName ? Links().UserName() : QString();
     QAction* logoutItem = item(u"mnLogout"_s);
-    logoutItem->setText(u"Α&ποσύνδεση "_s + name);
-    logoutItem->setData(name);
-    Enable(u"publish"_s, Links().CanPublish && Links().CanPublish());
+    logoutItem->setText(u"Α&ποσύνδεση "_s + CurrentUser.UserName);
+    logoutItem->setData(CurrentUser.UserName);
+    Enable(u"publish"_s, CurrentUser.CanPublish);
 }
 
 void frmMain::ShowNameDays()
@@ -550,19 +545,18 @@ void frmMain::ShowHiddenChanged(bool State)
 {
     m_panel2->setVisible(State);
     ShowHidden = State;
-    if (Links().RaiseVisEvent)
-        Links().RaiseVisEvent();
+    DBEvents.RaiseVisEvent();
 }
 
 void frmMain::logout()
 {
-    if (!Links().CanLogout()) {
+    if (!CurrentUser.CanLogout()) {
         MsgBox(u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
                "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s,
                MsgIcon::Information);
         return;
     }
-    if (Links().Login())
+    if (CurrentUser.Login())
         UpdateUserInfo();
 }
 

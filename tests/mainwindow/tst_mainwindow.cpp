@@ -1,19 +1,32 @@
 #include "core/AppState.h"
 #include "core/Startup.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "core/frmAbout.h"
+#include "core/frmDatabase.h"
+#include "core/frmInfo_edit.h"
+#include "core/frmUser_Login.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
 #include "core/mdlSettings.h"
+#include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmSplash.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -61,6 +74,37 @@ void recordStartup(QStringList& log, bool canReach = false)
     parts.LoadScopes = [&log] { log << u"scopes"_s; };
 }
 
+// Fills a name and a password into the next login dialog and confirms; an empty name cancels it.
+void answerLogin(DialogDriver& driver, const QString& name, const QString& pass = {})
+{
+    driver.then<frmUser_Login>([name, pass](frmUser_Login* d) {
+        if (name.isEmpty()) {
+            QTest::mouseClick(d->findChild<QPushButton*>(u"cmdCancel"_s), Qt::LeftButton);
+            return;
+        }
+        d->findChild<QLineEdit*>(u"txtName"_s)->setText(name);
+        d->findChild<QLineEdit*>(u"txtPass"_s)->setText(pass);
+        QTest::mouseClick(d->findChild<QPushButton*>(u"cmdOK"_s), Qt::LeftButton);
+    });
+}
+
+void addUser(qint32 id, const QString& name, bool canPublish)
+{
+    dbMain->Execute(u"INSERT INTO users (user_id, user_name, user_pass, user_isadmin, user_viewobjects, "
+                    "user_alterobjects, user_canpublish, clients_view, history_view, user_default) "
+                    "VALUES (?, ?, ?, 0, '1111', '1111', ?, 1, 1, 0)"_s,
+                    {id, name, HashPassword(u"pass"_s), canPublish ? 1 : 0});
+}
+
+// The station has one interface, with this address.
+NetworkInterfaceSource oneInterface(const QString& address)
+{
+    NetworkInterfaceInfo card;
+    card.isUp = true;
+    card.addresses = {QHostAddress(address)};
+    return SetNetworkInterfaceSource([card] { return QList<NetworkInterfaceInfo>{card}; });
+}
+
 void writeSettings(quint8 lanSync, const QString& lanFolder)
 {
     StationCode = u"00000000-0000-0000-0000-000000000001"_s;
@@ -80,6 +124,7 @@ private slots:
     {
         Startup() = StartupParts();
         Links() = MainLinks();
+        CurrentUser = clsUser();
         DBUnavailable = false;
         LanOnline = false;
         ViewCelebrations = 0;
@@ -295,27 +340,125 @@ private slots:
     {
         TestFolder folder;
         ScriptedMessages msgs;
-        QString user;
-        bool canLogout = false;
-        Links().UserName = [&user] { return user; };
-        Links().CanPublish = [] { return true; };
-        Links().CanLogout = [&canLogout] { return canLogout; };
-        Links().Login = [&user] { user = u"Μαρία"_s; return true; };
+        DialogDriver driver;
+        addUser(2, u"Μαρία"_s, true);
+        addUser(3, u"Νίκος"_s, false);
         frmMain w;
         w.Load();
         QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση "_s);
         QVERIFY(w.item(u"mnLogout"_s)->data().toString().isEmpty());
+        QVERIFY(w.item(u"mnLogout"_s)->isEnabled());
 
+        // A window that shows records by the user's rights holds the logout back.
+        QStringList closed;
+        auto* list = new RecordingWindow(u"frmEstate_List"_s, closed);
         msgs.expect(MsgResult::Ok);
         w.item(u"mnLogout"_s)->trigger();
         QCOMPARE(msgs.lastText(), u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
                                   "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s);
         QCOMPARE(msgs.shown().last().icon, MsgIcon::Information);
+        QCOMPARE(driver.pending(), 0);
+        delete list;
 
-        canLogout = true;
+        answerLogin(driver, u"μαρία"_s, u"pass"_s);
         w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Μαρία"_s);
         QCOMPARE(w.item(u"mnLogout"_s)->data().toString(), u"Μαρία"_s);
+        QVERIFY(CurrentUser.CanPublish);
+
+        // A cancelled login keeps the user.
+        answerLogin(driver, {});
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(CurrentUser.UserName, u"Μαρία"_s);
+        QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Μαρία"_s);
+
+        answerLogin(driver, u"Νίκος"_s, u"pass"_s);
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Νίκος"_s);
+        QVERIFY(!CurrentUser.CanPublish);
+    }
+
+    void splashLogsTheDefaultUserIn()
+    {
+        TestFolder folder;
+        auto* main = new frmMain;
+        main->Load();
+        main->show();
+        auto* splash = new frmSplash;
+        splash->show();
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        QTest::keyClick(splash, Qt::Key_Space);
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        QVERIFY(CurrentUser.IsDefault);
+        // The main window shows the user at its next activation.
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTRY_COMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Διαχειριστής"_s);
+        delete main;
+    }
+
+    void splashLoginCancelledEndsTheRun()
+    {
+        TestFolder folder;
+        dbMain->Execute(u"UPDATE users SET user_default = 0"_s);
+        ScopedAppExit exits;
+        DialogDriver driver;
+        answerLogin(driver, {});
+        auto* splash = new frmSplash;
+        splash->show();
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, splash->close());
+        QCOMPARE(exits.calls(), 1);
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        delete splash;
+    }
+
+    void aboutAndOfficeOpenFromTheirItems()
+    {
+        TestFolder folder;
+        DialogDriver driver;
+        QStringList opened;
+        driver.then<frmAbout>([&opened](frmAbout* d) {
+            opened << d->objectName() + u" "_s + d->windowTitle();
+            d->accept();
+        });
+        driver.then<frmInfo_edit>([&opened](frmInfo_edit* d) {
+            opened << d->objectName() + u" "_s + d->windowTitle();
+            d->reject();
+        });
+        frmMain w;
+        w.Load();
+        QVERIFY(w.item(u"mnAbout"_s)->isEnabled());
+        QVERIFY(w.item(u"mnOffice"_s)->isEnabled());
+        w.item(u"mnAbout"_s)->trigger();
+        w.item(u"mnOffice"_s)->trigger();
+        QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s}));
+        QCOMPARE(driver.pending(), 0);
+    }
+
+    void loadStartsTheChangePoller()
+    {
+        TestFolder folder;
+        LocalIP = u"10.0.0.9"_s;
+        auto* w = new frmMain;
+        w->Load();
+        QPointer<frmDatabase> poller = qobject_cast<frmDatabase*>(WindowRegistry::Find(u"frmDatabase"_s));
+        QVERIFY(poller);
+        QVERIFY(poller->IsPolling());
+        QVERIFY(!poller->isVisible());
+        w->show();
+        QVERIFY(!poller->isVisible());
+
+        // Another station's notice reaches this one's hub.
+        QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
+        dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, written_at) VALUES (?, ?, ?, ?, ?)"_s,
+                        {qint32(ObjectKind::Client), 42, qint32(ChangeAction::Added), u"10.0.0.1"_s, Now().toSecsSinceEpoch()});
+        QTRY_COMPARE(clients.size(), 1);
+
+        // The unload stops it with the other windows, before the databases close.
+        QVERIFY(w->close());
+        QTRY_VERIFY(!poller);
     }
 
     void nameDaysInTheStatusBar_data()
@@ -359,8 +502,7 @@ private slots:
 
     void showHiddenToggle()
     {
-        int raised = 0;
-        Links().RaiseVisEvent = [&raised] { ++raised; };
+        QSignalSpy raised(&DBEvents, &clsDBEvents::VisChanged);
         frmMain w;
         w.show();
         QVERIFY(!w.panel(2)->isVisible());
@@ -370,7 +512,7 @@ private slots:
         w.ShowHiddenChanged(false);
         QVERIFY(!ShowHidden);
         QVERIFY(!w.panel(2)->isVisible());
-        QCOMPARE(raised, 2);
+        QCOMPARE(raised.size(), 2);
     }
 
     void reminderProgram()
@@ -515,6 +657,62 @@ private slots:
         QVERIFY(DBUnavailable);
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(log, (QStringList{u"splash"_s, u"languages"_s, u"locations"_s, u"types"_s, u"scopes"_s, u"main-unavailable"_s}));
+    }
+
+    void stationAddressKnownBeforeTheOfficeQuestion()
+    {
+        TestFolder folder;
+        writeSettings(1, u"/office"_s);
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        const NetworkInterfaceSource previous = oneInterface(u"192.168.5.7"_s);
+        LocalIP.clear();
+        QString atQuestion;
+        QStringList log;
+        recordStartup(log);
+        Startup().CanReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
+        Main();
+        SetNetworkInterfaceSource(previous);
+        QCOMPARE(atQuestion, u"192.168.5.7"_s);
+    }
+
+    void startupShowsTheMainWindowAndLogsIn()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        folder.closeDatabases();
+        const NetworkInterfaceSource previous = oneInterface(u"192.168.5.8"_s);
+        InstallMainWindow();
+        Main();
+        SetNetworkInterfaceSource(previous);
+        auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        QVERIFY(main->isVisible());
+        QWidget* splash = WindowRegistry::Find(u"frmSplash"_s);
+        QVERIFY(splash);
+        QVERIFY(WindowRegistry::Find(u"frmDatabase"_s));
+        QVERIFY(CurrentUser.UserName.isEmpty());
+
+        // Writes of this station carry its address; its own poller leaves them alone.
+        QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
+        {
+            Transaction tr(*dbMain);
+            NotifyChange(ObjectKind::Client, 5, ChangeAction::Changed);
+            tr.Commit();
+        }
+        QCOMPARE(dbMain->Scalar(u"SELECT src_host FROM dbupdates WHERE obj_id = 5"_s).toString(), u"192.168.5.8"_s);
+        QCOMPARE(clients.size(), 1);
+
+        QTest::keyClick(splash, Qt::Key_Escape);
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        QTest::qWait(1200);
+        QCOMPARE(clients.size(), 1);
+
+        main->activateWindow();
+        QTRY_COMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Διαχειριστής"_s);
+        QVERIFY(main->close());
+        QVERIFY(!dbMain);
+        QTRY_VERIFY(!WindowRegistry::Find(u"frmDatabase"_s));
     }
 
     void officeConnectionAskedOnlyWhenAllHold_data()
