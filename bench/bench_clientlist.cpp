@@ -1,0 +1,88 @@
+// Client list timings on 20,000 clients: full load, role switch, one-row reload and find, with the
+// raw query over the same rows for comparison.
+
+#include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
+#include "parties/PartyLinks.h"
+#include "parties/clsClientList.h"
+#include "support/TestFolder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeView>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+double Millis(const std::function<void()>& fn, int repeat = 1)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < repeat; ++i)
+        fn();
+    return double(t.nsecsElapsed()) / 1e6 / repeat;
+}
+
+void Report(const char* what, double ms, double budget)
+{
+    std::printf("%-28s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestFolder folder;
+    const int n = 20000;
+    {
+        Transaction tr(*dbMain);
+        static const char* const last[] = {"Παπαδόπουλος", "Γεωργίου", "Νικολάου", "Ιωάννου", "Δημητρίου", "Αλεξίου"};
+        for (int i = 0; i < n; ++i)
+            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname, cl_afm, "
+                                           "cl_phone1, cl_mobile, cl_email, cl_address, cl_city, isseller, isbuyer, "
+                                           "islessor, islessee, isfinal, InDate, last_update, update_mode) "
+                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+                            {NewUID(), 1 + i % 3, QStringLiteral("%1 %2").arg(QString::fromUtf8(last[i % 6])).arg(i),
+                             QStringLiteral("Όνομα%1").arg(i % 97), QString::number(100000000 + i),
+                             QStringLiteral("210%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("69%1").arg(i),
+                             QStringLiteral("c%1@example.gr").arg(i), QStringLiteral("Οδός %1").arg(i % 300),
+                             QStringLiteral("Αθήνα"), i % 2, i % 3 == 0, i % 5 == 0, i % 7 == 0, i % 11 == 0,
+                             QDate(2000, 1, 1).addDays(i % 8000).toString(Qt::ISODate), 2401011200LL});
+        tr.Commit();
+    }
+    QTreeView view;
+    clsClientList list;
+    list.Initialize(&view);
+
+    const double raw = Millis([] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(dbMain->handle(),
+                           "SELECT cl_id, user_id, cl_lastname, cl_firstname, cl_afm, cl_phone1, cl_phone2, cl_fax, "
+                           "cl_mobile, cl_email, cl_address, cl_city, InDate FROM clients "
+                           "WHERE substr(cl_lastname,1,1)<>'_' ORDER BY cl_lastname, cl_firstname",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 13; ++c)
+                sqlite3_column_text(st, c);
+        sqlite3_finalize(st);
+    }, 3);
+    const double full = Millis([&] { list.Load(0); }, 3);
+    list.fltView = 2;
+    const double role = Millis([&] { list.Load(0); }, 3);
+    list.fltView = 0;
+    list.Load(0);
+    const qint32 some = list.ItemID(n / 2);
+    dbMain->Execute(QStringLiteral("UPDATE clients SET cl_email='changed@example.gr' WHERE cl_id=?"), {some});
+    const double one = Millis([&] { emit PartyEvents::instance().ClientChanged(some, 2); }, 50);
+    const double find = Millis([&] { list.Find(QStringLiteral("ΝΙΚΟΛΑΟΥ 19999"), {}); }, 20);
+
+    std::printf("clients: %d, rows shown: %d\n", n, list.ListCount());
+    Report("full load", full, 1000);
+    Report("role switch (buyers)", role, full);
+    Report("one-row reload", one, 5);
+    Report("find (last rows)", find, 20);
+    std::printf("raw query over the same rows: %.2f ms; full load / raw = %.1f\n", raw, full / raw);
+    return 0;
+}

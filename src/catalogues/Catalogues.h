@@ -1,0 +1,5 @@
+#pragma once
+// Start-up wiring of the catalogues: other stations' changes of dispositions and locations reach
+// their lists through the change poller.
+
+void RegisterCatalogueRemoteUpdates();

@@ -1,0 +1,34 @@
+#pragma once
+// The disposition field of the estate and request editors: a drop-down list of the dispositions
+// with a "..." button that asks the host to open the dispositions window.
+
+#include <QWidget>
+
+class QComboBox;
+class QToolButton;
+
+class EstateScopes : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EstateScopes(QWidget* parent = nullptr);
+    qint32 ScopeID() const;
+    void setScopeID(qint32 id);
+    bool ButtonVisible() const { return m_buttonVisible; }
+    void setButtonVisible(bool visible);
+    void LoadScopes(bool AddBlank);
+    QString Text() const;
+    QComboBox* combo() const { return Combo; }
+
+signals:
+    void Click();
+    void ListChanged();
+    void ButtonPressed();
+
+private:
+    void ScopeList_Changed(qint32 ID, qint32 Action);
+
+    QComboBox* Combo = nullptr;
+    QToolButton* cmdEdit = nullptr;
+    bool m_buttonVisible = true;
+};

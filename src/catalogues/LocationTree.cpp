@@ -1,0 +1,137 @@
+#include "catalogues/LocationTree.h"
+#include "catalogues/clsLocList.h"
+
+#include <QCollator>
+#include <QPainter>
+#include <QPixmap>
+#include <QTreeWidget>
+
+namespace {
+constexpr int KeyRole = Qt::UserRole;
+constexpr int LevelRole = Qt::UserRole + 1;
+
+QIcon LevelIcon(int level)
+{
+    static const QColor colours[] = {QColor(0x1f, 0x4e, 0x9c), QColor(0x2e, 0x8b, 0x57), QColor(0xc7, 0x7c, 0x0e),
+                                      QColor(0xa0, 0x30, 0x30)};
+    QPixmap pix(12, 12);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colours[qBound(0, level, 3)]);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(2, 2, 8, 8);
+    return QIcon(pix);
+}
+
+bool GreekLess(const QString& a, const QString& b)
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Greek, QLocale::Greece));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b) < 0;
+}
+}
+
+QString LocationTree::Key(QTreeWidgetItem* item)
+{
+    return item ? item->data(0, KeyRole).toString() : QString();
+}
+
+int LocationTree::Level(QTreeWidgetItem* item)
+{
+    return item ? item->data(0, LevelRole).toInt() : -1;
+}
+
+qint32 LocationTree::ID(QTreeWidgetItem* item)
+{
+    return Key(item).mid(2).toInt();
+}
+
+QString LocationTree::FullPath(QTreeWidgetItem* item)
+{
+    QStringList parts;
+    for (; item; item = item->parent())
+        parts.prepend(item->text(0));
+    return parts.join(QStringLiteral("> "));
+}
+
+QTreeWidgetItem* LocationTree::selected() const
+{
+    const auto items = m_tree->selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void LocationTree::select(QTreeWidgetItem* item)
+{
+    m_tree->setCurrentItem(item);
+    if (item)
+        m_tree->scrollToItem(item);
+}
+
+QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, KeyRole, key);
+    item->setData(0, LevelRole, level);
+    item->setIcon(0, LevelIcon(level));
+    if (level == 0) {
+        QFont bold = m_tree->font();
+        bold.setBold(true);
+        item->setFont(0, bold);
+    }
+    if (parent) {
+        int at = 0;
+        while (at < parent->childCount() && !GreekLess(text, parent->child(at)->text(0)))
+            ++at;
+        parent->insertChild(at, item);
+        parent->setExpanded(true);
+    } else {
+        m_tree->addTopLevelItem(item);
+    }
+    item->setExpanded(true);
+    m_nodes.insert(key, item);
+    m_order.append(item);
+    return item;
+}
+
+void LocationTree::removeNode(const QString& key)
+{
+    QTreeWidgetItem* item = m_nodes.take(key);
+    if (!item)
+        return;
+    m_order.removeOne(item);
+    delete item;
+}
+
+void LocationTree::Load()
+{
+    const QString remembered = Key(selected());
+    m_tree->clear();
+    m_nodes.clear();
+    m_order.clear();
+    const clsLocList& list = LocList();
+    for (int level = 0; level <= 3; ++level) {
+        for (int pos = 1; pos <= list.ListCount(-1); ++pos) {
+            const LocItemPtr loc = list.List(pos);
+            if (loc->LocType != level)
+                continue;
+            QTreeWidgetItem* parent = nullptr;
+            if (level > 0) {
+                parent = m_nodes.value(QStringLiteral("ID") + QString::number(loc->parentID));
+                if (!parent || Level(parent) != level - 1)
+                    continue;
+            }
+            addNode(parent, loc->Key(), loc->LocName(QStringLiteral("GR")), level);
+        }
+    }
+    if (m_order.isEmpty())
+        return;
+    if (remembered.isEmpty())
+        select(m_order.first());
+    else
+        select(m_nodes.value(remembered));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The location tree that the location window and the move dialog both show: one node per
+// cached location, countries bold at the top, children sorted by their Greek names.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class LocationTree
+{
+public:
+    explicit LocationTree(QTreeWidget* tree) : m_tree(tree) {}
+
+    // Refills the tree from LocList level by level and selects the remembered node, or the first
+    // node when none was selected. A location whose parent node is missing is left out.
+    void Load();
+    QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }
+    // Nodes in the order they were added: all countries, then municipalities, cities, areas.
+    const QList<QTreeWidgetItem*>& order() const { return m_order; }
+    QTreeWidgetItem* selected() const;
+    void select(QTreeWidgetItem* item);
+    // Adds a node under parent (top level when null), placed among its sorted siblings.
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level);
+    void removeNode(const QString& key);
+
+    static QString Key(QTreeWidgetItem* item);
+    static int Level(QTreeWidgetItem* item);
+    static qint32 ID(QTreeWidgetItem* item);
+    // The texts from the country down, joined by "> ".
+    static QString FullPath(QTreeWidgetItem* item);
+
+private:
+    QTreeWidget* m_tree;
+    QHash<QString, QTreeWidgetItem*> m_nodes;
+    QList<QTreeWidgetItem*> m_order;
+};

@@ -1,0 +1,471 @@
+#include "catalogues/clsLocList.h"
+#include "core/AppState.h"
+#include "core/LangTaggedText.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
+#include "core/mdlSettings.h"
+#include "core/mdlXML.h"
+#include "core/ChangeKinds.h"
+#include "core/clsDBEvents.h"
+#include "core/mdlLAN_Sync.h"
+#include "platform/MsgBox.h"
+
+#include <QSet>
+
+namespace {
+const QString Separator = QStringLiteral(" \u203A ");
+
+// A received number must be a number: the original engine failed on anything else.
+qint64 StrictNumber(const QVariant& v)
+{
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument("not a number");
+    return n;
+}
+}
+
+clsLocItem::clsLocItem() : UID(NewUID()) {}
+
+QString clsLocItem::LocName(const QString& LangKey) const
+{
+    return GetLangTaggedText(NameTags, LangKey);
+}
+
+void clsLocItem::SetLocName(const QString& text, const QString& LangKey)
+{
+    NameTags = SetLangTaggedText(NameTags, LangKey, text);
+}
+
+clsLocList& LocList()
+{
+    static clsLocList list;
+    return list;
+}
+
+void clsLocList::Clear()
+{
+    m_items.clear();
+    m_byKey.clear();
+}
+
+void clsLocList::add(const LocItemPtr& item)
+{
+    m_items.append(item);
+    m_byKey.insert(item->Key(), item);
+}
+
+void clsLocList::drop(qint32 ID)
+{
+    const LocItemPtr item = m_byKey.take(QStringLiteral("ID") + QString::number(ID));
+    if (item)
+        m_items.removeOne(item);
+}
+
+void clsLocList::LoadLocations()
+{
+    Clear();
+    // Any unreadable row ends the load silently; what was read stays.
+    try {
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI"));
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QStringList required = {QStringLiteral("loc_uid"), QStringLiteral("loc_id"), QStringLiteral("loc_name"),
+                                          QStringLiteral("loc_parent"), QStringLiteral("loc_type"), QStringLiteral("loc_postaction")};
+            for (const QString& col : required)
+                if (IsNull(rs->Fields(col)))
+                    return;
+            auto item = LocItemPtr::create();
+            item->UID = rs->Fields(QStringLiteral("loc_uid")).toString();
+            item->ID = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_id"))));
+            item->NameTags = rs->Fields(QStringLiteral("loc_name")).toString();
+            item->parentID = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_parent"))));
+            item->LocType = quint8(StrictNumber(rs->Fields(QStringLiteral("loc_type"))));
+            item->PostAction = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_postaction"))));
+            item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+            add(item);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void clsLocList::raiseChanged(qint32 ID, qint32 Action)
+{
+    dbMain->AfterCommit([this, ID, Action] { emit Changed(ID, Action); });
+}
+
+void clsLocList::reloadOnRollback()
+{
+    dbMain->OnRollback([this] { LoadLocations(); });
+}
+
+void clsLocList::Update(const LocItemPtr& locItem, bool fromSync)
+{
+    Transaction tr(*dbMain);
+    reloadOnRollback();
+    bool exists = false;
+    dbMain->Scalar(QStringLiteral("SELECT loc_id FROM locations WHERE loc_id=?"), {locItem->ID}, &exists);
+    if (!fromSync)
+        locItem->LastUpdate = GetTimeStamp();
+    qint32 action;
+    const QVariantList values = {locItem->UID, locItem->NameTags, locItem->parentID, int(locItem->LocType)};
+    if (!exists) {
+        action = 1;
+        locItem->PostAction = 1;
+        dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
+                                       "last_update, update_mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0});
+        locItem->ID = qint32(dbMain->LastInsertId());
+        add(locItem);
+    } else {
+        action = 2;
+        if (locItem->PostAction == 4)
+            locItem->PostAction = 2;
+        dbMain->Execute(QStringLiteral("UPDATE locations SET loc_uid=?, loc_name=?, loc_parent=?, loc_type=?, "
+                                       "loc_postaction=?, last_update=?, update_mode=? WHERE loc_id=?"),
+                        values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0, locItem->ID});
+        const LocItemPtr same = cached(locItem->ID);
+        if (same && same != locItem) {
+            same->NameTags = locItem->NameTags;
+            same->LocType = locItem->LocType;
+            same->parentID = locItem->parentID;
+            same->PostAction = locItem->PostAction;
+        }
+    }
+    NotifyChange(ObjectKind::Location, locItem->ID, ChangeAction(action));
+    LogLanChange(locItem->ID, ObjectKind::Location, ChangeAction(action));
+    raiseChanged(locItem->ID, action);
+    tr.Commit();
+}
+
+QList<qint32> clsLocList::Subtree(qint32 ID) const
+{
+    QList<qint32> order;
+    QSet<qint32> seen;
+    // Depth first, children before their parent; the children are taken before any is removed.
+    std::function<void(qint32)> visit = [&](qint32 id) {
+        if (seen.contains(id))
+            return;
+        seen.insert(id);
+        QList<qint32> children;
+        for (const auto& item : m_items)
+            if (item->parentID == id && item->ID != id)
+                children << item->ID;
+        for (qint32 child : children)
+            visit(child);
+        order << id;
+    };
+    visit(ID);
+    return order;
+}
+
+void clsLocList::Remove(qint32 ID, bool SyncMode)
+{
+    if (ID < 1)
+        return;
+    // One transaction per file; the user file commits first so that the handlers of the
+    // queued events run with no lock held.
+    Transaction trMain(*dbMain);
+    Transaction trUser(*dbUser);
+    reloadOnRollback();
+    for (qint32 id : Subtree(ID))
+        removeOne(id, SyncMode);
+    trUser.Commit();
+    trMain.Commit();
+}
+
+void clsLocList::removeOne(qint32 ID, bool SyncMode)
+{
+    auto estates = dbMain->OpenRecordset(
+        QStringLiteral("SELECT estates.est_id, est_advertise.adv_postaction FROM estates "
+                       "LEFT JOIN est_advertise ON estates.est_id = est_advertise.est_id WHERE estates.est_location=?"),
+        {ID});
+    for (; !estates->isEOF(); estates->MoveNext()) {
+        const qint32 estID = qint32(NullToZero(estates->Fields(0)));
+        dbMain->Execute(QStringLiteral("UPDATE estates SET est_location=0, last_update=? WHERE est_id=?"),
+                        {GetTimeStamp(), estID});
+        const QVariant post = estates->Fields(1);
+        if (!IsNull(post)) {
+            const qint64 p = NullToZero(post);
+            dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=? WHERE est_id=?"), {p == 4 ? 2 : p, estID});
+        }
+        NotifyChange(ObjectKind::Estate, estID, ChangeAction::Changed);
+        LogLanChange(estID, ObjectKind::Estate, ChangeAction::Changed);
+    }
+
+    auto requests = dbMain->OpenRecordset(
+        QStringLiteral("SELECT requests.req_id, requests.req_location1, requests.req_location2, requests.req_location3, "
+                       "req_advertise.adv_postaction FROM requests "
+                       "LEFT JOIN req_advertise ON requests.req_id = req_advertise.req_id "
+                       "WHERE requests.req_location1=? OR requests.req_location2=? OR requests.req_location3=?"),
+        {ID, ID, ID});
+    for (; !requests->isEOF(); requests->MoveNext()) {
+        const qint32 reqID = qint32(NullToZero(requests->Fields(0)));
+        static const QString slotUpdates[] = {
+            QStringLiteral("UPDATE requests SET req_location1=0, last_update=? WHERE req_id=?"),
+            QStringLiteral("UPDATE requests SET req_location2=0, last_update=? WHERE req_id=?"),
+            QStringLiteral("UPDATE requests SET req_location3=0, last_update=? WHERE req_id=?")};
+        for (int slot = 0; slot < 3; ++slot)
+            if (NullToZero(requests->Fields(1 + slot)) == ID)
+                dbMain->Execute(slotUpdates[slot], {GetTimeStamp(), reqID});
+        const QVariant post = requests->Fields(4);
+        if (!IsNull(post)) {
+            const qint64 p = NullToZero(post);
+            dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=? WHERE req_id=?"), {p == 4 ? 2 : p, reqID});
+        }
+        NotifyChange(ObjectKind::Request, reqID, ChangeAction::Changed);
+        LogLanChange(reqID, ObjectKind::Request, ChangeAction::Changed);
+    }
+
+    const LocItemPtr item = List(QStringLiteral("ID") + QString::number(ID));
+    LogLanChange(ID, ObjectKind::Location, ChangeAction::Deleted);
+    dbMain->Execute(QStringLiteral("DELETE FROM locations WHERE loc_id=?"), {ID});
+    if (item->PostAction != 1)
+        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"),
+                        {ID, int(item->LocType) + 1});
+    if (!SyncMode && HasWorkgroup)
+        dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {item->UID, ID, item->LocName(), int(ObjectKind::Location), GetTimeStamp()});
+    drop(ID);
+    raiseChanged(ID, 3);
+    NotifyChange(ObjectKind::Location, ID, ChangeAction::Deleted);
+}
+
+void clsLocList::RemoteUpdate(qint32 ID, qint32& Action)
+{
+    if (Action == 1 || Action == 2) {
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations WHERE loc_id=?"), {ID});
+        if (!rs->isEOF()) {
+            LocItemPtr item = cached(ID);
+            if (!item) {
+                item = LocItemPtr::create();
+                item->ID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_id"))));
+                add(item);
+                Action = 1;
+            }
+            item->UID = NullToEmpty(rs->Fields(QStringLiteral("loc_uid"))).toString();
+            item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("loc_name"))).toString();
+            item->parentID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_parent"))));
+            item->LocType = quint8(NullToZero(rs->Fields(QStringLiteral("loc_type"))));
+            item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("loc_postaction"))));
+            item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+        }
+    } else if (Action == 3) {
+        drop(ID);
+    }
+    raiseChanged(ID, Action);
+}
+
+LocItemPtr clsLocList::List(const QString& key) const
+{
+    const LocItemPtr item = m_byKey.value(key);
+    return item ? item : LocItemPtr::create();
+}
+
+LocItemPtr clsLocList::List(int position) const
+{
+    if (position < 1 || position > m_items.size())
+        return LocItemPtr::create();
+    return m_items.at(position - 1);
+}
+
+int clsLocList::ListCount(int LocType) const
+{
+    if (LocType < 0)
+        return int(m_items.size());
+    int n = 0;
+    for (const auto& item : m_items)
+        if (item->LocType == LocType)
+            ++n;
+    return n;
+}
+
+LocItemPtr clsLocList::levelItem(qint32 ID, int k) const
+{
+    if (ID <= 0)
+        return {};
+    LocItemPtr item = cached(ID);
+    if (!item)
+        return {};
+    // The levels bound the walk: a looping chain can not take more steps than this.
+    for (int steps = int(item->LocType) - k; steps > 0 && item; --steps)
+        item = cached(item->parentID);
+    return item;
+}
+
+QString clsLocList::levelName(qint32 ID, int k) const
+{
+    const LocItemPtr item = levelItem(ID, k);
+    return item ? item->LocName() : QString();
+}
+
+QString clsLocList::levelID(qint32 ID, int k) const
+{
+    const LocItemPtr item = levelItem(ID, k);
+    return item ? QString::number(item->ID) : QStringLiteral("0");
+}
+
+QString clsLocList::GetTerritory(qint32 ID) const
+{
+    const LocItemPtr item = ID > 0 ? cached(ID) : LocItemPtr();
+    return item && item->LocType == 3 ? item->LocName() : QString();
+}
+
+QString clsLocList::GetTerritoryID(qint32 ID) const
+{
+    const LocItemPtr item = ID > 0 ? cached(ID) : LocItemPtr();
+    return item && item->LocType == 3 ? QString::number(item->ID) : QStringLiteral("0");
+}
+
+QString clsLocList::FullPath(qint32 ID, const QString& LangKey) const
+{
+    if (ID <= 0)
+        return {};
+    QString path;
+    qint32 id = ID;
+    // A chain longer than the catalogue loops; that is a failure like a missing parent.
+    for (int steps = 0; steps <= m_items.size(); ++steps) {
+        const LocItemPtr item = cached(id);
+        if (!item)
+            return {};
+        const bool hidden = item->ID != ID && ((item->LocType == 0 && HideCountries) || (item->LocType == 1 && HideRegions));
+        if (!hidden)
+            path.prepend(item->LocName(LangKey) + Separator);
+        if (item->parentID == 0)
+            return path.isEmpty() ? path : path.left(path.size() - Separator.size());
+        id = item->parentID;
+    }
+    return {};
+}
+
+QString clsLocList::FullPathID(qint32 ID) const
+{
+    if (ID <= 0)
+        return {};
+    QString path;
+    qint32 id = ID;
+    for (int steps = 0; steps <= m_items.size(); ++steps) {
+        const LocItemPtr item = cached(id);
+        if (!item)
+            return {};
+        path.prepend(QString::number(item->ID) + u'>');
+        if (item->parentID == 0)
+            return path.left(path.size() - 1);
+        id = item->parentID;
+    }
+    return {};
+}
+
+QString clsLocList::GetItemsToPost() const
+{
+    QString out;
+    for (const auto& item : m_items) {
+        if (item->PostAction != 1 && item->PostAction != 2)
+            continue;
+        const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
+                             + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags))
+                             + MakeXMLElement(QStringLiteral("parent"), item->parentID);
+        out += MakeChunk(int(item->LocType) + 1, item->PostAction, data);
+    }
+    return out;
+}
+
+bool clsLocList::UpdatePosted(const QString& inData)
+{
+    int errors = 0;
+    const QStringList pieces = SplitXMLElements(inData, QStringLiteral("result"));
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
+        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString());
+        if (table < 1 || table > 4)
+            continue;
+        if (GetXMLValue(piece, QStringLiteral("error"), 2).toString().trimmed().toLongLong() != 0) {
+            ++errors;
+            continue;
+        }
+        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
+        if (id <= 0)
+            continue;
+        List(QStringLiteral("ID") + QString::number(id))->PostAction = 4;
+        dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
+                        {GetTimeStamp(), id});
+    }
+    return errors == 0;
+}
+
+namespace {
+void ReportSyncFailure(const QString& objUID, qint64 number, const QString& description)
+{
+    MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων τοποθεσίας από την παραλαβή."),
+                       QStringLiteral("Κωδικός αντικειμένου: ") + objUID,
+                       QStringLiteral("Αρ. σφάλματος: ") + QString::number(number),
+                       QStringLiteral("Περιγραφή: ") + description,
+                       QStringLiteral("Πηγή σφάλματος: ") + QStringLiteral("clsLocList.SyncUpdate")}
+               .join(u'\n'),
+           MsgIcon::Warning);
+}
+}
+
+void clsLocList::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+{
+    Q_UNUSED(objAction);
+    // A record that can never be applied (a malformed uid, a parent below itself) is reported
+    // once and consumed; any other failure keeps it for the next try. No box while a lock is held.
+    QString refusal;
+    try {
+        Transaction trMain(*dbMain);
+        Transaction trUser(*dbUser);
+        reloadOnRollback();
+        refusal = applyReceived(objUID, objData);
+        dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, int(ObjectKind::Location)});
+        trUser.Commit();
+        trMain.Commit();
+    } catch (const DatabaseError& e) {
+        ReportSyncFailure(objUID, e.code(), e.message());
+        return;
+    } catch (const std::exception& e) {
+        ReportSyncFailure(objUID, 0, QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    if (!refusal.isEmpty())
+        ReportSyncFailure(objUID, 0, refusal);
+}
+
+QString clsLocList::applyReceived(const QString& objUID, const QString& objData)
+{
+    if (!IsValidUID(objUID))
+        return QStringLiteral("Μη έγκυρος κωδικός αντικειμένου");
+    LocItemPtr item;
+    for (const auto& candidate : m_items)
+        if (candidate->UID == objUID) {
+            item = candidate;
+            break;
+        }
+    if (!item)
+        item = LocItemPtr::create();
+    const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
+    if (stamp <= item->LastUpdate && item->ID != 0)
+        return {};
+    const QString parentUID = GetXMLValue(objData, QStringLiteral("parent"), 1).toString();
+    qint32 parentID = 0;
+    if (!parentUID.isEmpty()) {
+        if (!IsValidUID(parentUID) || parentUID == objUID)
+            return QStringLiteral("Μη έγκυρος κωδικός γονικής τοποθεσίας");
+        parentID = GetIDByUID(*dbMain, parentUID, int(ObjectKind::Location));
+    }
+    if (item->ID != 0 && parentID != 0 && Subtree(item->ID).contains(parentID))
+        return QStringLiteral("Η γονική τοποθεσία βρίσκεται μέσα στην ίδια την τοποθεσία");
+    const qint64 level = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
+    if (level < 0 || level > 3)
+        throw std::invalid_argument("location level out of range");
+    const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
+    item->UID = objUID;
+    item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
+    item->LocType = quint8(level);
+    item->PostAction = qint32(post);
+    item->LastUpdate = stamp;
+    item->parentID = parentID;
+    Update(item, true);
+    return {};
+}

@@ -1,0 +1,143 @@
+#include "parties/PartyList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeView>
+
+WaitCursor::WaitCursor()
+{
+    if (qApp)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (qApp)
+        QApplication::restoreOverrideCursor();
+}
+
+PartyList::PartyList(PartyListModel* model, int mailColumn, QObject* parent)
+    : QObject(parent), m_model(model), m_mailColumn(mailColumn)
+{
+    m_model->setParent(this);
+}
+
+PartyList::~PartyList()
+{
+    if (m_view)
+        m_view->setModel(nullptr);
+}
+
+void PartyList::Bind(QTreeView* list)
+{
+    if (m_view) {
+        m_view->removeEventFilter(this);
+        m_view->viewport()->removeEventFilter(this);
+        m_view->header()->disconnect(this);
+        m_view->disconnect(this);
+        m_view->setModel(nullptr);
+    }
+    m_model->clear();
+    m_view = list;
+    if (!list)
+        return;
+    list->setModel(m_model);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->header()->setSectionsClickable(true);
+    list->header()->setSortIndicatorShown(false);
+    connect(list->header(), &QHeaderView::sectionClicked, this, &PartyList::HeaderClick);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] {
+        if (FocusedRow() >= 0)
+            emit DblClick();
+    });
+    connect(list, &QAbstractItemView::clicked, this, [this] { OnClick(); });
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+}
+
+void PartyList::HeaderClick(int column)
+{
+    m_model->clickHeader(column);
+    emit Changed();
+}
+
+int PartyList::FocusedRow() const
+{
+    if (!m_view || !m_view->selectionModel())
+        return -1;
+    const QModelIndex current = m_view->selectionModel()->currentIndex();
+    if (!current.isValid() || !m_view->selectionModel()->isRowSelected(current.row(), {}))
+        return -1;
+    return current.row();
+}
+
+qint32 PartyList::ItemID(std::optional<int> position) const
+{
+    const int r = position ? *position - 1 : FocusedRow();
+    if (r < 0 || r >= m_model->rowCount())
+        return 0;
+    return m_model->row(r).id;
+}
+
+bool PartyList::Selected(int position) const
+{
+    return m_view && m_view->selectionModel() && position >= 1 && position <= ListCount()
+        && m_view->selectionModel()->isRowSelected(position - 1, {});
+}
+
+QString PartyList::SelectedMail() const
+{
+    const int r = FocusedRow();
+    return r < 0 ? QString() : m_model->text(r, m_mailColumn);
+}
+
+QString PartyList::SelectedName() const
+{
+    const int r = FocusedRow();
+    return r < 0 ? QString() : m_model->text(r, 0);
+}
+
+void PartyList::SelectOnly(int row)
+{
+    if (!m_view)
+        return;
+    const QModelIndex idx = m_model->index(row, 0);
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(idx);
+}
+
+void PartyList::FocusRowAt(const QPoint& pos)
+{
+    const QModelIndex hit = m_view->indexAt(pos);
+    if (!hit.isValid())
+        return;
+    const auto flags = m_view->selectionModel()->isRowSelected(hit.row(), {})
+        ? QItemSelectionModel::NoUpdate
+        : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    m_view->selectionModel()->setCurrentIndex(hit, flags);
+}
+
+bool PartyList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && FocusedRow() >= 0) {
+            emit DblClick();
+            return true;
+        }
+    } else if (m_view && watched == m_view->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            // The view selects after this filter; the event reports the row the user pressed on.
+            QMetaObject::invokeMethod(this, [this] { OnLeftPress(); }, Qt::QueuedConnection);
+        else if (event->type() == QEvent::MouseButtonRelease)
+            OnRelease(mouse->button(), mouse->position().toPoint());
+    }
+    return QObject::eventFilter(watched, event);
+}

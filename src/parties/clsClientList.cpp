@@ -1,0 +1,198 @@
+#include "parties/clsClientList.h"
+#include "parties/PartyLinks.h"
+#include "parties/clsClient.h"
+#include "core/AppState.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
+#include "platform/MsgBox.h"
+
+#include <QTreeView>
+
+
+clsClientList::clsClientList(QObject* parent)
+    : PartyList(new PartyListModel(
+          {QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("tel"), QStringLiteral("email"),
+           QStringLiteral("address"), QStringLiteral("location"), QStringLiteral("afm")},
+          {QStringLiteral("Όνομα"), QStringLiteral("Ημ/νία καταχώρησης"), QStringLiteral("Τηλέφωνα"),
+           QStringLiteral("Email"), QStringLiteral("Διεύθυνση"), QStringLiteral("Πόλη"), QStringLiteral("Α.Φ.Μ.")},
+          1, 6), 3, parent)
+{
+    auto& hub = PartyEvents::instance();
+    connect(&hub, &PartyEvents::ClientChanged, this, &clsClientList::OnClientChanged);
+    connect(&hub, &PartyEvents::VisChanged, this, [this] {
+        Load(0);
+        emit Changed();
+    });
+}
+
+void clsClientList::Initialize(QTreeView* list)
+{
+    Bind(list);
+    fltDateStart = {};
+    fltDateTo = {};
+}
+
+QString clsClientList::Condition(qint32 id, QVariantList& params) const
+{
+    QStringList c;
+    if (fltDateStart.isValid() && fltDateTo.isValid()) {
+        c << QStringLiteral("(clients.InDate BETWEEN ? AND ?)");
+        params << fltDateStart.toString(Qt::ISODate) << fltDateTo.toString(Qt::ISODate);
+    } else if (fltDateStart.isValid() || fltDateTo.isValid()) {
+        c << QStringLiteral("(clients.InDate=?)");
+        params << (fltDateStart.isValid() ? fltDateStart : fltDateTo).toString(Qt::ISODate);
+    }
+    if (fltView >= 1 && fltView <= 5)
+        c << QStringLiteral("(clients.%1=1)").arg(ClientRoleFlags::Column(fltView - 1));
+    // The underscore marks a hidden client; it is a plain character here, not a pattern.
+    if (!ShowHidden)
+        c << QStringLiteral("(substr(clients.cl_lastname,1,1)<>'_')");
+    if (id > 0) {
+        c << QStringLiteral("(clients.cl_id=?)");
+        params << id;
+    }
+    return c.isEmpty() ? QString() : QStringLiteral("WHERE ") + c.join(QStringLiteral(" AND "));
+}
+
+void clsClientList::Load(qint32 id)
+{
+    // A load yields to the event loop through the progress window; what arrives meanwhile waits for its end.
+    if (m_loading) {
+        if (id <= 0)
+            m_pendingFull = true;
+        else if (!m_pendingIds.contains(id))
+            m_pendingIds << id;
+        return;
+    }
+    m_loading = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_loading};
+    WaitCursor wait;
+    QVariantList params;
+    const QString where = Condition(id, params);
+    const auto rs = dbMain->OpenRecordset(
+        QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
+                       "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
+                       "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients ")
+            + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname"),
+        params);
+    const auto& rows = rs->rows();
+    const int n = int(rows.size());
+    const bool progress = n > 50;
+    if (progress)
+        Services().showProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+    const bool viewAll = Services().viewClients();
+    const qint64 me = Services().currentUserId();
+    std::vector<PartyRow> out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QVariantList& r = rows[size_t(i)];
+        if (viewAll || IsNull(r[1]) || NullToZero(r[1]) == me) {
+            const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
+            PartyRow row;
+            row.id = qint32(NullToZero(r[0]));
+            row.cells = {(s(2) + u' ' + s(3)).trimmed(), QString(),
+                         JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
+            row.date = QDate::fromString(s(12).left(10), Qt::ISODate);
+            if (id > 0)
+                m_model->upsert(std::move(row));
+            else
+                out.push_back(std::move(row));
+        }
+        if (progress)
+            Services().updateProgress(i + 1, QString());
+    }
+    if (progress)
+        Services().closeProgress();
+    if (id <= 0)
+        m_model->resetRows(std::move(out), true);
+    emit Changed();
+    if (m_pendingFull || !m_pendingIds.isEmpty()) {
+        const bool full = m_pendingFull;
+        const QList<qint32> ids = full ? QList<qint32>() : m_pendingIds;
+        m_pendingFull = false;
+        m_pendingIds.clear();
+        m_loading = false;
+        if (full)
+            Load(0);
+        for (qint32 pendingId : ids)
+            Load(pendingId);
+    }
+}
+
+void clsClientList::OnClientChanged(qint32 id, int action)
+{
+    if (action == PartyAction::Added || action == PartyAction::Changed)
+        Load(id);
+    else if (action == PartyAction::Deleted)
+        m_model->removeId(id);
+    emit Changed();
+}
+
+void clsClientList::Find(const QString& srchName, const QString& srchAFM)
+{
+    int column;
+    QString wanted;
+    if (!srchName.isEmpty()) {
+        column = 0;
+        wanted = srchName.toUpper();
+    } else if (!srchAFM.isEmpty()) {
+        column = 6;
+        wanted = srchAFM.toUpper();
+    } else {
+        return;
+    }
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (m_model->text(r, column).toUpper().startsWith(wanted)) {
+            SelectOnly(r);
+            emit Changed();
+            return;
+        }
+    }
+}
+
+void clsClientList::Delete()
+{
+    const QString name = SelectedName();
+    const QString question =
+        QStringLiteral("Πρόκειται να διαγράψετε τον πελάτη \"") + name + QStringLiteral("\".\n")
+        + QStringLiteral("Μαζί με τον πελάτη θα διαγράψετε και όλα τα ακίνητα ή ζητήσεις στα οποία έχει ")
+        + QStringLiteral("οριστεί ως ιδιοκτήτης ή ενδιαφερόμενος πελάτης αντίστοιχα.\n")
+        + QStringLiteral("Θέλετε να συνεχίσετε;");
+    if (MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    const qint32 id = ItemID();
+    if (id <= 0)
+        return;
+    clsClient client;
+    client.Load(id);
+    // Rights hold in the operation too: a client the user may not see is not his to delete.
+    if (!client.VisibleToCurrentUser())
+        return;
+    QString refused;
+    {
+        WaitCursor wait;
+        refused = client.Delete(true);
+    }
+    if (!refused.isEmpty())
+        MsgBox(QStringLiteral("Η διαγραφή του πελάτη δεν ήταν δυνατή. Κάποια από τα ακίνητα ή ζητήσεις δεν διαγράφτηκαν.\n\n")
+                   + refused,
+               MsgIcon::Warning);
+}
+
+void clsClientList::OnLeftPress()
+{
+    if (FocusedRow() >= 0)
+        emit LeftClick();
+}
+
+void clsClientList::OnRelease(Qt::MouseButton button, const QPoint& pos)
+{
+    if (button != Qt::RightButton)
+        return;
+    FocusRowAt(pos);
+    emit RightClick();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The rows of the partner-agent list window: every partner agent, lawyer and notary, kept current
+// through the change hub.
+
+#include "parties/PartyList.h"
+
+class clsCoworkList : public PartyList
+{
+    Q_OBJECT
+public:
+    explicit clsCoworkList(QObject* parent = nullptr);
+
+    void Initialize(QTreeView* list);
+    void Load(qint32 id);
+    void Delete();
+    void Find(const QString& coName);
+    // Estates whose partner agent is that id; lawyers and notaries are not counted.
+    static int CountEstates(qint32 id);
+
+protected:
+    void OnClick() override { emit LeftClick(); }
+    void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
+
+private:
+    void OnCoworkerChanged(qint32 id, int action);
+
+    bool m_loading = false;
+    bool m_pendingFull = false;
+    QList<qint32> m_pendingIds;
+};

@@ -1,0 +1,162 @@
+#include "parties/clsCoworker.h"
+#include "parties/PartyLinks.h"
+#include "core/AppState.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
+
+clsCoworker::clsCoworker(QObject* parent) : QObject(parent)
+{
+    UID = NewUID();
+    m_snapshot = Snapshot();
+}
+
+// Field by field, so that text moved between two neighbouring fields still counts as a change.
+QStringList clsCoworker::Snapshot() const
+{
+    return {LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, m_phone[0], m_phone[1],
+            Fax, Mobile, URL, Email, Notes, QString::number(LastUpdate)};
+}
+
+bool clsCoworker::IsDirty() const
+{
+    return Snapshot() != m_snapshot;
+}
+
+bool clsCoworker::Load(qint32 coID)
+{
+    if (coID > 0)
+        ID = coID;
+    bool found = false;
+    {
+        auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), {ID});
+        if (!rs->isEOF()) {
+            const auto text = [&](const char* column) { return NullToEmpty(rs->Fields(QString::fromLatin1(column))).toString(); };
+            const QVariant uid = rs->Fields(QStringLiteral("co_uid"));
+            const QVariant lname = rs->Fields(QStringLiteral("co_lname"));
+            if (IsNull(uid) || IsNull(lname))
+                throw DatabaseError(94, QStringLiteral("Invalid use of Null (coworkers.co_uid or co_lname)"));
+            UID = uid.toString();
+            LName = lname.toString();
+            ID = qint32(NullToZero(rs->Fields(QStringLiteral("co_id"))));
+            FName = text("co_fname");
+            Occup = text("co_occup");
+            Company = text("co_company");
+            AFM = text("co_afm");
+            DOY = text("co_doy");
+            City = text("co_city");
+            Address = text("co_address");
+            Zip = text("co_zip");
+            m_phone[0] = text("co_phone1");
+            m_phone[1] = text("co_phone2");
+            Fax = text("co_fax");
+            Mobile = text("co_mobile");
+            URL = text("co_url");
+            Email = text("co_email");
+            Notes = text("co_notes");
+            LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+            m_snapshot = Snapshot();
+            found = true;
+        }
+    }
+    emit Changed();
+    return found;
+}
+
+void clsCoworker::Save()
+{
+    if (!IsDirty())
+        return;
+    const qint32 oldId = ID;
+    const QString oldOccup = Occup;
+    const qint64 oldStamp = LastUpdate;
+    int action = PartyAction::Added;
+    try {
+        Transaction tr(*dbUser);
+        auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), {ID},
+                                        RecordsetType::Dynaset);
+        if (rs->isEOF()) {
+            rs->AddNew();
+        } else {
+            rs->Edit();
+            action = PartyAction::Changed;
+        }
+        rs->SetField(QStringLiteral("co_uid"), UID);
+        rs->SetField(QStringLiteral("co_lname"), LName);
+        Occup = Occup.left(30);
+        const auto put = [&](const char* column, const QString& value) {
+            rs->SetField(QString::fromLatin1(column), EmptyToNull(value));
+        };
+        put("co_fname", FName);
+        put("co_occup", Occup);
+        put("co_company", Company);
+        put("co_afm", AFM);
+        put("co_doy", DOY);
+        put("co_city", City);
+        put("co_address", Address);
+        put("co_zip", Zip);
+        put("co_phone1", m_phone[0]);
+        put("co_phone2", m_phone[1]);
+        put("co_fax", Fax);
+        put("co_mobile", Mobile);
+        put("co_url", URL);
+        put("co_email", Email);
+        put("co_notes", TrimLines(Notes));
+        if (!SyncMode)
+            LastUpdate = GetTimeStamp();
+        rs->SetField(QStringLiteral("last_update"), LastUpdate);
+        rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
+        rs->Update();
+        ID = qint32(rs->LastModifiedId());
+        Services().logLanChange(ID, PartyKind::Coworker, action);
+        Services().notifyChange(PartyKind::Coworker, ID, action);
+        tr.Commit();
+    } catch (...) {
+        ID = oldId;
+        Occup = oldOccup;
+        LastUpdate = oldStamp;
+        throw;
+    }
+    m_snapshot = Snapshot();
+    if (action == PartyAction::Added)
+        emit NewSaved();
+    else
+        emit Changed();
+}
+
+void clsCoworker::Delete()
+{
+    Services().logLanChange(ID, PartyKind::Coworker, PartyAction::Deleted);
+    // The estates let go of the partner agent before his row goes, so that a failure in between never
+    // leaves an estate pointing at a missing partner agent.
+    {
+        Transaction tr(*dbMain);
+        auto rs = dbMain->OpenRecordset(
+            QStringLiteral("SELECT est_id, est_coworkerid, est_ownerlowyer, est_clientlowyer, est_notary FROM estates "
+                           "WHERE est_coworkerid=?1 OR est_ownerlowyer=?1 OR est_clientlowyer=?1 OR est_notary=?1"),
+            {ID});
+        static const char* const links[] = {"est_coworkerid", "est_ownerlowyer", "est_clientlowyer", "est_notary"};
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const qint32 estId = qint32(NullToZero(rs->Fields(0)));
+            for (const char* link : links) {
+                const QString column = QString::fromLatin1(link);
+                if (NullToZero(rs->Fields(column)) == ID)
+                    dbMain->Execute(QStringLiteral("UPDATE estates SET %1=0 WHERE est_id=?").arg(column), {estId});
+            }
+            Services().logLanChange(estId, PartyKind::Estate, PartyAction::Changed);
+            Services().notifyChange(PartyKind::Estate, estId, PartyAction::Changed);
+        }
+        tr.Commit();
+    }
+    {
+        Transaction tu(*dbUser);
+        dbUser->Execute(QStringLiteral("DELETE FROM coworkers WHERE co_id=?"), {ID});
+        const qint32 id = ID;
+        dbUser->AfterCommit([id] { emit PartyEvents::instance().CoworkerChanged(id, PartyAction::Deleted); });
+        Services().notifyChange(PartyKind::Coworker, ID, PartyAction::Deleted);
+        if (HasWorkgroup && !SyncMode)
+            dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            {UID, ID, DisplayName(), PartyKind::Coworker, GetTimeStamp()});
+        tu.Commit();
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// One partner agent, lawyer or notary: a row of `coworkers` in the user database.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class clsCoworker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit clsCoworker(QObject* parent = nullptr);
+
+    QString UID;
+    qint32 ID = 0;
+    QString LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, Fax, Mobile, URL, Email, Notes;
+    qint64 LastUpdate = 0;
+    bool SyncMode = false;
+
+    QString Phone(int index) const { return m_phone.at(index); }
+    void SetPhone(int index, const QString& phone) { m_phone.at(index) = phone; }
+    bool IsDirty() const;
+    bool Load(qint32 coID);
+    void Save();
+    void Delete();
+
+    QString DisplayName() const { return (LName + u' ' + FName).trimmed(); }
+
+signals:
+    void Changed();
+    void NewSaved();
+
+private:
+    QStringList Snapshot() const;
+
+    std::array<QString, 2> m_phone;
+    QStringList m_snapshot;
+};

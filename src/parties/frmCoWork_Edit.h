@@ -1,0 +1,39 @@
+#pragma once
+// The partner-agent editor: one partner agent, lawyer or notary added or changed.
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class clsCoworker;
+
+class frmCoWork_Edit : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmCoWork_Edit(QWidget* parent = nullptr);
+    ~frmCoWork_Edit() override;
+
+    // Opens modally on partner agent ID (0: a new one); the saved id, 0 when nothing was saved or the
+    // partner agent does not exist.
+    qint32 Edit(qint32 ID);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool SaveCoworker();
+    void CopyControlsToCoworker();
+
+    std::unique_ptr<clsCoworker> cItem;
+    QTabWidget* TabStrip;
+    QLineEdit *txtLName, *txtCompany, *txtAFM, *txtDOY, *txtAddress, *txtZip, *txtCity, *txtPhone0, *txtPhone1,
+        *txtFAX, *txtMobile, *txtURL, *txtEmail;
+    QComboBox *cmbFName, *cmbOccup;
+    QPlainTextEdit* txtNotes;
+    QPushButton *cmdURL, *cmdEmail, *cmdNotes, *cmdOK, *cmdCancel;
+};

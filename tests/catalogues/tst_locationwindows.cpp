@@ -1,0 +1,248 @@
+#include "catalogues/EstateLocations.h"
+#include "catalogues/EstateScopes.h"
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/frmLocation_Move.h"
+#include "catalogues/frmLocation_Select.h"
+#include "core/mdlDataBase.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+void Loc(int id, const char* name, int parent, int level)
+{
+    dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
+                                   "VALUES (?, ?, ?, ?, ?, 1)"),
+                    {id, QStringLiteral("%1").arg(id, 32, 10, QChar(u'0')), QStringLiteral("<GR>%1</GR>").arg(QString::fromUtf8(name)),
+                     parent, level});
+}
+
+template <typename F>
+void OnModal(F answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        answer(w);
+    });
+}
+}
+
+class tst_LocationWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> folder;
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<TestFolder>();
+        LangList().InitLanguages();
+        Loc(1, "Ελλάδα", 0, 0);
+        Loc(2, "Κύπρος", 0, 0);
+        Loc(5, "Αττική", 1, 1);
+        Loc(6, "Αχαΐα", 1, 1);
+        Loc(12, "Αθήνα", 5, 2);
+        Loc(13, "Πάτρα", 6, 2);
+        Loc(40, "Κολωνάκι", 12, 3);
+        Loc(41, "Παγκράτι", 12, 3);
+        LocList().LoadLocations();
+        ScopeList().LoadScopes();
+    }
+    void cleanup()
+    {
+        LocList().Clear();
+        ScopeList().Clear();
+        folder.reset();
+    }
+
+    void commandStatesFollowTheSelection()
+    {
+        frmLocation_Select dlg;
+        auto* mnNewRegion = dlg.findChild<QAction*>(QStringLiteral("mnNewRegion"));
+        auto* mnNewCity = dlg.findChild<QAction*>(QStringLiteral("mnNewCity"));
+        auto* mnNewTerritory = dlg.findChild<QAction*>(QStringLiteral("mnNewTerritory"));
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID5")));
+        QCOMPARE(mnNewRegion->data().toString(), QStringLiteral("ID1"));
+        QCOMPARE(mnNewCity->data().toString(), QStringLiteral("ID5"));
+        QVERIFY(!mnNewTerritory->isEnabled());
+        QVERIFY(!dlg.findChild<QAction*>(QStringLiteral("mnSelect"))->isEnabled());
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID40")));
+        QCOMPARE(mnNewTerritory->data().toString(), QStringLiteral("ID12"));
+        QCOMPARE(mnNewRegion->data().toString(), QStringLiteral("ID1"));
+        QVERIFY(dlg.findChild<QAction*>(QStringLiteral("mnRemove"))->isEnabled());
+        // Children sorted by their names; nodes nested by level.
+        QCOMPARE(dlg.tree().node(QStringLiteral("ID12"))->child(0)->text(0), QStringLiteral("Κολωνάκι"));
+        QCOMPARE(LocationTree::FullPath(dlg.tree().node(QStringLiteral("ID40"))), QStringLiteral("Ελλάδα> Αττική> Αθήνα> Κολωνάκι"));
+        // No estate or request subsystem has registered yet: the move is off and says why.
+        QVERIFY(!dlg.findChild<QAction*>(QStringLiteral("mnMoveEstates"))->isEnabled());
+        QVERIFY(!dlg.findChild<QAction*>(QStringLiteral("mnMoveEstates"))->toolTip().isEmpty());
+    }
+
+    void searchWrapsAndTestsTheSelectionLast()
+    {
+        frmLocation_Select dlg;
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID41")));
+        dlg.FindNode(QStringLiteral("κ"), true);   // wraps past the last node to the countries
+        QCOMPARE(LocationTree::Key(dlg.tree().selected()), QStringLiteral("ID2"));
+        dlg.FindNode(QStringLiteral("κ"), true);
+        QCOMPARE(LocationTree::Key(dlg.tree().selected()), QStringLiteral("ID40"));
+        dlg.FindNode(QStringLiteral("π"), false);
+        QCOMPARE(LocationTree::Key(dlg.tree().selected()), QStringLiteral("ID13"));
+        dlg.FindNode(QStringLiteral("ολων"), true);   // only inside a name: nothing found
+        QCOMPARE(LocationTree::Key(dlg.tree().selected()), QStringLiteral("ID13"));
+        dlg.FindNode(QStringLiteral("ΠΆΤ"), true);   // only the selected node matches
+        QCOMPARE(LocationTree::Key(dlg.tree().selected()), QStringLiteral("ID13"));
+    }
+
+    void selectLocationEscEnterAndCloseBox()
+    {
+        OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Escape); });
+        QCOMPARE(frmLocation_Select::SelectLocation(0), 0);
+        OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Return); });
+        QCOMPARE(frmLocation_Select::SelectLocation(0), 1);
+        OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Escape); });
+        QCOMPARE(frmLocation_Select::SelectLocation(99), 99);
+        OnModal([](QWidget* w) {
+            auto* dlg = static_cast<frmLocation_Select*>(w);
+            dlg->tree().select(dlg->tree().node(QStringLiteral("ID13")));
+            w->close();
+        });
+        QCOMPARE(frmLocation_Select::SelectLocation(40), 13);
+    }
+
+    void removalRefusedWhileInUseAndAskedOtherwise()
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (1, 40)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_location1, req_location3) VALUES (1, 41, 41)"));
+        ScriptedMessages msgs;
+        frmLocation_Select dlg;
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID5")));
+        msgs.expect(MsgResult::Ok);
+        dlg.DeleteLocation();
+        QCOMPARE(msgs.lastText().split(u'\n').at(1), QStringLiteral("έχετε συσχετίσει συνολικά 3 ακίνητα ή ζητήσεις."));
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID6")));
+        msgs.expect(MsgResult::Yes);
+        dlg.DeleteLocation();
+        QCOMPARE(msgs.lastText(), QStringLiteral("Πρόκειτε να διαγράψετε τον δήμο \"Αχαΐα\".\n"
+                                                 "Μαζί με τον δήμο θα διαγραφούν και όλες οι υποπεριοχές του.\nΘέλετε να συνεχίσετε;"));
+        QVERIFY(!dlg.tree().node(QStringLiteral("ID13")));
+        QCOMPARE(LocList().ListCount(), 6);
+    }
+
+    void addingCancelledLeavesNothing()
+    {
+        frmLocation_Select dlg;
+        OnModal([](QWidget* w) { w->close(); });
+        dlg.AddLocation(12);
+        QVERIFY(!dlg.tree().node(QStringLiteral("NEW")));
+        QCOMPARE(LocList().ListCount(), 8);
+        OnModal([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click(); });
+        dlg.AddLocation(12);
+        QCOMPARE(LocList().ListCount(), 9);
+        QTreeWidgetItem* added = dlg.tree().selected();
+        QCOMPARE(added->text(0), QStringLiteral("Νέα Τοποθεσία"));
+        QCOMPARE(LocationTree::Key(added->parent()), QStringLiteral("ID12"));
+    }
+
+    void moveDialogPicksAnotherLocation()
+    {
+        frmLocation_Move dlg;
+        dlg.Load(12);
+        auto* cmdMove = dlg.findChild<QPushButton*>(QStringLiteral("cmdMove"));
+        QCOMPARE(dlg.findChild<QLineEdit*>(QStringLiteral("txtSrc"))->text(), QStringLiteral("Ελλάδα> Αττική> Αθήνα"));
+        QCOMPARE(dlg.findChild<QLineEdit*>(QStringLiteral("txtDst"))->text(), QStringLiteral("Ελλάδα> Αττική> Αθήνα"));
+        QVERIFY(!cmdMove->isEnabled());
+        auto* tree = dlg.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(cmdMove->isEnabled());
+        QCOMPARE(dlg.Result(), 1);
+        OnModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        QCOMPARE(frmLocation_Move::SelectLocation(12), 0);
+    }
+
+    void locationPickerShowsTheChain()
+    {
+        EstateLocations picker;
+        QCOMPARE(picker.LocationID(), 0);
+        QCOMPARE(picker.list()->topLevelItem(3)->text(0), QStringLiteral("Περιοχή"));
+        QSignalSpy change(&picker, &EstateLocations::Change);
+        picker.setLocationID(12);
+        QCOMPARE(picker.list()->topLevelItem(0)->text(0), QStringLiteral("Ελλάδα"));
+        QCOMPARE(picker.list()->topLevelItem(3)->text(0), QString());
+        QCOMPARE(picker.list()->topLevelItem(2)->toolTip(0), QStringLiteral("Πόλη: Αθήνα"));
+        QCOMPARE(picker.list()->currentItem(), picker.list()->topLevelItem(2));
+        // A looping chain is walked once.
+        LocList().List(QStringLiteral("ID1"))->parentID = 40;
+        picker.setLocationID(40);
+        QCOMPARE(picker.list()->topLevelItem(0)->text(0), QStringLiteral("Ελλάδα"));
+        // Cancelling the location window keeps the location and still raises Change.
+        OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Escape); });
+        QTest::keyClick(picker.list(), Qt::Key_Space);
+        QCOMPARE(picker.LocationID(), 40);
+        QCOMPARE(change.size(), 3);
+        picker.setEnabled(false);
+        QVERIFY(!picker.findChild<QToolButton*>(QStringLiteral("cmdSelect"))->isEnabled());
+    }
+
+    void dispositionPickerInAHostWindow()
+    {
+        QWidget host;
+        auto* picker = new EstateScopes(&host);
+        QObject::connect(picker, &EstateScopes::ButtonPressed, &host, [&host] {
+            frmEstate_Scopes window(&host);
+            window.exec();
+        });
+        QSignalSpy clicks(picker, &EstateScopes::Click);
+        picker->LoadScopes(false);
+        QCOMPARE(picker->ScopeID(), 1);
+        QCOMPARE(clicks.size(), 1);
+        picker->setScopeID(0);
+        QCOMPARE(picker->ScopeID(), 1);
+        picker->setScopeID(2);
+        QCOMPARE(picker->Text(), QStringLiteral("Ενοικίαση"));
+
+        // The button opens the window; a disposition added there joins the picker at the end.
+        ScriptedMessages msgs;
+        OnModal([](QWidget* w) {
+            auto* window = static_cast<frmEstate_Scopes*>(w);
+            QTimer::singleShot(0, [] {
+                QWidget* editor = QApplication::activeModalWidget();
+                editor->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+            });
+            window->cmdAdd_Click();
+            // A static disposition can not be deleted.
+            auto* list = window->findChild<QTreeWidget*>(QStringLiteral("List"));
+            list->setCurrentItem(list->topLevelItem(0));
+            window->cmdDelete_Click();
+            list->setCurrentItem(list->topLevelItem(2));
+            window->cmdDelete_Click();
+            window->close();
+        });
+        msgs.expect(MsgResult::Ok);
+        msgs.expect(MsgResult::Yes);
+        picker->findChild<QToolButton*>(QStringLiteral("cmdEdit"))->click();
+        QCOMPARE(msgs.texts().first(), QStringLiteral("Δεν μπορείτε να διορθώσετε ή να διαγράψετε την διάθεση \"Πώληση\"."));
+        QCOMPARE(ScopeList().ListCount(), 2);
+        QCOMPARE(picker->combo()->count(), 2);
+        QCOMPARE(picker->ScopeID(), 2);
+    }
+};
+
+QTEST_MAIN(tst_LocationWindows)
+#include "tst_locationwindows.moc"

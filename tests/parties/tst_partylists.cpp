@@ -1,0 +1,278 @@
+#include "PartyFixture.h"
+#include "parties/clsClientList.h"
+#include "parties/clsCoworkList.h"
+#include "parties/clsCoworker.h"
+#include "support/ScriptedMessages.h"
+#include "core/mdlHelpers.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+class tst_PartyLists : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<PartyRecorder> rec;
+
+    qint32 client(const QString& last, const QString& first = {}, const QVariant& user = 1, int role = -1,
+                  const QDate& indate = QDate(2020, 1, 1), const QString& afm = {})
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname, cl_afm, "
+                                       "isseller, isbuyer, islessor, islessee, isfinal, InDate) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                        {NewUID(), user, last, EmptyToNull(first), EmptyToNull(afm), role == 0 ? 1 : 0, role == 1 ? 1 : 0,
+                         role == 2 ? 1 : 0, role == 3 ? 1 : 0, role == 4 ? 1 : 0, indate.toString(Qt::ISODate)});
+        return qint32(dbMain->LastInsertId());
+    }
+    static QStringList names(const PartyList& list)
+    {
+        QStringList out;
+        for (int r = 0; r < list.ListCount(); ++r)
+            out << list.model()->text(r, 0);
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<TestFolder>();
+        rec = std::make_unique<PartyRecorder>();
+    }
+    void cleanup()
+    {
+        rec.reset();
+        folder.reset();
+    }
+
+    void clientFilterAndRights_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("showHidden");
+        QTest::addColumn<bool>("viewAll");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{QStringLiteral("Άλφα"), QStringLiteral("Βήτα"), QStringLiteral("Γάμμα"), QStringLiteral("Δέλτα")};
+        QTest::newRow("all") << 0 << QDate() << QDate() << false << true << all;
+        QTest::newRow("hidden shown") << 0 << QDate() << QDate() << true << true
+                                      << (QStringList{QStringLiteral("_Κρυφός")} + all);
+        QTest::newRow("lessors") << 3 << QDate() << QDate() << false << true << QStringList{QStringLiteral("Βήτα")};
+        QTest::newRow("only end date") << 0 << QDate() << QDate(2005, 3, 1) << false << true << QStringList{QStringLiteral("Γάμμα")};
+        QTest::newRow("range inclusive") << 0 << QDate(1999, 1, 1) << QDate(2005, 3, 1) << false << true
+                                         << QStringList{QStringLiteral("Άλφα"), QStringLiteral("Γάμμα")};
+        QTest::newRow("own and ownerless") << 0 << QDate() << QDate() << false << false
+                                           << QStringList{QStringLiteral("Άλφα"), QStringLiteral("Δέλτα")};
+    }
+    void clientFilterAndRights()
+    {
+        QFETCH(int, view);
+        QFETCH(QDate, start);
+        QFETCH(QDate, to);
+        QFETCH(bool, showHidden);
+        QFETCH(bool, viewAll);
+        QFETCH(QStringList, expected);
+        client(QStringLiteral("Δέλτα"), {}, QVariant(), 4, QDate(2021, 1, 1));
+        client(QStringLiteral("Άλφα"), {}, 1, 0, QDate(1999, 1, 1));
+        client(QStringLiteral("Βήτα"), {}, 2, 2, QDate(2010, 1, 1));
+        client(QStringLiteral("Γάμμα"), {}, 2, 1, QDate(2005, 3, 1));
+        client(QStringLiteral("_Κρυφός"));
+        ShowHidden = showHidden;
+        rec->viewAll = viewAll;
+        clsClientList list;
+        list.fltView = quint8(view);
+        list.fltDateStart = start;
+        list.fltDateTo = to;
+        QSignalSpy changed(&list, &clsClientList::Changed);
+        list.Load(0);
+        QCOMPARE(names(list), expected);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void conditionOrder()
+    {
+        clsClientList list;
+        list.fltView = 3;
+        QVariantList params;
+        QCOMPARE(list.Condition(0, params),
+                 QStringLiteral("WHERE (clients.islessor=1) AND (substr(clients.cl_lastname,1,1)<>'_')"));
+        QVERIFY(params.isEmpty());
+    }
+
+    void progressAboveFiftyRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("50") << 50;
+        QTest::newRow("51") << 51;
+    }
+    void progressAboveFiftyRows()
+    {
+        QFETCH(int, rows);
+        for (int i = 0; i < rows; ++i)
+            client(QStringLiteral("Π%1").arg(i, 3, 10, QLatin1Char('0')));
+        QStringList calls;
+        Services().showProgress = [&](const QString& t, const QString& c, int max, bool noCancel) {
+            calls << QStringLiteral("show %1|%2|%3|%4").arg(t, c).arg(max).arg(noCancel);
+        };
+        Services().updateProgress = [&](int v, const QString& c) { calls << QStringLiteral("%1%2").arg(v).arg(c); };
+        Services().closeProgress = [&] { calls << QStringLiteral("close"); };
+        clsClientList list;
+        list.Load(0);
+        if (rows == 50) {
+            QVERIFY(calls.isEmpty());
+            return;
+        }
+        QCOMPARE(calls.size(), 53);
+        QCOMPARE(calls.first(), QStringLiteral("show Διάβασμα πελατών|Παρακαλώ περιμένετε ...|51|0"));
+        QCOMPARE(calls.at(1), QStringLiteral("1"));
+        QCOMPARE(calls.at(51), QStringLiteral("51"));
+        QCOMPARE(calls.last(), QStringLiteral("close"));
+    }
+
+    void hubEventsRefreshOneRow()
+    {
+        const qint32 a = client(QStringLiteral("Άλφα"), {}, 1, 0);
+        client(QStringLiteral("Βήτα"), {}, 1, 0);
+        const qint32 other = client(QStringLiteral("Ξένος"), {}, 2, 0);
+        rec->viewAll = false;
+        clsClientList list;
+        list.fltView = 1;
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 2);
+        QSignalSpy changed(&list, &clsClientList::Changed);
+        // A client that no longer passes the role filter keeps its row until the next full load.
+        dbMain->Execute(QStringLiteral("UPDATE clients SET isseller=0, cl_lastname='Άλφα2' WHERE cl_id=?"), {a});
+        emit PartyEvents::instance().ClientChanged(a, 2);
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Άλφα"), QStringLiteral("Βήτα")}));
+        QCOMPARE(changed.count(), 2);
+        emit PartyEvents::instance().ClientChanged(other, 2);
+        QCOMPARE(list.ListCount(), 2);
+        const qint32 c = client(QStringLiteral("Αα"), {}, 1, 0);
+        emit PartyEvents::instance().ClientChanged(c, 1);
+        QCOMPARE(names(list).first(), QStringLiteral("Αα"));
+        emit PartyEvents::instance().ClientChanged(c, 3);
+        emit PartyEvents::instance().ClientChanged(c, 3);
+        QCOMPARE(list.ListCount(), 2);
+        changed.clear();
+        emit PartyEvents::instance().VisChanged();
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Αα"), QStringLiteral("Βήτα")}));
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void headerSortsAndFindFollowsTheOrder()
+    {
+        client(QStringLiteral("Άλφα"), {}, 1, -1, QDate(2005, 1, 1), QStringLiteral("222"));
+        client(QStringLiteral("Αλφάδι"), {}, 1, -1, QDate(1999, 1, 1), QStringLiteral("111"));
+        client(QStringLiteral("Βήτα"), {}, 1, -1, QDate(2010, 1, 1), QStringLiteral("223"));
+        QTreeView view;
+        clsClientList list;
+        list.Initialize(&view);
+        list.Load(0);
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Άλφα"), QStringLiteral("Αλφάδι"), QStringLiteral("Βήτα")}));
+        list.HeaderClick(0);   // the name starts ascending: its first click sorts descending
+        QCOMPARE(names(list).first(), QStringLiteral("Βήτα"));
+        list.HeaderClick(1);   // dates by the whole date: 1999 comes before 2005
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Αλφάδι"), QStringLiteral("Άλφα"), QStringLiteral("Βήτα")}));
+        QCOMPARE(list.model()->text(0, 1), QStringLiteral(" 01-01-99"));
+        QSignalSpy changed(&list, &clsClientList::Changed);
+        list.Find(QStringLiteral("άλ"), {});
+        QCOMPARE(list.SelectedID(), list.ItemID(2));
+        QCOMPARE(changed.count(), 1);
+        list.Find(QStringLiteral("Ωμέγα"), {});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(list.SelectedID(), list.ItemID(2));
+        list.Find({}, QStringLiteral("22"));
+        QCOMPARE(list.SelectedName(), QStringLiteral("Άλφα"));
+        QVERIFY(list.Selected(2));
+        QVERIFY(!list.Selected(1));
+    }
+
+    void namesWithQuotesMatchOnlyThemselves()
+    {
+        client(QStringLiteral("Ο'Νιλ \"*\""));
+        client(QStringLiteral("Ο'Νιλ Άλλος"));
+        QTreeView view;
+        clsClientList list;
+        list.Initialize(&view);
+        list.Load(0);
+        list.Find(QStringLiteral("Ο'ΝΙΛ \"*"), {});
+        QCOMPARE(list.SelectedName(), QStringLiteral("Ο'Νιλ \"*\""));
+    }
+
+    void deleteAsksAndTheHubRemovesTheRow()
+    {
+        const qint32 id = client(QStringLiteral("Σβήσιμος"), QStringLiteral("Ανδρέας"));
+        QTreeView view;
+        clsClientList list;
+        list.Initialize(&view);
+        list.Load(0);
+        list.Find(QStringLiteral("Σ"), {});
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::No);
+        list.Delete();
+        QCOMPARE(msgs.lastText(),
+                 QStringLiteral("Πρόκειται να διαγράψετε τον πελάτη \"Σβήσιμος Ανδρέας\".\n"
+                                "Μαζί με τον πελάτη θα διαγράψετε και όλα τα ακίνητα ή ζητήσεις στα οποία έχει "
+                                "οριστεί ως ιδιοκτήτης ή ενδιαφερόμενος πελάτης αντίστοιχα.\nΘέλετε να συνεχίσετε;"));
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Question);
+        QCOMPARE(list.ListCount(), 1);
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_ownerid) VALUES (?)"), {id});
+        Hooks().deleteEstate = [](qint32) { return QStringLiteral("Δημοσιευμένο."); };
+        msgs.expect(MsgResult::Yes);
+        msgs.expect(MsgResult::Ok);
+        list.Delete();
+        QCOMPARE(msgs.lastText(), QStringLiteral("Η διαγραφή του πελάτη δεν ήταν δυνατή. Κάποια από τα ακίνητα ή "
+                                                 "ζητήσεις δεν διαγράφτηκαν.\n\nΔημοσιευμένο."));
+        QCOMPARE(list.ListCount(), 1);
+        Hooks().deleteEstate = [](qint32 estId) {
+            dbMain->Execute(QStringLiteral("DELETE FROM estates WHERE est_id=?"), {estId});
+            return QString();
+        };
+        msgs.expect(MsgResult::Yes);
+        list.Delete();
+        QCOMPARE(list.ListCount(), 0);
+        QVERIFY(!msgs.unexpected());
+    }
+
+    void coworkerListFindAndDelete()
+    {
+        clsCoworker a;
+        a.LName = QStringLiteral("Συνεργάτης");
+        a.FName = QStringLiteral("Πρώτος");
+        a.Save();
+        clsCoworker b;
+        b.LName = QStringLiteral("Δικηγόρος");
+        b.Save();
+        for (int i = 0; i < 3; ++i)
+            dbMain->Execute(QStringLiteral("INSERT INTO estates (est_coworkerid) VALUES (?)"), {a.ID});
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_notary) VALUES (?)"), {b.ID});
+        QTreeView view;
+        clsCoworkList list;
+        list.Initialize(&view);
+        list.Load(0);
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Δικηγόρος"), QStringLiteral("Συνεργάτης Πρώτος")}));
+        QSignalSpy changed(&list, &clsCoworkList::Changed);
+        list.Find(QStringLiteral("   "));
+        QCOMPARE(changed.count(), 0);
+        list.Find(QStringLiteral("  συν "));
+        QCOMPARE(list.ItemID(), a.ID);
+        QCOMPARE(clsCoworkList::CountEstates(a.ID), 3);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::No);
+        list.Delete();
+        QCOMPARE(msgs.lastText(), QStringLiteral("Ο συνεργάτης \"Συνεργάτης Πρώτος\" που θέλετε να διαγράψετε έχει "
+                                                 "συσχετιστεί με 3 ακίνητα.\nΑν συνεχίσετε, το όνομα του συνεργάτη θα "
+                                                 "διαγραφεί από αυτά τα ακίνητα.\nΘέλετε να συνεχίσετε;"));
+        list.Find(QStringLiteral("δικ"));
+        msgs.expect(MsgResult::Yes);
+        changed.clear();
+        list.Delete();
+        QCOMPARE(msgs.lastText(), QStringLiteral("Πρόκρειται να διαγράψετε τον συνεργάτη \"Δικηγόρος\".\nΘέλετε να συνεχίσετε;"));
+        QCOMPARE(names(list), QStringList{QStringLiteral("Συνεργάτης Πρώτος")});
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM estates WHERE est_notary<>0")).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(tst_PartyLists)
+#include "tst_partylists.moc"
