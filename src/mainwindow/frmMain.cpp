@@ -11,6 +11,7 @@
 #include "core/mdlSettings.h"
 #include "mainwindow/MainIcons.h"
 #include "mainwindow/MainLinks.h"
+#include "mainwindow/ctlKBrd.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -266,6 +267,10 @@ frmMain::frmMain(QWidget* parent)
     buildToolbar();
     buildStatusBar();
     routeCommands();
+    // The watcher has nothing to show.
+    Kbrd = new ctlKBrd(this);
+    Kbrd->hide();
+    connect(Kbrd, &ctlKBrd::ShowHiddenChanged, this, &frmMain::ShowHiddenChanged);
     // The exchange menus follow the workgroups whenever they are checked.
     m_previousWorkgroupHandler = SetWorkgroupMenuHandler([this](bool hasWorkgroup) {
         for (const QString& name : {u"mnSyncGet"_s, u"mnSyncPost"_s, u"mnSyncLog"_s})
@@ -479,6 +484,7 @@ void frmMain::Load()
         new frmDatabase(this);
     }
     ShowHidden = false;
+    Kbrd->Initialize();
 }
 
 void frmMain::lockDown()

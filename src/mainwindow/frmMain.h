@@ -14,6 +14,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ctlKBrd;
 
 class frmMain : public QMainWindow
 {
@@ -60,6 +61,7 @@ private:
     void logout();
     bool webSettingsComplete();
 
+    ctlKBrd* Kbrd = nullptr;
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_panel1 = nullptr;

@@ -12,6 +12,7 @@
 #include "core/mdlSettings.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainLinks.h"
+#include "mainwindow/ctlKBrd.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
 #include "platform/AppServices.h"
@@ -505,11 +506,14 @@ private slots:
         QSignalSpy raised(&DBEvents, &clsDBEvents::VisChanged);
         frmMain w;
         w.show();
+        auto* kbrd = w.findChild<ctlKBrd*>(u"Kbrd"_s);
+        QVERIFY(kbrd);
+        QVERIFY(!kbrd->isVisible());
         QVERIFY(!w.panel(2)->isVisible());
-        w.ShowHiddenChanged(true);
+        emit kbrd->ShowHiddenChanged(true);
         QVERIFY(ShowHidden);
         QVERIFY(w.panel(2)->isVisible());
-        w.ShowHiddenChanged(false);
+        emit kbrd->ShowHiddenChanged(false);
         QVERIFY(!ShowHidden);
         QVERIFY(!w.panel(2)->isVisible());
         QCOMPARE(raised.size(), 2);
