@@ -1,4 +1,7 @@
 #include "mainwindow/frmMain.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/frmLocation_Select.h"
 #include "core/AppState.h"
 #include "core/clsDBEvents.h"
 #include "core/clsUser.h"
@@ -181,7 +184,6 @@ struct Waiting
     QStringList items;
 };
 
-const QString kCatalogues = u"Languages, locations and dispositions"_s;
 const QString kTypes = u"Property types"_s;
 const QString kParties = u"Clients and partner agents"_s;
 const QString kAdverts = u"Advertisements and printing"_s;
@@ -200,7 +202,6 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kCatalogues, {u"mnScopes"_s, u"mnAreaList"_s});
         add(kTypes, {u"mnTypes"_s, u"mnLanguageNames"_s});
         add(kParties, {u"mnClientsEdit"_s, u"mnClientsDel"_s, u"mnClientsHistory"_s, u"mnClientsEstates"_s,
                        u"mnClientsRequests"_s, u"mnClientsFinal"_s, u"mnClientsEmail"_s, u"mnClientsLabels"_s,
@@ -433,6 +434,8 @@ void frmMain::route(const QString& name, std::function<void()> command)
 void frmMain::routeCommands()
 {
     route(u"mnLogout"_s, [this] { logout(); });
+    route(u"mnScopes"_s, [this] { frmEstate_Scopes(this).exec(); });
+    route(u"mnAreaList"_s, [this] { frmLocation_Select(this).exec(); });
     route(u"mnExit"_s, [this] { close(); });
     route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });
     route(u"mnEstateAdd"_s, [] {
@@ -459,6 +462,7 @@ void frmMain::Load()
     if (state)
         setWindowState(*state == 2 ? Qt::WindowMaximized : *state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
 
+    connect(&ScopeList(), &clsScopeList::Changed, this, &frmMain::scpList_Changed);
     BuildScopeMenus();
 
     item(u"mnOpenOnWinStartup"_s)
@@ -499,20 +503,33 @@ void frmMain::lockDown()
 
 void frmMain::BuildScopeMenus()
 {
+    buildScopeMenus(0);
+}
+
+void frmMain::scpList_Changed(qint32 ID, qint32 Action)
+{
+    // A deleted disposition is still in the list while its event runs.
+    buildScopeMenus(Action == 3 ? ID : 0);
+}
+
+void frmMain::buildScopeMenus(qint32 leaving)
+{
     QMenu* estates = m_menus.value(u"estates"_s);
     QMenu* requests = m_menus.value(u"requests"_s);
     estates->clear();
     requests->clear();
-    if (!Links().Scopes)
-        return;
-    for (const ScopeEntry& scope : Links().Scopes()) {
-        const QString quoted = u"\""_s + scope.GreekName + u"\""_s;
+    const clsScopeList& scopes = ScopeList();
+    for (int i = 1; i <= scopes.ListCount(); ++i) {
+        const ScopeItemPtr scope = scopes.List(i);
+        if (scope->ID == leaving)
+            continue;
+        const QString quoted = u"\""_s + scope->ScopeName(u"GR"_s) + u"\""_s;
         QAction* e = estates->addAction(u"Ακίνητα με δάθεση "_s + quoted);
-        e->setObjectName(scope.Key);
-        e->setData(scope.ID);
+        e->setObjectName(scope->Key());
+        e->setData(scope->ID);
         QAction* r = requests->addAction(u"Ζητήσεις με δάθεση "_s + quoted);
-        r->setObjectName(scope.Key);
-        r->setData(scope.ID);
+        r->setObjectName(scope->Key());
+        r->setData(scope->ID);
     }
 }
 
@@ -655,7 +672,11 @@ void frmMain::Unload()
             if (windows.at(i) != this)
                 ignoringFailures([&] { closeWindow(windows.at(i)); });
     });
-    ignoringFailures([] { if (Links().ReleaseCatalogues) Links().ReleaseCatalogues(); });
+    ignoringFailures([this] {
+        disconnect(&ScopeList(), &clsScopeList::Changed, this, &frmMain::scpList_Changed);
+        if (Links().ReleaseCatalogues)
+            Links().ReleaseCatalogues();
+    });
     ignoringFailures([this] { SaveIniSettings(isMaximized()); });
     ignoringFailures([] { CloseDatabases(); });
 }

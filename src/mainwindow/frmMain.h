@@ -52,6 +52,9 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    void scpList_Changed(qint32 ID, qint32 Action);
+    // The drop-downs without the disposition `leaving` (0: all of them).
+    void buildScopeMenus(qint32 leaving);
     void routeCommands();
     void route(const QString& name, std::function<void()> command);
     void lockDown();

@@ -1,3 +1,8 @@
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/frmLocation_Select.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "core/clsDBEvents.h"
@@ -97,6 +102,13 @@ void addUser(qint32 id, const QString& name, bool canPublish)
                     {id, name, HashPassword(u"pass"_s), canPublish ? 1 : 0});
 }
 
+LocItemPtr locationNamed(const QString& name)
+{
+    auto item = LocItemPtr::create();
+    item->SetLocName(name);
+    return item;
+}
+
 // The station has one interface, with this address.
 NetworkInterfaceSource oneInterface(const QString& address)
 {
@@ -126,6 +138,8 @@ private slots:
         Startup() = StartupParts();
         Links() = MainLinks();
         CurrentUser = clsUser();
+        ScopeList().Clear();
+        LocList().Clear();
         DBUnavailable = false;
         LanOnline = false;
         ViewCelebrations = 0;
@@ -250,12 +264,10 @@ private slots:
 
     void toolbarAndDropDowns()
     {
-        const auto scopes = [] {
-            return QList<ScopeEntry>{{u"ID1"_s, 1, u"Πώληση"_s}, {u"ID7"_s, 7, u"Ενοικίαση"_s}};
-        };
-        Links().Scopes = scopes;
+        TestFolder folder;
+        ScopeList().LoadScopes();
         frmMain w;
-        w.BuildScopeMenus();
+        w.Load();
         auto* toolbar = w.findChild<QToolBar*>(u"Toolbar"_s);
         QStringList keys;
         for (QAction* a : toolbar->actions())
@@ -273,14 +285,19 @@ private slots:
         const QList<QAction*> estates = w.menu(u"estates"_s)->actions();
         QCOMPARE(estates.size(), 2);
         QCOMPARE(estates.at(1)->text(), u"Ακίνητα με δάθεση \"Ενοικίαση\""_s);
-        QCOMPARE(estates.at(1)->data().toInt(), 7);
+        QCOMPARE(estates.at(1)->objectName(), u"ID2"_s);
+        QCOMPARE(estates.at(1)->data().toInt(), 2);
         QCOMPARE(w.menu(u"requests"_s)->actions().at(0)->text(), u"Ζητήσεις με δάθεση \"Πώληση\""_s);
 
-        // A rebuild replaces the entries, in the list's new order.
-        Links().Scopes = [] { return QList<ScopeEntry>{{u"ID7"_s, 7, u"Ενοικίαση"_s}}; };
-        w.BuildScopeMenus();
-        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 1);
-        QCOMPARE(w.menu(u"requests"_s)->actions().at(0)->objectName(), u"ID7"_s);
+        // A change of the list rebuilds both at once, in the list's order.
+        auto added = ScopeItemPtr::create();
+        added->SetScopeName(u"Αντιπαροχή"_s);
+        ScopeList().Update(added);
+        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 3);
+        QCOMPARE(w.menu(u"requests"_s)->actions().at(2)->text(), u"Ζητήσεις με δάθεση \"Αντιπαροχή\""_s);
+        QCOMPARE(w.menu(u"requests"_s)->actions().at(2)->data().toInt(), added->ID);
+        ScopeList().Remove(added->ID);
+        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 2);
     }
 
     void lockDownWhileDatabasesUnavailable_data()
@@ -415,7 +432,7 @@ private slots:
         delete splash;
     }
 
-    void aboutAndOfficeOpenFromTheirItems()
+    void coreAndCatalogueWindowsOpenFromTheirItems()
     {
         TestFolder folder;
         DialogDriver driver;
@@ -428,13 +445,25 @@ private slots:
             opened << d->objectName() + u" "_s + d->windowTitle();
             d->reject();
         });
+        driver.then<frmEstate_Scopes>([&opened](frmEstate_Scopes* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        driver.then<frmLocation_Select>([&opened](frmLocation_Select* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        LangList().InitLanguages();
+        LocList().LoadLocations();
+        ScopeList().LoadScopes();
         frmMain w;
         w.Load();
-        QVERIFY(w.item(u"mnAbout"_s)->isEnabled());
-        QVERIFY(w.item(u"mnOffice"_s)->isEnabled());
-        w.item(u"mnAbout"_s)->trigger();
-        w.item(u"mnOffice"_s)->trigger();
-        QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s}));
+        for (const QString& name : {u"mnAbout"_s, u"mnOffice"_s, u"mnScopes"_s, u"mnAreaList"_s}) {
+            QVERIFY2(w.item(name)->isEnabled(), qPrintable(name));
+            w.item(name)->trigger();
+        }
+        QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s,
+                                      u"frmEstate_Scopes"_s, u"frmLocation_Select"_s}));
         QCOMPARE(driver.pending(), 0);
     }
 
@@ -696,6 +725,9 @@ private slots:
         QVERIFY(splash);
         QVERIFY(WindowRegistry::Find(u"frmDatabase"_s));
         QVERIFY(CurrentUser.UserName.isEmpty());
+        QCOMPARE(ScopeList().ListCount(), 2);
+        QCOMPARE(main->menu(u"estates"_s)->actions().size(), 2);
+        QCOMPARE(LangList().ListCount(), 1);
 
         // Writes of this station carry its address; its own poller leaves them alone.
         QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
@@ -714,9 +746,39 @@ private slots:
 
         main->activateWindow();
         QTRY_COMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Διαχειριστής"_s);
+        LocList().Update(locationNamed(u"Ελλάδα"_s));
+        QCOMPARE(LocList().ListCount(), 1);
         QVERIFY(main->close());
         QVERIFY(!dbMain);
         QTRY_VERIFY(!WindowRegistry::Find(u"frmDatabase"_s));
+        QCOMPARE(ScopeList().ListCount(), 0);
+        QCOMPARE(LocList().ListCount(), 0);
+        QCOMPARE(LangList().ListCount(), 1);
+    }
+
+    void startupWithoutDatabasesLeavesTheCataloguesEmpty()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        DBFolder = folder.path() + u"missing"_s;
+        QVERIFY(SaveSettings());
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        InstallMainWindow();
+        Main();
+        QVERIFY(DBUnavailable);
+        auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        QCOMPARE(ScopeList().ListCount(), 0);
+        QCOMPARE(LocList().ListCount(), 0);
+        QCOMPARE(LangList().ListCount(), 1);
+        QVERIFY(main->menu(u"estates"_s)->actions().isEmpty());
+        // The built-in administrator reaches the options.
+        QTest::keyClick(WindowRegistry::Find(u"frmSplash"_s), Qt::Key_Escape);
+        QCOMPARE(CurrentUser.UserName, u"Άγνωστος"_s);
+        QVERIFY(main->item(u"mnOptions"_s)->isEnabled() || !frmMain::WaitingFor(u"mnOptions"_s).isEmpty());
+        QVERIFY(main->close());
     }
 
     void officeConnectionAskedOnlyWhenAllHold_data()
