@@ -15,6 +15,7 @@
 #include "mainwindow/MainIcons.h"
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/ctlKBrd.h"
+#include "mainwindow/frmOptions.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -192,7 +193,6 @@ const QString kRequests = u"Requests"_s;
 const QString kDiary = u"Diary"_s;
 const QString kWeb = u"Web publishing"_s;
 const QString kExchange = u"Partner exchange"_s;
-const QString kOptions = u"Options dialog"_s;
 
 const QHash<QString, QString>& waitingTable()
 {
@@ -216,7 +216,6 @@ const QHash<QString, QString>& waitingTable()
         add(kAdverts, {u"mnHelpLabels"_s, u"wordpad"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
-        add(kOptions, {u"mnOptions"_s});
         return t;
     }();
     return table;
@@ -448,6 +447,7 @@ void frmMain::routeCommands()
     });
     route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
     route(u"mnAbout"_s, [this] { frmAbout(this).exec(); });
+    route(u"mnOptions"_s, [this] { frmOptions::ShowOptions(this); });
     route(u"mnOffice"_s, [this] { frmInfo_edit(this).exec(); });
     route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });

@@ -18,6 +18,7 @@
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/ctlKBrd.h"
+#include "mainwindow/frmOptions.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
 #include "platform/AppServices.h"
@@ -777,7 +778,15 @@ private slots:
         // The built-in administrator reaches the options.
         QTest::keyClick(WindowRegistry::Find(u"frmSplash"_s), Qt::Key_Escape);
         QCOMPARE(CurrentUser.UserName, u"Άγνωστος"_s);
-        QVERIFY(main->item(u"mnOptions"_s)->isEnabled() || !frmMain::WaitingFor(u"mnOptions"_s).isEmpty());
+        QVERIFY(main->item(u"mnOptions"_s)->isEnabled());
+        DialogDriver driver;
+        bool optionsShown = false;
+        driver.then<frmOptions>([&optionsShown](frmOptions* d) {
+            optionsShown = true;
+            d->reject();
+        });
+        main->item(u"mnOptions"_s)->trigger();
+        QVERIFY(optionsShown);
         QVERIFY(main->close());
     }
 

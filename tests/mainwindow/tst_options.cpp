@@ -2,7 +2,7 @@
 #include "catalogues/clsLocList.h"
 #include "catalogues/clsScopeList.h"
 #include "core/AppState.h"
-#include "core/DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "core/clsUser.h"
 #include "core/frmUser_Edit.h"
 #include "core/frmUser_Switch.h"
