@@ -1,5 +1,10 @@
 #include "mainwindow/InstallMainWindow.h"
+#include "catalogues/Catalogues.h"
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
 #include "core/Startup.h"
+#include "mainwindow/MainLinks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
 
@@ -12,6 +17,14 @@ QPointer<frmSplash> g_splash;
 void InstallMainWindow()
 {
     StartupParts& parts = Startup();
+    parts.InitLanguages = [] { LangList().InitLanguages(); };
+    parts.LoadLocations = [] { LocList().LoadLocations(); };
+    parts.LoadScopes = [] { ScopeList().LoadScopes(); };
+    RegisterCatalogueRemoteUpdates();
+    Links().ReleaseCatalogues = [] {
+        ScopeList().Clear();
+        LocList().Clear();
+    };
     parts.ShowSplash = [] {
         g_splash = new frmSplash;
         g_splash->show();

@@ -1,11 +1,21 @@
 #include "mainwindow/frmMain.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/frmLocation_Select.h"
 #include "core/AppState.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "core/frmAbout.h"
+#include "core/frmDatabase.h"
+#include "core/frmInfo_edit.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
 #include "core/mdlSettings.h"
 #include "mainwindow/MainIcons.h"
 #include "mainwindow/MainLinks.h"
+#include "mainwindow/ctlKBrd.h"
+#include "mainwindow/frmOptions.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -175,7 +185,6 @@ struct Waiting
     QStringList items;
 };
 
-const QString kCatalogues = u"Languages, locations and dispositions"_s;
 const QString kTypes = u"Property types"_s;
 const QString kParties = u"Clients and partner agents"_s;
 const QString kAdverts = u"Advertisements and printing"_s;
@@ -184,8 +193,6 @@ const QString kRequests = u"Requests"_s;
 const QString kDiary = u"Diary"_s;
 const QString kWeb = u"Web publishing"_s;
 const QString kExchange = u"Partner exchange"_s;
-const QString kOptions = u"Options dialog"_s;
-const QString kCore = u"Core services"_s;
 
 const QHash<QString, QString>& waitingTable()
 {
@@ -195,7 +202,6 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kCatalogues, {u"mnScopes"_s, u"mnAreaList"_s});
         add(kTypes, {u"mnTypes"_s, u"mnLanguageNames"_s});
         add(kParties, {u"mnClientsEdit"_s, u"mnClientsDel"_s, u"mnClientsHistory"_s, u"mnClientsEstates"_s,
                        u"mnClientsRequests"_s, u"mnClientsFinal"_s, u"mnClientsEmail"_s, u"mnClientsLabels"_s,
@@ -210,7 +216,6 @@ const QHash<QString, QString>& waitingTable()
         add(kAdverts, {u"mnHelpLabels"_s, u"wordpad"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
-        add(kOptions, {u"mnOptions"_s});
         return t;
     }();
     return table;
@@ -262,6 +267,10 @@ frmMain::frmMain(QWidget* parent)
     buildToolbar();
     buildStatusBar();
     routeCommands();
+    // The watcher has nothing to show.
+    Kbrd = new ctlKBrd(this);
+    Kbrd->hide();
+    connect(Kbrd, &ctlKBrd::ShowHiddenChanged, this, &frmMain::ShowHiddenChanged);
     // The exchange menus follow the workgroups whenever they are checked.
     m_previousWorkgroupHandler = SetWorkgroupMenuHandler([this](bool hasWorkgroup) {
         for (const QString& name : {u"mnSyncGet"_s, u"mnSyncPost"_s, u"mnSyncLog"_s})
@@ -395,9 +404,8 @@ void frmMain::buildStatusBar()
 
 QString frmMain::WaitingFor(const QString& name)
 {
-    // Commands that go through an opener or a link wait until their owner registered it.
+    // Commands that go through an opener wait until their owner registered it.
     const EditorOpeners& openers = Openers();
-    const MainLinks& links = Links();
     if (name == u"mnClientsAdd"_s && !openers.EditClient)
         return kParties;
     if (name == u"mnCoworkAdd"_s && !openers.EditCoworker)
@@ -408,12 +416,6 @@ QString frmMain::WaitingFor(const QString& name)
         return kRequests;
     if ((name == u"mnAppList"_s || name == u"appoint"_s) && !openers.ShowAppointmentList)
         return kDiary;
-    if (name == u"mnLogout"_s && !(links.Login && links.CanLogout))
-        return kCore;
-    if (name == u"mnAbout"_s && !links.ShowAbout)
-        return kCore;
-    if (name == u"mnOffice"_s && !links.ShowOfficeDetails)
-        return kCore;
     return waitingTable().value(name);
 }
 
@@ -431,6 +433,8 @@ void frmMain::route(const QString& name, std::function<void()> command)
 void frmMain::routeCommands()
 {
     route(u"mnLogout"_s, [this] { logout(); });
+    route(u"mnScopes"_s, [this] { frmEstate_Scopes(this).exec(); });
+    route(u"mnAreaList"_s, [this] { frmLocation_Select(this).exec(); });
     route(u"mnExit"_s, [this] { close(); });
     route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });
     route(u"mnEstateAdd"_s, [] {
@@ -442,8 +446,9 @@ void frmMain::routeCommands()
         EditRequest(id, client);
     });
     route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
-    route(u"mnAbout"_s, [] { Links().ShowAbout(); });
-    route(u"mnOffice"_s, [] { Links().ShowOfficeDetails(); });
+    route(u"mnAbout"_s, [this] { frmAbout(this).exec(); });
+    route(u"mnOptions"_s, [this] { frmOptions::ShowOptions(this); });
+    route(u"mnOffice"_s, [this] { frmInfo_edit(this).exec(); });
     route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
     route(u"mnAppList"_s, [] { ShowAppointmentList(); });
@@ -457,6 +462,7 @@ void frmMain::Load()
     if (state)
         setWindowState(*state == 2 ? Qt::WindowMaximized : *state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
 
+    connect(&ScopeList(), &clsScopeList::Changed, this, &frmMain::scpList_Changed);
     BuildScopeMenus();
 
     item(u"mnOpenOnWinStartup"_s)
@@ -474,15 +480,15 @@ void frmMain::Load()
         ignoringFailures([this] { ShowNameDays(); });
         ignoringFailures([] { CheckWorkgroups(); });
         ignoringFailures([this] { UpdateUserInfo(); });
-        ignoringFailures([] { if (Links().LoadChangePoller) Links().LoadChangePoller(); });
+        ignoringFailures([this] { new frmDatabase(this); });
     } else {
         ShowNameDays();
         CheckWorkgroups();
         UpdateUserInfo();
-        if (Links().LoadChangePoller)
-            Links().LoadChangePoller();
+        new frmDatabase(this);
     }
     ShowHidden = false;
+    Kbrd->Initialize();
 }
 
 void frmMain::lockDown()
@@ -497,30 +503,42 @@ void frmMain::lockDown()
 
 void frmMain::BuildScopeMenus()
 {
+    buildScopeMenus(0);
+}
+
+void frmMain::scpList_Changed(qint32 ID, qint32 Action)
+{
+    // A deleted disposition is still in the list while its event runs.
+    buildScopeMenus(Action == 3 ? ID : 0);
+}
+
+void frmMain::buildScopeMenus(qint32 leaving)
+{
     QMenu* estates = m_menus.value(u"estates"_s);
     QMenu* requests = m_menus.value(u"requests"_s);
     estates->clear();
     requests->clear();
-    if (!Links().Scopes)
-        return;
-    for (const ScopeEntry& scope : Links().Scopes()) {
-        const QString quoted = u"\""_s + scope.GreekName + u"\""_s;
+    const clsScopeList& scopes = ScopeList();
+    for (int i = 1; i <= scopes.ListCount(); ++i) {
+        const ScopeItemPtr scope = scopes.List(i);
+        if (scope->ID == leaving)
+            continue;
+        const QString quoted = u"\""_s + scope->ScopeName(u"GR"_s) + u"\""_s;
         QAction* e = estates->addAction(u"Ακίνητα με δάθεση "_s + quoted);
-        e->setObjectName(scope.Key);
-        e->setData(scope.ID);
+        e->setObjectName(scope->Key());
+        e->setData(scope->ID);
         QAction* r = requests->addAction(u"Ζητήσεις με δάθεση "_s + quoted);
-        r->setObjectName(scope.Key);
-        r->setData(scope.ID);
+        r->setObjectName(scope->Key());
+        r->setData(scope->ID);
     }
 }
 
 void frmMain::UpdateUserInfo()
 {
-    const QString name = Links().UserName ? Links().UserName() : QString();
     QAction* logoutItem = item(u"mnLogout"_s);
-    logoutItem->setText(u"Α&ποσύνδεση "_s + name);
-    logoutItem->setData(name);
-    Enable(u"publish"_s, Links().CanPublish && Links().CanPublish());
+    logoutItem->setText(u"Α&ποσύνδεση "_s + CurrentUser.UserName);
+    logoutItem->setData(CurrentUser.UserName);
+    Enable(u"publish"_s, CurrentUser.CanPublish);
 }
 
 void frmMain::ShowNameDays()
@@ -550,19 +568,18 @@ void frmMain::ShowHiddenChanged(bool State)
 {
     m_panel2->setVisible(State);
     ShowHidden = State;
-    if (Links().RaiseVisEvent)
-        Links().RaiseVisEvent();
+    DBEvents.RaiseVisEvent();
 }
 
 void frmMain::logout()
 {
-    if (!Links().CanLogout()) {
+    if (!CurrentUser.CanLogout()) {
         MsgBox(u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
                "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s,
                MsgIcon::Information);
         return;
     }
-    if (Links().Login())
+    if (CurrentUser.Login())
         UpdateUserInfo();
 }
 
@@ -655,7 +672,11 @@ void frmMain::Unload()
             if (windows.at(i) != this)
                 ignoringFailures([&] { closeWindow(windows.at(i)); });
     });
-    ignoringFailures([] { if (Links().ReleaseCatalogues) Links().ReleaseCatalogues(); });
+    ignoringFailures([this] {
+        disconnect(&ScopeList(), &clsScopeList::Changed, this, &frmMain::scpList_Changed);
+        if (Links().ReleaseCatalogues)
+            Links().ReleaseCatalogues();
+    });
     ignoringFailures([this] { SaveIniSettings(isMaximized()); });
     ignoringFailures([] { CloseDatabases(); });
 }

@@ -36,9 +36,6 @@ PartyServices MakeServices()
     s.logLanChange = [](qint32, int, int) {};
     s.currentUserId = [] { return qint32(1); };
     s.viewClients = [] { return true; };
-    s.showProgress = [](const QString&, const QString&, int, bool) {};
-    s.updateProgress = [](int, const QString&) {};
-    s.closeProgress = [] {};
     return s;
 }
 

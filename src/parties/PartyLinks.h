@@ -1,7 +1,7 @@
 #pragma once
 // What the client and partner-agent classes call outside their own folder, in one place.
 //
-// PartyEvents, Notify, LogLan, user rights and progress stand in for the core services until those are
+// PartyEvents, Notify, LogLan and user rights stand in for the core services until those are
 // merged; PartyHooks are the operations of later subsystems (estates, requests, history, print preview,
 // labels, partner exchange), which those subsystems register at start-up. A hook left empty means the
 // subsystem is not there: its command is disabled and says why.
@@ -51,9 +51,6 @@ struct PartyServices
     std::function<void(qint32 id, int kind, int action)> logLanChange;
     std::function<qint32()> currentUserId;
     std::function<bool()> viewClients;   // the right to see other users' clients
-    std::function<void(const QString& title, const QString& caption, int max, bool noCancel)> showProgress;
-    std::function<void(int value, const QString& caption)> updateProgress;
-    std::function<void()> closeProgress;
 };
 PartyServices& Services();
 

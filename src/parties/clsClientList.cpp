@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
+#include "mainwindow/widgets/Progress.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -82,8 +83,9 @@ void clsClientList::Load(qint32 id)
     const auto& rows = rs->rows();
     const int n = int(rows.size());
     const bool progress = n > 50;
+    int max = n;
     if (progress)
-        Services().showProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+        ShowProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), max, false);
     const bool viewAll = Services().viewClients();
     const qint64 me = Services().currentUserId();
     std::vector<PartyRow> out;
@@ -103,10 +105,10 @@ void clsClientList::Load(qint32 id)
                 out.push_back(std::move(row));
         }
         if (progress)
-            Services().updateProgress(i + 1, QString());
+            UpdateProgress(i + 1);
     }
     if (progress)
-        Services().closeProgress();
+        CloseProgress();
     if (id <= 0)
         m_model->resetRows(std::move(out), true);
     emit Changed();

@@ -3,6 +3,7 @@
 #include "parties/clsCoworker.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
+#include "mainwindow/widgets/Progress.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -54,8 +55,9 @@ void clsCoworkList::Load(qint32 id)
     const auto& rows = rs->rows();
     const int n = int(rows.size());
     const bool progress = n > 50;
+    int max = n;
     if (progress)
-        Services().showProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+        ShowProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), max, false);
     std::vector<PartyRow> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -69,10 +71,10 @@ void clsCoworkList::Load(qint32 id)
         else
             out.push_back(std::move(row));
         if (progress)
-            Services().updateProgress(i + 1, QString());
+            UpdateProgress(i + 1);
     }
     if (progress)
-        Services().closeProgress();
+        CloseProgress();
     if (id <= 0)
         m_model->resetRows(std::move(out), true);
     emit Changed();

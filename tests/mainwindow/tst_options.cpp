@@ -3,7 +3,7 @@
 #include "catalogues/clsScopeList.h"
 #include "types/clsTypeList.h"
 #include "core/AppState.h"
-#include "core/DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "core/clsUser.h"
 #include "core/frmUser_Edit.h"
 #include "core/frmUser_Switch.h"

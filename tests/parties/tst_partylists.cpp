@@ -4,9 +4,14 @@
 #include "parties/clsCoworker.h"
 #include "support/ScriptedMessages.h"
 #include "core/mdlHelpers.h"
+#include "mainwindow/widgets/Progress.h"
+#include "mainwindow/widgets/frmProgress.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 class tst_PartyLists : public QObject
@@ -110,23 +115,18 @@ private slots:
         QFETCH(int, rows);
         for (int i = 0; i < rows; ++i)
             client(QStringLiteral("Π%1").arg(i, 3, 10, QLatin1Char('0')));
-        QStringList calls;
-        Services().showProgress = [&](const QString& t, const QString& c, int max, bool noCancel) {
-            calls << QStringLiteral("show %1|%2|%3|%4").arg(t, c).arg(max).arg(noCancel);
-        };
-        Services().updateProgress = [&](int v, const QString& c) { calls << QStringLiteral("%1%2").arg(v).arg(c); };
-        Services().closeProgress = [&] { calls << QStringLiteral("close"); };
+        // The progress window yields as it opens: what it shows is read there.
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (frmProgress* w = ProgressWindow())
+                shown = w->windowTitle() + u'|' + w->findChild<QLabel*>(QStringLiteral("lblCaption"))->text() + u'|'
+                    + QString::number(w->findChild<QProgressBar*>(QStringLiteral("prgBar"))->maximum());
+        });
         clsClientList list;
         list.Load(0);
-        if (rows == 50) {
-            QVERIFY(calls.isEmpty());
-            return;
-        }
-        QCOMPARE(calls.size(), 53);
-        QCOMPARE(calls.first(), QStringLiteral("show Διάβασμα πελατών|Παρακαλώ περιμένετε ...|51|0"));
-        QCOMPARE(calls.at(1), QStringLiteral("1"));
-        QCOMPARE(calls.at(51), QStringLiteral("51"));
-        QCOMPARE(calls.last(), QStringLiteral("close"));
+        QTest::qWait(0);
+        QVERIFY(!ProgressWindow());
+        QCOMPARE(shown, rows == 50 ? QString() : QStringLiteral("Διάβασμα πελατών|Παρακαλώ περιμένετε ...|51"));
     }
 
     void hubEventsRefreshOneRow()
