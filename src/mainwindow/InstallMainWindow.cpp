@@ -4,6 +4,8 @@
 #include "catalogues/clsLocList.h"
 #include "catalogues/clsScopeList.h"
 #include "core/Startup.h"
+#include "types/Types.h"
+#include "types/clsTypeList.h"
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
@@ -21,9 +23,12 @@ void InstallMainWindow()
     parts.LoadLocations = [] { LocList().LoadLocations(); };
     parts.LoadScopes = [] { ScopeList().LoadScopes(); };
     RegisterCatalogueRemoteUpdates();
+    InstallTypes();
+    // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();
         LocList().Clear();
+        TypeList().Clear();
     };
     parts.ShowSplash = [] {
         g_splash = new frmSplash;

@@ -1,7 +1,10 @@
 #include "mainwindow/frmMain.h"
 #include "catalogues/clsScopeList.h"
 #include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/clsLanguage.h"
 #include "catalogues/frmLocation_Select.h"
+#include "types/frmEstate_Types.h"
+#include "types/frmItem_Languages.h"
 #include "core/AppState.h"
 #include "core/clsDBEvents.h"
 #include "core/clsUser.h"
@@ -185,7 +188,6 @@ struct Waiting
     QStringList items;
 };
 
-const QString kTypes = u"Property types"_s;
 const QString kParties = u"Clients and partner agents"_s;
 const QString kAdverts = u"Advertisements and printing"_s;
 const QString kEstates = u"Estates"_s;
@@ -202,7 +204,6 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kTypes, {u"mnTypes"_s, u"mnLanguageNames"_s});
         add(kParties, {u"mnClientsEdit"_s, u"mnClientsDel"_s, u"mnClientsHistory"_s, u"mnClientsEstates"_s,
                        u"mnClientsRequests"_s, u"mnClientsFinal"_s, u"mnClientsEmail"_s, u"mnClientsLabels"_s,
                        u"mnClientSync"_s, u"mnClientsList"_s, u"clients"_s, u"mnCoworkEdit"_s, u"mnCoworkDel"_s,
@@ -435,6 +436,8 @@ void frmMain::routeCommands()
     route(u"mnLogout"_s, [this] { logout(); });
     route(u"mnScopes"_s, [this] { frmEstate_Scopes(this).exec(); });
     route(u"mnAreaList"_s, [this] { frmLocation_Select(this).exec(); });
+    route(u"mnTypes"_s, [this] { frmEstate_Types::ShowTypes(this); });
+    route(u"mnLanguageNames"_s, [this] { showTranslations(); });
     route(u"mnExit"_s, [this] { close(); });
     route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });
     route(u"mnEstateAdd"_s, [] {
@@ -614,6 +617,17 @@ void frmMain::StartReminder()
     const QString program = u"Brinomel"_s;
     if (!StartProcess(AppFolder() + program))
         MsgBox(u"Το πρόγραμμα \""_s + program + u"\" δεν βρέθηκε."_s, MsgIcon::Warning);
+}
+
+void frmMain::showTranslations()
+{
+    if (LangList().ListCount() == 1) {
+        MsgBox(u"Αυτή η επιλογή λειτουργεί μόνο στην περίπτωση που έχετε ορίσει παραπάνω από μια\n"
+               "γλώσσες στο web site σας."_s,
+               MsgIcon::Information);
+        return;
+    }
+    frmItem_Languages(this).exec();
 }
 
 void frmMain::toggleAutorun()

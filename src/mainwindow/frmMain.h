@@ -61,6 +61,7 @@ private:
     void rebuildWindowList();
     void Unload();
     void toggleAutorun();
+    void showTranslations();
     void logout();
     bool webSettingsComplete();
 

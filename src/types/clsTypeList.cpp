@@ -60,6 +60,9 @@ void clsTypeList::uncache(const QString& key)
 void clsTypeList::LoadTypes()
 {
     Clear();
+    // Without a database the program still starts, with an empty catalogue.
+    if (!dbMain)
+        return;
     try {
         auto rs = dbMain->OpenRecordset(u"SELECT * FROM types ORDER BY type_order"_s);
         for (; !rs->isEOF(); rs->MoveNext()) {

@@ -3,6 +3,9 @@
 #include "catalogues/clsScopeList.h"
 #include "catalogues/frmEstate_Scopes.h"
 #include "catalogues/frmLocation_Select.h"
+#include "types/clsTypeList.h"
+#include "types/frmEstate_Types.h"
+#include "types/frmItem_Languages.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "core/clsDBEvents.h"
@@ -454,17 +457,36 @@ private slots:
             opened << d->objectName();
             d->reject();
         });
+        driver.then<frmEstate_Types>([&opened](frmEstate_Types* d) {
+            opened << d->objectName();
+            static_cast<QDialog*>(d)->reject();
+        });
+        driver.then<frmItem_Languages>([&opened](frmItem_Languages* d) {
+            opened << d->objectName();
+            d->reject();
+        });
         LangList().InitLanguages();
         LocList().LoadLocations();
         ScopeList().LoadScopes();
+        TypeList().LoadTypes();
         frmMain w;
         w.Load();
-        for (const QString& name : {u"mnAbout"_s, u"mnOffice"_s, u"mnScopes"_s, u"mnAreaList"_s}) {
+        ScriptedMessages msgs;
+        // With Greek alone there is nothing to translate: the window says so instead of opening.
+        msgs.expect(MsgResult::Ok);
+        for (const QString& name : {u"mnAbout"_s, u"mnOffice"_s, u"mnScopes"_s, u"mnAreaList"_s, u"mnTypes"_s,
+                                    u"mnLanguageNames"_s}) {
             QVERIFY2(w.item(name)->isEnabled(), qPrintable(name));
             w.item(name)->trigger();
         }
+        QCOMPARE(msgs.lastText(), u"Αυτή η επιλογή λειτουργεί μόνο στην περίπτωση που έχετε ορίσει παραπάνω από μια\n"
+                                  "γλώσσες στο web site σας."_s);
+        dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name, lang_font) VALUES ('UK', 'Αγγλικά', 0)"_s);
+        LangList().InitLanguages();
+        w.item(u"mnLanguageNames"_s)->trigger();
         QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s,
-                                      u"frmEstate_Scopes"_s, u"frmLocation_Select"_s}));
+                                      u"frmEstate_Scopes"_s, u"frmLocation_Select"_s, u"frmEstate_Types"_s,
+                                      u"frmItem_Languages"_s}));
         QCOMPARE(driver.pending(), 0);
     }
 
