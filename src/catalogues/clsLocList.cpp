@@ -16,14 +16,6 @@ namespace {
 const QString Separator = QStringLiteral(" \u203A ");
 
 // A received number must be a number: the original engine failed on anything else.
-qint64 StrictNumber(const QVariant& v)
-{
-    bool ok = false;
-    const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument("not a number");
-    return n;
-}
 }
 
 clsLocItem::clsLocItem() : UID(NewUID()) {}
@@ -46,21 +38,7 @@ clsLocList& LocList()
 
 void clsLocList::Clear()
 {
-    m_items.clear();
-    m_byKey.clear();
-}
-
-void clsLocList::add(const LocItemPtr& item)
-{
-    m_items.append(item);
-    m_byKey.insert(item->Key(), item);
-}
-
-void clsLocList::drop(qint32 ID)
-{
-    const LocItemPtr item = m_byKey.take(QStringLiteral("ID") + QString::number(ID));
-    if (item)
-        m_items.removeOne(item);
+    clearCache();
 }
 
 void clsLocList::LoadLocations()
@@ -86,7 +64,7 @@ void clsLocList::LoadLocations()
             item->LocType = quint8(StrictNumber(rs->Fields(QStringLiteral("loc_type"))));
             item->PostAction = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_postaction"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
-            add(item);
+            cache(item);
         }
     } catch (const std::exception&) {
     }
@@ -119,7 +97,7 @@ void clsLocList::Update(const LocItemPtr& locItem, bool fromSync)
                                        "last_update, update_mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0});
         locItem->ID = qint32(dbMain->LastInsertId());
-        add(locItem);
+        cache(locItem);
     } else {
         action = 2;
         if (locItem->PostAction == 4)
@@ -220,7 +198,7 @@ void clsLocList::removeOne(qint32 ID, bool SyncMode)
         LogLanChange(reqID, ObjectKind::Request, ChangeAction::Changed);
     }
 
-    const LocItemPtr item = List(QStringLiteral("ID") + QString::number(ID));
+    const LocItemPtr item = List(keyOf(ID));
     LogLanChange(ID, ObjectKind::Location, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM locations WHERE loc_id=?"), {ID});
     if (item->PostAction != 1)
@@ -230,7 +208,7 @@ void clsLocList::removeOne(qint32 ID, bool SyncMode)
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                        "VALUES (?, ?, ?, ?, ?)"),
                         {item->UID, ID, item->LocName(), int(ObjectKind::Location), GetTimeStamp()});
-    drop(ID);
+    uncache(ID);
     raiseChanged(ID, 3);
     NotifyChange(ObjectKind::Location, ID, ChangeAction::Deleted);
 }
@@ -244,7 +222,7 @@ void clsLocList::RemoteUpdate(qint32 ID, qint32& Action)
             if (!item) {
                 item = LocItemPtr::create();
                 item->ID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_id"))));
-                add(item);
+                cache(item);
                 Action = 1;
             }
             item->UID = NullToEmpty(rs->Fields(QStringLiteral("loc_uid"))).toString();
@@ -255,22 +233,9 @@ void clsLocList::RemoteUpdate(qint32 ID, qint32& Action)
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
         }
     } else if (Action == 3) {
-        drop(ID);
+        uncache(ID);
     }
     raiseChanged(ID, Action);
-}
-
-LocItemPtr clsLocList::List(const QString& key) const
-{
-    const LocItemPtr item = m_byKey.value(key);
-    return item ? item : LocItemPtr::create();
-}
-
-LocItemPtr clsLocList::List(int position) const
-{
-    if (position < 1 || position > m_items.size())
-        return LocItemPtr::create();
-    return m_items.at(position - 1);
 }
 
 int clsLocList::ListCount(int LocType) const
@@ -390,7 +355,7 @@ bool clsLocList::UpdatePosted(const QString& inData)
         const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
         if (id <= 0)
             continue;
-        List(QStringLiteral("ID") + QString::number(id))->PostAction = 4;
+        List(keyOf(id))->PostAction = 4;
         dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
                         {GetTimeStamp(), id});
     }

@@ -2,8 +2,8 @@
 // The location catalogue: the whole `locations` table in memory, four levels (country,
 // municipality, city, area). Every change to the table goes through it.
 
-#include <QHash>
-#include <QList>
+#include "core/CatalogueCache.h"
+
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -27,7 +27,7 @@ public:
 
 using LocItemPtr = QSharedPointer<clsLocItem>;
 
-class clsLocList : public QObject
+class clsLocList : public QObject, public CatalogueCache<clsLocItem>
 {
     Q_OBJECT
 public:
@@ -36,9 +36,6 @@ public:
     void Remove(qint32 ID, bool SyncMode = false);
     void RemoteUpdate(qint32 ID, qint32& Action);
     void Clear();
-    // A key or position the cache does not hold gives a new empty item that is not cached.
-    LocItemPtr List(const QString& key) const;
-    LocItemPtr List(int position) const;
     int ListCount(int LocType = -1) const;
 
     QString GetCountry(qint32 ID) const { return levelName(ID, 0); }
@@ -65,9 +62,7 @@ signals:
     void Changed(qint32 ID, qint32 Action);
 
 private:
-    LocItemPtr cached(qint32 ID) const { return m_byKey.value(QStringLiteral("ID") + QString::number(ID)); }
-    void add(const LocItemPtr& item);
-    void drop(qint32 ID);
+    LocItemPtr cached(qint32 ID) const { return m_byKey.value(keyOf(ID)); }
     // The location reached from ID going up (level - k) steps; null when the chain breaks.
     LocItemPtr levelItem(qint32 ID, int k) const;
     QString levelName(qint32 ID, int k) const;
@@ -77,9 +72,6 @@ private:
     QString applyReceived(const QString& objUID, const QString& objData);
     void raiseChanged(qint32 ID, qint32 Action);
     void reloadOnRollback();
-
-    QList<LocItemPtr> m_items;
-    QHash<QString, LocItemPtr> m_byKey;
 };
 
 clsLocList& LocList();

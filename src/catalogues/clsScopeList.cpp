@@ -10,15 +10,6 @@
 
 namespace {
 constexpr int WebTableScopes = 5;
-
-qint64 StrictNumber(const QVariant& v)
-{
-    bool ok = false;
-    const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument("not a number");
-    return n;
-}
 }
 
 clsScopeItem::clsScopeItem() : UID(NewUID()) {}
@@ -41,21 +32,7 @@ clsScopeList& ScopeList()
 
 void clsScopeList::Clear()
 {
-    m_items.clear();
-    m_byKey.clear();
-}
-
-void clsScopeList::add(const ScopeItemPtr& item)
-{
-    m_items.append(item);
-    m_byKey.insert(item->Key(), item);
-}
-
-void clsScopeList::drop(qint32 ID)
-{
-    const ScopeItemPtr item = m_byKey.take(QStringLiteral("ID") + QString::number(ID));
-    if (item)
-        m_items.removeOne(item);
+    clearCache();
 }
 
 void clsScopeList::raiseChanged(qint32 ID, qint32 Action)
@@ -89,7 +66,7 @@ void clsScopeList::LoadScopes()
             item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
             item->objType = quint8(StrictNumber(rs->Fields(QStringLiteral("scope_objtype"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
-            add(item);
+            cache(item);
         }
     } catch (const std::exception&) {
     }
@@ -112,7 +89,7 @@ void clsScopeList::Update(const ScopeItemPtr& scpItem, bool fromSync)
                                        "VALUES (?, ?, ?, ?, ?)"),
                         {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0, scpItem->LastUpdate});
         scpItem->ID = qint32(dbMain->LastInsertId());
-        add(scpItem);
+        cache(scpItem);
     } else {
         action = 2;
         if (scpItem->PostAction == 4)
@@ -166,13 +143,13 @@ void clsScopeList::Remove(qint32 ID)
     clearReferences(true, ID);
     clearReferences(false, ID);
     raiseChanged(ID, 3);
-    if (List(QStringLiteral("ID") + QString::number(ID))->PostAction != 1)
+    if (List(keyOf(ID))->PostAction != 1)
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
     LogLanChange(ID, ObjectKind::Scope, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM scopes WHERE scope_id=?"), {ID});
     NotifyChange(ObjectKind::Scope, ID, ChangeAction::Deleted);
     // The handlers of Changed, run after the commit, must still find the disposition.
-    dbMain->AfterCommit([this, ID] { drop(ID); });
+    dbMain->AfterCommit([this, ID] { uncache(ID); });
     trUser.Commit();
     trMain.Commit();
 }
@@ -188,7 +165,7 @@ void clsScopeList::RemoteUpdate(qint32 ID, qint32 Action)
                 item = ScopeItemPtr::create();
                 item->ID = qint32(NullToZero(rs->Fields(QStringLiteral("scope_id"))));
                 item->UID = NullToEmpty(rs->Fields(QStringLiteral("scope_uid"))).toString();
-                add(item);
+                cache(item);
             } else {
                 item = m_items.at(pos - 1);
             }
@@ -197,38 +174,9 @@ void clsScopeList::RemoteUpdate(qint32 ID, qint32 Action)
             item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
         }
     } else if (Action == 3) {
-        drop(ID);
+        uncache(ID);
     }
     raiseChanged(ID, Action);
-}
-
-ScopeItemPtr clsScopeList::List(const QString& key) const
-{
-    const ScopeItemPtr item = m_byKey.value(key);
-    return item ? item : ScopeItemPtr::create();
-}
-
-ScopeItemPtr clsScopeList::List(int position) const
-{
-    if (position < 1 || position > m_items.size())
-        return ScopeItemPtr::create();
-    return m_items.at(position - 1);
-}
-
-int clsScopeList::GetIndexByID(qint32 ID) const
-{
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i)->ID == ID)
-            return i + 1;
-    return 0;
-}
-
-int clsScopeList::GetIndexByUID(const QString& UID) const
-{
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i)->UID == UID)
-            return i + 1;
-    return 0;
 }
 
 QString clsScopeList::GetItemsToPost() const
@@ -259,7 +207,7 @@ bool clsScopeList::UpdatePosted(const QString& inData)
         const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
         if (id <= 0)
             continue;
-        List(QStringLiteral("ID") + QString::number(id))->PostAction = 4;
+        List(keyOf(id))->PostAction = 4;
         dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=4, last_update=? WHERE scope_id=?"),
                         {GetTimeStamp(), id});
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The disposition catalogue: the whole `scopes` table in memory (sale, rent and the agency's own).
 
-#include <QHash>
-#include <QList>
+#include "core/CatalogueCache.h"
+
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -26,7 +26,7 @@ public:
 
 using ScopeItemPtr = QSharedPointer<clsScopeItem>;
 
-class clsScopeList : public QObject
+class clsScopeList : public QObject, public CatalogueCache<clsScopeItem>
 {
     Q_OBJECT
 public:
@@ -35,9 +35,6 @@ public:
     void Remove(qint32 ID);
     void RemoteUpdate(qint32 ID, qint32 Action);
     void Clear();
-    // A key or position the cache does not hold gives a new empty item that is not cached.
-    ScopeItemPtr List(const QString& key) const;
-    ScopeItemPtr List(int position) const;
     int ListCount() const { return int(m_items.size()); }
     QString GetItemsToPost() const;
     bool UpdatePosted(const QString& inData);
@@ -47,16 +44,9 @@ signals:
     void Changed(qint32 ID, qint32 Action);
 
 private:
-    int GetIndexByID(qint32 ID) const;
-    int GetIndexByUID(const QString& UID) const;
-    void add(const ScopeItemPtr& item);
-    void drop(qint32 ID);
     void raiseChanged(qint32 ID, qint32 Action);
     void reloadOnRollback();
     void clearReferences(bool estates, qint32 ID);
-
-    QList<ScopeItemPtr> m_items;
-    QHash<QString, ScopeItemPtr> m_byKey;
 };
 
 clsScopeList& ScopeList();

@@ -134,6 +134,15 @@ bool IsValidUID(const QString& uid)
     return hex.match(uid).hasMatch();
 }
 
+qint64 StrictNumber(const QVariant& v)
+{
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument("not a number");
+    return n;
+}
+
 qint32 GetIDByUID(Database& db, const QString& uid, int kind)
 {
     struct Lookup { int kind; const char* table; const char* id; const char* uid; };

@@ -23,6 +23,8 @@ QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& par
 // 15 history entry. A malformed uid finds nothing; an unknown kind raises.
 qint32 GetIDByUID(Database& db, const QString& uid, int kind);
 bool IsValidUID(const QString& uid);
+// A whole number received from outside or read from a row, parsed strictly; raises std::invalid_argument.
+qint64 StrictNumber(const QVariant& v);
 bool TableExists(Database& db, const QString& name);
 bool FieldExists(Database& db, const QString& table, const QString& field);
 

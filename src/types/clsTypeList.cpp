@@ -13,11 +13,6 @@ constexpr int WebTableTypes = 6;
 constexpr int WebTableTypeFields = 7;
 constexpr int PostPublished = 4;
 
-QString keyOf(qint32 id)
-{
-    return u"ID"_s + QString::number(id);
-}
-
 bool isPending(qint32 postAction)
 {
     return postAction == 1 || postAction == 2;
@@ -42,19 +37,6 @@ void clsTypeList::afterCommit(std::function<void()> fn)
 void clsTypeList::reloadOnRollback()
 {
     dbMain->OnRollback([this] { LoadTypes(); });
-}
-
-void clsTypeList::cache(const TypeItemPtr& item)
-{
-    m_items.append(item);
-    m_byKey.insert(item->Key(), item);
-}
-
-void clsTypeList::uncache(const QString& key)
-{
-    const TypeItemPtr item = m_byKey.take(key);
-    if (item)
-        m_items.removeOne(item);
 }
 
 void clsTypeList::LoadTypes()
@@ -161,11 +143,10 @@ bool clsTypeList::RemoveType(qint32 ID, bool SyncMode)
     const QList<TypeItemPtr> items = m_items;
     auto remove = [this, SyncMode](const TypeItemPtr& victim) {
         const qint32 id = victim->ID;
-        const QString key = victim->Key();
         afterCommit([this, id] { emit Changed(id, TypeServices::ActionDeleted); });
         victim->dbRemoveType(SyncMode);
         TypeServices::NotifyChange(TypeServices::KindType, id, TypeServices::ActionDeleted);
-        afterCommit([this, key] { uncache(key); });
+        afterCommit([this, id] { uncache(id); });
     };
     for (const TypeItemPtr& child : items)
         if (child->parentID == ID)
@@ -199,7 +180,7 @@ void clsTypeList::RemoteUpdate(qint32 ID, qint32 Action)
     } else if (Action == TypeServices::ActionDeleted) {
         if (const TypeItemPtr item = m_byKey.value(keyOf(ID))) {
             item->Clear();
-            uncache(keyOf(ID));
+            uncache(ID);
         }
     }
     afterCommit([this, ID, Action] { emit Changed(ID, Action); });
@@ -214,24 +195,9 @@ int clsTypeList::ListCount(qint32 typeID) const
 
 void clsTypeList::Clear()
 {
-    while (!m_items.isEmpty()) {
-        m_items.first()->ClearFields();
-        m_items.removeFirst();
-    }
-    m_byKey.clear();
-}
-
-TypeItemPtr clsTypeList::List(int position) const
-{
-    if (position >= 1 && position <= m_items.size())
-        return m_items.at(position - 1);
-    return TypeItemPtr::create();
-}
-
-TypeItemPtr clsTypeList::List(const QString& key) const
-{
-    const TypeItemPtr item = m_byKey.value(key);
-    return item ? item : TypeItemPtr::create();
+    for (const TypeItemPtr& item : m_items)
+        item->ClearFields();
+    clearCache();
 }
 
 QString clsTypeList::FullPath(qint32 ID, const QString& LangKey) const
@@ -406,18 +372,3 @@ void clsTypeList::StampType(qint32 typeID, qint64 stamp)
     dbMain->Execute(u"UPDATE types SET last_update=?, update_mode=0 WHERE type_id=?"_s, {stamp, typeID});
 }
 
-int clsTypeList::GetIndexByID(qint32 ID) const
-{
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i)->ID == ID)
-            return int(i) + 1;
-    return 0;
-}
-
-int clsTypeList::GetIndexByUID(const QString& UID) const
-{
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i)->UID == UID)
-            return int(i) + 1;
-    return 0;
-}

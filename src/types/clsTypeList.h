@@ -5,11 +5,11 @@
 
 #include "types/clsTypeItem.h"
 
-#include <QHash>
-#include <QList>
+#include "core/CatalogueCache.h"
+
 #include <QObject>
 
-class clsTypeList : public QObject
+class clsTypeList : public QObject, public CatalogueCache<clsTypeItem>
 {
     Q_OBJECT
 
@@ -24,9 +24,6 @@ public:
     void RemoteUpdate(qint32 ID, qint32 Action);
     int ListCount(qint32 typeID = 0) const;
     void Clear();
-    // A 1-based position or a key ("ID" and the id); a miss gives a new item that is not cached.
-    TypeItemPtr List(int position) const;
-    TypeItemPtr List(const QString& key) const;
     // A type as its category's name, " › " and its own; a category alone; "" for 0.
     QString FullPath(qint32 ID, const QString& LangKey = QStringLiteral("GR")) const;
     QString GetFieldPath(qint32 fldID) const;
@@ -44,17 +41,10 @@ signals:
     void Changed(qint32 ID, qint32 Action);
 
 private:
-    int GetIndexByID(qint32 ID) const;
-    int GetIndexByUID(const QString& UID) const;
     QString fieldChunk(const clsTypeFieldItem& field) const;
     // Events and the cache changes around them wait for the commit; a rollback reloads the cache.
     void afterCommit(std::function<void()> fn);
     void reloadOnRollback();
-    void cache(const TypeItemPtr& item);
-    void uncache(const QString& key);
-
-    QList<TypeItemPtr> m_items;
-    QHash<QString, TypeItemPtr> m_byKey;
 };
 
 clsTypeList& TypeList();
