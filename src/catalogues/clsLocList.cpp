@@ -14,8 +14,6 @@
 
 namespace {
 const QString Separator = QStringLiteral(" \u203A ");
-
-// A received number must be a number: the original engine failed on anything else.
 }
 
 clsLocItem::clsLocItem() : UID(NewUID()) {}
