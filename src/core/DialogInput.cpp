@@ -1,4 +1,7 @@
 #include "core/DialogInput.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
 #include "core/AppState.h"
 
 #include <QApplication>
@@ -78,4 +81,20 @@ void EnterMovesFocus(QWidget* window, const QString& except)
 void LimitTyping(QLineEdit* edit, int maxLength)
 {
     edit->setValidator(new TypingLimit(edit, maxLength));
+}
+
+QHBoxLayout* OkCancelButtons(QWidget* dialog, QPushButton*& cmdOK, QPushButton*& cmdCancel)
+{
+    cmdOK = new QPushButton(QStringLiteral("&OK"), dialog);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setEnabled(false);
+    cmdCancel = new QPushButton(QStringLiteral("&Ακύρωση"), dialog);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {cmdOK, cmdCancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    return buttons;
 }

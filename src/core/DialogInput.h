@@ -3,7 +3,9 @@
 
 #include <QString>
 
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Enter moves the focus to the next control instead of confirming the dialog: it sets EnterPressed
@@ -14,3 +16,7 @@ void EnterMovesFocus(QWidget* window, const QString& except = {});
 // A longest input that limits typing only: text the program puts into the box is kept whole, and
 // a longer text can still be shortened.
 void LimitTyping(QLineEdit* edit, int maxLength);
+
+// The OK and Cancel pair of the user dialogs, right-aligned, neither one taking Enter for itself;
+// OK starts disabled until something is typed.
+QHBoxLayout* OkCancelButtons(QWidget* dialog, QPushButton*& cmdOK, QPushButton*& cmdCancel);

@@ -83,17 +83,7 @@ frmUser_Edit::frmUser_Edit(qint32 id, QWidget* parent)
     chkView[2] = box(QStringLiteral("chkView(2)"), QStringLiteral("Εμφάνιση συνεργατών άλλων χρηστών"));
     chkModify[2] = box(QStringLiteral("chkModify(2)"), QStringLiteral("Τροποποίηση συνεργατών άλλων χρηστών"));
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setEnabled(false);
-    cmdCancel = new QPushButton(QStringLiteral("&Ακύρωση"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    for (QPushButton* b : {cmdOK, cmdCancel})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout* buttons = OkCancelButtons(this, cmdOK, cmdCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(details);
