@@ -1,5 +1,7 @@
 #include "parties/clsClientList.h"
-#include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "mainwindow/widgets/Progress.h"
 #include "parties/clsClient.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
@@ -17,9 +19,8 @@ clsClientList::clsClientList(QObject* parent)
            QStringLiteral("Email"), QStringLiteral("Διεύθυνση"), QStringLiteral("Πόλη"), QStringLiteral("Α.Φ.Μ.")},
           1, 6), 3, parent)
 {
-    auto& hub = PartyEvents::instance();
-    connect(&hub, &PartyEvents::ClientChanged, this, &clsClientList::OnClientChanged);
-    connect(&hub, &PartyEvents::VisChanged, this, [this] {
+    connect(&DBEvents, &clsDBEvents::ClientChanged, this, &clsClientList::OnClientChanged);
+    connect(&DBEvents, &clsDBEvents::VisChanged, this, [this] {
         Load(0);
         emit Changed();
     });
@@ -80,12 +81,12 @@ void clsClientList::Load(qint32 id)
             + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname"),
         params);
     const auto& rows = rs->rows();
-    const int n = int(rows.size());
+    int n = int(rows.size());
     const bool progress = n > 50;
     if (progress)
-        Services().showProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
-    const bool viewAll = Services().viewClients();
-    const qint64 me = Services().currentUserId();
+        ShowProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+    const bool viewAll = CurrentUser.VIEW_CLIENTS;
+    const qint64 me = CurrentUser.ID;
     std::vector<PartyRow> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -103,10 +104,10 @@ void clsClientList::Load(qint32 id)
                 out.push_back(std::move(row));
         }
         if (progress)
-            Services().updateProgress(i + 1, QString());
+            UpdateProgress(i + 1);
     }
     if (progress)
-        Services().closeProgress();
+        CloseProgress();
     if (id <= 0)
         m_model->resetRows(std::move(out), true);
     emit Changed();
@@ -123,11 +124,11 @@ void clsClientList::Load(qint32 id)
     }
 }
 
-void clsClientList::OnClientChanged(qint32 id, int action)
+void clsClientList::OnClientChanged(qint32 id, ChangeAction action)
 {
-    if (action == PartyAction::Added || action == PartyAction::Changed)
+    if (action == ChangeAction::Added || action == ChangeAction::Changed)
         Load(id);
-    else if (action == PartyAction::Deleted)
+    else if (action == ChangeAction::Deleted)
         m_model->removeId(id);
     emit Changed();
 }

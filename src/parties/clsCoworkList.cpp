@@ -1,5 +1,6 @@
 #include "parties/clsCoworkList.h"
-#include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
+#include "mainwindow/widgets/Progress.h"
 #include "parties/clsCoworker.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
@@ -15,7 +16,7 @@ clsCoworkList::clsCoworkList(QObject* parent)
                                    -1, -1),
                 3, parent)
 {
-    connect(&PartyEvents::instance(), &PartyEvents::CoworkerChanged, this, &clsCoworkList::OnCoworkerChanged);
+    connect(&DBEvents, &clsDBEvents::CoworkerChanged, this, &clsCoworkList::OnCoworkerChanged);
 }
 
 void clsCoworkList::Initialize(QTreeView* list)
@@ -52,10 +53,10 @@ void clsCoworkList::Load(qint32 id)
             + where + QStringLiteral("ORDER BY co_lname, co_fname"),
         params);
     const auto& rows = rs->rows();
-    const int n = int(rows.size());
+    int n = int(rows.size());
     const bool progress = n > 50;
     if (progress)
-        Services().showProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+        ShowProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
     std::vector<PartyRow> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -69,10 +70,10 @@ void clsCoworkList::Load(qint32 id)
         else
             out.push_back(std::move(row));
         if (progress)
-            Services().updateProgress(i + 1, QString());
+            UpdateProgress(i + 1);
     }
     if (progress)
-        Services().closeProgress();
+        CloseProgress();
     if (id <= 0)
         m_model->resetRows(std::move(out), true);
     emit Changed();
@@ -89,11 +90,11 @@ void clsCoworkList::Load(qint32 id)
     }
 }
 
-void clsCoworkList::OnCoworkerChanged(qint32 id, int action)
+void clsCoworkList::OnCoworkerChanged(qint32 id, ChangeAction action)
 {
-    if (action == PartyAction::Added || action == PartyAction::Changed)
+    if (action == ChangeAction::Added || action == ChangeAction::Changed)
         Load(id);
-    else if (action == PartyAction::Deleted)
+    else if (action == ChangeAction::Deleted)
         m_model->removeId(id);
     emit Changed();
 }
