@@ -18,10 +18,11 @@ bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched->objectName() != m_except
-            && !(watched->parent() && watched->parent()->objectName() == m_except)) {
+        const bool excepted = !m_except.isEmpty()
+            && (watched->objectName() == m_except || (watched->parent() && watched->parent()->objectName() == m_except));
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !excepted) {
             QWidget* focus = m_window->focusWidget();
-            if (focus && focus->objectName() != m_except) {
+            if (focus && (m_except.isEmpty() || focus->objectName() != m_except)) {
                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
                 QCoreApplication::sendEvent(focus, &tab);
                 return true;

@@ -7,7 +7,8 @@
 
 class QWidget;
 
-// Turns Enter into a move to the next control in every child of the window but the one named `except`.
+// Turns Enter into a move to the next control in every child of the window but the one named `except`
+// (none when empty).
 class EnterMovesFocus : public QObject
 {
 public:
