@@ -54,16 +54,15 @@ void InstallPartyWindows(const PartyMainWindow& main)
 {
     MainWindowParts() = main;
     EditorOpeners& openers = Openers();
+    // A modal editor is read after it closed, so it lives here; a modeless one goes when it closes.
     openers.EditClient = [](qint32 ID, const QString& tabKey, bool ShowModal) {
+        if (ShowModal)
+            return frmClient_Edit().Edit(ID, true, tabKey);
         auto* w = new frmClient_Edit;
         w->setAttribute(Qt::WA_DeleteOnClose);
-        return w->Edit(ID, ShowModal, tabKey);
+        return w->Edit(ID, false, tabKey);
     };
-    openers.ViewClient = [](qint32 ID) {
-        auto* w = new frmClient_Edit;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w->View(ID, true);
-    };
+    openers.ViewClient = [](qint32 ID) { return frmClient_Edit().View(ID, true); };
     openers.EditCoworker = [](qint32 ID) { return frmCoWork_Edit().Edit(ID); };
 
     const QString clients = QStringLiteral("frmCLient_List");

@@ -186,6 +186,8 @@ frmCLient_List::~frmCLient_List()
 {
     m_borrowed.Clear();
     SaveColumnWidths();
+    // The list lets go of its view while the view is still whole.
+    delete cList;
 }
 
 frmCLient_List* frmCLient_List::LoadClients(quint8 fltView)

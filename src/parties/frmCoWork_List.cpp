@@ -108,6 +108,13 @@ frmCoWork_List::frmCoWork_List(QWidget* parent) : QWidget(parent)
     connect(txtName, &TBarText::Change, this, [this] { cList->Find(txtName->Text()); });
 }
 
+frmCoWork_List::~frmCoWork_List()
+{
+    m_borrowed.Clear();
+    // The list lets go of its view while the view is still whole.
+    delete cList;
+}
+
 frmCoWork_List* frmCoWork_List::ShowList()
 {
     auto* w = qobject_cast<frmCoWork_List*>(WindowRegistry::Find(QStringLiteral("frmCoWork_List")));

@@ -16,6 +16,7 @@ class frmCoWork_List : public QWidget
     Q_OBJECT
 public:
     explicit frmCoWork_List(QWidget* parent = nullptr);
+    ~frmCoWork_List() override;
     // Shows the window, loading it when needed.
     static frmCoWork_List* ShowList();
 
