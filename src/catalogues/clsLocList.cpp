@@ -66,6 +66,9 @@ void clsLocList::drop(qint32 ID)
 void clsLocList::LoadLocations()
 {
     Clear();
+    // Without the databases the list stays empty.
+    if (!dbMain)
+        return;
     // Any unreadable row ends the load silently; what was read stays.
     try {
         auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI"));

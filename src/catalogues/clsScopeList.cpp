@@ -71,6 +71,9 @@ void clsScopeList::reloadOnRollback()
 void clsScopeList::LoadScopes()
 {
     Clear();
+    // Without the databases the list stays empty.
+    if (!dbMain)
+        return;
     // Any unreadable row ends the load silently; what was read stays.
     try {
         auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM scopes"));

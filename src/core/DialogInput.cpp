@@ -11,7 +11,7 @@ namespace {
 class EnterFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    EnterFilter(QObject* parent, const QString& except) : QObject(parent), m_except(except) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -22,16 +22,28 @@ protected:
         EnterPressed = false;
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
-        EnterPressed = true;
         QWidget* target = QApplication::focusWidget();
         if (!target)
             target = qobject_cast<QWidget*>(watched);
+        if (isExcepted(watched) || isExcepted(target))
+            return false;
+        EnterPressed = true;
         if (target) {
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &tab);
         }
         return true;
     }
+
+private:
+    // The box itself, or a part of it such as a text box's viewport.
+    bool isExcepted(const QObject* object) const
+    {
+        return !m_except.isEmpty() && object
+            && (object->objectName() == m_except || (object->parent() && object->parent()->objectName() == m_except));
+    }
+
+    QString m_except;
 };
 
 class TypingLimit : public QValidator
@@ -55,9 +67,9 @@ private:
 
 } // namespace
 
-void EnterMovesFocus(QWidget* window)
+void EnterMovesFocus(QWidget* window, const QString& except)
 {
-    auto* filter = new EnterFilter(window);
+    auto* filter = new EnterFilter(window, except);
     window->installEventFilter(filter);
     for (QWidget* child : window->findChildren<QWidget*>())
         child->installEventFilter(filter);

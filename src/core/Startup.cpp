@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "core/mdlSettings.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -41,6 +42,9 @@ void Main()
     // AppFolder is the executable's folder from the start; later windows open their image
     // pickers in the last folder used, which begins as the program folder.
     LastImageFolder = AppFolder();
+    // Every change notice names this station, from the first write of the run on; the change
+    // poller takes the address when the main window loads it.
+    LocalIP = GetLocalIPAddress();
     OpenAppointmentsDatabase();
     if (OpenDatabases())
         UpgradeDatabase();

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/frmUser_Login.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "platform/MsgBox.h"
 
 #include <QCryptographicHash>
@@ -19,12 +20,6 @@ constexpr int KeyBytes = 32;
 const QString userColumns = QStringLiteral(
     "user_id, user_name, user_pass, user_isadmin, user_viewobjects, user_alterobjects, user_canpublish, "
     "clients_view, history_view, user_default");
-
-FormLoadedProbe& formLoadedProbe()
-{
-    static FormLoadedProbe probe = [](const QString&) { return false; };
-    return probe;
-}
 
 bool rightAt(const QString& rights, int position)
 {
@@ -64,13 +59,6 @@ static QStringList logoutBlockingForms()
     return {QStringLiteral("frmEstate_List"), QStringLiteral("frmRequest_List"), QStringLiteral("frmCoWork_List"),
             QStringLiteral("frmWEB_Publish"), QStringLiteral("frmCLient_List"), QStringLiteral("frmClient_Edit"),
             QStringLiteral("frmFind_Phone")};
-}
-
-FormLoadedProbe SetFormLoadedProbe(FormLoadedProbe probe)
-{
-    FormLoadedProbe previous = formLoadedProbe();
-    formLoadedProbe() = probe ? std::move(probe) : [](const QString&) { return false; };
-    return previous;
 }
 
 QString HashPassword(const QString& password)
@@ -187,9 +175,8 @@ bool clsUser::ViewRequests() const
 
 bool clsUser::CanLogout() const
 {
-    const FormLoadedProbe& loaded = formLoadedProbe();
     for (const QString& form : logoutBlockingForms())
-        if (loaded(form))
+        if (IsFormLoaded(form))
             return false;
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class Recordset;
 
@@ -37,10 +36,6 @@ private:
 };
 
 extern clsUser CurrentUser;
-
-// "Is a window of this name loaded": answered by the window registry once it is wired in.
-using FormLoadedProbe = std::function<bool(const QString& formName)>;
-FormLoadedProbe SetFormLoadedProbe(FormLoadedProbe probe);   // returns the previous one
 
 // The text stored in user_pass: "pbkdf2$<iterations>$<salt hex>$<hash hex>", salted PBKDF2-SHA256.
 QString HashPassword(const QString& password);

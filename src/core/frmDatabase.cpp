@@ -4,6 +4,7 @@
 #include "core/clsDBEvents.h"
 #include "core/mdlDataBase.h"
 #include "platform/AppServices.h"
+#include "platform/WindowRegistry.h"
 
 #include <QHash>
 #include <QTimer>
@@ -62,9 +63,12 @@ frmDatabase::frmDatabase(QWidget* parent)
 
 frmDatabase::frmDatabase(std::function<Database*()> database, const QString& localIP, clsDBEvents* events,
                          QWidget* parent)
-    : QWidget(parent), m_database(std::move(database)), m_localIP(localIP), m_events(events)
+    : QWidget(parent, Qt::Window), m_database(std::move(database)), m_localIP(localIP), m_events(events)
 {
+    // A hidden window of its own, so the unload of all windows stops it before the databases close.
     setObjectName(QStringLiteral("frmDatabase"));
+    WindowRegistry::Register(this);
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Form2"));
     dbtimer = new QTimer(this);
     dbtimer->setObjectName(QStringLiteral("dbtimer"));

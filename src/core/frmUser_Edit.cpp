@@ -49,6 +49,8 @@ frmUser_Edit::frmUser_Edit(qint32 id, QWidget* parent)
     txtPass = new QLineEdit(details);
     txtPass->setObjectName(QStringLiteral("txtPass"));
     txtPass->setMaxLength(PasswordLength);
+    // A password is never shown in the clear, also not while it is typed.
+    txtPass->setEchoMode(QLineEdit::Password);
     cmbUserType = new QComboBox(details);
     cmbUserType->setObjectName(QStringLiteral("cmbUserType"));
     cmbUserType->addItems({QStringLiteral("Διαχειριστής"), QStringLiteral("Υπάλληλος")});

@@ -1,5 +1,12 @@
 #include "mainwindow/InstallMainWindow.h"
+#include "catalogues/Catalogues.h"
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
 #include "core/Startup.h"
+#include "types/Types.h"
+#include "types/clsTypeList.h"
+#include "mainwindow/MainLinks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
 
@@ -12,6 +19,17 @@ QPointer<frmSplash> g_splash;
 void InstallMainWindow()
 {
     StartupParts& parts = Startup();
+    parts.InitLanguages = [] { LangList().InitLanguages(); };
+    parts.LoadLocations = [] { LocList().LoadLocations(); };
+    parts.LoadScopes = [] { ScopeList().LoadScopes(); };
+    RegisterCatalogueRemoteUpdates();
+    InstallTypes();
+    // The languages stay loaded to the end of the run; the other catalogues are released.
+    Links().ReleaseCatalogues = [] {
+        ScopeList().Clear();
+        LocList().Clear();
+        TypeList().Clear();
+    };
     parts.ShowSplash = [] {
         g_splash = new frmSplash;
         g_splash->show();

@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the splash window and the main window as the steps of start-up.
+// Registers the splash window, the main window and the catalogues as the steps of start-up and shut-down.
 void InstallMainWindow();

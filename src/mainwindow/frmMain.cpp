@@ -1,11 +1,24 @@
 #include "mainwindow/frmMain.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/clsLanguage.h"
+#include "catalogues/frmLocation_Select.h"
+#include "types/frmEstate_Types.h"
+#include "types/frmItem_Languages.h"
 #include "core/AppState.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "core/frmAbout.h"
+#include "core/frmDatabase.h"
+#include "core/frmInfo_edit.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
 #include "core/mdlSettings.h"
 #include "mainwindow/MainIcons.h"
 #include "mainwindow/MainLinks.h"
+#include "mainwindow/ctlKBrd.h"
+#include "mainwindow/frmOptions.h"
 #include "parties/PartyWindows.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -176,8 +189,6 @@ struct Waiting
     QStringList items;
 };
 
-const QString kCatalogues = u"Languages, locations and dispositions"_s;
-const QString kTypes = u"Property types"_s;
 const QString kParties = u"Clients and partner agents"_s;
 const QString kAdverts = u"Advertisements and printing"_s;
 const QString kEstates = u"Estates"_s;
@@ -185,8 +196,6 @@ const QString kRequests = u"Requests"_s;
 const QString kDiary = u"Diary"_s;
 const QString kWeb = u"Web publishing"_s;
 const QString kExchange = u"Partner exchange"_s;
-const QString kOptions = u"Options dialog"_s;
-const QString kCore = u"Core services"_s;
 
 const QHash<QString, QString>& waitingTable()
 {
@@ -196,8 +205,6 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kCatalogues, {u"mnScopes"_s, u"mnAreaList"_s});
-        add(kTypes, {u"mnTypes"_s, u"mnLanguageNames"_s});
         add(kEstates, {u"mnClientsFinal"_s, u"mnEstateEdit"_s, u"mnEstateDel"_s, u"mnEstateClient"_s, u"mnEstateHist"_s, u"mnEstateExec"_s,
                        u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
@@ -206,7 +213,6 @@ const QHash<QString, QString>& waitingTable()
         add(kAdverts, {u"mnClientsLabels"_s, u"mnCoworkLabels"_s, u"mnHelpLabels"_s, u"wordpad"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
-        add(kOptions, {u"mnOptions"_s});
         return t;
     }();
     return table;
@@ -258,6 +264,10 @@ frmMain::frmMain(QWidget* parent)
     buildToolbar();
     buildStatusBar();
     routeCommands();
+    // The watcher has nothing to show.
+    Kbrd = new ctlKBrd(this);
+    Kbrd->hide();
+    connect(Kbrd, &ctlKBrd::ShowHiddenChanged, this, &frmMain::ShowHiddenChanged);
     // The exchange menus follow the workgroups whenever they are checked.
     m_previousWorkgroupHandler = SetWorkgroupMenuHandler([this](bool hasWorkgroup) {
         for (const QString& name : {u"mnSyncGet"_s, u"mnSyncPost"_s, u"mnSyncLog"_s})
@@ -391,9 +401,8 @@ void frmMain::buildStatusBar()
 
 QString frmMain::WaitingFor(const QString& name)
 {
-    // Commands that go through an opener or a link wait until their owner registered it.
+    // Commands that go through an opener wait until their owner registered it.
     const EditorOpeners& openers = Openers();
-    const MainLinks& links = Links();
     if (name == u"mnClientsAdd"_s && !openers.EditClient)
         return kParties;
     if (name == u"mnCoworkAdd"_s && !openers.EditCoworker)
@@ -404,12 +413,6 @@ QString frmMain::WaitingFor(const QString& name)
         return kRequests;
     if ((name == u"mnAppList"_s || name == u"appoint"_s) && !openers.ShowAppointmentList)
         return kDiary;
-    if (name == u"mnLogout"_s && !(links.Login && links.CanLogout))
-        return kCore;
-    if (name == u"mnAbout"_s && !links.ShowAbout)
-        return kCore;
-    if (name == u"mnOffice"_s && !links.ShowOfficeDetails)
-        return kCore;
     return waitingTable().value(name);
 }
 
@@ -427,6 +430,10 @@ void frmMain::route(const QString& name, std::function<void()> command)
 void frmMain::routeCommands()
 {
     route(u"mnLogout"_s, [this] { logout(); });
+    route(u"mnScopes"_s, [this] { frmEstate_Scopes(this).exec(); });
+    route(u"mnAreaList"_s, [this] { frmLocation_Select(this).exec(); });
+    route(u"mnTypes"_s, [this] { frmEstate_Types::ShowTypes(this); });
+    route(u"mnLanguageNames"_s, [this] { showTranslations(); });
     route(u"mnExit"_s, [this] { close(); });
     route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });
     route(u"mnEstateAdd"_s, [] {
@@ -438,8 +445,9 @@ void frmMain::routeCommands()
         EditRequest(id, client);
     });
     route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
-    route(u"mnAbout"_s, [] { Links().ShowAbout(); });
-    route(u"mnOffice"_s, [] { Links().ShowOfficeDetails(); });
+    route(u"mnAbout"_s, [this] { frmAbout(this).exec(); });
+    route(u"mnOptions"_s, [this] { frmOptions::ShowOptions(this); });
+    route(u"mnOffice"_s, [this] { frmInfo_edit(this).exec(); });
     route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
     route(u"mnAppList"_s, [] { ShowAppointmentList(); });
@@ -455,6 +463,7 @@ void frmMain::Load()
     if (state)
         setWindowState(*state == 2 ? Qt::WindowMaximized : *state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
 
+    connect(&ScopeList(), &clsScopeList::Changed, this, &frmMain::scpList_Changed);
     BuildScopeMenus();
 
     item(u"mnOpenOnWinStartup"_s)
@@ -472,15 +481,15 @@ void frmMain::Load()
         ignoringFailures([this] { ShowNameDays(); });
         ignoringFailures([] { CheckWorkgroups(); });
         ignoringFailures([this] { UpdateUserInfo(); });
-        ignoringFailures([] { if (Links().LoadChangePoller) Links().LoadChangePoller(); });
+        ignoringFailures([this] { new frmDatabase(this); });
     } else {
         ShowNameDays();
         CheckWorkgroups();
         UpdateUserInfo();
-        if (Links().LoadChangePoller)
-            Links().LoadChangePoller();
+        new frmDatabase(this);
     }
     ShowHidden = false;
+    Kbrd->Initialize();
 }
 
 void frmMain::lockDown()
@@ -495,30 +504,42 @@ void frmMain::lockDown()
 
 void frmMain::BuildScopeMenus()
 {
+    buildScopeMenus(0);
+}
+
+void frmMain::scpList_Changed(qint32 ID, qint32 Action)
+{
+    // A deleted disposition is still in the list while its event runs.
+    buildScopeMenus(Action == 3 ? ID : 0);
+}
+
+void frmMain::buildScopeMenus(qint32 leaving)
+{
     QMenu* estates = m_menus.value(u"estates"_s);
     QMenu* requests = m_menus.value(u"requests"_s);
     estates->clear();
     requests->clear();
-    if (!Links().Scopes)
-        return;
-    for (const ScopeEntry& scope : Links().Scopes()) {
-        const QString quoted = u"\""_s + scope.GreekName + u"\""_s;
+    const clsScopeList& scopes = ScopeList();
+    for (int i = 1; i <= scopes.ListCount(); ++i) {
+        const ScopeItemPtr scope = scopes.List(i);
+        if (scope->ID == leaving)
+            continue;
+        const QString quoted = u"\""_s + scope->ScopeName(u"GR"_s) + u"\""_s;
         QAction* e = estates->addAction(u"Ακίνητα με δάθεση "_s + quoted);
-        e->setObjectName(scope.Key);
-        e->setData(scope.ID);
+        e->setObjectName(scope->Key());
+        e->setData(scope->ID);
         QAction* r = requests->addAction(u"Ζητήσεις με δάθεση "_s + quoted);
-        r->setObjectName(scope.Key);
-        r->setData(scope.ID);
+        r->setObjectName(scope->Key());
+        r->setData(scope->ID);
     }
 }
 
 void frmMain::UpdateUserInfo()
 {
-    const QString name = Links().UserName ? Links().UserName() : QString();
     QAction* logoutItem = item(u"mnLogout"_s);
-    logoutItem->setText(u"Α&ποσύνδεση "_s + name);
-    logoutItem->setData(name);
-    Enable(u"publish"_s, Links().CanPublish && Links().CanPublish());
+    logoutItem->setText(u"Α&ποσύνδεση "_s + CurrentUser.UserName);
+    logoutItem->setData(CurrentUser.UserName);
+    Enable(u"publish"_s, CurrentUser.CanPublish);
 }
 
 void frmMain::ShowNameDays()
@@ -548,19 +569,18 @@ void frmMain::ShowHiddenChanged(bool State)
 {
     m_panel2->setVisible(State);
     ShowHidden = State;
-    if (Links().RaiseVisEvent)
-        Links().RaiseVisEvent();
+    DBEvents.RaiseVisEvent();
 }
 
 void frmMain::logout()
 {
-    if (!Links().CanLogout()) {
+    if (!CurrentUser.CanLogout()) {
         MsgBox(u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
                "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s,
                MsgIcon::Information);
         return;
     }
-    if (Links().Login())
+    if (CurrentUser.Login())
         UpdateUserInfo();
 }
 
@@ -595,6 +615,17 @@ void frmMain::StartReminder()
     const QString program = u"Brinomel"_s;
     if (!StartProcess(AppFolder() + program))
         MsgBox(u"Το πρόγραμμα \""_s + program + u"\" δεν βρέθηκε."_s, MsgIcon::Warning);
+}
+
+void frmMain::showTranslations()
+{
+    if (LangList().ListCount() == 1) {
+        MsgBox(u"Αυτή η επιλογή λειτουργεί μόνο στην περίπτωση που έχετε ορίσει παραπάνω από μια\n"
+               "γλώσσες στο web site σας."_s,
+               MsgIcon::Information);
+        return;
+    }
+    frmItem_Languages(this).exec();
 }
 
 void frmMain::toggleAutorun()
@@ -653,7 +684,11 @@ void frmMain::Unload()
             if (windows.at(i) != this)
                 ignoringFailures([&] { closeWindow(windows.at(i)); });
     });
-    ignoringFailures([] { if (Links().ReleaseCatalogues) Links().ReleaseCatalogues(); });
+    ignoringFailures([this] {
+        disconnect(&ScopeList(), &clsScopeList::Changed, this, &frmMain::scpList_Changed);
+        if (Links().ReleaseCatalogues)
+            Links().ReleaseCatalogues();
+    });
     ignoringFailures([this] { SaveIniSettings(isMaximized()); });
     ignoringFailures([] { CloseDatabases(); });
 }

@@ -14,6 +14,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ctlKBrd;
 
 class frmMain : public QMainWindow
 {
@@ -51,15 +52,20 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    void scpList_Changed(qint32 ID, qint32 Action);
+    // The drop-downs without the disposition `leaving` (0: all of them).
+    void buildScopeMenus(qint32 leaving);
     void routeCommands();
     void route(const QString& name, std::function<void()> command);
     void lockDown();
     void rebuildWindowList();
     void Unload();
     void toggleAutorun();
+    void showTranslations();
     void logout();
     bool webSettingsComplete();
 
+    ctlKBrd* Kbrd = nullptr;
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_panel1 = nullptr;

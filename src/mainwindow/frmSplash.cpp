@@ -1,6 +1,6 @@
 #include "mainwindow/frmSplash.h"
+#include "core/clsUser.h"
 #include "mainwindow/MainIcons.h"
-#include "mainwindow/MainLinks.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 
@@ -96,8 +96,7 @@ void frmSplash::closeEvent(QCloseEvent* event)
     m_closing = true;
     FormTimer->stop();
     hide();
-    const auto& login = Links().LoginDefault;
-    if (login && !login())
+    if (!CurrentUser.LoginDefault())
         AppExit(0);
     event->accept();
 }

@@ -2,35 +2,7 @@
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QRegularExpression>
-#include <QWidget>
-
-EnterMovesFocus::EnterMovesFocus(QWidget* window, const QString& except)
-    : QObject(window), m_window(window), m_except(except)
-{
-    for (QWidget* child : window->findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool excepted = !m_except.isEmpty()
-            && (watched->objectName() == m_except || (watched->parent() && watched->parent()->objectName() == m_except));
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !excepted) {
-            QWidget* focus = m_window->focusWidget();
-            if (focus && (m_except.isEmpty() || focus->objectName() != m_except)) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(focus, &tab);
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
 
 void OpenWebAddress(const QString& address)
 {

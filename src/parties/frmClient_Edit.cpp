@@ -2,6 +2,7 @@
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
 #include "parties/clsClient.h"
+#include "core/DialogInput.h"
 #include "core/clsDBEvents.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlMain.h"
@@ -266,7 +267,7 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
                 lstType->item(i)->setCheckState(Qt::Checked);
     });
     // Enter moves on everywhere, the notes box included.
-    new EnterMovesFocus(this, QString());
+    EnterMovesFocus(this);
 }
 
 frmClient_Edit::~frmClient_Edit() = default;

@@ -1,6 +1,7 @@
 #include "parties/frmCoWork_Edit.h"
 #include "parties/PartyForms.h"
 #include "parties/clsCoworker.h"
+#include "core/DialogInput.h"
 #include "core/mdlDataBase.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -158,7 +159,7 @@ frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : QDialog(parent)
             accept();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    new EnterMovesFocus(this, QStringLiteral("txtNotes"));
+    EnterMovesFocus(this, QStringLiteral("txtNotes"));
 }
 
 frmCoWork_Edit::~frmCoWork_Edit() = default;

@@ -1,8 +1,9 @@
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "core/AppState.h"
 #include "core/clsUser.h"
 #include "core/frmUser_Login.h"
 #include "core/mdlDataBase.h"
+#include "platform/WindowRegistry.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -65,7 +66,6 @@ private slots:
     {
         folder.reset();
         DBUnavailable = false;
-        SetFormLoadedProbe({});
     }
 
     void storedPasswordIsASaltedHash()
@@ -247,9 +247,14 @@ private slots:
     void canLogout()
     {
         QFETCH(QString, openForm);
-        QVERIFY(CurrentUser.CanLogout());   // no registry yet: nothing is open
-        SetFormLoadedProbe([openForm](const QString& name) { return name == openForm; });
-        QTEST(CurrentUser.CanLogout(), "canLogout");
+        QVERIFY(CurrentUser.CanLogout());   // nothing is open
+        {
+            QWidget window;
+            window.setObjectName(openForm);
+            WindowRegistry::Register(&window);
+            QTEST(CurrentUser.CanLogout(), "canLogout");
+        }
+        QVERIFY(CurrentUser.CanLogout());   // a closed window holds nothing back
     }
 
     void dialogKeys()

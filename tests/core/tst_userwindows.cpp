@@ -1,4 +1,4 @@
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "core/clsUser.h"
 #include "core/frmUser_Edit.h"
 #include "core/frmUser_Switch.h"

@@ -1,19 +1,42 @@
+#include "catalogues/clsLanguage.h"
+#include "catalogues/clsLocList.h"
+#include "catalogues/clsScopeList.h"
+#include "catalogues/frmEstate_Scopes.h"
+#include "catalogues/frmLocation_Select.h"
+#include "types/clsTypeList.h"
+#include "types/frmEstate_Types.h"
+#include "types/frmItem_Languages.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "core/frmAbout.h"
+#include "core/frmDatabase.h"
+#include "core/frmInfo_edit.h"
+#include "core/frmUser_Login.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
 #include "core/mdlSettings.h"
+#include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainLinks.h"
+#include "mainwindow/ctlKBrd.h"
+#include "mainwindow/frmOptions.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmSplash.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -61,6 +84,44 @@ void recordStartup(QStringList& log, bool canReach = false)
     parts.LoadScopes = [&log] { log << u"scopes"_s; };
 }
 
+// Fills a name and a password into the next login dialog and confirms; an empty name cancels it.
+void answerLogin(DialogDriver& driver, const QString& name, const QString& pass = {})
+{
+    driver.then<frmUser_Login>([name, pass](frmUser_Login* d) {
+        if (name.isEmpty()) {
+            QTest::mouseClick(d->findChild<QPushButton*>(u"cmdCancel"_s), Qt::LeftButton);
+            return;
+        }
+        d->findChild<QLineEdit*>(u"txtName"_s)->setText(name);
+        d->findChild<QLineEdit*>(u"txtPass"_s)->setText(pass);
+        QTest::mouseClick(d->findChild<QPushButton*>(u"cmdOK"_s), Qt::LeftButton);
+    });
+}
+
+void addUser(qint32 id, const QString& name, bool canPublish)
+{
+    dbMain->Execute(u"INSERT INTO users (user_id, user_name, user_pass, user_isadmin, user_viewobjects, "
+                    "user_alterobjects, user_canpublish, clients_view, history_view, user_default) "
+                    "VALUES (?, ?, ?, 0, '1111', '1111', ?, 1, 1, 0)"_s,
+                    {id, name, HashPassword(u"pass"_s), canPublish ? 1 : 0});
+}
+
+LocItemPtr locationNamed(const QString& name)
+{
+    auto item = LocItemPtr::create();
+    item->SetLocName(name);
+    return item;
+}
+
+// The station has one interface, with this address.
+NetworkInterfaceSource oneInterface(const QString& address)
+{
+    NetworkInterfaceInfo card;
+    card.isUp = true;
+    card.addresses = {QHostAddress(address)};
+    return SetNetworkInterfaceSource([card] { return QList<NetworkInterfaceInfo>{card}; });
+}
+
 void writeSettings(quint8 lanSync, const QString& lanFolder)
 {
     StationCode = u"00000000-0000-0000-0000-000000000001"_s;
@@ -80,6 +141,9 @@ private slots:
     {
         Startup() = StartupParts();
         Links() = MainLinks();
+        CurrentUser = clsUser();
+        ScopeList().Clear();
+        LocList().Clear();
         DBUnavailable = false;
         LanOnline = false;
         ViewCelebrations = 0;
@@ -204,12 +268,10 @@ private slots:
 
     void toolbarAndDropDowns()
     {
-        const auto scopes = [] {
-            return QList<ScopeEntry>{{u"ID1"_s, 1, u"Πώληση"_s}, {u"ID7"_s, 7, u"Ενοικίαση"_s}};
-        };
-        Links().Scopes = scopes;
+        TestFolder folder;
+        ScopeList().LoadScopes();
         frmMain w;
-        w.BuildScopeMenus();
+        w.Load();
         auto* toolbar = w.findChild<QToolBar*>(u"Toolbar"_s);
         QStringList keys;
         for (QAction* a : toolbar->actions())
@@ -227,14 +289,19 @@ private slots:
         const QList<QAction*> estates = w.menu(u"estates"_s)->actions();
         QCOMPARE(estates.size(), 2);
         QCOMPARE(estates.at(1)->text(), u"Ακίνητα με δάθεση \"Ενοικίαση\""_s);
-        QCOMPARE(estates.at(1)->data().toInt(), 7);
+        QCOMPARE(estates.at(1)->objectName(), u"ID2"_s);
+        QCOMPARE(estates.at(1)->data().toInt(), 2);
         QCOMPARE(w.menu(u"requests"_s)->actions().at(0)->text(), u"Ζητήσεις με δάθεση \"Πώληση\""_s);
 
-        // A rebuild replaces the entries, in the list's new order.
-        Links().Scopes = [] { return QList<ScopeEntry>{{u"ID7"_s, 7, u"Ενοικίαση"_s}}; };
-        w.BuildScopeMenus();
-        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 1);
-        QCOMPARE(w.menu(u"requests"_s)->actions().at(0)->objectName(), u"ID7"_s);
+        // A change of the list rebuilds both at once, in the list's order.
+        auto added = ScopeItemPtr::create();
+        added->SetScopeName(u"Αντιπαροχή"_s);
+        ScopeList().Update(added);
+        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 3);
+        QCOMPARE(w.menu(u"requests"_s)->actions().at(2)->text(), u"Ζητήσεις με δάθεση \"Αντιπαροχή\""_s);
+        QCOMPARE(w.menu(u"requests"_s)->actions().at(2)->data().toInt(), added->ID);
+        ScopeList().Remove(added->ID);
+        QCOMPARE(w.menu(u"estates"_s)->actions().size(), 2);
     }
 
     void lockDownWhileDatabasesUnavailable_data()
@@ -295,27 +362,156 @@ private slots:
     {
         TestFolder folder;
         ScriptedMessages msgs;
-        QString user;
-        bool canLogout = false;
-        Links().UserName = [&user] { return user; };
-        Links().CanPublish = [] { return true; };
-        Links().CanLogout = [&canLogout] { return canLogout; };
-        Links().Login = [&user] { user = u"Μαρία"_s; return true; };
+        DialogDriver driver;
+        addUser(2, u"Μαρία"_s, true);
+        addUser(3, u"Νίκος"_s, false);
         frmMain w;
         w.Load();
         QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση "_s);
         QVERIFY(w.item(u"mnLogout"_s)->data().toString().isEmpty());
+        QVERIFY(w.item(u"mnLogout"_s)->isEnabled());
 
+        // A window that shows records by the user's rights holds the logout back.
+        QStringList closed;
+        auto* list = new RecordingWindow(u"frmEstate_List"_s, closed);
         msgs.expect(MsgResult::Ok);
         w.item(u"mnLogout"_s)->trigger();
         QCOMPARE(msgs.lastText(), u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
                                   "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s);
         QCOMPARE(msgs.shown().last().icon, MsgIcon::Information);
+        QCOMPARE(driver.pending(), 0);
+        delete list;
 
-        canLogout = true;
+        answerLogin(driver, u"μαρία"_s, u"pass"_s);
         w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Μαρία"_s);
         QCOMPARE(w.item(u"mnLogout"_s)->data().toString(), u"Μαρία"_s);
+        QVERIFY(CurrentUser.CanPublish);
+
+        // A cancelled login keeps the user.
+        answerLogin(driver, {});
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(CurrentUser.UserName, u"Μαρία"_s);
+        QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Μαρία"_s);
+
+        answerLogin(driver, u"Νίκος"_s, u"pass"_s);
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Νίκος"_s);
+        QVERIFY(!CurrentUser.CanPublish);
+    }
+
+    void splashLogsTheDefaultUserIn()
+    {
+        TestFolder folder;
+        auto* main = new frmMain;
+        main->Load();
+        main->show();
+        auto* splash = new frmSplash;
+        splash->show();
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        QTest::keyClick(splash, Qt::Key_Space);
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        QVERIFY(CurrentUser.IsDefault);
+        // The main window shows the user at its next activation.
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTRY_COMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Διαχειριστής"_s);
+        delete main;
+    }
+
+    void splashLoginCancelledEndsTheRun()
+    {
+        TestFolder folder;
+        dbMain->Execute(u"UPDATE users SET user_default = 0"_s);
+        ScopedAppExit exits;
+        DialogDriver driver;
+        answerLogin(driver, {});
+        auto* splash = new frmSplash;
+        splash->show();
+        QVERIFY_THROWS_EXCEPTION(AppExitCalled, splash->close());
+        QCOMPARE(exits.calls(), 1);
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        delete splash;
+    }
+
+    void coreAndCatalogueWindowsOpenFromTheirItems()
+    {
+        TestFolder folder;
+        DialogDriver driver;
+        QStringList opened;
+        driver.then<frmAbout>([&opened](frmAbout* d) {
+            opened << d->objectName() + u" "_s + d->windowTitle();
+            d->accept();
+        });
+        driver.then<frmInfo_edit>([&opened](frmInfo_edit* d) {
+            opened << d->objectName() + u" "_s + d->windowTitle();
+            d->reject();
+        });
+        driver.then<frmEstate_Scopes>([&opened](frmEstate_Scopes* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        driver.then<frmLocation_Select>([&opened](frmLocation_Select* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        driver.then<frmEstate_Types>([&opened](frmEstate_Types* d) {
+            opened << d->objectName();
+            static_cast<QDialog*>(d)->reject();
+        });
+        driver.then<frmItem_Languages>([&opened](frmItem_Languages* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        LangList().InitLanguages();
+        LocList().LoadLocations();
+        ScopeList().LoadScopes();
+        TypeList().LoadTypes();
+        frmMain w;
+        w.Load();
+        ScriptedMessages msgs;
+        // With Greek alone there is nothing to translate: the window says so instead of opening.
+        msgs.expect(MsgResult::Ok);
+        for (const QString& name : {u"mnAbout"_s, u"mnOffice"_s, u"mnScopes"_s, u"mnAreaList"_s, u"mnTypes"_s,
+                                    u"mnLanguageNames"_s}) {
+            QVERIFY2(w.item(name)->isEnabled(), qPrintable(name));
+            w.item(name)->trigger();
+        }
+        QCOMPARE(msgs.lastText(), u"Αυτή η επιλογή λειτουργεί μόνο στην περίπτωση που έχετε ορίσει παραπάνω από μια\n"
+                                  "γλώσσες στο web site σας."_s);
+        dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name, lang_font) VALUES ('UK', 'Αγγλικά', 0)"_s);
+        LangList().InitLanguages();
+        w.item(u"mnLanguageNames"_s)->trigger();
+        QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s,
+                                      u"frmEstate_Scopes"_s, u"frmLocation_Select"_s, u"frmEstate_Types"_s,
+                                      u"frmItem_Languages"_s}));
+        QCOMPARE(driver.pending(), 0);
+    }
+
+    void loadStartsTheChangePoller()
+    {
+        TestFolder folder;
+        LocalIP = u"10.0.0.9"_s;
+        auto* w = new frmMain;
+        w->Load();
+        QPointer<frmDatabase> poller = qobject_cast<frmDatabase*>(WindowRegistry::Find(u"frmDatabase"_s));
+        QVERIFY(poller);
+        QVERIFY(poller->IsPolling());
+        QVERIFY(!poller->isVisible());
+        w->show();
+        QVERIFY(!poller->isVisible());
+
+        // Another station's notice reaches this one's hub.
+        QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
+        dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, written_at) VALUES (?, ?, ?, ?, ?)"_s,
+                        {qint32(ObjectKind::Client), 42, qint32(ChangeAction::Added), u"10.0.0.1"_s, Now().toSecsSinceEpoch()});
+        QTRY_COMPARE(clients.size(), 1);
+
+        // The unload stops it with the other windows, before the databases close.
+        QVERIFY(w->close());
+        QTRY_VERIFY(!poller);
     }
 
     void nameDaysInTheStatusBar_data()
@@ -359,18 +555,20 @@ private slots:
 
     void showHiddenToggle()
     {
-        int raised = 0;
-        Links().RaiseVisEvent = [&raised] { ++raised; };
+        QSignalSpy raised(&DBEvents, &clsDBEvents::VisChanged);
         frmMain w;
         w.show();
+        auto* kbrd = w.findChild<ctlKBrd*>(u"Kbrd"_s);
+        QVERIFY(kbrd);
+        QVERIFY(!kbrd->isVisible());
         QVERIFY(!w.panel(2)->isVisible());
-        w.ShowHiddenChanged(true);
+        emit kbrd->ShowHiddenChanged(true);
         QVERIFY(ShowHidden);
         QVERIFY(w.panel(2)->isVisible());
-        w.ShowHiddenChanged(false);
+        emit kbrd->ShowHiddenChanged(false);
         QVERIFY(!ShowHidden);
         QVERIFY(!w.panel(2)->isVisible());
-        QCOMPARE(raised, 2);
+        QCOMPARE(raised.size(), 2);
     }
 
     void reminderProgram()
@@ -515,6 +713,103 @@ private slots:
         QVERIFY(DBUnavailable);
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(log, (QStringList{u"splash"_s, u"languages"_s, u"locations"_s, u"types"_s, u"scopes"_s, u"main-unavailable"_s}));
+    }
+
+    void stationAddressKnownBeforeTheOfficeQuestion()
+    {
+        TestFolder folder;
+        writeSettings(1, u"/office"_s);
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        const NetworkInterfaceSource previous = oneInterface(u"192.168.5.7"_s);
+        LocalIP.clear();
+        QString atQuestion;
+        QStringList log;
+        recordStartup(log);
+        Startup().CanReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
+        Main();
+        SetNetworkInterfaceSource(previous);
+        QCOMPARE(atQuestion, u"192.168.5.7"_s);
+    }
+
+    void startupShowsTheMainWindowAndLogsIn()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        folder.closeDatabases();
+        const NetworkInterfaceSource previous = oneInterface(u"192.168.5.8"_s);
+        InstallMainWindow();
+        Main();
+        SetNetworkInterfaceSource(previous);
+        auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        QVERIFY(main->isVisible());
+        QWidget* splash = WindowRegistry::Find(u"frmSplash"_s);
+        QVERIFY(splash);
+        QVERIFY(WindowRegistry::Find(u"frmDatabase"_s));
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        QCOMPARE(ScopeList().ListCount(), 2);
+        QCOMPARE(main->menu(u"estates"_s)->actions().size(), 2);
+        QCOMPARE(LangList().ListCount(), 1);
+
+        // Writes of this station carry its address; its own poller leaves them alone.
+        QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
+        {
+            Transaction tr(*dbMain);
+            NotifyChange(ObjectKind::Client, 5, ChangeAction::Changed);
+            tr.Commit();
+        }
+        QCOMPARE(dbMain->Scalar(u"SELECT src_host FROM dbupdates WHERE obj_id = 5"_s).toString(), u"192.168.5.8"_s);
+        QCOMPARE(clients.size(), 1);
+
+        QTest::keyClick(splash, Qt::Key_Escape);
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        QTest::qWait(1200);
+        QCOMPARE(clients.size(), 1);
+
+        main->activateWindow();
+        QTRY_COMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Διαχειριστής"_s);
+        LocList().Update(locationNamed(u"Ελλάδα"_s));
+        QCOMPARE(LocList().ListCount(), 1);
+        QVERIFY(main->close());
+        QVERIFY(!dbMain);
+        QTRY_VERIFY(!WindowRegistry::Find(u"frmDatabase"_s));
+        QCOMPARE(ScopeList().ListCount(), 0);
+        QCOMPARE(LocList().ListCount(), 0);
+        QCOMPARE(LangList().ListCount(), 1);
+    }
+
+    void startupWithoutDatabasesLeavesTheCataloguesEmpty()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        DBFolder = folder.path() + u"missing"_s;
+        QVERIFY(SaveSettings());
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        InstallMainWindow();
+        Main();
+        QVERIFY(DBUnavailable);
+        auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        QCOMPARE(ScopeList().ListCount(), 0);
+        QCOMPARE(LocList().ListCount(), 0);
+        QCOMPARE(LangList().ListCount(), 1);
+        QVERIFY(main->menu(u"estates"_s)->actions().isEmpty());
+        // The built-in administrator reaches the options.
+        QTest::keyClick(WindowRegistry::Find(u"frmSplash"_s), Qt::Key_Escape);
+        QCOMPARE(CurrentUser.UserName, u"Άγνωστος"_s);
+        QVERIFY(main->item(u"mnOptions"_s)->isEnabled());
+        DialogDriver driver;
+        bool optionsShown = false;
+        driver.then<frmOptions>([&optionsShown](frmOptions* d) {
+            optionsShown = true;
+            d->reject();
+        });
+        main->item(u"mnOptions"_s)->trigger();
+        QVERIFY(optionsShown);
+        QVERIFY(main->close());
     }
 
     void officeConnectionAskedOnlyWhenAllHold_data()

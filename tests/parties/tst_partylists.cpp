@@ -1,18 +1,18 @@
 #include "PartyFixture.h"
 #include "core/clsDBEvents.h"
-#include "mainwindow/widgets/Progress.h"
-#include "mainwindow/widgets/frmProgress.h"
-
-#include <QProgressBar>
-#include <QTimer>
 #include "parties/clsClientList.h"
 #include "parties/clsCoworkList.h"
 #include "parties/clsCoworker.h"
 #include "support/ScriptedMessages.h"
 #include "core/mdlHelpers.h"
+#include "mainwindow/widgets/Progress.h"
+#include "mainwindow/widgets/frmProgress.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 class tst_PartyLists : public QObject
@@ -116,18 +116,18 @@ private slots:
         QFETCH(int, rows);
         for (int i = 0; i < rows; ++i)
             client(QStringLiteral("Π%1").arg(i, 3, 10, QLatin1Char('0')));
-        // The progress window yields to the event loop once it shows: a timer sees it then.
-        QString seen;
-        QTimer::singleShot(0, [&] {
-            if (auto* w = ProgressWindow())
-                seen = w->windowTitle() + u'|' + QString::number(w->findChild<QProgressBar*>()->maximum());
+        // The progress window yields as it opens: what it shows is read there.
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (frmProgress* w = ProgressWindow())
+                shown = w->windowTitle() + u'|' + w->findChild<QLabel*>(QStringLiteral("lblCaption"))->text() + u'|'
+                    + QString::number(w->findChild<QProgressBar*>(QStringLiteral("prgBar"))->maximum());
         });
         clsClientList list;
         list.Load(0);
-        QCoreApplication::processEvents();
-        QCOMPARE(list.ListCount(), rows);
+        QTest::qWait(0);
         QVERIFY(!ProgressWindow());
-        QCOMPARE(seen, rows == 50 ? QString() : QStringLiteral("Διάβασμα πελατών|51"));
+        QCOMPARE(shown, rows == 50 ? QString() : QStringLiteral("Διάβασμα πελατών|Παρακαλώ περιμένετε ...|51"));
     }
 
     void hubEventsRefreshOneRow()

@@ -1,0 +1,249 @@
+#include "types/EstateFields.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
+#include "core/mdlXML.h"
+#include "types/TypeServices.h"
+#include "types/clsTypeList.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isNumberKind(qint32 kind)
+{
+    return kind == FieldLong || kind == FieldLongAlias || kind == FieldCurrency || kind == FieldSingle;
+}
+
+// A yes/no value is yes as -1 in any form, or as a text holding the word of a yes/no default.
+bool isYes(const QVariant& value)
+{
+    if (IsNull(value))
+        return false;
+    const QString text = value.toString();
+    if (text.contains(YesText(), Qt::CaseInsensitive))
+        return true;
+    const auto number = ParseFieldNumber(text);
+    return number && *number == -1.0;
+}
+
+// The text a converted page value is stored as: "" stands for Null.
+QString storedText(qint32 kind, const QVariant& value)
+{
+    if (IsNull(value))
+        return QString();
+    switch (kind) {
+    case FieldYesNo:
+        return value.toInt() == 0 ? u"0"_s : u"-1"_s;
+    case FieldLong:
+    case FieldLongAlias:
+    case FieldCurrency:
+    case FieldSingle:
+        return FieldNumberText(value.toDouble(), kind);
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+EstateFields::EstateFields(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"Fields"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"htmlFields"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: #ECE9D8; }"_s);
+    layout->addWidget(scroll);
+    m_page = new QWidget;
+    scroll->setWidget(m_page);
+    new QGridLayout(m_page);
+}
+
+void EstateFields::LoadTypeFields(qint32 typeID, int Depth)
+{
+    if (Depth == 0) {
+        m_fields.clear();
+        m_snapshot.clear();
+    }
+    const TypeItemPtr type = TypeList().List(u"ID"_s + QString::number(typeID));
+    if (type->parentID > 0 && Depth == 0)
+        LoadTypeFields(type->parentID, Depth + 1);
+    for (int p = 1; p <= type->FieldCount(); ++p) {
+        const TypeFieldPtr source = type->Fields(p);
+        auto copy = TypeFieldPtr::create();
+        copy->ID = source->ID;
+        copy->FieldType = source->FieldType;
+        copy->CaptionTags = source->CaptionTags;
+        copy->Value = source->Value;
+        copy->IsStatic = source->IsStatic;
+        copy->WebField = source->WebField;
+        copy->typeID = typeID;
+        m_fields.append(copy);
+    }
+    if (Depth == 0) {
+        m_typeID = typeID;
+        DisplayTypeFields();
+        takeSnapshot();
+    }
+}
+
+void EstateFields::DisplayTypeFields()
+{
+    auto* grid = static_cast<QGridLayout*>(m_page->layout());
+    while (QLayoutItem* old = grid->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const clsTypeFieldItem& field = *m_fields.at(i);
+        const int position = i + 1;
+        auto* caption = new QLabel(field.Caption(u"GR"_s), m_page);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (field.WebField)
+            caption->setStyleSheet(u"color: #FF0000;"_s);
+        grid->addWidget(caption, i, 0);
+        QWidget* editor;
+        if (field.FieldType == FieldYesNo) {
+            auto* combo = new QComboBox(m_page);
+            combo->addItem(YesText(), u"1"_s);
+            combo->addItem(NoText(), u"0"_s);
+            // Without a value neither option is chosen, so the drop-down shows its first one.
+            combo->setCurrentIndex(IsNull(field.Value) || isYes(field.Value) ? 0 : 1);
+            connect(combo, &QComboBox::activated, this, [this, position] { emit Change(position); });
+            editor = combo;
+        } else {
+            auto* box = new QLineEdit(m_page);
+            box->setText(NullToEmpty(field.Value).toString());
+            const int size = field.FieldType == FieldText ? 25 : 10;
+            box->setFixedWidth(box->fontMetrics().averageCharWidth() * size + 12);
+            if (field.FieldType != FieldText)
+                box->setAlignment(Qt::AlignRight);
+            connect(box, &QLineEdit::textEdited, this, [this, position] { emit Change(position); });
+            editor = box;
+        }
+        editor->setObjectName(field.Key());
+        grid->addWidget(editor, i, 1, Qt::AlignLeft);
+    }
+    grid->setRowStretch(int(m_fields.size()), 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void EstateFields::ClearFieldList()
+{
+    m_fields.clear();
+}
+
+void EstateFields::LoadEstateFields(qint32 estID)
+{
+    m_estateID = estID;
+    if (estID <= 0)
+        return;
+    auto rs = dbMain->OpenRecordset(u"SELECT field_id, field_value FROM type_values WHERE estate_id=?"_s, {estID});
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        const int position = GetFieldIndex(qint32(NullToZero(rs->Fields(0))));
+        if (position > 0)
+            m_fields.at(position - 1)->Value = rs->Fields(1);
+    }
+    DisplayTypeFields();
+    takeSnapshot();
+}
+
+void EstateFields::SaveEstateFields(qint32 estID)
+{
+    ReadFieldValues();
+    Transaction tx(*dbMain);
+    dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {estID});
+    for (const TypeFieldPtr& field : std::as_const(m_fields))
+        dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES(?, ?, ?, ?)"_s,
+                        {field->ID, field->typeID, estID, EmptyToNull(storedText(field->FieldType, field->Value))});
+    dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), estID});
+    TypeServices::LogLanChange(estID, TypeServices::KindEstate, TypeServices::ActionChanged);
+    tx.Commit();
+    m_snapshot = snapshotText();
+}
+
+bool EstateFields::IsDirty()
+{
+    ReadFieldValues();
+    return snapshotText() != m_snapshot;
+}
+
+int EstateFields::GetFieldIndex(qint32 fieldID) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i)->ID == fieldID)
+            return i + 1;
+    return 0;
+}
+
+QString EstateFields::Caption(int position) const
+{
+    return position >= 1 && position <= ListCount() ? m_fields.at(position - 1)->Caption(u"GR"_s) : QString();
+}
+
+QVariant EstateFields::Value(int position) const
+{
+    if (position < 1 || position > ListCount())
+        return QVariant();
+    const QVariant value = formValue(*m_fields.at(position - 1));
+    return value.toString().isEmpty() ? QVariant() : value;
+}
+
+bool EstateFields::IsStatic(int position) const
+{
+    return position >= 1 && position <= ListCount() && m_fields.at(position - 1)->IsStatic;
+}
+
+bool EstateFields::IsBoolean(int position) const
+{
+    return position >= 1 && position <= ListCount() && m_fields.at(position - 1)->FieldType == FieldYesNo;
+}
+
+QVariant EstateFields::formValue(const clsTypeFieldItem& field) const
+{
+    QString text;
+    if (auto* combo = m_page->findChild<QComboBox*>(field.Key()))
+        text = combo->currentData().toString();
+    else if (auto* box = m_page->findChild<QLineEdit*>(field.Key()))
+        text = box->text().trimmed();
+    if (field.FieldType == FieldYesNo)
+        return text == u"0"_s ? 0 : -1;
+    if (isNumberKind(field.FieldType)) {
+        const double number = ParseFieldNumber(text).value_or(0.0);
+        if (field.FieldType == FieldLong || field.FieldType == FieldLongAlias)
+            return std::abs(number) < 2147483647.5 ? QVariant(qint32(std::nearbyint(number))) : QVariant(0);
+        return number;
+    }
+    return text;
+}
+
+void EstateFields::ReadFieldValues()
+{
+    for (const TypeFieldPtr& field : std::as_const(m_fields))
+        field->Value = formValue(*field);
+}
+
+QString EstateFields::snapshotText() const
+{
+    QString text;
+    for (const TypeFieldPtr& field : m_fields)
+        text += MakeXMLElement(u"FIELD"_s, MakeXMLElement(u"ID"_s, field->ID)
+                                                + MakeXMLElement(u"VALUE"_s, storedText(field->FieldType, field->Value)));
+    return text;
+}
+
+void EstateFields::takeSnapshot()
+{
+    // Taken from the page, so that a default shown in another form ("Ναι" for -1) is not a change.
+    ReadFieldValues();
+    m_snapshot = snapshotText();
+}

@@ -1,0 +1,115 @@
+#include "types/EstateTypes.h"
+#include "platform/AppServices.h"
+#include "types/clsTypeList.h"
+#include "types/frmEstate_Types.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+EstateTypes::EstateTypes(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    txtType = new QLineEdit(this);
+    txtType->setObjectName(u"txtType"_s);
+    txtType->setReadOnly(true);
+    txtType->setStyleSheet(u"QLineEdit { background: palette(tooltip-base); }"_s);
+    txtType->installEventFilter(this);
+    cmdSelect = new QToolButton(this);
+    cmdSelect->setObjectName(u"cmdSelect"_s);
+    cmdSelect->setText(u"..."_s);
+    cmdSelect->setToolTip(u"Επιλογή είδους ακινήτου"_s);
+    layout->addWidget(txtType, 1);
+    layout->addWidget(cmdSelect);
+    setFixedHeight(twips(315));
+    connect(cmdSelect, &QToolButton::clicked, this, &EstateTypes::Pick);
+}
+
+void EstateTypes::setTypeID(qint32 value)
+{
+    m_typeID = value;
+    QString text;
+    if (value != 0)
+        text = TypeList().FullPath(value, u"GR"_s);
+    txtType->setText(text);
+    emit Change();
+}
+
+qint32 EstateTypes::MainTypeID() const
+{
+    return m_typeID > 0 ? TypeList().List(u"ID"_s + QString::number(m_typeID))->parentID : 0;
+}
+
+QString EstateTypes::TypeName() const
+{
+    return m_typeID > 0 ? TypeList().List(u"ID"_s + QString::number(m_typeID))->TypeName(u"GR"_s) : QString();
+}
+
+bool EstateTypes::Enabled() const
+{
+    return txtType->isEnabled();
+}
+
+void EstateTypes::setControlEnabled(bool enabled)
+{
+    txtType->setEnabled(enabled);
+    cmdSelect->setEnabled(enabled);
+    txtType->setStyleSheet(enabled ? u"QLineEdit { background: palette(tooltip-base); }"_s
+                                   : u"QLineEdit { background: palette(window); }"_s);
+}
+
+QString EstateTypes::text() const
+{
+    return txtType->text();
+}
+
+void EstateTypes::Pick()
+{
+    bool cancel = false;
+    emit BeforeTypeChange(cancel);
+    if (cancel)
+        return;
+    const qint32 result = frmEstate_Types::SelectType(m_typeID, window());
+    if (result != m_typeID) {
+        setTypeID(result);
+        txtType->setFocus();
+        txtType->end(false);
+    }
+    emit AfterTypeChange();
+}
+
+bool EstateTypes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtType) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            emit Click();
+            break;
+        case QEvent::MouseButtonDblClick:
+            emit DblClick();
+            Pick();
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space) {
+                Pick();
+                return true;
+            }
+            if (key == Qt::Key_Delete) {
+                setTypeID(0);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

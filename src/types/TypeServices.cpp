@@ -1,0 +1,68 @@
+#include "types/TypeServices.h"
+#include "catalogues/clsLanguage.h"
+#include "catalogues/frmItem_Edit.h"
+#include "catalogues/mdlLanguage.h"
+#include "core/clsDBEvents.h"
+#include "core/mdlLAN_Sync.h"
+
+namespace TypeServices {
+
+namespace {
+
+Hooks g_hooks;
+
+} // namespace
+
+Hooks SetHooks(Hooks hooks)
+{
+    Hooks old = std::move(g_hooks);
+    g_hooks = std::move(hooks);
+    return old;
+}
+
+void NotifyChange(int kind, qint32 id, int action)
+{
+    if (g_hooks.notifyChange)
+        g_hooks.notifyChange(kind, id, action);
+    else
+        ::NotifyChange(ObjectKind(kind), id, ChangeAction(action));
+}
+
+void LogLanChange(qint32 id, int kind, int action)
+{
+    if (g_hooks.logLanChange)
+        g_hooks.logLanChange(id, kind, action);
+    else
+        ::LogLanChange(id, ObjectKind(kind), ChangeAction(action));
+}
+
+bool IsLanClient()
+{
+    return g_hooks.isLanClient ? g_hooks.isLanClient() : ::IsLanClient();
+}
+
+QList<Language> Languages()
+{
+    if (g_hooks.languages)
+        return g_hooks.languages();
+    QList<Language> result;
+    for (int i = 1; i <= LangList().ListCount(); ++i) {
+        const LangItemPtr language = LangList().List(i);
+        result.append({language->Key, language->LangName, language->fontName()});
+    }
+    return result;
+}
+
+QString LatinName(const QString& text)
+{
+    return g_hooks.latinName ? g_hooks.latinName(text) : ::LatinName(text);
+}
+
+QString EditItem(const QString& title, const QString& data, bool useLatinNames, bool lockGreek, QWidget* parent)
+{
+    if (g_hooks.editItem)
+        return g_hooks.editItem(title, data, useLatinNames, lockGreek, parent);
+    return frmItem_Edit::EditItem(title, data, useLatinNames, lockGreek, parent);
+}
+
+} // namespace TypeServices

@@ -1,0 +1,54 @@
+#pragma once
+// What the property types need from the subsystems around them: the change notices and the LAN
+// journal, the installed languages, and the one-item name editor. Each call can be replaced by a
+// hook, so that tests record the order of notices, journal entries and events in one log and
+// answer the name editor without a window.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace TypeServices {
+
+// Object kinds and change actions as the notices and the journal store them.
+constexpr int KindEstate = 2;
+constexpr int KindType = 11;
+constexpr int KindTypeField = 12;
+constexpr int ActionAdded = 1;
+constexpr int ActionChanged = 2;
+constexpr int ActionDeleted = 3;
+
+struct Language
+{
+    QString code;
+    QString name;
+    QString fontName;
+};
+
+struct Hooks
+{
+    std::function<void(int kind, qint32 id, int action)> notifyChange;
+    std::function<void(qint32 id, int kind, int action)> logLanChange;
+    std::function<bool()> isLanClient;
+    std::function<QList<Language>()> languages;
+    std::function<QString(const QString& text)> latinName;
+    std::function<QString(const QString& title, const QString& data, bool useLatinNames, bool lockGreek,
+                          QWidget* parent)>
+        editItem;
+};
+
+// Installs hooks; an empty member keeps the real service. Returns the previous set.
+Hooks SetHooks(Hooks hooks);
+
+void NotifyChange(int kind, qint32 id, int action);
+void LogLanChange(qint32 id, int kind, int action);
+bool IsLanClient();
+// The installed languages in the language list's order, Greek first.
+QList<Language> Languages();
+QString LatinName(const QString& text);
+// The language-tagged name after the user's edit; "" when cancelled.
+QString EditItem(const QString& title, const QString& data, bool useLatinNames, bool lockGreek, QWidget* parent);
+
+} // namespace TypeServices

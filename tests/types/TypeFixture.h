@@ -1,0 +1,99 @@
+#pragma once
+// A program folder with fresh databases, Greek number forms, two installed languages, a fixed
+// clock and one ordered log of the notices, journal entries and catalogue events.
+
+#include "core/mdlDataBase.h"
+#include "core/mdlXML.h"
+#include "platform/AppServices.h"
+#include "support/TestFolder.h"
+#include "types/TypeServices.h"
+#include "types/clsTypeList.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QStringList>
+
+class TypeFixture
+{
+public:
+    static constexpr qint64 Stamp = 2403051020;
+
+    explicit TypeFixture(QStringList codes = {QStringLiteral("GR"), QStringLiteral("UK")})
+    {
+        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+        m_oldCodes = SetLanguageCodesSource([codes] { return codes; });
+        m_oldClock = SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 20)); });
+        TypeServices::Hooks hooks;
+        hooks.notifyChange = [this](int kind, qint32 id, int action) {
+            log << QStringLiteral("Notify %1 %2 %3").arg(kind).arg(id).arg(action);
+        };
+        hooks.logLanChange = [this](qint32 id, int kind, int action) {
+            log << QStringLiteral("Log %1 %2 %3").arg(id).arg(kind).arg(action);
+        };
+        hooks.isLanClient = [this] { return lanClient; };
+        hooks.languages = [codes] {
+            QList<TypeServices::Language> result;
+            for (const QString& c : codes)
+                result.append({c, c == QStringLiteral("GR") ? QStringLiteral("Ελληνικά") : QStringLiteral("English"),
+                               QStringLiteral("Arial")});
+            return result;
+        };
+        hooks.latinName = [](const QString& text) { return QStringLiteral("latin:") + text; };
+        m_oldHooks = TypeServices::SetHooks(hooks);
+        TypeList().LoadTypes();
+        m_connection = QObject::connect(&TypeList(), &clsTypeList::Changed, [this](qint32 id, qint32 action) {
+            log << QStringLiteral("Changed %1 %2").arg(id).arg(action);
+        });
+    }
+
+    ~TypeFixture()
+    {
+        QObject::disconnect(m_connection);
+        TypeList().Clear();
+        TypeServices::SetHooks(m_oldHooks);
+        SetClock(m_oldClock);
+        SetLanguageCodesSource(m_oldCodes);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // A stored item; parent 0 makes a category.
+    TypeItemPtr addType(const QString& greek, qint32 parent = 0, qint32 postAction = 1)
+    {
+        auto item = TypeItemPtr::create();
+        item->NameTags = MakeXMLElement(QStringLiteral("GR"), greek);
+        item->parentID = parent;
+        TypeList().UpdateType(item);
+        if (postAction != 1) {
+            dbMain->Execute(QStringLiteral("UPDATE types SET type_postaction=? WHERE type_id=?"), {postAction, item->ID});
+            item->PostAction = postAction;
+        }
+        return item;
+    }
+
+    // A stored field of the item, added to its collection.
+    TypeFieldPtr addField(const TypeItemPtr& owner, const QString& greek, qint32 kind = FieldText, bool web = true)
+    {
+        auto field = TypeFieldPtr::create();
+        field->typeID = owner->ID;
+        field->setCaption(QStringLiteral("GR"), greek);
+        field->FieldType = kind;
+        field->WebField = web;
+        field->ViewOrder = qint16(owner->FieldCount());
+        field->dbUpdateField();
+        owner->AddField(field);
+        return field;
+    }
+
+    QVariant value(const QString& sql, const QVariantList& params = {}) { return dbMain->Scalar(sql, params); }
+    QVariant userValue(const QString& sql, const QVariantList& params = {}) { return dbUser->Scalar(sql, params); }
+
+    TestFolder folder;
+    QStringList log;
+    bool lanClient = false;
+
+private:
+    LanguageCodesSource m_oldCodes;
+    ClockSource m_oldClock;
+    TypeServices::Hooks m_oldHooks;
+    QMetaObject::Connection m_connection;
+};
