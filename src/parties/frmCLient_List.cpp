@@ -54,7 +54,7 @@ frmCLient_List::frmCLient_List(QWidget* parent) : QWidget(parent)
     WindowRegistry::Register(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Κατάλογος πελατών"));
-    resize(twips(11000), twips(6000));
+    resize(twips(14500), twips(7500));
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
@@ -361,7 +361,11 @@ void frmCLient_List::ApplyColumnWidths()
     const auto* model = List->model();
     if (!model)
         return;
-    for (const QString& pair : ClientListLayout.split(u',', Qt::SkipEmptyParts)) {
+    // The designed widths, replaced by the stored ones after the first close.
+    const QString layout = ClientListLayout.isEmpty()
+        ? QStringLiteral("name;180,date;110,tel;150,email;150,address;160,location;110,afm;96")
+        : ClientListLayout;
+    for (const QString& pair : layout.split(u',', Qt::SkipEmptyParts)) {
         const QString key = pair.section(u';', 0, 0);
         bool ok = false;
         const int width = pair.section(u';', 1, 1).toInt(&ok);

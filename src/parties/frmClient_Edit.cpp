@@ -120,6 +120,7 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
     txtMobile = Box("txtMobile", 16);
     txtEmail = Box("txtEmail", 30);
     cmdSendMail = Button("cmdSendMail", QStringLiteral("@"), QStringLiteral("Αποστολή Email"));
+    cmdSendMail->setFixedWidth(twips(450));
     lstType = new QListWidget;
     lstType->setObjectName(QStringLiteral("lstType"));
     for (const QString& role : {QStringLiteral("Πωλητής"), QStringLiteral("Αγοραστής"), QStringLiteral("Εκμισθωτής"),

@@ -27,7 +27,7 @@ frmCoWork_List::frmCoWork_List(QWidget* parent) : QWidget(parent)
     WindowRegistry::Register(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Κατάλογος συνεργατών"));
-    resize(twips(9000), twips(5500));
+    resize(twips(12000), twips(6500));
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
