@@ -3,7 +3,7 @@
 
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
-#include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
 #include "parties/clsClientList.h"
 #include "support/TestFolder.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     list.Load(0);
     const qint32 some = list.ItemID(n / 2);
     dbMain->Execute(QStringLiteral("UPDATE clients SET cl_email='changed@example.gr' WHERE cl_id=?"), {some});
-    const double one = Millis([&] { emit PartyEvents::instance().ClientChanged(some, 2); }, 50);
+    const double one = Millis([&] { DBEvents.RaiseClientEvent(some, ChangeAction::Changed); }, 50);
     const double find = Millis([&] { list.Find(QStringLiteral("ΝΙΚΟΛΑΟΥ 19999"), {}); }, 20);
 
     std::printf("clients: %d, rows shown: %d\n", n, list.ListCount());

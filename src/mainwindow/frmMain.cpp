@@ -19,6 +19,7 @@
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/ctlKBrd.h"
 #include "mainwindow/frmOptions.h"
+#include "parties/PartyWindows.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -204,17 +205,12 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kParties, {u"mnClientsEdit"_s, u"mnClientsDel"_s, u"mnClientsHistory"_s, u"mnClientsEstates"_s,
-                       u"mnClientsRequests"_s, u"mnClientsFinal"_s, u"mnClientsEmail"_s, u"mnClientsLabels"_s,
-                       u"mnClientSync"_s, u"mnClientsList"_s, u"clients"_s, u"mnCoworkEdit"_s, u"mnCoworkDel"_s,
-                       u"mnCoworkEmail"_s, u"mnCoworkLabels"_s, u"mnCoworkSync"_s, u"mnCoworkList"_s, u"cowork"_s,
-                       u"mnHelpFindPhone"_s});
-        add(kEstates, {u"mnEstateEdit"_s, u"mnEstateDel"_s, u"mnEstateClient"_s, u"mnEstateHist"_s, u"mnEstateExec"_s,
+        add(kEstates, {u"mnClientsFinal"_s, u"mnEstateEdit"_s, u"mnEstateDel"_s, u"mnEstateClient"_s, u"mnEstateHist"_s, u"mnEstateExec"_s,
                        u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
-        add(kExchange, {u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
-        add(kAdverts, {u"mnHelpLabels"_s, u"wordpad"_s});
+        add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
+        add(kAdverts, {u"mnClientsLabels"_s, u"mnCoworkLabels"_s, u"mnHelpLabels"_s, u"wordpad"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
         return t;
@@ -456,6 +452,8 @@ void frmMain::routeCommands()
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
     route(u"mnAppList"_s, [] { ShowAppointmentList(); });
     route(u"appoint"_s, [] { ShowAppointmentList(); });
+    InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
+                         [this](const QString& name) { return menu(name); }});
 }
 
 void frmMain::Load()

@@ -131,7 +131,8 @@ bool PartyList::eventFilter(QObject* watched, QEvent* event)
             emit DblClick();
             return true;
         }
-    } else if (m_view && watched == m_view->viewport()) {
+    } else if (m_view && watched == m_view->viewport()
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             // The view selects after this filter; the event reports the row the user pressed on.

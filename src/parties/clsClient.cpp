@@ -1,8 +1,13 @@
 #include "parties/clsClient.h"
 #include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "core/mdlLAN_Sync.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
+#include "core/mdlXML.h"
+#include "parties/PartySync.h"
 #include "platform/AppServices.h"
 
 namespace ClientRoleFlags {
@@ -23,16 +28,16 @@ QString ClientRoleText(int index)
 
 bool CanSeeClientOf(const QVariant& ownerId)
 {
-    if (IsNull(ownerId) || Services().viewClients())
+    if (IsNull(ownerId) || CurrentUser.VIEW_CLIENTS)
         return true;
-    return NullToZero(ownerId) == Services().currentUserId();
+    return NullToZero(ownerId) == CurrentUser.ID;
 }
 
 clsClient::clsClient(QObject* parent) : QObject(parent)
 {
     UID = NewUID();
     InDate = Today();
-    UserID = Services().currentUserId();
+    UserID = CurrentUser.ID;
     m_snapshot = Snapshot();
 }
 
@@ -115,7 +120,7 @@ bool clsClient::Save()
     const qint32 oldId = ID;
     const QString oldFName = FName, oldOccup = Occup;
     const qint64 oldStamp = LastUpdate;
-    int action = PartyAction::Added;
+    ChangeAction action = ChangeAction::Added;
     try {
         Transaction tr(*dbMain);
         auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), {ID},
@@ -124,7 +129,7 @@ bool clsClient::Save()
             rs->AddNew();
         } else {
             rs->Edit();
-            action = PartyAction::Changed;
+            action = ChangeAction::Changed;
         }
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
@@ -157,8 +162,8 @@ bool clsClient::Save()
         rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
         rs->Update();
         ID = qint32(rs->LastModifiedId());
-        Services().notifyChange(PartyKind::Client, ID, action);
-        Services().logLanChange(ID, PartyKind::Client, action);
+        NotifyChange(ObjectKind::Client, ID, action);
+        LogLanChange(ID, ObjectKind::Client, action);
         tr.Commit();
     } catch (...) {
         ID = oldId;
@@ -168,7 +173,7 @@ bool clsClient::Save()
         throw;
     }
     m_snapshot = Snapshot();
-    if (action == PartyAction::Added)
+    if (action == ChangeAction::Added)
         emit NewAdded();
     else
         emit Updated();
@@ -202,8 +207,8 @@ QString clsClient::Delete(bool removeAll)
             refused += Hooks().deleteEstate(estId);
         } else {
             dbMain->Execute(QStringLiteral("UPDATE estates SET est_ownerid=0 WHERE est_id=?"), {estId});
-            Services().notifyChange(PartyKind::Estate, estId, PartyAction::Changed);
-            Services().logLanChange(estId, PartyKind::Estate, PartyAction::Changed);
+            NotifyChange(ObjectKind::Estate, estId, ChangeAction::Changed);
+            LogLanChange(estId, ObjectKind::Estate, ChangeAction::Changed);
         }
     }
     for (qint32 reqId : requests) {
@@ -211,8 +216,8 @@ QString clsClient::Delete(bool removeAll)
             refused += Hooks().deleteRequest(reqId);
         } else {
             dbMain->Execute(QStringLiteral("UPDATE requests SET client_id=0 WHERE req_id=?"), {reqId});
-            Services().notifyChange(PartyKind::Request, reqId, PartyAction::Changed);
-            Services().logLanChange(reqId, PartyKind::Request, PartyAction::Changed);
+            NotifyChange(ObjectKind::Request, reqId, ChangeAction::Changed);
+            LogLanChange(reqId, ObjectKind::Request, ChangeAction::Changed);
         }
     }
     if (!refused.isEmpty()) {
@@ -220,26 +225,67 @@ QString clsClient::Delete(bool removeAll)
         return refused;
     }
     const QString phones = JoinNonEmpty({m_phone[0], m_phone[1], Fax, Mobile});
-    Services().logLanChange(ID, PartyKind::Client, PartyAction::Deleted);
+    LogLanChange(ID, ObjectKind::Client, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id=?"), {ID});
     for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT hist_id FROM est_history WHERE cl_id=?"), {ID});
          !rs->isEOF(); rs->MoveNext()) {
         const qint32 histId = qint32(NullToZero(rs->Fields(0)));
         dbMain->Execute(QStringLiteral("UPDATE est_history SET cl_id=0, cl_name=?, cl_phones=? WHERE hist_id=?"),
                         {name, EmptyToNull(phones), histId});
-        Services().logLanChange(histId, PartyKind::History, PartyAction::Changed);
+        LogLanChange(histId, ObjectKind::History, ChangeAction::Changed);
     }
-    Services().notifyChange(PartyKind::Client, ID, PartyAction::Deleted);
+    NotifyChange(ObjectKind::Client, ID, ChangeAction::Deleted);
     tr.Commit();
     if (HasWorkgroup && !SyncMode) {
         Transaction tu(*dbUser);
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                        "VALUES (?, ?, ?, ?, ?)"),
-                        {UID, ID, name, PartyKind::Client, GetTimeStamp()});
+                        {UID, ID, name, qint32(ObjectKind::Client), GetTimeStamp()});
         tu.Commit();
     }
     emit Changed();
     return {};
+}
+
+void clsClient::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
+{
+    SyncMode = true;
+    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή."),
+                  QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, [&] {
+        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Client));
+        if (ID > 0)
+            Load(ID);
+        // Stamps of 2000-2009 have nine digits: as texts they would sort after those of 2010.
+        const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
+        if (stamp <= LastUpdate && ID != 0)
+            return;
+        const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
+        UID = objUID;
+        LName = text("lname");
+        FName = text("fname");
+        AFM = text("afm");
+        DOY = text("doy");
+        ADT = text("adt");
+        Occup = text("occup");
+        m_phone[0] = text("phone1");
+        m_phone[1] = text("phone2");
+        Fax = text("fax");
+        Mobile = text("mobile");
+        Email = text("email");
+        Address = text("address");
+        City = text("city");
+        Zip = text("zip");
+        Notes = text("notes");
+        for (int i = 0; i < ClientRoleFlags::Count; ++i)
+            m_flags[i] = int(ReceivedNumber(objData, ClientRoleFlags::Column(i)));
+        const QString indate = text("indate").trimmed();
+        InDate = QDate::fromString(indate.left(10), Qt::ISODate);
+        if (!InDate.isValid())
+            InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));
+        LastUpdate = stamp;
+        if (IsDirty())
+            Save();
+    });
 }
 
 QString clsClient::GetDocument() const

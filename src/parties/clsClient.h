@@ -1,6 +1,8 @@
 #pragma once
 // One client of the office: a row of `clients` in the main database.
 
+#include "core/ChangeKinds.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -42,6 +44,8 @@ public:
     bool Load(qint32 clID);
     bool Save();
     QString Delete(bool removeAll);
+    // Applies one client record received from a partner agency; objAction is not used.
+    void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
     QString GetDocument() const;
     // Shows the client file in the print preview; false when the preview is not there.
     bool PrintData() const;

@@ -1,10 +1,11 @@
 #include "parties/clsClientList.h"
-#include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
+#include "core/clsUser.h"
+#include "mainwindow/widgets/Progress.h"
 #include "parties/clsClient.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
-#include "mainwindow/widgets/Progress.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -18,9 +19,8 @@ clsClientList::clsClientList(QObject* parent)
            QStringLiteral("Email"), QStringLiteral("Διεύθυνση"), QStringLiteral("Πόλη"), QStringLiteral("Α.Φ.Μ.")},
           1, 6), 3, parent)
 {
-    auto& hub = PartyEvents::instance();
-    connect(&hub, &PartyEvents::ClientChanged, this, &clsClientList::OnClientChanged);
-    connect(&hub, &PartyEvents::VisChanged, this, [this] {
+    connect(&DBEvents, &clsDBEvents::ClientChanged, this, &clsClientList::OnClientChanged);
+    connect(&DBEvents, &clsDBEvents::VisChanged, this, [this] {
         Load(0);
         emit Changed();
     });
@@ -81,13 +81,12 @@ void clsClientList::Load(qint32 id)
             + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname"),
         params);
     const auto& rows = rs->rows();
-    const int n = int(rows.size());
+    int n = int(rows.size());
     const bool progress = n > 50;
-    int max = n;
     if (progress)
-        ShowProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), max, false);
-    const bool viewAll = Services().viewClients();
-    const qint64 me = Services().currentUserId();
+        ShowProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+    const bool viewAll = CurrentUser.VIEW_CLIENTS;
+    const qint64 me = CurrentUser.ID;
     std::vector<PartyRow> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -125,11 +124,11 @@ void clsClientList::Load(qint32 id)
     }
 }
 
-void clsClientList::OnClientChanged(qint32 id, int action)
+void clsClientList::OnClientChanged(qint32 id, ChangeAction action)
 {
-    if (action == PartyAction::Added || action == PartyAction::Changed)
+    if (action == ChangeAction::Added || action == ChangeAction::Changed)
         Load(id);
-    else if (action == PartyAction::Deleted)
+    else if (action == ChangeAction::Deleted)
         m_model->removeId(id);
     emit Changed();
 }

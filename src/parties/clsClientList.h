@@ -3,6 +3,7 @@
 // rights, follows the change hub, sorts on a header click, finds and deletes.
 
 #include "parties/PartyList.h"
+#include "core/ChangeKinds.h"
 
 #include <QDate>
 
@@ -30,7 +31,7 @@ protected:
     void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
 
 private:
-    void OnClientChanged(qint32 id, int action);
+    void OnClientChanged(qint32 id, ChangeAction action);
 
     bool m_loading = false;
     bool m_pendingFull = false;

@@ -1,9 +1,9 @@
 #include "parties/clsCoworkList.h"
-#include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
+#include "mainwindow/widgets/Progress.h"
 #include "parties/clsCoworker.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
-#include "mainwindow/widgets/Progress.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -16,7 +16,7 @@ clsCoworkList::clsCoworkList(QObject* parent)
                                    -1, -1),
                 3, parent)
 {
-    connect(&PartyEvents::instance(), &PartyEvents::CoworkerChanged, this, &clsCoworkList::OnCoworkerChanged);
+    connect(&DBEvents, &clsDBEvents::CoworkerChanged, this, &clsCoworkList::OnCoworkerChanged);
 }
 
 void clsCoworkList::Initialize(QTreeView* list)
@@ -53,11 +53,10 @@ void clsCoworkList::Load(qint32 id)
             + where + QStringLiteral("ORDER BY co_lname, co_fname"),
         params);
     const auto& rows = rs->rows();
-    const int n = int(rows.size());
+    int n = int(rows.size());
     const bool progress = n > 50;
-    int max = n;
     if (progress)
-        ShowProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), max, false);
+        ShowProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
     std::vector<PartyRow> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -91,11 +90,11 @@ void clsCoworkList::Load(qint32 id)
     }
 }
 
-void clsCoworkList::OnCoworkerChanged(qint32 id, int action)
+void clsCoworkList::OnCoworkerChanged(qint32 id, ChangeAction action)
 {
-    if (action == PartyAction::Added || action == PartyAction::Changed)
+    if (action == ChangeAction::Added || action == ChangeAction::Changed)
         Load(id);
-    else if (action == PartyAction::Deleted)
+    else if (action == ChangeAction::Deleted)
         m_model->removeId(id);
     emit Changed();
 }

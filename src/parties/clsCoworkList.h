@@ -3,6 +3,7 @@
 // through the change hub.
 
 #include "parties/PartyList.h"
+#include "core/ChangeKinds.h"
 
 class clsCoworkList : public PartyList
 {
@@ -22,7 +23,7 @@ protected:
     void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
 
 private:
-    void OnCoworkerChanged(qint32 id, int action);
+    void OnCoworkerChanged(qint32 id, ChangeAction action);
 
     bool m_loading = false;
     bool m_pendingFull = false;

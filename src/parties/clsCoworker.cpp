@@ -1,8 +1,11 @@
 #include "parties/clsCoworker.h"
-#include "parties/PartyLinks.h"
+#include "core/clsDBEvents.h"
+#include "core/mdlLAN_Sync.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
+#include "core/mdlXML.h"
+#include "parties/PartySync.h"
 
 clsCoworker::clsCoworker(QObject* parent) : QObject(parent)
 {
@@ -69,8 +72,10 @@ void clsCoworker::Save()
     const qint32 oldId = ID;
     const QString oldOccup = Occup;
     const qint64 oldStamp = LastUpdate;
-    int action = PartyAction::Added;
+    ChangeAction action = ChangeAction::Added;
     try {
+        // The change notice lives in the main database: its event waits for both commits.
+        Transaction tm(*dbMain);
         Transaction tr(*dbUser);
         auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), {ID},
                                         RecordsetType::Dynaset);
@@ -78,7 +83,7 @@ void clsCoworker::Save()
             rs->AddNew();
         } else {
             rs->Edit();
-            action = PartyAction::Changed;
+            action = ChangeAction::Changed;
         }
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
@@ -107,9 +112,10 @@ void clsCoworker::Save()
         rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
         rs->Update();
         ID = qint32(rs->LastModifiedId());
-        Services().logLanChange(ID, PartyKind::Coworker, action);
-        Services().notifyChange(PartyKind::Coworker, ID, action);
+        LogLanChange(ID, ObjectKind::Coworker, action);
+        NotifyChange(ObjectKind::Coworker, ID, action);
         tr.Commit();
+        tm.Commit();
     } catch (...) {
         ID = oldId;
         Occup = oldOccup;
@@ -117,7 +123,7 @@ void clsCoworker::Save()
         throw;
     }
     m_snapshot = Snapshot();
-    if (action == PartyAction::Added)
+    if (action == ChangeAction::Added)
         emit NewSaved();
     else
         emit Changed();
@@ -125,7 +131,7 @@ void clsCoworker::Save()
 
 void clsCoworker::Delete()
 {
-    Services().logLanChange(ID, PartyKind::Coworker, PartyAction::Deleted);
+    LogLanChange(ID, ObjectKind::Coworker, ChangeAction::Deleted);
     // The estates let go of the partner agent before his row goes, so that a failure in between never
     // leaves an estate pointing at a missing partner agent.
     {
@@ -142,21 +148,60 @@ void clsCoworker::Delete()
                 if (NullToZero(rs->Fields(column)) == ID)
                     dbMain->Execute(QStringLiteral("UPDATE estates SET %1=0 WHERE est_id=?").arg(column), {estId});
             }
-            Services().logLanChange(estId, PartyKind::Estate, PartyAction::Changed);
-            Services().notifyChange(PartyKind::Estate, estId, PartyAction::Changed);
+            LogLanChange(estId, ObjectKind::Estate, ChangeAction::Changed);
+            NotifyChange(ObjectKind::Estate, estId, ChangeAction::Changed);
         }
         tr.Commit();
     }
     {
+        Transaction tm(*dbMain);
         Transaction tu(*dbUser);
         dbUser->Execute(QStringLiteral("DELETE FROM coworkers WHERE co_id=?"), {ID});
         const qint32 id = ID;
-        dbUser->AfterCommit([id] { emit PartyEvents::instance().CoworkerChanged(id, PartyAction::Deleted); });
-        Services().notifyChange(PartyKind::Coworker, ID, PartyAction::Deleted);
+        dbMain->AfterCommit([id] { DBEvents.RaiseCoworkerEvent(id, ChangeAction::Deleted); });
+        NotifyChange(ObjectKind::Coworker, ID, ChangeAction::Deleted);
         if (HasWorkgroup && !SyncMode)
             dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                            "VALUES (?, ?, ?, ?, ?)"),
-                            {UID, ID, DisplayName(), PartyKind::Coworker, GetTimeStamp()});
+                            {UID, ID, DisplayName(), qint32(ObjectKind::Coworker), GetTimeStamp()});
         tu.Commit();
+        tm.Commit();
     }
+}
+
+void clsCoworker::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
+{
+    SyncMode = true;
+    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων συνεργάτη από την παραλαβή."),
+                  QStringLiteral("clsCoworker.SyncUpdate"), objUID, ObjectKind::Coworker, [&] {
+        const qint32 found = GetIDByUID(*dbUser, objUID, int(ObjectKind::Coworker));
+        const bool known = found > 0 && Load(found);
+        // Compared as numbers: as texts a nine-digit stamp of 2009 would beat one of 2010.
+        const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
+        if (known && stamp <= LastUpdate)
+            return;
+        if (!known)
+            ID = 0;
+        const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
+        UID = objUID;
+        LName = text("lname");
+        FName = text("fname");
+        Occup = text("occup");
+        Company = text("company");
+        AFM = text("afm");
+        DOY = text("doy");
+        City = text("city");
+        Address = text("address");
+        Zip = text("zip");
+        m_phone[0] = text("phone1");
+        m_phone[1] = text("phone2");
+        Fax = text("fax");
+        Mobile = text("mobile");
+        URL = text("url");
+        Email = text("email");
+        Notes = text("notes");
+        LastUpdate = stamp;
+        if (IsDirty())
+            Save();
+    });
 }

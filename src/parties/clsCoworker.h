@@ -1,6 +1,8 @@
 #pragma once
 // One partner agent, lawyer or notary: a row of `coworkers` in the user database.
 
+#include "core/ChangeKinds.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,8 @@ public:
     bool Load(qint32 coID);
     void Save();
     void Delete();
+    // Applies one partner-agent record received from a partner agency; objAction is not used.
+    void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
     QString DisplayName() const { return (LName + u' ' + FName).trimmed(); }
 

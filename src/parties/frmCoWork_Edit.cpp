@@ -4,6 +4,7 @@
 #include "core/DialogInput.h"
 #include "core/mdlDataBase.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -59,6 +60,7 @@ QLabel* Caption(const QString& text, bool required = false)
 frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCoWork_Edit"));
+    WindowRegistry::Register(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* top = new QVBoxLayout(this);
     auto* info = new QLabel(QStringLiteral("Συμπληρώστε τα στοιχεία του συνεργάτη σας. Τα πεδία με μπλε τίτλο είναι "

@@ -1,8 +1,11 @@
 #pragma once
-// A record of the change notices and journal entries of the client and partner-agent classes.
+// The user, his right and the LAN journal set for the client and partner-agent tests, and the
+// change notices and journal entries read back from their tables.
 
 #include "core/AppState.h"
+#include "core/clsUser.h"
 #include "core/mdlDataBase.h"
+#include "core/mdlSettings.h"
 #include "parties/PartyLinks.h"
 #include "support/TestFolder.h"
 
@@ -10,33 +13,52 @@
 #include <QTest>
 #include <tuple>
 
-// Records every notice and journal entry in one ordered log and sets the user and his right.
+using Entry = std::tuple<int, qint32, int>;   // kind, id, action
+
 struct PartyRecorder
 {
-    PartyServices saved = Services();
+    clsUser savedUser = CurrentUser;
     PartyHooks savedHooks = Hooks();
-    QList<std::tuple<QString, int, qint32, int>> log;   // "notice"/"journal", kind, id, action
-    qint32 user = 1;
-    bool viewAll = true;
 
     PartyRecorder()
     {
-        auto previousNotify = saved.notifyChange;
-        Services().notifyChange = [this, previousNotify](int kind, qint32 id, int action) {
-            log.append({QStringLiteral("notice"), kind, id, action});
-            previousNotify(kind, id, action);
-        };
-        Services().logLanChange = [this](qint32 id, int kind, int action) {
-            log.append({QStringLiteral("journal"), kind, id, action});
-        };
-        Services().currentUserId = [this] { return user; };
-        Services().viewClients = [this] { return viewAll; };
+        CurrentUser.ID = 1;
+        CurrentUser.VIEW_CLIENTS = true;
+        // Working away from the office, so that every change is journaled.
+        LanSync = 1;
+        LanDBFolder = QStringLiteral("/office");
+        LanOnline = false;
     }
     ~PartyRecorder()
     {
-        Services() = saved;
+        CurrentUser = savedUser;
         Hooks() = savedHooks;
         HasWorkgroup = false;
         ShowHidden = false;
+        LanSync = 0;
+        LanDBFolder.clear();
+    }
+
+    static QList<Entry> read(const QString& sql)
+    {
+        QList<Entry> out;
+        for (auto rs = dbMain->OpenRecordset(sql); !rs->isEOF(); rs->MoveNext())
+            out.append({rs->Fields(0).toInt(), qint32(rs->Fields(1).toInt()), rs->Fields(2).toInt()});
+        return out;
+    }
+    // The change notices in the order they were written.
+    static QList<Entry> notices()
+    {
+        return read(QStringLiteral("SELECT obj_name, obj_id, obj_action FROM dbupdates ORDER BY seq"));
+    }
+    // The journal: one row per record, the latest action.
+    static QList<Entry> journal()
+    {
+        return read(QStringLiteral("SELECT obj_type, obj_id, obj_action FROM lan_sync ORDER BY obj_order"));
+    }
+    static void clearLogs()
+    {
+        dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
+        dbMain->Execute(QStringLiteral("DELETE FROM lan_sync"));
     }
 };

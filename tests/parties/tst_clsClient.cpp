@@ -1,4 +1,5 @@
 #include "PartyFixture.h"
+#include "core/clsDBEvents.h"
 #include "parties/clsClient.h"
 #include "platform/AppServices.h"
 
@@ -31,7 +32,7 @@ private slots:
 
     void newClientDefaults()
     {
-        rec->user = 7;
+        CurrentUser.ID = 7;
         clsClient c;
         QCOMPARE(c.ID, 0);
         QCOMPARE(c.UserID, 7);
@@ -151,15 +152,14 @@ private slots:
     {
         clsClient c;
         c.LName = QStringLiteral("Α");
-        QSignalSpy hub(&PartyEvents::instance(), &PartyEvents::ClientChanged);
+        QSignalSpy hub(&DBEvents, &clsDBEvents::ClientChanged);
         QVERIFY(c.Save());
-        QCOMPARE(rec->log.size(), 2);
-        QCOMPARE(rec->log[0], std::make_tuple(QStringLiteral("notice"), 1, c.ID, 1));
-        QCOMPARE(rec->log[1], std::make_tuple(QStringLiteral("journal"), 1, c.ID, 1));
+        QCOMPARE(rec->notices(), QList<Entry>{Entry(1, c.ID, 1)});
+        QCOMPARE(rec->journal(), QList<Entry>{Entry(1, c.ID, 1)});
         QCOMPARE(hub.count(), 1);
         c.City = QStringLiteral("Πάτρα");
         QVERIFY(c.Save());
-        QCOMPARE(std::get<3>(rec->log.last()), 2);
+        QCOMPARE(rec->notices().last(), Entry(1, c.ID, 2));
     }
 
     void loadOfMissingRowKeepsValuesAndSaveAddsItBack()
@@ -205,7 +205,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO requests (client_id) VALUES (?)"), {c.ID});
         for (int i = 0; i < 3; ++i)
             dbMain->Execute(QStringLiteral("INSERT INTO est_history (cl_id) VALUES (?)"), {c.ID});
-        rec->log.clear();
+        rec->clearLogs();
         QSignalSpy changed(&c, &clsClient::Changed);
         QCOMPARE(c.Delete(false), QString());
         QCOMPARE(changed.count(), 1);
@@ -216,9 +216,9 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM est_history WHERE cl_id=0 AND cl_name=? AND cl_phones=?"),
                                 {QStringLiteral("Κ\"ώστας Νίκος"), QStringLiteral("210, 697")}).toInt(), 3);
         // Journal of the client before its notice; history entries are journaled only.
-        const auto journalClient = rec->log.indexOf(std::make_tuple(QStringLiteral("journal"), 1, c.ID, 3));
-        const auto noticeClient = rec->log.indexOf(std::make_tuple(QStringLiteral("notice"), 1, c.ID, 3));
-        QVERIFY(journalClient >= 0 && noticeClient > journalClient);
+        // The journal entry was written while the row could still give its uid.
+        QVERIFY(rec->journal().contains(Entry(1, c.ID, 3)));
+        QCOMPARE(rec->notices().last(), Entry(1, c.ID, 3));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT item_desc FROM sync_removed WHERE item_uid=? AND item_type=1"), {c.UID})
                      .toString(), QStringLiteral("Κ\"ώστας Νίκος"));
     }
@@ -290,12 +290,12 @@ private slots:
 
     void rightsOfTheUser()
     {
-        rec->user = 2;
-        rec->viewAll = false;
+        CurrentUser.ID = 2;
+        CurrentUser.VIEW_CLIENTS = false;
         QVERIFY(CanSeeClientOf(2));
         QVERIFY(CanSeeClientOf(QVariant()));
         QVERIFY(!CanSeeClientOf(3));
-        rec->viewAll = true;
+        CurrentUser.VIEW_CLIENTS = true;
         QVERIFY(CanSeeClientOf(3));
     }
 };

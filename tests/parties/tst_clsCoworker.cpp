@@ -1,4 +1,5 @@
 #include "PartyFixture.h"
+#include "core/clsDBEvents.h"
 #include "parties/clsCoworker.h"
 
 #include <QSignalSpy>
@@ -52,8 +53,8 @@ private slots:
         QCOMPARE(column(co.ID, QStringLiteral("co_notes")).toString(), QStringLiteral("x"));
         QCOMPARE(co.Notes, QStringLiteral("  x\n"));
         QVERIFY(column(co.ID, QStringLiteral("co_fname")).isNull());
-        QCOMPARE(rec->log.value(0), std::make_tuple(QStringLiteral("journal"), 4, co.ID, 1));
-        QCOMPARE(rec->log.value(1), std::make_tuple(QStringLiteral("notice"), 4, co.ID, 1));
+        QCOMPARE(rec->journal(), QList<Entry>{Entry(4, co.ID, 1)});
+        QCOMPARE(rec->notices(), QList<Entry>{Entry(4, co.ID, 1)});
 
         clsCoworker back;
         QVERIFY(back.Load(co.ID));
@@ -97,9 +98,9 @@ private slots:
         const qint32 a = estate(0, co.ID, 0, co.ID);
         const qint32 b = estate(co.ID, 0, 0, 0);
         const qint32 other = estate(99, 99, 99, 99);
-        rec->log.clear();
-        QSignalSpy deleted(&PartyEvents::instance(), &PartyEvents::CoworkerChanged);
-        QSignalSpy estates(&PartyEvents::instance(), &PartyEvents::EstateChanged);
+        rec->clearLogs();
+        QSignalSpy deleted(&DBEvents, &clsDBEvents::CoworkerChanged);
+        QSignalSpy estates(&DBEvents, &clsDBEvents::EstateChanged);
         co.Delete();
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers")).toInt(), 0);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT est_ownerlowyer + est_notary FROM estates WHERE est_id=?"), {a}).toInt(), 0);
@@ -107,7 +108,7 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT est_coworkerid + est_notary FROM estates WHERE est_id=?"), {other}).toInt(), 198);
         QCOMPARE(estates.count(), 2);
         QCOMPARE(deleted.count(), 2);
-        QCOMPARE(rec->log.first(), std::make_tuple(QStringLiteral("journal"), 4, co.ID, 3));
+        QVERIFY(rec->journal().contains(Entry(4, co.ID, 3)));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 0);
     }
 

@@ -1,4 +1,5 @@
 #include "PartyFixture.h"
+#include "core/clsDBEvents.h"
 #include "parties/clsClientList.h"
 #include "parties/clsCoworkList.h"
 #include "parties/clsCoworker.h"
@@ -83,7 +84,7 @@ private slots:
         client(QStringLiteral("Γάμμα"), {}, 2, 1, QDate(2005, 3, 1));
         client(QStringLiteral("_Κρυφός"));
         ShowHidden = showHidden;
-        rec->viewAll = viewAll;
+        CurrentUser.VIEW_CLIENTS = viewAll;
         clsClientList list;
         list.fltView = quint8(view);
         list.fltDateStart = start;
@@ -134,7 +135,7 @@ private slots:
         const qint32 a = client(QStringLiteral("Άλφα"), {}, 1, 0);
         client(QStringLiteral("Βήτα"), {}, 1, 0);
         const qint32 other = client(QStringLiteral("Ξένος"), {}, 2, 0);
-        rec->viewAll = false;
+        CurrentUser.VIEW_CLIENTS = false;
         clsClientList list;
         list.fltView = 1;
         list.Load(0);
@@ -142,19 +143,19 @@ private slots:
         QSignalSpy changed(&list, &clsClientList::Changed);
         // A client that no longer passes the role filter keeps its row until the next full load.
         dbMain->Execute(QStringLiteral("UPDATE clients SET isseller=0, cl_lastname='Άλφα2' WHERE cl_id=?"), {a});
-        emit PartyEvents::instance().ClientChanged(a, 2);
+        DBEvents.RaiseClientEvent(a, ChangeAction(2));
         QCOMPARE(names(list), (QStringList{QStringLiteral("Άλφα"), QStringLiteral("Βήτα")}));
         QCOMPARE(changed.count(), 2);
-        emit PartyEvents::instance().ClientChanged(other, 2);
+        DBEvents.RaiseClientEvent(other, ChangeAction(2));
         QCOMPARE(list.ListCount(), 2);
         const qint32 c = client(QStringLiteral("Αα"), {}, 1, 0);
-        emit PartyEvents::instance().ClientChanged(c, 1);
+        DBEvents.RaiseClientEvent(c, ChangeAction(1));
         QCOMPARE(names(list).first(), QStringLiteral("Αα"));
-        emit PartyEvents::instance().ClientChanged(c, 3);
-        emit PartyEvents::instance().ClientChanged(c, 3);
+        DBEvents.RaiseClientEvent(c, ChangeAction(3));
+        DBEvents.RaiseClientEvent(c, ChangeAction(3));
         QCOMPARE(list.ListCount(), 2);
         changed.clear();
-        emit PartyEvents::instance().VisChanged();
+        DBEvents.RaiseVisEvent();
         QCOMPARE(names(list), (QStringList{QStringLiteral("Αα"), QStringLiteral("Βήτα")}));
         QCOMPARE(changed.count(), 2);
     }

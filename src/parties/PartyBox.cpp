@@ -1,0 +1,277 @@
+#include "parties/PartyBox.h"
+#include "parties/PartySelect.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlHelpers.h"
+#include "core/mdlMain.h"
+#include "platform/AppServices.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+PartyBox::PartyBox(const QString& name, const QString& selectTip, const QString& addTip, const QString& viewTip,
+                   QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    cursorPos = [] { return QCursor::pos(); };
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    txtName = new QLineEdit;
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setMaxLength(40);
+    txtName->setMouseTracking(true);
+    cmdSelect = new QPushButton(QStringLiteral("..."));
+    cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
+    cmdSelect->setToolTip(selectTip);
+    frButtons = new QWidget;
+    frButtons->setObjectName(QStringLiteral("frButtons"));
+    auto* hover = new QHBoxLayout(frButtons);
+    hover->setContentsMargins(0, 0, 0, 0);
+    hover->setSpacing(0);
+    cmdAdd = new QPushButton;
+    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    cmdAdd->setToolTip(addTip);
+    cmdAdd->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    cmdView = new QPushButton;
+    cmdView->setObjectName(QStringLiteral("cmdView"));
+    cmdView->setToolTip(viewTip);
+    cmdView->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    const int side = twips(315);
+    for (QPushButton* b : {cmdSelect, cmdAdd, cmdView}) {
+        b->setFixedSize(side, side);
+        b->setAutoDefault(false);
+    }
+    txtName->setFixedHeight(side);
+    hover->addWidget(cmdAdd);
+    hover->addWidget(cmdView);
+    row->addWidget(txtName, 1);
+    row->addWidget(frButtons);
+    row->addWidget(cmdSelect);
+    frButtons->hide();
+    fTimer = new QTimer(this);
+    fTimer->setInterval(10);
+    connect(fTimer, &QTimer::timeout, this, &PartyBox::Tick);
+    txtName->installEventFilter(this);
+    setLocked(true);
+
+    connect(txtName, &QLineEdit::textChanged, this, [this] {
+        emit Changed();
+        ApplyViewRule();
+    });
+    connect(cmdSelect, &QPushButton::clicked, this, [this] { Pick(); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this] {
+        const qint32 id = OpenEditor(0);
+        if (id > 0 && LoadName(id))
+            FocusName();
+        ApplyViewRule();
+    });
+    connect(cmdView, &QPushButton::clicked, this, [this] {
+        OpenEditor(m_id);
+        FocusName();
+        ApplyViewRule();
+    });
+}
+
+bool PartyBox::Locked() const
+{
+    return txtName->isReadOnly();
+}
+
+void PartyBox::setLocked(bool locked)
+{
+    txtName->setReadOnly(locked);
+    QPalette p = txtName->palette();
+    p.setColor(QPalette::Base, palette().color(locked ? QPalette::ToolTipBase : QPalette::Base));
+    txtName->setPalette(p);
+    ApplyViewRule();
+}
+
+void PartyBox::setEnabled(bool enabled)
+{
+    QWidget::setEnabled(enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtName, cmdSelect, cmdAdd, cmdView})
+        w->setEnabled(enabled);
+    ApplyViewRule();
+}
+
+QString PartyBox::Text() const
+{
+    return txtName->text();
+}
+
+void PartyBox::setText(const QString& text)
+{
+    txtName->setText(text);
+    ApplyViewRule();
+    emit Changed();
+}
+
+QString PartyBox::ToolTipText() const
+{
+    return txtName->toolTip();
+}
+
+void PartyBox::setToolTipText(const QString& tip)
+{
+    txtName->setToolTip(tip);
+}
+
+void PartyBox::SetShownName(const QString& name)
+{
+    txtName->setText(name);
+}
+
+void PartyBox::ApplyViewRule()
+{
+    cmdView->setEnabled(isEnabled() && m_id > 0);
+}
+
+void PartyBox::FocusName()
+{
+    txtName->setFocus();
+}
+
+bool PartyBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != txtName)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (Locked() && key->key() == Qt::Key_Space) {
+            Pick();
+            return true;
+        }
+        if (!Locked() && (key->key() == Qt::Key_Delete || !key->text().isEmpty()))
+            m_id = 0;
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        Pick();
+        return true;
+    case QEvent::FocusIn:
+        if (m_id > 0)
+            QTimer::singleShot(0, txtName, &QLineEdit::selectAll);
+        break;
+    case QEvent::MouseMove:
+        if (txtName->isEnabled()) {
+            frButtons->show();
+            fTimer->start();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PartyBox::Tick()
+{
+    if (!frButtons->isVisible()) {
+        fTimer->stop();
+        return;
+    }
+    const QPoint at = mapFromGlobal(cursorPos());
+    // The edges count as inside.
+    if (at.x() < 0 || at.y() < 0 || at.x() > width() || at.y() > height())
+        frButtons->hide();
+    if (!frButtons->isVisible())
+        fTimer->stop();
+}
+
+ctlClientBox::ctlClientBox(QWidget* parent)
+    : PartyBox(QStringLiteral("ctlClientBox"), QStringLiteral("Επιλογή του πελάτη από λίστα"),
+               QStringLiteral("Προσθήκη νέου πελάτη"), QStringLiteral("Εμφάνιση στοιχείων πελάτη"), parent)
+{
+}
+
+void ctlClientBox::LockClientForUser()
+{
+    txtName->setEnabled(false);
+    txtName->setEchoMode(QLineEdit::Password);
+    txtName->setStyleSheet(QStringLiteral("lineedit-password-character: 35"));
+    cmdSelect->setEnabled(false);
+}
+
+bool ctlClientBox::LoadName(qint32 id)
+{
+    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_lastname, cl_firstname, cl_phone1, cl_phone2, cl_fax, cl_mobile "
+                                                   "FROM clients WHERE cl_id=?"),
+                                    {id});
+    if (rs->isEOF()) {
+        ApplyViewRule();
+        return false;
+    }
+    m_id = id;
+    SetShownName((NullToEmpty(rs->Fields(0)).toString() + u' ' + NullToEmpty(rs->Fields(1)).toString()).trimmed());
+    Phones = JoinNonEmpty({rs->Fields(2), rs->Fields(3), rs->Fields(4), rs->Fields(5)});
+    emit Loaded();
+    ApplyViewRule();
+    return true;
+}
+
+void ctlClientBox::Pick()
+{
+    QString name = Text().trimmed();
+    const qint32 r = frmClient_Select::SelectClient(m_id, name, window());
+    if (r >= 0 && r != m_id) {
+        if (r > 0) {
+            LoadName(r);
+        } else {
+            m_id = 0;
+            SetShownName(QString());
+        }
+        FocusName();
+    }
+    ApplyViewRule();
+}
+
+qint32 ctlClientBox::OpenEditor(qint32 id)
+{
+    return ViewClient(id);
+}
+
+ctlCoworkBox::ctlCoworkBox(QWidget* parent)
+    : PartyBox(QStringLiteral("ctlCoworkBox"), QStringLiteral("Επιλογή του συνεργάτη από λίστα"),
+               QStringLiteral("Προσθήκη νέου συνεργάτη"), QStringLiteral("Εμφάνιση στοιχείων συνεργάτη"), parent)
+{
+    setToolTipText(QStringLiteral("Ιδιοκτήτης ακινήτου (Space ή διπλό κλικ για επιλογή από λίστα)"));
+}
+
+bool ctlCoworkBox::LoadName(qint32 id)
+{
+    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_lname, co_fname FROM coworkers WHERE co_id=?"), {id});
+    if (rs->isEOF()) {
+        ApplyViewRule();
+        return false;
+    }
+    m_id = id;
+    SetShownName((NullToEmpty(rs->Fields(0)).toString() + u' ' + NullToEmpty(rs->Fields(1)).toString()).trimmed());
+    emit Loaded();
+    ApplyViewRule();
+    return true;
+}
+
+void ctlCoworkBox::Pick()
+{
+    QString name = Text().trimmed();
+    const qint32 r = frmCoWork_Select::SelectCoworker(m_id, name, window());
+    if (r >= 0) {
+        SetShownName(name);
+        m_id = r;
+        FocusName();
+        emit Changed();
+    }
+    ApplyViewRule();
+}
+
+qint32 ctlCoworkBox::OpenEditor(qint32 id)
+{
+    return EditCoworker(id);
+}

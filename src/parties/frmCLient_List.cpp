@@ -1,0 +1,388 @@
+#include "parties/frmCLient_List.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyWindows.h"
+#include "parties/PartyForms.h"
+#include "parties/clsClient.h"
+#include "parties/clsClientList.h"
+#include "core/AppState.h"
+#include "core/mdlDataBase.h"
+#include "core/mdlMain.h"
+#include "core/mdlSettings.h"
+#include "mainwindow/widgets/Progress.h"
+#include "mainwindow/widgets/TBarText.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+// A date picker left empty shows its special (blank) text at the lowest date.
+QDateEdit* DatePicker(const char* name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setSpecialValueText(QStringLiteral(" "));
+    d->setDate(d->minimumDate());
+    return d;
+}
+
+QDate PickedDate(const QDateEdit* d)
+{
+    return d->date() == d->minimumDate() ? QDate() : d->date();
+}
+}
+
+frmCLient_List::frmCLient_List(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmCLient_List"));
+    WindowRegistry::Register(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Κατάλογος πελατών"));
+    resize(twips(14500), twips(7500));
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(2);
+
+    tlBar = new QToolBar;
+    tlBar->setObjectName(QStringLiteral("tlBar"));
+    tlBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tlBar->setMinimumHeight(twips(540));
+    const struct { const char* key; QString caption, tip; QStyle::StandardPixmap icon; } buttons[] = {
+        {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder},
+        {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων πελάτη"), QStyle::SP_FileDialogDetailedView},
+        {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή πελάτη"), QStyle::SP_TrashIcon},
+        {"history", QStringLiteral("Ιστορικό"), QStringLiteral("Ιστορικό συναντήσεων πελάτη"), QStyle::SP_FileDialogInfoView},
+        {"estates", QStringLiteral("Προσφορές"), QStringLiteral("Εμφάνιση ακινήτων που ανήκουν στον πελάτη "), QStyle::SP_DirHomeIcon},
+        {"requests", QStringLiteral("Ζητήσεις"), QStringLiteral("Εμφάνιση ζητήσεων του πελάτη"), QStyle::SP_FileDialogContentsView},
+        {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον πελάτη"), QStyle::SP_CommandLink},
+        {"print", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση καταλόγου πελατών"), QStyle::SP_DialogSaveButton},
+    };
+    for (const auto& b : buttons) {
+        QAction* a = tlBar->addAction(style()->standardIcon(b.icon), b.caption);
+        a->setObjectName(QString::fromLatin1(b.key));
+        a->setToolTip(b.tip);
+    }
+    top->addWidget(tlBar);
+
+    auto* frSearch = new QWidget;
+    frSearch->setObjectName(QStringLiteral("frSearch"));
+    auto* search = new QHBoxLayout(frSearch);
+    search->setContentsMargins(6, 0, 6, 0);
+    txtName = new TBarText;
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtAFM = new TBarText;
+    txtAFM->setObjectName(QStringLiteral("txtAFM"));
+    auto* find = new QLabel;
+    find->setObjectName(QStringLiteral("Picture1"));
+    find->setToolTip(QStringLiteral("Εύρεση"));
+    find->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+    search->addWidget(find);
+    search->addWidget(new QLabel(QStringLiteral("Όνομα")));
+    search->addWidget(txtName, 2);
+    search->addWidget(new QLabel(QStringLiteral("Α.Φ.Μ.")));
+    search->addWidget(txtAFM, 1);
+    search->addStretch(1);
+    top->addWidget(frSearch);
+
+    auto* frView = new QWidget;
+    frView->setObjectName(QStringLiteral("frView"));
+    auto* view = new QHBoxLayout(frView);
+    view->setContentsMargins(6, 0, 6, 0);
+    cmbView = new QComboBox;
+    cmbView->setObjectName(QStringLiteral("cmbView"));
+    cmbView->addItems({QStringLiteral("Όλοι"), QStringLiteral("Πωλητές"), QStringLiteral("Αγοραστές"), QStringLiteral("Εκμισθωτές"),
+                       QStringLiteral("Μισθωτές"), QStringLiteral("Τελικοί πελάτες")});
+    dtFrom = DatePicker("dtFrom");
+    dtTo = DatePicker("dtTo");
+    auto* cmdOK = new QPushButton(QStringLiteral("&ΟΚ"));
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setToolTip(QStringLiteral("Εμφάνιση πελατών βάση ημερομηνίας"));
+    view->addWidget(new QLabel(QStringLiteral("Εμφάνιση")));
+    view->addWidget(cmbView);
+    view->addSpacing(12);
+    view->addWidget(new QLabel(QStringLiteral("Ημ/νία καταχώρησης: από")));
+    view->addWidget(dtFrom);
+    view->addWidget(new QLabel(QStringLiteral("έως")));
+    view->addWidget(dtTo);
+    view->addWidget(cmdOK);
+    view->addStretch();
+    top->addWidget(frView);
+
+    List = new QTreeView;
+    List->setObjectName(QStringLiteral("List"));
+    top->addWidget(List, 1);
+    auto* sBar = new QStatusBar;
+    sBar->setObjectName(QStringLiteral("sBar"));
+    sBarPanel1 = new QLabel;
+    sBar->addWidget(sBarPanel1);
+    top->addWidget(sBar);
+
+    const auto item = [](const char* name) { return static_cast<QObject*>(MainItem(QString::fromLatin1(name))); };
+    const auto button = [this](const char* key) { return static_cast<QObject*>(tlBar->findChild<QAction*>(QString::fromLatin1(key))); };
+    const auto add = [this](const QString& key, QList<QObject*> controls) {
+        controls.removeAll(nullptr);
+        m_borrowed.Add(key, controls);
+    };
+    add(QStringLiteral("edit"), {button("edit"), item("mnClientsEdit")});
+    add(QStringLiteral("del"), {button("del"), item("mnClientsDel")});
+    add(QStringLiteral("hist"), {button("history"), item("mnClientsHistory")});
+    add(QStringLiteral("estates"), {button("estates"), item("mnClientsEstates")});
+    add(QStringLiteral("requests"), {button("requests"), item("mnClientsRequests")});
+    add(QStringLiteral("finalest"), {item("mnClientsFinal")});
+    add(QStringLiteral("email"), {button("email"), item("mnClientsEmail")});
+    add(QStringLiteral("print"), {button("print"), item("mnClientsPrint"), item("mnClientsLabels")});
+    if (HasWorkgroup)
+        add(QStringLiteral("sync"), {item("mnClientSync"), item("mnClientsSyncSep")});
+    add(QStringLiteral("sep"), {item("mnClientsSep"), item("mnClientsSep1")});
+    add(QStringLiteral("list"), {item("mnClientsList"), item("mnClientsListSep")});
+
+    connect(tlBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        const QString key = a->objectName();
+        if (key == QLatin1String("add"))
+            ::EditClient(0, QString(), true);
+        else if (key == QLatin1String("edit"))
+            EditClient();
+        else if (key == QLatin1String("del"))
+            RemoveClient();
+        else if (key == QLatin1String("history"))
+            ViewClientHistory();
+        else if (key == QLatin1String("estates"))
+            ViewClientEstates();
+        else if (key == QLatin1String("requests"))
+            ViewClientRequests();
+        else if (key == QLatin1String("email"))
+            SendEmail();
+        else if (key == QLatin1String("print"))
+            PrintList();
+    });
+    connect(cmbView, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        cList->fltDateStart = PickedDate(dtFrom);
+        cList->fltDateTo = PickedDate(dtTo);
+        cList->Load(0);
+        List->setFocus();
+    });
+    connect(txtName, &TBarText::Change, this, [this] { cList->Find(txtName->Text().trimmed(), QString()); });
+    connect(txtAFM, &TBarText::Change, this, [this] { cList->Find(QString(), txtAFM->Text().trimmed()); });
+}
+
+frmCLient_List::~frmCLient_List()
+{
+    m_borrowed.Clear();
+    SaveColumnWidths();
+    // The list lets go of its view while the view is still whole.
+    delete cList;
+}
+
+frmCLient_List* frmCLient_List::LoadClients(quint8 fltView)
+{
+    auto* w = qobject_cast<frmCLient_List*>(WindowRegistry::Find(QStringLiteral("frmCLient_List")));
+    if (!w)
+        w = new frmCLient_List;
+    delete w->cList;
+    w->cList = new clsClientList(w);
+    w->cList->Initialize(w->List);
+    w->List->setAlternatingRowColors(Gridlines == 1);
+    w->ApplyColumnWidths();
+    connect(w->cList, &clsClientList::Changed, w, &frmCLient_List::UpdateCommands);
+    connect(w->cList, &clsClientList::LeftClick, w, &frmCLient_List::UpdateCommands);
+    connect(w->cList, &clsClientList::DblClick, w, &frmCLient_List::EditClient);
+    connect(w->cList, &clsClientList::RightClick, w, &frmCLient_List::ShowMenu);
+    if (w->cmbView->currentIndex() == fltView)
+        w->ViewChanged();
+    else
+        w->cmbView->setCurrentIndex(fltView);
+    ShowListWindow(w);
+    return w;
+}
+
+void frmCLient_List::ViewChanged()
+{
+    cList->fltView = quint8(cmbView->currentIndex());
+    cList->Load(0);
+    m_borrowed.setVisible(QStringLiteral("finalest"), cList->fltView == 5);
+    List->setFocus();
+}
+
+void frmCLient_List::UpdateCommands()
+{
+    const bool focused = cList->ItemID() > 0;
+    m_borrowed.SetEnabled(focused);
+    m_borrowed.setEnabled(QStringLiteral("print"), cList->ListCount() > 0);
+    // Commands whose subsystem is not there yet stay disabled and say why.
+    const struct { const char* item; bool ready; const char* subsystem; } waiting[] = {
+        {"mnClientsFinal", bool(Hooks().selectFinalEstate), "estates"},
+        {"mnClientsPrint", bool(Hooks().printDocument), "print preview"},
+        {"print", bool(Hooks().printDocument), "print preview"},
+        {"mnClientsLabels", bool(Hooks().addLabel), "labels"},
+        {"mnClientSync", bool(Hooks().postObject), "partner exchange"},
+    };
+    for (const auto& w : waiting) {
+        QAction* a = tlBar->findChild<QAction*>(QString::fromLatin1(w.item));
+        if (!a)
+            a = MainItem(QString::fromLatin1(w.item));
+        if (a && !w.ready) {
+            a->setEnabled(false);
+            a->setToolTip(PendingReason(QString::fromLatin1(w.subsystem)));
+        }
+    }
+    sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" πελάτες "));
+}
+
+void frmCLient_List::OpenEditor(const QString& tabKey)
+{
+    if (const qint32 id = cList->SelectedID(); id > 0)
+        ::EditClient(id, tabKey, true);
+}
+
+void frmCLient_List::EditClient() { OpenEditor(QString()); }
+void frmCLient_List::ViewClientEstates() { OpenEditor(QStringLiteral("estates")); }
+void frmCLient_List::ViewClientRequests() { OpenEditor(QStringLiteral("requests")); }
+void frmCLient_List::ViewClientHistory() { OpenEditor(QStringLiteral("history")); }
+
+void frmCLient_List::RemoveClient()
+{
+    cList->Delete();
+}
+
+void frmCLient_List::ViewFinalClientEstate()
+{
+    if (!Hooks().selectFinalEstate)
+        return;
+    qint32 estate = Hooks().selectFinalEstate(cList->SelectedID());
+    qint32 owner = 0;
+    if (estate > 0)
+        EditEstate(estate, owner);
+}
+
+void frmCLient_List::SendEmail()
+{
+    const QString mail = cList->SelectedMail();
+    if (!mail.contains(u'@')) {
+        MsgBox(QStringLiteral("Δεν έχετε καταχωρήσει διεύθυνση ηλεκτρονικού ταχυδρομείου σε αυτόν τον πελάτη."),
+               MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("Αποστολή Email"));
+        return;
+    }
+    OpenMailAddress(mail);
+}
+
+QList<qint32> frmCLient_List::SelectedIds() const
+{
+    QList<qint32> ids;
+    for (int i = 1; i <= cList->ListCount(); ++i)
+        if (cList->Selected(i))
+            ids << cList->ItemID(i);
+    return ids;
+}
+
+void frmCLient_List::AddLabels()
+{
+    if (Hooks().addLabel)
+        for (qint32 id : SelectedIds())
+            Hooks().addLabel(id, 1);
+}
+
+void frmCLient_List::SyncClients()
+{
+    if (Hooks().postObject)
+        for (qint32 id : SelectedIds())
+            Hooks().postObject(id, int(ObjectKind::Client), int(ChangeAction::Changed));
+}
+
+void frmCLient_List::PrintList()
+{
+    if (!Hooks().printDocument)
+        return;
+    // Every client the user may see, whatever the view, the dates and the hidden state.
+    auto rs = dbMain->OpenRecordset(
+        QStringLiteral("SELECT cl_lastname, cl_firstname, cl_address, cl_city, cl_zip, cl_phone1, cl_phone2, cl_fax, "
+                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname, cl_firstname"));
+    QList<QVariantList> rows;
+    for (const QVariantList& r : rs->rows())
+        if (CanSeeClientOf(r[10]))
+            rows << r;
+    QString body;
+    int n = int(rows.size());
+    if (n > 0) {
+        ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, true);
+        // Names and addresses may come from partners: shown as text, never read as markup.
+        const auto cell = [](const QString& content) { return QStringLiteral("    <td class='cell'>") + content + QStringLiteral("</td>"); };
+        const auto nbsp = [](const QVariant& v) { return IsNull(v) || v.toString().isEmpty() ? QStringLiteral("&nbsp;") : v.toString().toHtmlEscaped(); };
+        body = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='3' align='center'>  <tr valign='top'>");
+        for (const char* h : {"ΟΝΟΜΑ", "ΔΙΕΥΘΥΝΣΗ", "ΠΟΛΗ", "Τ.Κ.", "ΤΗΛΕΦΩΝΑ", "ΚΙΝΗΤΟ", "FAX", "EMAL"})
+            body += QStringLiteral("    <td class='cellb'>") + QString::fromUtf8(h) + QStringLiteral("</td>");
+        body += QStringLiteral("  </tr>");
+        int i = 0;
+        for (const QVariantList& r : rows) {
+            const QString phones = (NullToEmpty(r[5]).toString() + QStringLiteral("   ") + NullToEmpty(r[6]).toString()).trimmed();
+            const QString phoneCell = phones.isEmpty() ? QStringLiteral("&nbsp;")
+                                                       : phones.toHtmlEscaped().replace(QStringLiteral("   "), QStringLiteral("<br>"));
+            body += QStringLiteral("  <tr valign='top'>")
+                + cell((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed().toHtmlEscaped())
+                + cell(nbsp(r[2])) + cell(nbsp(r[3])) + cell(nbsp(r[4])) + cell(phoneCell) + cell(nbsp(r[8]))
+                + cell(nbsp(r[7])) + cell(nbsp(r[9])) + QStringLiteral("  </tr>");
+            UpdateProgress(++i);
+        }
+        body += QStringLiteral("</table>");
+    }
+    Hooks().printDocument(body, QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ"), 7, false);
+    if (n > 0)
+        CloseProgress();
+}
+
+void frmCLient_List::ShowMenu()
+{
+    QMenu* menu = MainWindowParts().menu ? MainWindowParts().menu(QStringLiteral("mnClients")) : nullptr;
+    if (!menu)
+        return;
+    m_borrowed.setVisible(QStringLiteral("list"), false);
+    menu->exec(QCursor::pos());
+    m_borrowed.setVisible(QStringLiteral("list"), true);
+}
+
+void frmCLient_List::ApplyColumnWidths()
+{
+    const auto* model = List->model();
+    if (!model)
+        return;
+    // The designed widths, replaced by the stored ones after the first close.
+    const QString layout = ClientListLayout.isEmpty()
+        ? QStringLiteral("name;180,date;110,tel;150,email;150,address;160,location;110,afm;96")
+        : ClientListLayout;
+    for (const QString& pair : layout.split(u',', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u';', 0, 0);
+        bool ok = false;
+        const int width = pair.section(u';', 1, 1).toInt(&ok);
+        for (int c = 0; ok && c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == key)
+                List->header()->resizeSection(c, width);
+    }
+}
+
+void frmCLient_List::SaveColumnWidths()
+{
+    const auto* model = List->model();
+    if (!model)
+        return;
+    QStringList pairs;
+    for (int c = 0; c < model->columnCount(); ++c)
+        pairs << model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() + u';'
+                     + QString::number(List->header()->sectionSize(c));
+    ClientListLayout = pairs.join(u',');
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The client register: the clients by role and entry date, found by name or tax number, with every
+// client command on the focused or the selected rows.
+
+#include "mainwindow/clsControlList.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QToolBar;
+class QTreeView;
+class TBarText;
+class clsClientList;
+
+class frmCLient_List : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmCLient_List(QWidget* parent = nullptr);
+    ~frmCLient_List() override;
+
+    // Shows the list in that view (0 all, 1..5 a role), loading the window when needed.
+    static frmCLient_List* LoadClients(quint8 fltView);
+
+    void EditClient();
+    void RemoveClient();
+    void ViewClientEstates();
+    void ViewClientRequests();
+    void ViewClientHistory();
+    void ViewFinalClientEstate();
+    void SendEmail();
+    void AddLabels();
+    void SyncClients();
+    void PrintList();
+    void UpdateCommands();
+
+    clsClientList* list() const { return cList; }
+
+private:
+    void OpenEditor(const QString& tabKey);
+    void ViewChanged();
+    void ApplyColumnWidths();
+    void SaveColumnWidths();
+    void ShowMenu();
+    QList<qint32> SelectedIds() const;
+
+    clsClientList* cList = nullptr;
+    clsControlList m_borrowed;
+    QToolBar* tlBar;
+    TBarText *txtName, *txtAFM;
+    QComboBox* cmbView;
+    QDateEdit *dtFrom, *dtTo;
+    QTreeView* List;
+    QLabel* sBarPanel1;
+};

@@ -1,0 +1,344 @@
+#include "PartyFixture.h"
+#include "core/clsDBEvents.h"
+#include "core/mdlHelpers.h"
+#include "core/mdlMain.h"
+#include "parties/PartyBox.h"
+#include "parties/PartySelect.h"
+#include "parties/PartyWindows.h"
+#include "parties/clsClient.h"
+#include "parties/clsClientList.h"
+#include "parties/clsCoworker.h"
+#include "parties/frmCLient_List.h"
+#include "parties/frmClient_Edit.h"
+#include "parties/frmFind_Phone.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+class tst_PartyWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<PartyRecorder> rec;
+
+    static void OnDialog(std::function<void(QDialog*)> fn)
+    {
+        QTimer::singleShot(0, [fn] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            fn(d);
+        });
+    }
+    static qint32 client(const QString& last, const QString& first, qint32 user, const QString& phone = {})
+    {
+        clsClient c;
+        c.LName = last;
+        c.FName = first;
+        c.UserID = user;
+        c.SetPhone(0, phone);
+        c.Save();
+        return c.ID;
+    }
+    static qint32 coworker(const QString& last, const QString& first, const QString& phone)
+    {
+        clsCoworker co;
+        co.LName = last;
+        co.FName = first;
+        co.SetPhone(0, phone);
+        co.Save();
+        return co.ID;
+    }
+    template <typename T>
+    static T* child(QWidget* w, const char* name)
+    {
+        auto* c = w->findChild<T*>(QString::fromLatin1(name));
+        if (!c)
+            qFatal("no child %s", name);
+        return c;
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<TestFolder>();
+        rec = std::make_unique<PartyRecorder>();
+        InstallPartyWindows({});
+    }
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("frm")))
+                delete w;
+        Openers() = {};
+        rec.reset();
+        folder.reset();
+    }
+
+    void editorAddsAClientTypedByKeys()
+    {
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);   // empty surname
+        msgs.expect(MsgResult::Ok);   // saved
+        qint32 id = 0;
+        OnDialog([&](QDialog* d) {
+            QCOMPARE(d->objectName(), QStringLiteral("frmClient_Edit"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("Προσθήκη νέου πελάτη"));
+            auto* lname = child<QLineEdit>(d, "txtLName");
+            QTest::keyClicks(lname, QStringLiteral("   "));
+            QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
+            QCOMPARE(msgs.lastText(), QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"
+                                                     "τουλάχιστον το επίθετό του."));
+            QTest::keyClicks(lname, QStringLiteral("O'Brien \"*\""));
+            lname->setFocus();
+            QTest::keyClick(lname, Qt::Key_Return);
+            QCOMPARE(d->focusWidget(), child<QComboBox>(d, "cmbFName"));
+            QTest::keyClicks(d->focusWidget(), QStringLiteral("Nikos"));
+            auto* roles = child<QListWidget>(d, "lstType");
+            roles->item(2)->setCheckState(Qt::Checked);
+            QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
+            QCOMPARE(msgs.lastText(), QStringLiteral("Ο νέος πελάτης καταχωρήθηκε επιτυχώς."));
+            // Saving again without a change shows nothing.
+            const int shown = msgs.count();
+            QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
+            QCOMPARE(msgs.count(), shown);
+            QVERIFY(child<QTreeView>(d, "estList")->isEnabled());
+            QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+        });
+        id = EditClient(0, QString(), true);
+        QVERIFY(id > 0);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_lastname || '|' || cl_firstname || '|' || islessor FROM clients WHERE cl_id=?"), {id})
+                     .toString(),
+                 QStringLiteral("O'Brien \"*\"|Nikos|1"));
+        QVERIFY(!msgs.unexpected());
+    }
+
+    void editorRefusesAnotherUsersClientWithoutTheRight()
+    {
+        const qint32 other = client(QStringLiteral("Ξένος"), {}, 5);
+        CurrentUser.VIEW_CLIENTS = false;
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QCOMPARE(EditClient(other, QString(), true), 0);
+        QCOMPARE(msgs.lastText(), QStringLiteral("Δέν έχετε το δικαίωμα να δείτε τα στοιχεία αυτού του πελάτη."));
+        CurrentUser.VIEW_CLIENTS = true;
+        OnDialog([](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Επεξεργασία στοιχείων πελάτη (Ξένος)"));
+            d->reject();
+        });
+        QCOMPARE(EditClient(other, QString(), true), other);
+    }
+
+    void viewHasNoListTabsAndHistoryTabOpensThere()
+    {
+        const qint32 id = client(QStringLiteral("Άλφα"), {}, 1);
+        OnDialog([](QDialog* d) {
+            auto* tabs = child<QTabWidget>(d, "TabStrip");
+            QCOMPARE(tabs->count(), 2);
+            QCOMPARE(tabs->tabText(1), QStringLiteral("Σημειώσεις"));
+            d->reject();
+        });
+        QCOMPARE(ViewClient(id), id);
+        OnDialog([](QDialog* d) {
+            QCOMPARE(child<QTabWidget>(d, "TabStrip")->currentIndex(), 4);
+            QVERIFY(!child<QPushButton>(d, "cmdNext")->isEnabled());
+            d->reject();
+        });
+        QCOMPARE(EditClient(id, QStringLiteral("history"), true), id);
+    }
+
+    void clientPickDialogShowsOnlyVisibleClients()
+    {
+        const qint32 own = client(QStringLiteral("Άλφα"), {}, 1);
+        client(QStringLiteral("Ξένος"), {}, 5);
+        client(QStringLiteral("_Κρυφός"), {}, 1);
+        CurrentUser.VIEW_CLIENTS = false;
+        OnDialog([](QDialog* d) {
+            auto* list = child<QTreeWidget>(d, "List");
+            QCOMPARE(list->topLevelItemCount(), 2);
+            QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("<Χωρίς Επιλογή>"));
+            QCOMPARE(list->currentItem(), list->topLevelItem(1));
+            QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+        });
+        QString name = QStringLiteral("Άλφα");
+        QCOMPARE(frmClient_Select::SelectClient(own, name), own);
+        QCOMPARE(name, QStringLiteral("Άλφα"));
+        OnDialog([](QDialog* d) {
+            auto* list = child<QTreeWidget>(d, "List");
+            list->setCurrentItem(list->topLevelItem(0));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QCOMPARE(frmClient_Select::SelectClient(own, name), 0);
+        QCOMPARE(name, QString());
+    }
+
+    void pickFieldsInAHostWindow()
+    {
+        const qint32 a = client(QStringLiteral("Άλφα"), QStringLiteral("Β"), 1, QStringLiteral("210"));
+        const qint32 co = coworker(QStringLiteral("Lawyer"), {}, {});
+        QWidget host;
+        host.setObjectName(QStringLiteral("host"));
+        auto* layout = new QVBoxLayout(&host);
+        auto* cl = new ctlClientBox;
+        auto* cw = new ctlCoworkBox;
+        layout->addWidget(cl);
+        layout->addWidget(cw);
+        host.show();
+
+        QSignalSpy changed(cl, &PartyBox::Changed), loaded(cl, &PartyBox::Loaded);
+        cl->setID(9999);
+        QCOMPARE(changed.count() + loaded.count(), 0);
+        QVERIFY(!cl->findChild<QPushButton*>(QStringLiteral("cmdView"))->isEnabled());
+        QStringList order;
+        connect(cl, &PartyBox::Changed, &host, [&] { order << QStringLiteral("Changed:") + cl->Phones; });
+        connect(cl, &PartyBox::Loaded, &host, [&] { order << QStringLiteral("Loaded:") + cl->Phones; });
+        cl->Phones = QStringLiteral("old");
+        cl->setID(a);
+        QCOMPARE(order, (QStringList{QStringLiteral("Changed:old"), QStringLiteral("Loaded:210")}));
+        QCOMPARE(cl->Text(), QStringLiteral("Άλφα Β"));
+        QVERIFY(cl->findChild<QPushButton*>(QStringLiteral("cmdView"))->isEnabled());
+
+        // The no-selection row empties the field.
+        OnDialog([](QDialog* d) {
+            auto* list = child<QTreeWidget>(d, "List");
+            list->setCurrentItem(list->topLevelItem(0));
+            QTest::mouseClick(child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(cl->findChild<QPushButton*>(QStringLiteral("cmdSelect")), Qt::LeftButton);
+        QCOMPARE(cl->ID(), 0);
+        QCOMPARE(cl->Text(), QString());
+        QCOMPARE(cl->Phones, QStringLiteral("210"));
+
+        // Partner field: a search by name, then Esc keeps the value.
+        OnDialog([](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Επιλογή Συνεργάτη"));
+            QTest::keyClicks(child<QLineEdit>(d, "txtSearch"), QStringLiteral("law"));
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        QTest::mouseClick(cw->findChild<QPushButton*>(QStringLiteral("cmdSelect")), Qt::LeftButton);
+        QCOMPARE(cw->ID(), co);
+        QCOMPARE(cw->Text(), QStringLiteral("Lawyer"));
+        OnDialog([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        QTest::mouseClick(cw->findChild<QPushButton*>(QStringLiteral("cmdSelect")), Qt::LeftButton);
+        QCOMPARE(cw->ID(), co);
+
+        // Unlocked: typing makes it a free-text name.
+        cl->setID(a);
+        cl->setLocked(false);
+        auto* name = cl->findChild<QLineEdit*>(QStringLiteral("txtName"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("x"));
+        QCOMPARE(cl->ID(), 0);
+
+        cl->LockClientForUser();
+        QVERIFY(!name->isEnabled());
+        QVERIFY(!cl->findChild<QPushButton*>(QStringLiteral("cmdSelect"))->isEnabled());
+    }
+
+    void hoverButtonsLeaveWithTheCursor()
+    {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* cl = new ctlClientBox;
+        layout->addWidget(cl);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* buttons = cl->findChild<QWidget*>(QStringLiteral("frButtons"));
+        QPoint cursor = cl->mapToGlobal(QPoint(cl->width(), cl->height()));
+        cl->cursorPos = [&] { return cursor; };
+        QTest::mouseMove(cl->findChild<QLineEdit*>(QStringLiteral("txtName")), QPoint(5, 5));
+        QTRY_VERIFY(buttons->isVisible());
+        QTest::qWait(30);
+        QVERIFY(buttons->isVisible());   // exactly on the edge
+        cursor += QPoint(1, 0);
+        QTRY_VERIFY(!buttons->isVisible());
+    }
+
+    void phoneSearchListsVisibleClientsThenPartners()
+    {
+        client(QStringLiteral("Άλφα"), {}, 1, QStringLiteral("2101234"));
+        client(QStringLiteral("Ξένος"), {}, 5, QStringLiteral("2109999"));
+        coworker(QStringLiteral("Δικηγόρος"), {}, QStringLiteral("210\"5"));
+        CurrentUser.VIEW_CLIENTS = false;
+        auto* w = frmFind_Phone::ShowWindow();
+        auto* phone = child<QLineEdit>(w, "txtPhone");
+        auto* find = child<QPushButton>(w, "cmdFind");
+        auto* list = child<QTreeWidget>(w, "List");
+        QTest::keyClicks(phone, QStringLiteral("   "));
+        QVERIFY(!find->isEnabled());
+        QTest::keyClicks(phone, QStringLiteral("210 "));
+        QTest::mouseClick(find, Qt::LeftButton);
+        QCOMPARE(phone->text(), QStringLiteral("210"));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Άλφα"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("210\"5"));
+        CurrentUser.VIEW_CLIENTS = true;
+        QTest::mouseClick(find, Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 3);
+
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        phone->setText(QStringLiteral("\"'"));
+        QTest::mouseClick(find, Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(msgs.lastText(), QStringLiteral("Δεν βρέθηκε πελάτης ή συνεργάτης με τον αριθμό τηλεφώνου που πληκτρολογήσατε."));
+        QCOMPARE(frmFind_Phone::ShowWindow(), w);
+    }
+
+    void clientListPrintsOnlyVisibleClients()
+    {
+        client(QStringLiteral("Άλφα"), {}, 1, QStringLiteral("210"));
+        client(QStringLiteral("Ξένος"), {}, 5);
+        client(QStringLiteral("<b>Βήτα</b>"), {}, 1);
+        CurrentUser.VIEW_CLIENTS = false;
+        QString printed;
+        Hooks().printDocument = [&](const QString& body, const QString& title, int, bool) { printed = title + body; };
+        auto* w = frmCLient_List::LoadClients(0);
+        QCOMPARE(w->list()->ListCount(), 2);
+        w->PrintList();
+        QVERIFY(printed.startsWith(QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ<table")));
+        QVERIFY(printed.contains(QStringLiteral("Άλφα")));
+        QVERIFY(printed.contains(QStringLiteral("&lt;b&gt;Βήτα&lt;/b&gt;")));
+        QVERIFY(!printed.contains(QStringLiteral("Ξένος")));
+    }
+
+    void receivedRecordsCheckUidAndStamp()
+    {
+        // A malformed uid is reported and its queue row consumed; nothing is written.
+        const QString bad = QStringLiteral("x\" OR \"1\"=\"1");
+        dbUser->Execute(QStringLiteral("INSERT INTO sync_get (obj_uid, obj_type) VALUES (?, 1)"), {bad});
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        clsClient().SyncUpdate(bad, ChangeAction::Changed, QStringLiteral("<lname>Χ</lname><update>1001011200</update>"));
+        QVERIFY(msgs.lastText().startsWith(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή.\n"
+                                                          "Κωδικός αντικειμένου: ") + bad));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_get")).toInt(), 0);
+
+        // A 2009 stamp (nine digits) is older than one of 2010, though larger as text.
+        clsCoworker co;
+        co.LName = QStringLiteral("Τοπικός");
+        co.Save();
+        dbUser->Execute(QStringLiteral("UPDATE coworkers SET last_update=1001011200"));
+        clsCoworker().SyncUpdate(co.UID, ChangeAction::Changed, QStringLiteral("<lname>Παλιός</lname><update>912311200</update>"));
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT co_lname FROM coworkers")).toString(), QStringLiteral("Τοπικός"));
+        clsCoworker().SyncUpdate(co.UID, ChangeAction::Changed, QStringLiteral("<lname>Νέος</lname><update>1001011201</update>"));
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT co_lname || update_mode FROM coworkers")).toString(), QStringLiteral("Νέος2"));
+        QCOMPARE(msgs.count(), 1);
+    }
+};
+
+QTEST_MAIN(tst_PartyWindows)
+#include "tst_partywindows.moc"
