@@ -55,7 +55,8 @@ bool ShellOpen(const QString& target)
     QUrl url;
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     const auto m = scheme.match(t);
-    const QString s = m.hasMatch() ? m.captured(1).toLower() : QString();
+    // "www.site.gr:8080" names no scheme: a port after a dotted name is not one.
+    const QString s = m.hasMatch() && !m.captured(1).contains(QLatin1Char('.')) ? m.captured(1).toLower() : QString();
     if (t.startsWith(QLatin1Char('/')) || s == QLatin1String("file")) {
         url = t.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(t) : QUrl(t);
         if (!QFileInfo::exists(url.toLocalFile()))

@@ -1,0 +1,63 @@
+#include "platform/AppServices.h"
+#include "support/ScriptedMessages.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+#include <QTest>
+#include <QUrl>
+
+class tst_AppServices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shellOpenHandsOnlySafeTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("opened");   // empty: refused
+        QTest::newRow("http") << "http://www.site.gr/a" << "http://www.site.gr/a";
+        QTest::newRow("https") << "https://site.gr" << "https://site.gr";
+        QTest::newRow("bare address") << "www.site.gr" << "http://www.site.gr";
+        QTest::newRow("bare address with port") << "www.site.gr:8080" << "http://www.site.gr:8080";
+        QTest::newRow("mail") << "mailto:info@site.gr" << "mailto:info@site.gr";
+        QTest::newRow("mail with headers") << "mailto:a@site.gr?subject=x&body=y" << "";
+        QTest::newRow("script") << "javascript:alert(1)" << "";
+        QTest::newRow("other scheme") << "ftp://site.gr" << "";
+        QTest::newRow("missing file") << "/no/such/file.html" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void shellOpenHandsOnlySafeTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, opened);
+        QList<QUrl> handed;
+        const auto previous = SetShellOpenHandler([&handed](const QUrl& url) {
+            handed << url;
+            return true;
+        });
+        QCOMPARE(ShellOpen(target), !opened.isEmpty());
+        SetShellOpenHandler(previous);
+        if (opened.isEmpty())
+            QVERIFY(handed.isEmpty());
+        else
+            QCOMPARE(handed, QList<QUrl>{QUrl(opened)});
+    }
+
+    void shellOpenOpensTheProgramsOwnFilesAndSaysWhenTheDesktopCanNot()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("page.html"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        const auto previous = SetShellOpenHandler([](const QUrl& url) { return !url.isLocalFile(); });
+        QVERIFY(!ShellOpen(file));
+        SetShellOpenHandler(previous);
+        QVERIFY(msgs.lastText().endsWith(file));
+    }
+};
+
+QTEST_MAIN(tst_AppServices)
+#include "tst_appservices.moc"
