@@ -4,6 +4,7 @@
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/clsDBEvents.h"
+#include "core/clsUser.h"
 #include "parties/clsClientList.h"
 #include "support/TestFolder.h"
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
                              QDate(2000, 1, 1).addDays(i % 8000).toString(Qt::ISODate), 2401011200LL});
         tr.Commit();
     }
+    // The built-in administrator, who sees every client, as the default user logs in.
+    CurrentUser.LoginDefault();
     QTreeView view;
     clsClientList list;
     list.Initialize(&view);
