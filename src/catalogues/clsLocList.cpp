@@ -339,25 +339,14 @@ QString clsLocList::GetItemsToPost() const
 
 bool clsLocList::UpdatePosted(const QString& inData)
 {
-    int errors = 0;
-    const QStringList pieces = SplitXMLElements(inData, QStringLiteral("result"));
-    for (int i = 0; i + 1 < pieces.size(); ++i) {
-        const QString& piece = pieces.at(i);
-        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString());
-        if (table < 1 || table > 4)
-            continue;
-        if (GetXMLValue(piece, QStringLiteral("error"), 2).toString().trimmed().toLongLong() != 0) {
-            ++errors;
-            continue;
-        }
-        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
-        if (id <= 0)
-            continue;
-        List(keyOf(id))->PostAction = 4;
-        dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
-                        {GetTimeStamp(), id});
-    }
-    return errors == 0;
+    // Tables 1 to 4 are the four location levels.
+    return ForEachPublished(
+        inData, [](int table) { return table >= 1 && table <= 4; },
+        [this](int, qint32 id) {
+            List(keyOf(id))->PostAction = 4;
+            dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
+                            {GetTimeStamp(), id});
+        });
 }
 
 namespace {

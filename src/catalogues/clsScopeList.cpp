@@ -194,24 +194,13 @@ QString clsScopeList::GetItemsToPost() const
 
 bool clsScopeList::UpdatePosted(const QString& inData)
 {
-    int errors = 0;
-    const QStringList pieces = SplitXMLElements(inData, QStringLiteral("result"));
-    for (int i = 0; i + 1 < pieces.size(); ++i) {
-        const QString& piece = pieces.at(i);
-        if (IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString()) != WebTableScopes)
-            continue;
-        if (GetXMLValue(piece, QStringLiteral("error"), 2).toString().trimmed().toLongLong() != 0) {
-            ++errors;
-            continue;
-        }
-        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
-        if (id <= 0)
-            continue;
-        List(keyOf(id))->PostAction = 4;
-        dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=4, last_update=? WHERE scope_id=?"),
-                        {GetTimeStamp(), id});
-    }
-    return errors == 0;
+    return ForEachPublished(
+        inData, [](int table) { return table == WebTableScopes; },
+        [this](int, qint32 id) {
+            List(keyOf(id))->PostAction = 4;
+            dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=4, last_update=? WHERE scope_id=?"),
+                            {GetTimeStamp(), id});
+        });
 }
 
 void clsScopeList::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)

@@ -182,3 +182,26 @@ QStringList InstalledLanguageCodes()
 {
     return g_languageCodes ? g_languageCodes() : QStringList();
 }
+
+bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
+                      const std::function<void(int table, qint32 id)>& published)
+{
+    int errors = 0;
+    QStringList pieces = SplitXMLElements(reply, QStringLiteral("result"));
+    // The text after the last closing tag is no result.
+    if (!pieces.isEmpty())
+        pieces.removeLast();
+    for (const QString& piece : std::as_const(pieces)) {
+        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString());
+        if (!wanted(table))
+            continue;
+        if (GetXMLValue(piece, QStringLiteral("error"), 2).toString().trimmed().toLongLong() != 0) {
+            ++errors;
+            continue;
+        }
+        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
+        if (id > 0)
+            published(table, id);
+    }
+    return errors == 0;
+}

@@ -32,6 +32,11 @@ QString URLEncode(const QString& text);
 QString MakeChunk(int table, int action, const QString& data);
 // The web table number of a table name (exact case); 0 for any other name.
 int IsPublishTable(const QString& name);
+// Walks the server's reply to a publishing post: each <result> whose table `wanted` accepts and that
+// carries no error hands its table number and id (above 0) to `published`. False when one of the
+// accepted results carries an error.
+bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
+                      const std::function<void(int table, qint32 id)>& published);
 // One "lang" block per installed language: its 1-based position as "id" and its part of the
 // language-tagged value, escaped, as "text". Null gives "".
 QString MakeLangXML(const QVariant& value);

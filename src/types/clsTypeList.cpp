@@ -272,35 +272,23 @@ QString clsTypeList::GetFieldsToPost() const
 
 bool clsTypeList::UpdatePosted(const QString& inData)
 {
-    QStringList pieces = SplitXMLElements(inData, u"result"_s);
-    if (!pieces.isEmpty())
-        pieces.removeLast();
-    int errors = 0;
     Transaction tx(*dbMain);
     reloadOnRollback();
-    for (const QString& piece : std::as_const(pieces)) {
-        const int table = IsPublishTable(GetXMLValue(piece, u"table"_s, 1).toString());
-        if (table != WebTableTypes && table != WebTableTypeFields)
-            continue;
-        if (GetXMLValue(piece, u"error"_s, 2).toLongLong() != 0) {
-            ++errors;
-            continue;
-        }
-        const qint32 id = qint32(GetXMLValue(piece, u"id"_s, 2).toLongLong());
-        if (id <= 0)
-            continue;
-        if (table == WebTableTypes) {
-            List(keyOf(id))->PostAction = PostPublished;
-            dbMain->Execute(u"UPDATE types SET type_postaction=?, last_update=? WHERE type_id=?"_s,
-                            {PostPublished, GetTimeStamp(), id});
-        } else {
-            List(keyOf(GetFieldTypeID(id)))->Fields(keyOf(id))->PostAction = PostPublished;
-            dbMain->Execute(u"UPDATE type_fields SET field_postaction=?, last_update=? WHERE field_id=?"_s,
-                            {PostPublished, GetTimeStamp(), id});
-        }
-    }
+    const bool ok = ForEachPublished(
+        inData, [](int table) { return table == WebTableTypes || table == WebTableTypeFields; },
+        [this](int table, qint32 id) {
+            if (table == WebTableTypes) {
+                List(keyOf(id))->PostAction = PostPublished;
+                dbMain->Execute(u"UPDATE types SET type_postaction=?, last_update=? WHERE type_id=?"_s,
+                                {PostPublished, GetTimeStamp(), id});
+            } else {
+                List(keyOf(GetFieldTypeID(id)))->Fields(keyOf(id))->PostAction = PostPublished;
+                dbMain->Execute(u"UPDATE type_fields SET field_postaction=?, last_update=? WHERE field_id=?"_s,
+                                {PostPublished, GetTimeStamp(), id});
+            }
+        });
     tx.Commit();
-    return errors == 0;
+    return ok;
 }
 
 void clsTypeList::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
