@@ -1,4 +1,5 @@
 #include "types/frmEstate_Types.h"
+#include "core/Icons.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlXML.h"
 #include "mainwindow/widgets/TBarText.h"
@@ -17,7 +18,6 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -107,6 +107,8 @@ void frmEstate_Types::buildUi()
     auto* btnAdd = new QToolButton(this);
     btnAdd->setObjectName(u"btnAdd"_s);
     btnAdd->setText(u"Προσθήκη"_s);
+    btnAdd->setIcon(AppIcon(u"add"_s));
+    btnAdd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnAdd->setToolTip(u"Προσθήκη νέας κατηγορίας ή είδους"_s);
     btnAdd->setPopupMode(QToolButton::MenuButtonPopup);
     auto* addMenu = new QMenu(btnAdd);
@@ -115,22 +117,35 @@ void frmEstate_Types::buildUi()
     btnAdd->setMenu(addMenu);
     tlBar->addWidget(btnAdd);
     QAction* btnEdit = action("btnEdit", u"Επεξεργασία"_s);
+    btnEdit->setIcon(AppIcon(u"edit"_s));
     btnEdit->setToolTip(u"Επεξεργασία ονόματος είδους (Ctrl+E)"_s);
     tlBar->addAction(btnEdit);
     QAction* btnRemove = action("btnRemove", u"Διαγραφή"_s);
+    btnRemove->setIcon(AppIcon(u"remove"_s));
     btnRemove->setToolTip(u"Διαγραφή είδους (Del)"_s);
     tlBar->addAction(btnRemove);
     layout->addWidget(tlBar);
 
     auto* searchBar = new QToolBar(this);
     searchBar->setObjectName(u"tlbrSearch"_s);
-    searchBar->addWidget(new QLabel(u"Εύρεση"_s, this));
+    auto* picSearch = new QLabel(this);
+    picSearch->setObjectName(u"picSearch"_s);
+    picSearch->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
+    picSearch->setToolTip(u"Εύρεση"_s);
+    picSearch->setContentsMargins(4, 0, 4, 0);
+    searchBar->addWidget(picSearch);
+    auto* Label1 = new QLabel(u"Εύρεση"_s, this);
+    Label1->setContentsMargins(0, 0, 4, 0);
+    searchBar->addWidget(Label1);
     txtSearch = new TBarText(this);
     txtSearch->setObjectName(u"txtSearch"_s);
     searchBar->addWidget(txtSearch);
-    QAction* btnFindPrev = action("btnFindPrev", u"<"_s);
+    txtSearch->setMinimumWidth(160);
+    QAction* btnFindPrev = action("btnFindPrev", u"Εύρεση προηγούμενου"_s);
+    btnFindPrev->setIcon(AppIcon(u"findprev"_s));
     btnFindPrev->setToolTip(u"Εύρεση προηγούμενου"_s);
-    QAction* btnFindNext = action("btnFindNext", u">"_s);
+    QAction* btnFindNext = action("btnFindNext", u"Εύρεση επόμενου"_s);
+    btnFindNext->setIcon(AppIcon(u"findnext"_s));
     btnFindNext->setToolTip(u"Εύρεση επόμενου"_s);
     searchBar->addAction(btnFindPrev);
     searchBar->addAction(btnFindNext);
@@ -265,7 +280,7 @@ QTreeWidgetItem* frmEstate_Types::addNode(const QString& key, qint32 parentID, c
 void frmEstate_Types::styleNode(QTreeWidgetItem* node, qint32 parentID, bool isStatic)
 {
     node->setData(0, TagRole, parentID);
-    node->setIcon(0, style()->standardIcon(parentID == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+    node->setIcon(0, AppIcon(parentID == 0 ? u"category"_s : u"type"_s));
     QFont font = node->font(0);
     font.setBold(parentID == 0);
     node->setFont(0, font);
