@@ -10,6 +10,7 @@
 #include "types/frmEstate_TypeFields.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -157,14 +158,21 @@ void frmEstate_Types::buildUi()
     Tree->setHeaderHidden(true);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Tree->installEventFilter(this);
-    body->addWidget(Tree, 1);
+    body->addWidget(Tree, 2);
     List = new QTreeWidget(this);
     List->setObjectName(u"List"_s);
     List->setRootIsDecorated(false);
     List->setHeaderLabels({u"Ονομασία"_s, u"Τύπος"_s, u"Προεπ. Τιμή"_s, u"Web"_s, u"Εκτύπωση"_s});
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     List->installEventFilter(this);
-    body->addWidget(List, 1);
+    // Wide enough for the headers and the longest kind, so the five columns fit without scrolling.
+    const QFontMetrics metrics(List->font());
+    const int padding = 2 * metrics.averageCharWidth();
+    List->setColumnWidth(0, metrics.horizontalAdvance(u"Ονομασία"_s) * 3 / 2 + padding);
+    List->setColumnWidth(1, metrics.horizontalAdvance(u"Νομισματική Μονάδα"_s) + padding);
+    for (int column = 2; column < List->columnCount(); ++column)
+        List->setColumnWidth(column, metrics.horizontalAdvance(List->headerItem()->text(column)) + padding);
+    body->addWidget(List, 3);
     UpDown = new QWidget(this);
     UpDown->setObjectName(u"UpDown"_s);
     UpDown->setToolTip(u"Μετακίνηση χαρακτηριστικού προς τα πάνω ή κάτω"_s);
@@ -186,7 +194,7 @@ void frmEstate_Types::buildUi()
     m_path = new QLabel(this);
     sBar->addWidget(m_path, 1);
     layout->addWidget(sBar);
-    resize(640, 420);
+    resize(820, 460);
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { AddType(selectedCategoryID()); });
     for (const char* name : {"btnGroup", "mnNewGroup"})
