@@ -1,9 +1,8 @@
 #include "catalogues/LocationTree.h"
 #include "catalogues/clsLocList.h"
+#include "core/Icons.h"
 
 #include <QCollator>
-#include <QPainter>
-#include <QPixmap>
 #include <QTreeWidget>
 
 namespace {
@@ -12,16 +11,7 @@ constexpr int LevelRole = Qt::UserRole + 1;
 
 QIcon LevelIcon(int level)
 {
-    static const QColor colours[] = {QColor(0x1f, 0x4e, 0x9c), QColor(0x2e, 0x8b, 0x57), QColor(0xc7, 0x7c, 0x0e),
-                                      QColor(0xa0, 0x30, 0x30)};
-    QPixmap pix(12, 12);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colours[qBound(0, level, 3)]);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(2, 2, 8, 8);
-    return QIcon(pix);
+    return AppIcon(QStringLiteral("dot") + QString::number(qBound(0, level, 3) + 1));
 }
 
 bool GreekLess(const QString& a, const QString& b)

@@ -18,7 +18,7 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& caption
     b->setObjectName(name);
     b->setToolTip(tip);
     b->setAutoDefault(false);
-    b->setFixedSize(twips(1335), twips(345));
+    b->setMinimumSize(twips(1335), twips(345));
     return b;
 }
 }
@@ -28,7 +28,6 @@ frmEstate_Scopes::frmEstate_Scopes(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmEstate_Scopes"));
     setWindowTitle(QStringLiteral("Κατάλογος διαθέσεων ακινήτων"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twips(4065), twips(3840));
     auto* layout = new QGridLayout(this);
     List = new QTreeWidget(this);
     List->setObjectName(QStringLiteral("List"));
@@ -44,6 +43,8 @@ frmEstate_Scopes::frmEstate_Scopes(QWidget* parent) : QDialog(parent)
     layout->addWidget(cmdDelete, 2, 1);
     layout->addWidget(cmdClose, 3, 1);
     layout->setRowStretch(4, 1);
+    // The design's size, grown where our fonts need more room for the captions.
+    setFixedSize(QSize(twips(4065), twips(3840)).expandedTo(minimumSizeHint()));
     for (int pos = 1; pos <= ScopeList().ListCount(); ++pos)
         addRow(ScopeList().List(pos)->ID);
     connect(cmdAdd, &QPushButton::clicked, this, &frmEstate_Scopes::cmdAdd_Click);

@@ -1,6 +1,7 @@
 #include "catalogues/frmItem_Edit.h"
 #include "catalogues/clsLanguage.h"
 #include "catalogues/mdlLanguage.h"
+#include "core/Icons.h"
 #include "core/mdlXML.h"
 #include "platform/MsgBox.h"
 #include "platform/AppServices.h"
@@ -54,8 +55,9 @@ void frmItem_Edit::LoadLanguageBoxes()
     for (int k = 1; k <= LangList().ListCount(); ++k) {
         const LangItemPtr lang = LangList().List(k);
         auto* row = new QHBoxLayout;
-        auto* flag = new QLabel(lang->Key, this);
+        auto* flag = new QLabel(this);
         flag->setObjectName(QStringLiteral("picFlag"));
+        flag->setPixmap(LanguageTag(lang->Key));
         flag->setToolTip(lang->LangName);
         flag->setFixedWidth(twips(240) + 8);
         flag->installEventFilter(this);

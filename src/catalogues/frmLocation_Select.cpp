@@ -3,16 +3,17 @@
 #include "catalogues/clsLocList.h"
 #include "catalogues/frmItem_Edit.h"
 #include "catalogues/frmLocation_Move.h"
+#include "core/Icons.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlLAN_Sync.h"
 #include "platform/AppServices.h"
+#include "mainwindow/widgets/TBarText.h"
 #include "platform/MsgBox.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -24,13 +25,16 @@
 namespace {
 const QString DeleteTitle = QStringLiteral("Διαγραφή τοποθεσίας");
 
-QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip)
+QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip,
+                        const QString& icon, Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(caption);
     b->setToolTip(tip);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setIcon(AppIcon(icon));
+    b->setToolButtonStyle(style);
+    b->setAutoRaise(true);
     return b;
 }
 
@@ -84,7 +88,8 @@ frmLocation_Select::frmLocation_Select(QWidget* parent) : QDialog(parent), m_tre
 
     auto* tlBar = new QToolBar(this);
     tlBar->setObjectName(QStringLiteral("tlBar"));
-    btnAdd = ToolButton(tlBar, QStringLiteral("btnAdd"), QStringLiteral("Εισαγωγή"), QStringLiteral("Εισαγωγή νέας τοποθεσίας"));
+    btnAdd = ToolButton(tlBar, QStringLiteral("btnAdd"), QStringLiteral("Εισαγωγή"), QStringLiteral("Εισαγωγή νέας τοποθεσίας"),
+                        QStringLiteral("add"));
     btnAdd->setPopupMode(QToolButton::MenuButtonPopup);
     auto* addMenu = new QMenu(btnAdd);
     btnCountry = addMenu->addAction(QStringLiteral("Νέα Χώρα"));
@@ -97,8 +102,10 @@ frmLocation_Select::frmLocation_Select(QWidget* parent) : QDialog(parent), m_tre
     btnTerritory = addMenu->addAction(QStringLiteral("Νέα Περιοχή"));
     btnTerritory->setObjectName(QStringLiteral("btnTerritory"));
     btnAdd->setMenu(addMenu);
-    btnEdit = ToolButton(tlBar, QStringLiteral("btnEdit"), QStringLiteral("Διόρθωση"), QStringLiteral("Διόρθωση ονόματος τοποθεσίας"));
-    btnRemove = ToolButton(tlBar, QStringLiteral("btnRemove"), QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή τοποθεσίας"));
+    btnEdit = ToolButton(tlBar, QStringLiteral("btnEdit"), QStringLiteral("Διόρθωση"), QStringLiteral("Διόρθωση ονόματος τοποθεσίας"),
+                         QStringLiteral("edit"));
+    btnRemove = ToolButton(tlBar, QStringLiteral("btnRemove"), QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή τοποθεσίας"),
+                           QStringLiteral("remove"));
     tlBar->addWidget(btnAdd);
     tlBar->addWidget(btnEdit);
     tlBar->addWidget(btnRemove);
@@ -108,13 +115,19 @@ frmLocation_Select::frmLocation_Select(QWidget* parent) : QDialog(parent), m_tre
     frSearch->setObjectName(QStringLiteral("frSearch"));
     auto* search = new QHBoxLayout(frSearch);
     search->setContentsMargins(4, 0, 4, 0);
+    auto* picSearch = new QLabel(frSearch);
+    picSearch->setObjectName(QStringLiteral("picSearch"));
+    picSearch->setPixmap(AppIcon(QStringLiteral("search")).pixmap(16, 16));
+    picSearch->setToolTip(QStringLiteral("Εύρεση"));
     auto* Label1 = new QLabel(QStringLiteral("Εύρεση"), frSearch);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setToolTip(QStringLiteral("Εύρεση"));
-    txtSearch = new QLineEdit(frSearch);
+    txtSearch = new TBarText(frSearch);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
-    btnFindPrev = ToolButton(frSearch, QStringLiteral("btnFindPrev"), QStringLiteral("<"), QStringLiteral("Εύρεση προηγούμενου"));
-    btnFindNext = ToolButton(frSearch, QStringLiteral("btnFindNext"), QStringLiteral(">"), QStringLiteral("Εύρεση επόμενου"));
+    btnFindPrev = ToolButton(frSearch, QStringLiteral("btnFindPrev"), QString(), QStringLiteral("Εύρεση προηγούμενου"),
+                             QStringLiteral("findprev"), Qt::ToolButtonIconOnly);
+    btnFindNext = ToolButton(frSearch, QStringLiteral("btnFindNext"), QString(), QStringLiteral("Εύρεση επόμενου"),
+                             QStringLiteral("findnext"), Qt::ToolButtonIconOnly);
+    search->addWidget(picSearch);
     search->addWidget(Label1);
     search->addWidget(txtSearch, 1);
     search->addWidget(btnFindPrev);
@@ -154,17 +167,23 @@ frmLocation_Select::frmLocation_Select(QWidget* parent) : QDialog(parent), m_tre
         done(Rejected);
     });
     // The search runs only while the trimmed text is not empty, with the text as typed.
-    connect(txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty())
-            FindNode(text, true);
+    connect(txtSearch, &TBarText::Change, this, [this] { FindNode(txtSearch->Text(), true); });
+    // The window sees Enter first: in pick mode it chooses, otherwise the focus goes to the tree.
+    connect(txtSearch, &TBarText::KeyDown, this, [this](int& key) {
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return;
+        key = 0;
+        if (!m_modeFlag)
+            choose();
+        else
+            Tree->setFocus();
     });
-    connect(txtSearch, &QLineEdit::returnPressed, this, [this] { Tree->setFocus(); });
     connect(btnFindNext, &QToolButton::clicked, this, [this] {
-        FindNode(txtSearch->text(), true);
+        FindNode(txtSearch->Text(), true);
         Tree->setFocus();
     });
     connect(btnFindPrev, &QToolButton::clicked, this, [this] {
-        FindNode(txtSearch->text(), false);
+        FindNode(txtSearch->Text(), false);
         Tree->setFocus();
     });
     connect(Tree, &QTreeWidget::itemClicked, this, [this] {
@@ -187,7 +206,6 @@ frmLocation_Select::frmLocation_Select(QWidget* parent) : QDialog(parent), m_tre
     });
     installEventFilter(this);
     Tree->installEventFilter(this);
-    txtSearch->installEventFilter(this);
 
     connect(&LocList(), &clsLocList::Changed, this, &frmLocation_Select::LocList_Changed);
     m_tree.Load();

@@ -10,7 +10,7 @@ class QStatusBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QLineEdit;
+class TBarText;
 
 class frmLocation_Select : public QDialog
 {
@@ -45,7 +45,7 @@ private:
 
     QTreeWidget* Tree = nullptr;
     LocationTree m_tree;
-    QLineEdit* txtSearch = nullptr;
+    TBarText* txtSearch = nullptr;
     QStatusBar* sBar = nullptr;
     QMenu* mnTree = nullptr;
     QAction *mnNewCountry, *mnNewRegion, *mnNewCity, *mnNewTerritory, *mnEdit, *mnRemove, *mnMoveEstates, *mnSelect,

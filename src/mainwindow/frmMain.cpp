@@ -15,7 +15,7 @@
 #include "core/mdlHelpers.h"
 #include "core/mdlMain.h"
 #include "core/mdlSettings.h"
-#include "mainwindow/MainIcons.h"
+#include "core/Icons.h"
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/ctlKBrd.h"
 #include "mainwindow/frmOptions.h"
@@ -250,7 +250,7 @@ frmMain::frmMain(QWidget* parent)
     WindowRegistry::Register(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Orvalis - Tarnek"_s);
-    setWindowIcon(MainIcon(u"app"_s));
+    setWindowIcon(AppIcon(u"app"_s));
     resize(twips(11370), twips(7275));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -338,7 +338,7 @@ void frmMain::buildMenus()
         {"mnHelpLabels", "labels"}, {"mnHelpCalendar", "calendar"}, {"mnWebSync", "web"}, {"mnOptions", "options"},
         {"mnEstatePost", "publish"}, {"mnReqPost", "publish"}};
     for (const auto& i : icons)
-        m_items.value(QLatin1String(i.item))->setIcon(MainIcon(QLatin1String(i.icon)));
+        m_items.value(QLatin1String(i.item))->setIcon(AppIcon(QLatin1String(i.icon)));
 
     connect(m_menus.value(u"mnWinList"_s), &QMenu::aboutToShow, this, &frmMain::rebuildWindowList);
 }
@@ -357,7 +357,7 @@ void frmMain::buildToolbar()
             continue;
         }
         const QString key = QLatin1String(row.key);
-        QAction* action = m_toolbar->addAction(MainIcon(key), row.caption);
+        QAction* action = m_toolbar->addAction(AppIcon(key), row.caption);
         action->setObjectName(key);
         action->setToolTip(row.tip);
         m_items.insert(key, action);
@@ -394,7 +394,7 @@ void frmMain::buildStatusBar()
     bar->addWidget(m_panel1, 1);
     m_panel2 = new QLabel(bar);
     m_panel2->setObjectName(u"sBarPanel2"_s);
-    m_panel2->setPixmap(MainIcon(u"hidden"_s).pixmap(16, 16));
+    m_panel2->setPixmap(AppIcon(u"hidden"_s).pixmap(16, 16));
     bar->addPermanentWidget(m_panel2);
     m_panel2->setVisible(false);
 }

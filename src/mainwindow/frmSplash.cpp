@@ -1,6 +1,6 @@
 #include "mainwindow/frmSplash.h"
 #include "core/clsUser.h"
-#include "mainwindow/MainIcons.h"
+#include "core/Icons.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 

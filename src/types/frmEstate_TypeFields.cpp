@@ -1,5 +1,6 @@
 #include "types/frmEstate_TypeFields.h"
 #include "core/DialogInput.h"
+#include "core/Icons.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlXML.h"
 #include "mainwindow/widgets/NumericBox.h"
@@ -134,8 +135,9 @@ void frmEstate_TypeFields::LoadLanguageCaptions()
         LimitTyping(box, 20);
         if (!languages[i].fontName.isEmpty())
             box->setFont(QFont(languages[i].fontName, box->font().pointSize()));
-        auto* flag = new QLabel(languages[i].code, frCaption);
+        auto* flag = new QLabel(frCaption);
         flag->setObjectName(u"picFlag"_s + QString::number(i));
+        flag->setPixmap(LanguageTag(languages[i].code));
         flag->setToolTip(i == 0 ? u"Ελληνικά"_s : languages[i].name);
         if (languages.size() == 1) {
             flag->hide();

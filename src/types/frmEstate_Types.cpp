@@ -1,4 +1,5 @@
 #include "types/frmEstate_Types.h"
+#include "core/Icons.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlXML.h"
 #include "mainwindow/widgets/TBarText.h"
@@ -9,6 +10,7 @@
 #include "types/frmEstate_TypeFields.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,7 +19,6 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -107,6 +108,8 @@ void frmEstate_Types::buildUi()
     auto* btnAdd = new QToolButton(this);
     btnAdd->setObjectName(u"btnAdd"_s);
     btnAdd->setText(u"Προσθήκη"_s);
+    btnAdd->setIcon(AppIcon(u"add"_s));
+    btnAdd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnAdd->setToolTip(u"Προσθήκη νέας κατηγορίας ή είδους"_s);
     btnAdd->setPopupMode(QToolButton::MenuButtonPopup);
     auto* addMenu = new QMenu(btnAdd);
@@ -115,22 +118,35 @@ void frmEstate_Types::buildUi()
     btnAdd->setMenu(addMenu);
     tlBar->addWidget(btnAdd);
     QAction* btnEdit = action("btnEdit", u"Επεξεργασία"_s);
+    btnEdit->setIcon(AppIcon(u"edit"_s));
     btnEdit->setToolTip(u"Επεξεργασία ονόματος είδους (Ctrl+E)"_s);
     tlBar->addAction(btnEdit);
     QAction* btnRemove = action("btnRemove", u"Διαγραφή"_s);
+    btnRemove->setIcon(AppIcon(u"remove"_s));
     btnRemove->setToolTip(u"Διαγραφή είδους (Del)"_s);
     tlBar->addAction(btnRemove);
     layout->addWidget(tlBar);
 
     auto* searchBar = new QToolBar(this);
     searchBar->setObjectName(u"tlbrSearch"_s);
-    searchBar->addWidget(new QLabel(u"Εύρεση"_s, this));
+    auto* picSearch = new QLabel(this);
+    picSearch->setObjectName(u"picSearch"_s);
+    picSearch->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
+    picSearch->setToolTip(u"Εύρεση"_s);
+    picSearch->setContentsMargins(4, 0, 4, 0);
+    searchBar->addWidget(picSearch);
+    auto* Label1 = new QLabel(u"Εύρεση"_s, this);
+    Label1->setContentsMargins(0, 0, 4, 0);
+    searchBar->addWidget(Label1);
     txtSearch = new TBarText(this);
     txtSearch->setObjectName(u"txtSearch"_s);
     searchBar->addWidget(txtSearch);
-    QAction* btnFindPrev = action("btnFindPrev", u"<"_s);
+    txtSearch->setMinimumWidth(160);
+    QAction* btnFindPrev = action("btnFindPrev", u"Εύρεση προηγούμενου"_s);
+    btnFindPrev->setIcon(AppIcon(u"findprev"_s));
     btnFindPrev->setToolTip(u"Εύρεση προηγούμενου"_s);
-    QAction* btnFindNext = action("btnFindNext", u">"_s);
+    QAction* btnFindNext = action("btnFindNext", u"Εύρεση επόμενου"_s);
+    btnFindNext->setIcon(AppIcon(u"findnext"_s));
     btnFindNext->setToolTip(u"Εύρεση επόμενου"_s);
     searchBar->addAction(btnFindPrev);
     searchBar->addAction(btnFindNext);
@@ -142,14 +158,21 @@ void frmEstate_Types::buildUi()
     Tree->setHeaderHidden(true);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Tree->installEventFilter(this);
-    body->addWidget(Tree, 1);
+    body->addWidget(Tree, 2);
     List = new QTreeWidget(this);
     List->setObjectName(u"List"_s);
     List->setRootIsDecorated(false);
     List->setHeaderLabels({u"Ονομασία"_s, u"Τύπος"_s, u"Προεπ. Τιμή"_s, u"Web"_s, u"Εκτύπωση"_s});
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     List->installEventFilter(this);
-    body->addWidget(List, 1);
+    // Wide enough for the headers and the longest kind, so the five columns fit without scrolling.
+    const QFontMetrics metrics(List->font());
+    const int padding = 2 * metrics.averageCharWidth();
+    List->setColumnWidth(0, metrics.horizontalAdvance(u"Ονομασία"_s) * 3 / 2 + padding);
+    List->setColumnWidth(1, metrics.horizontalAdvance(u"Νομισματική Μονάδα"_s) + padding);
+    for (int column = 2; column < List->columnCount(); ++column)
+        List->setColumnWidth(column, metrics.horizontalAdvance(List->headerItem()->text(column)) + padding);
+    body->addWidget(List, 3);
     UpDown = new QWidget(this);
     UpDown->setObjectName(u"UpDown"_s);
     UpDown->setToolTip(u"Μετακίνηση χαρακτηριστικού προς τα πάνω ή κάτω"_s);
@@ -171,7 +194,7 @@ void frmEstate_Types::buildUi()
     m_path = new QLabel(this);
     sBar->addWidget(m_path, 1);
     layout->addWidget(sBar);
-    resize(640, 420);
+    resize(820, 460);
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { AddType(selectedCategoryID()); });
     for (const char* name : {"btnGroup", "mnNewGroup"})
@@ -265,7 +288,7 @@ QTreeWidgetItem* frmEstate_Types::addNode(const QString& key, qint32 parentID, c
 void frmEstate_Types::styleNode(QTreeWidgetItem* node, qint32 parentID, bool isStatic)
 {
     node->setData(0, TagRole, parentID);
-    node->setIcon(0, style()->standardIcon(parentID == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+    node->setIcon(0, AppIcon(parentID == 0 ? u"category"_s : u"type"_s));
     QFont font = node->font(0);
     font.setBold(parentID == 0);
     node->setFont(0, font);

@@ -4,6 +4,7 @@
 #include "types/clsTypeList.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +125,10 @@ void frmFilter_Fields::Load(const TypeItemPtr& tItem)
     }
     grid->setRowStretch(type->FieldCount(), 1);
     setWindowTitle(u"Κριτήρια είδους "_s + tItem->TypeName(u"GR"_s));
+    // The title names the type; keep it readable above a short list of fields.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 6 * fontMetrics().height());
 }
 
 void frmFilter_Fields::cmdOK_Click()

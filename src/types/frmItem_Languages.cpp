@@ -2,6 +2,7 @@
 #include "catalogues/clsLocList.h"
 #include "catalogues/clsScopeList.h"
 #include "core/DialogInput.h"
+#include "core/Icons.h"
 #include "core/mdlXML.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -68,16 +69,16 @@ frmItem_Languages::frmItem_Languages(QWidget* parent) : QDialog(parent)
 
     auto* tBar = new QToolBar(this);
     tBar->setObjectName(u"tBar"_s);
-    auto button = [this, tBar](const char* name, const QString& tip) {
-        QAction* a = tBar->addAction(tip.left(1));
+    auto button = [this, tBar](const char* name, const QString& tip, const QString& icon) {
+        QAction* a = tBar->addAction(AppIcon(icon), tip);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(tip);
         m_buttons.append(a);
         return a;
     };
-    QAction* btnGetFromGreek = button("btnGetFromGreek", u"Εισαγωγή τιμής του κελιού από Ελληνικά"_s);
-    QAction* btnGetAllFromGreek = button("btnGetAllFromGreek", u"Εισαγωγή τιμών όλης της γραμμής από Ελληνικά"_s);
-    QAction* btnFindNextBlank = button("btnFindNextBlank", u"Εύρεση επόμενου κενού κελιού"_s);
+    QAction* btnGetFromGreek = button("btnGetFromGreek", u"Εισαγωγή τιμής του κελιού από Ελληνικά"_s, u"fromgreek"_s);
+    QAction* btnGetAllFromGreek = button("btnGetAllFromGreek", u"Εισαγωγή τιμών όλης της γραμμής από Ελληνικά"_s, u"rowfromgreek"_s);
+    QAction* btnFindNextBlank = button("btnFindNextBlank", u"Εύρεση επόμενου κενού κελιού"_s, u"nextblank"_s);
     layout->addWidget(tBar);
     auto* group = new QHBoxLayout;
     group->addWidget(new QLabel(u"Επιλογή Ομάδας"_s, this));

@@ -124,6 +124,13 @@ private slots:
             w->close();
         });
         QCOMPARE(frmLocation_Select::SelectLocation(40), 13);
+        // Typing in the search box finds as it goes; Enter there chooses in pick mode.
+        OnModal([](QWidget* w) {
+            auto* search = w->findChild<QWidget*>(QStringLiteral("txtSearch"))->findChild<QLineEdit*>();
+            search->setText(QStringLiteral("πάτ"));
+            QTest::keyClick(search, Qt::Key_Return);
+        });
+        QCOMPARE(frmLocation_Select::SelectLocation(0), 13);
     }
 
     void removalRefusedWhileInUseAndAskedOtherwise()

@@ -21,7 +21,6 @@ frmChooseFolder::frmChooseFolder(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmChooseFolder"));
     setWindowTitle(QStringLiteral("Επιλογή καταλόγου"));
-    setFixedSize(twips(5430), twips(5340));
 
     lstDrive = new QComboBox(this);
     lstDrive->setObjectName(QStringLiteral("lstDrive"));
@@ -30,6 +29,9 @@ frmChooseFolder::frmChooseFolder(QWidget* parent)
         if (volume.isValid() && !roots.contains(volume.rootPath()))
             roots << volume.rootPath();
     lstDrive->addItems(roots);
+    // A long mount path must not widen the window.
+    lstDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lstDrive->setMinimumContentsLength(12);
 
     m_model = new QFileSystemModel(this);
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -70,6 +72,8 @@ frmChooseFolder::frmChooseFolder(QWidget* parent)
     layout->setRowStretch(4, 1);
     layout->addWidget(txtFolder, 5, 0, 1, 2);
     layout->setColumnStretch(0, 1);
+    // The design's size, grown where our fonts need more room for the captions.
+    setFixedSize(QSize(twips(5430), twips(5340)).expandedTo(minimumSizeHint()));
 
     connect(lstDrive, &QComboBox::currentIndexChanged, this, &frmChooseFolder::driveChanged);
     connect(lstDir, &QTreeView::activated, this, [this](const QModelIndex& index) { moveTo(m_model->filePath(index)); });

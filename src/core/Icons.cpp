@@ -1,5 +1,6 @@
-#include "mainwindow/MainIcons.h"
+#include "core/Icons.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -81,6 +82,64 @@ void page(QPainter& p, const QRectF& r)
         p.drawLine(QPointF(r.left() + 2.5, y), QPointF(r.right() - 2.5, y));
 }
 
+void pencil(QPainter& p)
+{
+    p.setPen(outline(1.0));
+    p.setBrush(kOrange);
+    p.drawPolygon(QPolygonF({QPointF(21, 9), QPointF(23, 11), QPointF(14, 20), QPointF(11.5, 21), QPointF(12, 18.5)}));
+}
+
+void magnifier(QPainter& p, const QPointF& centre, qreal radius)
+{
+    const qreal reach = radius * 0.72;
+    p.setPen(QPen(kLine, radius * 0.45, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre + QPointF(reach, reach), centre + QPointF(radius * 1.75, radius * 1.75));
+    p.setPen(QPen(kBlueDark, qMax<qreal>(1.2, radius * 0.25)));
+    p.setBrush(QColor(0xd8, 0xe8, 0xf8, 220));
+    p.drawEllipse(centre, radius, radius);
+}
+
+void arrow(QPainter& p, bool forward)
+{
+    QPolygonF shape({QPointF(5, 7.5), QPointF(12, 7.5), QPointF(12, 3), QPointF(20, 12), QPointF(12, 21),
+                     QPointF(12, 16.5), QPointF(5, 16.5)});
+    if (!forward) {
+        QTransform mirror;
+        mirror.translate(24, 0);
+        mirror.scale(-1, 1);
+        shape = mirror.map(shape);
+    }
+    p.setPen(outline());
+    p.setBrush(kBlue);
+    p.drawPolygon(shape);
+}
+
+// A grid cell, with a Greek letter when it stands for the Greek column.
+void cell(QPainter& p, const QRectF& r, const QColor& fill, bool greek)
+{
+    p.setPen(outline(1.0));
+    p.setBrush(fill);
+    p.drawRect(r);
+    if (!greek)
+        return;
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(int(qMin(r.width(), r.height()) * 0.8));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("Α"));
+}
+
+void dot(QPainter& p, const QColor& c)
+{
+    QRadialGradient g(QPointF(10, 10), 8);
+    g.setColorAt(0, c.lighter(170));
+    g.setColorAt(1, c);
+    p.setPen(QPen(c.darker(140), 1.0));
+    p.setBrush(g);
+    p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+}
+
 const QHash<QString, Painter>& painters()
 {
     static const QHash<QString, Painter> table = {
@@ -144,10 +203,7 @@ const QHash<QString, Painter>& painters()
          }},
         {QStringLiteral("wordpad"), [](QPainter& p) {
              page(p, QRectF(4, 2, 14, 19));
-             p.setPen(outline(1.0));
-             p.setBrush(kOrange);
-             QPolygonF pen({QPointF(21, 9), QPointF(23, 11), QPointF(14, 20), QPointF(11.5, 21), QPointF(12, 18.5)});
-             p.drawPolygon(pen);
+             pencil(p);
          }},
         {QStringLiteral("hidden"), [](QPainter& p) {
              p.setPen(outline(1.4));
@@ -254,13 +310,81 @@ const QHash<QString, Painter>& painters()
              p.drawArc(QRectF(11, 11, 10, 10), 30 * 16, 270 * 16);
              p.drawPolyline(QPolygonF({QPointF(21, 12.5), QPointF(21.3, 16), QPointF(18, 15.5)}));
          }},
+        {QStringLiteral("add"), [](QPainter& p) {
+             p.setPen(outline());
+             p.setBrush(kGreen);
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(12, 7), QPointF(12, 17));
+             p.drawLine(QPointF(7, 12), QPointF(17, 12));
+         }},
+        {QStringLiteral("edit"), [](QPainter& p) {
+             page(p, QRectF(3, 2, 14, 19));
+             pencil(p);
+         }},
+        {QStringLiteral("remove"), [](QPainter& p) {
+             p.setPen(outline());
+             p.setBrush(kRed);
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+             p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+         }},
+        {QStringLiteral("search"), [](QPainter& p) { magnifier(p, QPointF(10, 10), 6.5); }},
+        {QStringLiteral("findprev"), [](QPainter& p) { arrow(p, false); }},
+        {QStringLiteral("findnext"), [](QPainter& p) { arrow(p, true); }},
+        {QStringLiteral("fromgreek"), [](QPainter& p) {
+             cell(p, QRectF(1.5, 6, 9, 12), kBlue, true);
+             cell(p, QRectF(13.5, 6, 9, 12), kPaper, false);
+             p.setPen(QPen(kOrange, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPolyline(QPolygonF({QPointF(10, 2), QPointF(14, 2.5), QPointF(16.5, 5.5)}));
+         }},
+        {QStringLiteral("rowfromgreek"), [](QPainter& p) {
+             for (int row = 0; row < 2; ++row) {
+                 cell(p, QRectF(1.5, 3 + row * 10, 9, 8), kBlue, true);
+                 cell(p, QRectF(13.5, 3 + row * 10, 9, 8), kPaper, false);
+             }
+             p.setPen(QPen(kOrange, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawLine(QPointF(9, 12), QPointF(15, 12));
+             p.drawPolyline(QPolygonF({QPointF(12.5, 9.5), QPointF(15, 12), QPointF(12.5, 14.5)}));
+         }},
+        {QStringLiteral("nextblank"), [](QPainter& p) {
+             p.setPen(outline(1.0));
+             for (int row = 0; row < 3; ++row)
+                 for (int col = 0; col < 2; ++col) {
+                     const bool blank = row == 2 && col == 1;
+                     p.setBrush(blank ? QColor(0xff, 0xf0, 0xa8) : QColor(0xd8, 0xe6, 0xf5));
+                     p.drawRect(QRectF(2 + col * 9, 2 + row * 6, 9, 6));
+                 }
+             magnifier(p, QPointF(15.5, 15.5), 4);
+         }},
+        {QStringLiteral("category"), [](QPainter& p) {
+             p.setPen(outline());
+             p.setBrush(QColor(0xe0, 0xa8, 0x3c));
+             QPainterPath back;
+             back.moveTo(2, 5);
+             back.lineTo(9, 5);
+             back.lineTo(11, 7.5);
+             back.lineTo(22, 7.5);
+             back.lineTo(22, 20);
+             back.lineTo(2, 20);
+             back.closeSubpath();
+             p.drawPath(back);
+             p.setBrush(QColor(0xf6, 0xcd, 0x6a));
+             p.drawRect(QRectF(2, 10, 20, 10));
+         }},
+        {QStringLiteral("type"), [](QPainter& p) { house(p, QRectF(3, 3, 18, 18), kPaper, kBlue); }},
+        {QStringLiteral("dot1"), [](QPainter& p) { dot(p, kBlueDark); }},
+        {QStringLiteral("dot2"), [](QPainter& p) { dot(p, kGreen); }},
+        {QStringLiteral("dot3"), [](QPainter& p) { dot(p, kOrange); }},
+        {QStringLiteral("dot4"), [](QPainter& p) { dot(p, kRed); }},
     };
     return table;
 }
 
 } // namespace
 
-QIcon MainIcon(const QString& key)
+QIcon AppIcon(const QString& key)
 {
     static QHash<QString, QIcon> cache;
     if (const auto it = cache.constFind(key); it != cache.constEnd())
@@ -273,6 +397,25 @@ QIcon MainIcon(const QString& key)
         icon.addPixmap(render(*found, size));
     cache.insert(key, icon);
     return icon;
+}
+
+QPixmap LanguageTag(const QString& code)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(10);
+    f.setBold(true);
+    const int width = qMax(22, QFontMetrics(f).horizontalAdvance(code) + 8);
+    QPixmap pm(width, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kBlueDark, 1.0));
+    p.setBrush(code == QLatin1String("GR") ? kBlue : QColor(0x5a, 0x67, 0x78));
+    p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, 15), 3, 3);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, width, 16), Qt::AlignCenter, code);
+    return pm;
 }
 
 QIcon Images8x8(const QString& key)
