@@ -181,21 +181,15 @@ const ClientView kClientViews[] = {
     {"final", u"Τελικοί πελάτες"_s, 5},
 };
 
-// Commands whose window belongs to a subsystem that is not part of the program yet. Their items
-// stay in place, disabled; the subsystem routes them when it arrives.
-struct Waiting
-{
-    const char* subsystem;
-    QStringList items;
-};
-
-const QString kParties = u"Clients and partner agents"_s;
-const QString kAdverts = u"Advertisements and printing"_s;
-const QString kEstates = u"Estates"_s;
-const QString kRequests = u"Requests"_s;
-const QString kDiary = u"Diary"_s;
-const QString kWeb = u"Web publishing"_s;
-const QString kExchange = u"Partner exchange"_s;
+// Commands whose window belongs to a part of the program that is not there yet. Their items stay
+// in place, disabled, and their tip names what they wait for; that part routes them when it arrives.
+const QString kParties = u"Πελάτες και συνεργάτες"_s;
+const QString kAdverts = u"Αγγελίες, εκτυπώσεις και ετικέτες"_s;
+const QString kEstates = u"Ακίνητα"_s;
+const QString kRequests = u"Ζητήσεις"_s;
+const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s;
+const QString kWeb = u"Δημοσίευση στο Web"_s;
+const QString kExchange = u"Ανταλλαγή στοιχείων με συνεργάτες"_s;
 
 const QHash<QString, QString>& waitingTable()
 {
@@ -470,9 +464,14 @@ void frmMain::Load()
         ->setText(AutorunReminder == 1 ? u"Απενεργοποίηση από την εκκίνηση των Windows"_s
                                        : u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
 
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-        if (!WaitingFor(it.key()).isEmpty())
-            it.value()->setEnabled(false);
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        const QString waiting = WaitingFor(it.key());
+        if (waiting.isEmpty())
+            continue;
+        it.value()->setEnabled(false);
+        // The status bar says why, also for toolbar buttons, whose tips stay the design's.
+        it.value()->setStatusTip(u"Δεν είναι ακόμη διαθέσιμο (%1)."_s.arg(waiting));
+    }
 
     if (DBUnavailable) {
         // From here on a failing step is skipped: the user must still reach the options to

@@ -337,6 +337,8 @@ private slots:
         // Nothing waits for a subsystem that is part of the program.
         QVERIFY(frmMain::WaitingFor(u"mnExit"_s).isEmpty());
         QVERIFY(frmMain::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
+        // A waiting command says in the status bar what it waits for.
+        QCOMPARE(w.item(u"mnEstateList"_s)->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (Ακίνητα)."_s);
         QCOMPARE(msgs.count(), 0);
     }
 
