@@ -91,6 +91,15 @@ bool PartyList::Selected(int position) const
         && m_view->selectionModel()->isRowSelected(position - 1, {});
 }
 
+QList<qint32> PartyList::SelectedIds() const
+{
+    QList<qint32> ids;
+    for (int i = 1; i <= ListCount(); ++i)
+        if (Selected(i))
+            ids << ItemID(i);
+    return ids;
+}
+
 QString PartyList::SelectedMail() const
 {
     const int r = FocusedRow();

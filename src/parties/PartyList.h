@@ -21,6 +21,8 @@ public:
     // The id at a 1-based position, or of the focused row without one; 0 when there is none.
     qint32 ItemID(std::optional<int> position = std::nullopt) const;
     bool Selected(int position) const;
+    // The ids of the selected rows, in list order.
+    QList<qint32> SelectedIds() const;
     QString SelectedMail() const;
     QString SelectedName() const;
 
