@@ -12,7 +12,6 @@
 #include "mainwindow/widgets/Progress.h"
 #include "mainwindow/widgets/TBarText.h"
 #include "platform/AppServices.h"
-#include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
