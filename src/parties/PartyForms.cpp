@@ -1,8 +1,20 @@
 #include "parties/PartyForms.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 void OpenWebAddress(const QString& address)
 {
@@ -23,4 +35,105 @@ void OpenWebAddress(const QString& address)
 void OpenMailAddress(const QString& address)
 {
     ShellOpen(QStringLiteral("mailto:") + address.trimmed());
+}
+
+PartyDialog::PartyDialog(const QString& name, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(name);
+    WindowRegistry::Register(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+void PartyDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+namespace PartyForm {
+
+QLineEdit* Box(QWidget* parent, const char* name, int max)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(max);
+    return e;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& tip)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* Caption(const QString& text, bool required)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("Label1"));
+    if (required)
+        l->setStyleSheet(QStringLiteral("color: blue"));
+    return l;
+}
+
+void AddIntro(QBoxLayout* layout, const char* name, const QString& text)
+{
+    auto* info = new QLabel(text);
+    info->setObjectName(QString::fromLatin1(name));
+    info->setWordWrap(true);
+    layout->addWidget(info);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule);
+}
+
+void AddButtonRow(QFormLayout* form, const QString& caption, QLineEdit* box, QPushButton* button)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(box);
+    row->addWidget(button);
+    form->addRow(Caption(caption), row);
+}
+
+QPlainTextEdit* AddNotesTab(QTabWidget* tabs, QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    auto* notes = new QPlainTextEdit(page);
+    notes->setObjectName(QStringLiteral("txtNotes"));
+    layout->addWidget(notes);
+    tabs->addTab(page, QStringLiteral("Σημειώσεις"));
+    return notes;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+bool RequireFilled(std::initializer_list<QString> values, const QString& warning)
+{
+    for (const QString& v : values)
+        if (v.trimmed().isEmpty()) {
+            MsgBox(warning, MsgIcon::Warning);
+            return false;
+        }
+    return true;
+}
+
 }

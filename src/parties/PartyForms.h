@@ -1,11 +1,55 @@
 #pragma once
-// What the client and partner-agent editors share: the web address of a partner agent opens only
-// as a web page.
+// What the client and partner-agent editors share: the controls they are built of, the required-field
+// check, Esc left without a binding, and the web address of a partner agent that opens only as a web page.
 
+#include <QDialog>
 #include <QString>
+#include <initializer_list>
+
+class QBoxLayout;
+class QComboBox;
+class QFormLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
 
 // Opens a typed web address: http or https, or none ("www.…" reads as http); anything else is refused
 // with a message.
 void OpenWebAddress(const QString& address);
 // Opens the mail program on a plain address.
 void OpenMailAddress(const QString& address);
+
+// A party editor: registered as a window, without the help button, and Esc has no binding: only the
+// buttons and the close box end it.
+class PartyDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PartyDialog(const QString& name, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+namespace PartyForm {
+QLineEdit* Box(QWidget* parent, const char* name, int max);
+// An editable name list that takes what is typed without adding it to the list.
+QComboBox* Combo(QWidget* parent, const char* name);
+// A button that is never the dialog's default, so that Enter stays with the focus chain.
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& tip);
+// A field's caption; the required fields have a blue one.
+QLabel* Caption(const QString& text, bool required = false);
+// The words above the fields and a rule under them.
+void AddIntro(QBoxLayout* layout, const char* name, const QString& text);
+// A caption over a text box with its button at the right.
+void AddButtonRow(QFormLayout* form, const QString& caption, QLineEdit* box, QPushButton* button);
+// The notes tab on that (named) page; its text box.
+QPlainTextEdit* AddNotesTab(QTabWidget* tabs, QWidget* page);
+// The buttons at the right of a row.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
+// False, after the warning, when any of the values is blank.
+bool RequireFilled(std::initializer_list<QString> values, const QString& warning);
+}

@@ -1,4 +1,5 @@
 #include "parties/PartyList.h"
+#include "mainwindow/widgets/Progress.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -61,6 +62,83 @@ void PartyList::Bind(QTreeView* list)
     list->viewport()->installEventFilter(this);
 }
 
+void PartyList::Load(qint32 id)
+{
+    // A load yields to the event loop through the progress window; what arrives meanwhile waits for its end.
+    if (m_loading) {
+        if (id <= 0)
+            m_pendingFull = true;
+        else if (!m_pendingIds.contains(id))
+            m_pendingIds << id;
+        return;
+    }
+    m_loading = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_loading};
+    WaitCursor wait;
+    LoadRows(id);
+    emit Changed();
+    if (m_pendingFull || !m_pendingIds.isEmpty()) {
+        const bool full = m_pendingFull;
+        const QList<qint32> ids = full ? QList<qint32>() : m_pendingIds;
+        m_pendingFull = false;
+        m_pendingIds.clear();
+        m_loading = false;
+        if (full)
+            Load(0);
+        for (qint32 pendingId : ids)
+            Load(pendingId);
+    }
+}
+
+void PartyList::ShowRows(const std::vector<QVariantList>& rows, qint32 id, const QString& caption,
+                         const std::function<std::optional<PartyRow>(const QVariantList&)>& make)
+{
+    int n = int(rows.size());
+    const bool progress = n > 50;
+    if (progress)
+        ShowProgress(caption, QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+    std::vector<PartyRow> out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        if (std::optional<PartyRow> row = make(rows[size_t(i)])) {
+            if (id > 0)
+                m_model->upsert(std::move(*row));
+            else
+                out.push_back(std::move(*row));
+        }
+        if (progress)
+            UpdateProgress(i + 1);
+    }
+    if (progress)
+        CloseProgress();
+    if (id <= 0)
+        m_model->resetRows(std::move(out), true);
+}
+
+void PartyList::OnRecordChanged(qint32 id, ChangeAction action)
+{
+    if (action == ChangeAction::Added || action == ChangeAction::Changed)
+        Load(id);
+    else if (action == ChangeAction::Deleted)
+        m_model->removeId(id);
+    emit Changed();
+}
+
+void PartyList::FindText(int column, const QString& wanted)
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (m_model->text(r, column).toUpper().startsWith(wanted)) {
+            SelectOnly(r);
+            emit Changed();
+            return;
+        }
+    }
+}
+
 void PartyList::HeaderClick(int column)
 {
     m_model->clickHeader(column);
@@ -89,6 +167,15 @@ bool PartyList::Selected(int position) const
 {
     return m_view && m_view->selectionModel() && position >= 1 && position <= ListCount()
         && m_view->selectionModel()->isRowSelected(position - 1, {});
+}
+
+QList<qint32> PartyList::SelectedIds() const
+{
+    QList<qint32> ids;
+    for (int i = 1; i <= ListCount(); ++i)
+        if (Selected(i))
+            ids << ItemID(i);
+    return ids;
 }
 
 QString PartyList::SelectedMail() const

@@ -3,10 +3,13 @@
 // and selected rows, the header sort and the events raised to the owning window.
 
 #include "parties/PartyListModel.h"
+#include "core/ChangeKinds.h"
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <QTreeView>
 
@@ -17,10 +20,14 @@ public:
     PartyList(PartyListModel* model, int mailColumn, QObject* parent);
     ~PartyList() override;
 
+    // Loads the rows, or the row of that id; one asked for while a load runs waits for its end.
+    void Load(qint32 id);
     int ListCount() const { return m_model->rowCount(); }
     // The id at a 1-based position, or of the focused row without one; 0 when there is none.
     qint32 ItemID(std::optional<int> position = std::nullopt) const;
     bool Selected(int position) const;
+    // The ids of the selected rows, in list order.
+    QList<qint32> SelectedIds() const;
     QString SelectedMail() const;
     QString SelectedName() const;
 
@@ -41,6 +48,16 @@ protected:
     void SelectOnly(int row);
     void FocusRowAt(const QPoint& pos);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Reads the rows (all, or the one of that id) and shows them through ShowRows.
+    virtual void LoadRows(qint32 id) = 0;
+    // Shows what a load read, each row through make() (none: left out), with a progress window over
+    // 50 rows: the row of that id is put in place, without one all the rows are replaced.
+    void ShowRows(const std::vector<QVariantList>& rows, qint32 id, const QString& caption,
+                  const std::function<std::optional<PartyRow>(const QVariantList&)>& make);
+    // A record added, changed or deleted by any window or station.
+    void OnRecordChanged(qint32 id, ChangeAction action);
+    // Focuses the first row whose text in that column starts with wanted (upper case).
+    void FindText(int column, const QString& wanted);
     // The mouse differs between the two lists.
     virtual void OnLeftPress() {}
     virtual void OnClick() {}
@@ -51,6 +68,9 @@ protected:
 
 private:
     int m_mailColumn;
+    bool m_loading = false;
+    bool m_pendingFull = false;
+    QList<qint32> m_pendingIds;
 };
 
 // The hourglass for the length of a load or a delete, also when it ends in an error.

@@ -7,6 +7,7 @@
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlXML.h"
+#include "parties/PartyRecord.h"
 #include "parties/PartySync.h"
 #include "platform/AppServices.h"
 
@@ -52,6 +53,16 @@ QStringList clsClient::Snapshot() const
     return s;
 }
 
+// The plain text fields besides the surname, which is never Null, and the notes, stored trimmed.
+PartyFields clsClient::TextFields()
+{
+    return {{&FName, "cl_firstname", "fname"}, {&AFM, "cl_afm", "afm"},          {&DOY, "cl_doy", "doy"},
+            {&ADT, "cl_adt", "adt"},            {&Occup, "cl_occup", "occup"},   {&m_phone[0], "cl_phone1", "phone1"},
+            {&m_phone[1], "cl_phone2", "phone2"}, {&Fax, "cl_fax", "fax"},       {&Mobile, "cl_mobile", "mobile"},
+            {&Email, "cl_email", "email"},      {&Address, "cl_address", "address"}, {&City, "cl_city", "city"},
+            {&Zip, "cl_zip", "zip"}};
+}
+
 bool clsClient::IsDirty() const
 {
     return Snapshot() != m_snapshot;
@@ -87,19 +98,7 @@ bool clsClient::Load(qint32 clID)
             UID = rs->Fields(QStringLiteral("cl_uid")).toString();
             UserID = qint32(NullToZero(rs->Fields(QStringLiteral("user_id"))));
             LName = text("cl_lastname");
-            FName = text("cl_firstname");
-            AFM = text("cl_afm");
-            DOY = text("cl_doy");
-            ADT = text("cl_adt");
-            Occup = text("cl_occup");
-            m_phone[0] = text("cl_phone1");
-            m_phone[1] = text("cl_phone2");
-            Fax = text("cl_fax");
-            Mobile = text("cl_mobile");
-            Email = text("cl_email");
-            Address = text("cl_address");
-            City = text("cl_city");
-            Zip = text("cl_zip");
+            ReadColumns(*rs, TextFields());
             Notes = text("cl_notes");
             for (int i = 0; i < ClientRoleFlags::Count; ++i)
                 m_flags[i] = int(NullToZero(rs->Fields(ClientRoleFlags::Column(i))));
@@ -123,36 +122,14 @@ bool clsClient::Save()
     ChangeAction action = ChangeAction::Added;
     try {
         Transaction tr(*dbMain);
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), {ID},
-                                        RecordsetType::Dynaset);
-        if (rs->isEOF()) {
-            rs->AddNew();
-        } else {
-            rs->Edit();
-            action = ChangeAction::Changed;
-        }
+        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action);
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
         FName = FName.left(20);
         Occup = Occup.left(40);
-        const auto put = [&](const char* column, const QString& value) {
-            rs->SetField(QString::fromLatin1(column), EmptyToNull(value));
-        };
-        put("cl_firstname", FName);
-        put("cl_afm", AFM);
-        put("cl_doy", DOY);
-        put("cl_adt", ADT);
-        put("cl_occup", Occup);
-        put("cl_phone1", m_phone[0]);
-        put("cl_phone2", m_phone[1]);
-        put("cl_fax", Fax);
-        put("cl_mobile", Mobile);
-        put("cl_email", Email);
-        put("cl_address", Address);
-        put("cl_city", City);
-        put("cl_zip", Zip);
-        put("cl_notes", TrimLines(Notes));
+        WriteColumns(*rs, TextFields());
+        rs->SetField(QStringLiteral("cl_notes"), EmptyToNull(TrimLines(Notes)));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
         rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
@@ -262,19 +239,7 @@ void clsClient::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
         UID = objUID;
         LName = text("lname");
-        FName = text("fname");
-        AFM = text("afm");
-        DOY = text("doy");
-        ADT = text("adt");
-        Occup = text("occup");
-        m_phone[0] = text("phone1");
-        m_phone[1] = text("phone2");
-        Fax = text("fax");
-        Mobile = text("mobile");
-        Email = text("email");
-        Address = text("address");
-        City = text("city");
-        Zip = text("zip");
+        ReadReceived(objData, TextFields());
         Notes = text("notes");
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             m_flags[i] = int(ReceivedNumber(objData, ClientRoleFlags::Column(i)));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 // The five roles a client can have, one byte column each, in this order everywhere.
 namespace ClientRoleFlags {
@@ -20,6 +21,8 @@ constexpr int Count = 5;
 // The column of a role, and of a list view value 1 to 5 (role + 1).
 QString Column(int index);
 }
+
+struct PartyField;
 
 class clsClient : public QObject
 {
@@ -62,6 +65,7 @@ signals:
 
 private:
     QStringList Snapshot() const;
+    std::vector<PartyField> TextFields();
 
     std::array<QString, 2> m_phone;
     std::array<int, ClientRoleFlags::Count> m_flags{};

@@ -1,7 +1,6 @@
 #include "parties/clsClientList.h"
 #include "core/clsDBEvents.h"
 #include "core/clsUser.h"
-#include "mainwindow/widgets/Progress.h"
 #include "parties/clsClient.h"
 #include "core/AppState.h"
 #include "core/mdlDataBase.h"
@@ -19,7 +18,7 @@ clsClientList::clsClientList(QObject* parent)
            QStringLiteral("Email"), QStringLiteral("Διεύθυνση"), QStringLiteral("Πόλη"), QStringLiteral("Α.Φ.Μ.")},
           1, 6), 3, parent)
 {
-    connect(&DBEvents, &clsDBEvents::ClientChanged, this, &clsClientList::OnClientChanged);
+    connect(&DBEvents, &clsDBEvents::ClientChanged, this, &clsClientList::OnRecordChanged);
     connect(&DBEvents, &clsDBEvents::VisChanged, this, [this] {
         Load(0);
         emit Changed();
@@ -55,23 +54,8 @@ QString clsClientList::Condition(qint32 id, QVariantList& params) const
     return c.isEmpty() ? QString() : QStringLiteral("WHERE ") + c.join(QStringLiteral(" AND "));
 }
 
-void clsClientList::Load(qint32 id)
+void clsClientList::LoadRows(qint32 id)
 {
-    // A load yields to the event loop through the progress window; what arrives meanwhile waits for its end.
-    if (m_loading) {
-        if (id <= 0)
-            m_pendingFull = true;
-        else if (!m_pendingIds.contains(id))
-            m_pendingIds << id;
-        return;
-    }
-    m_loading = true;
-    struct Done
-    {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_loading};
-    WaitCursor wait;
     QVariantList params;
     const QString where = Condition(id, params);
     const auto rs = dbMain->OpenRecordset(
@@ -80,79 +64,27 @@ void clsClientList::Load(qint32 id)
                        "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients ")
             + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname"),
         params);
-    const auto& rows = rs->rows();
-    int n = int(rows.size());
-    const bool progress = n > 50;
-    if (progress)
-        ShowProgress(QStringLiteral("Διάβασμα πελατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
     const bool viewAll = CurrentUser.VIEW_CLIENTS;
     const qint64 me = CurrentUser.ID;
-    std::vector<PartyRow> out;
-    out.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const QVariantList& r = rows[size_t(i)];
-        if (viewAll || IsNull(r[1]) || NullToZero(r[1]) == me) {
-            const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
-            PartyRow row;
-            row.id = qint32(NullToZero(r[0]));
-            row.cells = {(s(2) + u' ' + s(3)).trimmed(), QString(),
-                         JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
-            row.date = QDate::fromString(s(12).left(10), Qt::ISODate);
-            if (id > 0)
-                m_model->upsert(std::move(row));
-            else
-                out.push_back(std::move(row));
-        }
-        if (progress)
-            UpdateProgress(i + 1);
-    }
-    if (progress)
-        CloseProgress();
-    if (id <= 0)
-        m_model->resetRows(std::move(out), true);
-    emit Changed();
-    if (m_pendingFull || !m_pendingIds.isEmpty()) {
-        const bool full = m_pendingFull;
-        const QList<qint32> ids = full ? QList<qint32>() : m_pendingIds;
-        m_pendingFull = false;
-        m_pendingIds.clear();
-        m_loading = false;
-        if (full)
-            Load(0);
-        for (qint32 pendingId : ids)
-            Load(pendingId);
-    }
-}
-
-void clsClientList::OnClientChanged(qint32 id, ChangeAction action)
-{
-    if (action == ChangeAction::Added || action == ChangeAction::Changed)
-        Load(id);
-    else if (action == ChangeAction::Deleted)
-        m_model->removeId(id);
-    emit Changed();
+    ShowRows(rs->rows(), id, QStringLiteral("Διάβασμα πελατών"), [&](const QVariantList& r) -> std::optional<PartyRow> {
+        if (!viewAll && !IsNull(r[1]) && NullToZero(r[1]) != me)
+            return std::nullopt;
+        const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
+        PartyRow row;
+        row.id = qint32(NullToZero(r[0]));
+        row.cells = {(s(2) + u' ' + s(3)).trimmed(), QString(),
+                     JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
+        row.date = QDate::fromString(s(12).left(10), Qt::ISODate);
+        return row;
+    });
 }
 
 void clsClientList::Find(const QString& srchName, const QString& srchAFM)
 {
-    int column;
-    QString wanted;
-    if (!srchName.isEmpty()) {
-        column = 0;
-        wanted = srchName.toUpper();
-    } else if (!srchAFM.isEmpty()) {
-        column = 6;
-        wanted = srchAFM.toUpper();
-    } else {
-        return;
-    }
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        if (m_model->text(r, column).toUpper().startsWith(wanted)) {
-            SelectOnly(r);
-            emit Changed();
-            return;
-        }
-    }
+    if (!srchName.isEmpty())
+        FindText(0, srchName.toUpper());
+    else if (!srchAFM.isEmpty())
+        FindText(6, srchAFM.toUpper());
 }
 
 void clsClientList::Delete()

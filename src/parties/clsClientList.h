@@ -18,7 +18,6 @@ public:
     QDate fltDateTo;           // null: no end
 
     void Initialize(QTreeView* list);
-    void Load(qint32 id);
     void Delete();
     void Find(const QString& srchName, const QString& srchAFM);
     qint32 SelectedID() const { return ItemID(); }
@@ -27,13 +26,7 @@ public:
     QString Condition(qint32 id, QVariantList& params) const;
 
 protected:
+    void LoadRows(qint32 id) override;
     void OnLeftPress() override;
     void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
-
-private:
-    void OnClientChanged(qint32 id, ChangeAction action);
-
-    bool m_loading = false;
-    bool m_pendingFull = false;
-    QList<qint32> m_pendingIds;
 };

@@ -1,6 +1,5 @@
 #include "parties/clsCoworkList.h"
 #include "core/clsDBEvents.h"
-#include "mainwindow/widgets/Progress.h"
 #include "parties/clsCoworker.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
@@ -16,7 +15,7 @@ clsCoworkList::clsCoworkList(QObject* parent)
                                    -1, -1),
                 3, parent)
 {
-    connect(&DBEvents, &clsDBEvents::CoworkerChanged, this, &clsCoworkList::OnCoworkerChanged);
+    connect(&DBEvents, &clsDBEvents::CoworkerChanged, this, &clsCoworkList::OnRecordChanged);
 }
 
 void clsCoworkList::Initialize(QTreeView* list)
@@ -25,22 +24,8 @@ void clsCoworkList::Initialize(QTreeView* list)
         Bind(list);
 }
 
-void clsCoworkList::Load(qint32 id)
+void clsCoworkList::LoadRows(qint32 id)
 {
-    if (m_loading) {
-        if (id <= 0)
-            m_pendingFull = true;
-        else if (!m_pendingIds.contains(id))
-            m_pendingIds << id;
-        return;
-    }
-    m_loading = true;
-    struct Done
-    {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_loading};
-    WaitCursor wait;
     QVariantList params;
     QString where;
     if (id > 0) {
@@ -52,51 +37,13 @@ void clsCoworkList::Load(qint32 id)
                        "FROM coworkers ")
             + where + QStringLiteral("ORDER BY co_lname, co_fname"),
         params);
-    const auto& rows = rs->rows();
-    int n = int(rows.size());
-    const bool progress = n > 50;
-    if (progress)
-        ShowProgress(QStringLiteral("Ανάγνωση συνεργατών"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
-    std::vector<PartyRow> out;
-    out.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const QVariantList& r = rows[size_t(i)];
+    ShowRows(rs->rows(), id, QStringLiteral("Ανάγνωση συνεργατών"), [](const QVariantList& r) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
         PartyRow row;
         row.id = qint32(NullToZero(r[0]));
         row.cells = {(s(1) + u' ' + s(2)).trimmed(), s(3), JoinNonEmpty({r[4], r[5], r[6], r[7]}), s(8)};
-        if (id > 0)
-            m_model->upsert(std::move(row));
-        else
-            out.push_back(std::move(row));
-        if (progress)
-            UpdateProgress(i + 1);
-    }
-    if (progress)
-        CloseProgress();
-    if (id <= 0)
-        m_model->resetRows(std::move(out), true);
-    emit Changed();
-    if (m_pendingFull || !m_pendingIds.isEmpty()) {
-        const bool full = m_pendingFull;
-        const QList<qint32> ids = full ? QList<qint32>() : m_pendingIds;
-        m_pendingFull = false;
-        m_pendingIds.clear();
-        m_loading = false;
-        if (full)
-            Load(0);
-        for (qint32 pendingId : ids)
-            Load(pendingId);
-    }
-}
-
-void clsCoworkList::OnCoworkerChanged(qint32 id, ChangeAction action)
-{
-    if (action == ChangeAction::Added || action == ChangeAction::Changed)
-        Load(id);
-    else if (action == ChangeAction::Deleted)
-        m_model->removeId(id);
-    emit Changed();
+        return row;
+    });
 }
 
 int clsCoworkList::CountEstates(qint32 id)
@@ -107,19 +54,8 @@ int clsCoworkList::CountEstates(qint32 id)
 void clsCoworkList::Find(const QString& coName)
 {
     const QString wanted = coName.toUpper().trimmed();
-    if (wanted.isEmpty())
-        return;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        if (m_model->text(r, 0).toUpper().startsWith(wanted)) {
-            if (m_view) {
-                const QModelIndex idx = m_model->index(r, 0);
-                m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                m_view->scrollTo(idx);
-            }
-            emit Changed();
-            return;
-        }
-    }
+    if (!wanted.isEmpty())
+        FindText(0, wanted);
 }
 
 void clsCoworkList::Delete()

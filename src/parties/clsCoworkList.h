@@ -12,20 +12,13 @@ public:
     explicit clsCoworkList(QObject* parent = nullptr);
 
     void Initialize(QTreeView* list);
-    void Load(qint32 id);
     void Delete();
     void Find(const QString& coName);
     // Estates whose partner agent is that id; lawyers and notaries are not counted.
     static int CountEstates(qint32 id);
 
 protected:
+    void LoadRows(qint32 id) override;
     void OnClick() override { emit LeftClick(); }
     void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
-
-private:
-    void OnCoworkerChanged(qint32 id, ChangeAction action);
-
-    bool m_loading = false;
-    bool m_pendingFull = false;
-    QList<qint32> m_pendingIds;
 };

@@ -5,6 +5,7 @@
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlXML.h"
+#include "parties/PartyRecord.h"
 #include "parties/PartySync.h"
 
 clsCoworker::clsCoworker(QObject* parent) : QObject(parent)
@@ -18,6 +19,16 @@ QStringList clsCoworker::Snapshot() const
 {
     return {LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, m_phone[0], m_phone[1],
             Fax, Mobile, URL, Email, Notes, QString::number(LastUpdate)};
+}
+
+// The plain text fields besides the surname, which is never Null, and the notes, stored trimmed.
+PartyFields clsCoworker::TextFields()
+{
+    return {{&FName, "co_fname", "fname"},     {&Occup, "co_occup", "occup"},       {&Company, "co_company", "company"},
+            {&AFM, "co_afm", "afm"},           {&DOY, "co_doy", "doy"},             {&City, "co_city", "city"},
+            {&Address, "co_address", "address"}, {&Zip, "co_zip", "zip"},           {&m_phone[0], "co_phone1", "phone1"},
+            {&m_phone[1], "co_phone2", "phone2"}, {&Fax, "co_fax", "fax"},          {&Mobile, "co_mobile", "mobile"},
+            {&URL, "co_url", "url"},           {&Email, "co_email", "email"}};
 }
 
 bool clsCoworker::IsDirty() const
@@ -41,20 +52,7 @@ bool clsCoworker::Load(qint32 coID)
             UID = uid.toString();
             LName = lname.toString();
             ID = qint32(NullToZero(rs->Fields(QStringLiteral("co_id"))));
-            FName = text("co_fname");
-            Occup = text("co_occup");
-            Company = text("co_company");
-            AFM = text("co_afm");
-            DOY = text("co_doy");
-            City = text("co_city");
-            Address = text("co_address");
-            Zip = text("co_zip");
-            m_phone[0] = text("co_phone1");
-            m_phone[1] = text("co_phone2");
-            Fax = text("co_fax");
-            Mobile = text("co_mobile");
-            URL = text("co_url");
-            Email = text("co_email");
+            ReadColumns(*rs, TextFields());
             Notes = text("co_notes");
             LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
             m_snapshot = Snapshot();
@@ -77,35 +75,12 @@ void clsCoworker::Save()
         // The change notice lives in the main database: its event waits for both commits.
         Transaction tm(*dbMain);
         Transaction tr(*dbUser);
-        auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), {ID},
-                                        RecordsetType::Dynaset);
-        if (rs->isEOF()) {
-            rs->AddNew();
-        } else {
-            rs->Edit();
-            action = ChangeAction::Changed;
-        }
+        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action);
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
         Occup = Occup.left(30);
-        const auto put = [&](const char* column, const QString& value) {
-            rs->SetField(QString::fromLatin1(column), EmptyToNull(value));
-        };
-        put("co_fname", FName);
-        put("co_occup", Occup);
-        put("co_company", Company);
-        put("co_afm", AFM);
-        put("co_doy", DOY);
-        put("co_city", City);
-        put("co_address", Address);
-        put("co_zip", Zip);
-        put("co_phone1", m_phone[0]);
-        put("co_phone2", m_phone[1]);
-        put("co_fax", Fax);
-        put("co_mobile", Mobile);
-        put("co_url", URL);
-        put("co_email", Email);
-        put("co_notes", TrimLines(Notes));
+        WriteColumns(*rs, TextFields());
+        rs->SetField(QStringLiteral("co_notes"), EmptyToNull(TrimLines(Notes)));
         if (!SyncMode)
             LastUpdate = GetTimeStamp();
         rs->SetField(QStringLiteral("last_update"), LastUpdate);
@@ -185,20 +160,7 @@ void clsCoworker::SyncUpdate(const QString& objUID, ChangeAction, const QString&
         const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
         UID = objUID;
         LName = text("lname");
-        FName = text("fname");
-        Occup = text("occup");
-        Company = text("company");
-        AFM = text("afm");
-        DOY = text("doy");
-        City = text("city");
-        Address = text("address");
-        Zip = text("zip");
-        m_phone[0] = text("phone1");
-        m_phone[1] = text("phone2");
-        Fax = text("fax");
-        Mobile = text("mobile");
-        URL = text("url");
-        Email = text("email");
+        ReadReceived(objData, TextFields());
         Notes = text("notes");
         LastUpdate = stamp;
         if (IsDirty())

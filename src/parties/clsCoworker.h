@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
+
+struct PartyField;
 
 class clsCoworker : public QObject
 {
@@ -37,6 +40,7 @@ signals:
 
 private:
     QStringList Snapshot() const;
+    std::vector<PartyField> TextFields();
 
     std::array<QString, 2> m_phone;
     QStringList m_snapshot;

@@ -2,6 +2,7 @@
 #include "parties/PartyLinks.h"
 #include "parties/PartyWindows.h"
 #include "parties/PartyForms.h"
+#include "parties/PartyListWindow.h"
 #include "parties/clsClient.h"
 #include "parties/clsClientList.h"
 #include "core/AppState.h"
@@ -11,7 +12,6 @@
 #include "mainwindow/widgets/Progress.h"
 #include "mainwindow/widgets/TBarText.h"
 #include "platform/AppServices.h"
-#include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -21,12 +21,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+using namespace PartyListWindow;
 
 namespace {
 // A date picker left empty shows its special (blank) text at the lowest date.
@@ -50,55 +50,28 @@ QDate PickedDate(const QDateEdit* d)
 
 frmCLient_List::frmCLient_List(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmCLient_List"));
-    WindowRegistry::Register(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Κατάλογος πελατών"));
-    resize(twips(14500), twips(7500));
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(2);
+    auto* top = SetUp(this, QStringLiteral("frmCLient_List"), QStringLiteral("Κατάλογος πελατών"), 14500, 7500);
+    tlBar = AddToolBar(top, "tlBar",
+        {
+            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder},
+            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων πελάτη"), QStyle::SP_FileDialogDetailedView},
+            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή πελάτη"), QStyle::SP_TrashIcon},
+            {"history", QStringLiteral("Ιστορικό"), QStringLiteral("Ιστορικό συναντήσεων πελάτη"), QStyle::SP_FileDialogInfoView},
+            {"estates", QStringLiteral("Προσφορές"), QStringLiteral("Εμφάνιση ακινήτων που ανήκουν στον πελάτη "), QStyle::SP_DirHomeIcon},
+            {"requests", QStringLiteral("Ζητήσεις"), QStringLiteral("Εμφάνιση ζητήσεων του πελάτη"), QStyle::SP_FileDialogContentsView},
+            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον πελάτη"), QStyle::SP_CommandLink},
+            {"print", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση καταλόγου πελατών"), QStyle::SP_DialogSaveButton},
+        });
 
-    tlBar = new QToolBar;
-    tlBar->setObjectName(QStringLiteral("tlBar"));
-    tlBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tlBar->setMinimumHeight(twips(540));
-    const struct { const char* key; QString caption, tip; QStyle::StandardPixmap icon; } buttons[] = {
-        {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder},
-        {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων πελάτη"), QStyle::SP_FileDialogDetailedView},
-        {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή πελάτη"), QStyle::SP_TrashIcon},
-        {"history", QStringLiteral("Ιστορικό"), QStringLiteral("Ιστορικό συναντήσεων πελάτη"), QStyle::SP_FileDialogInfoView},
-        {"estates", QStringLiteral("Προσφορές"), QStringLiteral("Εμφάνιση ακινήτων που ανήκουν στον πελάτη "), QStyle::SP_DirHomeIcon},
-        {"requests", QStringLiteral("Ζητήσεις"), QStringLiteral("Εμφάνιση ζητήσεων του πελάτη"), QStyle::SP_FileDialogContentsView},
-        {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον πελάτη"), QStyle::SP_CommandLink},
-        {"print", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση καταλόγου πελατών"), QStyle::SP_DialogSaveButton},
-    };
-    for (const auto& b : buttons) {
-        QAction* a = tlBar->addAction(style()->standardIcon(b.icon), b.caption);
-        a->setObjectName(QString::fromLatin1(b.key));
-        a->setToolTip(b.tip);
-    }
-    top->addWidget(tlBar);
-
-    auto* frSearch = new QWidget;
-    frSearch->setObjectName(QStringLiteral("frSearch"));
-    auto* search = new QHBoxLayout(frSearch);
-    search->setContentsMargins(6, 0, 6, 0);
+    auto* search = AddSearchRow(top, "Picture1");
     txtName = new TBarText;
     txtName->setObjectName(QStringLiteral("txtName"));
     txtAFM = new TBarText;
     txtAFM->setObjectName(QStringLiteral("txtAFM"));
-    auto* find = new QLabel;
-    find->setObjectName(QStringLiteral("Picture1"));
-    find->setToolTip(QStringLiteral("Εύρεση"));
-    find->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
-    search->addWidget(find);
-    search->addWidget(new QLabel(QStringLiteral("Όνομα")));
     search->addWidget(txtName, 2);
     search->addWidget(new QLabel(QStringLiteral("Α.Φ.Μ.")));
     search->addWidget(txtAFM, 1);
     search->addStretch(1);
-    top->addWidget(frSearch);
 
     auto* frView = new QWidget;
     frView->setObjectName(QStringLiteral("frView"));
@@ -127,30 +100,22 @@ frmCLient_List::frmCLient_List(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     top->addWidget(List, 1);
-    auto* sBar = new QStatusBar;
-    sBar->setObjectName(QStringLiteral("sBar"));
-    sBarPanel1 = new QLabel;
-    sBar->addWidget(sBarPanel1);
-    top->addWidget(sBar);
+    sBarPanel1 = AddStatusBar(top);
 
-    const auto item = [](const char* name) { return static_cast<QObject*>(MainItem(QString::fromLatin1(name))); };
-    const auto button = [this](const char* key) { return static_cast<QObject*>(tlBar->findChild<QAction*>(QString::fromLatin1(key))); };
-    const auto add = [this](const QString& key, QList<QObject*> controls) {
-        controls.removeAll(nullptr);
-        m_borrowed.Add(key, controls);
-    };
-    add(QStringLiteral("edit"), {button("edit"), item("mnClientsEdit")});
-    add(QStringLiteral("del"), {button("del"), item("mnClientsDel")});
-    add(QStringLiteral("hist"), {button("history"), item("mnClientsHistory")});
-    add(QStringLiteral("estates"), {button("estates"), item("mnClientsEstates")});
-    add(QStringLiteral("requests"), {button("requests"), item("mnClientsRequests")});
-    add(QStringLiteral("finalest"), {item("mnClientsFinal")});
-    add(QStringLiteral("email"), {button("email"), item("mnClientsEmail")});
-    add(QStringLiteral("print"), {button("print"), item("mnClientsPrint"), item("mnClientsLabels")});
+    const auto button = [this](const char* key) { return Button(tlBar, key); };
+    const auto add = [this](const QString& key, const QList<QObject*>& controls) { Borrow(m_borrowed, key, controls); };
+    add(QStringLiteral("edit"), {button("edit"), Item("mnClientsEdit")});
+    add(QStringLiteral("del"), {button("del"), Item("mnClientsDel")});
+    add(QStringLiteral("hist"), {button("history"), Item("mnClientsHistory")});
+    add(QStringLiteral("estates"), {button("estates"), Item("mnClientsEstates")});
+    add(QStringLiteral("requests"), {button("requests"), Item("mnClientsRequests")});
+    add(QStringLiteral("finalest"), {Item("mnClientsFinal")});
+    add(QStringLiteral("email"), {button("email"), Item("mnClientsEmail")});
+    add(QStringLiteral("print"), {button("print"), Item("mnClientsPrint"), Item("mnClientsLabels")});
     if (HasWorkgroup)
-        add(QStringLiteral("sync"), {item("mnClientSync"), item("mnClientsSyncSep")});
-    add(QStringLiteral("sep"), {item("mnClientsSep"), item("mnClientsSep1")});
-    add(QStringLiteral("list"), {item("mnClientsList"), item("mnClientsListSep")});
+        add(QStringLiteral("sync"), {Item("mnClientSync"), Item("mnClientsSyncSep")});
+    add(QStringLiteral("sep"), {Item("mnClientsSep"), Item("mnClientsSep1")});
+    add(QStringLiteral("list"), {Item("mnClientsList"), Item("mnClientsListSep")});
 
     connect(tlBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
         const QString key = a->objectName();
@@ -235,12 +200,7 @@ void frmCLient_List::UpdateCommands()
     };
     for (const auto& w : waiting) {
         QAction* a = tlBar->findChild<QAction*>(QString::fromLatin1(w.item));
-        if (!a)
-            a = MainItem(QString::fromLatin1(w.item));
-        if (a && !w.ready) {
-            a->setEnabled(false);
-            a->setToolTip(PendingReason(QString::fromLatin1(w.subsystem)));
-        }
+        MarkPending(a ? a : MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
     }
     sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" πελάτες "));
 }
@@ -273,35 +233,22 @@ void frmCLient_List::ViewFinalClientEstate()
 
 void frmCLient_List::SendEmail()
 {
-    const QString mail = cList->SelectedMail();
-    if (!mail.contains(u'@')) {
-        MsgBox(QStringLiteral("Δεν έχετε καταχωρήσει διεύθυνση ηλεκτρονικού ταχυδρομείου σε αυτόν τον πελάτη."),
-               MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("Αποστολή Email"));
-        return;
-    }
-    OpenMailAddress(mail);
-}
-
-QList<qint32> frmCLient_List::SelectedIds() const
-{
-    QList<qint32> ids;
-    for (int i = 1; i <= cList->ListCount(); ++i)
-        if (cList->Selected(i))
-            ids << cList->ItemID(i);
-    return ids;
+    SendMailTo(cList->SelectedMail(),
+               QStringLiteral("Δεν έχετε καταχωρήσει διεύθυνση ηλεκτρονικού ταχυδρομείου σε αυτόν τον πελάτη."),
+               QStringLiteral("Αποστολή Email"));
 }
 
 void frmCLient_List::AddLabels()
 {
     if (Hooks().addLabel)
-        for (qint32 id : SelectedIds())
+        for (qint32 id : cList->SelectedIds())
             Hooks().addLabel(id, 1);
 }
 
 void frmCLient_List::SyncClients()
 {
     if (Hooks().postObject)
-        for (qint32 id : SelectedIds())
+        for (qint32 id : cList->SelectedIds())
             Hooks().postObject(id, int(ObjectKind::Client), int(ChangeAction::Changed));
 }
 
@@ -348,12 +295,7 @@ void frmCLient_List::PrintList()
 
 void frmCLient_List::ShowMenu()
 {
-    QMenu* menu = MainWindowParts().menu ? MainWindowParts().menu(QStringLiteral("mnClients")) : nullptr;
-    if (!menu)
-        return;
-    m_borrowed.setVisible(QStringLiteral("list"), false);
-    menu->exec(QCursor::pos());
-    m_borrowed.setVisible(QStringLiteral("list"), true);
+    PartyListWindow::ShowMenu(QStringLiteral("mnClients"), m_borrowed);
 }
 
 void frmCLient_List::ApplyColumnWidths()

@@ -44,7 +44,6 @@ private:
     void ApplyColumnWidths();
     void SaveColumnWidths();
     void ShowMenu();
-    QList<qint32> SelectedIds() const;
 
     clsClientList* cList = nullptr;
     clsControlList m_borrowed;

@@ -8,14 +8,11 @@
 #include "core/mdlMain.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,41 +27,6 @@
 
 namespace {
 
-QLineEdit* Box(const char* name, int max)
-{
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(max);
-    return e;
-}
-
-QComboBox* Combo(const char* name)
-{
-    auto* c = new QComboBox;
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QPushButton* Button(const char* name, const QString& text, const QString& tip)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* Caption(const QString& text, bool required = false)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("Label1"));
-    if (required)
-        l->setStyleSheet(QStringLiteral("color: blue"));
-    return l;
-}
-
 QTreeView* ListPage(const char* name)
 {
     auto* v = new QTreeView;
@@ -77,11 +39,10 @@ const char* const kTabKeys[] = {"data", "notes", "estates", "requests", "history
 
 } // namespace
 
-frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
+using namespace PartyForm;
+
+frmClient_Edit::frmClient_Edit(QWidget* parent) : PartyDialog(QStringLiteral("frmClient_Edit"), parent)
 {
-    setObjectName(QStringLiteral("frmClient_Edit"));
-    WindowRegistry::Register(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setMinimumSize(twips(7800), twips(6060));
     auto* top = new QVBoxLayout(this);
 
@@ -92,34 +53,28 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
     data->setObjectName(QStringLiteral("picTab"));
     data->setProperty("key", QStringLiteral("data"));
     auto* dataLayout = new QVBoxLayout(data);
-    auto* info = new QLabel(QStringLiteral("Συμπληρώστε τα παρακάτω στοιχεία για να ολοκληρωθεί η εγγραφή. Τα πεδία με "
+    AddIntro(dataLayout, "lblInfo", QStringLiteral("Συμπληρώστε τα παρακάτω στοιχεία για να ολοκληρωθεί η εγγραφή. Τα πεδία με "
                                            "μπλε τίτλο είναι απαραίτητα για την καταχώρηση."));
-    info->setObjectName(QStringLiteral("lblInfo"));
-    info->setWordWrap(true);
-    dataLayout->addWidget(info);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    dataLayout->addWidget(rule);
     auto* frClient = new QWidget;
     frClient->setObjectName(QStringLiteral("frClient"));
     auto* cols = new QHBoxLayout(frClient);
     auto* left = new QFormLayout;
     auto* right = new QFormLayout;
-    txtLName = Box("txtLName", 30);
-    cmbFName = Combo("cmbFName");
-    txtADT = Box("txtADT", 12);
-    txtAFM = Box("txtAFM", 10);
-    txtDOY = Box("txtDOY", 20);
-    cmbOccup = Combo("cmbOccup");
-    txtAddress = Box("txtAddress", 50);
-    txtZip = Box("txtZip", 6);
-    txtCity = Box("txtCity", 40);
-    txtPhone0 = Box("txtPhone0", 16);
-    txtPhone1 = Box("txtPhone1", 16);
-    txtFAX = Box("txtFAX", 16);
-    txtMobile = Box("txtMobile", 16);
-    txtEmail = Box("txtEmail", 30);
-    cmdSendMail = Button("cmdSendMail", QStringLiteral("@"), QStringLiteral("Αποστολή Email"));
+    txtLName = Box(frClient, "txtLName", 30);
+    cmbFName = Combo(frClient, "cmbFName");
+    txtADT = Box(frClient, "txtADT", 12);
+    txtAFM = Box(frClient, "txtAFM", 10);
+    txtDOY = Box(frClient, "txtDOY", 20);
+    cmbOccup = Combo(frClient, "cmbOccup");
+    txtAddress = Box(frClient, "txtAddress", 50);
+    txtZip = Box(frClient, "txtZip", 6);
+    txtCity = Box(frClient, "txtCity", 40);
+    txtPhone0 = Box(frClient, "txtPhone0", 16);
+    txtPhone1 = Box(frClient, "txtPhone1", 16);
+    txtFAX = Box(frClient, "txtFAX", 16);
+    txtMobile = Box(frClient, "txtMobile", 16);
+    txtEmail = Box(frClient, "txtEmail", 30);
+    cmdSendMail = Button(frClient, "cmdSendMail", QStringLiteral("@"), QStringLiteral("Αποστολή Email"));
     cmdSendMail->setFixedWidth(twips(450));
     lstType = new QListWidget;
     lstType->setObjectName(QStringLiteral("lstType"));
@@ -148,10 +103,7 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
     right->addRow(Caption(QStringLiteral("Τηλέφωνo 2")), txtPhone1);
     right->addRow(Caption(QStringLiteral("FAX")), txtFAX);
     right->addRow(Caption(QStringLiteral("Κινητό")), txtMobile);
-    auto* mail = new QHBoxLayout;
-    mail->addWidget(txtEmail);
-    mail->addWidget(cmdSendMail);
-    right->addRow(Caption(QStringLiteral("Email")), mail);
+    AddButtonRow(right, QStringLiteral("Email"), txtEmail, cmdSendMail);
     right->addRow(Caption(QStringLiteral("Είδος πελάτη")), lstType);
     right->addRow(Caption(QStringLiteral("Ημ/νία κατ.")), dtInDate);
     cols->addLayout(left, 1);
@@ -164,11 +116,7 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
     auto* notesPage = new QWidget;
     notesPage->setObjectName(QStringLiteral("picTab"));
     notesPage->setProperty("key", QStringLiteral("notes"));
-    auto* notesLayout = new QVBoxLayout(notesPage);
-    txtNotes = new QPlainTextEdit;
-    txtNotes->setObjectName(QStringLiteral("txtNotes"));
-    notesLayout->addWidget(txtNotes);
-    TabStrip->addTab(notesPage, QStringLiteral("Σημειώσεις"));
+    txtNotes = AddNotesTab(TabStrip, notesPage);
 
     // The lists of the client's estates, requests and viewings belong to their own subsystems; until
     // those are there the tabs stand empty and their commands say why.
@@ -221,17 +169,13 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
     top->addWidget(tBar);
     top->addWidget(TabStrip, 1);
 
-    auto* frButtons = new QHBoxLayout;
-    frButtons->addStretch();
-    cmdPrev = Button("cmdPrev", QStringLiteral("< &Προηγούμενη"), QStringLiteral("Προηγούμενη κατρέλα"));
-    cmdNext = Button("cmdNext", QStringLiteral("&Επόμενη >"), QStringLiteral("Επόμενη καρτέλα"));
-    cmdPrint = Button("cmdPrint", QString(), QStringLiteral("Εκτύπωση στοιχείων πελάτη"));
+    cmdPrev = Button(this, "cmdPrev", QStringLiteral("< &Προηγούμενη"), QStringLiteral("Προηγούμενη κατρέλα"));
+    cmdNext = Button(this, "cmdNext", QStringLiteral("&Επόμενη >"), QStringLiteral("Επόμενη καρτέλα"));
+    cmdPrint = Button(this, "cmdPrint", QString(), QStringLiteral("Εκτύπωση στοιχείων πελάτη"));
     cmdPrint->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    cmdSave = Button("cmdSave", QStringLiteral("&Αποθήκευση"), QStringLiteral("Αποθήκευση στοιχείων πελάτη"));
-    cmdCancel = Button("cmdCancel", QStringLiteral("&Κλείσιμο"), QStringLiteral("Κλείσιμο"));
-    for (QPushButton* b : {cmdPrev, cmdNext, cmdPrint, cmdSave, cmdCancel})
-        frButtons->addWidget(b);
-    top->addLayout(frButtons);
+    cmdSave = Button(this, "cmdSave", QStringLiteral("&Αποθήκευση"), QStringLiteral("Αποθήκευση στοιχείων πελάτη"));
+    cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Κλείσιμο"), QStringLiteral("Κλείσιμο"));
+    top->addLayout(ButtonRow({cmdPrev, cmdNext, cmdPrint, cmdSave, cmdCancel}));
     auto* sBar = new QStatusBar;
     sBar->setObjectName(QStringLiteral("sBar"));
     sBar->setSizeGripEnabled(false);
@@ -272,14 +216,6 @@ frmClient_Edit::frmClient_Edit(QWidget* parent) : QDialog(parent)
 }
 
 frmClient_Edit::~frmClient_Edit() = default;
-
-void frmClient_Edit::keyPressEvent(QKeyEvent* event)
-{
-    // Esc has no binding here.
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
-}
 
 QString frmClient_Edit::TabKey(int index) const
 {
@@ -413,12 +349,10 @@ void frmClient_Edit::TabSwitch()
 
 bool frmClient_Edit::SaveClient()
 {
-    if (txtLName->text().trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"
-                              "τουλάχιστον το επίθετό του."),
-               MsgIcon::Warning);
+    if (!RequireFilled({txtLName->text()},
+                       QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"
+                                      "τουλάχιστον το επίθετό του.")))
         return false;
-    }
     CopyControlsToClient();
     return cItem->Save();
 }

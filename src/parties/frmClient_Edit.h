@@ -2,7 +2,8 @@
 // The client editor: one client added, looked at or changed, with the tabs of his estates, requests
 // and viewing history, and the printed client file.
 
-#include <QDialog>
+#include "parties/PartyForms.h"
+
 #include <memory>
 
 class QComboBox;
@@ -17,7 +18,7 @@ class QToolBar;
 class QTreeView;
 class clsClient;
 
-class frmClient_Edit : public QDialog
+class frmClient_Edit : public PartyDialog
 {
     Q_OBJECT
 public:
@@ -29,9 +30,6 @@ public:
     qint32 Edit(qint32 ID, bool ShowModal, const QString& tabKey);
     // The same without the estates, requests and history tabs.
     qint32 View(qint32 ID, bool ShowModal);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool SaveClient();

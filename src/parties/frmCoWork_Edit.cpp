@@ -4,73 +4,25 @@
 #include "core/DialogInput.h"
 #include "core/mdlDataBase.h"
 #include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
-namespace {
+using namespace PartyForm;
 
-QLineEdit* Box(QWidget* parent, const char* name, int max)
+frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : PartyDialog(QStringLiteral("frmCoWork_Edit"), parent)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(max);
-    return e;
-}
-
-QComboBox* Combo(QWidget* parent, const char* name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& tip)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* Caption(const QString& text, bool required = false)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("Label1"));
-    if (required)
-        l->setStyleSheet(QStringLiteral("color: blue"));
-    return l;
-}
-
-} // namespace
-
-frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("frmCoWork_Edit"));
-    WindowRegistry::Register(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* top = new QVBoxLayout(this);
-    auto* info = new QLabel(QStringLiteral("Συμπληρώστε τα στοιχεία του συνεργάτη σας. Τα πεδία με μπλε τίτλο είναι "
+    AddIntro(top, "Label2", QStringLiteral("Συμπληρώστε τα στοιχεία του συνεργάτη σας. Τα πεδία με μπλε τίτλο είναι "
                                            "απαραίτητα για να γίνει η καταχώριση."));
-    info->setObjectName(QStringLiteral("Label2"));
-    info->setWordWrap(true);
-    top->addWidget(info);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    top->addWidget(rule);
 
     TabStrip = new QTabWidget(this);
     TabStrip->setObjectName(QStringLiteral("TabStrip"));
@@ -110,14 +62,8 @@ frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : QDialog(parent)
     right->addRow(Caption(QStringLiteral("Τηλέφωνο 2")), txtPhone1);
     right->addRow(Caption(QStringLiteral("Fax")), txtFAX);
     right->addRow(Caption(QStringLiteral("Κινητό")), txtMobile);
-    auto* url = new QHBoxLayout;
-    url->addWidget(txtURL);
-    url->addWidget(cmdURL);
-    right->addRow(Caption(QStringLiteral("URL")), url);
-    auto* mail = new QHBoxLayout;
-    mail->addWidget(txtEmail);
-    mail->addWidget(cmdEmail);
-    right->addRow(Caption(QStringLiteral("Email")), mail);
+    AddButtonRow(right, QStringLiteral("URL"), txtURL, cmdURL);
+    AddButtonRow(right, QStringLiteral("Email"), txtEmail, cmdEmail);
     right->addRow(QString(), cmdNotes);
     cols->addLayout(left);
     auto* divider = new QFrame;
@@ -127,20 +73,12 @@ frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : QDialog(parent)
     TabStrip->addTab(data, QStringLiteral("Στοιχεία συνεργάτη"));
     auto* notesPage = new QWidget;
     notesPage->setObjectName(QStringLiteral("picTab1"));
-    auto* notesLayout = new QVBoxLayout(notesPage);
-    txtNotes = new QPlainTextEdit(notesPage);
-    txtNotes->setObjectName(QStringLiteral("txtNotes"));
-    notesLayout->addWidget(txtNotes);
-    TabStrip->addTab(notesPage, QStringLiteral("Σημειώσεις"));
+    txtNotes = AddNotesTab(TabStrip, notesPage);
     top->addWidget(TabStrip);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
     cmdOK = Button(this, "cmdOK", QStringLiteral("&ΟΚ"), QStringLiteral("Καταχώριση στοιχείων και έξοδος"));
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Ακύρωση"), QStringLiteral("Έξοδος χωρίς καταχώριση"));
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    top->addLayout(buttons);
+    top->addLayout(ButtonRow({cmdOK, cmdCancel}));
 
     FillFirstNames(cmbFName, false);
     FillOccupations(cmbOccup, false);
@@ -163,14 +101,6 @@ frmCoWork_Edit::frmCoWork_Edit(QWidget* parent) : QDialog(parent)
 }
 
 frmCoWork_Edit::~frmCoWork_Edit() = default;
-
-void frmCoWork_Edit::keyPressEvent(QKeyEvent* event)
-{
-    // Esc has no binding here: only the buttons and the close box end the dialog.
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
-}
 
 qint32 frmCoWork_Edit::Edit(qint32 ID)
 {
@@ -208,11 +138,9 @@ qint32 frmCoWork_Edit::Edit(qint32 ID)
 
 bool frmCoWork_Edit::SaveCoworker()
 {
-    if (txtLName->text().trimmed().isEmpty() || cmbFName->currentText().trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("Δεν έχετε συμπληρώσει όλα τα απαραίτητα στοιχεία για να γίνει η καταχώρηση\nτου συνεργάτη."),
-               MsgIcon::Warning);
+    if (!RequireFilled({txtLName->text(), cmbFName->currentText()},
+                       QStringLiteral("Δεν έχετε συμπληρώσει όλα τα απαραίτητα στοιχεία για να γίνει η καταχώρηση\nτου συνεργάτη.")))
         return false;
-    }
     CopyControlsToCoworker();
     cItem->Save();
     return true;

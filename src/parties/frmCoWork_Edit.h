@@ -1,7 +1,8 @@
 #pragma once
 // The partner-agent editor: one partner agent, lawyer or notary added or changed.
 
-#include <QDialog>
+#include "parties/PartyForms.h"
+
 #include <memory>
 
 class QComboBox;
@@ -11,7 +12,7 @@ class QPushButton;
 class QTabWidget;
 class clsCoworker;
 
-class frmCoWork_Edit : public QDialog
+class frmCoWork_Edit : public PartyDialog
 {
     Q_OBJECT
 public:
@@ -21,9 +22,6 @@ public:
     // Opens modally on partner agent ID (0: a new one); the saved id, 0 when nothing was saved or the
     // partner agent does not exist.
     qint32 Edit(qint32 ID);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool SaveCoworker();

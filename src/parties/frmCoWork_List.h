@@ -31,7 +31,6 @@ public:
 
 private:
     void ShowMenu();
-    QList<qint32> SelectedIds() const;
 
     clsCoworkList* cList;
     clsControlList m_borrowed;

@@ -1,6 +1,7 @@
 #pragma once
-// The user, his right and the LAN journal set for the client and partner-agent tests, and the
-// change notices and journal entries read back from their tables.
+// The user, his right and the LAN journal set for the client and partner-agent tests, over a fresh
+// program folder; the change notices and journal entries read back from their tables; the modal
+// dialogs answered.
 
 #include "core/AppState.h"
 #include "core/clsUser.h"
@@ -9,8 +10,12 @@
 #include "parties/PartyLinks.h"
 #include "support/TestFolder.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QList>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <tuple>
 
 using Entry = std::tuple<int, qint32, int>;   // kind, id, action
@@ -62,3 +67,21 @@ struct PartyRecorder
         dbMain->Execute(QStringLiteral("DELETE FROM lan_sync"));
     }
 };
+
+// One test function's world, made in init() and dropped in cleanup(): the folder first, the recorder
+// over it, and they go in the reverse order.
+struct PartyWorld
+{
+    TestFolder folder;
+    PartyRecorder rec;
+};
+
+// Runs fn on the modal dialog once it shows.
+inline void OnDialog(std::function<void(QDialog*)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        fn(d);
+    });
+}

@@ -10,8 +10,7 @@ class tst_clsClient : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> folder;
-    std::unique_ptr<PartyRecorder> rec;
+    std::optional<PartyWorld> world;
 
     QVariant column(qint32 id, const QString& name)
     {
@@ -21,13 +20,11 @@ class tst_clsClient : public QObject
 private slots:
     void init()
     {
-        folder = std::make_unique<TestFolder>();
-        rec = std::make_unique<PartyRecorder>();
+        world.emplace();
     }
     void cleanup()
     {
-        rec.reset();
-        folder.reset();
+        world.reset();
     }
 
     void newClientDefaults()
@@ -154,12 +151,12 @@ private slots:
         c.LName = QStringLiteral("Α");
         QSignalSpy hub(&DBEvents, &clsDBEvents::ClientChanged);
         QVERIFY(c.Save());
-        QCOMPARE(rec->notices(), QList<Entry>{Entry(1, c.ID, 1)});
-        QCOMPARE(rec->journal(), QList<Entry>{Entry(1, c.ID, 1)});
+        QCOMPARE(world->rec.notices(), QList<Entry>{Entry(1, c.ID, 1)});
+        QCOMPARE(world->rec.journal(), QList<Entry>{Entry(1, c.ID, 1)});
         QCOMPARE(hub.count(), 1);
         c.City = QStringLiteral("Πάτρα");
         QVERIFY(c.Save());
-        QCOMPARE(rec->notices().last(), Entry(1, c.ID, 2));
+        QCOMPARE(world->rec.notices().last(), Entry(1, c.ID, 2));
     }
 
     void loadOfMissingRowKeepsValuesAndSaveAddsItBack()
@@ -205,7 +202,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO requests (client_id) VALUES (?)"), {c.ID});
         for (int i = 0; i < 3; ++i)
             dbMain->Execute(QStringLiteral("INSERT INTO est_history (cl_id) VALUES (?)"), {c.ID});
-        rec->clearLogs();
+        world->rec.clearLogs();
         QSignalSpy changed(&c, &clsClient::Changed);
         QCOMPARE(c.Delete(false), QString());
         QCOMPARE(changed.count(), 1);
@@ -217,8 +214,8 @@ private slots:
                                 {QStringLiteral("Κ\"ώστας Νίκος"), QStringLiteral("210, 697")}).toInt(), 3);
         // Journal of the client before its notice; history entries are journaled only.
         // The journal entry was written while the row could still give its uid.
-        QVERIFY(rec->journal().contains(Entry(1, c.ID, 3)));
-        QCOMPARE(rec->notices().last(), Entry(1, c.ID, 3));
+        QVERIFY(world->rec.journal().contains(Entry(1, c.ID, 3)));
+        QCOMPARE(world->rec.notices().last(), Entry(1, c.ID, 3));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT item_desc FROM sync_removed WHERE item_uid=? AND item_type=1"), {c.UID})
                      .toString(), QStringLiteral("Κ\"ώστας Νίκος"));
     }

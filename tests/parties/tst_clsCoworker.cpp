@@ -9,8 +9,7 @@ class tst_clsCoworker : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> folder;
-    std::unique_ptr<PartyRecorder> rec;
+    std::optional<PartyWorld> world;
 
     QVariant column(qint32 id, const QString& name)
     {
@@ -27,13 +26,11 @@ class tst_clsCoworker : public QObject
 private slots:
     void init()
     {
-        folder = std::make_unique<TestFolder>();
-        rec = std::make_unique<PartyRecorder>();
+        world.emplace();
     }
     void cleanup()
     {
-        rec.reset();
-        folder.reset();
+        world.reset();
     }
 
     void saveInsertsOnceWithItsRules()
@@ -53,8 +50,8 @@ private slots:
         QCOMPARE(column(co.ID, QStringLiteral("co_notes")).toString(), QStringLiteral("x"));
         QCOMPARE(co.Notes, QStringLiteral("  x\n"));
         QVERIFY(column(co.ID, QStringLiteral("co_fname")).isNull());
-        QCOMPARE(rec->journal(), QList<Entry>{Entry(4, co.ID, 1)});
-        QCOMPARE(rec->notices(), QList<Entry>{Entry(4, co.ID, 1)});
+        QCOMPARE(world->rec.journal(), QList<Entry>{Entry(4, co.ID, 1)});
+        QCOMPARE(world->rec.notices(), QList<Entry>{Entry(4, co.ID, 1)});
 
         clsCoworker back;
         QVERIFY(back.Load(co.ID));
@@ -98,7 +95,7 @@ private slots:
         const qint32 a = estate(0, co.ID, 0, co.ID);
         const qint32 b = estate(co.ID, 0, 0, 0);
         const qint32 other = estate(99, 99, 99, 99);
-        rec->clearLogs();
+        world->rec.clearLogs();
         QSignalSpy deleted(&DBEvents, &clsDBEvents::CoworkerChanged);
         QSignalSpy estates(&DBEvents, &clsDBEvents::EstateChanged);
         co.Delete();
@@ -108,7 +105,7 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT est_coworkerid + est_notary FROM estates WHERE est_id=?"), {other}).toInt(), 198);
         QCOMPARE(estates.count(), 2);
         QCOMPARE(deleted.count(), 2);
-        QVERIFY(rec->journal().contains(Entry(4, co.ID, 3)));
+        QVERIFY(world->rec.journal().contains(Entry(4, co.ID, 3)));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 0);
     }
 

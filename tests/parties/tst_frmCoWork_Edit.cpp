@@ -16,29 +16,16 @@ class tst_frmCoWork_Edit : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> folder;
-    std::unique_ptr<PartyRecorder> rec;
-
-    // Runs fn on the modal dialog once it shows.
-    static void OnDialog(std::function<void(QDialog*)> fn)
-    {
-        QTimer::singleShot(0, [fn] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            fn(d);
-        });
-    }
+    std::optional<PartyWorld> world;
 
 private slots:
     void init()
     {
-        folder = std::make_unique<TestFolder>();
-        rec = std::make_unique<PartyRecorder>();
+        world.emplace();
     }
     void cleanup()
     {
-        rec.reset();
-        folder.reset();
+        world.reset();
     }
 
     void newPartnerNeedsBothNames()

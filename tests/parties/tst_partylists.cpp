@@ -19,8 +19,7 @@ class tst_PartyLists : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> folder;
-    std::unique_ptr<PartyRecorder> rec;
+    std::optional<PartyWorld> world;
 
     qint32 client(const QString& last, const QString& first = {}, const QVariant& user = 1, int role = -1,
                   const QDate& indate = QDate(2020, 1, 1), const QString& afm = {})
@@ -42,13 +41,11 @@ class tst_PartyLists : public QObject
 private slots:
     void init()
     {
-        folder = std::make_unique<TestFolder>();
-        rec = std::make_unique<PartyRecorder>();
+        world.emplace();
     }
     void cleanup()
     {
-        rec.reset();
-        folder.reset();
+        world.reset();
     }
 
     void clientFilterAndRights_data()

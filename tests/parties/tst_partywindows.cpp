@@ -31,17 +31,8 @@ class tst_PartyWindows : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> folder;
-    std::unique_ptr<PartyRecorder> rec;
+    std::optional<PartyWorld> world;
 
-    static void OnDialog(std::function<void(QDialog*)> fn)
-    {
-        QTimer::singleShot(0, [fn] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            fn(d);
-        });
-    }
     static qint32 client(const QString& last, const QString& first, qint32 user, const QString& phone = {})
     {
         clsClient c;
@@ -73,8 +64,7 @@ class tst_PartyWindows : public QObject
 private slots:
     void init()
     {
-        folder = std::make_unique<TestFolder>();
-        rec = std::make_unique<PartyRecorder>();
+        world.emplace();
         InstallPartyWindows({});
     }
     void cleanup()
@@ -83,8 +73,7 @@ private slots:
             if (w->objectName().startsWith(QLatin1String("frm")))
                 delete w;
         Openers() = {};
-        rec.reset();
-        folder.reset();
+        world.reset();
     }
 
     void editorAddsAClientTypedByKeys()

@@ -1,0 +1,118 @@
+#include "parties/PartyListWindow.h"
+#include "parties/PartyForms.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyWindows.h"
+#include "mainwindow/clsControlList.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace PartyListWindow {
+
+QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, int widthTwips, int heightTwips)
+{
+    window->setObjectName(name);
+    WindowRegistry::Register(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    window->resize(twips(widthTwips), twips(heightTwips));
+    auto* top = new QVBoxLayout(window);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(2);
+    return top;
+}
+
+QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<Tool> tools)
+{
+    auto* bar = new QToolBar;
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setMinimumHeight(twips(540));
+    for (const Tool& t : tools) {
+        QAction* a = bar->addAction(top->parentWidget()->style()->standardIcon(t.icon), t.caption);
+        a->setObjectName(QString::fromLatin1(t.key));
+        a->setToolTip(t.tip);
+    }
+    top->addWidget(bar);
+    return bar;
+}
+
+QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName)
+{
+    auto* frSearch = new QWidget;
+    frSearch->setObjectName(QStringLiteral("frSearch"));
+    auto* search = new QHBoxLayout(frSearch);
+    search->setContentsMargins(6, 0, 6, 0);
+    auto* picture = new QLabel;
+    picture->setObjectName(QString::fromLatin1(pictureName));
+    picture->setToolTip(QStringLiteral("Εύρεση"));
+    picture->setPixmap(top->parentWidget()->style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+    search->addWidget(picture);
+    search->addWidget(new QLabel(QStringLiteral("Όνομα")));
+    top->addWidget(frSearch);
+    return search;
+}
+
+QLabel* AddStatusBar(QVBoxLayout* top)
+{
+    auto* sBar = new QStatusBar;
+    sBar->setObjectName(QStringLiteral("sBar"));
+    auto* panel = new QLabel;
+    sBar->addWidget(panel);
+    top->addWidget(sBar);
+    return panel;
+}
+
+QObject* Item(const char* name)
+{
+    return MainItem(QString::fromLatin1(name));
+}
+
+QObject* Button(const QToolBar* bar, const char* key)
+{
+    return bar->findChild<QAction*>(QString::fromLatin1(key));
+}
+
+void Borrow(clsControlList& borrowed, const QString& key, QList<QObject*> controls)
+{
+    controls.removeAll(nullptr);
+    borrowed.Add(key, controls);
+}
+
+void ShowMenu(const QString& menuName, clsControlList& borrowed)
+{
+    QMenu* menu = MainWindowParts().menu ? MainWindowParts().menu(menuName) : nullptr;
+    if (!menu)
+        return;
+    borrowed.setVisible(QStringLiteral("list"), false);
+    menu->exec(QCursor::pos());
+    borrowed.setVisible(QStringLiteral("list"), true);
+}
+
+void MarkPending(QAction* action, bool ready, const QString& subsystem)
+{
+    if (!action || ready)
+        return;
+    action->setEnabled(false);
+    action->setToolTip(PendingReason(subsystem));
+}
+
+void SendMailTo(const QString& mail, const QString& missing, const QString& title)
+{
+    if (!mail.contains(u'@')) {
+        MsgBox(missing, MsgIcon::Warning, MsgButtons::Ok, title);
+        return;
+    }
+    OpenMailAddress(mail);
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the client and partner-agent list windows share: the window and its layout, the tool bar, the
+// search row, the status bar, the main window's items they borrow and its menu on a right click.
+
+#include <QList>
+#include <QString>
+#include <QStyle>
+#include <initializer_list>
+
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QToolBar;
+class QVBoxLayout;
+class QWidget;
+class clsControlList;
+
+namespace PartyListWindow {
+
+struct Tool
+{
+    const char* key;
+    QString caption, tip;
+    QStyle::StandardPixmap icon;
+};
+
+// Names and registers the window, which goes when it closes, and gives it its column layout.
+QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, int widthTwips, int heightTwips);
+// The tool bar of large buttons, each action named by its key.
+QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<Tool> tools);
+// The search row after its magnifier picture; the caller adds the fields.
+QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName);
+// The status bar under the list; its one panel.
+QLabel* AddStatusBar(QVBoxLayout* top);
+
+// The main window's item of that name, and a tool bar button, as borrowed controls (nullptr when missing).
+QObject* Item(const char* name);
+QObject* Button(const QToolBar* bar, const char* key);
+// Borrows the controls under that key, leaving out the missing ones.
+void Borrow(clsControlList& borrowed, const QString& key, QList<QObject*> controls);
+// Shows that menu of the main window at the mouse without its item that opens the list.
+void ShowMenu(const QString& menuName, clsControlList& borrowed);
+
+// A command whose subsystem is not there yet is disabled and says why.
+void MarkPending(QAction* action, bool ready, const QString& subsystem);
+// Opens the mail program on the address; without one the warning says so.
+void SendMailTo(const QString& mail, const QString& missing, const QString& title = {});
+
+}
