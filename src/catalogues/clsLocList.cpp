@@ -8,6 +8,7 @@
 #include "core/ChangeKinds.h"
 #include "core/clsDBEvents.h"
 #include "core/mdlLAN_Sync.h"
+#include "core/mdlReceived.h"
 #include "platform/MsgBox.h"
 
 #include <QSet>
@@ -349,42 +350,16 @@ bool clsLocList::UpdatePosted(const QString& inData)
         });
 }
 
-namespace {
-void ReportSyncFailure(const QString& objUID, qint64 number, const QString& description)
-{
-    MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων τοποθεσίας από την παραλαβή."),
-                       QStringLiteral("Κωδικός αντικειμένου: ") + objUID,
-                       QStringLiteral("Αρ. σφάλματος: ") + QString::number(number),
-                       QStringLiteral("Περιγραφή: ") + description,
-                       QStringLiteral("Πηγή σφάλματος: ") + QStringLiteral("clsLocList.SyncUpdate")}
-               .join(u'\n'),
-           MsgIcon::Warning);
-}
-}
-
 void clsLocList::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
 {
     Q_UNUSED(objAction);
     // A record that can never be applied (a malformed uid, a parent below itself) is reported
-    // once and consumed; any other failure keeps it for the next try. No box while a lock is held.
-    QString refusal;
-    try {
-        Transaction trMain(*dbMain);
-        Transaction trUser(*dbUser);
-        reloadOnRollback();
-        refusal = applyReceived(objUID, objData);
-        dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, int(ObjectKind::Location)});
-        trUser.Commit();
-        trMain.Commit();
-    } catch (const DatabaseError& e) {
-        ReportSyncFailure(objUID, e.code(), e.message());
-        return;
-    } catch (const std::exception& e) {
-        ReportSyncFailure(objUID, 0, QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    if (!refusal.isEmpty())
-        ReportSyncFailure(objUID, 0, refusal);
+    // once and consumed; any other failure keeps it for the next try.
+    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων τοποθεσίας από την παραλαβή."),
+                  QStringLiteral("clsLocList.SyncUpdate"), objUID, ObjectKind::Location, [&] {
+                      reloadOnRollback();
+                      return applyReceived(objUID, objData);
+                  });
 }
 
 QString clsLocList::applyReceived(const QString& objUID, const QString& objData)

@@ -6,6 +6,7 @@
 #include "core/ChangeKinds.h"
 #include "core/clsDBEvents.h"
 #include "core/mdlLAN_Sync.h"
+#include "core/mdlReceived.h"
 #include "platform/MsgBox.h"
 
 namespace {
@@ -206,52 +207,26 @@ bool clsScopeList::UpdatePosted(const QString& inData)
 void clsScopeList::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
 {
     Q_UNUSED(objAction);
-    auto report = [&objUID](qint64 number, const QString& description) {
-        MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων διάθεσης από την παραλαβή."),
-                           QStringLiteral("Κωδικός αντικειμένου: ") + objUID,
-                           QStringLiteral("Αρ. σφάλματος: ") + QString::number(number),
-                           QStringLiteral("Περιγραφή: ") + description,
-                           QStringLiteral("Πηγή σφάλματος: ") + QStringLiteral("clsScopeList.SyncUpdate")}
-                   .join(u'\n'),
-               MsgIcon::Warning);
-    };
-    // A malformed uid is reported once and consumed; any other failure keeps the record.
-    bool refused = false;
-    try {
-        Transaction trMain(*dbMain);
-        Transaction trUser(*dbUser);
-        reloadOnRollback();
-        if (!IsValidUID(objUID)) {
-            refused = true;
-        } else {
-            const int pos = GetIndexByUID(objUID);
-            const ScopeItemPtr item = pos > 0 ? m_items.at(pos - 1) : ScopeItemPtr::create();
-            const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
-            if (item->LastUpdate < stamp || item->ID == 0) {
-                const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
-                if (type < 0 || type > 255)
-                    throw std::out_of_range("type out of range");
-                const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
-                const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), 1).toString().trimmed();
-                item->UID = objUID;
-                item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
-                item->PostAction = qint32(post);
-                item->IsStatic = isStatic.toLongLong() == 1;
-                item->objType = quint8(type);
-                item->LastUpdate = stamp;
-                Update(item, true);
-            }
-        }
-        dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, int(ObjectKind::Scope)});
-        trUser.Commit();
-        trMain.Commit();
-    } catch (const DatabaseError& e) {
-        report(e.code(), e.message());
-        return;
-    } catch (const std::exception& e) {
-        report(0, QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    if (refused)
-        report(0, QStringLiteral("Μη έγκυρος κωδικός αντικειμένου"));
+    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων διάθεσης από την παραλαβή."),
+                  QStringLiteral("clsScopeList.SyncUpdate"), objUID, ObjectKind::Scope, [&]() -> QString {
+                      reloadOnRollback();
+                      const int pos = GetIndexByUID(objUID);
+                      const ScopeItemPtr item = pos > 0 ? m_items.at(pos - 1) : ScopeItemPtr::create();
+                      const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
+                      if (item->LastUpdate >= stamp && item->ID != 0)
+                          return {};
+                      const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
+                      if (type < 0 || type > 255)
+                          throw std::out_of_range("type out of range");
+                      const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
+                      const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), 1).toString().trimmed();
+                      item->UID = objUID;
+                      item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
+                      item->PostAction = qint32(post);
+                      item->IsStatic = isStatic.toLongLong() == 1;
+                      item->objType = quint8(type);
+                      item->LastUpdate = stamp;
+                      Update(item, true);
+                      return {};
+                  });
 }

@@ -8,7 +8,7 @@
 #include "core/mdlHelpers.h"
 #include "core/mdlXML.h"
 #include "parties/PartyRecord.h"
-#include "parties/PartySync.h"
+#include "core/mdlReceived.h"
 #include "platform/AppServices.h"
 
 namespace ClientRoleFlags {
@@ -228,14 +228,14 @@ void clsClient::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
 {
     SyncMode = true;
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή."),
-                  QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, [&] {
+                  QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, [&]() -> QString {
         ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Client));
         if (ID > 0)
             Load(ID);
         // Stamps of 2000-2009 have nine digits: as texts they would sort after those of 2010.
         const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
         if (stamp <= LastUpdate && ID != 0)
-            return;
+            return {};
         const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
         UID = objUID;
         LName = text("lname");
@@ -250,6 +250,7 @@ void clsClient::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         LastUpdate = stamp;
         if (IsDirty())
             Save();
+        return {};
     });
 }
 

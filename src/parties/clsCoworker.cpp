@@ -6,7 +6,7 @@
 #include "core/mdlHelpers.h"
 #include "core/mdlXML.h"
 #include "parties/PartyRecord.h"
-#include "parties/PartySync.h"
+#include "core/mdlReceived.h"
 
 clsCoworker::clsCoworker(QObject* parent) : QObject(parent)
 {
@@ -148,13 +148,13 @@ void clsCoworker::SyncUpdate(const QString& objUID, ChangeAction, const QString&
 {
     SyncMode = true;
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων συνεργάτη από την παραλαβή."),
-                  QStringLiteral("clsCoworker.SyncUpdate"), objUID, ObjectKind::Coworker, [&] {
+                  QStringLiteral("clsCoworker.SyncUpdate"), objUID, ObjectKind::Coworker, [&]() -> QString {
         const qint32 found = GetIDByUID(*dbUser, objUID, int(ObjectKind::Coworker));
         const bool known = found > 0 && Load(found);
         // Compared as numbers: as texts a nine-digit stamp of 2009 would beat one of 2010.
         const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
         if (known && stamp <= LastUpdate)
-            return;
+            return {};
         if (!known)
             ID = 0;
         const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
@@ -165,5 +165,6 @@ void clsCoworker::SyncUpdate(const QString& objUID, ChangeAction, const QString&
         LastUpdate = stamp;
         if (IsDirty())
             Save();
+        return {};
     });
 }

@@ -1,4 +1,5 @@
 #include "types/clsTypeList.h"
+#include "core/mdlReceived.h"
 #include "core/mdlDataBase.h"
 #include "core/mdlHelpers.h"
 #include "core/mdlXML.h"
@@ -298,11 +299,8 @@ void clsTypeList::SyncUpdate(const QString& objUID, qint32 objAction, const QStr
         dbUser->Execute(u"DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {objUID, TypeServices::KindType});
     };
     auto report = [&objUID](qint64 number, const QString& description) {
-        MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων είδους από την παραλαβή."_s + u"\n"_s
-                   + u"Κωδικός αντικειμένου: "_s + objUID + u"\n"_s + u"Αρ. σφάλματος: "_s + QString::number(number)
-                   + u"\n"_s + u"Περιγραφή: "_s + description + u"\n"_s + u"Πηγή σφάλματος: "_s
-                   + u"clsTypeList.SyncUpdate"_s,
-               MsgIcon::Warning);
+        ReportReceivedFailure(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων είδους από την παραλαβή."_s,
+                              u"clsTypeList.SyncUpdate"_s, objUID, number, description);
     };
     try {
         if (!IsValidUID(objUID))
