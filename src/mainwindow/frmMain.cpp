@@ -245,7 +245,12 @@ frmMain::frmMain(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Orvalis - Tarnek"_s);
     setWindowIcon(AppIcon(u"app"_s));
-    resize(twips(11370), twips(7275));
+    // The design's size fits a screen of 800 by 600; on a larger one the window takes most of it,
+    // so the list windows have room.
+    QSize size(twips(11370), twips(7275));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.expandedTo(screen->availableGeometry().size() * 0.85);
+    resize(size);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

@@ -29,7 +29,8 @@ void ShowListWindow(QWidget* window)
     if (area && !qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(window->size());
+        // A list window no larger than the area it opens in, so its status bar shows.
+        sub->resize(window->size().boundedTo(area->viewport()->size()));
     }
     window->show();
     WindowRegistry::BringToFront(window);
