@@ -153,7 +153,11 @@ frmLocation_Select::frmLocation_Select(QWidget* parent) : QDialog(parent), m_tre
     for (QAction* a : {btnCountry, btnRegion, btnCity, btnTerritory})
         connect(a, &QAction::triggered, this, [this, a] { addFromCarrier(a); });
     connect(btnAdd, &QToolButton::clicked, this, [this] {
-        if (!m_btnAddKey.isEmpty())
+        // A new country can always be added, so the button stays usable; with nothing to add next
+        // to (an empty tree) its face opens the list of what can be added.
+        if (m_btnAddKey.isEmpty())
+            btnAdd->showMenu();
+        else
             AddLocation(m_btnAddKey.mid(2).toInt());
     });
     connect(mnEdit, &QAction::triggered, this, &frmLocation_Select::EditLocation);
@@ -294,7 +298,6 @@ void frmLocation_Select::SetFormControls()
         carriers[i].second->setData(keys[i]);
         carriers[i].second->setEnabled(!keys[i].isEmpty());
     }
-    btnAdd->setEnabled(!m_btnAddKey.isEmpty());
     mnEdit->setEnabled(node != nullptr);
     mnRemove->setEnabled(node != nullptr && !IsLanClient());
     mnSelect->setEnabled(node != nullptr && !m_modeFlag);
