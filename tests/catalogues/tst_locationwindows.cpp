@@ -167,6 +167,21 @@ private slots:
         QCOMPARE(LocationTree::Key(added->parent()), QStringLiteral("ID12"));
     }
 
+    void anEmptyTreeCanStillBeGivenItsFirstCountry()
+    {
+        dbMain->Execute(QStringLiteral("DELETE FROM locations"));
+        LocList().LoadLocations();
+        frmLocation_Select dlg;
+        auto* btnAdd = dlg.findChild<QToolButton*>(QStringLiteral("btnAdd"));
+        QVERIFY(btnAdd->isEnabled());
+        QVERIFY(dlg.findChild<QAction*>(QStringLiteral("btnCountry"))->isEnabled());
+        QVERIFY(!dlg.findChild<QAction*>(QStringLiteral("btnRegion"))->isEnabled());
+        OnModal([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click(); });
+        dlg.findChild<QAction*>(QStringLiteral("btnCountry"))->trigger();
+        QCOMPARE(LocList().ListCount(), 1);
+        QCOMPARE(LocList().List(1)->parentID, 0);
+    }
+
     void moveDialogPicksAnotherLocation()
     {
         frmLocation_Move dlg;
