@@ -407,8 +407,10 @@ void Transaction::Commit()
 {
     if (m_done)
         return;
-    m_done = true;
+    // A COMMIT refused (another station still reading) leaves the transaction open: the destructor
+    // must then roll it back, or the write lock would stay held for the rest of the run.
     m_db.commit();
+    m_done = true;
 }
 
 // ---------------------------------------------------------------- Recordset

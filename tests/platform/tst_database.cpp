@@ -2,6 +2,7 @@
 #include "platform/SqlFunctions.h"
 
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <QFile>
 #include <QTest>
 
@@ -163,6 +164,34 @@ private slots:
         other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('y')"));
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
         QCOMPARE(db->Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    }
+
+    void aRefusedCommitRollsBackAndReleasesTheLock()
+    {
+        db->SetBusyTimeout(50);
+        auto reader = Database::Open(path(), 50);
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('kept')"));
+        sqlite3_stmt* cursor = nullptr;
+        // A reader in the middle of its rows holds a shared lock that a commit must wait for.
+        QCOMPARE(sqlite3_prepare_v2(reader->handle(), "SELECT * FROM t", -1, &cursor, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(cursor), SQLITE_ROW);
+        bool delivered = false;
+        try {
+            Transaction tr(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('refused')"));
+            db->AfterCommit([&] { delivered = true; });
+            tr.Commit();
+            QFAIL("the commit went through a reader's lock");
+        } catch (const DatabaseError& e) {
+            QVERIFY(e.isBusy());
+        }
+        sqlite3_finalize(cursor);
+        QCOMPARE(db->TransactionDepth(), 0);
+        QVERIFY(!delivered);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+        // The lock is free again: the other station writes.
+        reader->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('other')"));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
     }
 
     void schemaNamesAreExact()
