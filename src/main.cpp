@@ -1,11 +1,16 @@
 #include "core/Startup.h"
 #include "mainwindow/InstallMainWindow.h"
-
-#include <QApplication>
+#include "platform/Application.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     InstallMainWindow();
-    return RunOrvalis(app);
+    try {
+        return RunOrvalis(app);
+    } catch (const std::exception& error) {
+        // Start-up failed before the window loop could report it (a locked database during the upgrade).
+        ShowUnexpectedError(error);
+        return 1;
+    }
 }

@@ -1,0 +1,26 @@
+#include "platform/Application.h"
+#include "platform/Database.h"
+#include "platform/MsgBox.h"
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowUnexpectedError(error);
+    }
+    return false;
+}
+
+void ShowUnexpectedError(const std::exception& error)
+{
+    int number = 0;
+    QString description = QString::fromLocal8Bit(error.what());
+    if (const auto* db = dynamic_cast<const DatabaseError*>(&error)) {
+        number = db->code();
+        description = db->message();
+    }
+    MsgBox(QStringLiteral("Σφάλμα: ") + QString::number(number) + QLatin1Char('\n') + description, MsgIcon::Warning);
+}
