@@ -1,11 +1,11 @@
 // Client list timings on 20,000 clients: full load, role switch, one-row reload and find, with the
 // raw query over the same rows for comparison.
 
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/clsDBEvents.h"
-#include "core/clsUser.h"
-#include "parties/clsClientList.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/DbEvents.h"
+#include "core/User.h"
+#include "parties/ClientList.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     // The built-in administrator, who sees every client, as the default user logs in.
     CurrentUser.LoginDefault();
     QTreeView view;
-    clsClientList list;
+    ClientList list;
     list.Initialize(&view);
 
     const double raw = Millis([] {

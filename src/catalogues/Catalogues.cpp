@@ -1,7 +1,7 @@
 #include "catalogues/Catalogues.h"
-#include "catalogues/clsLocList.h"
-#include "catalogues/clsScopeList.h"
-#include "core/frmDatabase.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/ChangePoller.h"
 
 void RegisterCatalogueRemoteUpdates()
 {

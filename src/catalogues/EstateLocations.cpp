@@ -1,6 +1,6 @@
 #include "catalogues/EstateLocations.h"
-#include "catalogues/clsLocList.h"
-#include "catalogues/frmLocation_Select.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/LocationPicker.h"
 #include "platform/AppServices.h"
 
 #include <QHBoxLayout>
@@ -91,7 +91,7 @@ void EstateLocations::setEnabled(bool enabled)
 
 void EstateLocations::Pick()
 {
-    setLocationID(frmLocation_Select::SelectLocation(LocationID(), this));
+    setLocationID(LocationPicker::SelectLocation(LocationID(), this));
     List->setFocus();
 }
 

@@ -1,5 +1,5 @@
 #include "catalogues/EstateScopes.h"
-#include "catalogues/clsScopeList.h"
+#include "catalogues/ScopeCatalogue.h"
 #include "platform/AppServices.h"
 
 #include <QComboBox>
@@ -33,7 +33,7 @@ EstateScopes::EstateScopes(QWidget* parent) : QWidget(parent)
         emit ButtonPressed();
         Combo->setFocus();
     });
-    connect(&ScopeList(), &clsScopeList::Changed, this, &EstateScopes::ScopeList_Changed);
+    connect(&ScopeList(), &ScopeCatalogue::Changed, this, &EstateScopes::ScopeList_Changed);
 }
 
 void EstateScopes::setButtonVisible(bool visible)

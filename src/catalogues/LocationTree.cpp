@@ -1,5 +1,5 @@
 #include "catalogues/LocationTree.h"
-#include "catalogues/clsLocList.h"
+#include "catalogues/LocationCatalogue.h"
 #include "core/Icons.h"
 
 #include <QCollator>
@@ -103,7 +103,7 @@ void LocationTree::Load()
     m_tree->clear();
     m_nodes.clear();
     m_order.clear();
-    const clsLocList& list = LocList();
+    const LocationCatalogue& list = LocList();
     for (int level = 0; level <= 3; ++level) {
         for (int pos = 1; pos <= list.ListCount(-1); ++pos) {
             const LocItemPtr loc = list.List(pos);

@@ -1,5 +1,5 @@
 #include "core/LangTaggedText.h"
-#include "core/mdlXML.h"
+#include "core/ElementStrings.h"
 
 QString GetLangTaggedText(const QString& value, const QString& code)
 {

@@ -1,8 +1,8 @@
 #include "core/Startup.h"
 #include "core/AppState.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlSettings.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 

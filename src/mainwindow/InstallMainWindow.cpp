@@ -1,19 +1,19 @@
 #include "mainwindow/InstallMainWindow.h"
 #include "catalogues/Catalogues.h"
-#include "catalogues/clsLanguage.h"
-#include "catalogues/clsLocList.h"
-#include "catalogues/clsScopeList.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
 #include "core/Startup.h"
 #include "types/Types.h"
-#include "types/clsTypeList.h"
+#include "types/TypeCatalogue.h"
 #include "mainwindow/MainLinks.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/frmSplash.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SplashScreen.h"
 
 #include <QPointer>
 
 namespace {
-QPointer<frmSplash> g_splash;
+QPointer<SplashScreen> g_splash;
 }
 
 void InstallMainWindow()
@@ -31,12 +31,12 @@ void InstallMainWindow()
         TypeList().Clear();
     };
     parts.ShowSplash = [] {
-        g_splash = new frmSplash;
+        g_splash = new SplashScreen;
         g_splash->show();
         g_splash->activateWindow();
     };
     parts.ShowMainWindow = [] {
-        auto* main = new frmMain;
+        auto* main = new MainWindow;
         main->Load();
         main->show();
         // The splash window stays in front until it closes.

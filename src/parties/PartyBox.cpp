@@ -1,8 +1,8 @@
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlMain.h"
+#include "core/Databases.h"
+#include "core/TextHelpers.h"
+#include "core/EditorOpeners.h"
 #include "platform/AppServices.h"
 
 #include <QCursor>
@@ -185,13 +185,13 @@ void PartyBox::Tick()
         fTimer->stop();
 }
 
-ctlClientBox::ctlClientBox(QWidget* parent)
+ClientBox::ClientBox(QWidget* parent)
     : PartyBox(QStringLiteral("ctlClientBox"), QStringLiteral("Επιλογή του πελάτη από λίστα"),
                QStringLiteral("Προσθήκη νέου πελάτη"), QStringLiteral("Εμφάνιση στοιχείων πελάτη"), parent)
 {
 }
 
-void ctlClientBox::LockClientForUser()
+void ClientBox::LockClientForUser()
 {
     txtName->setEnabled(false);
     txtName->setEchoMode(QLineEdit::Password);
@@ -199,7 +199,7 @@ void ctlClientBox::LockClientForUser()
     cmdSelect->setEnabled(false);
 }
 
-bool ctlClientBox::LoadName(qint32 id)
+bool ClientBox::LoadName(qint32 id)
 {
     auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_lastname, cl_firstname, cl_phone1, cl_phone2, cl_fax, cl_mobile "
                                                    "FROM clients WHERE cl_id=?"),
@@ -216,10 +216,10 @@ bool ctlClientBox::LoadName(qint32 id)
     return true;
 }
 
-void ctlClientBox::Pick()
+void ClientBox::Pick()
 {
     QString name = Text().trimmed();
-    const qint32 r = frmClient_Select::SelectClient(m_id, name, window());
+    const qint32 r = ClientPicker::SelectClient(m_id, name, window());
     if (r >= 0 && r != m_id) {
         if (r > 0) {
             LoadName(r);
@@ -232,19 +232,19 @@ void ctlClientBox::Pick()
     ApplyViewRule();
 }
 
-qint32 ctlClientBox::OpenEditor(qint32 id)
+qint32 ClientBox::OpenEditor(qint32 id)
 {
     return ViewClient(id);
 }
 
-ctlCoworkBox::ctlCoworkBox(QWidget* parent)
+CoworkerBox::CoworkerBox(QWidget* parent)
     : PartyBox(QStringLiteral("ctlCoworkBox"), QStringLiteral("Επιλογή του συνεργάτη από λίστα"),
                QStringLiteral("Προσθήκη νέου συνεργάτη"), QStringLiteral("Εμφάνιση στοιχείων συνεργάτη"), parent)
 {
     setToolTipText(QStringLiteral("Ιδιοκτήτης ακινήτου (Space ή διπλό κλικ για επιλογή από λίστα)"));
 }
 
-bool ctlCoworkBox::LoadName(qint32 id)
+bool CoworkerBox::LoadName(qint32 id)
 {
     auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_lname, co_fname FROM coworkers WHERE co_id=?"), {id});
     if (rs->isEOF()) {
@@ -258,10 +258,10 @@ bool ctlCoworkBox::LoadName(qint32 id)
     return true;
 }
 
-void ctlCoworkBox::Pick()
+void CoworkerBox::Pick()
 {
     QString name = Text().trimmed();
-    const qint32 r = frmCoWork_Select::SelectCoworker(m_id, name, window());
+    const qint32 r = CoworkerPicker::SelectCoworker(m_id, name, window());
     if (r >= 0) {
         SetShownName(name);
         m_id = r;
@@ -271,7 +271,7 @@ void ctlCoworkBox::Pick()
     ApplyViewRule();
 }
 
-qint32 ctlCoworkBox::OpenEditor(qint32 id)
+qint32 CoworkerBox::OpenEditor(qint32 id)
 {
     return EditCoworker(id);
 }

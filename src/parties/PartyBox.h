@@ -1,6 +1,6 @@
 #pragma once
-// The pick fields that editors host wherever a record names a client (ctlClientBox) or a partner agent,
-// lawyer or notary (ctlCoworkBox): the name, the id behind it, the pick button and the two hover
+// The pick fields that editors host wherever a record names a client (ClientBox) or a partner agent,
+// lawyer or notary (CoworkerBox): the name, the id behind it, the pick button and the two hover
 // buttons that add a new record or open the chosen one.
 
 #include <QPoint>
@@ -53,11 +53,11 @@ private:
     void Tick();
 };
 
-class ctlClientBox : public PartyBox
+class ClientBox : public PartyBox
 {
     Q_OBJECT
 public:
-    explicit ctlClientBox(QWidget* parent = nullptr);
+    explicit ClientBox(QWidget* parent = nullptr);
     // Another user's client the user may not see: the name masked, no pick.
     void LockClientForUser();
     QString Phones;
@@ -68,11 +68,11 @@ private:
     qint32 OpenEditor(qint32 id) override;
 };
 
-class ctlCoworkBox : public PartyBox
+class CoworkerBox : public PartyBox
 {
     Q_OBJECT
 public:
-    explicit ctlCoworkBox(QWidget* parent = nullptr);
+    explicit CoworkerBox(QWidget* parent = nullptr);
 
 private:
     bool LoadName(qint32 id) override;

@@ -1,5 +1,5 @@
 #include "parties/PartyList.h"
-#include "mainwindow/widgets/Progress.h"
+#include "widgets/Progress.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
 #include "parties/PartyWindows.h"
-#include "mainwindow/clsControlList.h"
+#include "mainwindow/BorrowedControlList.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -82,13 +82,13 @@ QObject* Button(const QToolBar* bar, const char* key)
     return bar->findChild<QAction*>(QString::fromLatin1(key));
 }
 
-void Borrow(clsControlList& borrowed, const QString& key, QList<QObject*> controls)
+void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> controls)
 {
     controls.removeAll(nullptr);
     borrowed.Add(key, controls);
 }
 
-void ShowMenu(const QString& menuName, clsControlList& borrowed)
+void ShowMenu(const QString& menuName, BorrowedControlList& borrowed)
 {
     QMenu* menu = MainWindowParts().menu ? MainWindowParts().menu(menuName) : nullptr;
     if (!menu)

@@ -13,7 +13,7 @@ class QLabel;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
-class clsControlList;
+class BorrowedControlList;
 
 namespace PartyListWindow {
 
@@ -37,9 +37,9 @@ QLabel* AddStatusBar(QVBoxLayout* top);
 QObject* Item(const char* name);
 QObject* Button(const QToolBar* bar, const char* key);
 // Borrows the controls under that key, leaving out the missing ones.
-void Borrow(clsControlList& borrowed, const QString& key, QList<QObject*> controls);
+void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> controls);
 // Shows that menu of the main window at the mouse without its item that opens the list.
-void ShowMenu(const QString& menuName, clsControlList& borrowed);
+void ShowMenu(const QString& menuName, BorrowedControlList& borrowed);
 
 // A command whose subsystem is not there yet is disabled and says why.
 void MarkPending(QAction* action, bool ready, const QString& subsystem);

@@ -1,5 +1,5 @@
 #include "parties/PartyRecord.h"
-#include "core/mdlXML.h"
+#include "core/ElementStrings.h"
 
 void ReadColumns(const Recordset& rs, const PartyFields& fields)
 {

@@ -1,9 +1,9 @@
 #include "parties/PartySelect.h"
-#include "parties/clsClient.h"
+#include "parties/Client.h"
 #include "core/AppState.h"
-#include "core/clsDBEvents.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
+#include "core/DbEvents.h"
+#include "core/Databases.h"
+#include "core/TextHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 
@@ -135,16 +135,16 @@ bool PartySelect::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-frmClient_Select::frmClient_Select(QWidget* parent)
+ClientPicker::ClientPicker(QWidget* parent)
     : PartySelect(QStringLiteral("frmClient_Select"), QStringLiteral("Επιλογή πελάτη"),
                   QStringLiteral("Επιλέξτε έναν απο τους παρακάτω πελάτες και πατήστε \"ΟΚ\" ή το πλήκτρο \"ENTER\" για επιστροφή."),
                   QStringLiteral("ΑΦΜ"), 4650, parent)
 {
-    connect(&DBEvents, &clsDBEvents::VisChanged, this, &frmClient_Select::FillList);
+    connect(&DBEvents, &DbEvents::VisChanged, this, &ClientPicker::FillList);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 }
 
-void frmClient_Select::FillList()
+void ClientPicker::FillList()
 {
     ClearRows(QStringLiteral("<Χωρίς Επιλογή>"), QString());
     // The underscore that marks a hidden client is a plain character here, not a pattern.
@@ -165,9 +165,9 @@ void frmClient_Select::FillList()
     }
 }
 
-qint32 frmClient_Select::SelectClient(qint32 CurrentID, QString& ClientName, QWidget* parent)
+qint32 ClientPicker::SelectClient(qint32 CurrentID, QString& ClientName, QWidget* parent)
 {
-    frmClient_Select dialog(parent);
+    ClientPicker dialog(parent);
     dialog.m_resultId = CurrentID;
     dialog.SetSearchQuietly(ClientName);
     dialog.FillList();
@@ -180,17 +180,17 @@ qint32 frmClient_Select::SelectClient(qint32 CurrentID, QString& ClientName, QWi
     return id;
 }
 
-frmCoWork_Select::frmCoWork_Select(QWidget* parent)
+CoworkerPicker::CoworkerPicker(QWidget* parent)
     : PartySelect(QStringLiteral("frmCoWork_Select"), QStringLiteral("Επιλογή Συνεργάτη"),
                   QStringLiteral("Επιλέξτε έναν απο τους παρακάτω συνεργάτες και πατήστε \"ΟΚ\" ή το πλήκτρο \"ENTER\" για επιστροφή."),
                   QStringLiteral("Επάγγελμα"), 4635, parent)
 {
 }
 
-qint32 frmCoWork_Select::SelectCoworker(qint32 CoworkID, QString& CoworkName, QWidget* parent)
+qint32 CoworkerPicker::SelectCoworker(qint32 CoworkID, QString& CoworkName, QWidget* parent)
 {
     Q_UNUSED(CoworkID);
-    frmCoWork_Select dialog(parent);
+    CoworkerPicker dialog(parent);
     dialog.ClearRows(QStringLiteral("<Χωρίς επιλογή>"), QStringLiteral(" "));
     auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_id, co_lname, co_fname, co_occup FROM coworkers ORDER BY co_lname, co_fname"));
     for (; !rs->isEOF(); rs->MoveNext())

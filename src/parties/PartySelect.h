@@ -38,11 +38,11 @@ protected:
     bool m_quiet = false;
 };
 
-class frmClient_Select : public PartySelect
+class ClientPicker : public PartySelect
 {
     Q_OBJECT
 public:
-    explicit frmClient_Select(QWidget* parent = nullptr);
+    explicit ClientPicker(QWidget* parent = nullptr);
     // The chosen client's id (0 for none); CurrentID and ClientName unchanged when cancelled.
     static qint32 SelectClient(qint32 CurrentID, QString& ClientName, QWidget* parent = nullptr);
 
@@ -55,11 +55,11 @@ private:
     bool m_cancelled = false;
 };
 
-class frmCoWork_Select : public PartySelect
+class CoworkerPicker : public PartySelect
 {
     Q_OBJECT
 public:
-    explicit frmCoWork_Select(QWidget* parent = nullptr);
+    explicit CoworkerPicker(QWidget* parent = nullptr);
     // The chosen partner agent's id (0 for none) with his name; -1 and "" when cancelled.
     static qint32 SelectCoworker(qint32 CoworkID, QString& CoworkName, QWidget* parent = nullptr);
 

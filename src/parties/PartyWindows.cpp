@@ -1,10 +1,10 @@
 #include "parties/PartyWindows.h"
-#include "parties/frmCLient_List.h"
-#include "parties/frmClient_Edit.h"
-#include "parties/frmCoWork_Edit.h"
-#include "parties/frmCoWork_List.h"
-#include "parties/frmFind_Phone.h"
-#include "core/mdlMain.h"
+#include "parties/ClientListWindow.h"
+#include "parties/ClientEditor.h"
+#include "parties/CoworkerEditor.h"
+#include "parties/CoworkerListWindow.h"
+#include "parties/FindPhoneDialog.h"
+#include "core/EditorOpeners.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -58,37 +58,37 @@ void InstallPartyWindows(const PartyMainWindow& main)
     // A modal editor is read after it closed, so it lives here; a modeless one goes when it closes.
     openers.EditClient = [](qint32 ID, const QString& tabKey, bool ShowModal) {
         if (ShowModal)
-            return frmClient_Edit().Edit(ID, true, tabKey);
-        auto* w = new frmClient_Edit;
+            return ClientEditor().Edit(ID, true, tabKey);
+        auto* w = new ClientEditor;
         w->setAttribute(Qt::WA_DeleteOnClose);
         return w->Edit(ID, false, tabKey);
     };
-    openers.ViewClient = [](qint32 ID) { return frmClient_Edit().View(ID, true); };
-    openers.EditCoworker = [](qint32 ID) { return frmCoWork_Edit().Edit(ID); };
+    openers.ViewClient = [](qint32 ID) { return ClientEditor().View(ID, true); };
+    openers.EditCoworker = [](qint32 ID) { return CoworkerEditor().Edit(ID); };
 
     const QString clients = QStringLiteral("frmCLient_List");
     const QString coworkers = QStringLiteral("frmCoWork_List");
-    Route(QStringLiteral("mnClientsList"), [] { frmCLient_List::LoadClients(0); });
-    Route(QStringLiteral("clients"), [] { frmCLient_List::LoadClients(0); });
+    Route(QStringLiteral("mnClientsList"), [] { ClientListWindow::LoadClients(0); });
+    Route(QStringLiteral("clients"), [] { ClientListWindow::LoadClients(0); });
     if (QMenu* views = main.menu ? main.menu(QStringLiteral("clients")) : nullptr)
         QObject::connect(views, &QMenu::triggered, views,
-                         [](QAction* a) { frmCLient_List::LoadClients(quint8(a->data().toInt())); });
-    Route(QStringLiteral("mnClientsEdit"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::EditClient); });
-    Route(QStringLiteral("mnClientsDel"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::RemoveClient); });
-    Route(QStringLiteral("mnClientsHistory"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::ViewClientHistory); });
-    Route(QStringLiteral("mnClientsEstates"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::ViewClientEstates); });
-    Route(QStringLiteral("mnClientsRequests"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::ViewClientRequests); });
-    Route(QStringLiteral("mnClientsFinal"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::ViewFinalClientEstate); });
-    Route(QStringLiteral("mnClientsEmail"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::SendEmail); });
-    Route(QStringLiteral("mnClientsPrint"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::PrintList); });
-    Route(QStringLiteral("mnClientsLabels"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::AddLabels); });
-    Route(QStringLiteral("mnClientSync"), [clients] { OnList<frmCLient_List>(clients, &frmCLient_List::SyncClients); });
-    Route(QStringLiteral("mnCoworkList"), [] { frmCoWork_List::ShowList(); });
-    Route(QStringLiteral("cowork"), [] { frmCoWork_List::ShowList(); });
-    Route(QStringLiteral("mnCoworkEdit"), [coworkers] { OnList<frmCoWork_List>(coworkers, &frmCoWork_List::EditCoworker); });
-    Route(QStringLiteral("mnCoworkDel"), [coworkers] { OnList<frmCoWork_List>(coworkers, &frmCoWork_List::RemoveCoworker); });
-    Route(QStringLiteral("mnCoworkEmail"), [coworkers] { OnList<frmCoWork_List>(coworkers, &frmCoWork_List::SendEmail); });
-    Route(QStringLiteral("mnCoworkLabels"), [coworkers] { OnList<frmCoWork_List>(coworkers, &frmCoWork_List::AddLabels); });
-    Route(QStringLiteral("mnCoworkSync"), [coworkers] { OnList<frmCoWork_List>(coworkers, &frmCoWork_List::SyncCoworkers); });
-    Route(QStringLiteral("mnHelpFindPhone"), [] { frmFind_Phone::ShowWindow(); });
+                         [](QAction* a) { ClientListWindow::LoadClients(quint8(a->data().toInt())); });
+    Route(QStringLiteral("mnClientsEdit"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::EditClient); });
+    Route(QStringLiteral("mnClientsDel"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::RemoveClient); });
+    Route(QStringLiteral("mnClientsHistory"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewClientHistory); });
+    Route(QStringLiteral("mnClientsEstates"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewClientEstates); });
+    Route(QStringLiteral("mnClientsRequests"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewClientRequests); });
+    Route(QStringLiteral("mnClientsFinal"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewFinalClientEstate); });
+    Route(QStringLiteral("mnClientsEmail"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::SendEmail); });
+    Route(QStringLiteral("mnClientsPrint"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::PrintList); });
+    Route(QStringLiteral("mnClientsLabels"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::AddLabels); });
+    Route(QStringLiteral("mnClientSync"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::SyncClients); });
+    Route(QStringLiteral("mnCoworkList"), [] { CoworkerListWindow::ShowList(); });
+    Route(QStringLiteral("cowork"), [] { CoworkerListWindow::ShowList(); });
+    Route(QStringLiteral("mnCoworkEdit"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::EditCoworker); });
+    Route(QStringLiteral("mnCoworkDel"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::RemoveCoworker); });
+    Route(QStringLiteral("mnCoworkEmail"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::SendEmail); });
+    Route(QStringLiteral("mnCoworkLabels"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::AddLabels); });
+    Route(QStringLiteral("mnCoworkSync"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::SyncCoworkers); });
+    Route(QStringLiteral("mnHelpFindPhone"), [] { FindPhoneDialog::ShowWindow(); });
 }

@@ -3,7 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/Schema.h"
-#include "core/mdlSettings.h"
+#include "core/Settings.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "types/EstateFields.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlXML.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/ElementStrings.h"
 #include "types/TypeServices.h"
-#include "types/clsTypeList.h"
+#include "types/TypeCatalogue.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -104,7 +104,7 @@ void EstateFields::DisplayTypeFields()
         delete old;
     }
     for (int i = 0; i < m_fields.size(); ++i) {
-        const clsTypeFieldItem& field = *m_fields.at(i);
+        const TypeFieldItem& field = *m_fields.at(i);
         const int position = i + 1;
         auto* caption = new QLabel(field.Caption(u"GR"_s), m_page);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -208,7 +208,7 @@ bool EstateFields::IsBoolean(int position) const
     return position >= 1 && position <= ListCount() && m_fields.at(position - 1)->FieldType == FieldYesNo;
 }
 
-QVariant EstateFields::formValue(const clsTypeFieldItem& field) const
+QVariant EstateFields::formValue(const TypeFieldItem& field) const
 {
     QString text;
     if (auto* combo = m_page->findChild<QComboBox*>(field.Key()))

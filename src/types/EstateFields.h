@@ -3,7 +3,7 @@
 // its type, one editor each (yes/no as a drop-down, every other kind as a text box; captions of
 // web fields in red, numbers right-aligned). Reads and writes the estate's `type_values` rows.
 
-#include "types/clsTypeFieldItem.h"
+#include "types/TypeFieldItem.h"
 
 #include <QList>
 #include <QWidget>
@@ -41,7 +41,7 @@ signals:
     void Change(int Index);
 
 private:
-    QVariant formValue(const clsTypeFieldItem& field) const;
+    QVariant formValue(const TypeFieldItem& field) const;
     void ReadFieldValues();
     QString snapshotText() const;
     void takeSnapshot();

@@ -1,7 +1,7 @@
 #include "types/EstateTypes.h"
 #include "platform/AppServices.h"
-#include "types/clsTypeList.h"
-#include "types/frmEstate_Types.h"
+#include "types/TypeCatalogue.h"
+#include "types/EstateTypesDialog.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -75,7 +75,7 @@ void EstateTypes::Pick()
     emit BeforeTypeChange(cancel);
     if (cancel)
         return;
-    const qint32 result = frmEstate_Types::SelectType(m_typeID, window());
+    const qint32 result = EstateTypesDialog::SelectType(m_typeID, window());
     if (result != m_typeID) {
         setTypeID(result);
         txtType->setFocus();

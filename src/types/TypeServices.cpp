@@ -1,9 +1,9 @@
 #include "types/TypeServices.h"
-#include "catalogues/clsLanguage.h"
-#include "catalogues/frmItem_Edit.h"
-#include "catalogues/mdlLanguage.h"
-#include "core/clsDBEvents.h"
-#include "core/mdlLAN_Sync.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/ItemEditor.h"
+#include "catalogues/LanguageScripts.h"
+#include "core/DbEvents.h"
+#include "core/LanJournal.h"
 
 namespace TypeServices {
 
@@ -62,7 +62,7 @@ QString EditItem(const QString& title, const QString& data, bool useLatinNames, 
 {
     if (g_hooks.editItem)
         return g_hooks.editItem(title, data, useLatinNames, lockGreek, parent);
-    return frmItem_Edit::EditItem(title, data, useLatinNames, lockGreek, parent);
+    return ItemEditor::EditItem(title, data, useLatinNames, lockGreek, parent);
 }
 
 } // namespace TypeServices

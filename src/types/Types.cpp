@@ -1,7 +1,7 @@
 #include "types/Types.h"
 #include "core/Startup.h"
-#include "core/frmDatabase.h"
-#include "types/clsTypeList.h"
+#include "core/ChangePoller.h"
+#include "types/TypeCatalogue.h"
 
 void InstallTypes()
 {

@@ -1,6 +1,6 @@
-#include "catalogues/clsLanguage.h"
-#include "catalogues/frmItem_Edit.h"
-#include "core/mdlDataBase.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/ItemEditor.h"
+#include "core/Databases.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -37,7 +37,7 @@ private slots:
         TestFolder folder;
         install({});
         ScriptedMessages msgs;
-        frmItem_Edit dlg;
+        ItemEditor dlg;
         dlg.Load(QStringLiteral("Προσθήκη διάθεσης"), QStringLiteral("Νέα διάθεση"), false, false);
         QCOMPARE(dlg.boxCount(), 1);
         QCOMPARE(dlg.box(0)->text(), QStringLiteral("Νέα διάθεση"));
@@ -57,7 +57,7 @@ private slots:
     {
         TestFolder folder;
         install({QStringLiteral("UK|Αγγλικά|0"), QStringLiteral("IT|Ιταλικά|1")});
-        frmItem_Edit dlg;
+        ItemEditor dlg;
         dlg.Load(QStringLiteral("Προσθήκη Νέας Πόλης"), QStringLiteral("Νέα Τοποθεσία"), true, false);
         QCOMPARE(dlg.boxCount(), 3);
         QCOMPARE(dlg.box(1)->text(), QStringLiteral("Nea Topothesia"));
@@ -81,7 +81,7 @@ private slots:
         TestFolder folder;
         install({QStringLiteral("UK|Αγγλικά|0")});
         ScriptedMessages msgs;
-        frmItem_Edit dlg;
+        ItemEditor dlg;
         // No English element, no transliteration: the accept names the missing language.
         dlg.Load(QStringLiteral("Διόρθωση Διάθεσης"), QStringLiteral("<RU>Продажа</RU><GR> Πώληση </GR>"), false, true);
         QVERIFY(!dlg.box(0)->isEnabled());
@@ -100,17 +100,17 @@ private slots:
         TestFolder folder;
         install({});
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<frmItem_Edit*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<ItemEditor*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             dlg->close();
         });
-        QCOMPARE(frmItem_Edit::EditItem(QStringLiteral("t"), QStringLiteral("<GR>a</GR>"), false, false), QString());
+        QCOMPARE(ItemEditor::EditItem(QStringLiteral("t"), QStringLiteral("<GR>a</GR>"), false, false), QString());
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<frmItem_Edit*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<ItemEditor*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QTest::keyClick(dlg->box(0), Qt::Key_Escape);
         });
-        QCOMPARE(frmItem_Edit::EditItem(QStringLiteral("t"), QStringLiteral("<GR>a</GR>"), false, false), QString());
+        QCOMPARE(ItemEditor::EditItem(QStringLiteral("t"), QStringLiteral("<GR>a</GR>"), false, false), QString());
     }
 };
 

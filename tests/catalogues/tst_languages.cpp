@@ -1,7 +1,7 @@
-#include "catalogues/clsLanguage.h"
-#include "catalogues/mdlLanguage.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlSettings.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LanguageScripts.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>
@@ -42,7 +42,7 @@ private slots:
             QCOMPARE(GetLangFontClass(QString::fromLatin1(code)), cls);
         const char* names[] = {"Arial Greek", "Arial", "Arial CE", "Arial CYR"};
         for (quint8 i = 0; i < 4; ++i) {
-            clsLangItem item;
+            LanguageItem item;
             item.LangFont = i;
             QCOMPARE(item.fontName(), QString::fromLatin1(names[i]));
         }
@@ -87,7 +87,7 @@ private slots:
         auto rowExists = [](const QString& code) {
             return dbMain->Scalar(QStringLiteral("SELECT count(*) FROM languages WHERE lang_id=?"), {code}).toInt() == 1;
         };
-        connect(&LangList(), &clsLanguage::Change, this, [&](const QString& key, qint32 action) {
+        connect(&LangList(), &LanguageCatalogue::Change, this, [&](const QString& key, qint32 action) {
             seen << QStringLiteral("%1 %2 %3").arg(key).arg(action).arg(rowExists(key));
         });
         auto ud = LangItemPtr::create();

@@ -1,12 +1,12 @@
 #include "catalogues/EstateLocations.h"
 #include "catalogues/EstateScopes.h"
-#include "catalogues/clsLanguage.h"
-#include "catalogues/clsLocList.h"
-#include "catalogues/clsScopeList.h"
-#include "catalogues/frmEstate_Scopes.h"
-#include "catalogues/frmLocation_Move.h"
-#include "catalogues/frmLocation_Select.h"
-#include "core/mdlDataBase.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "catalogues/EstateScopesDialog.h"
+#include "catalogues/LocationMoveDialog.h"
+#include "catalogues/LocationPicker.h"
+#include "core/Databases.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -73,7 +73,7 @@ private slots:
 
     void commandStatesFollowTheSelection()
     {
-        frmLocation_Select dlg;
+        LocationPicker dlg;
         auto* mnNewRegion = dlg.findChild<QAction*>(QStringLiteral("mnNewRegion"));
         auto* mnNewCity = dlg.findChild<QAction*>(QStringLiteral("mnNewCity"));
         auto* mnNewTerritory = dlg.findChild<QAction*>(QStringLiteral("mnNewTerritory"));
@@ -96,7 +96,7 @@ private slots:
 
     void searchWrapsAndTestsTheSelectionLast()
     {
-        frmLocation_Select dlg;
+        LocationPicker dlg;
         dlg.tree().select(dlg.tree().node(QStringLiteral("ID41")));
         dlg.FindNode(QStringLiteral("κ"), true);   // wraps past the last node to the countries
         QCOMPARE(LocationTree::Key(dlg.tree().selected()), QStringLiteral("ID2"));
@@ -113,24 +113,24 @@ private slots:
     void selectLocationEscEnterAndCloseBox()
     {
         OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Escape); });
-        QCOMPARE(frmLocation_Select::SelectLocation(0), 0);
+        QCOMPARE(LocationPicker::SelectLocation(0), 0);
         OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Return); });
-        QCOMPARE(frmLocation_Select::SelectLocation(0), 1);
+        QCOMPARE(LocationPicker::SelectLocation(0), 1);
         OnModal([](QWidget* w) { QTest::keyClick(w->findChild<QTreeWidget*>(QStringLiteral("Tree")), Qt::Key_Escape); });
-        QCOMPARE(frmLocation_Select::SelectLocation(99), 99);
+        QCOMPARE(LocationPicker::SelectLocation(99), 99);
         OnModal([](QWidget* w) {
-            auto* dlg = static_cast<frmLocation_Select*>(w);
+            auto* dlg = static_cast<LocationPicker*>(w);
             dlg->tree().select(dlg->tree().node(QStringLiteral("ID13")));
             w->close();
         });
-        QCOMPARE(frmLocation_Select::SelectLocation(40), 13);
+        QCOMPARE(LocationPicker::SelectLocation(40), 13);
         // Typing in the search box finds as it goes; Enter there chooses in pick mode.
         OnModal([](QWidget* w) {
             auto* search = w->findChild<QWidget*>(QStringLiteral("txtSearch"))->findChild<QLineEdit*>();
             search->setText(QStringLiteral("πάτ"));
             QTest::keyClick(search, Qt::Key_Return);
         });
-        QCOMPARE(frmLocation_Select::SelectLocation(0), 13);
+        QCOMPARE(LocationPicker::SelectLocation(0), 13);
     }
 
     void removalRefusedWhileInUseAndAskedOtherwise()
@@ -138,7 +138,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (1, 40)"));
         dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_location1, req_location3) VALUES (1, 41, 41)"));
         ScriptedMessages msgs;
-        frmLocation_Select dlg;
+        LocationPicker dlg;
         dlg.tree().select(dlg.tree().node(QStringLiteral("ID5")));
         msgs.expect(MsgResult::Ok);
         dlg.DeleteLocation();
@@ -154,7 +154,7 @@ private slots:
 
     void addingCancelledLeavesNothing()
     {
-        frmLocation_Select dlg;
+        LocationPicker dlg;
         OnModal([](QWidget* w) { w->close(); });
         dlg.AddLocation(12);
         QVERIFY(!dlg.tree().node(QStringLiteral("NEW")));
@@ -171,7 +171,7 @@ private slots:
     {
         dbMain->Execute(QStringLiteral("DELETE FROM locations"));
         LocList().LoadLocations();
-        frmLocation_Select dlg;
+        LocationPicker dlg;
         auto* btnAdd = dlg.findChild<QToolButton*>(QStringLiteral("btnAdd"));
         QVERIFY(btnAdd->isEnabled());
         QVERIFY(dlg.findChild<QAction*>(QStringLiteral("btnCountry"))->isEnabled());
@@ -184,7 +184,7 @@ private slots:
 
     void moveDialogPicksAnotherLocation()
     {
-        frmLocation_Move dlg;
+        LocationMoveDialog dlg;
         dlg.Load(12);
         auto* cmdMove = dlg.findChild<QPushButton*>(QStringLiteral("cmdMove"));
         QCOMPARE(dlg.findChild<QLineEdit*>(QStringLiteral("txtSrc"))->text(), QStringLiteral("Ελλάδα> Αττική> Αθήνα"));
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(cmdMove->isEnabled());
         QCOMPARE(dlg.Result(), 1);
         OnModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
-        QCOMPARE(frmLocation_Move::SelectLocation(12), 0);
+        QCOMPARE(LocationMoveDialog::SelectLocation(12), 0);
     }
 
     void locationPickerShowsTheChain()
@@ -227,7 +227,7 @@ private slots:
         QWidget host;
         auto* picker = new EstateScopes(&host);
         QObject::connect(picker, &EstateScopes::ButtonPressed, &host, [&host] {
-            frmEstate_Scopes window(&host);
+            EstateScopesDialog window(&host);
             window.exec();
         });
         QSignalSpy clicks(picker, &EstateScopes::Click);
@@ -242,7 +242,7 @@ private slots:
         // The button opens the window; a disposition added there joins the picker at the end.
         ScriptedMessages msgs;
         OnModal([](QWidget* w) {
-            auto* window = static_cast<frmEstate_Scopes*>(w);
+            auto* window = static_cast<EstateScopesDialog*>(w);
             QTimer::singleShot(0, [] {
                 QWidget* editor = QApplication::activeModalWidget();
                 editor->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();

@@ -1,9 +1,8 @@
-#include "catalogues/clsLanguage.h"
-#include "catalogues/clsLocList.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
 #include "core/AppState.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlSettings.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -125,7 +124,7 @@ private slots:
 
     void updateStoresAndRaisesAfterNotice()
     {
-        QSignalSpy spy(&LocList(), &clsLocList::Changed);
+        QSignalSpy spy(&LocList(), &LocationCatalogue::Changed);
         auto item = LocItemPtr::create();
         item->NameTags = QStringLiteral("<GR>Κηφισιά</GR>");
         item->LocType = 2;
@@ -159,7 +158,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO req_advertise (req_id, adv_postaction) VALUES (7, 4)"));
         QList<int> order;
         QList<int> cachedWhenRaised;
-        connect(&LocList(), &clsLocList::Changed, this, [&](qint32 id, qint32 action) {
+        connect(&LocList(), &LocationCatalogue::Changed, this, [&](qint32 id, qint32 action) {
             QCOMPARE(action, 3);
             order << id;
             cachedWhenRaised << LocList().List(QStringLiteral("ID") + QString::number(id))->ID;
@@ -206,7 +205,7 @@ private slots:
 
     void remoteUpdate()
     {
-        QSignalSpy spy(&LocList(), &clsLocList::Changed);
+        QSignalSpy spy(&LocList(), &LocationCatalogue::Changed);
         dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
                                        "VALUES (50, '00000000000000000000000000000050', '<GR>Πλάκα</GR>', 12, 3, 1)"));
         qint32 action = 2;

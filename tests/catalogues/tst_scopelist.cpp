@@ -1,6 +1,6 @@
-#include "catalogues/clsLanguage.h"
-#include "catalogues/clsScopeList.h"
-#include "core/mdlDataBase.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -34,7 +34,7 @@ private slots:
         QCOMPARE(ScopeList().List(0)->ID, 0);
         QCOMPARE(ScopeList().List(QStringLiteral("ID9"))->NameTags, QString());
         QCOMPARE(ScopeList().ListCount(), 2);
-        clsScopeItem item;
+        ScopeItem item;
         item.NameTags = QStringLiteral("<GR>Πώληση</GR><UK>Sale</UK>");
         item.SetScopeName(QStringLiteral("Πώληση"));
         QCOMPARE(item.NameTags, QStringLiteral("<UK>Sale</UK><GR>Πώληση</GR>"));
@@ -45,7 +45,7 @@ private slots:
     void updateRaisesBeforeTheNotice()
     {
         QStringList log;
-        connect(&ScopeList(), &clsScopeList::Changed, this, [&](qint32 id, qint32 action) {
+        connect(&ScopeList(), &ScopeCatalogue::Changed, this, [&](qint32 id, qint32 action) {
             log << QStringLiteral("%1 %2 notices=%3").arg(id).arg(action)
                        .arg(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates WHERE obj_name=10")).toInt());
         });
@@ -71,7 +71,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_scope) VALUES (1, 2)"));
         ScopeList().List(QStringLiteral("ID2"))->PostAction = 4;
         QList<int> cachedWhenRaised;
-        connect(&ScopeList(), &clsScopeList::Changed, this,
+        connect(&ScopeList(), &ScopeCatalogue::Changed, this,
                 [&](qint32 id, qint32) { cachedWhenRaised << ScopeList().List(QStringLiteral("ID") + QString::number(id))->ID; });
         ScopeList().Remove(2);
         disconnect(&ScopeList(), nullptr, this, nullptr);
@@ -90,7 +90,7 @@ private slots:
 
     void remoteUpdateAndWeb()
     {
-        QSignalSpy spy(&ScopeList(), &clsScopeList::Changed);
+        QSignalSpy spy(&ScopeList(), &ScopeCatalogue::Changed);
         dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_id, scope_uid, scope_name, scope_postaction, scope_isstatic) "
                                        "VALUES (7, '0000000000000000000000000000000A', '<GR>Πώληση</GR><UK>Sale</UK>', 1, 0)"));
         ScopeList().RemoteUpdate(7, 1);

@@ -1,7 +1,7 @@
 #include "core/AppState.h"
-#include "core/clsDBEvents.h"
-#include "core/frmDatabase.h"
-#include "core/mdlDataBase.h"
+#include "core/DbEvents.h"
+#include "core/ChangePoller.h"
+#include "core/Databases.h"
 #include "platform/AppServices.h"
 #include "support/TestFolder.h"
 
@@ -19,8 +19,8 @@ class tst_Changes : public QObject
     {
         QString address;
         std::unique_ptr<Database> own;   // null for A, which polls dbMain
-        clsDBEvents hub;
-        std::unique_ptr<frmDatabase> poller;
+        DbEvents hub;
+        std::unique_ptr<ChangePoller> poller;
         Database& db() const { return own ? *own : *dbMain; }
     };
 
@@ -30,7 +30,7 @@ class tst_Changes : public QObject
     void start(Station& s)
     {
         Station* station = &s;
-        s.poller = std::make_unique<frmDatabase>(
+        s.poller = std::make_unique<ChangePoller>(
             [station]() { return station->own ? station->own.get() : dbMain.get(); }, s.address, &s.hub);
     }
 
@@ -72,10 +72,10 @@ private slots:
 
     void changeReachesEveryOtherStation()
     {
-        QSignalSpy local(&DBEvents, &clsDBEvents::ClientChanged);
-        QSignalSpy atA(&a.hub, &clsDBEvents::ClientChanged);
-        QSignalSpy atB(&b.hub, &clsDBEvents::ClientChanged);
-        QSignalSpy atC(&c.hub, &clsDBEvents::ClientChanged);
+        QSignalSpy local(&DBEvents, &DbEvents::ClientChanged);
+        QSignalSpy atA(&a.hub, &DbEvents::ClientChanged);
+        QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
+        QSignalSpy atC(&c.hub, &DbEvents::ClientChanged);
         NotifyChange(ObjectKind::Client, 7, ChangeAction::Changed);
         QCOMPARE(local.count(), 1);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT src_host FROM dbupdates")).toString(), a.address);
@@ -97,9 +97,9 @@ private slots:
         QCOMPARE(atC.count(), 1);
 
         // C's notice reaches A and B.
-        QSignalSpy estatesA(&a.hub, &clsDBEvents::EstateChanged);
-        QSignalSpy estatesB(&b.hub, &clsDBEvents::EstateChanged);
-        QSignalSpy estatesC(&c.hub, &clsDBEvents::EstateChanged);
+        QSignalSpy estatesA(&a.hub, &DbEvents::EstateChanged);
+        QSignalSpy estatesB(&b.hub, &DbEvents::EstateChanged);
+        QSignalSpy estatesC(&c.hub, &DbEvents::EstateChanged);
         write(c, ObjectKind::Estate, 9, ChangeAction::Deleted, nowSecs());
         for (Station* s : {&a, &b, &c})
             s->poller->CheckForUpdates();
@@ -115,7 +115,7 @@ private slots:
         twin.address = a.address;
         twin.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
         write(twin, ObjectKind::Client, 3, ChangeAction::Added, nowSecs());
-        QSignalSpy atA(&a.hub, &clsDBEvents::ClientChanged);
+        QSignalSpy atA(&a.hub, &DbEvents::ClientChanged);
         a.poller->CheckForUpdates();
         QCOMPARE(atA.count(), 0);
         QCOMPARE(rows(), 1);
@@ -129,12 +129,12 @@ private slots:
         late.address = QStringLiteral("10.0.0.4");
         late.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
         start(late);
-        QSignalSpy spy(&late.hub, &clsDBEvents::ClientChanged);
+        QSignalSpy spy(&late.hub, &DbEvents::ClientChanged);
         late.poller->CheckForUpdates();
         QCOMPARE(spy.count(), 0);
 
         // dbMain reopened: A starts a new mark and skips what was written meanwhile.
-        QSignalSpy atA(&a.hub, &clsDBEvents::ClientChanged);
+        QSignalSpy atA(&a.hub, &DbEvents::ClientChanged);
         folder->openDatabases();
         write(b, ObjectKind::Client, 2, ChangeAction::Added, nowSecs());
         a.poller->CheckForUpdates();
@@ -198,8 +198,8 @@ private slots:
             RegisterRemoteUpdate(k, [&calls, k](qint32 id, ChangeAction action) {
                 calls << int(k) * 1000 + id * 10 + int(action);
             });
-        QSignalSpy clients(&b.hub, &clsDBEvents::ClientChanged);
-        QSignalSpy history(&b.hub, &clsDBEvents::HistoryChanged);
+        QSignalSpy clients(&b.hub, &DbEvents::ClientChanged);
+        QSignalSpy history(&b.hub, &DbEvents::HistoryChanged);
         write(a, ObjectKind::Scope, 1, ChangeAction::Added, nowSecs());
         write(a, ObjectKind::Type, 2, ChangeAction::Changed, nowSecs());
         write(a, ObjectKind::Location, 3, ChangeAction::Deleted, nowSecs());
@@ -215,7 +215,7 @@ private slots:
     void busyTickIsSkippedQuickly()
     {
         write(a, ObjectKind::Client, 8, ChangeAction::Added, nowSecs());
-        QSignalSpy atB(&b.hub, &clsDBEvents::ClientChanged);
+        QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
         c.own->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
         QElapsedTimer timer;
         timer.start();
@@ -249,11 +249,11 @@ private slots:
         QMap<QString, int> raised;
         QList<QMetaObject::Connection> links;
         auto count = [&raised](const char* name) { return [&raised, name] { ++raised[QLatin1String(name)]; }; };
-        links << connect(&DBEvents, &clsDBEvents::ClientChanged, this, count("ClientChanged"))
-              << connect(&DBEvents, &clsDBEvents::EstateChanged, this, count("EstateChanged"))
-              << connect(&DBEvents, &clsDBEvents::RequestChanged, this, count("RequestChanged"))
-              << connect(&DBEvents, &clsDBEvents::CoworkerChanged, this, count("CoworkerChanged"))
-              << connect(&DBEvents, &clsDBEvents::HistoryChanged, this, count("HistoryChanged"));
+        links << connect(&DBEvents, &DbEvents::ClientChanged, this, count("ClientChanged"))
+              << connect(&DBEvents, &DbEvents::EstateChanged, this, count("EstateChanged"))
+              << connect(&DBEvents, &DbEvents::RequestChanged, this, count("RequestChanged"))
+              << connect(&DBEvents, &DbEvents::CoworkerChanged, this, count("CoworkerChanged"))
+              << connect(&DBEvents, &DbEvents::HistoryChanged, this, count("HistoryChanged"));
         NotifyChange(ObjectKind(kind), 5, ChangeAction::Added);
         for (const auto& l : links)
             disconnect(l);
@@ -268,7 +268,7 @@ private slots:
 
     void notifyChangeWaitsForTheCommit()
     {
-        QSignalSpy local(&DBEvents, &clsDBEvents::ClientChanged);
+        QSignalSpy local(&DBEvents, &DbEvents::ClientChanged);
         {
             Transaction tr(*dbMain);
             NotifyChange(ObjectKind::Client, 1, ChangeAction::Added);
@@ -296,7 +296,7 @@ private slots:
         start(b);
         QVERIFY(b.poller->IsPolling());
         QCOMPARE(rows(), 0);
-        QSignalSpy atB(&b.hub, &clsDBEvents::ClientChanged);
+        QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
         write(a, ObjectKind::Client, 4, ChangeAction::Added, nowSecs());
         write(a, ObjectKind::Client, 5, ChangeAction::Added, nowSecs());
         b.poller->CheckForUpdates();

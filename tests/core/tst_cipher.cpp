@@ -1,5 +1,5 @@
-#include "core/cipher.h"
-#include "core/mdlSettings.h"
+#include "core/Cipher.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 
 #include <QTest>
@@ -8,7 +8,7 @@ namespace {
 
 QByteArray Stretched(const QByteArray& bytes)
 {
-    cipher c;
+    Cipher c;
     c.setText(bytes);
     c.Stretch();
     return c.Text();
@@ -16,7 +16,7 @@ QByteArray Stretched(const QByteArray& bytes)
 
 QByteArray Shrunk(const QByteArray& text)
 {
-    cipher c;
+    Cipher c;
     c.setText(text);
     c.Shrink();
     return c.Text();

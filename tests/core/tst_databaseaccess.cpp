@@ -1,6 +1,6 @@
 #include "core/AppState.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlSettings.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

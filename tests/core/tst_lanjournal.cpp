@@ -1,7 +1,7 @@
 #include "core/AppState.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlLAN_Sync.h"
-#include "core/mdlSettings.h"
+#include "core/Databases.h"
+#include "core/LanJournal.h"
+#include "core/Settings.h"
 #include "platform/AppServices.h"
 #include "support/TestFolder.h"
 

@@ -1,7 +1,7 @@
-#include "core/clsDBEvents.h"
-#include "core/frmAbout.h"
-#include "core/frmInfo_edit.h"
-#include "core/mdlDataBase.h"
+#include "core/DbEvents.h"
+#include "core/AboutDialog.h"
+#include "core/OfficeDetailsDialog.h"
+#include "core/Databases.h"
 #include "platform/AppServices.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -49,8 +49,8 @@ private slots:
     void firstSaveAddsTheRow()
     {
         dbMain->Execute(QStringLiteral("DELETE FROM info"));
-        QSignalSpy changed(&DBEvents, &clsDBEvents::OfficeInfoChanged);
-        frmInfo_edit w;
+        QSignalSpy changed(&DBEvents, &DbEvents::OfficeInfoChanged);
+        OfficeDetailsDialog w;
         auto* cmdSave = w.findChild<QPushButton*>(QStringLiteral("cmdSave"));
         QCOMPARE(cmdSave->text(), QStringLiteral("&ΟΚ"));
         for (int i = 0; i < 7; ++i)
@@ -73,8 +73,8 @@ private slots:
     void emptiedFieldIsStoredAsNull()
     {
         dbMain->Execute(QStringLiteral("UPDATE info SET comp_name='Old', comp_phones='210 1234567' WHERE info_id=1"));
-        QSignalSpy changed(&DBEvents, &clsDBEvents::OfficeInfoChanged);
-        frmInfo_edit w;
+        QSignalSpy changed(&DBEvents, &DbEvents::OfficeInfoChanged);
+        OfficeDetailsDialog w;
         QCOMPARE(field(&w, 3)->text(), QStringLiteral("210 1234567"));
         field(&w, 3)->selectAll();
         QTest::keyClick(field(&w, 3), Qt::Key_Delete);
@@ -87,9 +87,9 @@ private slots:
 
     void closeWritesNothing()
     {
-        QSignalSpy changed(&DBEvents, &clsDBEvents::OfficeInfoChanged);
+        QSignalSpy changed(&DBEvents, &DbEvents::OfficeInfoChanged);
         dbMain->Execute(QStringLiteral("UPDATE info SET comp_name='Old' WHERE info_id=1"));
-        frmInfo_edit w;
+        OfficeDetailsDialog w;
         QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("cmdSave"))->isEnabled());
         QTest::keyClicks(field(&w, 0), QStringLiteral("New"));
         QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("cmdClose")), Qt::LeftButton);
@@ -102,7 +102,7 @@ private slots:
     {
         const QString stored(80, QLatin1Char('s'));
         dbMain->Execute(QStringLiteral("UPDATE info SET comp_person=? WHERE info_id=1"), {stored});
-        frmInfo_edit w;
+        OfficeDetailsDialog w;
         QCOMPARE(field(&w, 1)->text(), stored);   // shown whole
         QTest::keyClick(field(&w, 1), Qt::Key_Backspace);
         QCOMPARE(field(&w, 1)->text().size(), 79);   // and can be shortened
@@ -120,7 +120,7 @@ private slots:
         dbMain->Execute(QStringLiteral("ALTER TABLE info RENAME TO info_gone"));
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
-        frmInfo_edit w;
+        OfficeDetailsDialog w;
         QCOMPARE(msgs.count(), 1);
         QVERIFY(!field(&w, 0)->isEnabled());
         QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("cmdSave"))->isEnabled());
@@ -133,7 +133,7 @@ private slots:
             opened << url;
             return true;
         });
-        frmAbout w;
+        AboutDialog w;
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Έκδοση 4.0.3"));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Orvalis"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Πληροφορίες για το Orvalis"));
@@ -167,7 +167,7 @@ private slots:
     void aboutClosesWithEnterAndEscape()
     {
         QFETCH(int, key);
-        frmAbout w;
+        AboutDialog w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key(key));

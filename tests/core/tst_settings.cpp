@@ -1,7 +1,7 @@
 #include "core/AppState.h"
 #include "core/Startup.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlSettings.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

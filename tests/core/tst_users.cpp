@@ -1,8 +1,8 @@
 #include "support/DialogDriver.h"
 #include "core/AppState.h"
-#include "core/clsUser.h"
-#include "core/frmUser_Login.h"
-#include "core/mdlDataBase.h"
+#include "core/User.h"
+#include "core/LoginDialog.h"
+#include "core/Databases.h"
 #include "platform/WindowRegistry.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -27,7 +27,7 @@ void addUser(qint32 id, const QString& name, const QVariant& pass, const QVarian
 // Types a name and a password into the next login dialog and confirms.
 void typeLogin(DialogDriver& driver, const QString& name, const QString& pass)
 {
-    driver.then<frmUser_Login>([name, pass](frmUser_Login* d) {
+    driver.then<LoginDialog>([name, pass](LoginDialog* d) {
         QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtName")), name);
         QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtPass")), pass);
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
@@ -36,7 +36,7 @@ void typeLogin(DialogDriver& driver, const QString& name, const QString& pass)
 
 void cancelLogin(DialogDriver& driver)
 {
-    driver.then<frmUser_Login>([](frmUser_Login* d) {
+    driver.then<LoginDialog>([](LoginDialog* d) {
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
     });
 }
@@ -56,7 +56,7 @@ private slots:
     void init()
     {
         folder = std::make_unique<TestFolder>();
-        CurrentUser = clsUser();
+        CurrentUser = User();
         dbMain->Execute(QStringLiteral("UPDATE users SET user_default=0"));
         addUser(2, QStringLiteral("Maria"), secretHash);
         addUser(3, QStringLiteral("Kostas"), QVariant());
@@ -259,7 +259,7 @@ private slots:
 
     void dialogKeys()
     {
-        frmUser_Login dialog;
+        LoginDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* txtName = dialog.findChild<QLineEdit*>(QStringLiteral("txtName"));

@@ -1,8 +1,8 @@
 #include "support/DialogDriver.h"
-#include "core/clsUser.h"
-#include "core/frmUser_Edit.h"
-#include "core/frmUser_Switch.h"
-#include "core/mdlDataBase.h"
+#include "core/User.h"
+#include "core/UserEditor.h"
+#include "core/SwitchUserDialog.h"
+#include "core/Databases.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -71,7 +71,7 @@ private slots:
     void newEmployeeWithNothingTicked()
     {
         DialogDriver driver;
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Προσθήκη νέου χρήστη"));
             QCOMPARE(d->findChild<QComboBox*>(QStringLiteral("cmbUserType"))->currentIndex(), 1);
             for (const QString& name : rightsBoxes) {
@@ -82,7 +82,7 @@ private slots:
             QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtPass")), QStringLiteral(" pw "));
             click(d, QStringLiteral("cmdOK"));
         });
-        QVERIFY(frmUser_Edit::EditUser(0));
+        QVERIFY(UserEditor::EditUser(0));
         const qint32 id = dbMain->Scalar(QStringLiteral("SELECT user_id FROM users WHERE user_name='Nikos'")).toInt();
         const QVariantMap row = userRow(id);
         QCOMPARE(row.value(QStringLiteral("user_viewobjects")).toString(), QStringLiteral("0001"));
@@ -97,7 +97,7 @@ private slots:
     void administratorTypeTicksEveryRight()
     {
         DialogDriver driver;
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             auto* type = d->findChild<QComboBox*>(QStringLiteral("cmbUserType"));
             type->setCurrentIndex(0);
             for (const QString& name : rightsBoxes)
@@ -109,7 +109,7 @@ private slots:
             QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtName")), QStringLiteral("Boss"));
             click(d, QStringLiteral("cmdOK"));
         });
-        QVERIFY(frmUser_Edit::EditUser(0));
+        QVERIFY(UserEditor::EditUser(0));
         const QVariantMap row =
             userRow(dbMain->Scalar(QStringLiteral("SELECT user_id FROM users WHERE user_name='Boss'")).toInt());
         QCOMPARE(row.value(QStringLiteral("user_viewobjects")).toString(), QStringLiteral("1111"));
@@ -122,7 +122,7 @@ private slots:
     void existingUserAndViewBoxes()
     {
         DialogDriver driver;
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Διόρθωση στοιχείων χρήστη"));
             QVERIFY(d->findChild<QComboBox*>(QStringLiteral("cmbUserType"))->isEnabled());
             QVERIFY(d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled());
@@ -142,21 +142,21 @@ private slots:
             box(d, QStringLiteral("chkModify(0)"))->setChecked(true);   // allowed: the view box is not re-run
             click(d, QStringLiteral("cmdCancel"));
         });
-        QVERIFY(!frmUser_Edit::EditUser(2));
+        QVERIFY(!UserEditor::EditUser(2));
         QCOMPARE(userRow(2).value(QStringLiteral("user_alterobjects")).toString(), QStringLiteral("0001"));
     }
 
     void userOneKeepsItsType()
     {
         DialogDriver driver;
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             QVERIFY(!d->findChild<QComboBox*>(QStringLiteral("cmbUserType"))->isEnabled());
             QCOMPARE(d->findChild<QComboBox*>(QStringLiteral("cmbUserType"))->currentIndex(), 0);
             for (const QString& name : rightsBoxes)
                 QVERIFY2(!box(d, name)->isEnabled(), qPrintable(name));
             click(d, QStringLiteral("cmdCancel"));
         });
-        QVERIFY(!frmUser_Edit::EditUser(1));
+        QVERIFY(!UserEditor::EditUser(1));
     }
 
     void storedPasswordIsNeverShown_data()
@@ -173,9 +173,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, outcome);
         DialogDriver driver;
-        driver.then<frmUser_Edit>([typed](frmUser_Edit* d) {
+        driver.then<UserEditor>([typed](UserEditor* d) {
             auto* pass = d->findChild<QLineEdit*>(QStringLiteral("txtPass"));
-            QCOMPARE(pass->text(), frmUser_Edit::StoredPasswordPlaceholder());
+            QCOMPARE(pass->text(), UserEditor::StoredPasswordPlaceholder());
             if (typed != QLatin1String("keep")) {
                 pass->selectAll();
                 QTest::keyClick(pass, Qt::Key_Delete);
@@ -183,7 +183,7 @@ private slots:
             }
             click(d, QStringLiteral("cmdOK"));
         });
-        QVERIFY(frmUser_Edit::EditUser(2));
+        QVERIFY(UserEditor::EditUser(2));
         const QVariant stored = userRow(2).value(QStringLiteral("user_pass"));
         if (outcome == QLatin1String("kept"))
             QCOMPARE(stored.toString(), storedHash);
@@ -213,7 +213,7 @@ private slots:
         if (!message.isEmpty())
             msgs.expect(MsgResult::Ok);
         DialogDriver driver;
-        driver.then<frmUser_Edit>([name, message](frmUser_Edit* d) {
+        driver.then<UserEditor>([name, message](UserEditor* d) {
             auto* txtName = d->findChild<QLineEdit*>(QStringLiteral("txtName"));
             txtName->setText(name);
             click(d, QStringLiteral("cmdOK"));
@@ -223,7 +223,7 @@ private slots:
                 click(d, QStringLiteral("cmdCancel"));
             }
         });
-        QCOMPARE(frmUser_Edit::EditUser(2), message.isEmpty());
+        QCOMPARE(UserEditor::EditUser(2), message.isEmpty());
         QCOMPARE(msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(userRow(2).value(QStringLiteral("user_name")).toString(),
                  message.isEmpty() ? name : QStringLiteral("Maria"));
@@ -234,14 +234,14 @@ private slots:
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         DialogDriver driver;
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             dbMain->Execute(QStringLiteral("ALTER TABLE users RENAME TO users_gone"));
             QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtName")), QStringLiteral("x"));
             click(d, QStringLiteral("cmdOK"));
             QVERIFY(d->isVisible());
             click(d, QStringLiteral("cmdCancel"));
         });
-        QVERIFY(!frmUser_Edit::EditUser(2));
+        QVERIFY(!UserEditor::EditUser(2));
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(msgs.shown().at(0).icon, MsgIcon::Critical);
     }
@@ -265,7 +265,7 @@ private slots:
         QFETCH(int, down);
         QFETCH(bool, confirm);
         DialogDriver driver;
-        driver.then<frmUser_Switch>([listed, down, confirm](frmUser_Switch* d) {
+        driver.then<SwitchUserDialog>([listed, down, confirm](SwitchUserDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Μεταφορά αντικειμένων σε χρήστη"));
             auto* list = d->findChild<QListWidget*>(QStringLiteral("List"));
             QStringList names;
@@ -280,7 +280,7 @@ private slots:
             else
                 QTest::keyClick(list, Qt::Key_Escape);
         });
-        QTEST(int(frmUser_Switch::SwitchUser(excluded)), "result");
+        QTEST(int(SwitchUserDialog::SwitchUser(excluded)), "result");
     }
 };
 

@@ -1,29 +1,29 @@
-#include "catalogues/clsLanguage.h"
-#include "catalogues/clsLocList.h"
-#include "catalogues/clsScopeList.h"
-#include "catalogues/frmEstate_Scopes.h"
-#include "catalogues/frmLocation_Select.h"
-#include "types/clsTypeList.h"
-#include "types/frmEstate_Types.h"
-#include "types/frmItem_Languages.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "catalogues/EstateScopesDialog.h"
+#include "catalogues/LocationPicker.h"
+#include "types/TypeCatalogue.h"
+#include "types/EstateTypesDialog.h"
+#include "types/ItemLanguagesDialog.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
-#include "core/clsDBEvents.h"
-#include "core/clsUser.h"
-#include "core/frmAbout.h"
-#include "core/frmDatabase.h"
-#include "core/frmInfo_edit.h"
-#include "core/frmUser_Login.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlMain.h"
-#include "core/mdlSettings.h"
+#include "core/DbEvents.h"
+#include "core/User.h"
+#include "core/AboutDialog.h"
+#include "core/ChangePoller.h"
+#include "core/OfficeDetailsDialog.h"
+#include "core/LoginDialog.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/EditorOpeners.h"
+#include "core/Settings.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainLinks.h"
-#include "mainwindow/ctlKBrd.h"
-#include "mainwindow/frmOptions.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/frmSplash.h"
+#include "mainwindow/KeyChordWatcher.h"
+#include "mainwindow/OptionsDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SplashScreen.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 #include "support/DialogDriver.h"
@@ -87,7 +87,7 @@ void recordStartup(QStringList& log, bool canReach = false)
 // Fills a name and a password into the next login dialog and confirms; an empty name cancels it.
 void answerLogin(DialogDriver& driver, const QString& name, const QString& pass = {})
 {
-    driver.then<frmUser_Login>([name, pass](frmUser_Login* d) {
+    driver.then<LoginDialog>([name, pass](LoginDialog* d) {
         if (name.isEmpty()) {
             QTest::mouseClick(d->findChild<QPushButton*>(u"cmdCancel"_s), Qt::LeftButton);
             return;
@@ -141,7 +141,7 @@ private slots:
     {
         Startup() = StartupParts();
         Links() = MainLinks();
-        CurrentUser = clsUser();
+        CurrentUser = User();
         ScopeList().Clear();
         LocList().Clear();
         DBUnavailable = false;
@@ -252,7 +252,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, shortcut);
         QFETCH(bool, visible);
-        frmMain w;
+        MainWindow w;
         const QList<QAction*> siblings = parent == u"menuBar"_s ? w.menuBar()->actions() : w.menu(parent)->actions();
         QVERIFY(position < siblings.size());
         QAction* action = siblings.at(position);
@@ -270,7 +270,7 @@ private slots:
     {
         TestFolder folder;
         ScopeList().LoadScopes();
-        frmMain w;
+        MainWindow w;
         w.Load();
         auto* toolbar = w.findChild<QToolBar*>(u"Toolbar"_s);
         QStringList keys;
@@ -317,7 +317,7 @@ private slots:
         TestFolder folder;
         ScriptedMessages msgs;
         DBUnavailable = unavailable;
-        frmMain w;
+        MainWindow w;
         w.Load();
         const QSet<QString> allowed{u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnOptions"_s};
         for (QAction* a : w.findChildren<QAction*>()) {
@@ -325,9 +325,9 @@ private slots:
             if (a->objectName().isEmpty() || w.item(a->objectName()) != a)
                 continue;
             if (unavailable)
-                QVERIFY2(a->isEnabled() == (allowed.contains(a->objectName()) && frmMain::WaitingFor(a->objectName()).isEmpty()),
+                QVERIFY2(a->isEnabled() == (allowed.contains(a->objectName()) && MainWindow::WaitingFor(a->objectName()).isEmpty()),
                          qPrintable(a->objectName()));
-            else if (!frmMain::WaitingFor(a->objectName()).isEmpty())
+            else if (!MainWindow::WaitingFor(a->objectName()).isEmpty())
                 QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         }
         QVERIFY(w.item(u"mnExit"_s)->isEnabled());
@@ -335,8 +335,8 @@ private slots:
         QCOMPARE(w.findChild<QToolBar*>(u"Toolbar"_s)->isEnabled(), !unavailable);
         QCOMPARE(w.statusBar()->isEnabled(), !unavailable);
         // Nothing waits for a subsystem that is part of the program.
-        QVERIFY(frmMain::WaitingFor(u"mnExit"_s).isEmpty());
-        QVERIFY(frmMain::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
+        QVERIFY(MainWindow::WaitingFor(u"mnExit"_s).isEmpty());
+        QVERIFY(MainWindow::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
         // A waiting command says in the status bar what it waits for.
         QCOMPARE(w.item(u"mnEstateList"_s)->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (Ακίνητα)."_s);
         QCOMPARE(msgs.count(), 0);
@@ -351,7 +351,7 @@ private slots:
             QCOMPARE(client, 0);
             ++calls;
         };
-        frmMain w;
+        MainWindow w;
         w.Load();
         QVERIFY(w.item(u"mnReqAdd"_s)->isEnabled());
         QVERIFY(!w.item(u"mnEstateAdd"_s)->isEnabled());
@@ -367,7 +367,7 @@ private slots:
         DialogDriver driver;
         addUser(2, u"Μαρία"_s, true);
         addUser(3, u"Νίκος"_s, false);
-        frmMain w;
+        MainWindow w;
         w.Load();
         QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση "_s);
         QVERIFY(w.item(u"mnLogout"_s)->data().toString().isEmpty());
@@ -407,10 +407,10 @@ private slots:
     void splashLogsTheDefaultUserIn()
     {
         TestFolder folder;
-        auto* main = new frmMain;
+        auto* main = new MainWindow;
         main->Load();
         main->show();
-        auto* splash = new frmSplash;
+        auto* splash = new SplashScreen;
         splash->show();
         QVERIFY(CurrentUser.UserName.isEmpty());
         QTest::keyClick(splash, Qt::Key_Space);
@@ -430,7 +430,7 @@ private slots:
         ScopedAppExit exits;
         DialogDriver driver;
         answerLogin(driver, {});
-        auto* splash = new frmSplash;
+        auto* splash = new SplashScreen;
         splash->show();
         QVERIFY_THROWS_EXCEPTION(AppExitCalled, splash->close());
         QCOMPARE(exits.calls(), 1);
@@ -443,27 +443,27 @@ private slots:
         TestFolder folder;
         DialogDriver driver;
         QStringList opened;
-        driver.then<frmAbout>([&opened](frmAbout* d) {
+        driver.then<AboutDialog>([&opened](AboutDialog* d) {
             opened << d->objectName() + u" "_s + d->windowTitle();
             d->accept();
         });
-        driver.then<frmInfo_edit>([&opened](frmInfo_edit* d) {
+        driver.then<OfficeDetailsDialog>([&opened](OfficeDetailsDialog* d) {
             opened << d->objectName() + u" "_s + d->windowTitle();
             d->reject();
         });
-        driver.then<frmEstate_Scopes>([&opened](frmEstate_Scopes* d) {
+        driver.then<EstateScopesDialog>([&opened](EstateScopesDialog* d) {
             opened << d->objectName();
             d->reject();
         });
-        driver.then<frmLocation_Select>([&opened](frmLocation_Select* d) {
+        driver.then<LocationPicker>([&opened](LocationPicker* d) {
             opened << d->objectName();
             d->reject();
         });
-        driver.then<frmEstate_Types>([&opened](frmEstate_Types* d) {
+        driver.then<EstateTypesDialog>([&opened](EstateTypesDialog* d) {
             opened << d->objectName();
             static_cast<QDialog*>(d)->reject();
         });
-        driver.then<frmItem_Languages>([&opened](frmItem_Languages* d) {
+        driver.then<ItemLanguagesDialog>([&opened](ItemLanguagesDialog* d) {
             opened << d->objectName();
             d->reject();
         });
@@ -471,7 +471,7 @@ private slots:
         LocList().LoadLocations();
         ScopeList().LoadScopes();
         TypeList().LoadTypes();
-        frmMain w;
+        MainWindow w;
         w.Load();
         ScriptedMessages msgs;
         // With Greek alone there is nothing to translate: the window says so instead of opening.
@@ -496,9 +496,9 @@ private slots:
     {
         TestFolder folder;
         LocalIP = u"10.0.0.9"_s;
-        auto* w = new frmMain;
+        auto* w = new MainWindow;
         w->Load();
-        QPointer<frmDatabase> poller = qobject_cast<frmDatabase*>(WindowRegistry::Find(u"frmDatabase"_s));
+        QPointer<ChangePoller> poller = qobject_cast<ChangePoller*>(WindowRegistry::Find(u"frmDatabase"_s));
         QVERIFY(poller);
         QVERIFY(poller->IsPolling());
         QVERIFY(!poller->isVisible());
@@ -506,7 +506,7 @@ private slots:
         QVERIFY(!poller->isVisible());
 
         // Another station's notice reaches this one's hub.
-        QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
+        QSignalSpy clients(&DBEvents, &DbEvents::ClientChanged);
         dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, written_at) VALUES (?, ?, ?, ?, ?)"_s,
                         {qint32(ObjectKind::Client), 42, qint32(ChangeAction::Added), u"10.0.0.1"_s, Now().toSecsSinceEpoch()});
         QTRY_COMPARE(clients.size(), 1);
@@ -540,7 +540,7 @@ private slots:
                             {today.day(), today.month(), name});
         dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,
                         {today.addDays(1).day(), today.addDays(1).month(), u"Αύριο"_s});
-        frmMain w;
+        MainWindow w;
         ViewCelebrations = quint8(celebrations);
         w.ShowNameDays();
         if (celebrations)
@@ -557,10 +557,10 @@ private slots:
 
     void showHiddenToggle()
     {
-        QSignalSpy raised(&DBEvents, &clsDBEvents::VisChanged);
-        frmMain w;
+        QSignalSpy raised(&DBEvents, &DbEvents::VisChanged);
+        MainWindow w;
         w.show();
-        auto* kbrd = w.findChild<ctlKBrd*>(u"Kbrd"_s);
+        auto* kbrd = w.findChild<KeyChordWatcher*>(u"Kbrd"_s);
         QVERIFY(kbrd);
         QVERIFY(!kbrd->isVisible());
         QVERIFY(!w.panel(2)->isVisible());
@@ -583,7 +583,7 @@ private slots:
             started = program;
             return found;
         });
-        frmMain w;
+        MainWindow w;
         msgs.expect(MsgResult::Ok);
         w.item(u"mnOpenEstateAlarm"_s)->trigger();
         QCOMPARE(started, folder.path() + u"Brinomel"_s);
@@ -600,7 +600,7 @@ private slots:
         TestFolder folder;
         qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
         AutorunReminder = 0;
-        frmMain w;
+        MainWindow w;
         w.Load();
         QAction* toggle = w.item(u"mnOpenOnWinStartup"_s);
         QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
@@ -633,7 +633,7 @@ private slots:
         WebServer = server;
         WebUserName = user;
         WebPassword = password;
-        frmMain w;
+        MainWindow w;
         msgs.expect(MsgResult::Ok);
         w.OpenWebPublish();
         QVERIFY(msgs.lastText().startsWith(start));
@@ -652,7 +652,7 @@ private slots:
             log << u"catalogues"_s + (QFile::exists(OptionsFilePath()) ? u"-options"_s : QString())
                        + (dbMain ? u"+db"_s : u"-db"_s);
         };
-        auto* w = new frmMain;
+        auto* w = new MainWindow;
         w->Load();
         new RecordingWindow(u"first"_s, log);
         new RecordingWindow(u"stubborn"_s, log, true);
@@ -743,7 +743,7 @@ private slots:
         InstallMainWindow();
         Main();
         SetNetworkInterfaceSource(previous);
-        auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s));
+        auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
         QVERIFY(main);
         QVERIFY(main->isVisible());
         QWidget* splash = WindowRegistry::Find(u"frmSplash"_s);
@@ -755,7 +755,7 @@ private slots:
         QCOMPARE(LangList().ListCount(), 1);
 
         // Writes of this station carry its address; its own poller leaves them alone.
-        QSignalSpy clients(&DBEvents, &clsDBEvents::ClientChanged);
+        QSignalSpy clients(&DBEvents, &DbEvents::ClientChanged);
         {
             Transaction tr(*dbMain);
             NotifyChange(ObjectKind::Client, 5, ChangeAction::Changed);
@@ -793,7 +793,7 @@ private slots:
         InstallMainWindow();
         Main();
         QVERIFY(DBUnavailable);
-        auto* main = qobject_cast<frmMain*>(WindowRegistry::Find(u"frmMain"_s));
+        auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
         QVERIFY(main);
         QCOMPARE(ScopeList().ListCount(), 0);
         QCOMPARE(LocList().ListCount(), 0);
@@ -805,7 +805,7 @@ private slots:
         QVERIFY(main->item(u"mnOptions"_s)->isEnabled());
         DialogDriver driver;
         bool optionsShown = false;
-        driver.then<frmOptions>([&optionsShown](frmOptions* d) {
+        driver.then<OptionsDialog>([&optionsShown](OptionsDialog* d) {
             optionsShown = true;
             d->reject();
         });

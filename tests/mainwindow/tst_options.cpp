@@ -1,17 +1,17 @@
-#include "catalogues/clsLanguage.h"
-#include "catalogues/clsLocList.h"
-#include "catalogues/clsScopeList.h"
-#include "types/clsTypeList.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "types/TypeCatalogue.h"
 #include "core/AppState.h"
 #include "support/DialogDriver.h"
-#include "core/clsUser.h"
-#include "core/frmUser_Edit.h"
-#include "core/frmUser_Switch.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlSettings.h"
-#include "mainwindow/frmOptions.h"
-#include "mainwindow/widgets/frmChooseFolder.h"
+#include "core/User.h"
+#include "core/UserEditor.h"
+#include "core/SwitchUserDialog.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/Settings.h"
+#include "mainwindow/OptionsDialog.h"
+#include "widgets/ChooseFolderDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -57,7 +57,7 @@ void resetSettings(const QString& dbFolder)
     HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
     LanOnline = false;
     DBUnavailable = false;
-    CurrentUser = clsUser();
+    CurrentUser = User();
     CurrentUser.ID = 1;
     CurrentUser.IsAdmin = true;
 }
@@ -171,7 +171,7 @@ private slots:
     {
         ScriptedMessages msgs;
         {
-            frmOptions dialog;
+            OptionsDialog dialog;
             QCOMPARE(child<QLineEdit>(&dialog, u"txtWebServer"_s)->text(), u"www.example.gr"_s);
             QCOMPARE(child<QLineEdit>(&dialog, u"nmProxyPort"_s)->text(), u"8080"_s);
             QVERIFY(child<QCheckBox>(&dialog, u"chkShowGrids"_s)->isChecked());
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(GetUserRegValue(u"Control Panel\\Desktop"_s, u"SmoothScroll"_s), u"1"_s);
 
         // The values come back into the dialog when it opens again, the registry's included.
-        frmOptions again;
+        OptionsDialog again;
         QCOMPARE(child<QLineEdit>(&again, u"txtWebUserName"_s)->text(), u"Γιώργος"_s);
         QVERIFY(child<QCheckBox>(&again, u"chkSmoothScroll"_s)->isChecked());
         QVERIFY(!child<QCheckBox>(&again, u"chkShowGrids"_s)->isChecked());
@@ -266,7 +266,7 @@ private slots:
 
         ScriptedMessages msgs;
         ScopedAppExit exits;
-        frmOptions dialog;
+        OptionsDialog dialog;
         retype(&dialog, u"txtDBFolder"_s, typedDB);
         child<QCheckBox>(&dialog, u"chkShowGrids"_s)->setChecked(false);
         if (untickLan)
@@ -296,18 +296,18 @@ private slots:
         const QString picked = m_folder->path() + u"picked"_s;
         QStringList started;
         DialogDriver driver;
-        driver.then<frmChooseFolder>([&started, picked](frmChooseFolder* d) {
+        driver.then<ChooseFolderDialog>([&started, picked](ChooseFolderDialog* d) {
             started << child<QLineEdit>(d, u"txtFolder"_s)->text();
             child<QLineEdit>(d, u"txtFolder"_s)->setText(picked);
             child<QPushButton>(d, u"cmdOK"_s)->click();
         });
-        driver.then<frmChooseFolder>([&started](frmChooseFolder* d) {
+        driver.then<ChooseFolderDialog>([&started](ChooseFolderDialog* d) {
             started << child<QLineEdit>(d, u"txtFolder"_s)->text();
             child<QPushButton>(d, u"cmdCancel"_s)->click();
         });
         LanSync = 1;
         LanOnline = true;
-        frmOptions dialog;
+        OptionsDialog dialog;
         retype(&dialog, u"txtDBFolder"_s, u"  "_s);
         child<QPushButton>(&dialog, u"cmdDBFolder"_s)->click();
         QCOMPARE(child<QLineEdit>(&dialog, u"txtDBFolder"_s)->text(), picked);
@@ -343,7 +343,7 @@ private slots:
         const QString folderBefore = DBFolder;
         ScriptedMessages msgs;
         ScopedAppExit exits;
-        frmOptions dialog;
+        OptionsDialog dialog;
         if (tickCustom) {
             msgs.expect(MsgResult::Yes);
             child<QCheckBox>(&dialog, u"chkLanguage(8)"_s)->setChecked(true);
@@ -380,7 +380,7 @@ private slots:
             LanDBFolder = u"/mnt/office"_s;
         }
         DBUnavailable = unavailable;
-        frmOptions dialog;
+        OptionsDialog dialog;
         for (const char* name : {"txtWebServer", "nmWebPort", "txtWebUserName", "txtWebPassword", "chkProxy", "txtProxy",
                                  "nmProxyPort"})
             QVERIFY2(child(&dialog, QString::fromLatin1(name))->isEnabled() == !lanClient, name);
@@ -402,7 +402,7 @@ private slots:
     void proxyBoxesFollowTheirCheckBox()
     {
         UseProxy = 0;
-        frmOptions dialog;
+        OptionsDialog dialog;
         auto* proxy = child<QLineEdit>(&dialog, u"txtProxy"_s);
         auto* port = child<QLineEdit>(&dialog, u"nmProxyPort"_s);
         QVERIFY(!proxy->isEnabled());
@@ -417,7 +417,7 @@ private slots:
 
     void statusBarShowsTheTipOfTheFocusedControl()
     {
-        frmOptions dialog;
+        OptionsDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* bar = child<QStatusBar>(&dialog, u"sBar"_s);
@@ -444,7 +444,7 @@ private slots:
         const QString title = u"Αρχικοποίηση βάσης"_s;
 
         ScriptedMessages msgs;
-        frmOptions dialog;
+        OptionsDialog dialog;
         auto* reset = child<QPushButton>(&dialog, u"cmdResetWeb"_s);
         msgs.expect(MsgResult::No);
         reset->click();
@@ -521,7 +521,7 @@ private slots:
             LanSync = 1;
             LanDBFolder = u"/mnt/office"_s;
         }
-        frmOptions dialog;
+        OptionsDialog dialog;
         auto* list = child<QTreeWidget>(&dialog, u"usrList"_s);
         QStringList names;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -535,7 +535,7 @@ private slots:
     void defaultUserMark()
     {
         const qint32 anna = addUser(u"Άννα"_s);
-        frmOptions dialog;
+        OptionsDialog dialog;
         auto* list = child<QTreeWidget>(&dialog, u"usrList"_s);
         auto* box = child<QCheckBox>(&dialog, u"chkUserDefault"_s);
         QVERIFY(userItem(&dialog, u"Διαχειριστής"_s)->font(0).bold());
@@ -563,16 +563,16 @@ private slots:
     {
         addUser(u"Anna"_s);
         DialogDriver driver;
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             retype(d, u"txtName"_s, u"Zoe"_s);
             child<QPushButton>(d, u"cmdOK"_s)->click();
         });
-        driver.then<frmUser_Edit>([](frmUser_Edit* d) {
+        driver.then<UserEditor>([](UserEditor* d) {
             QCOMPARE(child<QLineEdit>(d, u"txtName"_s)->text(), u"Anna"_s);
             retype(d, u"txtName"_s, u"Annoula"_s);
             child<QPushButton>(d, u"cmdOK"_s)->click();
         });
-        frmOptions dialog;
+        OptionsDialog dialog;
         auto* list = child<QTreeWidget>(&dialog, u"usrList"_s);
         child<QPushButton>(&dialog, u"cmdUserAdd"_s)->click();
         QVERIFY(userItem(&dialog, u"Zoe"_s));
@@ -600,7 +600,7 @@ private slots:
         dbMain->Execute(u"UPDATE users SET user_isadmin=1 WHERE user_id=?"_s, {anna});
         CurrentUser.ID = anna;
         ScriptedMessages msgs;
-        frmOptions dialog;
+        OptionsDialog dialog;
         child<QTreeWidget>(&dialog, u"usrList"_s)->setCurrentItem(userItem(&dialog, builtIn ? u"Διαχειριστής"_s : u"Άννα"_s));
         msgs.expect(MsgResult::Ok);
         child<QPushButton>(&dialog, u"cmdUserRemove"_s)->click();
@@ -634,7 +634,7 @@ private slots:
             dbUser->Execute(u"INSERT INTO coworkers (user_id) VALUES (?)"_s, {anna});
         QStringList offered;
         DialogDriver driver;
-        driver.then<frmUser_Switch>([&offered, pick](frmUser_Switch* d) {
+        driver.then<SwitchUserDialog>([&offered, pick](SwitchUserDialog* d) {
             auto* list = child<QListWidget>(d, u"List"_s);
             for (int i = 0; i < list->count(); ++i)
                 offered << list->item(i)->text();
@@ -642,7 +642,7 @@ private slots:
             QTest::keyClick(list, pick ? Qt::Key_Return : Qt::Key_Escape);
         });
         ScriptedMessages msgs;
-        frmOptions dialog;
+        OptionsDialog dialog;
         child<QTreeWidget>(&dialog, u"usrList"_s)->setCurrentItem(userItem(&dialog, u"Άννα"_s));
         msgs.expect(MsgResult::Yes);
         const int total = estates + coworkers;
@@ -673,7 +673,7 @@ private slots:
         dbMain->Execute(u"INSERT INTO type_fields (type_id, field_uid, field_caption) VALUES (1, ?, ?)"_s, {u"0123456789ABCDEF0123456789ABCDEF"_s, u"<GR>Εμβαδόν</GR>"_s});
         ScriptedMessages msgs;
         {
-            frmOptions dialog;
+            OptionsDialog dialog;
             msgs.expect(MsgResult::Yes);
             child<QCheckBox>(&dialog, u"chkLanguage(2)"_s)->setChecked(true);
             QCOMPARE(msgs.lastText(), u"Πρόκειται να ενεργοποιήσετε την γλώσσα \"Ιταλικά\". Πριν εκτελέσετε αυτή την\n"
@@ -707,7 +707,7 @@ private slots:
         TypeList().LoadTypes();
         msgs.clear();
         {
-            frmOptions dialog;
+            OptionsDialog dialog;
             QCOMPARE(msgs.count(), 0);
             auto* italian = child<QCheckBox>(&dialog, u"chkLanguage(2)"_s);
             QVERIFY(italian->isChecked());
@@ -736,7 +736,7 @@ private slots:
     {
         ScriptedMessages msgs;
         {
-            frmOptions dialog;
+            OptionsDialog dialog;
             auto* italian = child<QCheckBox>(&dialog, u"chkLanguage(2)"_s);
             msgs.expect(MsgResult::No);
             italian->setChecked(true);
@@ -749,7 +749,7 @@ private slots:
         QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM languages"_s), 0);
 
         {
-            frmOptions dialog;
+            OptionsDialog dialog;
             auto* custom = child<QCheckBox>(&dialog, u"chkLanguage(8)"_s);
             msgs.expect(MsgResult::Yes);
             custom->setChecked(true);
@@ -765,7 +765,7 @@ private slots:
 
         msgs.clear();
         {
-            frmOptions dialog;
+            OptionsDialog dialog;
             retype(&dialog, u"txtCustomLanguage"_s, u"Νορβηγικά"_s);
             child<QComboBox>(&dialog, u"cmbLangFont"_s)->setCurrentIndex(2);
             QVERIFY(!clickOKEnds(&dialog));
@@ -776,7 +776,7 @@ private slots:
         QCOMPARE(LangList().List(u"UD"_s)->LangName, u"Νορβηγικά"_s);
         QCOMPARE(CustomLanguage, u"Νορβηγικά"_s);
 
-        frmOptions dialog;
+        OptionsDialog dialog;
         msgs.expect(MsgResult::No);
         child<QCheckBox>(&dialog, u"chkLanguage(8)"_s)->setChecked(false);
         QVERIFY(msgs.lastText().startsWith(u"Πρόκειται να απενεργοποιήσετε την γλώσσα \"Νορβηγικά\"."_s));

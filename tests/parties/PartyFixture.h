@@ -4,9 +4,9 @@
 // dialogs answered.
 
 #include "core/AppState.h"
-#include "core/clsUser.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlSettings.h"
+#include "core/User.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 #include "parties/PartyLinks.h"
 #include "support/TestFolder.h"
 
@@ -22,7 +22,7 @@ using Entry = std::tuple<int, qint32, int>;   // kind, id, action
 
 struct PartyRecorder
 {
-    clsUser savedUser = CurrentUser;
+    User savedUser = CurrentUser;
     PartyHooks savedHooks = Hooks();
 
     PartyRecorder()

@@ -1,12 +1,12 @@
 #include "PartyFixture.h"
-#include "core/clsDBEvents.h"
-#include "parties/clsClientList.h"
-#include "parties/clsCoworkList.h"
-#include "parties/clsCoworker.h"
+#include "core/DbEvents.h"
+#include "parties/ClientList.h"
+#include "parties/CoworkerList.h"
+#include "parties/Coworker.h"
 #include "support/ScriptedMessages.h"
-#include "core/mdlHelpers.h"
-#include "mainwindow/widgets/Progress.h"
-#include "mainwindow/widgets/frmProgress.h"
+#include "core/SystemHelpers.h"
+#include "widgets/Progress.h"
+#include "widgets/ProgressDialog.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -82,11 +82,11 @@ private slots:
         client(QStringLiteral("_Κρυφός"));
         ShowHidden = showHidden;
         CurrentUser.VIEW_CLIENTS = viewAll;
-        clsClientList list;
+        ClientList list;
         list.fltView = quint8(view);
         list.fltDateStart = start;
         list.fltDateTo = to;
-        QSignalSpy changed(&list, &clsClientList::Changed);
+        QSignalSpy changed(&list, &ClientList::Changed);
         list.Load(0);
         QCOMPARE(names(list), expected);
         QCOMPARE(changed.count(), 1);
@@ -94,7 +94,7 @@ private slots:
 
     void conditionOrder()
     {
-        clsClientList list;
+        ClientList list;
         list.fltView = 3;
         QVariantList params;
         QCOMPARE(list.Condition(0, params),
@@ -116,11 +116,11 @@ private slots:
         // The progress window yields as it opens: what it shows is read there.
         QString shown;
         QTimer::singleShot(0, [&shown] {
-            if (frmProgress* w = ProgressWindow())
+            if (ProgressDialog* w = ProgressWindow())
                 shown = w->windowTitle() + u'|' + w->findChild<QLabel*>(QStringLiteral("lblCaption"))->text() + u'|'
                     + QString::number(w->findChild<QProgressBar*>(QStringLiteral("prgBar"))->maximum());
         });
-        clsClientList list;
+        ClientList list;
         list.Load(0);
         QTest::qWait(0);
         QVERIFY(!ProgressWindow());
@@ -133,11 +133,11 @@ private slots:
         client(QStringLiteral("Βήτα"), {}, 1, 0);
         const qint32 other = client(QStringLiteral("Ξένος"), {}, 2, 0);
         CurrentUser.VIEW_CLIENTS = false;
-        clsClientList list;
+        ClientList list;
         list.fltView = 1;
         list.Load(0);
         QCOMPARE(list.ListCount(), 2);
-        QSignalSpy changed(&list, &clsClientList::Changed);
+        QSignalSpy changed(&list, &ClientList::Changed);
         // A client that no longer passes the role filter keeps its row until the next full load.
         dbMain->Execute(QStringLiteral("UPDATE clients SET isseller=0, cl_lastname='Άλφα2' WHERE cl_id=?"), {a});
         DBEvents.RaiseClientEvent(a, ChangeAction(2));
@@ -163,7 +163,7 @@ private slots:
         client(QStringLiteral("Αλφάδι"), {}, 1, -1, QDate(1999, 1, 1), QStringLiteral("111"));
         client(QStringLiteral("Βήτα"), {}, 1, -1, QDate(2010, 1, 1), QStringLiteral("223"));
         QTreeView view;
-        clsClientList list;
+        ClientList list;
         list.Initialize(&view);
         list.Load(0);
         QCOMPARE(names(list), (QStringList{QStringLiteral("Άλφα"), QStringLiteral("Αλφάδι"), QStringLiteral("Βήτα")}));
@@ -172,7 +172,7 @@ private slots:
         list.HeaderClick(1);   // dates by the whole date: 1999 comes before 2005
         QCOMPARE(names(list), (QStringList{QStringLiteral("Αλφάδι"), QStringLiteral("Άλφα"), QStringLiteral("Βήτα")}));
         QCOMPARE(list.model()->text(0, 1), QStringLiteral(" 01-01-99"));
-        QSignalSpy changed(&list, &clsClientList::Changed);
+        QSignalSpy changed(&list, &ClientList::Changed);
         list.Find(QStringLiteral("άλ"), {});
         QCOMPARE(list.SelectedID(), list.ItemID(2));
         QCOMPARE(changed.count(), 1);
@@ -190,7 +190,7 @@ private slots:
         client(QStringLiteral("Ο'Νιλ \"*\""));
         client(QStringLiteral("Ο'Νιλ Άλλος"));
         QTreeView view;
-        clsClientList list;
+        ClientList list;
         list.Initialize(&view);
         list.Load(0);
         list.Find(QStringLiteral("Ο'ΝΙΛ \"*"), {});
@@ -201,7 +201,7 @@ private slots:
     {
         const qint32 id = client(QStringLiteral("Σβήσιμος"), QStringLiteral("Ανδρέας"));
         QTreeView view;
-        clsClientList list;
+        ClientList list;
         list.Initialize(&view);
         list.Load(0);
         list.Find(QStringLiteral("Σ"), {});
@@ -234,27 +234,27 @@ private slots:
 
     void coworkerListFindAndDelete()
     {
-        clsCoworker a;
+        Coworker a;
         a.LName = QStringLiteral("Συνεργάτης");
         a.FName = QStringLiteral("Πρώτος");
         a.Save();
-        clsCoworker b;
+        Coworker b;
         b.LName = QStringLiteral("Δικηγόρος");
         b.Save();
         for (int i = 0; i < 3; ++i)
             dbMain->Execute(QStringLiteral("INSERT INTO estates (est_coworkerid) VALUES (?)"), {a.ID});
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_notary) VALUES (?)"), {b.ID});
         QTreeView view;
-        clsCoworkList list;
+        CoworkerList list;
         list.Initialize(&view);
         list.Load(0);
         QCOMPARE(names(list), (QStringList{QStringLiteral("Δικηγόρος"), QStringLiteral("Συνεργάτης Πρώτος")}));
-        QSignalSpy changed(&list, &clsCoworkList::Changed);
+        QSignalSpy changed(&list, &CoworkerList::Changed);
         list.Find(QStringLiteral("   "));
         QCOMPARE(changed.count(), 0);
         list.Find(QStringLiteral("  συν "));
         QCOMPARE(list.ItemID(), a.ID);
-        QCOMPARE(clsCoworkList::CountEstates(a.ID), 3);
+        QCOMPARE(CoworkerList::CountEstates(a.ID), 3);
         ScriptedMessages msgs;
         msgs.expect(MsgResult::No);
         list.Delete();

@@ -1,16 +1,15 @@
 #include "PartyFixture.h"
-#include "core/clsDBEvents.h"
-#include "core/mdlHelpers.h"
-#include "core/mdlMain.h"
+#include "core/DbEvents.h"
+#include "core/EditorOpeners.h"
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyWindows.h"
-#include "parties/clsClient.h"
-#include "parties/clsClientList.h"
-#include "parties/clsCoworker.h"
-#include "parties/frmCLient_List.h"
-#include "parties/frmClient_Edit.h"
-#include "parties/frmFind_Phone.h"
+#include "parties/Client.h"
+#include "parties/ClientList.h"
+#include "parties/Coworker.h"
+#include "parties/ClientListWindow.h"
+#include "parties/ClientEditor.h"
+#include "parties/FindPhoneDialog.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -35,7 +34,7 @@ class tst_PartyWindows : public QObject
 
     static qint32 client(const QString& last, const QString& first, qint32 user, const QString& phone = {})
     {
-        clsClient c;
+        Client c;
         c.LName = last;
         c.FName = first;
         c.UserID = user;
@@ -45,7 +44,7 @@ class tst_PartyWindows : public QObject
     }
     static qint32 coworker(const QString& last, const QString& first, const QString& phone)
     {
-        clsCoworker co;
+        Coworker co;
         co.LName = last;
         co.FName = first;
         co.SetPhone(0, phone);
@@ -162,14 +161,14 @@ private slots:
             QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
         });
         QString name = QStringLiteral("Άλφα");
-        QCOMPARE(frmClient_Select::SelectClient(own, name), own);
+        QCOMPARE(ClientPicker::SelectClient(own, name), own);
         QCOMPARE(name, QStringLiteral("Άλφα"));
         OnDialog([](QDialog* d) {
             auto* list = child<QTreeWidget>(d, "List");
             list->setCurrentItem(list->topLevelItem(0));
             QTest::keyClick(d, Qt::Key_Escape);
         });
-        QCOMPARE(frmClient_Select::SelectClient(own, name), 0);
+        QCOMPARE(ClientPicker::SelectClient(own, name), 0);
         QCOMPARE(name, QString());
     }
 
@@ -180,8 +179,8 @@ private slots:
         QWidget host;
         host.setObjectName(QStringLiteral("host"));
         auto* layout = new QVBoxLayout(&host);
-        auto* cl = new ctlClientBox;
-        auto* cw = new ctlCoworkBox;
+        auto* cl = new ClientBox;
+        auto* cw = new CoworkerBox;
         layout->addWidget(cl);
         layout->addWidget(cw);
         host.show();
@@ -240,7 +239,7 @@ private slots:
     {
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
-        auto* cl = new ctlClientBox;
+        auto* cl = new ClientBox;
         layout->addWidget(cl);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -261,7 +260,7 @@ private slots:
         client(QStringLiteral("Ξένος"), {}, 5, QStringLiteral("2109999"));
         coworker(QStringLiteral("Δικηγόρος"), {}, QStringLiteral("210\"5"));
         CurrentUser.VIEW_CLIENTS = false;
-        auto* w = frmFind_Phone::ShowWindow();
+        auto* w = FindPhoneDialog::ShowWindow();
         auto* phone = child<QLineEdit>(w, "txtPhone");
         auto* find = child<QPushButton>(w, "cmdFind");
         auto* list = child<QTreeWidget>(w, "List");
@@ -283,7 +282,7 @@ private slots:
         QTest::mouseClick(find, Qt::LeftButton);
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(msgs.lastText(), QStringLiteral("Δεν βρέθηκε πελάτης ή συνεργάτης με τον αριθμό τηλεφώνου που πληκτρολογήσατε."));
-        QCOMPARE(frmFind_Phone::ShowWindow(), w);
+        QCOMPARE(FindPhoneDialog::ShowWindow(), w);
     }
 
     void clientListPrintsOnlyVisibleClients()
@@ -294,7 +293,7 @@ private slots:
         CurrentUser.VIEW_CLIENTS = false;
         QString printed;
         Hooks().printDocument = [&](const QString& body, const QString& title, int, bool) { printed = title + body; };
-        auto* w = frmCLient_List::LoadClients(0);
+        auto* w = ClientListWindow::LoadClients(0);
         QCOMPARE(w->list()->ListCount(), 2);
         w->PrintList();
         QVERIFY(printed.startsWith(QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ<table")));
@@ -310,20 +309,20 @@ private slots:
         dbUser->Execute(QStringLiteral("INSERT INTO sync_get (obj_uid, obj_type) VALUES (?, 1)"), {bad});
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
-        clsClient().SyncUpdate(bad, ChangeAction::Changed, QStringLiteral("<lname>Χ</lname><update>1001011200</update>"));
+        Client().SyncUpdate(bad, ChangeAction::Changed, QStringLiteral("<lname>Χ</lname><update>1001011200</update>"));
         QVERIFY(msgs.lastText().startsWith(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή.\n"
                                                           "Κωδικός αντικειμένου: ") + bad));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_get")).toInt(), 0);
 
         // A 2009 stamp (nine digits) is older than one of 2010, though larger as text.
-        clsCoworker co;
+        Coworker co;
         co.LName = QStringLiteral("Τοπικός");
         co.Save();
         dbUser->Execute(QStringLiteral("UPDATE coworkers SET last_update=1001011200"));
-        clsCoworker().SyncUpdate(co.UID, ChangeAction::Changed, QStringLiteral("<lname>Παλιός</lname><update>912311200</update>"));
+        Coworker().SyncUpdate(co.UID, ChangeAction::Changed, QStringLiteral("<lname>Παλιός</lname><update>912311200</update>"));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT co_lname FROM coworkers")).toString(), QStringLiteral("Τοπικός"));
-        clsCoworker().SyncUpdate(co.UID, ChangeAction::Changed, QStringLiteral("<lname>Νέος</lname><update>1001011201</update>"));
+        Coworker().SyncUpdate(co.UID, ChangeAction::Changed, QStringLiteral("<lname>Νέος</lname><update>1001011201</update>"));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT co_lname || update_mode FROM coworkers")).toString(), QStringLiteral("Νέος2"));
         QCOMPARE(msgs.count(), 1);
     }

@@ -1,8 +1,8 @@
 #include "support/TestFolder.h"
 #include "core/AppState.h"
 #include "core/Schema.h"
-#include "core/mdlDataBase.h"
-#include "core/mdlSettings.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 
 TestFolder::TestFolder(bool createDatabases)
 {

@@ -2,12 +2,12 @@
 // A program folder with fresh databases, Greek number forms, two installed languages, a fixed
 // clock and one ordered log of the notices, journal entries and catalogue events.
 
-#include "core/mdlDataBase.h"
-#include "core/mdlXML.h"
+#include "core/Databases.h"
+#include "core/ElementStrings.h"
 #include "platform/AppServices.h"
 #include "support/TestFolder.h"
 #include "types/TypeServices.h"
-#include "types/clsTypeList.h"
+#include "types/TypeCatalogue.h"
 
 #include <QLocale>
 #include <QObject>
@@ -41,7 +41,7 @@ public:
         hooks.latinName = [](const QString& text) { return QStringLiteral("latin:") + text; };
         m_oldHooks = TypeServices::SetHooks(hooks);
         TypeList().LoadTypes();
-        m_connection = QObject::connect(&TypeList(), &clsTypeList::Changed, [this](qint32 id, qint32 action) {
+        m_connection = QObject::connect(&TypeList(), &TypeCatalogue::Changed, [this](qint32 id, qint32 action) {
             log << QStringLiteral("Changed %1 %2").arg(id).arg(action);
         });
     }

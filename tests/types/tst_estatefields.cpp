@@ -1,7 +1,7 @@
 #include "TypeFixture.h"
 #include "support/ScriptedMessages.h"
 #include "types/EstateFields.h"
-#include "types/frmFilter_Fields.h"
+#include "types/FilterFieldsDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -178,7 +178,7 @@ private slots:
         holder->ID = s.type->ID;
         holder->setTypeName(u"GR"_qs, u"Χωράφι"_qs);
 
-        frmFilter_Fields window;
+        FilterFieldsDialog window;
         window.Load(holder);
         QCOMPARE(window.windowTitle(), u"Κριτήρια είδους Χωράφι"_qs);
         QVERIFY(!window.findChild<QComboBox*>(s.view->Key()));   // the category's fields are not offered
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(holder->Fields(s.area->Key())->ID, 0);
 
         // Opening again shows the criteria; "Καθαρισμός" removes them all.
-        frmFilter_Fields second;
+        FilterFieldsDialog second;
         second.Load(holder);
         QCOMPARE(second.findChild<QComboBox*>(yesNo->Key())->currentText(), u"Όχι"_qs);
         QCOMPARE(second.findChild<QLineEdit*>(s.price->Key())->text(), u"1500,5"_qs);
@@ -205,7 +205,7 @@ private slots:
 
         // The close box leaves the holder as it was.
         holder->AddField(TypeFieldPtr::create());
-        frmFilter_Fields third;
+        FilterFieldsDialog third;
         QTimer::singleShot(0, &third, [&third] { third.reject(); });
         QVERIFY(third.SetFields(holder));
         QCOMPARE(holder->FieldCount(), 1);

@@ -1,6 +1,6 @@
 #include "TypeFixture.h"
 #include "support/ScriptedMessages.h"
-#include "types/frmItem_Languages.h"
+#include "types/ItemLanguagesDialog.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -16,7 +16,7 @@ private slots:
     {
         TypeFixture f;
         ScriptedMessages msgs;
-        frmItem_Languages w;
+        ItemLanguagesDialog w;
         w.ChooseGroup(2);
         auto* grid = w.findChild<QTableWidget*>(u"Grid"_qs);
         auto* editor = w.findChild<QLineEdit*>(u"txtEdit"_qs);
@@ -57,7 +57,7 @@ private slots:
         TypeFixture f;
         auto type = TypeList().List(u"ID9"_qs);
         auto field = f.addField(type, u"Κλίση"_qs);
-        frmItem_Languages w;
+        ItemLanguagesDialog w;
         w.ChooseGroup(3);
         auto* editor = w.findChild<QLineEdit*>(u"txtEdit"_qs);
         w.MoveTo(0, 1);

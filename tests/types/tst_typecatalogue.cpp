@@ -112,7 +112,7 @@ private slots:
         auto field = f.addField(first, u"Εμβαδόν"_qs);
         f.log.clear();
         QStringList seenCached;
-        auto probe = connect(&TypeList(), &clsTypeList::Changed, [&seenCached](qint32 id, qint32) {
+        auto probe = connect(&TypeList(), &TypeCatalogue::Changed, [&seenCached](qint32 id, qint32) {
             seenCached << QString::number(TypeList().List(u"ID"_qs + QString::number(id))->ID);
         });
         QVERIFY(TypeList().RemoveType(category->ID, false));

@@ -70,7 +70,7 @@ private slots:
 
     void captionReplacesOneLanguage()
     {
-        clsTypeFieldItem field;
+        TypeFieldItem field;
         field.CaptionTags = QStringLiteral("<GR>Όροφος</GR><UK>Floor</UK>");
         field.setCaption(QStringLiteral("GR"), QStringLiteral("Επίπεδο"));
         QCOMPARE(field.CaptionTags, QStringLiteral("<UK>Floor</UK><GR>Επίπεδο</GR>"));
@@ -240,7 +240,7 @@ private slots:
 
     void addFieldTakesTheNextToLastNumber()
     {
-        clsTypeItem type;
+        TypeItem type;
         for (int i = 0; i < 3; ++i) {
             auto field = TypeFieldPtr::create();
             field->ID = i + 1;
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(added->ViewOrder, qint16(2));
         QCOMPARE(type.Fields(4), added);
 
-        clsTypeItem single;
+        TypeItem single;
         auto first = TypeFieldPtr::create();
         first->ID = 1;
         first->ViewOrder = 5;
@@ -270,7 +270,7 @@ private slots:
 
     void sortIsStableAndKeepsKeys()
     {
-        clsTypeItem type;
+        TypeItem type;
         const int orders[] = {2, 0, 1, 1};
         for (int i = 0; i < 4; ++i) {
             auto field = TypeFieldPtr::create();

@@ -1,8 +1,8 @@
 #include "TypeFixture.h"
 #include "support/ScriptedMessages.h"
 #include "types/EstateTypes.h"
-#include "types/frmEstate_TypeFields.h"
-#include "types/frmEstate_Types.h"
+#include "types/EstateTypeFieldsDialog.h"
+#include "types/EstateTypesDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +43,7 @@ private slots:
     void opensOnTheCatalogueAndAddsItems()
     {
         TypeFixture f;
-        frmEstate_Types w;
+        EstateTypesDialog w;
         QCOMPARE(tree(w)->topLevelItemCount(), 3);
         QCOMPARE(tree(w)->currentItem()->text(0), u"Κατοικία"_qs);
         QVERIFY(tree(w)->topLevelItem(0)->font(0).bold());
@@ -77,7 +77,7 @@ private slots:
     {
         TypeFixture f;
         {
-            frmEstate_Types w;
+            EstateTypesDialog w;
             w.PrepareSelect(6);
             QVERIFY(!list(w)->isVisibleTo(&w));
             QVERIFY(action(w, "mnSelect")->isEnabled());
@@ -85,7 +85,7 @@ private slots:
             QCOMPARE(w.ResultTypeID(), 6);
         }
         {
-            frmEstate_Types w;
+            EstateTypesDialog w;
             w.PrepareSelect(6);
             tree(w)->setCurrentItem(tree(w)->topLevelItem(1));
             w.SetFormControls();
@@ -94,7 +94,7 @@ private slots:
             QCOMPARE(w.ResultTypeID(), 5);
         }
         {
-            frmEstate_Types w;
+            EstateTypesDialog w;
             w.PrepareSelect(0);
             w.show();
             w.close();   // the close box returns the selected node
@@ -105,7 +105,7 @@ private slots:
     void searchWrapsAndTestsTheSelectedNodeLast()
     {
         TypeFixture f;
-        frmEstate_Types w;
+        EstateTypesDialog w;
         w.SelectNode(u"ID2"_qs);
         w.FindNode(u"μ"_qs, true);
         QCOMPARE(tree(w)->currentItem()->text(0), u"Μονοκατοικία"_qs);
@@ -127,7 +127,7 @@ private slots:
         ScriptedMessages msgs;
         auto category = f.addType(u"Νησιά"_qs);
         auto type = f.addType(u"Βραχονησίδα"_qs, category->ID);
-        frmEstate_Types w;
+        EstateTypesDialog w;
         w.SelectNode(u"ID1"_qs);
         msgs.expect(MsgResult::Ok);
         w.DeleteType();
@@ -168,7 +168,7 @@ private slots:
         auto c = f.addField(type, u"Γ"_qs);
         a->PostAction = 4;
         dbMain->Execute(u"UPDATE type_fields SET field_postaction=4 WHERE field_id=?"_qs, {a->ID});
-        frmEstate_Types w;
+        EstateTypesDialog w;
         w.SelectNode(type->Key());
         w.FillFieldList(type->Key());
         QCOMPARE(rows(w), QStringList({u"Κλίση*"_qs, u"Α"_qs, u"Β"_qs, u"Γ"_qs}));
@@ -202,7 +202,7 @@ private slots:
         ScriptedMessages msgs;
         auto type = TypeList().List(u"ID9"_qs);
         {
-            frmEstate_TypeFields dialog;
+            EstateTypeFieldsDialog dialog;
             dialog.Load(QString(), type->Key());
             QCOMPARE(dialog.windowTitle(), u"Προσθήκη Νέου Χαρακτηριστικού"_qs);
             QCOMPARE(dialog.findChild<QLineEdit*>(u"txtCaption0"_qs)->text(), u"Νέο Χαρακτηριστικό"_qs);
@@ -220,7 +220,7 @@ private slots:
         }
         const QString key = type->Fields(1)->Key();
         {
-            frmEstate_TypeFields dialog;
+            EstateTypeFieldsDialog dialog;
             dialog.Load(key, type->Key());
             auto* ok = dialog.findChild<QPushButton*>(u"cmdOK"_qs);
             QVERIFY(!ok->isEnabled());
@@ -266,7 +266,7 @@ private slots:
 
         // Picking a category with Enter in the real window.
         QTimer::singleShot(0, [] {
-            auto* w = qobject_cast<frmEstate_Types*>(QApplication::activeModalWidget());
+            auto* w = qobject_cast<EstateTypesDialog*>(QApplication::activeModalWidget());
             QVERIFY(w);
             w->SelectNode(u"ID8"_qs);
             QTest::keyClick(tree(*w), Qt::Key_Return);

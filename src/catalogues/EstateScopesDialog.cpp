@@ -1,0 +1,165 @@
+#include "catalogues/EstateScopesDialog.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "catalogues/ItemEditor.h"
+#include "core/Databases.h"
+#include "core/LanJournal.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, const QString& tip)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    b->setMinimumSize(twips(1335), twips(345));
+    return b;
+}
+}
+
+EstateScopesDialog::EstateScopesDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEstate_Scopes"));
+    setWindowTitle(QStringLiteral("Κατάλογος διαθέσεων ακινήτων"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* layout = new QGridLayout(this);
+    List = new QTreeWidget(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setHeaderLabels({QStringLiteral("Διάθεση")});
+    List->setRootIsDecorated(false);
+    layout->addWidget(List, 0, 0, 5, 1);
+    cmdAdd = Button(this, QStringLiteral("cmdAdd"), QStringLiteral("&Νέα διάθεση"), QStringLiteral("Προσθήκη νέας διάθεσης"));
+    cmdEdit = Button(this, QStringLiteral("cmdEdit"), QStringLiteral("&Διόρθωση"), QStringLiteral("Διόρθωση διάθεσης"));
+    cmdDelete = Button(this, QStringLiteral("cmdDelete"), QStringLiteral("Δ&ιαγραφή"), QStringLiteral("Διαγραφή διάθεσης"));
+    cmdClose = Button(this, QStringLiteral("cmdClose"), QStringLiteral("Έ&ξοδος"), QStringLiteral("Έξοδος (Alt+F4)"));
+    layout->addWidget(cmdAdd, 0, 1);
+    layout->addWidget(cmdEdit, 1, 1);
+    layout->addWidget(cmdDelete, 2, 1);
+    layout->addWidget(cmdClose, 3, 1);
+    layout->setRowStretch(4, 1);
+    // The design's size, grown where our fonts need more room for the captions.
+    setFixedSize(QSize(twips(4065), twips(3840)).expandedTo(minimumSizeHint()));
+    for (int pos = 1; pos <= ScopeList().ListCount(); ++pos)
+        addRow(ScopeList().List(pos)->ID);
+    connect(cmdAdd, &QPushButton::clicked, this, &EstateScopesDialog::cmdAdd_Click);
+    connect(cmdEdit, &QPushButton::clicked, this, &EstateScopesDialog::cmdEdit_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &EstateScopesDialog::cmdDelete_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(List, &QTreeWidget::itemDoubleClicked, this, &EstateScopesDialog::cmdEdit_Click);
+    connect(List, &QTreeWidget::itemSelectionChanged, this, &EstateScopesDialog::SetButtons);
+    List->installEventFilter(this);
+    connect(&ScopeList(), &ScopeCatalogue::Changed, this, &EstateScopesDialog::scpList_Changed);
+    SetButtons();
+}
+
+void EstateScopesDialog::addRow(qint32 ID)
+{
+    const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(ID));
+    auto* r = new QTreeWidgetItem(List, QStringList{item->ScopeName(QStringLiteral("GR"))});
+    r->setData(0, Qt::UserRole, ID);
+    if (item->IsStatic)
+        r->setForeground(0, palette().color(QPalette::Inactive, QPalette::WindowText).lighter(160));
+}
+
+QTreeWidgetItem* EstateScopesDialog::row(qint32 ID) const
+{
+    for (int i = 0; i < List->topLevelItemCount(); ++i)
+        if (List->topLevelItem(i)->data(0, Qt::UserRole).toInt() == ID)
+            return List->topLevelItem(i);
+    return nullptr;
+}
+
+void EstateScopesDialog::SetButtons()
+{
+    const bool selected = List->currentItem() != nullptr && List->currentItem()->isSelected();
+    cmdEdit->setEnabled(selected);
+    cmdDelete->setEnabled(selected && !IsLanClient());
+}
+
+void EstateScopesDialog::cmdAdd_Click()
+{
+    const QString result = ItemEditor::EditItem(QStringLiteral("Προσθήκη διάθεσης"), QStringLiteral("Νέα διάθεση"), false, false, this);
+    if (result.isEmpty())
+        return;
+    auto item = ScopeItemPtr::create();
+    item->NameTags = result;
+    item->PostAction = 1;
+    item->IsStatic = false;
+    ScopeList().Update(item, false);
+}
+
+void EstateScopesDialog::cmdEdit_Click()
+{
+    QTreeWidgetItem* r = List->currentItem();
+    if (!r)
+        return;
+    const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(r->data(0, Qt::UserRole).toInt()));
+    const QString result = ItemEditor::EditItem(QStringLiteral("Διόρθωση Διάθεσης"), item->NameTags, false, item->IsStatic, this);
+    // A disposition another station removed meanwhile is not stored again.
+    if (result.isEmpty() || item->ID == 0 || ScopeList().List(item->Key()) != item)
+        return;
+    item->NameTags = result;
+    ScopeList().Update(item, false);
+}
+
+void EstateScopesDialog::cmdDelete_Click()
+{
+    QTreeWidgetItem* r = List->currentItem();
+    if (!r)
+        return;
+    const QString name = r->text(0);
+    const qint32 id = r->data(0, Qt::UserRole).toInt();
+    if (ScopeList().List(QStringLiteral("ID") + QString::number(id))->IsStatic) {
+        MsgBox(QStringLiteral("Δεν μπορείτε να διορθώσετε ή να διαγράψετε την διάθεση \"") + name + QStringLiteral("\"."),
+               MsgIcon::Information, MsgButtons::Ok, windowTitle());
+        return;
+    }
+    const qint64 uses =
+        dbMain->Scalar(QStringLiteral("SELECT count(est_id) FROM estates WHERE est_scope=?"), {id}).toLongLong()
+        + dbMain->Scalar(QStringLiteral("SELECT Count(requests.req_id) AS count_requests FROM requests WHERE requests.req_scope=?"), {id})
+              .toLongLong();
+    if (uses >= 1) {
+        MsgBox(QStringLiteral("Η διαγραφή της διάθεσης \"") + name + QStringLiteral("\" δεν είναι δυνατή.\n")
+                   + QStringLiteral("Υπάρχουν ακίνητα ή ζητήσεις ακινήτων που έχουν συσχετιστεί με αυτή την διάθεση."),
+               MsgIcon::Critical, MsgButtons::Ok, QStringLiteral("Διαγραφή Διάθεσης"));
+        return;
+    }
+    if (MsgBox(QStringLiteral("Πρόκειται να διαγράψετε τη διάθεση ακινήτων \"") + name + QStringLiteral("\".\nΘέλετε να συνεχίσετε;"),
+               MsgIcon::Question, MsgButtons::YesNo, windowTitle())
+        != MsgResult::Yes)
+        return;
+    ScopeList().Remove(id);
+    List->setFocus();
+    SetButtons();
+}
+
+void EstateScopesDialog::scpList_Changed(qint32 ID, qint32 Action)
+{
+    if (Action == 1) {
+        addRow(ID);
+    } else if (Action == 2) {
+        if (QTreeWidgetItem* r = row(ID))
+            r->setText(0, ScopeList().List(QStringLiteral("ID") + QString::number(ID))->ScopeName(QStringLiteral("GR")));
+    } else if (Action == 3) {
+        delete row(ID);
+    }
+    SetButtons();
+}
+
+bool EstateScopesDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && List->currentItem()) {
+            cmdEdit_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

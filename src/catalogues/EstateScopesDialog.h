@@ -1,0 +1,30 @@
+#pragma once
+// The dispositions window: lists, adds, renames and deletes dispositions.
+
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class EstateScopesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit EstateScopesDialog(QWidget* parent = nullptr);
+    void cmdAdd_Click();
+    void cmdEdit_Click();
+    void cmdDelete_Click();
+    void SetButtons();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addRow(qint32 ID);
+    QTreeWidgetItem* row(qint32 ID) const;
+    void scpList_Changed(qint32 ID, qint32 Action);
+
+    QTreeWidget* List = nullptr;
+    QPushButton *cmdAdd, *cmdEdit, *cmdDelete, *cmdClose;
+};

@@ -1,0 +1,401 @@
+#include "catalogues/LocationCatalogue.h"
+#include "core/AppState.h"
+#include "core/LangTaggedText.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/Settings.h"
+#include "core/ElementStrings.h"
+#include "core/ChangeKinds.h"
+#include "core/DbEvents.h"
+#include "core/LanJournal.h"
+#include "core/ReceivedRecords.h"
+#include "platform/MsgBox.h"
+
+#include <QSet>
+
+namespace {
+const QString Separator = QStringLiteral(" \u203A ");
+}
+
+LocationItem::LocationItem() : UID(NewUID()) {}
+
+QString LocationItem::LocName(const QString& LangKey) const
+{
+    return GetLangTaggedText(NameTags, LangKey);
+}
+
+void LocationItem::SetLocName(const QString& text, const QString& LangKey)
+{
+    NameTags = SetLangTaggedText(NameTags, LangKey, text);
+}
+
+LocationCatalogue& LocList()
+{
+    static LocationCatalogue list;
+    return list;
+}
+
+void LocationCatalogue::Clear()
+{
+    clearCache();
+}
+
+void LocationCatalogue::LoadLocations()
+{
+    Clear();
+    // Without the databases the list stays empty.
+    if (!dbMain)
+        return;
+    // Any unreadable row ends the load silently; what was read stays.
+    try {
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI"));
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QStringList required = {QStringLiteral("loc_uid"), QStringLiteral("loc_id"), QStringLiteral("loc_name"),
+                                          QStringLiteral("loc_parent"), QStringLiteral("loc_type"), QStringLiteral("loc_postaction")};
+            for (const QString& col : required)
+                if (IsNull(rs->Fields(col)))
+                    return;
+            auto item = LocItemPtr::create();
+            item->UID = rs->Fields(QStringLiteral("loc_uid")).toString();
+            item->ID = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_id"))));
+            item->NameTags = rs->Fields(QStringLiteral("loc_name")).toString();
+            item->parentID = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_parent"))));
+            item->LocType = quint8(StrictNumber(rs->Fields(QStringLiteral("loc_type"))));
+            item->PostAction = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_postaction"))));
+            item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+            cache(item);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void LocationCatalogue::raiseChanged(qint32 ID, qint32 Action)
+{
+    dbMain->AfterCommit([this, ID, Action] { emit Changed(ID, Action); });
+}
+
+void LocationCatalogue::reloadOnRollback()
+{
+    dbMain->OnRollback([this] { LoadLocations(); });
+}
+
+void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
+{
+    Transaction tr(*dbMain);
+    reloadOnRollback();
+    bool exists = false;
+    dbMain->Scalar(QStringLiteral("SELECT loc_id FROM locations WHERE loc_id=?"), {locItem->ID}, &exists);
+    if (!fromSync)
+        locItem->LastUpdate = GetTimeStamp();
+    qint32 action;
+    const QVariantList values = {locItem->UID, locItem->NameTags, locItem->parentID, int(locItem->LocType)};
+    if (!exists) {
+        action = 1;
+        locItem->PostAction = 1;
+        dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
+                                       "last_update, update_mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0});
+        locItem->ID = qint32(dbMain->LastInsertId());
+        cache(locItem);
+    } else {
+        action = 2;
+        if (locItem->PostAction == 4)
+            locItem->PostAction = 2;
+        dbMain->Execute(QStringLiteral("UPDATE locations SET loc_uid=?, loc_name=?, loc_parent=?, loc_type=?, "
+                                       "loc_postaction=?, last_update=?, update_mode=? WHERE loc_id=?"),
+                        values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0, locItem->ID});
+        const LocItemPtr same = cached(locItem->ID);
+        if (same && same != locItem) {
+            same->NameTags = locItem->NameTags;
+            same->LocType = locItem->LocType;
+            same->parentID = locItem->parentID;
+            same->PostAction = locItem->PostAction;
+        }
+    }
+    NotifyChange(ObjectKind::Location, locItem->ID, ChangeAction(action));
+    LogLanChange(locItem->ID, ObjectKind::Location, ChangeAction(action));
+    raiseChanged(locItem->ID, action);
+    tr.Commit();
+}
+
+QList<qint32> LocationCatalogue::Subtree(qint32 ID) const
+{
+    QList<qint32> order;
+    QSet<qint32> seen;
+    // Depth first, children before their parent; the children are taken before any is removed.
+    std::function<void(qint32)> visit = [&](qint32 id) {
+        if (seen.contains(id))
+            return;
+        seen.insert(id);
+        QList<qint32> children;
+        for (const auto& item : m_items)
+            if (item->parentID == id && item->ID != id)
+                children << item->ID;
+        for (qint32 child : children)
+            visit(child);
+        order << id;
+    };
+    visit(ID);
+    return order;
+}
+
+void LocationCatalogue::Remove(qint32 ID, bool SyncMode)
+{
+    if (ID < 1)
+        return;
+    // One transaction per file; the user file commits first so that the handlers of the
+    // queued events run with no lock held.
+    Transaction trMain(*dbMain);
+    Transaction trUser(*dbUser);
+    reloadOnRollback();
+    for (qint32 id : Subtree(ID))
+        removeOne(id, SyncMode);
+    trUser.Commit();
+    trMain.Commit();
+}
+
+void LocationCatalogue::removeOne(qint32 ID, bool SyncMode)
+{
+    auto estates = dbMain->OpenRecordset(
+        QStringLiteral("SELECT estates.est_id, est_advertise.adv_postaction FROM estates "
+                       "LEFT JOIN est_advertise ON estates.est_id = est_advertise.est_id WHERE estates.est_location=?"),
+        {ID});
+    for (; !estates->isEOF(); estates->MoveNext()) {
+        const qint32 estID = qint32(NullToZero(estates->Fields(0)));
+        dbMain->Execute(QStringLiteral("UPDATE estates SET est_location=0, last_update=? WHERE est_id=?"),
+                        {GetTimeStamp(), estID});
+        const QVariant post = estates->Fields(1);
+        if (!IsNull(post)) {
+            const qint64 p = NullToZero(post);
+            dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=? WHERE est_id=?"), {p == 4 ? 2 : p, estID});
+        }
+        NotifyChange(ObjectKind::Estate, estID, ChangeAction::Changed);
+        LogLanChange(estID, ObjectKind::Estate, ChangeAction::Changed);
+    }
+
+    auto requests = dbMain->OpenRecordset(
+        QStringLiteral("SELECT requests.req_id, requests.req_location1, requests.req_location2, requests.req_location3, "
+                       "req_advertise.adv_postaction FROM requests "
+                       "LEFT JOIN req_advertise ON requests.req_id = req_advertise.req_id "
+                       "WHERE requests.req_location1=? OR requests.req_location2=? OR requests.req_location3=?"),
+        {ID, ID, ID});
+    for (; !requests->isEOF(); requests->MoveNext()) {
+        const qint32 reqID = qint32(NullToZero(requests->Fields(0)));
+        static const QString slotUpdates[] = {
+            QStringLiteral("UPDATE requests SET req_location1=0, last_update=? WHERE req_id=?"),
+            QStringLiteral("UPDATE requests SET req_location2=0, last_update=? WHERE req_id=?"),
+            QStringLiteral("UPDATE requests SET req_location3=0, last_update=? WHERE req_id=?")};
+        for (int slot = 0; slot < 3; ++slot)
+            if (NullToZero(requests->Fields(1 + slot)) == ID)
+                dbMain->Execute(slotUpdates[slot], {GetTimeStamp(), reqID});
+        const QVariant post = requests->Fields(4);
+        if (!IsNull(post)) {
+            const qint64 p = NullToZero(post);
+            dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=? WHERE req_id=?"), {p == 4 ? 2 : p, reqID});
+        }
+        NotifyChange(ObjectKind::Request, reqID, ChangeAction::Changed);
+        LogLanChange(reqID, ObjectKind::Request, ChangeAction::Changed);
+    }
+
+    const LocItemPtr item = List(keyOf(ID));
+    LogLanChange(ID, ObjectKind::Location, ChangeAction::Deleted);
+    dbMain->Execute(QStringLiteral("DELETE FROM locations WHERE loc_id=?"), {ID});
+    if (item->PostAction != 1)
+        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"),
+                        {ID, int(item->LocType) + 1});
+    if (!SyncMode && HasWorkgroup)
+        dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {item->UID, ID, item->LocName(), int(ObjectKind::Location), GetTimeStamp()});
+    uncache(ID);
+    raiseChanged(ID, 3);
+    NotifyChange(ObjectKind::Location, ID, ChangeAction::Deleted);
+}
+
+void LocationCatalogue::RemoteUpdate(qint32 ID, qint32& Action)
+{
+    if (Action == 1 || Action == 2) {
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations WHERE loc_id=?"), {ID});
+        if (!rs->isEOF()) {
+            LocItemPtr item = cached(ID);
+            if (!item) {
+                item = LocItemPtr::create();
+                item->ID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_id"))));
+                cache(item);
+                Action = 1;
+            }
+            item->UID = NullToEmpty(rs->Fields(QStringLiteral("loc_uid"))).toString();
+            item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("loc_name"))).toString();
+            item->parentID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_parent"))));
+            item->LocType = quint8(NullToZero(rs->Fields(QStringLiteral("loc_type"))));
+            item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("loc_postaction"))));
+            item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+        }
+    } else if (Action == 3) {
+        uncache(ID);
+    }
+    raiseChanged(ID, Action);
+}
+
+int LocationCatalogue::ListCount(int LocType) const
+{
+    if (LocType < 0)
+        return int(m_items.size());
+    int n = 0;
+    for (const auto& item : m_items)
+        if (item->LocType == LocType)
+            ++n;
+    return n;
+}
+
+LocItemPtr LocationCatalogue::levelItem(qint32 ID, int k) const
+{
+    if (ID <= 0)
+        return {};
+    LocItemPtr item = cached(ID);
+    if (!item)
+        return {};
+    // The levels bound the walk: a looping chain can not take more steps than this.
+    for (int steps = int(item->LocType) - k; steps > 0 && item; --steps)
+        item = cached(item->parentID);
+    return item;
+}
+
+QString LocationCatalogue::levelName(qint32 ID, int k) const
+{
+    const LocItemPtr item = levelItem(ID, k);
+    return item ? item->LocName() : QString();
+}
+
+QString LocationCatalogue::levelID(qint32 ID, int k) const
+{
+    const LocItemPtr item = levelItem(ID, k);
+    return item ? QString::number(item->ID) : QStringLiteral("0");
+}
+
+QString LocationCatalogue::GetTerritory(qint32 ID) const
+{
+    const LocItemPtr item = ID > 0 ? cached(ID) : LocItemPtr();
+    return item && item->LocType == 3 ? item->LocName() : QString();
+}
+
+QString LocationCatalogue::GetTerritoryID(qint32 ID) const
+{
+    const LocItemPtr item = ID > 0 ? cached(ID) : LocItemPtr();
+    return item && item->LocType == 3 ? QString::number(item->ID) : QStringLiteral("0");
+}
+
+QString LocationCatalogue::FullPath(qint32 ID, const QString& LangKey) const
+{
+    if (ID <= 0)
+        return {};
+    QString path;
+    qint32 id = ID;
+    // A chain longer than the catalogue loops; that is a failure like a missing parent.
+    for (int steps = 0; steps <= m_items.size(); ++steps) {
+        const LocItemPtr item = cached(id);
+        if (!item)
+            return {};
+        const bool hidden = item->ID != ID && ((item->LocType == 0 && HideCountries) || (item->LocType == 1 && HideRegions));
+        if (!hidden)
+            path.prepend(item->LocName(LangKey) + Separator);
+        if (item->parentID == 0)
+            return path.isEmpty() ? path : path.left(path.size() - Separator.size());
+        id = item->parentID;
+    }
+    return {};
+}
+
+QString LocationCatalogue::FullPathID(qint32 ID) const
+{
+    if (ID <= 0)
+        return {};
+    QString path;
+    qint32 id = ID;
+    for (int steps = 0; steps <= m_items.size(); ++steps) {
+        const LocItemPtr item = cached(id);
+        if (!item)
+            return {};
+        path.prepend(QString::number(item->ID) + u'>');
+        if (item->parentID == 0)
+            return path.left(path.size() - 1);
+        id = item->parentID;
+    }
+    return {};
+}
+
+QString LocationCatalogue::GetItemsToPost() const
+{
+    QString out;
+    for (const auto& item : m_items) {
+        if (item->PostAction != 1 && item->PostAction != 2)
+            continue;
+        const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
+                             + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags))
+                             + MakeXMLElement(QStringLiteral("parent"), item->parentID);
+        out += MakeChunk(int(item->LocType) + 1, item->PostAction, data);
+    }
+    return out;
+}
+
+bool LocationCatalogue::UpdatePosted(const QString& inData)
+{
+    // Tables 1 to 4 are the four location levels.
+    return ForEachPublished(
+        inData, [](int table) { return table >= 1 && table <= 4; },
+        [this](int, qint32 id) {
+            List(keyOf(id))->PostAction = 4;
+            dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
+                            {GetTimeStamp(), id});
+        });
+}
+
+void LocationCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+{
+    Q_UNUSED(objAction);
+    // A record that can never be applied (a malformed uid, a parent below itself) is reported
+    // once and consumed; any other failure keeps it for the next try.
+    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων τοποθεσίας από την παραλαβή."),
+                  QStringLiteral("clsLocList.SyncUpdate"), objUID, ObjectKind::Location, [&] {
+                      reloadOnRollback();
+                      return applyReceived(objUID, objData);
+                  });
+}
+
+QString LocationCatalogue::applyReceived(const QString& objUID, const QString& objData)
+{
+    if (!IsValidUID(objUID))
+        return QStringLiteral("Μη έγκυρος κωδικός αντικειμένου");
+    LocItemPtr item;
+    for (const auto& candidate : m_items)
+        if (candidate->UID == objUID) {
+            item = candidate;
+            break;
+        }
+    if (!item)
+        item = LocItemPtr::create();
+    const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
+    if (stamp <= item->LastUpdate && item->ID != 0)
+        return {};
+    const QString parentUID = GetXMLValue(objData, QStringLiteral("parent"), 1).toString();
+    qint32 parentID = 0;
+    if (!parentUID.isEmpty()) {
+        if (!IsValidUID(parentUID) || parentUID == objUID)
+            return QStringLiteral("Μη έγκυρος κωδικός γονικής τοποθεσίας");
+        parentID = GetIDByUID(*dbMain, parentUID, int(ObjectKind::Location));
+    }
+    if (item->ID != 0 && parentID != 0 && Subtree(item->ID).contains(parentID))
+        return QStringLiteral("Η γονική τοποθεσία βρίσκεται μέσα στην ίδια την τοποθεσία");
+    const qint64 level = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
+    if (level < 0 || level > 3)
+        throw std::invalid_argument("location level out of range");
+    const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
+    item->UID = objUID;
+    item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
+    item->LocType = quint8(level);
+    item->PostAction = qint32(post);
+    item->LastUpdate = stamp;
+    item->parentID = parentID;
+    Update(item, true);
+    return {};
+}

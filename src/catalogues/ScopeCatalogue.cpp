@@ -1,0 +1,232 @@
+#include "catalogues/ScopeCatalogue.h"
+#include "core/LangTaggedText.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/ElementStrings.h"
+#include "core/ChangeKinds.h"
+#include "core/DbEvents.h"
+#include "core/LanJournal.h"
+#include "core/ReceivedRecords.h"
+#include "platform/MsgBox.h"
+
+namespace {
+constexpr int WebTableScopes = 5;
+}
+
+ScopeItem::ScopeItem() : UID(NewUID()) {}
+
+QString ScopeItem::ScopeName(const QString& LangKey) const
+{
+    return GetLangTaggedText(NameTags, LangKey);
+}
+
+void ScopeItem::SetScopeName(const QString& text, const QString& LangKey)
+{
+    NameTags = SetLangTaggedText(NameTags, LangKey, text);
+}
+
+ScopeCatalogue& ScopeList()
+{
+    static ScopeCatalogue list;
+    return list;
+}
+
+void ScopeCatalogue::Clear()
+{
+    clearCache();
+}
+
+void ScopeCatalogue::raiseChanged(qint32 ID, qint32 Action)
+{
+    dbMain->AfterCommit([this, ID, Action] { emit Changed(ID, Action); });
+}
+
+void ScopeCatalogue::reloadOnRollback()
+{
+    dbMain->OnRollback([this] { LoadScopes(); });
+}
+
+void ScopeCatalogue::LoadScopes()
+{
+    Clear();
+    // Without the databases the list stays empty.
+    if (!dbMain)
+        return;
+    // Any unreadable row ends the load silently; what was read stays.
+    try {
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM scopes"));
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            for (const char* col : {"scope_uid", "scope_id", "scope_name", "scope_postaction", "scope_isstatic", "scope_objtype"})
+                if (IsNull(rs->Fields(QString::fromLatin1(col))))
+                    return;
+            auto item = ScopeItemPtr::create();
+            item->UID = rs->Fields(QStringLiteral("scope_uid")).toString();
+            item->ID = qint32(StrictNumber(rs->Fields(QStringLiteral("scope_id"))));
+            item->NameTags = rs->Fields(QStringLiteral("scope_name")).toString();
+            item->PostAction = qint32(StrictNumber(rs->Fields(QStringLiteral("scope_postaction"))));
+            item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
+            item->objType = quint8(StrictNumber(rs->Fields(QStringLiteral("scope_objtype"))));
+            item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+            cache(item);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
+{
+    Transaction tr(*dbMain);
+    reloadOnRollback();
+    bool exists = false;
+    dbMain->Scalar(QStringLiteral("SELECT scope_id FROM scopes WHERE scope_id=?"), {scpItem->ID}, &exists);
+    if (!fromSync)
+        scpItem->LastUpdate = GetTimeStamp();
+    qint32 action;
+    if (!exists) {
+        action = 1;
+        scpItem->PostAction = 1;
+        // scope_objtype takes the column's default.
+        dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic, last_update) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0, scpItem->LastUpdate});
+        scpItem->ID = qint32(dbMain->LastInsertId());
+        cache(scpItem);
+    } else {
+        action = 2;
+        if (scpItem->PostAction == 4)
+            scpItem->PostAction = 2;
+        dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_uid=?, scope_name=?, scope_postaction=?, scope_isstatic=?, "
+                                       "last_update=? WHERE scope_id=?"),
+                        {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0,
+                         scpItem->LastUpdate, scpItem->ID});
+        const ScopeItemPtr same = m_byKey.value(scpItem->Key());
+        if (same && same != scpItem) {
+            same->NameTags = scpItem->NameTags;
+            same->PostAction = scpItem->PostAction;
+            same->IsStatic = scpItem->IsStatic;
+        }
+    }
+    raiseChanged(scpItem->ID, action);
+    NotifyChange(ObjectKind::Scope, scpItem->ID, ChangeAction(action));
+    LogLanChange(scpItem->ID, ObjectKind::Scope, ChangeAction(action));
+    tr.Commit();
+}
+
+void ScopeCatalogue::clearReferences(bool estates, qint32 ID)
+{
+    const QString table = estates ? QStringLiteral("estates") : QStringLiteral("requests");
+    const QString adv = estates ? QStringLiteral("est_advertise") : QStringLiteral("req_advertise");
+    const QString id = estates ? QStringLiteral("est_id") : QStringLiteral("req_id");
+    const QString scope = estates ? QStringLiteral("est_scope") : QStringLiteral("req_scope");
+    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1.%2, %3.adv_postaction FROM %1 LEFT JOIN %3 ON %1.%2 = %3.%2 "
+                                                   "WHERE %1.%4=?").arg(table, id, adv, scope),
+                                    {ID});
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        const qint32 rowID = qint32(NullToZero(rs->Fields(0)));
+        dbMain->Execute(QStringLiteral("UPDATE %1 SET %2=0, last_update=? WHERE %3=?").arg(table, scope, id),
+                        {GetTimeStamp(), rowID});
+        const QVariant post = rs->Fields(1);
+        if (!IsNull(post)) {
+            const qint64 p = NullToZero(post);
+            dbMain->Execute(QStringLiteral("UPDATE %1 SET adv_postaction=? WHERE %2=?").arg(adv, id), {p == 4 ? 2 : p, rowID});
+        }
+        const ObjectKind kind = estates ? ObjectKind::Estate : ObjectKind::Request;
+        NotifyChange(kind, rowID, ChangeAction::Changed);
+        LogLanChange(rowID, kind, ChangeAction::Changed);
+    }
+}
+
+void ScopeCatalogue::Remove(qint32 ID)
+{
+    Transaction trMain(*dbMain);
+    Transaction trUser(*dbUser);
+    reloadOnRollback();
+    clearReferences(true, ID);
+    clearReferences(false, ID);
+    raiseChanged(ID, 3);
+    if (List(keyOf(ID))->PostAction != 1)
+        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
+    LogLanChange(ID, ObjectKind::Scope, ChangeAction::Deleted);
+    dbMain->Execute(QStringLiteral("DELETE FROM scopes WHERE scope_id=?"), {ID});
+    NotifyChange(ObjectKind::Scope, ID, ChangeAction::Deleted);
+    // The handlers of Changed, run after the commit, must still find the disposition.
+    dbMain->AfterCommit([this, ID] { uncache(ID); });
+    trUser.Commit();
+    trMain.Commit();
+}
+
+void ScopeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
+{
+    if (Action == 1 || Action == 2) {
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM scopes WHERE scope_id=?"), {ID});
+        if (!rs->isEOF()) {
+            const int pos = GetIndexByID(ID);
+            ScopeItemPtr item;
+            if (pos <= 0) {
+                item = ScopeItemPtr::create();
+                item->ID = qint32(NullToZero(rs->Fields(QStringLiteral("scope_id"))));
+                item->UID = NullToEmpty(rs->Fields(QStringLiteral("scope_uid"))).toString();
+                cache(item);
+            } else {
+                item = m_items.at(pos - 1);
+            }
+            item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("scope_name"))).toString();
+            item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("scope_postaction"))));
+            item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
+        }
+    } else if (Action == 3) {
+        uncache(ID);
+    }
+    raiseChanged(ID, Action);
+}
+
+QString ScopeCatalogue::GetItemsToPost() const
+{
+    QString out;
+    for (const auto& item : m_items) {
+        if (item->PostAction != 1 && item->PostAction != 2)
+            continue;
+        const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
+                             + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags));
+        out += MakeChunk(WebTableScopes, item->PostAction, data);
+    }
+    return out;
+}
+
+bool ScopeCatalogue::UpdatePosted(const QString& inData)
+{
+    return ForEachPublished(
+        inData, [](int table) { return table == WebTableScopes; },
+        [this](int, qint32 id) {
+            List(keyOf(id))->PostAction = 4;
+            dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=4, last_update=? WHERE scope_id=?"),
+                            {GetTimeStamp(), id});
+        });
+}
+
+void ScopeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+{
+    Q_UNUSED(objAction);
+    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων διάθεσης από την παραλαβή."),
+                  QStringLiteral("clsScopeList.SyncUpdate"), objUID, ObjectKind::Scope, [&]() -> QString {
+                      reloadOnRollback();
+                      const int pos = GetIndexByUID(objUID);
+                      const ScopeItemPtr item = pos > 0 ? m_items.at(pos - 1) : ScopeItemPtr::create();
+                      const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
+                      if (item->LastUpdate >= stamp && item->ID != 0)
+                          return {};
+                      const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
+                      if (type < 0 || type > 255)
+                          throw std::out_of_range("type out of range");
+                      const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
+                      const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), 1).toString().trimmed();
+                      item->UID = objUID;
+                      item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
+                      item->PostAction = qint32(post);
+                      item->IsStatic = isStatic.toLongLong() == 1;
+                      item->objType = quint8(type);
+                      item->LastUpdate = stamp;
+                      Update(item, true);
+                      return {};
+                  });
+}

@@ -1,0 +1,218 @@
+#include "core/Databases.h"
+#include "core/AppState.h"
+#include "core/Schema.h"
+#include "core/Settings.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+
+std::unique_ptr<Database> dbMain;
+std::unique_ptr<Database> dbUser;
+std::unique_ptr<Database> dbAppointments;
+
+QString DatabaseFolder()
+{
+    QString folder = DBFolder.isEmpty() ? AppFolder() : DBFolder;
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+static QString inFolder(const QString& folder, const QString& file)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;
+}
+
+void OpenAppointmentsDatabase()
+{
+    try {
+        dbAppointments = Database::Open(AppFolder() + QStringLiteral("Apprem.MDB"));
+        ApplySchema(*dbAppointments, DbFile::Appointments);
+    } catch (const DatabaseError&) {
+        dbAppointments.reset();
+        MsgBox(QStringLiteral("Η εφαρμογή δεν μπόρεσε να ανοίξει το αρχείο \"Apprem.MDB\"."), MsgIcon::Critical);
+        AppExit(0);
+    }
+}
+
+bool OpenDatabases()
+{
+    const QString folder = DatabaseFolder();
+    try {
+        dbMain = Database::Open(inFolder(folder, QStringLiteral("Orvalis.MDB")));
+        dbUser = Database::Open(inFolder(folder, QStringLiteral("User.MDB")));
+    } catch (const DatabaseError&) {
+        MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + inFolder(folder, QStringLiteral("Orvalis.MDB"))
+                   + QStringLiteral(".\nΤο πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
+                                    "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
+                                    "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
+               MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
+    }
+    DBUnavailable = false;
+    return true;
+}
+
+void CloseDatabases()
+{
+    dbMain.reset();
+    dbUser.reset();
+}
+
+void UpgradeDatabase()
+{
+    Database& db = *dbMain;
+    {
+        // Steps 1 to 3, committed before the restart message: a restart must find them done.
+        Transaction tr(db);
+        if (!db.FieldExists(QStringLiteral("est_advertise"), QStringLiteral("adv_title")))
+            db.Execute(QStringLiteral("ALTER TABLE est_advertise ADD COLUMN adv_title TEXT"));
+        // Each column is tested on its own: an interrupted older upgrade may have added only the first.
+        const bool hadClientsView = db.FieldExists(QStringLiteral("users"), QStringLiteral("clients_view"));
+        if (!hadClientsView)
+            db.Execute(QStringLiteral("ALTER TABLE users ADD COLUMN clients_view INTEGER"));
+        const bool hadHistoryView = db.FieldExists(QStringLiteral("users"), QStringLiteral("history_view"));
+        if (!hadHistoryView)
+            db.Execute(QStringLiteral("ALTER TABLE users ADD COLUMN history_view INTEGER"));
+        if (!hadClientsView || !hadHistoryView)
+            db.Execute(QStringLiteral("UPDATE users SET clients_view=1, history_view=1"));
+        const bool createdJournal = !db.TableExists(QStringLiteral("lan_sync"));
+        if (createdJournal)
+            db.Execute(QStringLiteral("CREATE TABLE lan_sync (obj_id INTEGER, obj_uid TEXT, obj_type INTEGER, "
+                                      "obj_priority INTEGER, obj_action INTEGER, obj_date INTEGER)"));
+        tr.Commit();
+        if (createdJournal) {
+            MsgBox(QStringLiteral("Έγινε ενημέρωση της βάσης δεδομένων με νέα στοιχεία.\n"
+                                  "Το πρόγραμμα θα τερματιστεί για να υσχίσουν οι αλλαγές.\n"
+                                  "Παρακαλώ εκτελέστε ξανά την εφαρμογή."),
+                   MsgIcon::Information);
+            AppExit(0);
+        }
+    }
+    Transaction tr(db);
+    if (!db.FieldExists(QStringLiteral("lan_sync"), QStringLiteral("obj_order"))) {
+        db.Execute(QStringLiteral("ALTER TABLE lan_sync ADD COLUMN obj_order INTEGER"));
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM lan_sync ORDER BY obj_priority"), {},
+                                   RecordsetType::Dynaset);
+        for (int order = 0; !rs->isEOF(); rs->MoveNext(), ++order) {
+            rs->Edit();
+            rs->SetField(QStringLiteral("obj_order"), order);
+            rs->Update();
+        }
+    }
+    // An advertisement takes its record's stamp; a missing stamp stays Null.
+    struct Stamped { const char* advert; const char* record; const char* id; };
+    for (const Stamped& t : {Stamped{"est_advertise", "estates", "est_id"}, Stamped{"req_advertise", "requests", "req_id"}}) {
+        const QString advert = QString::fromLatin1(t.advert);
+        if (db.FieldExists(advert, QStringLiteral("last_update")))
+            continue;
+        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN last_update INTEGER").arg(advert));
+        const QString id = QString::fromLatin1(t.id);
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT %1, last_update FROM %2").arg(id, QString::fromLatin1(t.record)));
+        for (; !rs->isEOF(); rs->MoveNext())
+            db.Execute(QStringLiteral("UPDATE %1 SET last_update=? WHERE %2=?").arg(advert, id),
+                       {rs->Fields(1), rs->Fields(0)});
+    }
+    tr.Commit();
+    ApplySchema(*dbMain, DbFile::Main);
+    ApplySchema(*dbUser, DbFile::User);
+}
+
+QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& params)
+{
+    bool found = false;
+    const QVariant v = db.Scalar(sql, params, &found);
+    return found ? NullToEmpty(v) : QVariant(QString());
+}
+
+bool IsValidUID(const QString& uid)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex.match(uid).hasMatch();
+}
+
+qint64 StrictNumber(const QVariant& v)
+{
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument("not a number");
+    return n;
+}
+
+qint32 GetIDByUID(Database& db, const QString& uid, int kind)
+{
+    struct Lookup { int kind; const char* table; const char* id; const char* uid; };
+    static const Lookup lookups[] = {
+        {1, "clients", "cl_id", "cl_uid"},       {2, "estates", "est_id", "est_uid"},
+        {3, "requests", "req_id", "req_uid"},    {4, "coworkers", "co_id", "co_uid"},
+        {10, "scopes", "scope_id", "scope_uid"}, {11, "types", "type_id", "type_uid"},
+        {13, "locations", "loc_id", "loc_uid"},  {15, "est_history", "hist_id", "hist_uid"}};
+    const Lookup* found = nullptr;
+    for (const auto& l : lookups)
+        if (l.kind == kind)
+            found = &l;
+    if (!found)
+        throw DatabaseError(1, QStringLiteral("GetIDByUID: no uid lookup for kind %1").arg(kind));
+    if (uid.isEmpty() || !IsValidUID(uid))
+        return 0;
+    bool hit = false;
+    const QVariant v = db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                     .arg(QString::fromLatin1(found->id), QString::fromLatin1(found->table),
+                                          QString::fromLatin1(found->uid)),
+                                 {uid}, &hit);
+    return hit ? qint32(NullToZero(v)) : 0;
+}
+
+bool TableExists(Database& db, const QString& name)
+{
+    return db.TableExists(name);
+}
+
+bool FieldExists(Database& db, const QString& table, const QString& field)
+{
+    return db.FieldExists(table, field);
+}
+
+void AddComboItemSorted(QComboBox* combo, const QString& text)
+{
+    const QString upper = text.toUpper();
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).toUpper() == upper)
+            return;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (QString::compare(combo->itemText(i), text, Qt::CaseSensitive) > 0) {
+            combo->insertItem(i, text);
+            return;
+        }
+    }
+    combo->addItem(text);
+}
+
+static void fillCombo(QComboBox* combo, bool withEmpty, const QString& clientColumn, const QString& coworkerColumn)
+{
+    combo->clear();
+    if (withEmpty)
+        combo->addItem(QString());
+    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(clientColumn));
+    for (; !rs->isEOF(); rs->MoveNext())
+        if (!IsNull(rs->Fields(0)))
+            combo->addItem(rs->Fields(0).toString());
+    auto co = dbUser->OpenRecordset(QStringLiteral("SELECT %1 FROM coworkers GROUP BY %1").arg(coworkerColumn));
+    for (; !co->isEOF(); co->MoveNext())
+        if (!IsNull(co->Fields(0)))
+            AddComboItemSorted(combo, co->Fields(0).toString());
+}
+
+void FillFirstNames(QComboBox* combo, bool withEmpty)
+{
+    fillCombo(combo, withEmpty, QStringLiteral("cl_firstname"), QStringLiteral("co_fname"));
+}
+
+void FillOccupations(QComboBox* combo, bool withEmpty)
+{
+    fillCombo(combo, withEmpty, QStringLiteral("cl_occup"), QStringLiteral("co_occup"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The change hub: every window and list that shows records connects to DBEvents and reloads or
+// drops the row an event names. Events are delivered synchronously, before the raise returns.
+
+#include "core/ChangeKinds.h"
+#include <QObject>
+
+class DbEvents : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void RaiseOfficeInfoEvent() { emit OfficeInfoChanged(); }
+    void RaiseClientEvent(qint32 ID, ChangeAction Action) { emit ClientChanged(ID, Action); }
+    void RaiseClientFlagsEvent(qint32 ID) { emit ClientFlagsChanged(ID); }
+    void RaiseEstateEvent(qint32 ID, ChangeAction Action) { emit EstateChanged(ID, Action); }
+    void RaiseRequestEvent(qint32 ID, ChangeAction Action) { emit RequestChanged(ID, Action); }
+    void RaiseEmployeeEvent(qint32 ID, ChangeAction Action) { emit EmployeeChanged(ID, Action); }
+    void RaiseCoworkerEvent(qint32 ID, ChangeAction Action) { emit CoworkerChanged(ID, Action); }
+    void RaiseHistoryEvent(qint32 ID, ChangeAction Action) { emit HistoryChanged(ID, Action); }
+    void RaiseVisEvent() { emit VisChanged(); }
+
+signals:
+    void OfficeInfoChanged();
+    void ClientChanged(qint32 ID, ChangeAction Action);
+    void ClientFlagsChanged(qint32 ID);
+    void EstateChanged(qint32 ID, ChangeAction Action);
+    void RequestChanged(qint32 ID, ChangeAction Action);
+    void EmployeeChanged(qint32 ID, ChangeAction Action);
+    void CoworkerChanged(qint32 ID, ChangeAction Action);
+    void HistoryChanged(qint32 ID, ChangeAction Action);
+    void VisChanged();
+};
+
+// The one hub of the run.
+extern DbEvents DBEvents;
+
+// Records a save or delete for the other stations (a row in dbupdates, written inside the caller's
+// transaction) and raises the local event; while a transaction is open on dbMain the event waits
+// for its commit and is dropped by a rollback.
+void NotifyChange(ObjectKind Kind, qint32 ID, ChangeAction Action);

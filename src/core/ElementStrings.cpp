@@ -1,0 +1,207 @@
+#include "core/ElementStrings.h"
+#include "platform/Database.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+LanguageCodesSource g_languageCodes;
+
+const std::array<QLatin1String, 11> WebTableNames = {
+    QLatin1String("countries"), QLatin1String("regions"), QLatin1String("cities"),
+    QLatin1String("territories"), QLatin1String("scopes"), QLatin1String("types"),
+    QLatin1String("type_fields_def"), QLatin1String("images"), QLatin1String("objects"),
+    QLatin1String("promotions"), QLatin1String("requests"),
+};
+const std::array<QLatin1String, 3> ActionNames = {
+    QLatin1String("add"), QLatin1String("update"), QLatin1String("delete"),
+};
+
+QVariant missingValue(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QString();
+    case 2:
+        return 0;
+    case 3:
+        return 0.0;
+    case 4:
+        return false;
+    default:
+        return QVariant();
+    }
+}
+
+// The characters between the first opening and the first closing tag; nothing when either is
+// missing, or when the closing tag comes first (the callers never build such a text).
+std::optional<QString> firstContent(const QVariant& text, const QString& tag)
+{
+    if (IsNull(text))
+        return std::nullopt;
+    const QString s = text.toString();
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    const qsizetype p = s.indexOf(open);
+    const qsizetype q = s.indexOf(close);
+    if (p < 0 || q < 0 || q < p + open.size())
+        return std::nullopt;
+    return s.mid(p + open.size(), q - p - open.size());
+}
+
+// Replaces in the given order, which matters wherever a replacement brings in a later pattern.
+QString replaceInOrder(QString text, std::initializer_list<std::pair<QString, QString>> replacements)
+{
+    for (const auto& [from, to] : replacements)
+        text.replace(from, to);
+    return text;
+}
+
+// Ampersand first, so that the entities added after it are not escaped again.
+QString escape(const QString& text)
+{
+    return replaceInOrder(text, {{u"&"_s, u"&amp;"_s}, {u"<"_s, u"&lt;"_s}, {u">"_s, u"&gt;"_s},
+                                 {u"\""_s, u"&quot;"_s}, {u"'"_s, u"&apos;"_s}, {u"\u20AC"_s, u"&euro;"_s}});
+}
+
+// One "lang" element per installed language, numbered from 1; content gives the elements after "id".
+QString langBlocks(const std::function<QString(const QString& code)>& content)
+{
+    QString result;
+    const QStringList codes = InstalledLanguageCodes();
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        result += MakeXMLElement(u"lang"_s, MakeXMLElement(u"id"_s, QString::number(i + 1)) + content(codes[i]));
+    return result;
+}
+
+QString nameOf(int number, const auto& names)
+{
+    return number >= 1 && number <= int(names.size()) ? QString(names[number - 1]) : QString();
+}
+
+} // namespace
+
+QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind)
+{
+    const std::optional<QString> content = firstContent(text, tag);
+    if (!content)
+        return missingValue(kind);
+    if (kind == 2 && std::all_of(content->cbegin(), content->cend(), [](QChar c) { return c == QLatin1Char(' '); }))
+        return 0;
+    return *content;
+}
+
+QString MakeXMLElement(const QString& tag, const QVariant& value)
+{
+    const QString content = IsNull(value) ? QString() : value.toString();
+    return QLatin1Char('<') + tag + QLatin1Char('>') + content + QStringLiteral("</") + tag + QLatin1Char('>');
+}
+
+QString MakeXMLElementEscaped(const QString& tag, const QVariant& value)
+{
+    return MakeXMLElement(tag, IsNull(value) ? QString() : escape(value.toString()));
+}
+
+QString GetXMLText(const QVariant& text, const QString& tag)
+{
+    const std::optional<QString> content = firstContent(text, tag);
+    return content ? XMLUnescape(*content) : QString();
+}
+
+QString XMLUnescape(const QString& text)
+{
+    return replaceInOrder(text, {{u"&apos;"_s, u"'"_s}, {u"&lt;"_s, u"<"_s}, {u"&gt;"_s, u">"_s},
+                                 {u"&quot;"_s, u"\""_s}, {u"&amp;"_s, u"&"_s}});
+}
+
+QStringList SplitXMLElements(const QString& text, const QString& tag)
+{
+    if (text.isEmpty())
+        return {};
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    QStringList pieces = text.split(close);
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        pieces[i] += close;
+    return pieces;
+}
+
+QString URLEncode(const QString& text)
+{
+    // The percent sign first, so that the escapes added after it are not encoded again.
+    return replaceInOrder(text, {{u"%"_s, u"%25"_s}, {u"&"_s, u"%26"_s}, {u"+"_s, u"%2B"_s},
+                                 {u"="_s, u"%3D"_s}, {u" "_s, u"%20"_s}});
+}
+
+QString MakeChunk(int table, int action, const QString& data)
+{
+    return MakeXMLElement(u"chunk"_s,
+                          MakeXMLElement(QStringLiteral("table"), nameOf(table, WebTableNames))
+                              + MakeXMLElement(QStringLiteral("action"), nameOf(action, ActionNames))
+                              + MakeXMLElement(QStringLiteral("data"), data));
+}
+
+int IsPublishTable(const QString& name)
+{
+    for (std::size_t i = 0; i < WebTableNames.size(); ++i)
+        if (name == WebTableNames[i])
+            return int(i) + 1;
+    return 0;
+}
+
+QString MakeLangXML(const QVariant& value)
+{
+    if (IsNull(value))
+        return QString();
+    return langBlocks([&value](const QString& code) {
+        return MakeXMLElementEscaped(u"text"_s, GetXMLValue(value, code, 1));
+    });
+}
+
+QString MakeLangXML2(const QVariant& title, const QVariant& text)
+{
+    if (IsNull(text))
+        return QString();
+    return langBlocks([&title, &text](const QString& code) {
+        return MakeXMLElementEscaped(u"title"_s, GetXMLValue(title, code, 1))
+            + MakeXMLElementEscaped(u"text"_s, GetXMLValue(text, code, 1));
+    });
+}
+
+LanguageCodesSource SetLanguageCodesSource(LanguageCodesSource source)
+{
+    auto old = std::move(g_languageCodes);
+    g_languageCodes = std::move(source);
+    return old;
+}
+
+QStringList InstalledLanguageCodes()
+{
+    return g_languageCodes ? g_languageCodes() : QStringList();
+}
+
+bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
+                      const std::function<void(int table, qint32 id)>& published)
+{
+    int errors = 0;
+    QStringList pieces = SplitXMLElements(reply, QStringLiteral("result"));
+    // The text after the last closing tag is no result.
+    if (!pieces.isEmpty())
+        pieces.removeLast();
+    for (const QString& piece : std::as_const(pieces)) {
+        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString());
+        if (!wanted(table))
+            continue;
+        if (GetXMLValue(piece, QStringLiteral("error"), 2).toString().trimmed().toLongLong() != 0) {
+            ++errors;
+            continue;
+        }
+        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
+        if (id > 0)
+            published(table, id);
+    }
+    return errors == 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The logged-in user and the rights every window asks about before it shows or changes another
+// user's records. No password is kept in memory: the login checks it against the stored hash.
+
+#include <QString>
+#include <QStringList>
+
+class Recordset;
+
+class User
+{
+public:
+    qint32 ID = 0;
+    QString UserName;
+    bool IsAdmin = false;
+    bool CanPublish = false;
+    bool IsDefault = false;
+    bool VIEW_CLIENTS = false;
+    bool VIEW_HISTORY = false;
+
+    // The default user, without a dialog; else Login(). False ends the program.
+    bool LoginDefault();
+    // The login dialog until a user matches (true) or it is cancelled (false, nothing changes).
+    bool Login();
+    bool ModifyEstates() const;
+    bool ViewEstates() const;
+    bool ViewRequests() const;
+    // False while a window is open that holds records shown by this user's rights.
+    bool CanLogout() const;
+
+private:
+    void fill(const Recordset& rs);
+
+    QString ViewObjects = QStringLiteral("000");
+    QString AlterObjects = QStringLiteral("000");
+};
+
+extern User CurrentUser;
+
+// The text stored in user_pass: "pbkdf2$<iterations>$<salt hex>$<hash hex>", salted PBKDF2-SHA256.
+QString HashPassword(const QString& password);
+// A Null or empty stored value means "no password": only an empty typed password matches it.
+bool VerifyPassword(const QVariant& stored, const QString& typed);

@@ -1,0 +1,704 @@
+#include "mainwindow/MainWindow.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "catalogues/EstateScopesDialog.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationPicker.h"
+#include "types/EstateTypesDialog.h"
+#include "types/ItemLanguagesDialog.h"
+#include "core/AppState.h"
+#include "core/DbEvents.h"
+#include "core/User.h"
+#include "core/AboutDialog.h"
+#include "core/ChangePoller.h"
+#include "core/OfficeDetailsDialog.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/EditorOpeners.h"
+#include "core/Settings.h"
+#include "core/Icons.h"
+#include "mainwindow/MainLinks.h"
+#include "mainwindow/KeyChordWatcher.h"
+#include "mainwindow/OptionsDialog.h"
+#include "parties/PartyWindows.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Level { Menu, Item, SubMenu, SubItem };
+
+struct MenuRow
+{
+    Level level;
+    const char* name;
+    QString caption;
+    const char* shortcut;
+    bool hidden;
+    bool disabled;
+    bool borrowed;
+};
+
+const MenuRow kMenuTree[] = {
+    {Level::Menu, "mnFile", u"&Αρχείο"_s, "", false, false, false},
+    {Level::Item, "mnLogout", u"Α&ποσύνδεση"_s, "", false, false, false},
+    {Level::Item, "nmFileSep", u"-"_s, "", false, false, false},
+    {Level::Item, "mnScopes", u"Διαχείριση &διαθέσεων ακινήτων"_s, "Ctrl+D", false, false, false},
+    {Level::Item, "mnTypes", u"Διαχείριση &ειδών ακινήτων"_s, "Ctrl+T", false, false, false},
+    {Level::Item, "mnAreaList", u"Διαχείριση τ&οποθεσιών"_s, "Ctrl+O", false, false, false},
+    {Level::Item, "mnSeperator", u"-"_s, "", false, false, false},
+    {Level::Item, "mnExit", u"Έξοδος"_s, "Ctrl+Q", false, false, false},
+    {Level::Menu, "mnClients", u"&Πελάτες"_s, "", false, false, false},
+    {Level::Item, "mnClientsAdd", u"Προσθήκη &νέου"_s, "Ctrl+P", false, false, false},
+    {Level::Item, "mnClientsEdit", u"&Επεξεργασία"_s, "", false, true, true},
+    {Level::Item, "mnClientsDel", u"Διαγραφή"_s, "", false, true, true},
+    {Level::Item, "mnClientsSep", u"-"_s, "", true, false, true},
+    {Level::Item, "mnClientsHistory", u"&Ιστορικό πελάτη"_s, "", true, true, true},
+    {Level::Item, "mnClientsEstates", u"Π&ροσφορές πελάτη"_s, "", true, true, true},
+    {Level::Item, "mnClientsRequests", u"&Ζητήσεις πελάτη"_s, "", true, true, true},
+    {Level::Item, "mnClientsFinal", u"Εμφάνιση ακινήτου τελικού πελάτη"_s, "", true, false, true},
+    {Level::Item, "mnClientsSep1", u"-"_s, "", true, false, true},
+    {Level::Item, "mnClientsEmail", u"Αποστολή email στον πελάτη"_s, "", true, true, true},
+    {Level::Item, "mnClientsPrint", u"Εκτύπωση καταλόγου πελατών"_s, "", true, true, true},
+    {Level::Item, "mnClientsLabels", u"Εκτύπωση ετικετών"_s, "", true, false, true},
+    {Level::Item, "mnClientsSyncSep", u"-"_s, "", true, false, true},
+    {Level::Item, "mnClientSync", u"Αποστόλη σε συνεργάτες"_s, "", true, false, true},
+    {Level::Item, "mnClientsListSep", u"-"_s, "", false, false, true},
+    {Level::Item, "mnClientsList", u"&Κατάλογος πελατών"_s, "F5", false, false, true},
+    {Level::Menu, "mnEstates", u"Α&κίνητα"_s, "", false, false, false},
+    {Level::Item, "mnEstateAdd", u"Προσθήκη &νέου"_s, "Ctrl+A", false, false, false},
+    {Level::Item, "mnEstateEdit", u"&Επεξεργασία"_s, "", false, true, true},
+    {Level::Item, "mnEstateDel", u"Διαγραφή"_s, "", false, true, true},
+    {Level::Item, "mnEstateSep", u"-"_s, "", true, false, true},
+    {Level::Item, "mnEstateClient", u"Στοιχεία ιδιοκτήτη"_s, "", true, false, true},
+    {Level::Item, "mnEstateHist", u"Ιστορικό"_s, "", true, false, true},
+    {Level::Item, "mnEstateExec", u"Εύρεση ζητήσεων"_s, "", true, false, true},
+    {Level::Item, "mnEstateUser", u"Μεταφορά σε διαφορετικό χρήστη"_s, "", true, false, true},
+    {Level::Item, "mnEstatePost", u"&Δημοσίευση αγγελιών στο web"_s, "Ctrl+F6", true, false, true},
+    {Level::Item, "mnEstateSync", u"Αποστόλη σε συνεργάτες"_s, "", true, false, true},
+    {Level::Item, "mnEstateListSep", u"-"_s, "", false, false, true},
+    {Level::Item, "mnEstateList", u"&Κατάλογος ακινήτων"_s, "F6", false, false, true},
+    {Level::Menu, "mnRequests", u"&Ζητήσεις"_s, "", false, false, false},
+    {Level::Item, "mnReqAdd", u"Προσθήκη &νέας"_s, "Ctrl+Z", false, false, false},
+    {Level::Item, "mnReqEdit", u"&Επεξεργασία"_s, "", false, true, true},
+    {Level::Item, "mnReqDel", u"Διαγραφή"_s, "", false, true, true},
+    {Level::Item, "mnReqSep", u"-"_s, "", true, false, true},
+    {Level::Item, "mnReqClient", u"Στοιχεία πελάτη"_s, "", true, false, true},
+    {Level::Item, "mnReqExec", u"Εύρεση ακινήτων"_s, "", true, false, true},
+    {Level::Item, "mnReqPost", u"&Δημοσίευση αγγελιών στο web"_s, "", true, false, true},
+    {Level::Item, "mnReqSync", u"Αποστόλη σε συνεργάτες"_s, "", true, false, true},
+    {Level::Item, "mnRecListSep", u"-"_s, "", false, false, true},
+    {Level::Item, "mnReqList", u"&Κατάλογος ζητήσεων"_s, "F7", false, false, true},
+    {Level::Menu, "mnCoworkers", u"&Συνεργάτες"_s, "", false, false, false},
+    {Level::Item, "mnCoworkAdd", u"Προσθήκη &νέου"_s, "Ctrl+S", false, false, false},
+    {Level::Item, "mnCoworkEdit", u"&Επεξεργασία"_s, "", false, true, true},
+    {Level::Item, "mnCoworkDel", u"&Διαγραφή"_s, "", false, true, true},
+    {Level::Item, "mnCoworkSep", u"-"_s, "", true, false, true},
+    {Level::Item, "mnCoworkEmail", u"Αποστολή email"_s, "", true, false, true},
+    {Level::Item, "mnCoworkLabels", u"Εκτύπωση ετικετών"_s, "", true, false, true},
+    {Level::Item, "mnCoworkSyncSep", u"-"_s, "", true, false, true},
+    {Level::Item, "mnCoworkSync", u"Αποστόλη σε συνεργάτες"_s, "", true, false, true},
+    {Level::Item, "mnCoworkListSep", u"-"_s, "", false, false, true},
+    {Level::Item, "mnCoworkList", u"&Κατάλογος συνεργατών"_s, "", false, false, true},
+    {Level::Menu, "mnSync", u"Ανταλλαγή στοιχείων"_s, "", false, false, false},
+    {Level::Item, "mnGroupEdit", u"Ομάδα εργασίας"_s, "", false, false, false},
+    {Level::Item, "mnGroupList", u"Ομάδες εργασίας"_s, "", true, false, false},
+    {Level::Item, "mnSyncPost", u"Αποστολή αντικειμένων σε συνεργάτες"_s, "", false, true, false},
+    {Level::Item, "mnSyncGet", u"Παραλαβή αντικειμένων από συνεργάτες"_s, "", false, true, false},
+    {Level::Item, "mnSyncLog", u"Ιστορικό συγχρονισμού"_s, "", false, true, false},
+    {Level::Menu, "mnHelp", u"&Βοηθήματα"_s, "", false, false, false},
+    {Level::Item, "mnAbout", u"&Πληροφορίες"_s, "", false, false, false},
+    {Level::Item, "mnSep10", u"-"_s, "", false, false, false},
+    {Level::Item, "mnOffice", u"&Στοιχεία γραφείου"_s, "", false, false, false},
+    {Level::Item, "mnLanguageNames", u"Μεταφράσεις &αντικειμένων"_s, "", false, false, false},
+    {Level::SubMenu, "mnEstateAlarm", u"&Υπενθυμίσεις ραντεβού"_s, "", false, false, false},
+    {Level::SubItem, "mnOpenEstateAlarm", u"Έναρξη προγράμματος υπενθυμίσεων"_s, "", false, false, false},
+    {Level::SubItem, "mnOpenOnWinStartup", u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s, "", false, false, false},
+    {Level::SubItem, "mnSep11", u"-"_s, "", false, false, false},
+    {Level::SubItem, "mnAppList", u"&Λίστα ραντεβού"_s, "F8", false, false, false},
+    {Level::Item, "mnHelpSep1", u"-"_s, "", false, false, false},
+    {Level::Item, "mnHelpFindPhone", u"Εύρεση αριθμού τηλεφώνου"_s, "", false, false, false},
+    {Level::Item, "mnHelpLabels", u"Εκτύπωση ετικετών"_s, "", false, false, false},
+    {Level::Item, "mnHelpCalendar", u"Εορτολόγιο"_s, "", false, false, false},
+    {Level::Item, "mnHelpSep2", u"-"_s, "", false, false, false},
+    {Level::Item, "mnWebSync", u"Συγχρονισμός με το web"_s, "", false, false, false},
+    {Level::Item, "mnHelpSep3", u"-"_s, "", false, false, false},
+    {Level::Item, "mnOptions", u"&Επιλογές"_s, "", false, false, false},
+    {Level::Menu, "mnWinList", u"Παράθυρ&ο"_s, "", false, false, false},
+};
+
+struct ToolRow
+{
+    const char* key;
+    QString caption;
+    QString tip;
+};
+
+const ToolRow kToolbar[] = {
+    {"clients", u"Πελάτες"_s, u"Κατάλογος πελατών (F5)"_s},
+    {"estates", u"Ακίνητα"_s, u"Κατάλογος ακινήτων (F6)"_s},
+    {"requests", u"Ζητήσεις"_s, u"Κατάλογος ζητήσεων (F7)"_s},
+    {nullptr, {}, {}},
+    {"cowork", u"Συνεργάτες"_s, u"Κατάλογος εξωτερικών συνεργατών"_s},
+    {"appoint", u"Υπενθυμίσεις"_s, u"Λίστα υπενθυμίσεων - ραντεβού (F8)"_s},
+    {nullptr, {}, {}},
+    {"book", u"Βιβλίο"_s, u"Βιβλίο εντολών"_s},
+    {"publish", u"Δημοσίευση"_s, u"Δημοσίευση αγγελιών στο Web (Ctrl+F6)"_s},
+    {nullptr, {}, {}},
+    {"wordpad", u"Κειμενογράφος"_s, u"Ενσωματωμένος κειμενογράφος"_s},
+    {nullptr, {}, {}},
+};
+
+struct ClientView
+{
+    const char* key;
+    QString text;
+    int tag;
+};
+
+const ClientView kClientViews[] = {
+    {"all", u"Όλοι"_s, 0},
+    {nullptr, {}, 0},
+    {"sellers", u"Πωλητές"_s, 1},
+    {"buyers", u"Αγοραστές"_s, 2},
+    {"lessors", u"Εκμισθωτές"_s, 3},
+    {"lessees", u"Μισθωτές"_s, 4},
+    {nullptr, {}, 0},
+    {"final", u"Τελικοί πελάτες"_s, 5},
+};
+
+// Commands whose window belongs to a part of the program that is not there yet. Their items stay
+// in place, disabled, and their tip names what they wait for; that part routes them when it arrives.
+const QString kParties = u"Πελάτες και συνεργάτες"_s;
+const QString kAdverts = u"Αγγελίες, εκτυπώσεις και ετικέτες"_s;
+const QString kEstates = u"Ακίνητα"_s;
+const QString kRequests = u"Ζητήσεις"_s;
+const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s;
+const QString kWeb = u"Δημοσίευση στο Web"_s;
+const QString kExchange = u"Ανταλλαγή στοιχείων με συνεργάτες"_s;
+
+const QHash<QString, QString>& waitingTable()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        const auto add = [&t](const QString& subsystem, const QStringList& items) {
+            for (const QString& item : items)
+                t.insert(item, subsystem);
+        };
+        add(kEstates, {u"mnClientsFinal"_s, u"mnEstateEdit"_s, u"mnEstateDel"_s, u"mnEstateClient"_s, u"mnEstateHist"_s, u"mnEstateExec"_s,
+                       u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
+        add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
+                        u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
+        add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
+        add(kAdverts, {u"mnClientsLabels"_s, u"mnCoworkLabels"_s, u"mnHelpLabels"_s, u"wordpad"_s});
+        add(kDiary, {u"mnHelpCalendar"_s});
+        add(kWeb, {u"mnWebSync"_s, u"publish"_s});
+        return t;
+    }();
+    return table;
+}
+
+const QString kNoticeCaption = u"Δημοσίευση Αγγελιών"_s;
+
+QString noticeText()
+{
+    return u"Orvalis - Διαχείριση Κτηματομεσιτικού Γραφείου. © 2000-%1 Tarnek."_s.arg(Today().year());
+}
+
+void closeWindow(QWidget* window)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    (sub ? static_cast<QWidget*>(sub) : window)->close();
+}
+
+template <typename F>
+void ignoringFailures(F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        // The shut-down goes on whatever one step does.
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(u"frmMain"_s);
+    WindowRegistry::Register(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Orvalis - Tarnek"_s);
+    setWindowIcon(AppIcon(u"app"_s));
+    // The design's size fits a screen of 800 by 600; on a larger one the window takes most of it,
+    // so the list windows have room.
+    QSize size(twips(11370), twips(7275));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.expandedTo(screen->availableGeometry().size() * 0.85);
+    resize(size);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(u"mdiArea"_s);
+    m_mdi->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_mdi);
+
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    routeCommands();
+    // The watcher has nothing to show.
+    Kbrd = new KeyChordWatcher(this);
+    Kbrd->hide();
+    connect(Kbrd, &KeyChordWatcher::ShowHiddenChanged, this, &MainWindow::ShowHiddenChanged);
+    // The exchange menus follow the workgroups whenever they are checked.
+    m_previousWorkgroupHandler = SetWorkgroupMenuHandler([this](bool hasWorkgroup) {
+        for (const QString& name : {u"mnSyncGet"_s, u"mnSyncPost"_s, u"mnSyncLog"_s})
+            Enable(name, hasWorkgroup);
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    SetWorkgroupMenuHandler(std::move(m_previousWorkgroupHandler));
+}
+
+QAction* MainWindow::item(const QString& name) const
+{
+    return m_items.value(name);
+}
+
+QMenu* MainWindow::menu(const QString& name) const
+{
+    return m_menus.value(name);
+}
+
+QLabel* MainWindow::panel(int index) const
+{
+    return index == 1 ? m_panel1 : index == 2 ? m_panel2 : nullptr;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* top = nullptr;
+    QMenu* sub = nullptr;
+    for (const MenuRow& row : kMenuTree) {
+        const QString name = QLatin1String(row.name);
+        QAction* action = nullptr;
+        switch (row.level) {
+        case Level::Menu:
+            top = menuBar()->addMenu(row.caption);
+            top->setObjectName(name);
+            m_menus.insert(name, top);
+            action = top->menuAction();
+            break;
+        case Level::SubMenu:
+            sub = top->addMenu(row.caption);
+            sub->setObjectName(name);
+            m_menus.insert(name, sub);
+            action = sub->menuAction();
+            break;
+        case Level::Item:
+        case Level::SubItem: {
+            QMenu* owner = row.level == Level::Item ? top : sub;
+            action = row.caption == u"-"_s ? owner->addSeparator() : owner->addAction(row.caption);
+            break;
+        }
+        }
+        action->setObjectName(name);
+        if (*row.shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+        action->setVisible(!row.hidden);
+        action->setEnabled(!row.disabled);
+        m_items.insert(name, action);
+    }
+
+    const struct { const char* item; const char* icon; } icons[] = {
+        {"mnLogout", "logout"}, {"mnExit", "exit"}, {"mnClientsAdd", "clients"}, {"mnClientsList", "clients"},
+        {"mnEstateAdd", "estates"}, {"mnEstateList", "estates"}, {"mnReqAdd", "requests"}, {"mnReqList", "requests"},
+        {"mnCoworkAdd", "cowork"}, {"mnCoworkList", "cowork"}, {"mnAbout", "about"}, {"mnOffice", "office"},
+        {"mnAppList", "appoint"}, {"mnEstateAlarm", "appoint"}, {"mnHelpFindPhone", "phone"},
+        {"mnHelpLabels", "labels"}, {"mnHelpCalendar", "calendar"}, {"mnWebSync", "web"}, {"mnOptions", "options"},
+        {"mnEstatePost", "publish"}, {"mnReqPost", "publish"}};
+    for (const auto& i : icons)
+        m_items.value(QLatin1String(i.item))->setIcon(AppIcon(QLatin1String(i.icon)));
+
+    connect(m_menus.value(u"mnWinList"_s), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(u"Toolbar"_s);
+    m_toolbar->setObjectName(u"Toolbar"_s);
+    m_toolbar->setMovable(false);
+    m_toolbar->setIconSize(QSize(24, 24));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMinimumHeight(twips(675));
+    for (const ToolRow& row : kToolbar) {
+        if (!row.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QLatin1String(row.key);
+        QAction* action = m_toolbar->addAction(AppIcon(key), row.caption);
+        action->setObjectName(key);
+        action->setToolTip(row.tip);
+        m_items.insert(key, action);
+        if (key == u"clients"_s || key == u"estates"_s || key == u"requests"_s) {
+            auto* dropDown = new QMenu(this);
+            dropDown->setObjectName(key + u"Menu"_s);
+            m_menus.insert(key, dropDown);
+            action->setMenu(dropDown);
+            if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    QMenu* clients = m_menus.value(u"clients"_s);
+    for (const ClientView& view : kClientViews) {
+        if (!view.key) {
+            clients->addSeparator();
+            continue;
+        }
+        QAction* entry = clients->addAction(view.text);
+        entry->setObjectName(QLatin1String(view.key));
+        entry->setData(view.tag);
+    }
+    // The order book has no action.
+    m_items.value(u"book"_s)->setEnabled(false);
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(u"sBar"_s);
+    m_panel1 = new QLabel(noticeText(), bar);
+    m_panel1->setObjectName(u"sBarPanel1"_s);
+    m_panel1->setContentsMargins(4, 0, 4, 0);
+    bar->addWidget(m_panel1, 1);
+    m_panel2 = new QLabel(bar);
+    m_panel2->setObjectName(u"sBarPanel2"_s);
+    m_panel2->setPixmap(AppIcon(u"hidden"_s).pixmap(16, 16));
+    bar->addPermanentWidget(m_panel2);
+    m_panel2->setVisible(false);
+}
+
+QString MainWindow::WaitingFor(const QString& name)
+{
+    // Commands that go through an opener wait until their owner registered it.
+    const EditorOpeners& openers = Openers();
+    if (name == u"mnClientsAdd"_s && !openers.EditClient)
+        return kParties;
+    if (name == u"mnCoworkAdd"_s && !openers.EditCoworker)
+        return kParties;
+    if (name == u"mnEstateAdd"_s && !openers.EditEstate)
+        return kEstates;
+    if (name == u"mnReqAdd"_s && !openers.EditRequest)
+        return kRequests;
+    if ((name == u"mnAppList"_s || name == u"appoint"_s) && !openers.ShowAppointmentList)
+        return kDiary;
+    return waitingTable().value(name);
+}
+
+void MainWindow::Enable(const QString& name, bool enabled)
+{
+    if (QAction* action = item(name))
+        action->setEnabled(enabled && WaitingFor(name).isEmpty());
+}
+
+void MainWindow::route(const QString& name, std::function<void()> command)
+{
+    connect(item(name), &QAction::triggered, this, [command = std::move(command)] { command(); });
+}
+
+void MainWindow::routeCommands()
+{
+    route(u"mnLogout"_s, [this] { logout(); });
+    route(u"mnScopes"_s, [this] { EstateScopesDialog(this).exec(); });
+    route(u"mnAreaList"_s, [this] { LocationPicker(this).exec(); });
+    route(u"mnTypes"_s, [this] { EstateTypesDialog::ShowTypes(this); });
+    route(u"mnLanguageNames"_s, [this] { showTranslations(); });
+    route(u"mnExit"_s, [this] { close(); });
+    route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });
+    route(u"mnEstateAdd"_s, [] {
+        qint32 id = 0, owner = 0;
+        EditEstate(id, owner);
+    });
+    route(u"mnReqAdd"_s, [] {
+        qint32 id = 0, client = 0;
+        EditRequest(id, client);
+    });
+    route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
+    route(u"mnAbout"_s, [this] { AboutDialog(this).exec(); });
+    route(u"mnOptions"_s, [this] { OptionsDialog::ShowOptions(this); });
+    route(u"mnOffice"_s, [this] { OfficeDetailsDialog(this).exec(); });
+    route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
+    route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
+    route(u"mnAppList"_s, [] { ShowAppointmentList(); });
+    route(u"appoint"_s, [] { ShowAppointmentList(); });
+    InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
+                         [this](const QString& name) { return menu(name); }});
+}
+
+void MainWindow::Load()
+{
+    std::optional<int> state;
+    ignoringFailures([&] { state = ReadIniSettings(); });
+    if (state)
+        setWindowState(*state == 2 ? Qt::WindowMaximized : *state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+
+    connect(&ScopeList(), &ScopeCatalogue::Changed, this, &MainWindow::scpList_Changed);
+    BuildScopeMenus();
+
+    item(u"mnOpenOnWinStartup"_s)
+        ->setText(AutorunReminder == 1 ? u"Απενεργοποίηση από την εκκίνηση των Windows"_s
+                                       : u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
+
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        const QString waiting = WaitingFor(it.key());
+        if (waiting.isEmpty())
+            continue;
+        it.value()->setEnabled(false);
+        // The status bar says why, also for toolbar buttons, whose tips stay the design's.
+        it.value()->setStatusTip(u"Δεν είναι ακόμη διαθέσιμο (%1)."_s.arg(waiting));
+    }
+
+    if (DBUnavailable) {
+        // From here on a failing step is skipped: the user must still reach the options to
+        // point the program at its databases.
+        lockDown();
+        ignoringFailures([this] { ShowNameDays(); });
+        ignoringFailures([] { CheckWorkgroups(); });
+        ignoringFailures([this] { UpdateUserInfo(); });
+        ignoringFailures([this] { new ChangePoller(this); });
+    } else {
+        ShowNameDays();
+        CheckWorkgroups();
+        UpdateUserInfo();
+        new ChangePoller(this);
+    }
+    ShowHidden = false;
+    Kbrd->Initialize();
+}
+
+void MainWindow::lockDown()
+{
+    for (QAction* action : std::as_const(m_items))
+        action->setEnabled(false);
+    m_toolbar->setEnabled(false);
+    statusBar()->setEnabled(false);
+    for (const QString& name : {u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnOptions"_s})
+        Enable(name, true);
+}
+
+void MainWindow::BuildScopeMenus()
+{
+    buildScopeMenus(0);
+}
+
+void MainWindow::scpList_Changed(qint32 ID, qint32 Action)
+{
+    // A deleted disposition is still in the list while its event runs.
+    buildScopeMenus(Action == 3 ? ID : 0);
+}
+
+void MainWindow::buildScopeMenus(qint32 leaving)
+{
+    QMenu* estates = m_menus.value(u"estates"_s);
+    QMenu* requests = m_menus.value(u"requests"_s);
+    estates->clear();
+    requests->clear();
+    const ScopeCatalogue& scopes = ScopeList();
+    for (int i = 1; i <= scopes.ListCount(); ++i) {
+        const ScopeItemPtr scope = scopes.List(i);
+        if (scope->ID == leaving)
+            continue;
+        const QString quoted = u"\""_s + scope->ScopeName(u"GR"_s) + u"\""_s;
+        QAction* e = estates->addAction(u"Ακίνητα με δάθεση "_s + quoted);
+        e->setObjectName(scope->Key());
+        e->setData(scope->ID);
+        QAction* r = requests->addAction(u"Ζητήσεις με δάθεση "_s + quoted);
+        r->setObjectName(scope->Key());
+        r->setData(scope->ID);
+    }
+}
+
+void MainWindow::UpdateUserInfo()
+{
+    QAction* logoutItem = item(u"mnLogout"_s);
+    logoutItem->setText(u"Α&ποσύνδεση "_s + CurrentUser.UserName);
+    logoutItem->setData(CurrentUser.UserName);
+    Enable(u"publish"_s, CurrentUser.CanPublish);
+}
+
+void MainWindow::ShowNameDays()
+{
+    if (ViewCelebrations != 1) {
+        m_panel1->setText(noticeText());
+        return;
+    }
+    try {
+        if (!dbUser)
+            throw std::runtime_error("no user database");
+        const QDate today = Today();
+        auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_month = ? AND cal_day = ? ORDER BY cal_name"_s,
+                                        {today.month(), today.day()});
+        QStringList names;
+        for (; !rs->isEOF(); rs->MoveNext())
+            names << NullToEmpty(rs->Fields(u"cal_name"_s)).toString();
+        m_panel1->setText(names.isEmpty() ? u"Δεν βρέθηκαν εορτές για σήμερα."_s
+                                          : u"Σήμερα γορτάζουν: "_s + names.join(u", "_s).trimmed());
+        QCoreApplication::processEvents();
+    } catch (...) {
+        m_panel1->setText(noticeText());
+    }
+}
+
+void MainWindow::ShowHiddenChanged(bool State)
+{
+    m_panel2->setVisible(State);
+    ShowHidden = State;
+    DBEvents.RaiseVisEvent();
+}
+
+void MainWindow::logout()
+{
+    if (!CurrentUser.CanLogout()) {
+        MsgBox(u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
+               "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s,
+               MsgIcon::Information);
+        return;
+    }
+    if (CurrentUser.Login())
+        UpdateUserInfo();
+}
+
+bool MainWindow::webSettingsComplete()
+{
+    const QString where = u"\"Βοηθήματα -> Επιλογές\"."_s;
+    if (WebServer.isEmpty()) {
+        MsgBox(u"Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα δημοσιεύονται\n"
+               "οι αγγελίες των ακινήτων σας.\n"
+               "Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε\n"_s
+                   + where,
+               MsgIcon::Information, MsgButtons::Ok, kNoticeCaption);
+        return false;
+    }
+    if (WebPassword.isEmpty() || WebUserName.isEmpty()) {
+        MsgBox(u"Δεν έχετε ορίσει όνομα χρήστη ή συνθηματικό για την ασφαλή σύνδεση με τον διακομισή (server).\n"
+               "Για να ορίσετε αυτά τα στοιχεία, από το κεντρικό μενού επιλέξτε "_s
+                   + where,
+               MsgIcon::Information, MsgButtons::Ok, kNoticeCaption);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::OpenWebPublish()
+{
+    webSettingsComplete();
+}
+
+void MainWindow::StartReminder()
+{
+    const QString program = u"Brinomel"_s;
+    if (!StartProcess(AppFolder() + program))
+        MsgBox(u"Το πρόγραμμα \""_s + program + u"\" δεν βρέθηκε."_s, MsgIcon::Warning);
+}
+
+void MainWindow::showTranslations()
+{
+    if (LangList().ListCount() == 1) {
+        MsgBox(u"Αυτή η επιλογή λειτουργεί μόνο στην περίπτωση που έχετε ορίσει παραπάνω από μια\n"
+               "γλώσσες στο web site σας."_s,
+               MsgIcon::Information);
+        return;
+    }
+    ItemLanguagesDialog(this).exec();
+}
+
+void MainWindow::toggleAutorun()
+{
+    QAction* toggle = item(u"mnOpenOnWinStartup"_s);
+    if (AutorunReminder == 0) {
+        SetReminderAutorun(true);
+        toggle->setText(u"Απενεργοποίηση από την Εκκίνηση των Windows"_s);
+        AutorunReminder = 1;
+    } else {
+        SetReminderAutorun(false);
+        toggle->setText(u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
+        AutorunReminder = 0;
+    }
+}
+
+void MainWindow::rebuildWindowList()
+{
+    QMenu* list = m_menus.value(u"mnWinList"_s);
+    list->clear();
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows.at(i);
+        QAction* entry = list->addAction(u"&%1 %2"_s.arg(i + 1).arg(window->windowTitle()));
+        entry->setCheckable(true);
+        entry->setChecked(window == m_mdi->activeSubWindow());
+        connect(entry, &QAction::triggered, m_mdi, [this, window] { m_mdi->setActiveSubWindow(window); });
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && item(u"mnLogout"_s)->data().toString().isEmpty())
+        UpdateUserInfo();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        Unload();
+    }
+    event->accept();
+}
+
+void MainWindow::Unload()
+{
+    if (LanOnline && Links().DisconnectFromMainDatabase)
+        Links().DisconnectFromMainDatabase();
+
+    ignoringFailures([this] {
+        const QList<QWidget*> windows = WindowRegistry::Windows();
+        // Last loaded first; a window that refuses stays and the shut-down goes on.
+        for (qsizetype i = windows.size() - 1; i >= 0; --i)
+            if (windows.at(i) != this)
+                ignoringFailures([&] { closeWindow(windows.at(i)); });
+    });
+    ignoringFailures([this] {
+        disconnect(&ScopeList(), &ScopeCatalogue::Changed, this, &MainWindow::scpList_Changed);
+        if (Links().ReleaseCatalogues)
+            Links().ReleaseCatalogues();
+    });
+    ignoringFailures([this] { SaveIniSettings(isMaximized()); });
+    ignoringFailures([] { CloseDatabases(); });
+}
+
+void ShowNameDays()
+{
+    if (auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s)))
+        main->ShowNameDays();
+}

@@ -1,0 +1,505 @@
+#include "mainwindow/OptionsDialog.h"
+
+#include "core/AppState.h"
+#include "core/Databases.h"
+#include "core/LanJournal.h"
+#include "core/WindowHelpers.h"
+#include "core/SystemHelpers.h"
+#include "core/Settings.h"
+#include "mainwindow/MainWindow.h"
+#include "widgets/NumericBox.h"
+#include "widgets/ChooseFolderDialog.h"
+#include "platform/AppServices.h"
+#include "platform/CodePage.h"
+#include "platform/Database.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCaption = u"Επιλογές Προγράμματος"_s;
+const QString kSmoothScrollKey = u"Control Panel\\Desktop"_s;
+const QString kSmoothScrollValue = u"SmoothScroll"_s;
+
+const QHash<QString, QString>& tips()
+{
+    static const QHash<QString, QString> table{
+        {u"txtWebServer"_s, u"Διεύθυνση διακομιστή αγγελιών"_s},
+        {u"nmWebPort"_s, u"Θύρα επικοινωνίας του διακομιστή αγγελιών"_s},
+        {u"txtWebUserName"_s, u"Όνομα χρήστη για την σύνδεση"_s},
+        {u"txtWebPassword"_s, u"Συνθηματικό χρήστη για την σύνδεση"_s},
+        {u"chkProxy"_s, u"Χρήση διακομιστή μεσολάβησης (proxy) για την σύνδεση με το internet"_s},
+        {u"txtProxy"_s, u"Διεύθυνση διακομιστή μεσολάβησης"_s},
+        {u"nmProxyPort"_s, u"Θύρα επικοινωνίας του διακομιστή μεσολάβησης"_s},
+        {u"usrList"_s, u"Λίστα χρηστών εφαρμογής"_s},
+        {u"chkUserDefault"_s, u"Eπιλογή του χρήστη με τον οποίο θα ανοίγει η εφαρμογή"_s},
+        {u"chkShowGrids"_s, u"Εμφάνιση οριζόντιων γραμμών στους καταλόγους"_s},
+        {u"chkSmoothScroll"_s, u"Ομαλή κύλιση (Smooth Scroll)."_s},
+        {u"txtDBFolder"_s, u"Ορισμός καταλόγου βάσης δεδομένων"_s},
+        {u"cmdDBFolder"_s, u"Ορισμός καταλόγου βάσης δεδομένων"_s},
+        {u"cmdResetWeb"_s, u"Αρχικοποίηση βάσης δεδομένων"_s}};
+    return table;
+}
+
+template <typename W>
+W* named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLineEdit* textBox(QWidget* parent, const QString& name)
+{
+    return named(new QLineEdit(parent), name);
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption)
+{
+    return named(new QCheckBox(caption, parent), name);
+}
+
+// A box enabled for typing is white; a disabled one takes the colour of inactive caption text.
+QPalette paintedBase(QPalette p, bool enabled)
+{
+    p.setColor(QPalette::Base, enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    return p;
+}
+
+// One trailing separator goes; the root folder keeps its only one.
+QString trimFolder(const QString& text)
+{
+    QString folder = text.trimmed();
+    if (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+template <typename F>
+void skipOnFailure(F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        // From the smooth-scroll step on, loading goes on whatever one step does.
+    }
+}
+
+} // namespace
+
+OptionsDialog::OptionsDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+{
+    WindowRegistry::Register(this);
+    setObjectName(u"frmOptions"_s);
+    setWindowTitle(kCaption);
+
+    TabStrip = named(new QTabWidget(this), u"TabStrip"_s);
+    // Every page must show its tab: the design's narrow size was measured for a smaller font.
+    TabStrip->setUsesScrollButtons(false);
+    const QString captions[] = {u"Δημοσίευση Αγγελιών"_s, u"Ασφάλεια"_s, u"Εμφάνιση"_s, u"Γλώσσες"_s, u"Βάση δεδομένων"_s};
+    const QString keys[] = {u"tabweb"_s, u"tabsequrity"_s, u"btnview"_s, u"btnLanguages"_s, u"btnDatabase"_s};
+    for (int i = 0; i < 5; ++i) {
+        picTab[i] = named(new QWidget(TabStrip), u"picTab(%1)"_s.arg(i));
+        TabStrip->addTab(picTab[i], captions[i]);
+        TabStrip->tabBar()->setTabData(i, keys[i]);
+    }
+    buildWebPage(picTab[0]);
+    buildUsersPage(picTab[1]);
+    buildViewPage(picTab[2]);
+    buildLanguagesPage(picTab[3]);
+    buildDatabasePage(picTab[4]);
+
+    cmdOK = named(new QPushButton(u"&Εφαρμογή"_s, this), u"cmdOK"_s);
+    cmdOK->setToolTip(u"Εφαρμογή των ρυθμίσεων"_s);
+    cmdCancel = named(new QPushButton(u"Έ&ξοδος"_s, this), u"cmdCancel"_s);
+    cmdCancel->setToolTip(u"Έξοδος από τις επιλογές προγράμματος"_s);
+    sBar = named(new QStatusBar(this), u"sBar"_s);
+    sBar->setSizeGripEnabled(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TabStrip, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(sBar);
+
+    connect(cmdOK, &QPushButton::clicked, this, &OptionsDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    TipTimer = new QTimer(this);
+    TipTimer->setObjectName(u"TipTimer"_s);
+    TipTimer->setInterval(100);
+    connect(TipTimer, &QTimer::timeout, this, &OptionsDialog::TipTimer_Timer);
+
+    Form_Load();
+    TipTimer->start();
+}
+
+void OptionsDialog::ShowOptions(QWidget* owner)
+{
+    OptionsDialog dialog(owner);
+    dialog.exec();
+}
+
+void OptionsDialog::buildWebPage(QWidget* page)
+{
+    txtWebServer = textBox(page, u"txtWebServer"_s);
+    nmWebPort = named(new NumericBox(page), u"nmWebPort"_s);
+    auto* server = new QGroupBox(u"Διακομιστής (Server)"_s, page);
+    auto* sl = new QGridLayout(server);
+    sl->addWidget(new QLabel(u"Διεύθυνση"_s, server), 0, 0);
+    sl->addWidget(txtWebServer, 0, 1);
+    sl->addWidget(new QLabel(u"Θύρα Επικοιν."_s, server), 1, 0);
+    sl->addWidget(nmWebPort, 1, 1);
+
+    txtWebUserName = textBox(page, u"txtWebUserName"_s);
+    txtWebPassword = textBox(page, u"txtWebPassword"_s);
+    txtWebPassword->setEchoMode(QLineEdit::Password);
+    txtWebPassword->setStyleSheet(u"lineedit-password-character: 42"_s);
+    auto* user = new QGroupBox(u"Χρήστης"_s, page);
+    auto* ul = new QGridLayout(user);
+    ul->addWidget(new QLabel(u"Όνομα Χρήστη"_s, user), 0, 0);
+    ul->addWidget(txtWebUserName, 0, 1);
+    ul->addWidget(new QLabel(u"Συνθηματικό"_s, user), 1, 0);
+    ul->addWidget(txtWebPassword, 1, 1);
+
+    // The check box is the title of the proxy frame, and it is ticked as designed.
+    chkProxy = checkBox(page, u"chkProxy"_s, u"Διακομιστής Μεσολάβησης (Proxy)"_s);
+    chkProxy->setChecked(true);
+    txtProxy = textBox(page, u"txtProxy"_s);
+    nmProxyPort = named(new NumericBox(page), u"nmProxyPort"_s);
+    auto* proxy = new QGroupBox(page);
+    auto* pl = new QGridLayout(proxy);
+    pl->addWidget(chkProxy, 0, 0, 1, 2);
+    pl->addWidget(new QLabel(u"Διεύθυνση"_s, proxy), 1, 0);
+    pl->addWidget(txtProxy, 1, 1);
+    pl->addWidget(new QLabel(u"Θύρα Επικοιν."_s, proxy), 2, 0);
+    pl->addWidget(nmProxyPort, 2, 1);
+    connect(chkProxy, &QCheckBox::toggled, this, &OptionsDialog::chkProxy_Click);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(server);
+    layout->addWidget(user);
+    layout->addWidget(proxy);
+    layout->addStretch();
+}
+
+void OptionsDialog::buildViewPage(QWidget* page)
+{
+    chkShowGrids = checkBox(page, u"chkShowGrids"_s, u"Εμφάνιση οριζόντιων γραμμών στους καταλόγους"_s);
+    chkSmoothScroll = checkBox(page, u"chkSmoothScroll"_s, u"Ομαλή κύλιση (Smooth scroll)."_s);
+    auto* note = new QLabel(
+        u"Απενεργοποιήστε αυτή την επιλογή αν έχετε πρόβλημα με την ταχύτητα που γίνεται η κύλιση κατά την εξάπλωση ή συρρίκνωση των υποπεριοχών του δένδρου που υπάρχει στη φόρμα \"Διαχείριση Τοποθεσιών\". Για να ισχύσει η αλλαγή θα πρέπει να επανεκκινήσετε τον υπολογιστή σας."_s,
+        page);
+    note->setWordWrap(true);
+    note->setIndent(20);
+
+    chkHideCountry = checkBox(page, u"chkHideCountry"_s, u"Απόκρυψη χώρας από τα ονόματα τοποθεσιών"_s);
+    chkHideRegion = checkBox(page, u"chkHideRegion"_s, u"Απόκρυψη νομού/δήμου από τα ονόματα τοποθεσιών"_s);
+    auto* locations = new QGroupBox(u"Τοποθεσίες"_s, page);
+    auto* ll = new QVBoxLayout(locations);
+    ll->addWidget(chkHideCountry);
+    ll->addWidget(chkHideRegion);
+
+    chkCalendar = checkBox(page, u"chkCalendar"_s, u"Εμφάνιση εορτών ημέρας"_s);
+    auto* calendar = new QGroupBox(u"Εορτολόγιο"_s, page);
+    (new QVBoxLayout(calendar))->addWidget(chkCalendar);
+
+    chkCreateLog = checkBox(page, u"chkCreateLog"_s, u"Δημιουργία αρχείου καταγραφής"_s);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(chkShowGrids);
+    layout->addWidget(chkSmoothScroll);
+    layout->addWidget(note);
+    layout->addWidget(locations);
+    layout->addWidget(calendar);
+    layout->addWidget(chkCreateLog);
+    layout->addStretch();
+}
+
+void OptionsDialog::buildDatabasePage(QWidget* page)
+{
+    txtDBFolder = textBox(page, u"txtDBFolder"_s);
+    cmdDBFolder = named(new QPushButton(u"Εύ&ρεση"_s, page), u"cmdDBFolder"_s);
+    cmdResetWeb = named(new QPushButton(u"Αρχικοποίηση βάσης"_s, page), u"cmdResetWeb"_s);
+    cmdResetWeb->setToolTip(u"Αρχικοποίηση βάσης"_s);
+    auto* folder = new QGridLayout;
+    folder->addWidget(new QLabel(u"Κατάλογος βάσης"_s, page), 0, 0, 1, 2);
+    folder->addWidget(txtDBFolder, 1, 0);
+    folder->addWidget(cmdDBFolder, 1, 1);
+
+    chkLanSync = checkBox(page, u"chkLanSync"_s, u"Συγχρονισμός με βάση άλλου υπολογιστή στο τοπικό δίκτυο"_s);
+    txtLanDBFolder = textBox(page, u"txtLanDBFolder"_s);
+    cmdLanDBFolder = named(new QPushButton(u"Εύ&ρεση"_s, page), u"cmdLanDBFolder"_s);
+    // Unticked as designed, so the LAN folder is closed until the box is ticked.
+    txtLanDBFolder->setEnabled(false);
+    cmdLanDBFolder->setEnabled(false);
+    auto* lan = new QGroupBox(u"Συγχρονισμός βάσης τοπικού δικτύου"_s, page);
+    auto* lanLayout = new QGridLayout(lan);
+    lanLayout->addWidget(chkLanSync, 0, 0, 1, 2);
+    lanLayout->addWidget(new QLabel(u"Κατάλογος βάσης"_s, lan), 1, 0, 1, 2);
+    lanLayout->addWidget(txtLanDBFolder, 2, 0);
+    lanLayout->addWidget(cmdLanDBFolder, 2, 1);
+
+    connect(cmdDBFolder, &QPushButton::clicked, this, [this] { chooseFolder(txtDBFolder); });
+    connect(cmdLanDBFolder, &QPushButton::clicked, this, [this] { chooseFolder(txtLanDBFolder); });
+    connect(cmdResetWeb, &QPushButton::clicked, this, &OptionsDialog::cmdResetWeb_Click);
+    connect(chkLanSync, &QCheckBox::toggled, this, &OptionsDialog::chkLanSync_Click);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(folder);
+    layout->addWidget(cmdResetWeb, 0, Qt::AlignLeft);
+    layout->addWidget(lan);
+    layout->addStretch();
+}
+
+void OptionsDialog::Form_Load()
+{
+    resize(twips(5520), twips(5280));
+    TabStrip->setCurrentIndex(0);
+
+    const bool lanClient = IsLanClient();
+    txtWebServer->setText(WebServer);
+    nmWebPort->setText(QString::number(WebPort));
+    txtWebUserName->setText(WebUserName);
+    txtWebPassword->setText(WebPassword);
+    for (QWidget* box : {static_cast<QWidget*>(txtWebServer), static_cast<QWidget*>(nmWebPort),
+                         static_cast<QWidget*>(txtWebUserName), static_cast<QWidget*>(txtWebPassword)})
+        box->setEnabled(!lanClient);
+
+    txtDBFolder->setText(DBFolder);
+    m_dbFolderAtLoad = DBFolder;
+
+    chkProxy->setChecked(UseProxy != 0);
+    chkProxy->setEnabled(!lanClient);
+    // An unticked proxy keeps its boxes closed, as its click rule left them.
+    txtProxy->setText(Proxy);
+    txtProxy->setEnabled(!lanClient && chkProxy->isChecked());
+    nmProxyPort->setText(QString::number(ProxyPort));
+    nmProxyPort->setEnabled(!lanClient && chkProxy->isChecked());
+
+    chkShowGrids->setChecked(Gridlines != 0);
+    chkHideCountry->setChecked(HideCountries != 0);
+    chkHideRegion->setChecked(HideRegions != 0);
+
+    picTab[3]->setEnabled(!DBUnavailable);
+
+    skipOnFailure([this] {
+        m_smoothScrollAtLoad = GetUserRegValue(kSmoothScrollKey, kSmoothScrollValue);
+        if (!m_smoothScrollAtLoad.isEmpty())
+            chkSmoothScroll->setChecked(m_smoothScrollAtLoad.toInt() == 1);
+    });
+    skipOnFailure([this] {
+        chkCalendar->setChecked(ViewCelebrations != 0);
+        chkCreateLog->setChecked(CreateLog != 0);
+    });
+    skipOnFailure([this] {
+        m_lanFolderAtLoad = LanDBFolder;
+        chkLanSync->setChecked(LanSync != 0);
+        txtLanDBFolder->setText(LanDBFolder);
+    });
+    skipOnFailure([this, lanClient] { cmdResetWeb->setEnabled(!lanClient && !DBUnavailable); });
+    skipOnFailure([this] { LoadUsers(); });
+    skipOnFailure([this] { LoadLanguages(); });
+}
+
+void OptionsDialog::chkProxy_Click()
+{
+    const bool on = chkProxy->isChecked();
+    txtProxy->setEnabled(on);
+    nmProxyPort->setEnabled(on);
+    txtProxy->setPalette(paintedBase(txtProxy->palette(), on));
+    nmProxyPort->setBackColor(paintedBase(nmProxyPort->palette(), on).color(QPalette::Base));
+}
+
+void OptionsDialog::chkLanSync_Click()
+{
+    const bool on = chkLanSync->isChecked();
+    txtLanDBFolder->setEnabled(on);
+    cmdLanDBFolder->setEnabled(on);
+}
+
+void OptionsDialog::chooseFolder(QLineEdit* box)
+{
+    const QString start = box->text().trimmed().isEmpty() ? AppFolder() : box->text();
+    ChooseFolderDialog picker(this);
+    const QString folder = picker.GetFolder(start);
+    if (!folder.isEmpty())
+        box->setText(folder);
+}
+
+bool OptionsDialog::ApplyOptions()
+{
+    if (chkLanguage[8]->isChecked() && txtCustomLanguage->text().trimmed().isEmpty()) {
+        MsgBox(u"Πρέπει να πληκτρολογήσετε ένα όνομα για την γλώσσα που επιλέψατε."_s, MsgIcon::Warning, MsgButtons::Ok,
+               kCaption);
+        return false;
+    }
+    // The settings file holds its texts in the Greek code page: a text it can not hold is refused
+    // here, before anything is taken over, rather than stored with substitute characters.
+    const std::pair<QLineEdit*, QString> texts[] = {
+        {txtWebServer, txtWebServer->text().trimmed()},   {txtWebUserName, txtWebUserName->text().trimmed()},
+        {txtWebPassword, txtWebPassword->text().trimmed()}, {txtProxy, txtProxy->text().trimmed()},
+        {txtDBFolder, trimFolder(txtDBFolder->text())},   {txtLanDBFolder, trimFolder(txtLanDBFolder->text())},
+        {txtCustomLanguage, txtCustomLanguage->text()}};
+    for (const auto& [box, text] : texts) {
+        if (!ToCodePage1253(text)) {
+            MsgBox(u"Το κείμενο \"%1\" περιέχει χαρακτήρες που δεν μπορούν να αποθηκευτούν στις ρυθμίσεις του προγράμματος."_s
+                       .arg(text),
+                   MsgIcon::Warning, MsgButtons::Ok, kCaption);
+            box->setFocus();
+            return false;
+        }
+    }
+
+    WebServer = txtWebServer->text().trimmed();
+    WebPort = nmWebPort->Number().toInt();
+    WebUserName = txtWebUserName->text().trimmed();
+    WebPassword = txtWebPassword->text().trimmed();
+    UseProxy = chkProxy->isChecked() ? 1 : 0;
+    Proxy = txtProxy->text().trimmed();
+    ProxyPort = nmProxyPort->Number().toInt();
+
+    txtDBFolder->setText(trimFolder(txtDBFolder->text()));
+    DBFolder = txtDBFolder->text();
+
+    SaveLanguages();
+    CustomLanguage = txtCustomLanguage->text();
+    CustomLanguageFont = quint8(std::max(0, cmbLangFont->currentIndex()));
+
+    Gridlines = chkShowGrids->isChecked() ? 1 : 0;
+
+    try {
+        const int state = chkSmoothScroll->isChecked() ? 1 : 0;
+        bool isNumber = false;
+        const int atLoad = m_smoothScrollAtLoad.toInt(&isNumber);
+        if (isNumber ? atLoad != state : state == 1)
+            SetUserRegValue(kSmoothScrollKey, kSmoothScrollValue, state, REG_DWORD);
+    } catch (...) {
+        // The smooth-scroll value is a convenience of the desktop; a failed write changes nothing here.
+    }
+
+    HideCountries = chkHideCountry->isChecked() ? 1 : 0;
+    HideRegions = chkHideRegion->isChecked() ? 1 : 0;
+    ViewCelebrations = chkCalendar->isChecked() ? 1 : 0;
+    ShowNameDays();
+    CreateLog = chkCreateLog->isChecked() ? 1 : 0;
+
+    txtLanDBFolder->setText(trimFolder(txtLanDBFolder->text()));
+    LanSync = chkLanSync->isChecked() ? 1 : 0;
+    if (!chkLanSync->isChecked())
+        txtLanDBFolder->clear();
+    LanDBFolder = txtLanDBFolder->text().trimmed();
+    return true;
+}
+
+void OptionsDialog::cmdOK_Click()
+{
+    if (!ApplyOptions())
+        return;
+    if (!SaveSettings()) {
+        MsgBox(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο αρχείο \"%1\"."_s.arg(SettingsFilePath()),
+               MsgIcon::Critical, MsgButtons::Ok, kCaption);
+        return;
+    }
+    ApplyGridLines();
+    if (DBFolder != m_dbFolderAtLoad || LanDBFolder != m_lanFolderAtLoad) {
+        MsgBox(u"Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\n"
+               "Πατήστε το κουμπί \"ΟΚ\" για να τερματιστεί η εφαρμογή."_s,
+               MsgIcon::Information);
+        AppExit(0);
+    }
+    accept();
+}
+
+void OptionsDialog::TipTimer_Timer()
+{
+    const QWidget* focused = focusWidget();
+    const QString name = focused ? focused->objectName() : QString();
+    if (name == m_tipTag)
+        return;
+    sBar->showMessage(tips().value(name));
+    m_tipTag = name;
+}
+
+void OptionsDialog::cmdResetWeb_Click()
+{
+    const QString title = u"Αρχικοποίηση βάσης"_s;
+    if (MsgBox(u"Προσοχή.\n"
+               "Αυτή η ενέργεια θα σημάνει όλα τα αντικείμενα (είδη, διαθέσεις, περιοχές, ακίνητα)\n"
+               "που έχετε καταχωρήσει στο πρόγραμμα ως \"μη δημοσιευμένα\".\n"
+               "Πριν εκτελέσετε αυτή την ενέργεια, συμβουλευτείτε τον διαχειριστή του web site σας.\n"
+               "Θέλετε να αρχιποποιήσετε την βάση σας τώρα;"_s,
+               MsgIcon::Question, MsgButtons::YesNo, title)
+        != MsgResult::Yes)
+        return;
+    if (IsFormLoaded(u"frmEstate_List"_s) || IsFormLoaded(u"frmWEB_Publish"_s)) {
+        MsgBox(u"Πριν εκτελέσετε αυτή την ενέργεια, θα πρέπει να κλείσετε οποιαδήποτε φόρμα του\n"
+               "προγράμματος έχετε ανοίξει και είναι σχετική με ακίνητα όπως π.χ. τον κατάλογο\n"
+               "ακινήτων ή την φόρμα δημοσίευσης.\n"
+               "Η ενέργεια δεν θα ολοκληρωθεί."_s,
+               MsgIcon::Information, MsgButtons::Ok, title);
+        return;
+    }
+    // All or nothing per file: a half-reset main database would publish some items twice and others never.
+    const int toAdd = 1;
+    try {
+        {
+            Transaction t(*dbMain);
+            dbMain->Execute(u"UPDATE locations SET loc_postaction=?"_s, {toAdd});
+            dbMain->Execute(u"UPDATE scopes SET scope_postaction=?"_s, {toAdd});
+            dbMain->Execute(u"UPDATE types SET type_postaction=?"_s, {toAdd});
+            dbMain->Execute(u"UPDATE type_fields SET field_postaction=?"_s, {toAdd});
+            dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
+            dbMain->Execute(u"UPDATE est_images SET img_postaction=?"_s, {toAdd});
+            dbMain->Execute(u"DELETE FROM est_promotions"_s);
+            dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
+            t.Commit();
+        }
+        Transaction t(*dbUser);
+        dbUser->Execute(u"DELETE FROM removed_items"_s);
+        t.Commit();
+    } catch (const DatabaseError& e) {
+        MsgBox(e.message(), MsgIcon::Critical, MsgButtons::Ok, title);
+        return;
+    }
+    MsgBox(u"Η αρχικοποίηση της βάσης έγινε επιτυχώς."_s, MsgIcon::Information);
+}
+
+void ApplyGridLines()
+{
+    const bool on = Gridlines == 1;
+    static const QHash<QString, QStringList> lists{{u"FRMCLIENT_LIST"_s, {u"List"_s}},
+                                                   {u"FRMCLIENT_EDIT"_s, {u"estList"_s, u"reqList"_s}},
+                                                   {u"FRMREQUEST_LIST"_s, {u"List"_s}},
+                                                   {u"FRMESTATE_LIST"_s, {u"List"_s}},
+                                                   {u"FRMCOWORK_LIST"_s, {u"List"_s}}};
+    for (QWidget* window : WindowRegistry::Windows()) {
+        const auto names = lists.constFind(window->objectName().toUpper());
+        if (names == lists.constEnd())
+            continue;
+        for (const QString& name : *names)
+            if (QObject* view = window->findChild<QObject*>(name))
+                view->setProperty("GridLines", on);
+    }
+}

@@ -1,0 +1,399 @@
+#include "parties/ClientEditor.h"
+#include "parties/PartyForms.h"
+#include "parties/PartyLinks.h"
+#include "parties/Client.h"
+#include "core/DialogInput.h"
+#include "core/DbEvents.h"
+#include "core/Databases.h"
+#include "core/EditorOpeners.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QTreeView* ListPage(const char* name)
+{
+    auto* v = new QTreeView;
+    v->setObjectName(QString::fromLatin1(name));
+    v->setRootIsDecorated(false);
+    return v;
+}
+
+const char* const kTabKeys[] = {"data", "notes", "estates", "requests", "history"};
+
+} // namespace
+
+using namespace PartyForm;
+
+ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmClient_Edit"), parent)
+{
+    setMinimumSize(twips(7800), twips(6060));
+    auto* top = new QVBoxLayout(this);
+
+    TabStrip = new QTabWidget(this);
+    TabStrip->setObjectName(QStringLiteral("TabStrip"));
+
+    auto* data = new QWidget;
+    data->setObjectName(QStringLiteral("picTab"));
+    data->setProperty("key", QStringLiteral("data"));
+    auto* dataLayout = new QVBoxLayout(data);
+    AddIntro(dataLayout, "lblInfo", QStringLiteral("Συμπληρώστε τα παρακάτω στοιχεία για να ολοκληρωθεί η εγγραφή. Τα πεδία με "
+                                           "μπλε τίτλο είναι απαραίτητα για την καταχώρηση."));
+    auto* frClient = new QWidget;
+    frClient->setObjectName(QStringLiteral("frClient"));
+    auto* cols = new QHBoxLayout(frClient);
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    txtLName = Box(frClient, "txtLName", 30);
+    cmbFName = Combo(frClient, "cmbFName");
+    txtADT = Box(frClient, "txtADT", 12);
+    txtAFM = Box(frClient, "txtAFM", 10);
+    txtDOY = Box(frClient, "txtDOY", 20);
+    cmbOccup = Combo(frClient, "cmbOccup");
+    txtAddress = Box(frClient, "txtAddress", 50);
+    txtZip = Box(frClient, "txtZip", 6);
+    txtCity = Box(frClient, "txtCity", 40);
+    txtPhone0 = Box(frClient, "txtPhone0", 16);
+    txtPhone1 = Box(frClient, "txtPhone1", 16);
+    txtFAX = Box(frClient, "txtFAX", 16);
+    txtMobile = Box(frClient, "txtMobile", 16);
+    txtEmail = Box(frClient, "txtEmail", 30);
+    cmdSendMail = Button(frClient, "cmdSendMail", QStringLiteral("@"), QStringLiteral("Αποστολή Email"));
+    cmdSendMail->setFixedWidth(twips(450));
+    lstType = new QListWidget;
+    lstType->setObjectName(QStringLiteral("lstType"));
+    for (const QString& role : {QStringLiteral("Πωλητής"), QStringLiteral("Αγοραστής"), QStringLiteral("Εκμισθωτής"),
+                                QStringLiteral("Μισθωτής"), QStringLiteral("Τελικός πελάτης")}) {
+        auto* item = new QListWidgetItem(role, lstType);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    lstType->setBackgroundRole(QPalette::Button);
+    lstType->setFixedHeight(lstType->sizeHintForRow(0) * 5 + 2 * lstType->frameWidth() + 4);
+    dtInDate = new QDateEdit;
+    dtInDate->setObjectName(QStringLiteral("dtInDate"));
+    dtInDate->setCalendarPopup(true);
+    dtInDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    left->addRow(Caption(QStringLiteral("Επίθετο"), true), txtLName);
+    left->addRow(Caption(QStringLiteral("Όνομα")), cmbFName);
+    left->addRow(Caption(QStringLiteral("Αρ. Δ. Ταυτ.")), txtADT);
+    left->addRow(Caption(QStringLiteral("Α.Φ.Μ.")), txtAFM);
+    left->addRow(Caption(QStringLiteral("Δ.Ο.Υ.")), txtDOY);
+    left->addRow(Caption(QStringLiteral("Επάγγελμα")), cmbOccup);
+    left->addRow(Caption(QStringLiteral("Διεύθυνση")), txtAddress);
+    left->addRow(Caption(QStringLiteral("Τ.Κ.")), txtZip);
+    left->addRow(Caption(QStringLiteral("Πόλη")), txtCity);
+    right->addRow(Caption(QStringLiteral("Τηλέφωνo 1")), txtPhone0);
+    right->addRow(Caption(QStringLiteral("Τηλέφωνo 2")), txtPhone1);
+    right->addRow(Caption(QStringLiteral("FAX")), txtFAX);
+    right->addRow(Caption(QStringLiteral("Κινητό")), txtMobile);
+    AddButtonRow(right, QStringLiteral("Email"), txtEmail, cmdSendMail);
+    right->addRow(Caption(QStringLiteral("Είδος πελάτη")), lstType);
+    right->addRow(Caption(QStringLiteral("Ημ/νία κατ.")), dtInDate);
+    cols->addLayout(left, 1);
+    cols->addSpacing(12);
+    cols->addLayout(right, 1);
+    dataLayout->addWidget(frClient);
+    dataLayout->addStretch();
+    TabStrip->addTab(data, QStringLiteral("Πελάτης"));
+
+    auto* notesPage = new QWidget;
+    notesPage->setObjectName(QStringLiteral("picTab"));
+    notesPage->setProperty("key", QStringLiteral("notes"));
+    txtNotes = AddNotesTab(TabStrip, notesPage);
+
+    // The lists of the client's estates, requests and viewings belong to their own subsystems; until
+    // those are there the tabs stand empty and their commands say why.
+    tBar = new QToolBar;
+    tBar->setObjectName(QStringLiteral("tBar"));
+    struct Tool { const char* key; const char* tag; QString tip; };
+    const Tool tools[] = {
+        {"est_add", "estates", QStringLiteral("Προσθήκη νέου ακινήτου")},
+        {"est_edit", "estates", QStringLiteral("Διόρθωση στοιχείων ακινήτου")},
+        {"est_del", "estates", QStringLiteral("Διαγραφή ακινήτου")},
+        {nullptr, "estates", {}},
+        {"est_curr", "estates", QStringLiteral("Αλλαγή νομισματικής μονάδας")},
+        {nullptr, "estates", {}},
+        {"req_add", "requests", QStringLiteral("Προσθήκη νέας ζήτησης")},
+        {"req_edit", "requests", QStringLiteral("Διόρθωση στοιχείων ζήτησης")},
+        {"req_del", "requests", QStringLiteral("Διαγραφή ζήτησης")},
+        {nullptr, "requests", {}},
+        {"req_curr", "requests", QStringLiteral("Αλλαγή νομισματικής μονάδας")},
+        {nullptr, "requests", {}},
+        {"hist_add", "history", QStringLiteral("Προσθήκη νέας καταχώρησης στο ιστορικό")},
+        {"hist_edit", "history", QStringLiteral("Διόρθωση καταχώρησης ιστορικού")},
+        {"hist_del", "history", QStringLiteral("Διαγραφή καταχώρησης ιστορικού")},
+        {nullptr, "history", {}},
+    };
+    for (const Tool& t : tools) {
+        QAction* a = t.key ? tBar->addAction(QString::fromLatin1(t.key).section(u'_', 1)) : tBar->addSeparator();
+        if (t.key) {
+            a->setObjectName(QString::fromLatin1(t.key));
+            const QString subsystem = QString::fromLatin1(t.tag);
+            a->setToolTip(t.tip + QStringLiteral(" — ") + PendingReason(subsystem));
+            a->setEnabled(false);
+        }
+        a->setData(QString::fromLatin1(t.tag));
+    }
+    estList = ListPage("estList");
+    reqList = ListPage("reqList");
+    hstList = ListPage("hstList");
+    const struct { QTreeView* list; const char* key; QString caption; } pages[] = {
+        {estList, "estates", QStringLiteral("Ακίνητα")}, {reqList, "requests", QStringLiteral("Ζητήσεις")},
+        {hstList, "history", QStringLiteral("Ιστορικό")}};
+    for (const auto& [list, key, caption] : pages) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("picTab"));
+        page->setProperty("key", QString::fromLatin1(key));
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(list);
+        TabStrip->addTab(page, caption);
+    }
+    top->addWidget(tBar);
+    top->addWidget(TabStrip, 1);
+
+    cmdPrev = Button(this, "cmdPrev", QStringLiteral("< &Προηγούμενη"), QStringLiteral("Προηγούμενη κατρέλα"));
+    cmdNext = Button(this, "cmdNext", QStringLiteral("&Επόμενη >"), QStringLiteral("Επόμενη καρτέλα"));
+    cmdPrint = Button(this, "cmdPrint", QString(), QStringLiteral("Εκτύπωση στοιχείων πελάτη"));
+    cmdPrint->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    cmdSave = Button(this, "cmdSave", QStringLiteral("&Αποθήκευση"), QStringLiteral("Αποθήκευση στοιχείων πελάτη"));
+    cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Κλείσιμο"), QStringLiteral("Κλείσιμο"));
+    top->addLayout(ButtonRow({cmdPrev, cmdNext, cmdPrint, cmdSave, cmdCancel}));
+    auto* sBar = new QStatusBar;
+    sBar->setObjectName(QStringLiteral("sBar"));
+    sBar->setSizeGripEnabled(false);
+    panelEstates = new QLabel(sBar);
+    panelEstates->setObjectName(QStringLiteral("estates"));
+    panelRequests = new QLabel(sBar);
+    panelRequests->setObjectName(QStringLiteral("requests"));
+    sBar->addWidget(panelEstates);
+    sBar->addWidget(panelRequests);
+    top->addWidget(sBar);
+    if (!Hooks().printRecord) {
+        cmdPrint->setEnabled(false);
+        cmdPrint->setToolTip(cmdPrint->toolTip() + QStringLiteral(" — ") + PendingReason(QStringLiteral("print preview")));
+    }
+
+    FillFirstNames(cmbFName, true);
+    FillOccupations(cmbOccup, true);
+
+    connect(TabStrip, &QTabWidget::currentChanged, this, [this] { TabSwitch(); });
+    connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() + 1); });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { SaveClient(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { PrintClient(); });
+    // The button addresses the stored address, not the one being typed.
+    connect(txtEmail, &QLineEdit::textChanged, this, [this] { cmdSendMail->setEnabled(cItem && !cItem->Email.isEmpty()); });
+    connect(cmdSendMail, &QPushButton::clicked, this, [this] { OpenMailAddress(cItem->Email); });
+    connect(&DBEvents, &DbEvents::ClientFlagsChanged, this, [this] {
+        if (!cItem)
+            return;
+        cItem->Load(0);
+        for (int i = 0; i < ClientRoleFlags::Count; ++i)
+            if (cItem->Flags(i))
+                lstType->item(i)->setCheckState(Qt::Checked);
+    });
+    // Enter moves on everywhere, the notes box included.
+    EnterMovesFocus(this);
+}
+
+ClientEditor::~ClientEditor() = default;
+
+QString ClientEditor::TabKey(int index) const
+{
+    const QWidget* page = TabStrip->widget(index);
+    return page ? page->property("key").toString() : QString();
+}
+
+qint32 ClientEditor::View(qint32 ID, bool ShowModal)
+{
+    for (const char* key : {"history", "requests", "estates"})
+        for (int i = 0; i < TabStrip->count(); ++i)
+            if (TabKey(i) == QLatin1String(key))
+                TabStrip->removeTab(i);
+    return Edit(ID, ShowModal, QString());
+}
+
+qint32 ClientEditor::Edit(qint32 ID, bool ShowModal, const QString& tabKey)
+{
+    int tab = 0;
+    try {
+        cItem = std::make_unique<Client>();
+        connect(cItem.get(), &Client::NewAdded, this, [this] {
+            MsgBox(QStringLiteral("Ο νέος πελάτης καταχωρήθηκε επιτυχώς."), MsgIcon::Information);
+            InitClientLists();
+        });
+        connect(cItem.get(), &Client::Updated, this,
+                [] { MsgBox(QStringLiteral("Ο πελάτης καταχωρήθηκε επιτυχώς."), MsgIcon::Information); });
+        cItem->Load(ID);
+        if (!cItem->VisibleToCurrentUser()) {
+            MsgBox(QStringLiteral("Δέν έχετε το δικαίωμα να δείτε τα στοιχεία αυτού του πελάτη."), MsgIcon::Information);
+            cItem.reset();
+            close();
+            return 0;
+        }
+        setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + cItem->DisplayName() + u')'
+                                      : QStringLiteral("Προσθήκη νέου πελάτη"));
+        txtLName->setText(cItem->LName);
+        cmbFName->setCurrentText(cItem->FName);
+        txtADT->setText(cItem->ADT);
+        txtAFM->setText(cItem->AFM);
+        txtDOY->setText(cItem->DOY);
+        cmbOccup->setCurrentText(cItem->Occup);
+        txtAddress->setText(cItem->Address);
+        txtZip->setText(cItem->Zip);
+        txtCity->setText(cItem->City);
+        txtPhone0->setText(cItem->Phone(0));
+        txtPhone1->setText(cItem->Phone(1));
+        txtFAX->setText(cItem->Fax);
+        txtMobile->setText(cItem->Mobile);
+        txtEmail->setText(cItem->Email);
+        cmdSendMail->setEnabled(!cItem->Email.isEmpty());
+        txtNotes->setPlainText(cItem->Notes);
+        dtInDate->setDate(cItem->InDate.isValid() ? cItem->InDate : Today());
+        for (int i = 0; i < ClientRoleFlags::Count; ++i)
+            lstType->item(i)->setCheckState(cItem->Flags(i) ? Qt::Checked : Qt::Unchecked);
+        InitClientLists();
+        if (!tabKey.isEmpty()) {
+            tab = -1;
+            for (int i = 0; i < TabStrip->count(); ++i)
+                if (TabKey(i) == tabKey)
+                    tab = i;
+            if (tab < 0)
+                throw DatabaseError(5, QStringLiteral("Invalid procedure call or argument"));
+        }
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DatabaseError*>(&e);
+        MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά το άνοιγμα της καρτέλας πελάτη."),
+                           QStringLiteral("Αρ. Σφάλματος: ") + QString::number(db ? db->code() : 0),
+                           QStringLiteral("Περιγραφή: ") + (db ? db->message() : QString::fromLocal8Bit(e.what())),
+                           QStringLiteral("Πηγή: ") + QStringLiteral("frmClient_Edit")}
+                   .join(u'\n'),
+               MsgIcon::Warning);
+        close();
+        return 0;
+    }
+    {
+        const QSignalBlocker quiet(TabStrip);
+        TabStrip->setCurrentIndex(tab);
+    }
+    TabSwitch();
+    if (!ShowModal) {
+        show();
+        return 0;
+    }
+    exec();
+    return cItem ? cItem->ID : 0;
+}
+
+void ClientEditor::InitClientLists()
+{
+    const bool stored = cItem && cItem->ID > 0;
+    for (QTreeView* list : {estList, reqList, hstList})
+        list->setEnabled(stored);
+    UpdateClientCommands();
+}
+
+void ClientEditor::UpdateClientCommands()
+{
+    // The hosted lists are not there yet: they count no rows, and their commands wait for them.
+    panelEstates->setText(QStringLiteral("0 ακίνητα"));
+    panelRequests->setText(QStringLiteral("0 ζητήσεις"));
+}
+
+void ClientEditor::TabSwitch()
+{
+    const int index = TabStrip->currentIndex();
+    const QString key = TabKey(index);
+    UpdateClientCommands();
+    const bool listTab = key == QLatin1String("estates") || key == QLatin1String("requests") || key == QLatin1String("history");
+    tBar->setVisible(listTab);
+    if (listTab) {
+        for (QAction* a : tBar->actions())
+            a->setVisible(a->data().toString() == key);
+        if (cItem && cItem->ID == 0 && !NewClientHintShown) {
+            MsgBox(QStringLiteral("Για να μπορέσετε να προσθέσετε ένα νέο ακίνητο, ζήτηση ή ιστορικό στον πελάτη,\n"
+                                  "πρέπει πρώτα να πατήσετε το κουμπί \"Αποθήκευση\" για να αποθηκεύσετε τα\n"
+                                  "στοιχεία του."),
+                   MsgIcon::Information, MsgButtons::Ok, windowTitle());
+            NewClientHintShown = true;
+        }
+    }
+    cmdPrev->setEnabled(index > 0);
+    cmdNext->setEnabled(index < TabStrip->count() - 1);
+    QWidget* focus = key == QLatin1String("data") ? static_cast<QWidget*>(txtLName)
+                   : key == QLatin1String("notes") ? static_cast<QWidget*>(txtNotes)
+                   : key == QLatin1String("estates") ? static_cast<QWidget*>(estList)
+                   : key == QLatin1String("requests") ? static_cast<QWidget*>(reqList)
+                                                        : static_cast<QWidget*>(hstList);
+    focus->setFocus();
+}
+
+bool ClientEditor::SaveClient()
+{
+    if (!RequireFilled({txtLName->text()},
+                       QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"
+                                      "τουλάχιστον το επίθετό του.")))
+        return false;
+    CopyControlsToClient();
+    return cItem->Save();
+}
+
+void ClientEditor::CopyControlsToClient()
+{
+    cItem->LName = txtLName->text().trimmed();
+    cItem->FName = cmbFName->currentText().trimmed();
+    cItem->ADT = txtADT->text().trimmed();
+    cItem->AFM = txtAFM->text().trimmed();
+    cItem->DOY = txtDOY->text().trimmed();
+    cItem->Occup = cmbOccup->currentText().trimmed();
+    cItem->Address = txtAddress->text().trimmed();
+    cItem->Zip = txtZip->text().trimmed();
+    cItem->City = txtCity->text().trimmed();
+    cItem->SetPhone(0, txtPhone0->text().trimmed());
+    cItem->SetPhone(1, txtPhone1->text().trimmed());
+    cItem->Fax = txtFAX->text().trimmed();
+    cItem->Mobile = txtMobile->text().trimmed();
+    cItem->Email = txtEmail->text().trimmed();
+    cItem->Notes = txtNotes->toPlainText().trimmed();
+    for (int i = 0; i < ClientRoleFlags::Count; ++i)
+        cItem->SetFlags(i, lstType->item(i)->checkState() == Qt::Checked);
+    cItem->InDate = dtInDate->date();
+}
+
+void ClientEditor::PrintClient()
+{
+    CopyControlsToClient();
+    if (cItem->IsDirty()) {
+        if (MsgBox(QStringLiteral("Πριν την εκτύπωση των στοιχείων του πελάτη θα πρέπει να αποθηκεύσετε τις αλλαγές "
+                                  "στα στοιχεία του.\nΘέλετε να συνεχίσετε;"),
+                   MsgIcon::None, MsgButtons::YesNo)
+            != MsgResult::Yes)
+            return;
+        SaveClient();
+    }
+    QString body = cItem->GetDocument() + QStringLiteral("<br><br>");
+    if (cItem->ID > 0 && Hooks().clientEstatesDocument)
+        body += Hooks().clientEstatesDocument(cItem->ID);
+    if (cItem->ID > 0 && Hooks().clientRequestsDocument)
+        body += Hooks().clientRequestsDocument(cItem->ID);
+    Hooks().printRecord(body, QStringLiteral("ΦΑΚΕΛΟΣ ΠΕΛΑΤΗ"), 7, 10);
+}

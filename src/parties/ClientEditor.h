@@ -1,0 +1,56 @@
+#pragma once
+// The client editor: one client added, looked at or changed, with the tabs of his estates, requests
+// and viewing history, and the printed client file.
+
+#include "parties/PartyForms.h"
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QTreeView;
+class Client;
+
+class ClientEditor : public PartyDialog
+{
+    Q_OBJECT
+public:
+    explicit ClientEditor(QWidget* parent = nullptr);
+    ~ClientEditor() override;
+
+    // Opens on client ID (0: a new one) on the tab of tabKey ("" the first). Modal: the client's id once
+    // the window closed (0 for a new client not saved); modeless or refused: 0.
+    qint32 Edit(qint32 ID, bool ShowModal, const QString& tabKey);
+    // The same without the estates, requests and history tabs.
+    qint32 View(qint32 ID, bool ShowModal);
+
+private:
+    bool SaveClient();
+    void CopyControlsToClient();
+    void InitClientLists();
+    void UpdateClientCommands();
+    void TabSwitch();
+    void PrintClient();
+    QString TabKey(int index) const;
+
+    std::unique_ptr<Client> cItem;
+    bool NewClientHintShown = false;
+    QTabWidget* TabStrip;
+    QLineEdit *txtLName, *txtADT, *txtAFM, *txtDOY, *txtAddress, *txtZip, *txtCity, *txtPhone0, *txtPhone1, *txtFAX,
+        *txtMobile, *txtEmail;
+    QComboBox *cmbFName, *cmbOccup;
+    QListWidget* lstType;
+    QDateEdit* dtInDate;
+    QPlainTextEdit* txtNotes;
+    QTreeView *estList, *reqList, *hstList;
+    QToolBar* tBar;
+    QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
+    QLabel *panelEstates, *panelRequests;
+};

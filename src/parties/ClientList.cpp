@@ -1,0 +1,131 @@
+#include "parties/ClientList.h"
+#include "core/DbEvents.h"
+#include "core/User.h"
+#include "parties/Client.h"
+#include "core/AppState.h"
+#include "core/Databases.h"
+#include "core/TextHelpers.h"
+#include "platform/MsgBox.h"
+
+#include <QTreeView>
+
+
+ClientList::ClientList(QObject* parent)
+    : PartyList(new PartyListModel(
+          {QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("tel"), QStringLiteral("email"),
+           QStringLiteral("address"), QStringLiteral("location"), QStringLiteral("afm")},
+          {QStringLiteral("Όνομα"), QStringLiteral("Ημ/νία καταχώρησης"), QStringLiteral("Τηλέφωνα"),
+           QStringLiteral("Email"), QStringLiteral("Διεύθυνση"), QStringLiteral("Πόλη"), QStringLiteral("Α.Φ.Μ.")},
+          1, 6), 3, parent)
+{
+    connect(&DBEvents, &DbEvents::ClientChanged, this, &ClientList::OnRecordChanged);
+    connect(&DBEvents, &DbEvents::VisChanged, this, [this] {
+        Load(0);
+        emit Changed();
+    });
+}
+
+void ClientList::Initialize(QTreeView* list)
+{
+    Bind(list);
+    fltDateStart = {};
+    fltDateTo = {};
+}
+
+QString ClientList::Condition(qint32 id, QVariantList& params) const
+{
+    QStringList c;
+    if (fltDateStart.isValid() && fltDateTo.isValid()) {
+        c << QStringLiteral("(clients.InDate BETWEEN ? AND ?)");
+        params << fltDateStart.toString(Qt::ISODate) << fltDateTo.toString(Qt::ISODate);
+    } else if (fltDateStart.isValid() || fltDateTo.isValid()) {
+        c << QStringLiteral("(clients.InDate=?)");
+        params << (fltDateStart.isValid() ? fltDateStart : fltDateTo).toString(Qt::ISODate);
+    }
+    if (fltView >= 1 && fltView <= 5)
+        c << QStringLiteral("(clients.%1=1)").arg(ClientRoleFlags::Column(fltView - 1));
+    // The underscore marks a hidden client; it is a plain character here, not a pattern.
+    if (!ShowHidden)
+        c << QStringLiteral("(substr(clients.cl_lastname,1,1)<>'_')");
+    if (id > 0) {
+        c << QStringLiteral("(clients.cl_id=?)");
+        params << id;
+    }
+    return c.isEmpty() ? QString() : QStringLiteral("WHERE ") + c.join(QStringLiteral(" AND "));
+}
+
+void ClientList::LoadRows(qint32 id)
+{
+    QVariantList params;
+    const QString where = Condition(id, params);
+    const auto rs = dbMain->OpenRecordset(
+        QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
+                       "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
+                       "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients ")
+            + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname"),
+        params);
+    const bool viewAll = CurrentUser.VIEW_CLIENTS;
+    const qint64 me = CurrentUser.ID;
+    ShowRows(rs->rows(), id, QStringLiteral("Διάβασμα πελατών"), [&](const QVariantList& r) -> std::optional<PartyRow> {
+        if (!viewAll && !IsNull(r[1]) && NullToZero(r[1]) != me)
+            return std::nullopt;
+        const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
+        PartyRow row;
+        row.id = qint32(NullToZero(r[0]));
+        row.cells = {(s(2) + u' ' + s(3)).trimmed(), QString(),
+                     JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
+        row.date = QDate::fromString(s(12).left(10), Qt::ISODate);
+        return row;
+    });
+}
+
+void ClientList::Find(const QString& srchName, const QString& srchAFM)
+{
+    if (!srchName.isEmpty())
+        FindText(0, srchName.toUpper());
+    else if (!srchAFM.isEmpty())
+        FindText(6, srchAFM.toUpper());
+}
+
+void ClientList::Delete()
+{
+    const QString name = SelectedName();
+    const QString question =
+        QStringLiteral("Πρόκειται να διαγράψετε τον πελάτη \"") + name + QStringLiteral("\".\n")
+        + QStringLiteral("Μαζί με τον πελάτη θα διαγράψετε και όλα τα ακίνητα ή ζητήσεις στα οποία έχει ")
+        + QStringLiteral("οριστεί ως ιδιοκτήτης ή ενδιαφερόμενος πελάτης αντίστοιχα.\n")
+        + QStringLiteral("Θέλετε να συνεχίσετε;");
+    if (MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    const qint32 id = ItemID();
+    if (id <= 0)
+        return;
+    Client client;
+    client.Load(id);
+    // Rights hold in the operation too: a client the user may not see is not his to delete.
+    if (!client.VisibleToCurrentUser())
+        return;
+    QString refused;
+    {
+        WaitCursor wait;
+        refused = client.Delete(true);
+    }
+    if (!refused.isEmpty())
+        MsgBox(QStringLiteral("Η διαγραφή του πελάτη δεν ήταν δυνατή. Κάποια από τα ακίνητα ή ζητήσεις δεν διαγράφτηκαν.\n\n")
+                   + refused,
+               MsgIcon::Warning);
+}
+
+void ClientList::OnLeftPress()
+{
+    if (FocusedRow() >= 0)
+        emit LeftClick();
+}
+
+void ClientList::OnRelease(Qt::MouseButton button, const QPoint& pos)
+{
+    if (button != Qt::RightButton)
+        return;
+    FocusRowAt(pos);
+    emit RightClick();
+}

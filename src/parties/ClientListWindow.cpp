@@ -1,0 +1,330 @@
+#include "parties/ClientListWindow.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyWindows.h"
+#include "parties/PartyForms.h"
+#include "parties/PartyListWindow.h"
+#include "parties/Client.h"
+#include "parties/ClientList.h"
+#include "core/AppState.h"
+#include "core/Databases.h"
+#include "core/EditorOpeners.h"
+#include "core/Settings.h"
+#include "widgets/Progress.h"
+#include "widgets/TBarText.h"
+#include "platform/AppServices.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace PartyListWindow;
+
+namespace {
+// A date picker left empty shows its special (blank) text at the lowest date.
+QDateEdit* DatePicker(const char* name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setSpecialValueText(QStringLiteral(" "));
+    d->setDate(d->minimumDate());
+    return d;
+}
+
+QDate PickedDate(const QDateEdit* d)
+{
+    return d->date() == d->minimumDate() ? QDate() : d->date();
+}
+}
+
+ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
+{
+    auto* top = SetUp(this, QStringLiteral("frmCLient_List"), QStringLiteral("Κατάλογος πελατών"), 14500, 7500);
+    tlBar = AddToolBar(top, "tlBar",
+        {
+            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder},
+            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων πελάτη"), QStyle::SP_FileDialogDetailedView},
+            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή πελάτη"), QStyle::SP_TrashIcon},
+            {"history", QStringLiteral("Ιστορικό"), QStringLiteral("Ιστορικό συναντήσεων πελάτη"), QStyle::SP_FileDialogInfoView},
+            {"estates", QStringLiteral("Προσφορές"), QStringLiteral("Εμφάνιση ακινήτων που ανήκουν στον πελάτη "), QStyle::SP_DirHomeIcon},
+            {"requests", QStringLiteral("Ζητήσεις"), QStringLiteral("Εμφάνιση ζητήσεων του πελάτη"), QStyle::SP_FileDialogContentsView},
+            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον πελάτη"), QStyle::SP_CommandLink},
+            {"print", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση καταλόγου πελατών"), QStyle::SP_DialogSaveButton},
+        });
+
+    auto* search = AddSearchRow(top, "Picture1");
+    txtName = new TBarText;
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtAFM = new TBarText;
+    txtAFM->setObjectName(QStringLiteral("txtAFM"));
+    search->addWidget(txtName, 2);
+    search->addWidget(new QLabel(QStringLiteral("Α.Φ.Μ.")));
+    search->addWidget(txtAFM, 1);
+    search->addStretch(1);
+
+    auto* frView = new QWidget;
+    frView->setObjectName(QStringLiteral("frView"));
+    auto* view = new QHBoxLayout(frView);
+    view->setContentsMargins(6, 0, 6, 0);
+    cmbView = new QComboBox;
+    cmbView->setObjectName(QStringLiteral("cmbView"));
+    cmbView->addItems({QStringLiteral("Όλοι"), QStringLiteral("Πωλητές"), QStringLiteral("Αγοραστές"), QStringLiteral("Εκμισθωτές"),
+                       QStringLiteral("Μισθωτές"), QStringLiteral("Τελικοί πελάτες")});
+    dtFrom = DatePicker("dtFrom");
+    dtTo = DatePicker("dtTo");
+    auto* cmdOK = new QPushButton(QStringLiteral("&ΟΚ"));
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setToolTip(QStringLiteral("Εμφάνιση πελατών βάση ημερομηνίας"));
+    view->addWidget(new QLabel(QStringLiteral("Εμφάνιση")));
+    view->addWidget(cmbView);
+    view->addSpacing(12);
+    view->addWidget(new QLabel(QStringLiteral("Ημ/νία καταχώρησης: από")));
+    view->addWidget(dtFrom);
+    view->addWidget(new QLabel(QStringLiteral("έως")));
+    view->addWidget(dtTo);
+    view->addWidget(cmdOK);
+    view->addStretch();
+    top->addWidget(frView);
+
+    List = new QTreeView;
+    List->setObjectName(QStringLiteral("List"));
+    top->addWidget(List, 1);
+    sBarPanel1 = AddStatusBar(top);
+
+    const auto button = [this](const char* key) { return Button(tlBar, key); };
+    const auto add = [this](const QString& key, const QList<QObject*>& controls) { Borrow(m_borrowed, key, controls); };
+    add(QStringLiteral("edit"), {button("edit"), Item("mnClientsEdit")});
+    add(QStringLiteral("del"), {button("del"), Item("mnClientsDel")});
+    add(QStringLiteral("hist"), {button("history"), Item("mnClientsHistory")});
+    add(QStringLiteral("estates"), {button("estates"), Item("mnClientsEstates")});
+    add(QStringLiteral("requests"), {button("requests"), Item("mnClientsRequests")});
+    add(QStringLiteral("finalest"), {Item("mnClientsFinal")});
+    add(QStringLiteral("email"), {button("email"), Item("mnClientsEmail")});
+    add(QStringLiteral("print"), {button("print"), Item("mnClientsPrint"), Item("mnClientsLabels")});
+    if (HasWorkgroup)
+        add(QStringLiteral("sync"), {Item("mnClientSync"), Item("mnClientsSyncSep")});
+    add(QStringLiteral("sep"), {Item("mnClientsSep"), Item("mnClientsSep1")});
+    add(QStringLiteral("list"), {Item("mnClientsList"), Item("mnClientsListSep")});
+
+    connect(tlBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        const QString key = a->objectName();
+        if (key == QLatin1String("add"))
+            ::EditClient(0, QString(), true);
+        else if (key == QLatin1String("edit"))
+            EditClient();
+        else if (key == QLatin1String("del"))
+            RemoveClient();
+        else if (key == QLatin1String("history"))
+            ViewClientHistory();
+        else if (key == QLatin1String("estates"))
+            ViewClientEstates();
+        else if (key == QLatin1String("requests"))
+            ViewClientRequests();
+        else if (key == QLatin1String("email"))
+            SendEmail();
+        else if (key == QLatin1String("print"))
+            PrintList();
+    });
+    connect(cmbView, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        cList->fltDateStart = PickedDate(dtFrom);
+        cList->fltDateTo = PickedDate(dtTo);
+        cList->Load(0);
+        List->setFocus();
+    });
+    connect(txtName, &TBarText::Change, this, [this] { cList->Find(txtName->Text().trimmed(), QString()); });
+    connect(txtAFM, &TBarText::Change, this, [this] { cList->Find(QString(), txtAFM->Text().trimmed()); });
+}
+
+ClientListWindow::~ClientListWindow()
+{
+    m_borrowed.Clear();
+    SaveColumnWidths();
+    // The list lets go of its view while the view is still whole.
+    delete cList;
+}
+
+ClientListWindow* ClientListWindow::LoadClients(quint8 fltView)
+{
+    auto* w = qobject_cast<ClientListWindow*>(WindowRegistry::Find(QStringLiteral("frmCLient_List")));
+    if (!w)
+        w = new ClientListWindow;
+    delete w->cList;
+    w->cList = new ClientList(w);
+    w->cList->Initialize(w->List);
+    w->List->setAlternatingRowColors(Gridlines == 1);
+    w->ApplyColumnWidths();
+    connect(w->cList, &ClientList::Changed, w, &ClientListWindow::UpdateCommands);
+    connect(w->cList, &ClientList::LeftClick, w, &ClientListWindow::UpdateCommands);
+    connect(w->cList, &ClientList::DblClick, w, &ClientListWindow::EditClient);
+    connect(w->cList, &ClientList::RightClick, w, &ClientListWindow::ShowMenu);
+    if (w->cmbView->currentIndex() == fltView)
+        w->ViewChanged();
+    else
+        w->cmbView->setCurrentIndex(fltView);
+    ShowListWindow(w);
+    return w;
+}
+
+void ClientListWindow::ViewChanged()
+{
+    cList->fltView = quint8(cmbView->currentIndex());
+    cList->Load(0);
+    m_borrowed.setVisible(QStringLiteral("finalest"), cList->fltView == 5);
+    List->setFocus();
+}
+
+void ClientListWindow::UpdateCommands()
+{
+    const bool focused = cList->ItemID() > 0;
+    m_borrowed.SetEnabled(focused);
+    m_borrowed.setEnabled(QStringLiteral("print"), cList->ListCount() > 0);
+    // Commands whose subsystem is not there yet stay disabled and say why.
+    const struct { const char* item; bool ready; const char* subsystem; } waiting[] = {
+        {"mnClientsFinal", bool(Hooks().selectFinalEstate), "estates"},
+        {"mnClientsPrint", bool(Hooks().printDocument), "print preview"},
+        {"print", bool(Hooks().printDocument), "print preview"},
+        {"mnClientsLabels", bool(Hooks().addLabel), "labels"},
+        {"mnClientSync", bool(Hooks().postObject), "partner exchange"},
+    };
+    for (const auto& w : waiting) {
+        QAction* a = tlBar->findChild<QAction*>(QString::fromLatin1(w.item));
+        MarkPending(a ? a : MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
+    }
+    sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" πελάτες "));
+}
+
+void ClientListWindow::OpenEditor(const QString& tabKey)
+{
+    if (const qint32 id = cList->SelectedID(); id > 0)
+        ::EditClient(id, tabKey, true);
+}
+
+void ClientListWindow::EditClient() { OpenEditor(QString()); }
+void ClientListWindow::ViewClientEstates() { OpenEditor(QStringLiteral("estates")); }
+void ClientListWindow::ViewClientRequests() { OpenEditor(QStringLiteral("requests")); }
+void ClientListWindow::ViewClientHistory() { OpenEditor(QStringLiteral("history")); }
+
+void ClientListWindow::RemoveClient()
+{
+    cList->Delete();
+}
+
+void ClientListWindow::ViewFinalClientEstate()
+{
+    if (!Hooks().selectFinalEstate)
+        return;
+    qint32 estate = Hooks().selectFinalEstate(cList->SelectedID());
+    qint32 owner = 0;
+    if (estate > 0)
+        EditEstate(estate, owner);
+}
+
+void ClientListWindow::SendEmail()
+{
+    SendMailTo(cList->SelectedMail(),
+               QStringLiteral("Δεν έχετε καταχωρήσει διεύθυνση ηλεκτρονικού ταχυδρομείου σε αυτόν τον πελάτη."),
+               QStringLiteral("Αποστολή Email"));
+}
+
+void ClientListWindow::AddLabels()
+{
+    if (Hooks().addLabel)
+        for (qint32 id : cList->SelectedIds())
+            Hooks().addLabel(id, 1);
+}
+
+void ClientListWindow::SyncClients()
+{
+    if (Hooks().postObject)
+        for (qint32 id : cList->SelectedIds())
+            Hooks().postObject(id, int(ObjectKind::Client), int(ChangeAction::Changed));
+}
+
+void ClientListWindow::PrintList()
+{
+    if (!Hooks().printDocument)
+        return;
+    // Every client the user may see, whatever the view, the dates and the hidden state.
+    auto rs = dbMain->OpenRecordset(
+        QStringLiteral("SELECT cl_lastname, cl_firstname, cl_address, cl_city, cl_zip, cl_phone1, cl_phone2, cl_fax, "
+                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname, cl_firstname"));
+    QList<QVariantList> rows;
+    for (const QVariantList& r : rs->rows())
+        if (CanSeeClientOf(r[10]))
+            rows << r;
+    QString body;
+    int n = int(rows.size());
+    if (n > 0) {
+        ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, true);
+        // Names and addresses may come from partners: shown as text, never read as markup.
+        const auto cell = [](const QString& content) { return QStringLiteral("    <td class='cell'>") + content + QStringLiteral("</td>"); };
+        const auto nbsp = [](const QVariant& v) { return IsNull(v) || v.toString().isEmpty() ? QStringLiteral("&nbsp;") : v.toString().toHtmlEscaped(); };
+        body = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='3' align='center'>  <tr valign='top'>");
+        for (const char* h : {"ΟΝΟΜΑ", "ΔΙΕΥΘΥΝΣΗ", "ΠΟΛΗ", "Τ.Κ.", "ΤΗΛΕΦΩΝΑ", "ΚΙΝΗΤΟ", "FAX", "EMAL"})
+            body += QStringLiteral("    <td class='cellb'>") + QString::fromUtf8(h) + QStringLiteral("</td>");
+        body += QStringLiteral("  </tr>");
+        int i = 0;
+        for (const QVariantList& r : rows) {
+            const QString phones = (NullToEmpty(r[5]).toString() + QStringLiteral("   ") + NullToEmpty(r[6]).toString()).trimmed();
+            const QString phoneCell = phones.isEmpty() ? QStringLiteral("&nbsp;")
+                                                       : phones.toHtmlEscaped().replace(QStringLiteral("   "), QStringLiteral("<br>"));
+            body += QStringLiteral("  <tr valign='top'>")
+                + cell((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed().toHtmlEscaped())
+                + cell(nbsp(r[2])) + cell(nbsp(r[3])) + cell(nbsp(r[4])) + cell(phoneCell) + cell(nbsp(r[8]))
+                + cell(nbsp(r[7])) + cell(nbsp(r[9])) + QStringLiteral("  </tr>");
+            UpdateProgress(++i);
+        }
+        body += QStringLiteral("</table>");
+    }
+    Hooks().printDocument(body, QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ"), 7, false);
+    if (n > 0)
+        CloseProgress();
+}
+
+void ClientListWindow::ShowMenu()
+{
+    PartyListWindow::ShowMenu(QStringLiteral("mnClients"), m_borrowed);
+}
+
+void ClientListWindow::ApplyColumnWidths()
+{
+    const auto* model = List->model();
+    if (!model)
+        return;
+    // The designed widths, replaced by the stored ones after the first close.
+    const QString layout = ClientListLayout.isEmpty()
+        ? QStringLiteral("name;180,date;110,tel;150,email;150,address;160,location;110,afm;96")
+        : ClientListLayout;
+    for (const QString& pair : layout.split(u',', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u';', 0, 0);
+        bool ok = false;
+        const int width = pair.section(u';', 1, 1).toInt(&ok);
+        for (int c = 0; ok && c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == key)
+                List->header()->resizeSection(c, width);
+    }
+}
+
+void ClientListWindow::SaveColumnWidths()
+{
+    const auto* model = List->model();
+    if (!model)
+        return;
+    QStringList pairs;
+    for (int c = 0; c < model->columnCount(); ++c)
+        pairs << model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() + u';'
+                     + QString::number(List->header()->sectionSize(c));
+    ClientListLayout = pairs.join(u',');
+}

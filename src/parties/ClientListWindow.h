@@ -1,0 +1,56 @@
+#pragma once
+// The client register: the clients by role and entry date, found by name or tax number, with every
+// client command on the focused or the selected rows.
+
+#include "mainwindow/BorrowedControlList.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QToolBar;
+class QTreeView;
+class TBarText;
+class ClientList;
+
+class ClientListWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ClientListWindow(QWidget* parent = nullptr);
+    ~ClientListWindow() override;
+
+    // Shows the list in that view (0 all, 1..5 a role), loading the window when needed.
+    static ClientListWindow* LoadClients(quint8 fltView);
+
+    void EditClient();
+    void RemoveClient();
+    void ViewClientEstates();
+    void ViewClientRequests();
+    void ViewClientHistory();
+    void ViewFinalClientEstate();
+    void SendEmail();
+    void AddLabels();
+    void SyncClients();
+    void PrintList();
+    void UpdateCommands();
+
+    ClientList* list() const { return cList; }
+
+private:
+    void OpenEditor(const QString& tabKey);
+    void ViewChanged();
+    void ApplyColumnWidths();
+    void SaveColumnWidths();
+    void ShowMenu();
+
+    ClientList* cList = nullptr;
+    BorrowedControlList m_borrowed;
+    QToolBar* tlBar;
+    TBarText *txtName, *txtAFM;
+    QComboBox* cmbView;
+    QDateEdit *dtFrom, *dtTo;
+    QTreeView* List;
+    QLabel* sBarPanel1;
+};

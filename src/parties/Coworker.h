@@ -1,0 +1,47 @@
+#pragma once
+// One partner agent, lawyer or notary: a row of `coworkers` in the user database.
+
+#include "core/ChangeKinds.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+struct PartyField;
+
+class Coworker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Coworker(QObject* parent = nullptr);
+
+    QString UID;
+    qint32 ID = 0;
+    QString LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, Fax, Mobile, URL, Email, Notes;
+    qint64 LastUpdate = 0;
+    bool SyncMode = false;
+
+    QString Phone(int index) const { return m_phone.at(index); }
+    void SetPhone(int index, const QString& phone) { m_phone.at(index) = phone; }
+    bool IsDirty() const;
+    bool Load(qint32 coID);
+    void Save();
+    void Delete();
+    // Applies one partner-agent record received from a partner agency; objAction is not used.
+    void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
+
+    QString DisplayName() const { return (LName + u' ' + FName).trimmed(); }
+
+signals:
+    void Changed();
+    void NewSaved();
+
+private:
+    QStringList Snapshot() const;
+    std::vector<PartyField> TextFields();
+
+    std::array<QString, 2> m_phone;
+    QStringList m_snapshot;
+};

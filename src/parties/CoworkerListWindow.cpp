@@ -1,0 +1,139 @@
+#include "parties/CoworkerListWindow.h"
+#include "parties/PartyForms.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyListWindow.h"
+#include "parties/PartyWindows.h"
+#include "parties/CoworkerList.h"
+#include "core/AppState.h"
+#include "core/EditorOpeners.h"
+#include "core/Settings.h"
+#include "widgets/TBarText.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace PartyListWindow;
+
+CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
+{
+    auto* top = SetUp(this, QStringLiteral("frmCoWork_List"), QStringLiteral("Κατάλογος συνεργατών"), 12000, 6500);
+    tBar = AddToolBar(top, "tBar",
+        {
+            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου συνεργάτη"), QStyle::SP_FileDialogNewFolder},
+            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων συνεργάτη"), QStyle::SP_FileDialogDetailedView},
+            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή συνεργάτη"), QStyle::SP_TrashIcon},
+            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον συνεργάτη"), QStyle::SP_CommandLink},
+        });
+    auto* search = AddSearchRow(top, "picSearch");
+    txtName = new TBarText;
+    txtName->setObjectName(QStringLiteral("txtName"));
+    search->addWidget(txtName, 1);
+    search->addStretch(2);
+    List = new QTreeView;
+    List->setObjectName(QStringLiteral("List"));
+    List->setAlternatingRowColors(Gridlines == 1);
+    top->addWidget(List, 1);
+    sBarPanel1 = AddStatusBar(top);
+
+    const auto button = [this](const char* key) { return Button(tBar, key); };
+    const auto add = [this](const QString& key, const QList<QObject*>& controls) { Borrow(m_borrowed, key, controls); };
+    add(QStringLiteral("edit"), {button("edit"), Item("mnCoworkEdit")});
+    add(QStringLiteral("del"), {button("del"), Item("mnCoworkDel")});
+    add(QStringLiteral("sep"), {Item("mnCoworkSep")});
+    add(QStringLiteral("email"), {button("email"), Item("mnCoworkEmail"), Item("mnCoworkLabels")});
+    if (HasWorkgroup)
+        add(QStringLiteral("sync"), {Item("mnCoworkSync"), Item("mnCoworkSyncSep")});
+    add(QStringLiteral("list"), {Item("mnCoworkList"), Item("mnCoworkListSep")});
+
+    cList = new CoworkerList(this);
+    cList->Initialize(List);
+    connect(cList, &CoworkerList::Changed, this, &CoworkerListWindow::UpdateCommands);
+    connect(cList, &CoworkerList::LeftClick, this, &CoworkerListWindow::UpdateCommands);
+    connect(cList, &CoworkerList::DblClick, this, &CoworkerListWindow::EditCoworker);
+    connect(cList, &CoworkerList::RightClick, this, &CoworkerListWindow::ShowMenu);
+    cList->Load(0);
+
+    connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        const QString key = a->objectName();
+        if (key == QLatin1String("add"))
+            ::EditCoworker(0);
+        else if (key == QLatin1String("edit"))
+            EditCoworker();
+        else if (key == QLatin1String("del"))
+            RemoveCoworker();
+        else if (key == QLatin1String("email"))
+            SendEmail();
+    });
+    connect(txtName, &TBarText::Change, this, [this] { cList->Find(txtName->Text()); });
+}
+
+CoworkerListWindow::~CoworkerListWindow()
+{
+    m_borrowed.Clear();
+    // The list lets go of its view while the view is still whole.
+    delete cList;
+}
+
+CoworkerListWindow* CoworkerListWindow::ShowList()
+{
+    auto* w = qobject_cast<CoworkerListWindow*>(WindowRegistry::Find(QStringLiteral("frmCoWork_List")));
+    if (!w)
+        w = new CoworkerListWindow;
+    ShowListWindow(w);
+    return w;
+}
+
+void CoworkerListWindow::UpdateCommands()
+{
+    const bool focused = cList->ItemID() > 0;
+    for (const char* key : {"edit", "del", "email"})
+        m_borrowed.setEnabled(QString::fromLatin1(key), focused);
+    MarkPending(MainItem(QStringLiteral("mnCoworkLabels")), bool(Hooks().addLabel), QStringLiteral("labels"));
+    MarkPending(MainItem(QStringLiteral("mnCoworkSync")), bool(Hooks().postObject), QStringLiteral("partner exchange"));
+    sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" συνεργάτες"));
+}
+
+void CoworkerListWindow::EditCoworker()
+{
+    if (const qint32 id = cList->ItemID(); id > 0)
+        ::EditCoworker(id);
+}
+
+void CoworkerListWindow::RemoveCoworker()
+{
+    if (cList->ItemID() > 0)
+        cList->Delete();
+}
+
+void CoworkerListWindow::SendEmail()
+{
+    if (cList->ItemID() <= 0)
+        return;
+    SendMailTo(cList->SelectedMail(),
+               QStringLiteral("Δεν έχετε καταχωρήσει διεύθυνση ηλεκτρονικού ταχυδρομείου σε αυτόν τον συνεργάτη."));
+}
+
+void CoworkerListWindow::AddLabels()
+{
+    if (Hooks().addLabel)
+        for (qint32 id : cList->SelectedIds())
+            Hooks().addLabel(id, 4);
+}
+
+void CoworkerListWindow::SyncCoworkers()
+{
+    if (Hooks().postObject)
+        for (qint32 id : cList->SelectedIds())
+            Hooks().postObject(id, int(ObjectKind::Coworker), int(ChangeAction::Changed));
+}
+
+void CoworkerListWindow::ShowMenu()
+{
+    PartyListWindow::ShowMenu(QStringLiteral("mnCoworkers"), m_borrowed);
+}

@@ -1,0 +1,126 @@
+#include "parties/FindPhoneDialog.h"
+#include "parties/PartyList.h"
+#include "core/User.h"
+#include "core/Databases.h"
+#include "core/TextHelpers.h"
+#include "core/EditorOpeners.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace {
+constexpr int ClientRow = 1;
+constexpr int CoworkerRow = 2;
+}
+
+FindPhoneDialog::FindPhoneDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmFind_Phone"));
+    WindowRegistry::Register(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Εύρεση αριθμού τηλεφώνου"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(twips(5250), twips(6120));
+    auto* top = new QVBoxLayout(this);
+    auto* frame = new QGroupBox;
+    auto* grid = new QGridLayout(frame);
+    auto* Label1 = new QLabel(QStringLiteral("Πληκτρολογήστε τα πρώτα ψηφία ή ολόκληρο τον αρ. τηλεφώνου. Πατήστε το κουμπί "
+                                             "\"Εύρεση\" για να δειτε σε ποιόν πελάτη ή συνεργάτη αντιστοιχεί."));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    txtPhone = new QLineEdit;
+    txtPhone->setObjectName(QStringLiteral("txtPhone"));
+    cmdFind = new QPushButton(QStringLiteral("Εύρεση"));
+    cmdFind->setObjectName(QStringLiteral("cmdFind"));
+    cmdFind->setEnabled(false);
+    cmdFind->setDefault(true);
+    cmdClose = new QPushButton(QStringLiteral("Κλείσιμο"));
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+    grid->addWidget(Label1, 0, 0, 1, 3);
+    grid->addWidget(txtPhone, 1, 0);
+    grid->addWidget(cmdFind, 1, 1);
+    grid->addWidget(cmdClose, 1, 2);
+    grid->setColumnStretch(0, 1);
+    List = new QTreeWidget;
+    List->setObjectName(QStringLiteral("List"));
+    List->setRootIsDecorated(false);
+    List->setHeaderLabels({QStringLiteral("Όνομα"), QStringLiteral("Τηλέφωνο")});
+    List->header()->resizeSection(0, twips(2040));
+    top->addWidget(frame);
+    top->addWidget(List, 1);
+
+    connect(txtPhone, &QLineEdit::textChanged, this, [this](const QString& t) { cmdFind->setEnabled(!t.trimmed().isEmpty()); });
+    connect(cmdFind, &QPushButton::clicked, this, &FindPhoneDialog::Find);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(List, &QTreeWidget::itemDoubleClicked, this, &FindPhoneDialog::OpenRow);
+}
+
+FindPhoneDialog* FindPhoneDialog::ShowWindow(QWidget* parent)
+{
+    auto* w = qobject_cast<FindPhoneDialog*>(WindowRegistry::Find(QStringLiteral("frmFind_Phone")));
+    if (!w)
+        w = new FindPhoneDialog(parent);
+    w->show();
+    WindowRegistry::BringToFront(w);
+    return w;
+}
+
+void FindPhoneDialog::Find()
+{
+    if (txtPhone->text().trimmed().isEmpty())
+        return;
+    WaitCursor wait;
+    List->clear();
+    txtPhone->setText(txtPhone->text().trimmed());
+    // The typed text is a value, bound as one; its pattern characters keep their meaning, as typed.
+    const QString pattern = txtPhone->text() + u'*';
+    const auto add = [this](int kind, const QVariant& id, const QString& name, const QVariantList& phones) {
+        auto* item = new QTreeWidgetItem(List, {name, JoinNonEmpty(phones)});
+        item->setIcon(0, style()->standardIcon(kind == ClientRow ? QStyle::SP_DirHomeIcon : QStyle::SP_DriveNetIcon));
+        item->setData(0, Qt::UserRole, kind);
+        item->setData(1, Qt::UserRole, id);
+    };
+    // Only the clients the user may see: his own, those without owner, or all with the right.
+    auto clients = dbMain->OpenRecordset(
+        QStringLiteral("SELECT n.cl_id, n.cl_name, n.cl_phone1, n.cl_phone2, n.cl_fax, n.cl_mobile FROM client_names n "
+                       "JOIN clients c ON c.cl_id=n.cl_id "
+                       "WHERE (jetlike(n.cl_phone1,?1) OR jetlike(n.cl_phone2,?1) OR jetlike(n.cl_fax,?1) OR jetlike(n.cl_mobile,?1)) "
+                       "AND (?2 OR c.user_id IS NULL OR c.user_id=?3)"),
+        {pattern, CurrentUser.VIEW_CLIENTS, CurrentUser.ID});
+    for (; !clients->isEOF(); clients->MoveNext())
+        add(ClientRow, clients->Fields(0), NullToEmpty(clients->Fields(1)).toString(),
+            {clients->Fields(2), clients->Fields(3), clients->Fields(4), clients->Fields(5)});
+    auto coworkers = dbUser->OpenRecordset(
+        QStringLiteral("SELECT co_id, co_lname, co_fname, co_phone1, co_phone2, co_fax, co_mobile FROM coworkers "
+                       "WHERE jetlike(co_phone1,?1) OR jetlike(co_phone2,?1) OR jetlike(co_fax,?1) OR jetlike(co_mobile,?1)"),
+        {pattern});
+    for (; !coworkers->isEOF(); coworkers->MoveNext())
+        add(CoworkerRow, coworkers->Fields(0),
+            (NullToEmpty(coworkers->Fields(1)).toString() + u' ' + NullToEmpty(coworkers->Fields(2)).toString()).trimmed(),
+            {coworkers->Fields(3), coworkers->Fields(4), coworkers->Fields(5), coworkers->Fields(6)});
+    if (List->topLevelItemCount() == 0)
+        MsgBox(QStringLiteral("Δεν βρέθηκε πελάτης ή συνεργάτης με τον αριθμό τηλεφώνου που πληκτρολογήσατε."),
+               MsgIcon::Information);
+}
+
+void FindPhoneDialog::OpenRow()
+{
+    const QTreeWidgetItem* item = List->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const qint32 id = item->data(1, Qt::UserRole).toInt();
+    if (item->data(0, Qt::UserRole).toInt() == ClientRow)
+        EditClient(id, QString(), true);
+    else
+        EditCoworker(id);
+}

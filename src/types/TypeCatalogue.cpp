@@ -1,0 +1,360 @@
+#include "types/TypeCatalogue.h"
+#include "core/ReceivedRecords.h"
+#include "core/Databases.h"
+#include "core/SystemHelpers.h"
+#include "core/ElementStrings.h"
+#include "platform/MsgBox.h"
+#include "types/TypeServices.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int WebTableTypes = 6;
+constexpr int WebTableTypeFields = 7;
+constexpr int PostPublished = 4;
+
+bool isPending(qint32 postAction)
+{
+    return postAction == 1 || postAction == 2;
+}
+
+} // namespace
+
+TypeCatalogue& TypeList()
+{
+    static TypeCatalogue list;
+    return list;
+}
+
+void TypeCatalogue::afterCommit(std::function<void()> fn)
+{
+    if (dbMain)
+        dbMain->AfterCommit(std::move(fn));
+    else
+        fn();
+}
+
+void TypeCatalogue::reloadOnRollback()
+{
+    dbMain->OnRollback([this] { LoadTypes(); });
+}
+
+void TypeCatalogue::LoadTypes()
+{
+    Clear();
+    // Without a database the program still starts, with an empty catalogue.
+    if (!dbMain)
+        return;
+    try {
+        auto rs = dbMain->OpenRecordset(u"SELECT * FROM types ORDER BY type_order"_s);
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            for (const char* column : {"type_uid", "type_name", "type_parentid", "type_isstatic", "type_postaction"})
+                if (IsNull(rs->Fields(QString::fromLatin1(column))))
+                    return;
+            auto item = TypeItemPtr::create();
+            item->UID = rs->Fields(u"type_uid"_s).toString();
+            item->ID = qint32(NullToZero(rs->Fields(u"type_id"_s)));
+            item->NameTags = rs->Fields(u"type_name"_s).toString();
+            item->parentID = qint32(NullToZero(rs->Fields(u"type_parentid"_s)));
+            item->IsStatic = ToBool(rs->Fields(u"type_isstatic"_s));
+            item->PostAction = qint32(NullToZero(rs->Fields(u"type_postaction"_s)));
+            item->Order = qint16(NullToZero(rs->Fields(u"type_order"_s)));
+            item->LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
+            item->LoadTypeFields();
+            cache(item);
+        }
+    } catch (const std::exception&) {
+        // A broken row ends the load where it is; what was read stays.
+    }
+}
+
+void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
+{
+    struct Saved
+    {
+        qint32 ID, PostAction;
+        qint64 LastUpdate;
+    } const saved{tpItem->ID, tpItem->PostAction, tpItem->LastUpdate};
+    try {
+        Transaction tx(*dbMain);
+        reloadOnRollback();
+        auto rs = dbMain->OpenRecordset(u"SELECT * FROM types WHERE type_id=?"_s, {tpItem->ID}, RecordsetType::Dynaset);
+        qint32 action;
+        if (rs->isEOF()) {
+            rs->AddNew();
+            tpItem->PostAction = 1;
+            action = TypeServices::ActionAdded;
+        } else {
+            const TypeItemPtr cached = m_byKey.value(tpItem->Key());
+            if (!cached)
+                throw std::runtime_error("The property type to store is not in the catalogue");
+            rs->Edit();
+            if (tpItem->PostAction == PostPublished)
+                tpItem->PostAction = 2;
+            action = TypeServices::ActionChanged;
+            if (cached != tpItem) {
+                cached->NameTags = tpItem->NameTags;
+                cached->parentID = tpItem->parentID;
+                cached->PostAction = tpItem->PostAction;
+            }
+        }
+        rs->SetField(u"type_uid"_s, tpItem->UID);
+        rs->SetField(u"type_name"_s, tpItem->NameTags);
+        rs->SetField(u"type_parentid"_s, tpItem->parentID);
+        rs->SetField(u"type_isstatic"_s, tpItem->IsStatic ? 1 : 0);
+        rs->SetField(u"type_postaction"_s, tpItem->PostAction);
+        if (!fromSync)
+            tpItem->LastUpdate = GetTimeStamp();
+        rs->SetField(u"last_update"_s, tpItem->LastUpdate);
+        rs->SetField(u"update_mode"_s, fromSync ? 2 : 0);
+        rs->Update();
+        if (action == TypeServices::ActionAdded) {
+            tpItem->ID = qint32(rs->LastModifiedId());
+            afterCommit([this, tpItem] { cache(tpItem); });
+        }
+        const qint32 id = tpItem->ID;
+        TypeServices::NotifyChange(TypeServices::KindType, id, action);
+        TypeServices::LogLanChange(id, TypeServices::KindType, action);
+        afterCommit([this, id, action] { emit Changed(id, action); });
+        tx.Commit();
+    } catch (...) {
+        tpItem->ID = saved.ID;
+        tpItem->PostAction = saved.PostAction;
+        tpItem->LastUpdate = saved.LastUpdate;
+        throw;
+    }
+}
+
+bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
+{
+    const TypeItemPtr item = m_byKey.value(keyOf(ID));
+    if (!item)
+        return false;
+    // Partners may not take away a type this office still uses, no more than the type window may.
+    if (SyncMode && item->dbCountEstates() + item->dbCountRequests() > 0) {
+        MsgBox(u"Η διαγραφή του είδους  \""_s + item->TypeName(u"GR"_s) + u"\" δεν είναι δυνατή."_s + u"\n"_s
+                   + u"Υπάρχουν ακίνητα ή ζητήσεις ακινήτων που έχουν συσχετιστεί με αυτό το είδος."_s,
+               MsgIcon::Information, MsgButtons::Ok, u"Διαγραφή Είδους"_s);
+        return false;
+    }
+    Transaction userTx(*dbUser);
+    Transaction mainTx(*dbMain);
+    reloadOnRollback();
+    const QList<TypeItemPtr> items = m_items;
+    auto remove = [this, SyncMode](const TypeItemPtr& victim) {
+        const qint32 id = victim->ID;
+        afterCommit([this, id] { emit Changed(id, TypeServices::ActionDeleted); });
+        victim->dbRemoveType(SyncMode);
+        TypeServices::NotifyChange(TypeServices::KindType, id, TypeServices::ActionDeleted);
+        afterCommit([this, id] { uncache(id); });
+    };
+    for (const TypeItemPtr& child : items)
+        if (child->parentID == ID)
+            remove(child);
+    remove(item);
+    userTx.Commit();
+    mainTx.Commit();
+    return true;
+}
+
+void TypeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
+{
+    if (Action == TypeServices::ActionAdded || Action == TypeServices::ActionChanged) {
+        auto rs = dbMain->OpenRecordset(u"SELECT * FROM types WHERE type_id=?"_s, {ID});
+        if (!rs->isEOF()) {
+            const int index = GetIndexByID(ID);
+            TypeItemPtr item = index > 0 ? m_items.at(index - 1) : TypeItemPtr();
+            if (!item) {
+                item = TypeItemPtr::create();
+                item->ID = qint32(NullToZero(rs->Fields(u"type_id"_s)));
+                item->UID = NullToEmpty(rs->Fields(u"type_uid"_s)).toString();
+                cache(item);
+                Action = TypeServices::ActionAdded;
+            }
+            item->NameTags = NullToEmpty(rs->Fields(u"type_name"_s)).toString();
+            item->parentID = qint32(NullToZero(rs->Fields(u"type_parentid"_s)));
+            item->IsStatic = ToBool(rs->Fields(u"type_isstatic"_s));
+            item->PostAction = qint32(NullToZero(rs->Fields(u"type_postaction"_s)));
+            item->LoadTypeFields();
+        }
+    } else if (Action == TypeServices::ActionDeleted) {
+        if (const TypeItemPtr item = m_byKey.value(keyOf(ID))) {
+            item->Clear();
+            uncache(ID);
+        }
+    }
+    afterCommit([this, ID, Action] { emit Changed(ID, Action); });
+}
+
+int TypeCatalogue::ListCount(qint32 typeID) const
+{
+    if (typeID == 0)
+        return int(m_items.size());
+    return int(std::count_if(m_items.cbegin(), m_items.cend(), [typeID](const TypeItemPtr& i) { return i->parentID == typeID; }));
+}
+
+void TypeCatalogue::Clear()
+{
+    for (const TypeItemPtr& item : m_items)
+        item->ClearFields();
+    clearCache();
+}
+
+QString TypeCatalogue::FullPath(qint32 ID, const QString& LangKey) const
+{
+    if (ID == 0)
+        return QString();
+    const TypeItemPtr item = List(keyOf(ID));
+    const QString name = item->TypeName(LangKey);
+    if (item->parentID > 0)
+        return List(keyOf(item->parentID))->TypeName(LangKey) + u" \u203A "_s + name;
+    return name;
+}
+
+QString TypeCatalogue::GetFieldPath(qint32 fldID) const
+{
+    const qint32 owner = GetFieldTypeID(fldID);
+    return owner ? FullPath(owner, u"GR"_s) : QString();
+}
+
+qint32 TypeCatalogue::GetFieldTypeID(qint32 fldID) const
+{
+    for (const TypeItemPtr& item : m_items)
+        for (int f = 1; f <= item->FieldCount(); ++f)
+            if (item->Fields(f)->ID == fldID)
+                return item->ID;
+    return 0;
+}
+
+QString TypeCatalogue::fieldChunk(const TypeFieldItem& field) const
+{
+    const QString data = MakeXMLElement(u"id"_s, field.ID) + MakeXMLElement(u"name"_s, MakeLangXML(field.CaptionTags))
+        + MakeXMLElement(u"parent"_s, field.typeID) + MakeXMLElement(u"ftype"_s, field.FieldType == FieldSingle ? 1 : 2);
+    return MakeChunk(WebTableTypeFields, field.PostAction, data);
+}
+
+QString TypeCatalogue::GetItemsToPost() const
+{
+    // A snapshot of the cache: a remote change arriving meanwhile cannot shift the walk.
+    const QList<TypeItemPtr> items = m_items;
+    QString result;
+    for (const TypeItemPtr& item : items) {
+        if (!isPending(item->PostAction))
+            continue;
+        const QString data = MakeXMLElement(u"id"_s, item->ID) + MakeXMLElement(u"name"_s, MakeLangXML(item->NameTags))
+            + MakeXMLElement(u"parent"_s, item->parentID) + MakeXMLElement(u"order"_s, item->Order);
+        QString text = MakeChunk(WebTableTypes, item->PostAction, data);
+        for (int f = 1; f <= item->FieldCount(); ++f) {
+            const TypeFieldPtr field = item->Fields(f);
+            if (field->WebField && isPending(field->PostAction))
+                text += fieldChunk(*field);
+        }
+        result += text;
+    }
+    return result;
+}
+
+QString TypeCatalogue::GetFieldsToPost() const
+{
+    const QList<TypeItemPtr> items = m_items;
+    QString result;
+    for (const TypeItemPtr& item : items) {
+        if (item->PostAction != PostPublished)
+            continue;
+        for (int f = 1; f <= item->FieldCount(); ++f) {
+            const TypeFieldPtr field = item->Fields(f);
+            if (field->WebField && isPending(field->PostAction))
+                result += fieldChunk(*field);
+        }
+    }
+    return result;
+}
+
+bool TypeCatalogue::UpdatePosted(const QString& inData)
+{
+    Transaction tx(*dbMain);
+    reloadOnRollback();
+    const bool ok = ForEachPublished(
+        inData, [](int table) { return table == WebTableTypes || table == WebTableTypeFields; },
+        [this](int table, qint32 id) {
+            if (table == WebTableTypes) {
+                List(keyOf(id))->PostAction = PostPublished;
+                dbMain->Execute(u"UPDATE types SET type_postaction=?, last_update=? WHERE type_id=?"_s,
+                                {PostPublished, GetTimeStamp(), id});
+            } else {
+                List(keyOf(GetFieldTypeID(id)))->Fields(keyOf(id))->PostAction = PostPublished;
+                dbMain->Execute(u"UPDATE type_fields SET field_postaction=?, last_update=? WHERE field_id=?"_s,
+                                {PostPublished, GetTimeStamp(), id});
+            }
+        });
+    tx.Commit();
+    return ok;
+}
+
+void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+{
+    Q_UNUSED(objAction);
+    auto consume = [&objUID] {
+        dbUser->Execute(u"DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {objUID, TypeServices::KindType});
+    };
+    auto report = [&objUID](qint64 number, const QString& description) {
+        ReportReceivedFailure(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων είδους από την παραλαβή."_s,
+                              u"clsTypeList.SyncUpdate"_s, objUID, number, description);
+    };
+    try {
+        if (!IsValidUID(objUID))
+            throw RefusedRecord("The received type has a malformed uid");
+        const int index = GetIndexByUID(objUID);
+        const TypeItemPtr item = index > 0 ? m_items.at(index - 1) : TypeItemPtr::create();
+        const qint64 received = GetXMLValue(objData, u"update"_s, 2).toLongLong();
+        const QString fields = GetXMLValue(objData, u"fields"_s, 1).toString();
+        {
+            Transaction tx(*dbMain);
+            reloadOnRollback();
+            if (item->LastUpdate < received || item->ID == 0) {
+                const QString parentUid = GetXMLValue(objData, u"parent"_s, 1).toString();
+                qint32 parent = 0;
+                if (!parentUid.isEmpty()) {
+                    if (!IsValidUID(parentUid))
+                        throw RefusedRecord("The received type names a malformed category uid");
+                    bool found = false;
+                    parent = qint32(NullToZero(dbMain->Scalar(u"SELECT type_id FROM types WHERE type_uid=?"_s, {parentUid}, &found)));
+                    if (!found)
+                        throw std::runtime_error("The category of the received type is not known here");
+                }
+                item->UID = objUID;
+                item->NameTags = GetXMLValue(objData, u"name"_s, 1).toString();
+                item->IsStatic = GetXMLValue(objData, u"isstatic"_s, 2).toLongLong() == 1;
+                item->PostAction = qint32(GetXMLValue(objData, u"postaction"_s, 2).toLongLong());
+                item->Order = qint16(GetXMLValue(objData, u"order"_s, 2).toLongLong());
+                item->LastUpdate = received;
+                item->parentID = parent;
+                UpdateType(item, true);
+            }
+            item->ApplyReceivedFields(fields);
+            tx.Commit();
+        }
+        // Asked only now: no question may wait on the user while the write lock is held.
+        if (!fields.isEmpty()) {
+            item->RemoveFieldsNotReceived(fields);
+            item->LoadTypeFields();
+        }
+        consume();
+    } catch (const RefusedRecord& e) {
+        report(0, QString::fromUtf8(e.what()));
+        consume();
+    } catch (const DatabaseError& e) {
+        report(e.code(), e.message());
+    } catch (const std::exception& e) {
+        report(0, QString::fromUtf8(e.what()));
+    }
+}
+
+void TypeCatalogue::StampType(qint32 typeID, qint64 stamp)
+{
+    if (const TypeItemPtr item = m_byKey.value(keyOf(typeID)))
+        item->LastUpdate = stamp;
+    dbMain->Execute(u"UPDATE types SET last_update=?, update_mode=0 WHERE type_id=?"_s, {stamp, typeID});
+}
+

@@ -1,0 +1,50 @@
+#pragma once
+// The catalogue of property categories and types: the whole table `types` with every item's fields,
+// written through to the database, announced to the other stations and the LAN journal, handed to
+// web publishing and updated from partners. One shared instance, TypeList().
+
+#include "types/TypeItem.h"
+
+#include "core/CatalogueCache.h"
+
+#include <QObject>
+
+class TypeCatalogue : public QObject, public CatalogueCache<TypeItem>
+{
+    Q_OBJECT
+
+public:
+    void LoadTypes();
+    // Inserts the item's row when the database has none of its ID, else edits it.
+    void UpdateType(const TypeItemPtr& tpItem, bool fromSync = false);
+    // Removes the item, and for a category its types. A deletion received from partners (SyncMode)
+    // is refused with a message while estates or requests use the item; false then.
+    bool RemoveType(qint32 ID, bool SyncMode = false);
+    // Another station changed the row: brings the cache in line. Nothing is written.
+    void RemoteUpdate(qint32 ID, qint32 Action);
+    int ListCount(qint32 typeID = 0) const;
+    void Clear();
+    // A type as its category's name, " › " and its own; a category alone; "" for 0.
+    QString FullPath(qint32 ID, const QString& LangKey = QStringLiteral("GR")) const;
+    QString GetFieldPath(qint32 fldID) const;
+    qint32 GetFieldTypeID(qint32 fldID) const;
+    QString GetItemsToPost() const;
+    QString GetFieldsToPost() const;
+    bool UpdatePosted(const QString& inData);
+    // Applies one type received from partners and consumes its sync_get row; reports its own errors.
+    void SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData);
+
+    // A field of the type was stored or removed: the type counts as changed and not yet sent.
+    void StampType(qint32 typeID, qint64 stamp);
+
+signals:
+    void Changed(qint32 ID, qint32 Action);
+
+private:
+    QString fieldChunk(const TypeFieldItem& field) const;
+    // Events and the cache changes around them wait for the commit; a rollback reloads the cache.
+    void afterCommit(std::function<void()> fn);
+    void reloadOnRollback();
+};
+
+TypeCatalogue& TypeList();

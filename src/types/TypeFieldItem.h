@@ -1,0 +1,67 @@
+#pragma once
+// One type-specific field of a property category or type, the kinds a field can have and the text
+// forms in which the values of estates are stored.
+
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The database's data-type codes. The field editor offers every kind but FieldLong; the value
+// forms also read the code 20 as FieldLong.
+enum FieldKind : qint32 {
+    FieldYesNo = 1,
+    FieldLong = 4,
+    FieldCurrency = 5,
+    FieldSingle = 6,
+    FieldDate = 8,
+    FieldText = 10,
+};
+constexpr qint32 FieldLongAlias = 20;
+
+// The kind's name in the field editor and the field list; "" for a kind the editor does not offer.
+QString FieldKindLabel(qint32 kind);
+// The words a yes/no default is stored as.
+QString YesText();
+QString NoText();
+
+// A number typed or stored in the user's locale (a plain C-locale number is accepted as well).
+std::optional<double> ParseFieldNumber(const QString& text);
+// The stored text of a number of that kind, in the user's locale without grouping: a whole number
+// for FieldLong, up to 4 decimals for currency, 7 significant digits for a single. Never an exponent.
+QString FieldNumberText(double value, qint32 kind);
+// A stored value converted for a field whose kind changed; Null when it does not convert.
+QVariant ConvertFieldValue(const QVariant& stored, qint32 newKind);
+
+class TypeFieldItem
+{
+public:
+    TypeFieldItem();
+
+    QString UID;
+    qint32 ID = 0;
+    qint32 typeID = 0;
+    QString CaptionTags;
+    qint32 FieldType = FieldText;
+    QVariant Value;
+    bool IsStatic = false;
+    bool WebField = true;
+    bool PrintField = true;
+    qint16 ViewOrder = 0;
+    QString Tag;
+    qint32 PostAction = 1;
+    QString LastUpdate;
+
+    QString Key() const { return QStringLiteral("ID") + QString::number(ID); }
+    QString Caption(const QString& LangKey = QStringLiteral("GR")) const;
+    void setCaption(const QString& LangKey, const QString& New_Caption);
+
+    // Writes the field, keeps its web state and removal queue right, stamps and journals it and its
+    // type, and converts the stored values when the kind changed. One transaction per database.
+    void dbUpdateField();
+    // Deletes the field and its values in every estate, queues its web removal when it was ever
+    // published, stamps and journals its type.
+    void dbRemoveField();
+};
+
+using TypeFieldPtr = QSharedPointer<TypeFieldItem>;

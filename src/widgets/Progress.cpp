@@ -1,0 +1,52 @@
+#include "widgets/Progress.h"
+#include "widgets/ProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace {
+// Not owned by a smart pointer: a window still up when the program ends must not be deleted after the
+// application object is gone.
+QPointer<ProgressDialog> window;
+QElapsedTimer sinceYield;
+
+void yieldNow()
+{
+    QCoreApplication::processEvents();
+    sinceYield.start();
+}
+}
+
+void ShowProgress(const QString& title, const QString& label, int& maxValue, bool disableCancel)
+{
+    if (!window)
+        window = new ProgressDialog;
+    window->Initialize(title, label, maxValue, !disableCancel);
+    window->repaint();
+    yieldNow();
+}
+
+void UpdateProgress(int value, const QString& label)
+{
+    if (!window)
+        return;
+    window->Update(value, label);
+    // Long lists call this for every row; painting and yielding each time would cost more than the job.
+    if (!sinceYield.isValid() || sinceYield.hasExpired(50))
+        yieldNow();
+}
+
+void CloseProgress()
+{
+    if (!window)
+        return;
+    window->Terminate();
+    delete window;
+    yieldNow();
+}
+
+ProgressDialog* ProgressWindow()
+{
+    return window;
+}

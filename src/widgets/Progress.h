@@ -1,0 +1,17 @@
+#pragma once
+// The three calls through which long jobs show the shared progress window.
+
+#include <QString>
+
+class ProgressDialog;
+
+// Shows the progress window. A job started while another one's window is still up (a click inside the
+// first job's yield) takes that window over instead of waiting for it to close, which could never happen.
+// A maximum of 0 becomes 1, in the caller's variable too.
+void ShowProgress(const QString& title, const QString& label, int& maxValue, bool disableCancel);
+// Moves the bar; an empty label keeps the text. Yields to the event loop at most every 50 ms.
+void UpdateProgress(int value, const QString& label = {});
+void CloseProgress();
+
+// The window while it is loaded, else nullptr.
+ProgressDialog* ProgressWindow();

@@ -1,0 +1,241 @@
+#include "core/LangTaggedText.h"
+#include "core/GlobalItem.h"
+#include "core/ElementStrings.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_ElementStrings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetLanguageCodesSource({}); }
+
+    void getXMLValue_data()
+    {
+        QTest::addColumn<QVariant>("text");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant null;
+        QTest::newRow("first of two") << QVariant("<a>1</a><a>2</a>") << "a" << 1 << QVariant("1");
+        QTest::newRow("blanks kept") << QVariant("<a>  x</a>") << "a" << 1 << QVariant("  x");
+        QTest::newRow("blanks as text") << QVariant("<a>  </a>") << "a" << 1 << QVariant("  ");
+        QTest::newRow("blanks as number") << QVariant("<a>  </a>") << "a" << 2 << QVariant(0);
+        QTest::newRow("empty as number") << QVariant("<a></a>") << "a" << 2 << QVariant(0);
+        QTest::newRow("number is text") << QVariant("<n>42</n>") << "n" << 2 << QVariant("42");
+        QTest::newRow("inner elements") << QVariant("<lang><id>1</id></lang>") << "lang" << 1 << QVariant("<id>1</id>");
+        QTest::newRow("nested same name") << QVariant("<a><a>x</a></a>") << "a" << 1 << QVariant("<a>x");
+        QTest::newRow("tag case") << QVariant("<A>x</A>") << "a" << 1 << QVariant(QString());
+        QTest::newRow("unclosed") << QVariant("<a>x") << "a" << 1 << QVariant(QString());
+        QTest::newRow("unopened") << QVariant("x</a>") << "a" << 2 << QVariant(0);
+        QTest::newRow("reversed") << QVariant("</a>x<a>") << "a" << 1 << QVariant(QString());
+        QTest::newRow("reversed as number") << QVariant("</a>5<a>") << "a" << 2 << QVariant(0);
+        QTest::newRow("close before a later pair") << QVariant("</a><a>x</a>") << "a" << 4 << QVariant(false);
+        for (const auto& [name, text] : {std::pair{"null", null}, std::pair{"missing", QVariant("<b>1</b>")}}) {
+            QTest::addRow("%s kind 1", name) << text << "a" << 1 << QVariant(QString());
+            QTest::addRow("%s kind 2", name) << text << "a" << 2 << QVariant(0);
+            QTest::addRow("%s kind 3", name) << text << "a" << 3 << QVariant(0.0);
+            QTest::addRow("%s kind 4", name) << text << "a" << 4 << QVariant(false);
+            QTest::addRow("%s kind 5", name) << text << "a" << 5 << QVariant();
+        }
+    }
+    void getXMLValue()
+    {
+        QFETCH(QVariant, text);
+        QFETCH(QString, tag);
+        QFETCH(int, kind);
+        QFETCH(QVariant, expected);
+        const QVariant value = GetXMLValue(text, tag, kind);
+        QCOMPARE(value.typeId(), expected.typeId());
+        QCOMPARE(value, expected);
+    }
+
+    void escapedElements_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("markup") << QVariant("a<b & \"c\"") << "<t>a&lt;b &amp; &quot;c&quot;</t>" << "a<b & \"c\"";
+        QTest::newRow("apostrophe and >") << QVariant("it's > x") << "<t>it&apos;s &gt; x</t>" << "it's > x";
+        QTest::newRow("euro stays an entity") << QVariant(u"5 €"_s) << "<t>5 &euro;</t>" << "5 &euro;";
+        QTest::newRow("entity escaped again") << QVariant("&lt;") << "<t>&amp;lt;</t>" << "&lt;";
+        QTest::newRow("null") << QVariant() << "<t></t>" << "";
+        QTest::newRow("number") << QVariant(12) << "<t>12</t>" << "12";
+    }
+    void escapedElements()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, element);
+        QFETCH(QString, readBack);
+        QCOMPARE(MakeXMLElementEscaped(QStringLiteral("t"), value), element);
+        QCOMPARE(GetXMLText(element, QStringLiteral("t")), readBack);
+    }
+
+    void plainElementsAndUnescape()
+    {
+        QCOMPARE(MakeXMLElement(QStringLiteral("id"), QVariant()), QStringLiteral("<id></id>"));
+        QCOMPARE(MakeXMLElement(QStringLiteral("d"), QStringLiteral("<x>&</x>")), QStringLiteral("<d><x>&</x></d>"));
+        QCOMPARE(GetXMLText(QVariant(), QStringLiteral("t")), QString());
+        QCOMPARE(GetXMLText(QStringLiteral("<t>x"), QStringLiteral("t")), QString());
+        // &amp; goes last, so a double-escaped entity comes back one level only.
+        QCOMPARE(XMLUnescape(QStringLiteral("&amp;lt; &apos;&quot;&gt; &euro;")), QStringLiteral("&lt; '\"> &euro;"));
+    }
+
+    void splitXMLElements_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("three") << "<x>1</x><x>2</x><x>3</x>" << QStringList{"<x>1</x>", "<x>2</x>", "<x>3</x>", ""};
+        QTest::newRow("trailing piece") << "<x>1</x>tail" << QStringList{"<x>1</x>", "tail"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("no closing tag") << "<y>1</y>" << QStringList{"<y>1</y>"};
+    }
+    void splitXMLElements()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QCOMPARE(SplitXMLElements(text, QStringLiteral("x")), items);
+    }
+
+    void urlEncode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("percent") << "100%" << "100%25";
+        QTest::newRow("equals and plus") << "a=b+c" << "a%3Db%2Bc";
+        QTest::newRow("blank and ampersand") << "a b&c" << "a%20b%26c";
+        QTest::newRow("escape not encoded twice") << "%20" << "%2520";
+        QTest::newRow("greek and line break pass") << u"Άλφα\nβ?/"_s << u"Άλφα\nβ?/"_s;
+    }
+    void urlEncode()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoded);
+        QCOMPARE(URLEncode(text), encoded);
+    }
+
+    void makeChunk_data()
+    {
+        QTest::addColumn<int>("table");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("chunk");
+        QTest::newRow("objects update") << 9 << 2
+                                        << "<chunk><table>objects</table><action>update</action><data><id>5</id></data></chunk>";
+        QTest::newRow("countries delete") << 1 << 3
+                                          << "<chunk><table>countries</table><action>delete</action><data><id>5</id></data></chunk>";
+        QTest::newRow("table 12") << 12 << 1 << "<chunk><table></table><action>add</action><data><id>5</id></data></chunk>";
+        QTest::newRow("zeros") << 0 << 0 << "<chunk><table></table><action></action><data><id>5</id></data></chunk>";
+        QTest::newRow("action 4") << 11 << 4 << "<chunk><table>requests</table><action></action><data><id>5</id></data></chunk>";
+    }
+    void makeChunk()
+    {
+        QFETCH(int, table);
+        QFETCH(int, action);
+        QFETCH(QString, chunk);
+        QCOMPARE(MakeChunk(table, action, QStringLiteral("<id>5</id>")), chunk);
+    }
+
+    void isPublishTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("number");
+        QTest::newRow("countries") << "countries" << 1;
+        QTest::newRow("scopes") << "scopes" << 5;
+        QTest::newRow("type_fields_def") << "type_fields_def" << 7;
+        QTest::newRow("requests") << "requests" << 11;
+        QTest::newRow("upper case") << "SCOPES" << 0;
+        QTest::newRow("other") << "estates" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void isPublishTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, number);
+        QCOMPARE(IsPublishTable(name), number);
+    }
+
+    void makeLangXML()
+    {
+        QCOMPARE(MakeLangXML(QStringLiteral("<GR>α</GR>")), QString());   // no language installed yet
+        SetLanguageCodesSource([] { return QStringList{"GR", "UK"}; });
+        QCOMPARE(MakeLangXML(u"<UK>b&c</UK><GR>α</GR>"_s),
+                 u"<lang><id>1</id><text>α</text></lang><lang><id>2</id><text>b&amp;c</text></lang>"_s);
+        QCOMPARE(MakeLangXML(u"<GR>α</GR>"_s),
+                 u"<lang><id>1</id><text>α</text></lang><lang><id>2</id><text></text></lang>"_s);
+        QCOMPARE(MakeLangXML(QVariant()), QString());
+    }
+
+    void makeLangXML2()
+    {
+        SetLanguageCodesSource([] { return QStringList{"GR", "UK"}; });
+        QCOMPARE(MakeLangXML2(u"<GR>Τ</GR><UK>T\"</UK>"_s, u"<UK>x</UK>"_s),
+                 u"<lang><id>1</id><title>Τ</title><text></text></lang>"
+                 u"<lang><id>2</id><title>T&quot;</title><text>x</text></lang>"_s);
+        QCOMPARE(MakeLangXML2(QVariant(), u"<GR>κ</GR>"_s),
+                 u"<lang><id>1</id><title></title><text>κ</text></lang><lang><id>2</id><title></title><text></text></lang>"_s);
+        QCOMPARE(MakeLangXML2(u"<GR>Τ</GR>"_s, QVariant()), QString());
+    }
+
+    void globalItemKey()
+    {
+        GlobalItem item;
+        QCOMPARE(item.Key(), QStringLiteral("ID0"));
+        QVERIFY(item.Tag.isNull());
+        item.ID = 42;
+        QCOMPARE(item.Key(), QStringLiteral("ID42"));
+    }
+
+    void readLangTaggedText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("greek") << u"<GR>Σπίτι</GR><UK>House</UK>"_s << "GR" << u"Σπίτι"_s;
+        QTest::newRow("english missing") << u"<GR>Σπίτι</GR>"_s << "UK" << "";
+        QTest::newRow("empty value") << "" << "GR" << "";
+        QTest::newRow("plain text") << "Villa" << "GR" << "";
+        QTest::newRow("lower-case tag") << "<gr>x</gr>" << "GR" << "";
+        QTest::newRow("blanks kept") << "<UK> a </UK>" << "UK" << " a ";
+    }
+    void readLangTaggedText()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QCOMPARE(GetLangTaggedText(value, code), text);
+    }
+
+    void writeLangTaggedText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("english after greek") << u"<GR>Σπίτι</GR>"_s << "UK" << "House" << u"<GR>Σπίτι</GR><UK>House</UK>"_s;
+        QTest::newRow("new greek moves to the end") << "<GR>a</GR><UK>b</UK>" << "GR" << "c" << "<UK>b</UK><GR>c</GR>";
+        QTest::newRow("same text moves") << "<GR>a</GR><UK>b</UK>" << "GR" << "a" << "<UK>b</UK><GR>a</GR>";
+        QTest::newRow("empty removes") << "<GR>a</GR><UK>b</UK>" << "UK" << "" << "<GR>a</GR>";
+        QTest::newRow("blanks kept") << "" << "GR" << " a " << "<GR> a </GR>";
+        QTest::newRow("empty greek element") << "<GR></GR><UK>b</UK>" << "GR" << "x" << "<UK>b</UK><GR>x</GR>";
+        QTest::newRow("every copy removed") << "<GR>a</GR><UK>b</UK><GR>a</GR>" << "GR" << "c" << "<UK>b</UK><GR>c</GR>";
+        QTest::newRow("plain text kept") << "Villa" << "GR" << "x" << "Villa<GR>x</GR>";
+        QTest::newRow("lower-case tag is another") << "<gr>a</gr>" << "GR" << "b" << "<gr>a</gr><GR>b</GR>";
+        QTest::newRow("purge missing language") << "<GR>a</GR>" << "UK" << "" << "<GR>a</GR>";
+    }
+    void writeLangTaggedText()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        const QString written = SetLangTaggedText(value, code, text);
+        QCOMPARE(written, result);
+        QCOMPARE(GetLangTaggedText(written, code), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ElementStrings)
+#include "tst_elementstrings.moc"
