@@ -258,7 +258,7 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
 QString Client::GetDocument() const
 {
     // Names and notes may come from partners: they are shown as text, never read as markup.
-    const auto esc = [](const QString& s) { return s.toHtmlEscaped(); };
+    const auto esc = HtmlText;
     QString roles;
     for (int i = 0; i < ClientRoleFlags::Count; ++i)
         if (Flags(i))
@@ -283,7 +283,7 @@ QString Client::GetDocument() const
     doc += row(QStringLiteral("    <td class='textb'>ΗΜ. ΚΑΤΑΧΩΡΗΣΗΣ:</td>"), text, InDate.toString(QStringLiteral("dd/MM/yyyy")));
     if (!Notes.isEmpty())
         doc += row(QStringLiteral("    <td class='textb'>ΣΗΜΕΙΩΣΕΙΣ:</td>"), text,
-                   esc(Notes).replace(u'\n', QStringLiteral("<br>")));
+                   esc(Notes));
     doc += QStringLiteral("</table>");
     return doc;
 }

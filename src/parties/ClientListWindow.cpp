@@ -9,6 +9,7 @@
 #include "core/Databases.h"
 #include "core/EditorOpeners.h"
 #include "core/Settings.h"
+#include "core/TextHelpers.h"
 #include "widgets/Progress.h"
 #include "widgets/TBarText.h"
 #include "platform/AppServices.h"
@@ -270,7 +271,7 @@ void ClientListWindow::PrintList()
         ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, true);
         // Names and addresses may come from partners: shown as text, never read as markup.
         const auto cell = [](const QString& content) { return QStringLiteral("    <td class='cell'>") + content + QStringLiteral("</td>"); };
-        const auto nbsp = [](const QVariant& v) { return IsNull(v) || v.toString().isEmpty() ? QStringLiteral("&nbsp;") : v.toString().toHtmlEscaped(); };
+        const auto nbsp = [](const QVariant& v) { return IsNull(v) || v.toString().isEmpty() ? QStringLiteral("&nbsp;") : HtmlText(v.toString()); };
         body = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='3' align='center'>  <tr valign='top'>");
         for (const char* h : {"ΟΝΟΜΑ", "ΔΙΕΥΘΥΝΣΗ", "ΠΟΛΗ", "Τ.Κ.", "ΤΗΛΕΦΩΝΑ", "ΚΙΝΗΤΟ", "FAX", "EMAL"})
             body += QStringLiteral("    <td class='cellb'>") + QString::fromUtf8(h) + QStringLiteral("</td>");
@@ -279,9 +280,9 @@ void ClientListWindow::PrintList()
         for (const QVariantList& r : rows) {
             const QString phones = (NullToEmpty(r[5]).toString() + QStringLiteral("   ") + NullToEmpty(r[6]).toString()).trimmed();
             const QString phoneCell = phones.isEmpty() ? QStringLiteral("&nbsp;")
-                                                       : phones.toHtmlEscaped().replace(QStringLiteral("   "), QStringLiteral("<br>"));
+                                                       : HtmlText(phones).replace(QStringLiteral("   "), QStringLiteral("<br>"));
             body += QStringLiteral("  <tr valign='top'>")
-                + cell((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed().toHtmlEscaped())
+                + cell(HtmlText((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed()))
                 + cell(nbsp(r[2])) + cell(nbsp(r[3])) + cell(nbsp(r[4])) + cell(phoneCell) + cell(nbsp(r[8]))
                 + cell(nbsp(r[7])) + cell(nbsp(r[9])) + QStringLiteral("  </tr>");
             UpdateProgress(++i);
