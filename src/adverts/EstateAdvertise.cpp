@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -108,15 +109,17 @@ EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
     List->setFixedWidth(170);
     List->installEventFilter(this);
 
+    // Each label sits on its box; the editor and the preview share the height left.
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
     left->addWidget(frTpl);
-    left->addWidget(lblTitle);
-    left->addWidget(txtAdvTitle);
-    left->addWidget(lblEdit);
-    left->addWidget(txtEdit, 1);
-    left->addWidget(lblPreview);
-    left->addWidget(txtPreview, 1);
+    for (auto [label, box, stretch] : {std::tuple<QWidget*, QWidget*, int>{lblTitle, txtAdvTitle, 0},
+                                       {lblEdit, txtEdit, 1}, {lblPreview, txtPreview, 1}}) {
+        left->addSpacing(4);
+        left->addWidget(label);
+        left->addWidget(box, stretch);
+    }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(left, 1);
