@@ -358,7 +358,12 @@ bool ClientEditor::SaveClient()
                                       "τουλάχιστον το επίθετό του.")))
         return false;
     CopyControlsToClient();
-    return cItem->Save();
+    if (!cItem->Save())
+        return false;
+    // A changed name or occupation longer than its column was cut: the window shows what is stored.
+    cmbFName->setCurrentText(cItem->FName);
+    cmbOccup->setCurrentText(cItem->Occup);
+    return true;
 }
 
 void ClientEditor::CopyControlsToClient()

@@ -143,6 +143,8 @@ bool CoworkerEditor::SaveCoworker()
         return false;
     CopyControlsToCoworker();
     cItem->Save();
+    // A changed occupation longer than its column was cut: the window shows what is stored.
+    cmbOccup->setCurrentText(cItem->Occup);
     return true;
 }
 

@@ -131,6 +131,12 @@ private slots:
         const QString email = QString(32, u'e') + QStringLiteral("@x.gr");
         dbMain->Execute(QStringLiteral("UPDATE clients SET cl_firstname=?, cl_occup=?, cl_afm=?, cl_email=? WHERE cl_id=?"),
                         {QString(25, u'φ'), QString(45, u'ο'), QStringLiteral("123456789012"), email, id});
+        const auto stored = [id] {
+            return dbMain->Scalar(QStringLiteral("SELECT cl_firstname || '|' || cl_occup || '|' || cl_afm || '|' || cl_email "
+                                                 "|| '|' || cl_city FROM clients WHERE cl_id=?"), {id})
+                .toString()
+                .split(u'|');
+        };
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         OnDialog([&](QDialog* d) {
@@ -139,6 +145,17 @@ private slots:
             QTest::keyClicks(child<QLineEdit>(d, "txtCity"), QStringLiteral("Patra"));
             QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
             QCOMPARE(msgs.lastText(), QStringLiteral("Ο πελάτης καταχωρήθηκε επιτυχώς."));
+            QCOMPARE(stored(), (QStringList{QString(25, u'φ'), QString(45, u'ο'), QStringLiteral("123456789012"), email,
+                                            QStringLiteral("Patra")}));
+
+            // Shortened but still too long: the save cuts it, and the window shows what was stored.
+            auto* fname = child<QComboBox>(d, "cmbFName")->lineEdit();
+            fname->end(false);
+            QTest::keyClick(fname, Qt::Key_Backspace);
+            msgs.expect(MsgResult::Ok);
+            QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
+            QCOMPARE(fname->text(), QString(20, u'φ'));
+            QCOMPARE(stored().first(), QString(20, u'φ'));
 
             // What is typed stops at the width the save keeps.
             const struct { QLineEdit* box; int width; } limits[] = {
@@ -154,12 +171,6 @@ private slots:
             d->reject();
         });
         QCOMPARE(EditClient(id, QString(), true), id);
-        const QStringList stored = dbMain->Scalar(QStringLiteral("SELECT cl_firstname || '|' || cl_occup || '|' || cl_afm || '|' "
-                                                                 "|| cl_email || '|' || cl_city FROM clients WHERE cl_id=?"), {id})
-                                       .toString()
-                                       .split(u'|');
-        QCOMPARE(stored, (QStringList{QString(25, u'φ'), QString(45, u'ο'), QStringLiteral("123456789012"), email,
-                                      QStringLiteral("Patra")}));
     }
 
     void editorRefusesAnotherUsersClientWithoutTheRight()
