@@ -44,6 +44,7 @@ Client::Client(QObject* parent) : QObject(parent)
 }
 
 // The fields one by one: joined without a separator, text moved between neighbours would look unchanged.
+// SnapFName and SnapOccup point into this order.
 QStringList Client::Snapshot() const
 {
     QStringList s{LName, FName, AFM, DOY, ADT, Occup, m_phone[0], m_phone[1], Fax, Mobile,
@@ -127,8 +128,8 @@ bool Client::Save()
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
-        FName = FName.left(20);
-        Occup = Occup.left(40);
+        CutChanged(FName, m_snapshot.at(SnapFName), 20);
+        CutChanged(Occup, m_snapshot.at(SnapOccup), 40);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("cl_notes"), EmptyToNull(TrimLines(Notes)));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)

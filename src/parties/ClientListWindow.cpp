@@ -10,6 +10,8 @@
 #include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
+#include "widgets/GridLines.h"
+#include "widgets/OptionalDateEdit.h"
 #include "widgets/Progress.h"
 #include "widgets/TBarText.h"
 #include "platform/AppServices.h"
@@ -18,7 +20,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,26 +29,6 @@
 #include <QVBoxLayout>
 
 using namespace PartyListWindow;
-
-namespace {
-// A date picker left empty shows its special (blank) text at the lowest date.
-QDateEdit* DatePicker(const char* name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(d->minimumDate());
-    return d;
-}
-
-QDate PickedDate(const QDateEdit* d)
-{
-    return d->date() == d->minimumDate() ? QDate() : d->date();
-}
-}
 
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 {
@@ -82,8 +63,10 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     cmbView->setObjectName(QStringLiteral("cmbView"));
     cmbView->addItems({QStringLiteral("Όλοι"), QStringLiteral("Πωλητές"), QStringLiteral("Αγοραστές"), QStringLiteral("Εκμισθωτές"),
                        QStringLiteral("Μισθωτές"), QStringLiteral("Τελικοί πελάτες")});
-    dtFrom = DatePicker("dtFrom");
-    dtTo = DatePicker("dtTo");
+    dtFrom = new OptionalDateEdit;
+    dtFrom->setObjectName(QStringLiteral("dtFrom"));
+    dtTo = new OptionalDateEdit;
+    dtTo->setObjectName(QStringLiteral("dtTo"));
     auto* cmdOK = new QPushButton(QStringLiteral("&ΟΚ"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setToolTip(QStringLiteral("Εμφάνιση πελατών βάση ημερομηνίας"));
@@ -139,8 +122,8 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     });
     connect(cmbView, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        cList->fltDateStart = PickedDate(dtFrom);
-        cList->fltDateTo = PickedDate(dtTo);
+        cList->fltDateStart = dtFrom->date();
+        cList->fltDateTo = dtTo->date();
         cList->Load(0);
         List->setFocus();
     });
@@ -164,7 +147,7 @@ ClientListWindow* ClientListWindow::LoadClients(quint8 fltView)
     delete w->cList;
     w->cList = new ClientList(w);
     w->cList->Initialize(w->List);
-    w->List->setAlternatingRowColors(Gridlines == 1);
+    ShowGridLines(w->List, Gridlines == 1);
     w->ApplyColumnWidths();
     connect(w->cList, &ClientList::Changed, w, &ClientListWindow::UpdateCommands);
     connect(w->cList, &ClientList::LeftClick, w, &ClientListWindow::UpdateCommands);
