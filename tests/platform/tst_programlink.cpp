@@ -140,7 +140,13 @@ private slots:
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(name()).permissions() & others, QFile::Permissions());
-        QVERIFY(ProgramLink::ServerName(ReminderLink::Program).endsWith(u"/Brinomel"_s));
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+        QCOMPARE(ProgramLink::ServerName(ReminderLink::Program), dir.filePath(u"Brinomel"_s));
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
     }
 };
 

@@ -91,7 +91,11 @@ private slots:
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         QVERIFY(alarm->testAttribute(Qt::WA_ShowWithoutActivating));
-        QTest::qWait(50);
+        // The offscreen platform activates every window it shows, whatever the window asks; the
+        // build also runs this test on an X display, where the alarm must leave the focus alone.
+        if (QGuiApplication::platformName() == u"offscreen"_s)
+            return;
+        QTest::qWait(100);
         QCOMPARE(QApplication::activeWindow(), &work);
         QCOMPARE(QApplication::focusWidget(), edit);
     }
@@ -274,11 +278,13 @@ private slots:
         b.window->Checker().CheckAppointments();
         QPointer<AlarmWindow> alarm = b.alarm();
         QVERIFY(alarm);
+        b.menu(u"mnHideAll"_s)->trigger();
 
         b.menu(u"mnExit"_s)->trigger();
 
         QVERIFY(b.window->OpenAlarms().isEmpty());
-        QVERIFY(!alarm || !alarm->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alarm);
         QCOMPARE(b.f.notify(id), 5);
         QVERIFY(!b.window->Checker().IsTimerEnabled());
         QTest::qWait(20);

@@ -39,7 +39,7 @@ private slots:
         QTest::addColumn<QString>("now");
         QTest::addColumn<bool>("due");
         QTest::newRow("the alarm minute itself") << QTime(10, 15) << 30 << "09:45" << "09:45" << false;
-        QTest::newRow("the minute after") << QTime(10, 15) << 30 << "09:46" << "09:46" << true;
+        QTest::newRow("the minute after") << QTime(10, 15) << 30 << "09:45" << "09:46" << true;
         QTest::newRow("an hour on the hour") << QTime(10, 0) << 60 << "09:00" << "09:01" << true;
         QTest::newRow("an hour at 10:45") << QTime(10, 45) << 60 << "09:45" << "09:30" << false;
         QTest::newRow("seconds do not count") << QTime(9, 35, 59) << 5 << "09:30" << "09:31" << true;
