@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <functional>
 
 namespace reminder {
 
@@ -61,29 +62,35 @@ QIcon ProgramIcon()
     return icon;
 }
 
-QPixmap MinimizePicture()
+namespace {
+
+// A white square in the accent colour, with the button's sign drawn on it.
+QPixmap buttonPicture(const std::function<void(QPainter&)>& sign)
 {
     QPixmap pm = canvas(16);
     QPainter p(&pm);
     p.setPen(QPen(kAccent, 1));
     p.setBrush(Qt::white);
     p.drawRect(0, 0, 15, 15);
-    p.fillRect(QRect(4, 10, 8, 2), kAccent);
+    sign(p);
     return pm;
+}
+
+} // namespace
+
+QPixmap MinimizePicture()
+{
+    return buttonPicture([](QPainter& p) { p.fillRect(QRect(4, 10, 8, 2), kAccent); });
 }
 
 QPixmap ClosePicture()
 {
-    QPixmap pm = canvas(16);
-    QPainter p(&pm);
-    p.setPen(QPen(kAccent, 1));
-    p.setBrush(Qt::white);
-    p.drawRect(0, 0, 15, 15);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-    p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
-    return pm;
+    return buttonPicture([](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+        p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+    });
 }
 
 } // namespace reminder

@@ -41,6 +41,15 @@ struct Brinomel
         const auto open = window->OpenAlarms();
         return open.isEmpty() ? nullptr : open.first();
     }
+    AlarmWindow* check()
+    {
+        window->Checker().CheckAppointments();
+        return alarm();
+    }
+    bool linked()
+    {
+        return QTest::qWaitFor([this] { return source.LinkCount() == 1; });
+    }
     QAction* menu(const QString& name) const { return window->FileMenu()->findChild<QAction*>(name); }
     void nextMinute()
     {
@@ -54,6 +63,7 @@ struct Brinomel
     ProgramLink source;
     ProgramLink orvalis;
     std::unique_ptr<MainWindow> window;
+    QSignalSpy heard{&orvalis, &ProgramLink::Changed};   // what Orvalis hears over the link
 };
 
 class tst_AlarmWindow : public QObject
@@ -81,9 +91,8 @@ private slots:
         edit->setFocus();
         b.f.add(b.f.today(), QTime(8, 0), 5);
 
-        b.window->Checker().CheckAppointments();
+        AlarmWindow* alarm = b.check();
 
-        AlarmWindow* alarm = b.alarm();
         QVERIFY(alarm);
         QVERIFY(alarm->isVisible());
         const Qt::WindowFlags flags = alarm->windowFlags();
@@ -117,8 +126,7 @@ private slots:
         QFETCH(QString, title);
         Brinomel b;
         b.f.add(b.f.today(), QTime(8, 30, 15), 15, type, subject, notes);
-        b.window->Checker().CheckAppointments();
-        AlarmWindow* alarm = b.alarm();
+        AlarmWindow* alarm = b.check();
         QVERIFY(alarm);
         QCOMPARE(alarm->findChild<QLabel*>(u"lblType"_s)->text(), u"Υπενθύμιση"_s);
         QCOMPARE(alarm->windowTitle(), title);
@@ -139,10 +147,8 @@ private slots:
         Brinomel b;
         const qint64 id = b.f.add(b.f.today(), QTime(8, 0), 5);
         const qint64 other = b.f.add(b.f.today(), QTime(23, 0), 5);
-        QTRY_COMPARE(b.source.LinkCount(), 1);
-        QSignalSpy heard(&b.orvalis, &ProgramLink::Changed);
-        b.window->Checker().CheckAppointments();
-        QPointer<AlarmWindow> alarm = b.alarm();
+        QVERIFY(b.linked());
+        QPointer<AlarmWindow> alarm = b.check();
         QVERIFY(alarm);
         QVERIFY(b.menu(u"mnHideAll"_s)->isEnabled());
         if (deletedMeanwhile)
@@ -150,9 +156,9 @@ private slots:
 
         b.clickClose(alarm);
 
-        QTRY_COMPARE(heard.size(), 2);
-        QCOMPARE(heard.at(0).at(0).toString(), u"UPDATE"_s);
-        QCOMPARE(heard.at(1).at(0).toString(), QString());
+        QTRY_COMPARE(b.heard.size(), 2);
+        QCOMPARE(b.heard.at(0).at(0).toString(), u"UPDATE"_s);
+        QCOMPARE(b.heard.at(1).at(0).toString(), QString());
         QVERIFY(b.window->OpenAlarms().isEmpty());
         QVERIFY(!b.menu(u"mnShowAll"_s)->isEnabled());
         QVERIFY(!b.menu(u"mnHideAll"_s)->isEnabled());
@@ -169,10 +175,8 @@ private slots:
     {
         Brinomel b;
         const qint64 id = b.f.add(b.f.today(), QTime(8, 0), 5);
-        QTRY_COMPARE(b.source.LinkCount(), 1);
-        QSignalSpy heard(&b.orvalis, &ProgramLink::Changed);
-        b.window->Checker().CheckAppointments();
-        AlarmWindow* alarm = b.alarm();
+        QVERIFY(b.linked());
+        AlarmWindow* alarm = b.check();
         QVERIFY(alarm);
         // Orvalis is writing the same file and holds its lock.
         auto orvalisDb = Database::Open(b.f.folder.file(u"Apprem.MDB"_s));
@@ -188,13 +192,13 @@ private slots:
         QCOMPARE(b.window->OpenAlarms(), QList<AlarmWindow*>{alarm});
         QVERIFY(alarm->isVisible());
         QTest::qWait(20);
-        QCOMPARE(heard.size(), 0);
+        QCOMPARE(b.heard.size(), 0);
 
         orvalisDb->Execute(u"ROLLBACK"_s);
         b.clickClose(alarm);
         QCOMPARE(b.f.notify(id), 0);
         QVERIFY(b.window->OpenAlarms().isEmpty());
-        QTRY_COMPARE(heard.size(), 2);
+        QTRY_COMPARE(b.heard.size(), 2);
     }
 
     void oneAlarmAtATimeEvenWhenItIsHidden()
@@ -246,8 +250,7 @@ private slots:
         QVERIFY(!b.menu(u"mnHideAll"_s)->isEnabled());
         b.window->IconActivated(QSystemTrayIcon::DoubleClick);   // nothing open: nothing happens
         b.f.add(b.f.today(), QTime(8, 0), 5);
-        b.window->Checker().CheckAppointments();
-        AlarmWindow* alarm = b.alarm();
+        AlarmWindow* alarm = b.check();
         QVERIFY(b.menu(u"mnShowAll"_s)->isEnabled());
 
         alarm->findChild<QToolButton*>(u"imgMinimize"_s)->click();
@@ -273,10 +276,8 @@ private slots:
     {
         Brinomel b;
         const qint64 id = b.f.add(b.f.today(), QTime(8, 0), 5);
-        QTRY_COMPARE(b.source.LinkCount(), 1);
-        QSignalSpy heard(&b.orvalis, &ProgramLink::Changed);
-        b.window->Checker().CheckAppointments();
-        QPointer<AlarmWindow> alarm = b.alarm();
+        QVERIFY(b.linked());
+        QPointer<AlarmWindow> alarm = b.check();
         QVERIFY(alarm);
         b.menu(u"mnHideAll"_s)->trigger();
 
@@ -288,7 +289,7 @@ private slots:
         QCOMPARE(b.f.notify(id), 5);
         QVERIFY(!b.window->Checker().IsTimerEnabled());
         QTest::qWait(20);
-        QCOMPARE(heard.size(), 0);
+        QCOMPARE(b.heard.size(), 0);
     }
 
     void dragsWithTheLeftButtonAlone_data()
