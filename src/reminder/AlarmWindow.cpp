@@ -74,10 +74,12 @@ AlarmWindow::AlarmWindow(Database& db) : m_db(db)
 
     lblDate = new QLabel(this);
     lblDate->setObjectName(QStringLiteral("lblDate"));
+    lblDate->setTextFormat(Qt::PlainText);
     lblDate->move(twips(60), twips(360));
 
     lblSubject = new QLabel(this);
     lblSubject->setObjectName(QStringLiteral("lblSubject"));
+    // Two pixels more than designed: the fonts that stand in for Tahoma reach lower.
     lblSubject->setGeometry(twips(60), twips(810), twips(4245), twips(195) + 2);
     lblSubject->setTextFormat(Qt::PlainText);
 
@@ -87,7 +89,6 @@ AlarmWindow::AlarmWindow(Database& db) : m_db(db)
     lblNotes->setTextFormat(Qt::PlainText);
     lblNotes->setWordWrap(true);
     lblNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDate->setTextFormat(Qt::PlainText);
 
     picButtons = new QWidget(this);
     picButtons->setObjectName(QStringLiteral("picButtons"));
