@@ -224,8 +224,10 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                 write = true;
             }
         } else {
-            estID = qint32(NullToZero(GetFirstValue(*dbMain, QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?"),
-                                                    {text("estate")})));
+            bool found = false;
+            const QVariant estate = dbMain->Scalar(QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?"),
+                                                   {text("estate")}, &found);
+            estID = found ? qint32(NullToZero(estate)) : 0;
             const QString ext = FileExtension(ImgName).toLower();
             const QString decoded = ImageConverter::WorkFolder() + ImgName;
             if (estID <= 0) {
