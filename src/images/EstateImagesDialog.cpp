@@ -57,7 +57,7 @@ EstateImagesDialog::EstateImagesDialog(ImageList& list, QWidget* parent)
     };
     btnPrev = action("btnPrev", QStyle::SP_ArrowLeft, QStringLiteral("Προηγούμενη εικόνα"), &EstateImagesDialog::Previous);
     btnNext = action("btnNext", QStyle::SP_ArrowRight, QStringLiteral("Επόμενη εικόνα"), &EstateImagesDialog::Next);
-    btnClose = action("btnClose", QStyle::SP_DialogCloseButton, QStringLiteral("Κλείσιμο παρουσίασης"), &QDialog::reject);
+    btnClose = action("btnClose", QStyle::SP_BrowserStop, QStringLiteral("Κλείσιμο παρουσίασης"), &QDialog::reject);
     tBar->adjustSize();
 }
 

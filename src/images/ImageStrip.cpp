@@ -139,7 +139,7 @@ void ImageStrip::AddItem(int position)
     QFont font = row->font();
     font.setBold(image.imgBasic);
     row->setFont(font);
-    List->setCurrentItem(row);
+    List->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
     List->scrollToItem(row);
 }
 
