@@ -97,6 +97,18 @@ void Image::Update()
     if (!IsDirty)
         return;
     const Image before = *this;
+    // A new picture's file is copied before the write lock is taken, and taken away again when
+    // its row could not be written.
+    bool stored = false;
+    if (imgID > 0)
+        dbMain->Scalar(QStringLiteral("SELECT img_id FROM est_images WHERE img_id=?"), {imgID}, &stored);
+    const QString newName = UID + FileExtension(ImgName);
+    const QString copied = stored ? QString() : PhotosFolder + newName;
+    if (!stored && QFileInfo(FilePath()).absoluteFilePath() != QFileInfo(copied).absoluteFilePath()) {
+        QFile::remove(copied);
+        if (!QFile::copy(FilePath(), copied))
+            throw std::runtime_error("The picture could not be copied into the photo folder: " + FilePath().toStdString());
+    }
     try {
         Transaction trMain(*dbMain);
         Transaction trUser(*dbUser);
@@ -104,15 +116,6 @@ void Image::Update()
         if (rs->isEOF()) {
             if (!SyncMode)
                 imgPostAction = 1;
-            const QString newName = UID + FileExtension(ImgName);
-            const QString source = FilePath();
-            const QString target = PhotosFolder + newName;
-            if (QFileInfo(source).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-                QFile::remove(target);
-                if (!QFile::copy(source, target))
-                    throw std::runtime_error("The picture could not be copied into the photo folder: " +
-                                             source.toStdString());
-            }
             ImgName = newName;
             imgPath = PhotosFolder;
             rs->AddNew();
@@ -148,6 +151,8 @@ void Image::Update()
         trUser.Commit();
         trMain.Commit();
     } catch (...) {
+        if (!copied.isEmpty() && QFileInfo(before.FilePath()).absoluteFilePath() != QFileInfo(copied).absoluteFilePath())
+            QFile::remove(copied);
         *this = before;
         throw;
     }

@@ -5,6 +5,8 @@
 //
 // What the estate record calls: LoadImages from its Load, SaveImages after its row is written
 // (inside its transaction), RemoveAll from its Delete. The image manager works on the rest.
+// The publishing run, for each estate: LoadImagesToPost(id, 2), GetChunk of each picture, the
+// post, UpdatePostActions with the reply; then the same with LoadImagesToPost(id, 1).
 
 #include "images/Image.h"
 
