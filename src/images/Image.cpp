@@ -1,0 +1,303 @@
+#include "images/Image.h"
+#include "core/Databases.h"
+#include "core/ElementStrings.h"
+#include "core/FileHelpers.h"
+#include "core/LanJournal.h"
+#include "core/ReceivedRecords.h"
+#include "core/Settings.h"
+#include "core/SystemHelpers.h"
+#include "images/ImageConverter.h"
+#include "images/UuCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+const QString SelectById = QStringLiteral("SELECT * FROM est_images WHERE img_id=?");
+
+// Picture kinds a partner may send; anything else is not stored.
+const QStringList ReceivedExtensions = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".gif"),
+                                        QStringLiteral(".png"), QStringLiteral(".bmp")};
+// A decoded picture larger than this is no photo of an estate.
+constexpr int MaxReceivedSide = 20000;
+
+void deleteAfterCommit(const QString& path)
+{
+    dbMain->AfterCommit([path] { QFile::remove(path); });
+}
+
+// True when the file lies directly in the folder (no link or ".." leads elsewhere).
+bool liesIn(const QString& folder, const QString& file)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo info(file);
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && parent == canonicalFolder && !info.isSymLink();
+}
+
+QString failureText(const QString& name, const QString& desc, const QString& reason)
+{
+    return QStringLiteral("Η εικόνα \"") + name + QStringLiteral("\" με περιγραφή \"") + desc +
+           QStringLiteral("\" δεν αποθηκεύτηκε.\r\n") + reason;
+}
+
+} // namespace
+
+void QueueWebRemoval(qint32 imgID)
+{
+    bool found = false;
+    dbUser->Scalar(QStringLiteral("SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"),
+                   {imgID, Image::WebTable}, &found);
+    if (!found)
+        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"),
+                        {imgID, Image::WebTable});
+}
+
+Image::Image() : UID(NewUID()) {}
+
+void Image::readRow(const Recordset& rs, bool withIdentity)
+{
+    if (withIdentity) {
+        UID = rs[QStringLiteral("img_uid")].toString();
+        LastUpdate = NullToZero(rs[QStringLiteral("last_update")]);
+    }
+    imgID = qint32(NullToZero(rs[QStringLiteral("img_id")]));
+    estID = qint32(NullToZero(rs[QStringLiteral("est_id")]));
+    ImgName = NullToEmpty(rs[QStringLiteral("img_name")]).toString();
+    imgPath = PhotosFolder;
+    imgDesc = NullToEmpty(rs[QStringLiteral("img_descr")]).toString();
+    imgBasic = ToBool(rs[QStringLiteral("img_basic")]);
+    imgWeb = ToBool(rs[QStringLiteral("img_webimage")]);
+    imgPostAction = qint32(NullToZero(rs[QStringLiteral("img_postaction")]));
+}
+
+bool Image::Load(qint32 rsID, const QString& rsUID)
+{
+    std::unique_ptr<Recordset> rs;
+    if (rsID > 0) {
+        imgID = rsID;
+        rs = dbMain->OpenRecordset(SelectById, {rsID});
+    } else if (!rsUID.isEmpty()) {
+        UID = rsUID;
+        rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM est_images WHERE img_uid=?"), {rsUID});
+    } else {
+        return false;
+    }
+    if (rs->isEOF())
+        return false;
+    readRow(*rs, true);
+    return true;
+}
+
+void Image::Update()
+{
+    if (!IsDirty)
+        return;
+    const Image before = *this;
+    // A new picture's file is copied before the write lock is taken, and taken away again when
+    // its row could not be written.
+    bool stored = false;
+    if (imgID > 0)
+        dbMain->Scalar(QStringLiteral("SELECT img_id FROM est_images WHERE img_id=?"), {imgID}, &stored);
+    const QString newName = UID + FileExtension(ImgName);
+    const QString copied = stored ? QString() : PhotosFolder + newName;
+    if (!stored && QFileInfo(FilePath()).absoluteFilePath() != QFileInfo(copied).absoluteFilePath()) {
+        QFile::remove(copied);
+        if (!QFile::copy(FilePath(), copied))
+            throw std::runtime_error("The picture could not be copied into the photo folder: " + FilePath().toStdString());
+    }
+    try {
+        Transaction trMain(*dbMain);
+        Transaction trUser(*dbUser);
+        auto rs = dbMain->OpenRecordset(SelectById, {imgID}, RecordsetType::Dynaset);
+        if (rs->isEOF()) {
+            if (!SyncMode)
+                imgPostAction = 1;
+            ImgName = newName;
+            imgPath = PhotosFolder;
+            rs->AddNew();
+        } else {
+            rs->Edit();
+            if (imgPostAction == 4 || imgPostAction == 2) {
+                if (imgWeb) {
+                    imgPostAction = 2;
+                    dbUser->Execute(QStringLiteral("DELETE FROM removed_items WHERE item_id=? AND item_type=?"),
+                                    {imgID, WebTable});
+                } else {
+                    QueueWebRemoval(imgID);
+                    if (!SyncMode)
+                        imgPostAction = 1;
+                }
+            }
+        }
+        imgDesc = imgDesc.left(MaxDescription);
+        rs->SetField(QStringLiteral("img_uid"), UID);
+        rs->SetField(QStringLiteral("est_id"), estID);
+        rs->SetField(QStringLiteral("img_name"), ImgName);
+        rs->SetField(QStringLiteral("img_descr"), imgDesc);
+        rs->SetField(QStringLiteral("img_basic"), imgBasic ? 1 : 0);
+        rs->SetField(QStringLiteral("img_webimage"), imgWeb ? 1 : 0);
+        rs->SetField(QStringLiteral("img_postaction"), imgPostAction);
+        if (!SyncMode)
+            LastUpdate = GetTimeStamp();
+        rs->SetField(QStringLiteral("last_update"), LastUpdate);
+        rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
+        rs->Update();
+        imgID = qint32(rs->LastModifiedId());
+        LogLanChange(imgID, ObjectKind::Image, ChangeAction::Changed);
+        trUser.Commit();
+        trMain.Commit();
+    } catch (...) {
+        if (!copied.isEmpty() && QFileInfo(before.FilePath()).absoluteFilePath() != QFileInfo(copied).absoluteFilePath())
+            QFile::remove(copied);
+        *this = before;
+        throw;
+    }
+    IsDirty = false;
+}
+
+void Image::Delete()
+{
+    Transaction tr(*dbMain);
+    LogLanChange(imgID, ObjectKind::Image, ChangeAction::Deleted);
+    dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE img_id=?"), {imgID});
+    deleteAfterCommit(FilePath());
+    tr.Commit();
+}
+
+QString Image::GetChunk()
+{
+    const QString basic = imgBasic ? QStringLiteral("1") : QStringLiteral("0");
+    if (imgPostAction == 2)
+        return MakeChunk(WebTable, 2, MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
+
+    QString name;
+    const QString uue = ImageConverter::UUEncodeImage(FilePath(), name, ImageConverter::WebMode);
+    QString chunk;
+    if (!uue.isEmpty()) {
+        QFile file(ImageConverter::WorkFolder() + uue);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromLatin1(file.readAll());
+            chunk = MakeChunk(WebTable, 1,
+                              MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElementEscaped(QStringLiteral("name"), name) +
+                                  MakeXMLElement(QStringLiteral("basic"), basic) +
+                                  MakeXMLElement(QStringLiteral("parent"), estID) +
+                                  MakeXMLElementEscaped(QStringLiteral("filedata"), text));
+        }
+    }
+    // Only this picture's work files go: the work folder is shared with the exchange's batches.
+    const QString title = FileBaseName(FilePath());
+    QFile::remove(ImageConverter::WorkFolder() + title + QStringLiteral(".uue"));
+    QFile::remove(ImageConverter::WorkFolder() + title + QStringLiteral(".jpg"));
+    return chunk;
+}
+
+QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
+{
+    const QString what = QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων εικόνας από την παραλαβή.");
+    const QString source = QStringLiteral("clsImage.SyncUpdate");
+    enum Reason { None, NoEstate, NoAddress, NotDownloaded, NotValid };
+    SyncMode = true;
+    Reason reason = None;
+    bool write = false;
+    QStringList workFiles;
+    try {
+        const auto text = [&objData](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
+        const bool known = IsValidUID(objUID) && Load(0, objUID);
+        const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
+        const QString imgurl = text("imgurl").trimmed();
+        const QString receivedName = LastPathPart(text("name"));
+        if (!known)
+            ImgName = receivedName;
+        imgDesc = text("desc");
+        imgPath = ImageConverter::WorkFolder();
+        imgBasic = ReceivedNumber(objData, QStringLiteral("isbasic")) == 1;
+        imgWeb = ReceivedNumber(objData, QStringLiteral("webimage")) == 1;
+        imgPostAction = qint32(ReceivedNumber(objData, QStringLiteral("postaction")));
+        IsDirty = true;
+
+        if (!IsValidUID(objUID)) {
+            reason = NotValid;
+        } else if (known) {
+            // Only the row changes: the photo file stays, so the row keeps the name that finds it.
+            imgPath = PhotosFolder;
+            if (stamp > LastUpdate) {
+                LastUpdate = stamp;
+                write = true;
+            }
+        } else {
+            bool found = false;
+            const QVariant estate = dbMain->Scalar(QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?"),
+                                                   {text("estate")}, &found);
+            estID = found ? qint32(NullToZero(estate)) : 0;
+            const QString ext = FileExtension(ImgName).toLower();
+            const QString decoded = ImageConverter::WorkFolder() + ImgName;
+            if (estID <= 0) {
+                reason = NoEstate;
+            } else if (imgurl.isEmpty()) {
+                reason = NoAddress;
+            } else if (!ImageConverter::ImageDownload(imgurl, QStringLiteral("temp.uue"))) {
+                reason = NotDownloaded;
+            } else {
+                workFiles << ImageConverter::WorkFolder() + QStringLiteral("temp.uue");
+                if (!ReceivedExtensions.contains(ext) || FileBaseName(ImgName).isEmpty() ||
+                    !liesIn(ImageConverter::WorkFolder(), decoded)) {
+                    reason = NotValid;
+                } else {
+                    workFiles << decoded;
+                    const bool read = UUDecodeFile(workFiles.first(), decoded);
+                    QImageReader check(decoded);
+                    const QSize size = check.size();
+                    if (!read || !check.canRead() || !size.isValid() || size.width() > MaxReceivedSide ||
+                        size.height() > MaxReceivedSide) {
+                        reason = NotValid;
+                    } else {
+                        LastUpdate = stamp;
+                        write = true;
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        for (const QString& file : std::as_const(workFiles))
+            QFile::remove(file);
+        ReportReceivedFailure(what, source, objUID, 0, QString::fromLocal8Bit(e.what()));
+        return QString();
+    }
+
+    QString result;
+    if (reason != None) {
+        static const QString reasons[] = {
+            QString(), QStringLiteral("Το ακίνητο στο οποίο ανήκει η εικόνα δεν βρέθηκε στη βάση."),
+            QStringLiteral("Δεν υπάρχει η διεύθυνση του server για την παραλαβή της εικόνας."),
+            QStringLiteral("Το πρόγραμμα δεν κατάφερε να \"κατεβάσει\" την εικόνα από τον server."),
+            QStringLiteral("Το αρχείο της εικόνας δεν είναι έγκυρο.")};
+        result = failureText(ImgName, imgDesc, reasons[reason]);
+    }
+    if (IsValidUID(objUID)) {
+        bool applied = false;
+        ApplyReceived(what, source, objUID, ObjectKind::Image, [&]() -> QString {
+            if (write)
+                Update();
+            applied = true;
+            return {};
+        });
+        if (!applied)
+            result.clear();
+    } else {
+        // A malformed uid is never stored; its row is consumed like any other refused picture.
+        try {
+            dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"),
+                            {objUID, qint32(ObjectKind::Image)});
+        } catch (const DatabaseError& e) {
+            ReportReceivedFailure(what, source, objUID, e.code(), e.message());
+            result.clear();
+        }
+    }
+    for (const QString& file : std::as_const(workFiles))
+        QFile::remove(file);
+    return result;
+}

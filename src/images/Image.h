@@ -1,0 +1,58 @@
+#pragma once
+// One picture of an estate: its row in est_images, its file in the photo folder, its web chunk
+// for the publishing run and the application of a picture received from a partner office.
+//
+// Post states (img_postaction): 1 to add, 2 to update, 4 published. A published picture saved
+// again as a web picture turns to 2; one moved off the web tab turns back to 1 and its removal
+// from the site is queued in removed_items (web table 8), once.
+
+#include "core/ChangeKinds.h"
+
+#include <QString>
+
+class Image
+{
+public:
+    static constexpr int WebTable = 8;          // "images" in the publishing chunks and removed_items
+    static constexpr int MaxDescription = 50;
+
+    QString UID;                 // a fresh uid for a new picture
+    qint32 imgID = 0;            // 0 until stored
+    qint32 estID = 0;
+    QString ImgName;             // stored: uid + extension; new: the chosen file's name
+    QString imgPath;             // the folder of ImgName, ending in "/"
+    QString imgDesc;
+    bool imgBasic = false;
+    bool imgWeb = false;
+    qint32 imgPostAction = 1;
+    qint64 LastUpdate = 0;
+    bool IsDirty = false;
+    bool SyncMode = false;
+
+    Image();
+
+    // By id when rsID > 0, else by uid; true when the row was found.
+    bool Load(qint32 rsID, const QString& rsUID);
+    // Writes the picture when dirty: the row, and for a new picture first its file copied into the
+    // photo folder as uid + extension. Database and file errors reach the caller, with the object
+    // as it was.
+    void Update();
+    // Deletes the row and, once that is committed, the file. Queues nothing for the web site or partners.
+    void Delete();
+
+    // The picture's publishing chunk: an update (id and basic flag) in state 2, else an add with
+    // the picture's UU text; "" when the picture could not be prepared (the conversion said why).
+    QString GetChunk();
+    // Applies a picture received from a partner office; "" or the text for the caller to report.
+    QString SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
+
+    // The picture's file: imgPath + ImgName.
+    QString FilePath() const { return imgPath + ImgName; }
+
+private:
+    friend class ImageList;
+    void readRow(const class Recordset& rs, bool withIdentity);
+};
+
+// Queues the removal of a published picture from the web site, unless it is queued already.
+void QueueWebRemoval(qint32 imgID);

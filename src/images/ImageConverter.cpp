@@ -1,0 +1,147 @@
+#include "images/ImageConverter.h"
+#include "core/AppState.h"
+#include "core/FileHelpers.h"
+#include "images/ImageGeometry.h"
+#include "images/ImageSaver.h"
+#include "images/UuCodec.h"
+#include "platform/HttpTransfer.h"
+#include "platform/MsgBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace ImageConverter {
+
+namespace {
+
+const QString Title = QStringLiteral("Μετατροπή Εικόνας");
+constexpr int JpegQuality = 60;
+
+QString preparingLine(const QString& SrcFile)
+{
+    return QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την προετοιμασία της εικόνας \"") + SrcFile +
+           QStringLiteral("\" για αποστολή");
+}
+
+void showPrepareError(const QString& SrcFile, int number, const QString& description)
+{
+    MsgBox(QStringList{QStringLiteral("Σφάλμα: ") + QString::number(number), preparingLine(SrcFile),
+                       QStringLiteral("στο web."), QStringLiteral("Περιγραφή σφάλματος:"), description}
+               .join(u'\n'),
+           MsgIcon::Critical, MsgButtons::Ok, Title);
+}
+
+} // namespace
+
+int HeightLimit(int imgMode)
+{
+    return imgMode == ExchangeMode ? 768 : 300;
+}
+
+QString WorkFolder()
+{
+    return AppFolder() + QStringLiteral("Temp/");
+}
+
+QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
+{
+    const int limit = HeightLimit(imgMode);
+    EnsureTempFolder();
+    const QString title = FileBaseName(SrcFile);
+    QString ext = FileExtension(SrcFile);
+    const QString lowerExt = ext.toLower();
+    const bool reencode = lowerExt != QLatin1String(".jpg") && lowerExt != QLatin1String(".gif");
+
+    QImageReader reader(SrcFile);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!QFileInfo::exists(SrcFile) || !size.isValid()) {
+        reader.read();   // sets the reader's error for the message
+        showPrepareError(SrcFile, int(reader.error()), reader.errorString());
+        return QString();
+    }
+    const bool tooTall = size.height() > limit;
+
+    QString encoded = SrcFile;
+    if (reencode || tooTall) {
+        const QSize target = ImageGeometry::HeightLimitedSize(size, limit);
+        if (target != size)
+            reader.setScaledSize(target);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            showPrepareError(SrcFile, int(reader.error()), reader.errorString());
+            return QString();
+        }
+        const QString jpeg = WorkFolder() + title + QStringLiteral(".jpg");
+        ImageSaver saver;
+        int number = 0;
+        QString description;
+        QObject::connect(&saver, &ImageSaver::GdiError, [&](const QString& text, int code) {
+            number = code;
+            description = text;
+        });
+        if (!saver.PictureBoxToFile(picture, jpeg, JpegQuality)) {
+            showPrepareError(SrcFile, number, description);
+            return QString();
+        }
+        if (lowerExt != QLatin1String(".jpg"))
+            ext = QStringLiteral(".jpg");
+        encoded = jpeg;
+    }
+    const QString uue = title + QStringLiteral(".uue");
+    const bool written = UUEncodeFile(encoded, WorkFolder() + uue);
+    NewFileName = title + ext;
+    if (written)
+        return uue;
+    MsgBox(QStringList{preparingLine(SrcFile), QStringLiteral("στο web."),
+                       QStringLiteral("Η αποστολή της εικόνας είναι αδύνατη.")}
+               .join(u'\n'),
+           MsgIcon::Critical, MsgButtons::Ok, Title);
+    return QString();
+}
+
+QImage CreateThumb(const QString& path)
+{
+    using namespace ImageGeometry;
+    const QSize box = ToPixels(QSizeF(ThumbBoxWidth, ThumbBoxHeight));
+    if (path.isEmpty())
+        return QImage();
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QImage();
+    const QRectF placed = ThumbPlacement(ToTwips(size));
+    const QRectF drawn(placed.left() / TwipsPerPixel, placed.top() / TwipsPerPixel, placed.width() / TwipsPerPixel,
+                       placed.height() / TwipsPerPixel);
+    const QSize readSize(qMax(1, RoundHalfEven(drawn.width())), qMax(1, RoundHalfEven(drawn.height())));
+    if (readSize != size)
+        reader.setScaledSize(readSize);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return QImage();
+    QImage thumb(box, QImage::Format_RGB32);
+    thumb.fill(Qt::white);
+    QPainter painter(&thumb);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(drawn, picture);
+    return thumb;
+}
+
+bool ImageDownload(const QString& imgURL, const QString& ImgName)
+{
+    EnsureTempFolder();
+    const HttpResult answer = HttpTransfer().Get(QUrl(imgURL));
+    if (!answer.ok)
+        return false;
+    QSaveFile file(WorkFolder() + LastPathPart(ImgName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(answer.body);
+    return file.commit();
+}
+
+} // namespace ImageConverter

@@ -1,0 +1,33 @@
+#pragma once
+// Pictures on their way to and from other computers: shrunk and re-encoded as JPEG where needed
+// and written in the UU text form (web chunks, exchange records), the small picture of the
+// publishing list, and the download of a picture a partner offers. Work files go to "Temp" under
+// the program folder; each caller deletes the ones it had made.
+
+#include <QImage>
+#include <QString>
+
+namespace ImageConverter {
+
+// The size mode of a picture that leaves the office.
+enum ImageMode : quint8 { WebMode = 0, ExchangeMode = 1 };
+int HeightLimit(int imgMode);   // 300 or 768 pixels
+
+// The work folder, ending in "/".
+QString WorkFolder();
+
+// Writes the UU text of the picture into the work folder and returns its name (the source's
+// title + ".uue"), or "" after showing what failed. NewFileName gets the name the receiver is to
+// store the picture under (title + ".jpg" when it was re-encoded), unless the picture could not
+// be prepared. A re-encoded picture leaves title + ".jpg" in the work folder too.
+QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode);
+
+// The publishing list's picture of 69 × 67 pixels, the image fitted and centred on white; a null
+// image when the path is empty or the file is no picture. Read scaled, never decoded whole.
+QImage CreateThumb(const QString& path);
+
+// Fetches the address (http or https only, a 2xx answer) and stores its bytes as the work
+// folder's file of that name, replacing an earlier one. False on any failure; nothing is shown.
+bool ImageDownload(const QString& imgURL, const QString& ImgName);
+
+} // namespace ImageConverter

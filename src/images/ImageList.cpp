@@ -1,0 +1,194 @@
+#include "images/ImageList.h"
+#include "core/Databases.h"
+#include "core/ElementStrings.h"
+#include "core/LanJournal.h"
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+ImageList::ImageList(QObject* parent) : QObject(parent) {}
+
+ImageList::~ImageList() = default;
+
+ImageList::Images ImageList::copyOf(const Images& images)
+{
+    Images copy;
+    for (const auto& image : images)
+        copy.push_back(std::make_unique<Image>(*image));
+    return copy;
+}
+
+void ImageList::Clear()
+{
+    m_live.clear();
+    m_removed.clear();
+}
+
+int ImageList::WebCount() const
+{
+    return int(std::count_if(m_live.cbegin(), m_live.cend(), [](const auto& image) { return image->imgWeb; }));
+}
+
+int ImageList::GetIndex(qint32 id) const
+{
+    for (size_t i = 0; i < m_live.size(); ++i)
+        if (m_live[i]->imgID == id)
+            return int(i) + 1;
+    return 0;
+}
+
+Image& ImageList::List(int Index) const
+{
+    if (Index < 1 || Index > ListCount())
+        throw std::out_of_range("No picture at position " + std::to_string(Index));
+    return *m_live[size_t(Index - 1)];
+}
+
+Image* ImageList::BasicImage() const
+{
+    for (const auto& image : m_live)
+        if (image->imgBasic)
+            return image.get();
+    return nullptr;
+}
+
+void ImageList::SetBasicImage(int Index)
+{
+    Image& chosen = List(Index);
+    if (chosen.imgBasic)
+        return;
+    chosen.imgBasic = true;
+    chosen.IsDirty = true;
+    for (const auto& image : m_live)
+        if (image.get() != &chosen && image->imgBasic) {
+            image->imgBasic = false;
+            image->IsDirty = true;
+        }
+}
+
+void ImageList::AutoSetBasic()
+{
+    for (int i = 1; i <= ListCount(); ++i)
+        if (List(i).imgWeb) {
+            SetBasicImage(i);
+            return;
+        }
+}
+
+void ImageList::appendRows(const QString& sql, const QVariantList& params, bool withIdentity)
+{
+    const auto rs = dbMain->OpenRecordset(sql, params);
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        auto image = std::make_unique<Image>();
+        image->readRow(*rs, withIdentity);
+        image->IsDirty = false;
+        m_live.push_back(std::move(image));
+    }
+}
+
+void ImageList::LoadImages(qint32 id)
+{
+    if (id > 0)
+        estID = id;
+    appendRows(QStringLiteral("SELECT * FROM est_images WHERE est_id=?"), {estID}, true);
+    emit Changed();
+}
+
+void ImageList::SaveImages(qint32 id)
+{
+    if (id > 0)
+        estID = id;
+    if (dbMain->TransactionDepth() > 0) {
+        auto live = std::make_shared<Images>(copyOf(m_live));
+        auto removed = std::make_shared<Images>(copyOf(m_removed));
+        const qint32 oldEstID = estID;
+        dbMain->OnRollback([this, live, removed, oldEstID] {
+            m_live = std::move(*live);
+            m_removed = std::move(*removed);
+            estID = oldEstID;
+        });
+    }
+    // A step that fails is passed over: the other pictures are still saved.
+    const auto step = [](const auto& fn) {
+        try {
+            fn();
+        } catch (const std::exception&) {
+        }
+    };
+    QDir().mkpath(PhotosFolder);
+    for (const auto& image : m_removed) {
+        step([&] { LogLanChange(image->imgID, ObjectKind::Image, ChangeAction::Deleted); });
+        step([&] { dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE img_id=?"), {image->imgID}); });
+        if (image->imgPostAction == 2 || image->imgPostAction == 4)
+            step([&] { QueueWebRemoval(image->imgID); });
+        const QString file = image->FilePath();
+        dbMain->AfterCommit([file] { QFile::remove(file); });
+    }
+    m_removed.clear();
+    for (const auto& image : m_live) {
+        image->estID = estID;
+        step([&] { image->Update(); });
+    }
+}
+
+int ImageList::Add(std::unique_ptr<Image> image)
+{
+    m_live.push_back(std::move(image));
+    return ListCount();
+}
+
+void ImageList::Remove(int Index)
+{
+    if (Index < 1 || Index > ListCount())
+        return;
+    auto image = std::move(m_live[size_t(Index - 1)]);
+    m_live.erase(m_live.begin() + (Index - 1));
+    if (image->imgID > 0)
+        m_removed.push_back(std::move(image));
+}
+
+void ImageList::RemoveAll()
+{
+    if (estID <= 0)
+        return;
+    // The pictures taken away but not yet saved away belong to the estate too: their files go with it.
+    for (auto& image : m_removed)
+        m_live.push_back(std::move(image));
+    m_removed.clear();
+    for (const auto& image : m_live) {
+        try {
+            LogLanChange(image->imgID, ObjectKind::Image, ChangeAction::Deleted);
+        } catch (const std::exception&) {
+        }
+        const QString file = image->FilePath();
+        dbMain->AfterCommit([file] { QFile::remove(file); });
+    }
+    m_live.clear();
+    try {
+        dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE est_id=?"), {estID});
+    } catch (const std::exception&) {
+    }
+}
+
+void ImageList::UpdatePostActions(const QString& xmlStr)
+{
+    const QString reply = GetXMLValue(xmlStr, QStringLiteral("xml"), 1).toString();
+    // The result's table is not consulted: every result of this post is a picture's.
+    ForEachPublished(reply, [](int) { return true; }, [this](int, qint32 id) {
+        const int index = GetIndex(id);
+        if (index == 0)
+            return;
+        List(index).imgPostAction = 4;
+        dbMain->Execute(QStringLiteral("UPDATE est_images SET img_postaction=4 WHERE img_id=?"), {id});
+    });
+}
+
+void ImageList::LoadImagesToPost(qint32 id, int imgAction)
+{
+    estID = id;
+    Clear();
+    appendRows(QStringLiteral("SELECT * FROM est_images WHERE est_id=? AND img_webimage<>0 AND img_postaction=?"),
+               {estID, imgAction}, false);
+}

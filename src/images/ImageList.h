@@ -1,0 +1,59 @@
+#pragma once
+// The pictures of one estate while it is edited: the live list and the stored pictures the user
+// took away, which leave the database and the photo folder only when the estate is saved. The
+// publishing run fills a list of its own with the pictures it posts.
+//
+// What the estate record calls: LoadImages from its Load, SaveImages after its row is written
+// (inside its transaction), RemoveAll from its Delete. The image manager works on the rest.
+// The publishing run, for each estate: LoadImagesToPost(id, 2), GetChunk of each picture, the
+// post, UpdatePostActions with the reply; then the same with LoadImagesToPost(id, 1).
+
+#include "images/Image.h"
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class ImageList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ImageList(QObject* parent = nullptr);
+    ~ImageList() override;
+
+    qint32 estID = 0;
+
+    void Clear();
+    int ListCount() const { return int(m_live.size()); }
+    int WebCount() const;
+    // The 1-based position of the first live picture with that id; 0 when none.
+    int GetIndex(qint32 id) const;
+    // The live picture at a 1-based position; raises std::out_of_range outside 1 to ListCount.
+    Image& List(int Index) const;
+    Image* BasicImage() const;
+    void SetBasicImage(int Index);
+    void LoadImages(qint32 estID);
+    // Deletes the removed pictures and saves the live ones; each failing step is skipped. Run
+    // inside a transaction, a rollback puts the lists back as they were.
+    void SaveImages(qint32 estID);
+    int Add(std::unique_ptr<Image> image);
+    void Remove(int Index);
+    void RemoveAll();
+    void AutoSetBasic();
+
+    // The server's reply to a post of picture chunks: every accepted picture becomes published (4).
+    void UpdatePostActions(const QString& xmlStr);
+    // Both lists replaced by the estate's web pictures in that post state (1 to add, 2 to update).
+    void LoadImagesToPost(qint32 estID, int imgAction);
+
+signals:
+    void Changed();
+
+private:
+    using Images = std::vector<std::unique_ptr<Image>>;
+    static Images copyOf(const Images& images);
+    void appendRows(const QString& sql, const QVariantList& params, bool withIdentity);
+
+    Images m_live;
+    Images m_removed;
+};

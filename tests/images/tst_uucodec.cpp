@@ -1,0 +1,133 @@
+#include "images/UuCodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestUuCodec : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void encodesExactBytes_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("body");   // the lines between the begin line and the grave accent
+        QTest::newRow("empty") << QByteArray() << QByteArray(" \n");
+        QTest::newRow("one zero byte: blank fill shows") << QByteArray(1, '\0') << QByteArray("!`\"`@\n");
+        QTest::newRow("three zeros") << QByteArray(3, '\0') << QByteArray("#````\n");
+        QTest::newRow("three blanks") << QByteArray(3, ' ') << QByteArray("#(\"`@\n");
+        const QByteArray full45(45, 'a');
+        QByteArray run = full45;
+        const QByteArray line = "M" + UUEncodeLine(run) + '\n';
+        QTest::newRow("45 bytes") << full45 << line + " \n";
+        QByteArray one("a");
+        QTest::newRow("46 bytes") << full45 + 'a' << line + "!" + UUEncodeLine(one) + '\n';
+    }
+    void encodesExactBytes()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, body);
+        write(QStringLiteral("x"), source);
+        QVERIFY(UUEncodeFile(path(QStringLiteral("x")), path(QStringLiteral("x.uue"))));
+        QCOMPARE(read(QStringLiteral("x.uue")), "begin 644 x\n" + body + "`\nend\n");
+    }
+
+    void fullLineIsSixtyCharacters()
+    {
+        QByteArray run(45, '\xff');
+        QCOMPARE(UUEncodeLine(run).size(), 60);
+        QByteArray count("\x20\x20\x20");
+        QCOMPARE(UUEncodeLine(count), QByteArray("(\"`@"));
+    }
+
+    void beginLineCarriesBareName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\a\\photo.jpg");
+        QTest::newRow("plain") << QStringLiteral("photo.jpg");
+    }
+    void beginLineCarriesBareName()
+    {
+        QFETCH(QString, name);
+        // An absolute path on this system, and a name that only a foreign path would split.
+        write(QStringLiteral("photo.jpg"), "abc");
+        QVERIFY(UUEncodeFile(path(QStringLiteral("photo.jpg")), path(QStringLiteral("p.uue"))));
+        QVERIFY(read(QStringLiteral("p.uue")).startsWith("begin 644 photo.jpg\n"));
+        if (name.contains(u'\\')) {
+            write(name, "abc");   // a file whose name holds backslashes
+            QVERIFY(UUEncodeFile(path(name), path(QStringLiteral("q.uue"))));
+            QVERIFY(read(QStringLiteral("q.uue")).startsWith("begin 644 photo.jpg\n"));
+        }
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (int size : {0, 1, 2, 44, 45, 46, 90}) {
+            QByteArray b;
+            for (int i = 0; i < size; ++i)
+                b.append(char((i * 37 + 11) & 0xFF));
+            QTest::newRow(qPrintable(QStringLiteral("size %1").arg(size))) << b;
+        }
+        QByteArray all;
+        for (int i = 0; i < 256; ++i)
+            all.append(char(i));
+        QTest::newRow("every byte") << all;
+    }
+    void roundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        write(QStringLiteral("in"), bytes);
+        QVERIFY(UUEncodeFile(path(QStringLiteral("in")), path(QStringLiteral("in.uue"))));
+        QVERIFY(UUDecodeFile(path(QStringLiteral("in.uue")), path(QStringLiteral("out"))));
+        QCOMPARE(read(QStringLiteral("out")), bytes);
+    }
+
+    void readerIsLenient_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("capitals, leading blanks, CRLF, blank lines, junk after end")
+            << QByteArray("junk\r\n  BEGIN 644 a\r\n\r\n#86)C\r\n   \r\n`\r\nEND\r\n#86)C\r\n");
+        QTest::newRow("no end line") << QByteArray("begin 644 a\n#86)C\n");
+    }
+    void readerIsLenient()
+    {
+        QFETCH(QByteArray, text);
+        write(QStringLiteral("t.uue"), text);
+        QVERIFY(UUDecodeFile(path(QStringLiteral("t.uue")), path(QStringLiteral("t"))));
+        QCOMPARE(read(QStringLiteral("t")), QByteArray("abc"));
+    }
+
+    void failures()
+    {
+        // No begin line: false, and an empty target is left behind.
+        write(QStringLiteral("nobegin.uue"), "#86)C\nend\n");
+        write(QStringLiteral("old"), "old bytes");
+        QVERIFY(!UUDecodeFile(path(QStringLiteral("nobegin.uue")), path(QStringLiteral("old"))));
+        QCOMPARE(read(QStringLiteral("old")), QByteArray());
+        // A missing source leaves the target as it was.
+        write(QStringLiteral("keep"), "kept");
+        QVERIFY(!UUEncodeFile(path(QStringLiteral("missing")), path(QStringLiteral("keep"))));
+        QCOMPARE(read(QStringLiteral("keep")), QByteArray("kept"));
+        QVERIFY(!UUDecodeFile(path(QStringLiteral("missing")), path(QStringLiteral("keep"))));
+        QCOMPARE(read(QStringLiteral("keep")), QByteArray("kept"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUuCodec)
+#include "tst_uucodec.moc"

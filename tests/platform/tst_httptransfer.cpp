@@ -1,0 +1,91 @@
+#include "platform/HttpTransfer.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QtTest>
+
+class TestHttpTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void getReturnsBodyOfSuccess()
+    {
+        LoopbackHttpServer server;
+        server.route(QStringLiteral("/a.uue"), 200, "begin 644 a\n");
+        const HttpResult r = HttpTransfer().Get(server.url(QStringLiteral("/a.uue")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, QByteArray("begin 644 a\n"));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().method, QByteArray("GET"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("status");
+        QTest::newRow("error page") << QStringLiteral("/missing") << 404;
+        QTest::newRow("server error") << QStringLiteral("/broken") << 500;
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << 0;
+        QTest::newRow("resource") << QStringLiteral("qrc:/x") << 0;
+        QTest::newRow("no host") << QStringLiteral("http://") << 0;
+    }
+    void refusals()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, status);
+        LoopbackHttpServer server;
+        server.route(QStringLiteral("/broken"), 500, "oops");
+        const QUrl url = address.startsWith(u'/') ? server.url(address) : QUrl(address);
+        const HttpResult r = HttpTransfer().Get(url);
+        QVERIFY(!r.ok);
+        QVERIFY(r.body.isEmpty());
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    void unreachableServerFails()
+    {
+        quint16 port;
+        {
+            LoopbackHttpServer gone;
+            port = gone.port();
+        }
+        const HttpResult r = HttpTransfer().Get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
+        QVERIFY(!r.ok);
+    }
+
+    void timeOutAndSizeCap()
+    {
+        LoopbackHttpServer server;
+        server.route(QStringLiteral("/hang"), [](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response r;
+            r.hang = true;
+            return r;
+        });
+        server.route(QStringLiteral("/big"), 200, QByteArray(4096, 'x'));
+        HttpTransfer transfer;
+        transfer.setTimeout(200);
+        QVERIFY(!transfer.Get(server.url(QStringLiteral("/hang"))).ok);
+        transfer.setMaxBytes(1000);
+        QVERIFY(!transfer.Get(server.url(QStringLiteral("/big"))).ok);
+        transfer.setMaxBytes(4096);
+        QVERIFY(transfer.Get(server.url(QStringLiteral("/big"))).ok);
+    }
+
+    void postSendsBodyAndType()
+    {
+        LoopbackHttpServer server;
+        server.route(QStringLiteral("/post"), [](const LoopbackHttpServer::Request& req) {
+            return LoopbackHttpServer::Response{200, "<xml>" + req.body + "</xml>", "text/xml", false};
+        });
+        const HttpResult r = HttpTransfer().Post(server.url(QStringLiteral("/post")), "a=1&b=2",
+                                                 QStringLiteral("application/x-www-form-urlencoded"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.body, QByteArray("<xml>a=1&b=2</xml>"));
+        QCOMPARE(server.requests().first().method, QByteArray("POST"));
+        QCOMPARE(server.requests().first().headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpTransfer)
+#include "tst_httptransfer.moc"
