@@ -1,6 +1,7 @@
 #include "filter/FilterTreeView.h"
 #include "filter/FilterTreeModel.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -13,6 +14,9 @@ FilterTreeView::FilterTreeView(FilterTreeModel* model, QWidget* parent) : QTreeV
     setExpandsOnDoubleClick(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
+    // Long names and criteria summaries scroll sideways in the narrow panel instead of being cut.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
 }
 
 QRect FilterTreeView::TickRect(const QModelIndex& index) const
