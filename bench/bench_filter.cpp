@@ -128,13 +128,16 @@ int main(int argc, char** argv)
             if (i % 4 == 0)
                 dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_lastpost) VALUES (?, ?)"),
                                 {i + 1, QStringLiteral("01/02/2024")});
-            // Field 100 belongs to category 1, field 200 to its type 2.
-            dbMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
-                                           "VALUES (100, ?, ?, ?)"),
-                            {type, i + 1, i % 2 == 0 ? QStringLiteral("-1") : QStringLiteral("0")});
-            dbMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
-                                           "VALUES (200, ?, ?, ?)"),
-                            {type, i + 1, QString::number(1 + i % 5)});
+            // Each estate stores the fields of its category and type, as its editor writes them: field
+            // 100 belongs to category 1 (types 2-4), field 200 to type 2.
+            if (type <= 4)
+                dbMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                                               "VALUES (100, ?, ?, ?)"),
+                                {type, i + 1, i % 2 == 0 ? QStringLiteral("-1") : QStringLiteral("0")});
+            if (type == 2)
+                dbMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                                               "VALUES (200, ?, ?, ?)"),
+                                {type, i + 1, QString::number(1 + i % 5)});
         }
         tr.Commit();
     }
@@ -174,28 +177,42 @@ int main(int argc, char** argv)
     Fill(nullptr);
     const double plain = Millis([&] { all = Fill(nullptr).size(); }, 3);
     const double matched = Millis([&] { shown = Fill(&filter).size(); }, 3);
-    // The filter's own share: the fill of the rows it passed plus its judging of every row.
+    // The filter's own share: reading the judged columns of every row of the fill's query, and the
+    // rules, criteria queries included (CountSelected makes each load read the stored values again).
+    auto rs = dbMain->OpenRecordset(Query);
+    double criteria = 0;
     const double judging = Millis([&] {
         filter.CountSelected();
-        auto rs = dbMain->OpenRecordset(Query);
+        criteria += Millis([&] {
+            filter.MatchTypeFields(0, 1);
+            filter.MatchTypeFields(0, 2);
+        });
         for (const QVariantList& v : rs->rows()) {
             EstateMatchRow m;
             m.est_id = v[0].toInt();
             m.est_isdone = v[3].toInt();
             m.published = !v[11].toString().isEmpty();
+            if (!v[4].isNull())
+                m.est_coworkerid = v[4].toInt();
             m.est_scope = v[5].toInt();
             m.est_type = v[6].toInt();
             m.est_location = v[7].toInt();
+            if (!v[8].isNull())
+                m.est_sm = v[8].toDouble();
+            if (!v[9].isNull())
+                m.est_scopeprice = v[9].toDouble();
             m.est_indate = v[10].toString();
             filter.MatchEstate(m);
         }
-    }, 3) - Millis([] { dbMain->OpenRecordset(Query); }, 3);
+    }, 3);
+    criteria /= 3;
 
     std::printf("estates: %d, rows without filter: %zu, rows passing: %zu\n", n, all, shown);
     std::printf("%-36s %9.2f ms\n", "fill, no filter", plain);
     std::printf("%-36s %9.2f ms\n", "fill through the filter", matched);
     std::printf("%-36s %9.2f ms   %.1f %% of the fill   budget 10 %%   %s\n", "judging 100,000 rows", judging,
                 100.0 * judging / plain, judging <= plain * 0.10 ? "ok" : "OVER");
+    std::printf("%-36s %9.2f ms\n", "  of which the two criteria queries", criteria);
     std::printf("raw query over the same rows: %.2f ms; fill / raw = %.1f\n", raw, plain / raw);
     return 0;
 }

@@ -39,7 +39,11 @@ bool FilterState::MatchEstate(const EstateMatchRow& row) const
         if (!m_fieldFilters.isEmpty()) {
             if (!MatchTypeFields(row.est_id, row.est_type))
                 return false;
-            const qint32 category = TypeList().List(u"ID"_s + QString::number(row.est_type))->parentID;
+            auto known = m_categories.constFind(row.est_type);
+            if (known == m_categories.constEnd())
+                known = m_categories.insert(row.est_type,
+                                            TypeList().List(u"ID"_s + QString::number(row.est_type))->parentID);
+            const qint32 category = *known;
             if (category > 0 && !MatchTypeFields(row.est_id, category))
                 return false;
         }
@@ -120,10 +124,17 @@ const QSet<qint32>& FilterState::criteriaHits(qint32 typeID) const
     QSet<qint32> hits;
     for (int p = 1; p <= holder->FieldCount(); ++p) {
         const TypeFieldPtr criterion = holder->Fields(p);
+        const QString pattern = StoredFieldText(criterion->FieldType, criterion->Value);
+        // A pattern without wildcards and without letters (a number, a yes or no) matches its own
+        // text only: the plain comparison finds the same rows without the pattern function per row.
+        const bool plain = std::none_of(pattern.cbegin(), pattern.cend(), [](QChar c) {
+            return c.isLetter() || c == u'*' || c == u'?' || c == u'#' || c == u'[';
+        });
         QSet<qint32> found;
         auto rs = dbMain->OpenRecordset(
-            u"SELECT DISTINCT estate_id FROM type_values WHERE field_id=? AND jetlike(field_value, ?)"_s,
-            {criterion->ID, StoredFieldText(criterion->FieldType, criterion->Value)});
+            plain ? u"SELECT estate_id FROM type_values WHERE field_id=? AND field_value=? COLLATE BINARY"_s
+                  : u"SELECT estate_id FROM type_values WHERE field_id=? AND jetlike(field_value, ?)"_s,
+            {criterion->ID, pattern});
         for (; !rs->isEOF(); rs->MoveNext())
             found.insert(qint32(NullToZero(rs->Fields(0))));
         if (p == 1)

@@ -155,8 +155,9 @@ void FilterState::CountSelected()
         default: break;
         }
     }
-    // A new load: the stored field values are read again.
+    // A new load: the stored field values and the catalogue are read again.
     m_hits.clear();
+    m_categories.clear();
 }
 
 bool FilterState::FilterActive() const

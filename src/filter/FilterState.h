@@ -104,4 +104,6 @@ private:
     QList<TypeItemPtr> m_fieldFilters;
     QList<QMetaObject::Connection> m_subscriptions;
     mutable QHash<qint32, QSet<qint32>> m_hits;
+    // Each type's category as the catalogue had it at the count.
+    mutable QHash<qint32, qint32> m_categories;
 };
