@@ -9,24 +9,15 @@
 #include "core/SystemHelpers.h"
 #include "filter/FilterState.h"
 #include "support/TestFolder.h"
+#include "support/Timing.h"
 #include "types/TypeCatalogue.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <cstdio>
 #include <sqlite3.h>
 
 namespace {
-
-double Millis(const std::function<void()>& fn, int repeat = 1)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeat; ++i)
-        fn();
-    return double(t.nsecsElapsed()) / 1e6 / repeat;
-}
 
 // What an estate list keeps of each row for its model.
 struct ListRow
@@ -43,6 +34,26 @@ const QString Query = QStringLiteral(
     "est_sm, est_scopeprice, est_indate, adv_lastpost FROM estates LEFT JOIN est_advertise "
     "ON estates.est_id = est_advertise.est_id ORDER BY est_code");
 
+// The columns the filter judges, from a row of the query.
+EstateMatchRow MatchRow(const QVariantList& v)
+{
+    EstateMatchRow m;
+    m.est_id = v[0].toInt();
+    m.est_isdone = v[3].toInt();
+    m.published = !v[11].toString().isEmpty();
+    if (!v[4].isNull())
+        m.est_coworkerid = v[4].toInt();
+    m.est_scope = v[5].toInt();
+    m.est_type = v[6].toInt();
+    m.est_location = v[7].toInt();
+    if (!v[8].isNull())
+        m.est_sm = v[8].toDouble();
+    if (!v[9].isNull())
+        m.est_scopeprice = v[9].toDouble();
+    m.est_indate = v[10].toString();
+    return m;
+}
+
 std::vector<ListRow> Fill(FilterState* filter)
 {
     std::vector<ListRow> rows;
@@ -51,24 +62,8 @@ std::vector<ListRow> Fill(FilterState* filter)
         filter->CountSelected();
     rows.reserve(size_t(rs->RecordCount()));
     for (const QVariantList& v : rs->rows()) {
-        if (filter) {
-            EstateMatchRow m;
-            m.est_id = v[0].toInt();
-            m.est_isdone = v[3].toInt();
-            m.published = !v[11].toString().isEmpty();
-            if (!v[4].isNull())
-                m.est_coworkerid = v[4].toInt();
-            m.est_scope = v[5].toInt();
-            m.est_type = v[6].toInt();
-            m.est_location = v[7].toInt();
-            if (!v[8].isNull())
-                m.est_sm = v[8].toDouble();
-            if (!v[9].isNull())
-                m.est_scopeprice = v[9].toDouble();
-            m.est_indate = v[10].toString();
-            if (!filter->MatchEstate(m))
-                continue;
-        }
+        if (filter && !filter->MatchEstate(MatchRow(v)))
+            continue;
         ListRow r;
         r.id = v[0].toInt();
         r.code = v[1].toString();
@@ -187,23 +182,8 @@ int main(int argc, char** argv)
             filter.MatchTypeFields(0, 1);
             filter.MatchTypeFields(0, 2);
         });
-        for (const QVariantList& v : rs->rows()) {
-            EstateMatchRow m;
-            m.est_id = v[0].toInt();
-            m.est_isdone = v[3].toInt();
-            m.published = !v[11].toString().isEmpty();
-            if (!v[4].isNull())
-                m.est_coworkerid = v[4].toInt();
-            m.est_scope = v[5].toInt();
-            m.est_type = v[6].toInt();
-            m.est_location = v[7].toInt();
-            if (!v[8].isNull())
-                m.est_sm = v[8].toDouble();
-            if (!v[9].isNull())
-                m.est_scopeprice = v[9].toDouble();
-            m.est_indate = v[10].toString();
-            filter.MatchEstate(m);
-        }
+        for (const QVariantList& v : rs->rows())
+            filter.MatchEstate(MatchRow(v));
     }, 3);
     criteria /= 3;
 
