@@ -7,23 +7,14 @@
 #include "core/User.h"
 #include "parties/ClientList.h"
 #include "support/TestFolder.h"
+#include "support/Timing.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTreeView>
 #include <cstdio>
 #include <sqlite3.h>
 
 namespace {
-
-double Millis(const std::function<void()>& fn, int repeat = 1)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeat; ++i)
-        fn();
-    return double(t.nsecsElapsed()) / 1e6 / repeat;
-}
 
 void Report(const char* what, double ms, double budget)
 {

@@ -33,24 +33,6 @@ bool isYes(const QVariant& value)
     return number && *number == -1.0;
 }
 
-// The text a converted page value is stored as: "" stands for Null.
-QString storedText(qint32 kind, const QVariant& value)
-{
-    if (IsNull(value))
-        return QString();
-    switch (kind) {
-    case FieldYesNo:
-        return value.toInt() == 0 ? u"0"_s : u"-1"_s;
-    case FieldLong:
-    case FieldLongAlias:
-    case FieldCurrency:
-    case FieldSingle:
-        return FieldNumberText(value.toDouble(), kind);
-    default:
-        return value.toString();
-    }
-}
-
 } // namespace
 
 EstateFields::EstateFields(QWidget* parent) : QWidget(parent)
@@ -164,7 +146,7 @@ void EstateFields::SaveEstateFields(qint32 estID)
     dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {estID});
     for (const TypeFieldPtr& field : std::as_const(m_fields))
         dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES(?, ?, ?, ?)"_s,
-                        {field->ID, field->typeID, estID, EmptyToNull(storedText(field->FieldType, field->Value))});
+                        {field->ID, field->typeID, estID, EmptyToNull(StoredFieldText(field->FieldType, field->Value))});
     dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), estID});
     TypeServices::LogLanChange(estID, TypeServices::KindEstate, TypeServices::ActionChanged);
     tx.Commit();
@@ -237,7 +219,7 @@ QString EstateFields::snapshotText() const
     QString text;
     for (const TypeFieldPtr& field : m_fields)
         text += MakeXMLElement(u"FIELD"_s, MakeXMLElement(u"ID"_s, field->ID)
-                                                + MakeXMLElement(u"VALUE"_s, storedText(field->FieldType, field->Value)));
+                                                + MakeXMLElement(u"VALUE"_s, StoredFieldText(field->FieldType, field->Value)));
     return text;
 }
 

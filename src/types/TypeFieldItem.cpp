@@ -115,6 +115,24 @@ QString FieldNumberText(double value, qint32 kind)
     return locale.toString(std::nearbyint(single / scale) * scale, 'f', 0);
 }
 
+// The text a value of that kind is stored as in type_values: "" stands for Null.
+QString StoredFieldText(qint32 kind, const QVariant& value)
+{
+    if (IsNull(value))
+        return QString();
+    switch (kind) {
+    case FieldYesNo:
+        return value.toInt() == 0 ? u"0"_s : u"-1"_s;
+    case FieldLong:
+    case FieldLongAlias:
+    case FieldCurrency:
+    case FieldSingle:
+        return FieldNumberText(value.toDouble(), kind);
+    default:
+        return value.toString();
+    }
+}
+
 QVariant ConvertFieldValue(const QVariant& stored, qint32 newKind)
 {
     if (IsNull(stored))

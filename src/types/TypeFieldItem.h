@@ -30,6 +30,9 @@ std::optional<double> ParseFieldNumber(const QString& text);
 // The stored text of a number of that kind, in the user's locale without grouping: a whole number
 // for FieldLong, up to 4 decimals for currency, 7 significant digits for a single. Never an exponent.
 QString FieldNumberText(double value, qint32 kind);
+// The text of a value of that kind as type_values stores it, and as the list filter matches it:
+// yes/no "-1" or "0", numbers as FieldNumberText; "" for Null.
+QString StoredFieldText(qint32 kind, const QVariant& value);
 // A stored value converted for a field whose kind changed; Null when it does not convert.
 QVariant ConvertFieldValue(const QVariant& stored, qint32 newKind);
 

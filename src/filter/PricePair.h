@@ -1,0 +1,23 @@
+#pragma once
+// The euro and drachma boxes of the filter mirror each other at the fixed rate of 340.75 drachmas
+// to the euro. Amounts are currency: whole units of 1/10000, as the database's currency kept them,
+// so that the roundings below see exact halves where there are some.
+
+#include <QString>
+
+namespace PricePair {
+
+// A currency amount of a number: the nearest 1/10000, halves to even.
+qint64 ToCurrency(double amount);
+double FromCurrency(qint64 units);
+
+// Whole drachmas for a euro amount, halves to even (6 euro: 2044.5, so 2044).
+qint64 EuroToDrachmas(qint64 euroUnits);
+// Euro cents for a drachma amount, halves to even.
+qint64 DrachmasToEuroCents(qint64 drachmaUnits);
+
+// The texts the boxes get: plain numbers in the user's locale, without thousands separators.
+QString DrachmaText(double euro);
+QString EuroText(double drachmas);
+
+} // namespace PricePair
