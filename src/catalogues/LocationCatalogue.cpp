@@ -143,14 +143,12 @@ void LocationCatalogue::Remove(qint32 ID, bool SyncMode)
 {
     if (ID < 1)
         return;
-    // One transaction per file; the user file commits first so that the handlers of the
-    // queued events run with no lock held.
+    // The one transaction covers the user file's removal queues too: they never announce a
+    // removal that did not happen.
     Transaction trMain(*dbMain);
-    Transaction trUser(*dbUser);
     reloadOnRollback();
     for (qint32 id : Subtree(ID))
         removeOne(id, SyncMode);
-    trUser.Commit();
     trMain.Commit();
 }
 

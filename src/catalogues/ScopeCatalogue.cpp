@@ -139,7 +139,6 @@ void ScopeCatalogue::clearReferences(bool estates, qint32 ID)
 void ScopeCatalogue::Remove(qint32 ID)
 {
     Transaction trMain(*dbMain);
-    Transaction trUser(*dbUser);
     reloadOnRollback();
     clearReferences(true, ID);
     clearReferences(false, ID);
@@ -151,7 +150,6 @@ void ScopeCatalogue::Remove(qint32 ID)
     NotifyChange(ObjectKind::Scope, ID, ChangeAction::Deleted);
     // The handlers of Changed, run after the commit, must still find the disposition.
     dbMain->AfterCommit([this, ID] { uncache(ID); });
-    trUser.Commit();
     trMain.Commit();
 }
 

@@ -213,14 +213,12 @@ QString Client::Delete(bool removeAll)
         LogLanChange(histId, ObjectKind::History, ChangeAction::Changed);
     }
     NotifyChange(ObjectKind::Client, ID, ChangeAction::Deleted);
-    tr.Commit();
-    if (HasWorkgroup && !SyncMode) {
-        Transaction tu(*dbUser);
+    // In the same transaction: the partners hear of the removal exactly when it happened.
+    if (HasWorkgroup && !SyncMode)
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                        "VALUES (?, ?, ?, ?, ?)"),
                         {UID, ID, name, qint32(ObjectKind::Client), GetTimeStamp()});
-        tu.Commit();
-    }
+    tr.Commit();
     emit Changed();
     return {};
 }

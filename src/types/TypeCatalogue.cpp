@@ -138,7 +138,6 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
                MsgIcon::Information, MsgButtons::Ok, u"Διαγραφή Είδους"_s);
         return false;
     }
-    Transaction userTx(*dbUser);
     Transaction mainTx(*dbMain);
     reloadOnRollback();
     const QList<TypeItemPtr> items = m_items;
@@ -153,7 +152,6 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
         if (child->parentID == ID)
             remove(child);
     remove(item);
-    userTx.Commit();
     mainTx.Commit();
     return true;
 }

@@ -165,7 +165,6 @@ void TypeFieldItem::dbUpdateField()
 {
     const TypeFieldItem before = *this;
     try {
-        Transaction userTx(*dbUser);
         Transaction mainTx(*dbMain);
         auto rs = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE field_id=?"_s, {ID}, RecordsetType::Dynaset);
         const bool isNew = rs->isEOF();
@@ -219,7 +218,6 @@ void TypeFieldItem::dbUpdateField()
                 dbMain->Execute(u"UPDATE type_values SET field_value=? WHERE rowid=?"_s,
                                 {ConvertFieldValue(values->Fields(u"field_value"_s), FieldType), values->Fields(0)});
         }
-        userTx.Commit();
         mainTx.Commit();
     } catch (...) {
         *this = before;
@@ -229,7 +227,6 @@ void TypeFieldItem::dbUpdateField()
 
 void TypeFieldItem::dbRemoveField()
 {
-    Transaction userTx(*dbUser);
     Transaction mainTx(*dbMain);
     TypeServices::LogLanChange(ID, TypeServices::KindTypeField, TypeServices::ActionDeleted);
     TypeServices::LogLanChange(typeID, TypeServices::KindType, TypeServices::ActionChanged);
@@ -238,6 +235,5 @@ void TypeFieldItem::dbRemoveField()
     if ((WebField && PostAction == 4) || PostAction == 2)
         dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypeFields});
     TypeList().StampType(typeID, GetTimeStamp());
-    userTx.Commit();
     mainTx.Commit();
 }

@@ -57,7 +57,7 @@ public:
     void setCaption(const QString& LangKey, const QString& New_Caption);
 
     // Writes the field, keeps its web state and removal queue right, stamps and journals it and its
-    // type, and converts the stored values when the kind changed. One transaction per database.
+    // type, and converts the stored values when the kind changed. One transaction covers both files.
     void dbUpdateField();
     // Deletes the field and its values in every estate, queues its web removal when it was ever
     // published, stamps and journals its type.
