@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,6 +38,15 @@ namespace {
 const QString kCaption = u"Επιλογές Προγράμματος"_s;
 const QString kSmoothScrollKey = u"Control Panel\\Desktop"_s;
 const QString kSmoothScrollValue = u"SmoothScroll"_s;
+
+// Every setting ApplyOptions takes over: a settings file that could not be written puts the
+// running program back on what it had.
+auto TakenOverSettings()
+{
+    return std::tie(WebServer, WebPort, WebUserName, WebPassword, UseProxy, Proxy, ProxyPort, DBFolder, CustomLanguage,
+                    CustomLanguageFont, Gridlines, HideCountries, HideRegions, ViewCelebrations, CreateLog, LanSync,
+                    LanDBFolder);
+}
 
 const QHash<QString, QString>& tips()
 {
@@ -383,7 +393,6 @@ bool OptionsDialog::ApplyOptions()
     txtDBFolder->setText(trimFolder(txtDBFolder->text()));
     DBFolder = txtDBFolder->text();
 
-    SaveLanguages();
     CustomLanguage = txtCustomLanguage->text();
     CustomLanguageFont = quint8(std::max(0, cmbLangFont->currentIndex()));
 
@@ -402,7 +411,6 @@ bool OptionsDialog::ApplyOptions()
     HideCountries = chkHideCountry->isChecked() ? 1 : 0;
     HideRegions = chkHideRegion->isChecked() ? 1 : 0;
     ViewCelebrations = chkCalendar->isChecked() ? 1 : 0;
-    ShowNameDays();
     CreateLog = chkCreateLog->isChecked() ? 1 : 0;
 
     txtLanDBFolder->setText(trimFolder(txtLanDBFolder->text()));
@@ -415,13 +423,18 @@ bool OptionsDialog::ApplyOptions()
 
 void OptionsDialog::cmdOK_Click()
 {
+    const auto before = std::apply([](const auto&... setting) { return std::make_tuple(setting...); }, TakenOverSettings());
     if (!ApplyOptions())
         return;
     if (!SaveSettings()) {
+        TakenOverSettings() = before;
         MsgBox(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο αρχείο \"%1\"."_s.arg(SettingsFilePath()),
                MsgIcon::Critical, MsgButtons::Ok, kCaption);
         return;
     }
+    // Only once the settings are stored: a removed language's texts are gone for good.
+    SaveLanguages();
+    ShowNameDays();
     ApplyGridLines();
     if (DBFolder != m_dbFolderAtLoad || LanDBFolder != m_lanFolderAtLoad) {
         MsgBox(u"Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\n"

@@ -23,6 +23,10 @@ std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 
 {
     auto rs = db.OpenRecordset(sql, {id}, RecordsetType::Dynaset);
     if (rs->isEOF()) {
+        // A stored record that is gone was deleted at another station: saving it would make it
+        // again under a new id and report success.
+        if (id > 0)
+            throw DatabaseError(12, QStringLiteral("Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."));
         rs->AddNew();
         action = ChangeAction::Added;
     } else {

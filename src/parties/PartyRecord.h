@@ -24,5 +24,6 @@ void ReadColumns(const Recordset& rs, const PartyFields& fields);
 void WriteColumns(Recordset& rs, const PartyFields& fields);
 // Each field from its tag in a received record.
 void ReadReceived(const QString& objData, const PartyFields& fields);
-// The row of that id (sql selects it by its one parameter) put in edit, or a new one; action says which.
+// The row of that id (sql selects it by its one parameter) put in edit, or a new one for id 0;
+// action says which. A row of an id above 0 that is gone raises.
 std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action);

@@ -144,6 +144,19 @@ private slots:
         QCOMPARE(world->rec.notices(), QList<Entry>{Entry(4, co.ID, 1)});
     }
 
+    void aPartnerAgentDeletedElsewhereIsNotMadeAgain()
+    {
+        Coworker co;
+        co.LName = QStringLiteral("Σβησμένος");
+        co.Save();
+        const qint32 id = co.ID;
+        dbUser->Execute(QStringLiteral("DELETE FROM coworkers WHERE co_id=?"), {id});
+        co.Notes = QStringLiteral("αλλαγή");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, co.Save());
+        QCOMPARE(co.ID, id);
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers")).toInt(), 0);
+    }
+
     void deleteWritesTheRemovalOnlyForAWorkgroup_data()
     {
         QTest::addColumn<bool>("workgroup");

@@ -176,6 +176,27 @@ private slots:
         QCOMPARE(field->FieldType, int(FieldSingle));   // what the user chose stays in memory
     }
 
+    void aChangedCopyReachesTheFieldOnlyWhenStored()
+    {
+        TypeFixture f;
+        auto type = f.addType(QStringLiteral("Αποθήκη"));
+        auto field = f.addField(type, QStringLiteral("Θέα"));
+        dbMain->Execute(QStringLiteral("INSERT INTO type_values VALUES(?, ?, 1, 'x')"), {field->ID, type->ID});
+        dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON type_values BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        TypeFieldItem changed = *field;
+        changed.FieldType = FieldSingle;
+        changed.setCaption(QStringLiteral("GR"), QStringLiteral("Άλλη"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, field->dbUpdateField(changed));
+        QCOMPARE(field->FieldType, int(FieldText));
+        QCOMPARE(field->Caption(), QStringLiteral("Θέα"));
+        dbMain->Execute(QStringLiteral("DROP TRIGGER refuse"));
+        field->dbUpdateField(changed);
+        QCOMPARE(field->FieldType, int(FieldSingle));
+        QCOMPARE(field->Caption(), QStringLiteral("Άλλη"));
+        QCOMPARE(f.value(QStringLiteral("SELECT field_caption FROM type_fields WHERE field_id=?"), {field->ID}).toString(),
+                 QStringLiteral("<GR>Άλλη</GR>"));
+    }
+
     void removeFieldDeletesValuesAndQueuesPublishedOnes_data()
     {
         QTest::addColumn<bool>("web");
