@@ -123,7 +123,8 @@ bool Client::Save()
     ChangeAction action = ChangeAction::Added;
     try {
         Transaction tr(*dbMain);
-        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action);
+        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action,
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
@@ -151,6 +152,7 @@ bool Client::Save()
         throw;
     }
     m_snapshot = Snapshot();
+    OverwriteStored = false;
     if (action == ChangeAction::Added)
         emit NewAdded();
     else

@@ -75,7 +75,8 @@ void Coworker::Save()
     try {
         // The row lives in the user file and its change notice in the main one: one transaction covers both.
         Transaction tm(*dbMain);
-        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action);
+        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action,
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
         Occup = Occup.left(30);
@@ -97,6 +98,7 @@ void Coworker::Save()
         throw;
     }
     m_snapshot = Snapshot();
+    OverwriteStored = false;
     if (action == ChangeAction::Added)
         emit NewSaved();
     else
