@@ -7,21 +7,12 @@
 #include "core/User.h"
 #include "parties/ClientList.h"
 #include "support/TestFolder.h"
-#include "support/Timing.h"
+#include "BenchTiming.h"
 
 #include <QApplication>
 #include <QTreeView>
 #include <cstdio>
 #include <sqlite3.h>
-
-namespace {
-
-void Report(const char* what, double ms, double budget)
-{
-    std::printf("%-28s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,7 @@
 #include "core/SystemHelpers.h"
 #include "filter/FilterState.h"
 #include "support/TestFolder.h"
-#include "support/Timing.h"
+#include "BenchTiming.h"
 #include "types/TypeCatalogue.h"
 
 #include <QApplication>

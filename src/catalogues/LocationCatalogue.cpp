@@ -105,11 +105,14 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
                                        "loc_postaction=?, last_update=?, update_mode=? WHERE loc_id=?"),
                         values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0, locItem->ID});
         const LocItemPtr same = cached(locItem->ID);
-        if (same && same != locItem) {
+        if (!same) {
+            cache(locItem);
+        } else if (same != locItem) {
             same->NameTags = locItem->NameTags;
             same->LocType = locItem->LocType;
             same->parentID = locItem->parentID;
             same->PostAction = locItem->PostAction;
+            same->LastUpdate = locItem->LastUpdate;
         }
     }
     NotifyChange(ObjectKind::Location, locItem->ID, ChangeAction(action));
@@ -143,14 +146,12 @@ void LocationCatalogue::Remove(qint32 ID, bool SyncMode)
 {
     if (ID < 1)
         return;
-    // One transaction per file; the user file commits first so that the handlers of the
-    // queued events run with no lock held.
+    // The one transaction covers the user file's removal queues too: they never announce a
+    // removal that did not happen.
     Transaction trMain(*dbMain);
-    Transaction trUser(*dbUser);
     reloadOnRollback();
     for (qint32 id : Subtree(ID))
         removeOne(id, SyncMode);
-    trUser.Commit();
     trMain.Commit();
 }
 
@@ -375,8 +376,15 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     if (!item)
         item = LocItemPtr::create();
     const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
-    if (stamp <= item->LastUpdate && item->ID != 0)
-        return {};
+    // Compared with the stored row, read inside the transaction: the cache may not have heard yet
+    // of another station's newer edit, or of the row itself.
+    const auto row = dbMain->OpenRecordset(QStringLiteral("SELECT loc_id, last_update FROM locations WHERE loc_uid=?"), {objUID});
+    if (!row->isEOF()) {
+        if (stamp <= NullToZero(row->Fields(1)))
+            return {};
+        if (item->ID == 0)
+            item->ID = qint32(NullToZero(row->Fields(0)));
+    }
     const QString parentUID = GetXMLValue(objData, QStringLiteral("parent"), 1).toString();
     qint32 parentID = 0;
     if (!parentUID.isEmpty()) {
@@ -389,6 +397,11 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     const qint64 level = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
     if (level < 0 || level > 3)
         throw std::invalid_argument("location level out of range");
+    // The tree hangs each level under the one above it: a location anywhere else would vanish from
+    // it and could never be removed.
+    const LocItemPtr parent = parentID != 0 ? cached(parentID) : LocItemPtr();
+    if (level == 0 ? parentID != 0 : !parent || parent->LocType != level - 1)
+        return QStringLiteral("Η γονική τοποθεσία δεν βρίσκεται στο επίπεδο πάνω από την τοποθεσία");
     const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
     item->UID = objUID;
     item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();

@@ -245,9 +245,9 @@ void LocationPicker::EnterPickMode(qint32 ID)
     SetFormControls();
 }
 
-void LocationPicker::LocList_Changed()
+void LocationPicker::LocList_Changed(qint32 ID, qint32 Action)
 {
-    m_tree.Load();
+    m_tree.Update(ID, Action);
     SetFormControls();
 }
 
@@ -356,8 +356,11 @@ void LocationPicker::EditLocation()
     // The location may have been removed by another station while the editor was open.
     const LocItemPtr item = LocList().List(key);
     if (!result.isEmpty() && item->ID != 0) {
-        item->NameTags = result;
-        LocList().Update(item, false);
+        // The editor changes a copy: the cache takes the new name only with the stored row, so a
+        // write refused at its start leaves the cache as the file.
+        const auto changed = LocItemPtr::create(*item);
+        changed->NameTags = result;
+        LocList().Update(changed, false);
     }
     SetFormControls();
 }
@@ -398,7 +401,10 @@ void LocationPicker::MoveEstatesAndRequests()
         return;
     const qint32 S = LocList().List(LocationTree::Key(node))->ID;
     const qint32 T = LocationMoveDialog::SelectLocation(S, this);
-    if (T <= 0)
+    // The dialog let other stations' changes in: the nodes are found again, by key.
+    node = m_tree.node(QStringLiteral("ID") + QString::number(S));
+    QTreeWidgetItem* targetNode = m_tree.node(QStringLiteral("ID") + QString::number(T));
+    if (T <= 0 || !node || !targetNode)
         return;
     QList<qint32> estates, requests;
     {
@@ -418,7 +424,7 @@ void LocationPicker::MoveEstatesAndRequests()
         return;
     }
     const QString source = LocationTree::FullPath(node);
-    const QString target = LocationTree::FullPath(m_tree.node(QStringLiteral("ID") + QString::number(T)));
+    const QString target = LocationTree::FullPath(targetNode);
     const QString question = QStringList{QStringLiteral("Πρόκειτε να μετακινήσετε τα ακίνητα και τις ζητήσεις της τοποθεσίας \"")
                                              + source + QStringLiteral("\""),
                                          QStringLiteral("στην τοποθεσία \"") + target + QStringLiteral("\"."),

@@ -38,7 +38,7 @@ protected:
     void done(int r) override;
 
 private:
-    void LocList_Changed();
+    void LocList_Changed(qint32 ID, qint32 Action);
     void addFromCarrier(const QAction* carrier);
     void choose();
     QAction* action(const QString& name, const QString& caption);

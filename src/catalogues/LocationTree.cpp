@@ -3,6 +3,7 @@
 #include "core/Icons.h"
 
 #include <QCollator>
+#include <algorithm>
 #include <QTreeWidget>
 
 namespace {
@@ -14,14 +15,19 @@ QIcon LevelIcon(int level)
     return AppIcon(QStringLiteral("dot") + QString::number(qBound(0, level, 3) + 1));
 }
 
-bool GreekLess(const QString& a, const QString& b)
+const QCollator& GreekCollator()
 {
     static const QCollator collator = [] {
         QCollator c(QLocale(QLocale::Greek, QLocale::Greece));
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    return collator.compare(a, b) < 0;
+    return collator;
+}
+
+bool GreekLess(const QString& a, const QString& b)
+{
+    return GreekCollator().compare(a, b) < 0;
 }
 }
 
@@ -61,7 +67,7 @@ void LocationTree::select(QTreeWidgetItem* item)
         m_tree->scrollToItem(item);
 }
 
-QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level)
+QTreeWidgetItem* LocationTree::newNode(const QString& key, const QString& text, int level)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
@@ -73,28 +79,103 @@ QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& k
         bold.setBold(true);
         item->setFont(0, bold);
     }
+    m_nodes.insert(key, item);
+    return item;
+}
+
+// The siblings are kept sorted, so the place is found by halving: a scan per insert made a city
+// with thousands of areas load in quadratic time.
+void LocationTree::insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item)
+{
+    const QString text = item->text(0);
+    const auto sibling = [&](int i) { return parent ? parent->child(i) : m_tree->topLevelItem(i); };
+    int low = 0;
+    int high = parent ? parent->childCount() : m_tree->topLevelItemCount();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (GreekLess(text, sibling(mid)->text(0)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
     if (parent) {
-        int at = 0;
-        while (at < parent->childCount() && !GreekLess(text, parent->child(at)->text(0)))
-            ++at;
-        parent->insertChild(at, item);
+        parent->insertChild(low, item);
         parent->setExpanded(true);
     } else {
-        m_tree->addTopLevelItem(item);
+        m_tree->insertTopLevelItem(low, item);
     }
     item->setExpanded(true);
-    m_nodes.insert(key, item);
-    m_order.append(item);
+}
+
+QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level)
+{
+    QTreeWidgetItem* item = newNode(key, text, level);
+    insertSorted(parent, item);
+    // The order stays level by level: the new node goes after the last one of its level.
+    qsizetype at = m_order.size();
+    while (at > 0 && Level(m_order.at(at - 1)) > level)
+        --at;
+    m_order.insert(at, item);
     return item;
+}
+
+void LocationTree::forget(QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        forget(item->child(i));
+    m_nodes.remove(Key(item));
+    m_order.removeOne(item);
 }
 
 void LocationTree::removeNode(const QString& key)
 {
-    QTreeWidgetItem* item = m_nodes.take(key);
+    QTreeWidgetItem* item = m_nodes.value(key);
     if (!item)
         return;
-    m_order.removeOne(item);
+    forget(item);
     delete item;
+}
+
+void LocationTree::Update(qint32 ID, qint32 Action)
+{
+    // No single location named: the whole catalogue was read again.
+    if (ID <= 0) {
+        Load();
+        return;
+    }
+    const QString key = QStringLiteral("ID") + QString::number(ID);
+    const LocItemPtr loc = LocList().List(key);
+    if (Action == 3 || loc->ID == 0) {
+        removeNode(key);
+        return;
+    }
+    QTreeWidgetItem* parent = nullptr;
+    if (loc->LocType > 0) {
+        parent = m_nodes.value(QStringLiteral("ID") + QString::number(loc->parentID));
+        if (!parent || Level(parent) != loc->LocType - 1) {
+            removeNode(key);
+            return;
+        }
+    }
+    QTreeWidgetItem* node = m_nodes.value(key);
+    if (!node) {
+        addNode(parent, key, loc->LocName(QStringLiteral("GR")), loc->LocType);
+        return;
+    }
+    // A location that changed level takes its whole subtree to other levels: that is a reload.
+    if (Level(node) != loc->LocType) {
+        Load();
+        return;
+    }
+    const bool wasSelected = node == selected();
+    if (QTreeWidgetItem* old = node->parent())
+        old->removeChild(node);
+    else
+        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(node));
+    node->setText(0, loc->LocName(QStringLiteral("GR")));
+    insertSorted(parent, node);
+    if (wasSelected)
+        select(node);
 }
 
 void LocationTree::Load()
@@ -104,7 +185,12 @@ void LocationTree::Load()
     m_nodes.clear();
     m_order.clear();
     const LocationCatalogue& list = LocList();
+    // Built away from the view and sorted once per family of siblings: the view takes the finished
+    // tree in one step instead of one notice per node.
+    const QCollator& collator = GreekCollator();
+    QList<QTreeWidgetItem*> countries;
     for (int level = 0; level <= 3; ++level) {
+        QHash<QTreeWidgetItem*, QList<std::pair<QCollatorSortKey, QTreeWidgetItem*>>> families;
         for (int pos = 1; pos <= list.ListCount(-1); ++pos) {
             const LocItemPtr loc = list.List(pos);
             if (loc->LocType != level)
@@ -115,9 +201,28 @@ void LocationTree::Load()
                 if (!parent || Level(parent) != level - 1)
                     continue;
             }
-            addNode(parent, loc->Key(), loc->LocName(QStringLiteral("GR")), level);
+            const QString text = loc->LocName(QStringLiteral("GR"));
+            QTreeWidgetItem* item = newNode(loc->Key(), text, level);
+            m_order.append(item);
+            if (parent)
+                families[parent].append({collator.sortKey(text), item});
+            else
+                countries.append(item);
+        }
+        for (auto it = families.begin(); it != families.end(); ++it) {
+            auto& children = it.value();
+            // Stable: equal names keep their order in the list, as one insert after another did.
+            std::stable_sort(children.begin(), children.end(),
+                             [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+            QList<QTreeWidgetItem*> items;
+            items.reserve(children.size());
+            for (const auto& child : children)
+                items.append(child.second);
+            it.key()->addChildren(items);
         }
     }
+    m_tree->addTopLevelItems(countries);
+    m_tree->expandAll();
     if (m_order.isEmpty())
         return;
     if (remembered.isEmpty())

@@ -17,6 +17,9 @@ public:
     // Refills the tree from LocList level by level and selects the remembered node, or the first
     // node when none was selected. A location whose parent node is missing is left out.
     void Load();
+    // Follows one change of LocList in place: the node is added, renamed and moved among its
+    // siblings, or removed with everything under it. Action: 1 added, 2 changed, 3 deleted.
+    void Update(qint32 ID, qint32 Action);
     QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }
     // Nodes in the order they were added: all countries, then municipalities, cities, areas.
     const QList<QTreeWidgetItem*>& order() const { return m_order; }
@@ -24,6 +27,7 @@ public:
     void select(QTreeWidgetItem* item);
     // Adds a node under parent (top level when null), placed among its sorted siblings.
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level);
+    // Removes the node and every node under it.
     void removeNode(const QString& key);
 
     static QString Key(QTreeWidgetItem* item);
@@ -33,6 +37,10 @@ public:
     static QString FullPath(QTreeWidgetItem* item);
 
 private:
+    QTreeWidgetItem* newNode(const QString& key, const QString& text, int level);
+    void insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item);
+    void forget(QTreeWidgetItem* item);
+
     QTreeWidget* m_tree;
     QHash<QString, QTreeWidgetItem*> m_nodes;
     QList<QTreeWidgetItem*> m_order;

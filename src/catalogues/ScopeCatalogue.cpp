@@ -139,7 +139,6 @@ void ScopeCatalogue::clearReferences(bool estates, qint32 ID)
 void ScopeCatalogue::Remove(qint32 ID)
 {
     Transaction trMain(*dbMain);
-    Transaction trUser(*dbUser);
     reloadOnRollback();
     clearReferences(true, ID);
     clearReferences(false, ID);
@@ -151,7 +150,6 @@ void ScopeCatalogue::Remove(qint32 ID)
     NotifyChange(ObjectKind::Scope, ID, ChangeAction::Deleted);
     // The handlers of Changed, run after the commit, must still find the disposition.
     dbMain->AfterCommit([this, ID] { uncache(ID); });
-    trUser.Commit();
     trMain.Commit();
 }
 
@@ -173,6 +171,9 @@ void ScopeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
             item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("scope_name"))).toString();
             item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("scope_postaction"))));
             item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
+            // The stamp goes with the names: a partner's older record must not win over this change.
+            item->objType = quint8(NullToZero(rs->Fields(QStringLiteral("scope_objtype"))));
+            item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
         }
     } else if (Action == 3) {
         uncache(ID);
@@ -213,8 +214,18 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const Q
                       const int pos = GetIndexByUID(objUID);
                       const ScopeItemPtr item = pos > 0 ? m_items.at(pos - 1) : ScopeItemPtr::create();
                       const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
-                      if (item->LastUpdate >= stamp && item->ID != 0)
-                          return {};
+                      // Compared with the stored row, read inside the transaction: the cache may
+                      // not have heard yet of another station's newer edit, or of the row itself.
+                      const auto row = dbMain->OpenRecordset(
+                          QStringLiteral("SELECT scope_id, last_update FROM scopes WHERE scope_uid=?"), {objUID});
+                      if (!row->isEOF()) {
+                          if (NullToZero(row->Fields(1)) >= stamp)
+                              return {};
+                          if (item->ID == 0) {
+                              item->ID = qint32(NullToZero(row->Fields(0)));
+                              cache(item);
+                          }
+                      }
                       const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
                       if (type < 0 || type > 255)
                           throw std::out_of_range("type out of range");

@@ -41,8 +41,7 @@ bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
     try {
-        dbMain = Database::Open(inFolder(folder, QStringLiteral("Orvalis.MDB")));
-        dbUser = Database::Open(inFolder(folder, QStringLiteral("User.MDB")));
+        OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")));
     } catch (const DatabaseError&) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + inFolder(folder, QStringLiteral("Orvalis.MDB"))
                    + QStringLiteral(".\nΤο πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
@@ -56,10 +55,22 @@ bool OpenDatabases()
     return true;
 }
 
+void OpenDatabasePair(const QString& mainPath, const QString& userPath)
+{
+    CloseDatabases();
+    dbMain = Database::Open(mainPath);
+    try {
+        dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
+    } catch (...) {
+        dbMain.reset();
+        throw;
+    }
+}
+
 void CloseDatabases()
 {
-    dbMain.reset();
     dbUser.reset();
+    dbMain.reset();
 }
 
 void UpgradeDatabase()

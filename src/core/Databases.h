@@ -6,6 +6,8 @@
 
 class QComboBox;
 
+// dbUser is User.MDB attached to dbMain's connection: one transaction on either covers both files,
+// and a write to both commits both or neither.
 extern std::unique_ptr<Database> dbMain;
 extern std::unique_ptr<Database> dbUser;
 extern std::unique_ptr<Database> dbAppointments;
@@ -15,6 +17,9 @@ QString DatabaseFolder();
 
 void OpenAppointmentsDatabase();   // failure: message, then the program ends
 bool OpenDatabases();              // sets DBUnavailable
+// Opens the main file and attaches the user file to it as dbMain and dbUser; raises on failure,
+// leaving both closed.
+void OpenDatabasePair(const QString& mainPath, const QString& userPath);
 void CloseDatabases();
 void UpgradeDatabase();            // may end the program (a restart is needed after step 3)
 

@@ -50,10 +50,11 @@ void LogLanChange(qint32 ObjID, ObjectKind ObjType, ChangeAction Action)
             entry = &p;
     if (!entry)
         return;
+    // Named with its file: the two files share one connection, where a bare name finds the main file's table first.
     Database& source = entry->userDatabase ? *dbUser : *dbMain;
     const QString uid = GetFirstValue(source,
                                       QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                                          .arg(QLatin1String(entry->uidColumn), QLatin1String(entry->table),
+                                          .arg(QLatin1String(entry->uidColumn), source.Qualified(QLatin1String(entry->table)),
                                                QLatin1String(entry->idColumn)),
                                       {ObjID})
                             .toString();

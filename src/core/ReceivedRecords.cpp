@@ -21,11 +21,9 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
     QString refusal = IsValidUID(objUID) ? QString() : QStringLiteral("Μη έγκυρος κωδικός αντικειμένου");
     try {
         Transaction trMain(*dbMain);
-        Transaction trUser(*dbUser);
         if (refusal.isEmpty())
             refusal = apply();
         dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
-        trUser.Commit();
         trMain.Commit();
     } catch (const DatabaseError& e) {
         ReportReceivedFailure(what, source, objUID, e.code(), e.message());

@@ -47,12 +47,12 @@ QString quoted(const QString& id)
     return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-QString createTableSql(const TableDecl& t)
+QString createTableSql(const Database& db, const TableDecl& t)
 {
     QStringList cols;
     for (const auto& c : t.columns)
         cols << quoted(c.name) + QLatin1Char(' ') + c.type;
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(db.Qualified(t.name), cols.join(QStringLiteral(", ")));
 }
 
 // ALTER TABLE can not add a primary key; a column added later is plain.
@@ -70,7 +70,7 @@ QString addableType(const QString& type)
 void ApplySchema(Database& db, DbFile file, bool force)
 {
     // A file at the current version needs nothing: the open stays a read.
-    if (!force && db.Scalar(QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion)
+    if (!force && db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoted(db.Schema()))).toInt() >= SchemaVersion)
         return;
     const SchemaBuilder& s = DeclaredSchema();
     Transaction tr(db);
@@ -82,7 +82,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
         for (const auto& name : tables)
             exists = exists || name.compare(t.name, Qt::CaseInsensitive) == 0;
         if (!exists) {
-            db.Execute(createTableSql(t));
+            db.Execute(createTableSql(db, t));
         } else {
             const QStringList have = db.FieldNames(t.name);
             for (const auto& c : t.columns) {
@@ -91,22 +91,22 @@ void ApplySchema(Database& db, DbFile file, bool force)
                     found = found || h.compare(c.name, Qt::CaseInsensitive) == 0;
                 if (!found)
                     db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                   .arg(quoted(t.name), quoted(c.name), addableType(c.type)));
+                                   .arg(db.Qualified(t.name), quoted(c.name), addableType(c.type)));
             }
         }
         for (const auto& col : t.indexed)
             db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                           .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.name, col)), quoted(t.name), quoted(col)));
+                           .arg(db.Qualified(QStringLiteral("ix_%1_%2").arg(t.name, col)), quoted(t.name), quoted(col)));
     }
     for (const auto& v : s.views()) {
         if (v.file == file)
-            db.Execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(quoted(v.name), v.select));
+            db.Execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(db.Qualified(v.name), v.select));
     }
     for (const auto& r : s.rows()) {
         if (r.file != file)
             continue;
         bool found = false;
-        db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quoted(r.table), quoted(r.keyColumn)),
+        db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(db.Qualified(r.table), quoted(r.keyColumn)),
                   {r.keyValue}, &found);
         if (found)
             continue;
@@ -116,10 +116,10 @@ void ApplySchema(Database& db, DbFile file, bool force)
             marks << QStringLiteral("?");
         }
         db.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(r.table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       .arg(db.Qualified(r.table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                    r.values);
     }
-    db.Execute(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    db.Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted(db.Schema())).arg(SchemaVersion));
     tr.Commit();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
@@ -51,24 +52,55 @@ WorkgroupMenuHandler g_workgroupMenuHandler;
 
 // ---- scrambling
 
-QByteArray ScrambleBytes(const QByteArray& plain)
+// The key alone would give every record the same key stream: whoever knows one record (the header
+// is known to all) could read the others. Each text therefore gets fresh random bytes that seed the
+// generator after the key, written stretched in front of it behind a mark outside the alphabet.
+// Texts without the mark were written by the key alone and are read that way.
+constexpr char kSaltMark = '!';
+constexpr int kSaltBytes = 12;
+constexpr int kSaltChars = kSaltBytes / 3 * 4;
+
+QByteArray Stretched(const QByteArray& bytes)
 {
     Cipher c;
-    c.setKeyString(ScrambleKey().toLatin1());
-    c.setText(plain);
-    c.DoXor();
+    c.setText(bytes);
     c.Stretch();
     return c.Text();
 }
 
-QByteArray UnscrambleBytes(const QByteArray& scrambled)
+QByteArray XorWithKey(const QByteArray& text, const QByteArray& salt)
 {
     Cipher c;
-    c.setKeyString(ScrambleKey().toLatin1());
-    c.setText(scrambled);
-    c.Shrink();
+    c.setKeyString(ScrambleKey().toLatin1() + salt);
+    c.setText(text);
     c.DoXor();
     return c.Text();
+}
+
+QByteArray ScrambleBytes(const QByteArray& plain)
+{
+    if (plain.isEmpty())
+        return {};
+    QByteArray salt(kSaltBytes, '\0');
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return kSaltMark + Stretched(salt) + Stretched(XorWithKey(plain, salt));
+}
+
+QByteArray UnscrambleBytes(const QByteArray& scrambled)
+{
+    QByteArray salt;
+    QByteArray body = scrambled;
+    if (scrambled.startsWith(kSaltMark) && scrambled.size() > kSaltChars) {
+        Cipher c;
+        c.setText(scrambled.mid(1, kSaltChars));
+        c.Shrink();
+        salt = c.Text();
+        body = scrambled.mid(1 + kSaltChars);
+    }
+    Cipher c;
+    c.setText(body);
+    c.Shrink();
+    return XorWithKey(c.Text(), salt);
 }
 
 // ---- the settings file
@@ -205,8 +237,8 @@ std::optional<QString> ReadSettingsRecord(QFile& file)
     const QByteArray scrambled = file.read(length);
     if (scrambled.size() != length)
         return std::nullopt;
-    for (const char c : scrambled)
-        if (c < ';' || c > 'z')
+    for (qsizetype i = scrambled.startsWith(kSaltMark) ? 1 : 0; i < scrambled.size(); ++i)
+        if (scrambled.at(i) < ';' || scrambled.at(i) > 'z')
             return std::nullopt;
     return FromCodePage1253(UnscrambleBytes(scrambled));
 }

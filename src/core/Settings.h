@@ -56,5 +56,6 @@ WorkgroupMenuHandler SetWorkgroupMenuHandler(WorkgroupMenuHandler handler);   //
 // else the built-in value. The program and the setup step call the same function.
 QString ScrambleKey();
 // Scrambles a text in the Greek code page; ok=false when the code page can not hold it.
-QString ScrambleText(const QString& text, bool* ok = nullptr);   // result: ASCII ";".."z"
+// Each call draws fresh random bytes: the same text never scrambles the same way twice.
+QString ScrambleText(const QString& text, bool* ok = nullptr);   // result: "!", then ASCII ";".."z"
 QString UnscrambleText(const QString& scrambled);

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,6 +39,15 @@ namespace {
 const QString kCaption = u"Επιλογές Προγράμματος"_s;
 const QString kSmoothScrollKey = u"Control Panel\\Desktop"_s;
 const QString kSmoothScrollValue = u"SmoothScroll"_s;
+
+// Every setting ApplyOptions takes over: a settings file that could not be written puts the
+// running program back on what it had.
+auto TakenOverSettings()
+{
+    return std::tie(WebServer, WebPort, WebUserName, WebPassword, UseProxy, Proxy, ProxyPort, DBFolder, CustomLanguage,
+                    CustomLanguageFont, Gridlines, HideCountries, HideRegions, ViewCelebrations, CreateLog, LanSync,
+                    LanDBFolder);
+}
 
 const QHash<QString, QString>& tips()
 {
@@ -384,7 +394,6 @@ bool OptionsDialog::ApplyOptions()
     txtDBFolder->setText(trimFolder(txtDBFolder->text()));
     DBFolder = txtDBFolder->text();
 
-    SaveLanguages();
     CustomLanguage = txtCustomLanguage->text();
     CustomLanguageFont = quint8(std::max(0, cmbLangFont->currentIndex()));
 
@@ -403,7 +412,6 @@ bool OptionsDialog::ApplyOptions()
     HideCountries = chkHideCountry->isChecked() ? 1 : 0;
     HideRegions = chkHideRegion->isChecked() ? 1 : 0;
     ViewCelebrations = chkCalendar->isChecked() ? 1 : 0;
-    ShowNameDays();
     CreateLog = chkCreateLog->isChecked() ? 1 : 0;
 
     txtLanDBFolder->setText(trimFolder(txtLanDBFolder->text()));
@@ -416,13 +424,18 @@ bool OptionsDialog::ApplyOptions()
 
 void OptionsDialog::cmdOK_Click()
 {
+    const auto before = std::apply([](const auto&... setting) { return std::make_tuple(setting...); }, TakenOverSettings());
     if (!ApplyOptions())
         return;
     if (!SaveSettings()) {
+        TakenOverSettings() = before;
         MsgBox(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο αρχείο \"%1\"."_s.arg(SettingsFilePath()),
                MsgIcon::Critical, MsgButtons::Ok, kCaption);
         return;
     }
+    // Only once the settings are stored: a removed language's texts are gone for good.
+    SaveLanguages();
+    ShowNameDays();
     ApplyGridLines();
     if (DBFolder != m_dbFolderAtLoad || LanDBFolder != m_lanFolderAtLoad) {
         MsgBox(u"Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\n"
@@ -462,22 +475,18 @@ void OptionsDialog::cmdResetWeb_Click()
                MsgIcon::Information, MsgButtons::Ok, title);
         return;
     }
-    // All or nothing per file: a half-reset main database would publish some items twice and others never.
+    // All or nothing: a half-reset database would publish some items twice and others never.
     const int toAdd = 1;
     try {
-        {
-            Transaction t(*dbMain);
-            dbMain->Execute(u"UPDATE locations SET loc_postaction=?"_s, {toAdd});
-            dbMain->Execute(u"UPDATE scopes SET scope_postaction=?"_s, {toAdd});
-            dbMain->Execute(u"UPDATE types SET type_postaction=?"_s, {toAdd});
-            dbMain->Execute(u"UPDATE type_fields SET field_postaction=?"_s, {toAdd});
-            dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
-            dbMain->Execute(u"UPDATE est_images SET img_postaction=?"_s, {toAdd});
-            dbMain->Execute(u"DELETE FROM est_promotions"_s);
-            dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
-            t.Commit();
-        }
-        Transaction t(*dbUser);
+        Transaction t(*dbMain);
+        dbMain->Execute(u"UPDATE locations SET loc_postaction=?"_s, {toAdd});
+        dbMain->Execute(u"UPDATE scopes SET scope_postaction=?"_s, {toAdd});
+        dbMain->Execute(u"UPDATE types SET type_postaction=?"_s, {toAdd});
+        dbMain->Execute(u"UPDATE type_fields SET field_postaction=?"_s, {toAdd});
+        dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
+        dbMain->Execute(u"UPDATE est_images SET img_postaction=?"_s, {toAdd});
+        dbMain->Execute(u"DELETE FROM est_promotions"_s);
+        dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
         dbUser->Execute(u"DELETE FROM removed_items"_s);
         t.Commit();
     } catch (const DatabaseError& e) {

@@ -229,15 +229,10 @@ void OptionsDialog::cmdUserRemove_Click()
                 return;
             }
         }
-        // The partner agents move first: should the main file then fail, the user still exists and
-        // nothing he owned is left without an owner.
-        if (heir != 0) {
-            Transaction t(*dbUser);
-            dbUser->Execute(u"UPDATE coworkers SET user_id=? WHERE user_id=?"_s, {heir, id});
-            t.Commit();
-        }
+        // One transaction covers both files: the user and everything he owned move together or not at all.
         Transaction t(*dbMain);
         if (heir != 0) {
+            dbUser->Execute(u"UPDATE coworkers SET user_id=? WHERE user_id=?"_s, {heir, id});
             dbMain->Execute(u"UPDATE estates SET user_id=? WHERE user_id=?"_s, {heir, id});
             dbMain->Execute(u"UPDATE requests SET user_id=? WHERE user_id=?"_s, {heir, id});
         }

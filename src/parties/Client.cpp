@@ -124,7 +124,8 @@ bool Client::Save()
     ChangeAction action = ChangeAction::Added;
     try {
         Transaction tr(*dbMain);
-        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action);
+        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action,
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
@@ -152,6 +153,7 @@ bool Client::Save()
         throw;
     }
     m_snapshot = Snapshot();
+    OverwriteStored = false;
     if (action == ChangeAction::Added)
         emit NewAdded();
     else
@@ -214,14 +216,12 @@ QString Client::Delete(bool removeAll)
         LogLanChange(histId, ObjectKind::History, ChangeAction::Changed);
     }
     NotifyChange(ObjectKind::Client, ID, ChangeAction::Deleted);
-    tr.Commit();
-    if (HasWorkgroup && !SyncMode) {
-        Transaction tu(*dbUser);
+    // In the same transaction: the partners hear of the removal exactly when it happened.
+    if (HasWorkgroup && !SyncMode)
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                        "VALUES (?, ?, ?, ?, ?)"),
                         {UID, ID, name, qint32(ObjectKind::Client), GetTimeStamp()});
-        tu.Commit();
-    }
+    tr.Commit();
     emit Changed();
     return {};
 }

@@ -37,6 +37,8 @@ public:
     QDate InDate;
     qint64 LastUpdate = 0;
     bool SyncMode = false;
+    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
+    bool OverwriteStored = false;
 
     bool IsDirty() const;
     QString Phone(int index) const { return m_phone.at(index); }

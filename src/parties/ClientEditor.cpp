@@ -1,4 +1,5 @@
 #include "parties/ClientEditor.h"
+#include "parties/PartyRecord.h"
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
 #include "parties/Client.h"
@@ -254,27 +255,7 @@ qint32 ClientEditor::Edit(qint32 ID, bool ShowModal, const QString& tabKey)
             close();
             return 0;
         }
-        setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + cItem->DisplayName() + u')'
-                                      : QStringLiteral("Προσθήκη νέου πελάτη"));
-        txtLName->setText(cItem->LName);
-        cmbFName->setCurrentText(cItem->FName);
-        txtADT->setText(cItem->ADT);
-        txtAFM->setText(cItem->AFM);
-        txtDOY->setText(cItem->DOY);
-        cmbOccup->setCurrentText(cItem->Occup);
-        txtAddress->setText(cItem->Address);
-        txtZip->setText(cItem->Zip);
-        txtCity->setText(cItem->City);
-        txtPhone0->setText(cItem->Phone(0));
-        txtPhone1->setText(cItem->Phone(1));
-        txtFAX->setText(cItem->Fax);
-        txtMobile->setText(cItem->Mobile);
-        txtEmail->setText(cItem->Email);
-        cmdSendMail->setEnabled(!cItem->Email.isEmpty());
-        txtNotes->setPlainText(cItem->Notes);
-        dtInDate->setDate(cItem->InDate.isValid() ? cItem->InDate : Today());
-        for (int i = 0; i < ClientRoleFlags::Count; ++i)
-            lstType->item(i)->setCheckState(cItem->Flags(i) ? Qt::Checked : Qt::Unchecked);
+        ShowClient();
         InitClientLists();
         if (!tabKey.isEmpty()) {
             tab = -1;
@@ -351,6 +332,31 @@ void ClientEditor::TabSwitch()
     focus->setFocus();
 }
 
+void ClientEditor::ShowClient()
+{
+    setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + cItem->DisplayName() + u')'
+                                  : QStringLiteral("Προσθήκη νέου πελάτη"));
+    txtLName->setText(cItem->LName);
+    cmbFName->setCurrentText(cItem->FName);
+    txtADT->setText(cItem->ADT);
+    txtAFM->setText(cItem->AFM);
+    txtDOY->setText(cItem->DOY);
+    cmbOccup->setCurrentText(cItem->Occup);
+    txtAddress->setText(cItem->Address);
+    txtZip->setText(cItem->Zip);
+    txtCity->setText(cItem->City);
+    txtPhone0->setText(cItem->Phone(0));
+    txtPhone1->setText(cItem->Phone(1));
+    txtFAX->setText(cItem->Fax);
+    txtMobile->setText(cItem->Mobile);
+    txtEmail->setText(cItem->Email);
+    cmdSendMail->setEnabled(!cItem->Email.isEmpty());
+    txtNotes->setPlainText(cItem->Notes);
+    dtInDate->setDate(cItem->InDate.isValid() ? cItem->InDate : Today());
+    for (int i = 0; i < ClientRoleFlags::Count; ++i)
+        lstType->item(i)->setCheckState(cItem->Flags(i) ? Qt::Checked : Qt::Unchecked);
+}
+
 bool ClientEditor::SaveClient()
 {
     if (!RequireFilled({txtLName->text()},
@@ -358,7 +364,10 @@ bool ClientEditor::SaveClient()
                                       "τουλάχιστον το επίθετό του.")))
         return false;
     CopyControlsToClient();
-    if (!cItem->Save())
+    if (!SaveAskingOnConflict([this] { return cItem->Save(); }, cItem->OverwriteStored, [this] {
+            cItem->Load(0);
+            ShowClient();
+        }))
         return false;
     // A changed name or occupation longer than its column was cut: the window shows what is stored.
     cmbFName->setCurrentText(cItem->FName);

@@ -33,6 +33,7 @@ public:
 
 private:
     bool SaveClient();
+    void ShowClient();   // the record into the controls
     void CopyControlsToClient();
     void InitClientLists();
     void UpdateClientCommands();

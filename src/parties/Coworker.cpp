@@ -74,10 +74,10 @@ void Coworker::Save()
     const qint64 oldStamp = LastUpdate;
     ChangeAction action = ChangeAction::Added;
     try {
-        // The change notice lives in the main database: its event waits for both commits.
+        // The row lives in the user file and its change notice in the main one: one transaction covers both.
         Transaction tm(*dbMain);
-        Transaction tr(*dbUser);
-        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action);
+        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action,
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
         CutChanged(Occup, m_snapshot.at(SnapOccup), 30);
@@ -91,7 +91,6 @@ void Coworker::Save()
         ID = qint32(rs->LastModifiedId());
         LogLanChange(ID, ObjectKind::Coworker, action);
         NotifyChange(ObjectKind::Coworker, ID, action);
-        tr.Commit();
         tm.Commit();
     } catch (...) {
         ID = oldId;
@@ -100,6 +99,7 @@ void Coworker::Save()
         throw;
     }
     m_snapshot = Snapshot();
+    OverwriteStored = false;
     if (action == ChangeAction::Added)
         emit NewSaved();
     else
@@ -132,7 +132,6 @@ void Coworker::Delete()
     }
     {
         Transaction tm(*dbMain);
-        Transaction tu(*dbUser);
         dbUser->Execute(QStringLiteral("DELETE FROM coworkers WHERE co_id=?"), {ID});
         const qint32 id = ID;
         dbMain->AfterCommit([id] { DBEvents.RaiseCoworkerEvent(id, ChangeAction::Deleted); });
@@ -141,7 +140,6 @@ void Coworker::Delete()
             dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                            "VALUES (?, ?, ?, ?, ?)"),
                             {UID, ID, DisplayName(), qint32(ObjectKind::Coworker), GetTimeStamp()});
-        tu.Commit();
         tm.Commit();
     }
 }

@@ -22,6 +22,8 @@ public:
     QString LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, Fax, Mobile, URL, Email, Notes;
     qint64 LastUpdate = 0;
     bool SyncMode = false;
+    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
+    bool OverwriteStored = false;
 
     QString Phone(int index) const { return m_phone.at(index); }
     void SetPhone(int index, const QString& phone) { m_phone.at(index) = phone; }

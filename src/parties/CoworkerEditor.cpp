@@ -1,4 +1,5 @@
 #include "parties/CoworkerEditor.h"
+#include "parties/PartyRecord.h"
 #include "parties/PartyForms.h"
 #include "parties/Coworker.h"
 #include "core/DialogInput.h"
@@ -114,6 +115,15 @@ qint32 CoworkerEditor::Edit(qint32 ID)
     } else {
         setWindowTitle(QStringLiteral("Προσθήκη νέου συνεργάτη"));
     }
+    ShowCoworker();
+    exec();
+    const qint32 result = cItem->ID;
+    cItem.reset();
+    return result;
+}
+
+void CoworkerEditor::ShowCoworker()
+{
     txtLName->setText(cItem->LName);
     cmbFName->setCurrentText(cItem->FName);
     cmbOccup->setCurrentText(cItem->Occup);
@@ -130,10 +140,6 @@ qint32 CoworkerEditor::Edit(qint32 ID)
     txtURL->setText(cItem->URL);
     txtEmail->setText(cItem->Email);
     txtNotes->setPlainText(cItem->Notes);
-    exec();
-    const qint32 result = cItem->ID;
-    cItem.reset();
-    return result;
 }
 
 bool CoworkerEditor::SaveCoworker()
@@ -142,10 +148,21 @@ bool CoworkerEditor::SaveCoworker()
                        QStringLiteral("Δεν έχετε συμπληρώσει όλα τα απαραίτητα στοιχεία για να γίνει η καταχώρηση\nτου συνεργάτη.")))
         return false;
     CopyControlsToCoworker();
-    cItem->Save();
-    // A changed occupation longer than its column was cut: the window shows what is stored.
-    cmbOccup->setCurrentText(cItem->Occup);
-    return true;
+    const bool saved = SaveAskingOnConflict(
+        [this] {
+            cItem->Save();
+            return true;
+        },
+        cItem->OverwriteStored,
+        [this] {
+            cItem->Load(0);
+            ShowCoworker();
+        });
+    if (saved) {
+        // A changed occupation longer than its column was cut: the window shows what is stored.
+        cmbOccup->setCurrentText(cItem->Occup);
+    }
+    return saved;
 }
 
 void CoworkerEditor::CopyControlsToCoworker()

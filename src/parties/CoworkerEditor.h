@@ -25,6 +25,7 @@ public:
 
 private:
     bool SaveCoworker();
+    void ShowCoworker();   // the record into the controls
     void CopyControlsToCoworker();
 
     std::unique_ptr<Coworker> cItem;

@@ -2,6 +2,7 @@
 #include "widgets/Progress.h"
 
 #include <QApplication>
+#include <utility>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -80,6 +81,8 @@ void PartyList::Load(qint32 id)
     } done{m_loading};
     WaitCursor wait;
     LoadRows(id);
+    for (qint32 deleted : std::exchange(m_pendingDeletes, {}))
+        m_model->removeId(deleted);
     emit Changed();
     if (m_pendingFull || !m_pendingIds.isEmpty()) {
         const bool full = m_pendingFull;
@@ -103,8 +106,11 @@ void PartyList::ShowRows(const std::vector<QVariantList>& rows, qint32 id, const
         ShowProgress(caption, QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
     std::vector<PartyRow> out;
     out.reserve(size_t(n));
+    bool refused = false;
     for (int i = 0; i < n; ++i) {
-        if (std::optional<PartyRow> row = make(rows[size_t(i)])) {
+        std::optional<PartyRow> row = make(rows[size_t(i)]);
+        refused = refused || !row;
+        if (row) {
             if (id > 0)
                 m_model->upsert(std::move(*row));
             else
@@ -117,12 +123,18 @@ void PartyList::ShowRows(const std::vector<QVariantList>& rows, qint32 id, const
         CloseProgress();
     if (id <= 0)
         m_model->resetRows(std::move(out), true);
+    else if (refused)
+        // The user may no longer see the record (it went to another user): its row leaves the list.
+        m_model->removeId(id);
 }
 
 void PartyList::OnRecordChanged(qint32 id, ChangeAction action)
 {
     if (action == ChangeAction::Added || action == ChangeAction::Changed)
         Load(id);
+    else if (action == ChangeAction::Deleted && m_loading)
+        // A full load under way may have read the row already: it goes once the new rows are in.
+        m_pendingDeletes << id;
     else if (action == ChangeAction::Deleted)
         m_model->removeId(id);
     emit Changed();

@@ -71,6 +71,7 @@ private:
     bool m_loading = false;
     bool m_pendingFull = false;
     QList<qint32> m_pendingIds;
+    QList<qint32> m_pendingDeletes;
 };
 
 // The hourglass for the length of a load or a delete, also when it ends in an error.

@@ -95,9 +95,16 @@ void PartyListModel::upsert(PartyRow row)
 {
     const int at = rowOf(row.id);
     if (at >= 0) {
-        m_rows[size_t(at)] = std::move(row);
-        emit dataChanged(index(at, 0), index(at, columnCount() - 1));
-        return;
+        const auto fits = [&](int r) {
+            return (r == 0 || !less(row, m_rows[size_t(r - 1)])) && (r + 1 >= int(m_rows.size()) || !less(m_rows[size_t(r + 1)], row));
+        };
+        if (fits(at)) {
+            m_rows[size_t(at)] = std::move(row);
+            emit dataChanged(index(at, 0), index(at, columnCount() - 1));
+            return;
+        }
+        // A change that moves the row in the sort order takes it out and puts it in its new place.
+        removeId(row.id);
     }
     const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), row,
                                       [this](const PartyRow& a, const PartyRow& b) { return less(a, b); });

@@ -1,5 +1,6 @@
 #include "parties/PartyRecord.h"
 #include "core/ElementStrings.h"
+#include "platform/MsgBox.h"
 
 void ReadColumns(const Recordset& rs, const PartyFields& fields)
 {
@@ -19,13 +20,26 @@ void ReadReceived(const QString& objData, const PartyFields& fields)
         *f.value = GetXMLValue(objData, QString::fromLatin1(f.tag), 1).toString();
 }
 
-std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action)
+ChangedElsewhere::ChangedElsewhere()
+    : DatabaseError(1, QStringLiteral("Η εγγραφή άλλαξε από άλλο σταθμό εργασίας αφότου φορτώθηκε."))
+{
+}
+
+std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action,
+                                       std::optional<qint64> loadedStamp)
 {
     auto rs = db.OpenRecordset(sql, {id}, RecordsetType::Dynaset);
     if (rs->isEOF()) {
+        // A stored record that is gone was deleted at another station: saving it would make it
+        // again under a new id and report success.
+        if (id > 0)
+            throw DatabaseError(12, QStringLiteral("Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."));
         rs->AddNew();
         action = ChangeAction::Added;
     } else {
+        // Read inside the caller's transaction: no other station can store the row between the test and the write.
+        if (loadedStamp && NullToZero(rs->Fields(QStringLiteral("last_update"))) != *loadedStamp)
+            throw ChangedElsewhere();
         rs->Edit();
         action = ChangeAction::Changed;
     }
@@ -36,4 +50,23 @@ void CutChanged(QString& value, const QString& loaded, int width)
 {
     if (value != loaded)
         value.truncate(width);
+}
+
+bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, const std::function<void()>& reload)
+{
+    try {
+        return save();
+    } catch (const ChangedElsewhere&) {
+    }
+    // Asked with no transaction open: the refused save has rolled back.
+    const MsgResult answer = MsgBox(QStringLiteral("Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας αφότου τα ανοίξατε.\n"
+                                                   "Θέλετε να αντικαταστήσετε εκείνες τις αλλαγές με τις δικές σας;\n"
+                                                   "Αν απαντήσετε \"Όχι\", θα φορτωθούν τα αποθηκευμένα στοιχεία."),
+                                    MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgResult::Yes) {
+        reload();
+        return false;
+    }
+    overwrite = true;
+    return save();
 }

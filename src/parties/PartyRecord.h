@@ -6,7 +6,9 @@
 #include "platform/Database.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One plain text field: its member, its column and its tag in a received record.
@@ -28,5 +30,21 @@ void ReadColumns(const Recordset& rs, const PartyFields& fields);
 void WriteColumns(Recordset& rs, const PartyFields& fields);
 // Each field from its tag in a received record.
 void ReadReceived(const QString& objData, const PartyFields& fields);
-// The row of that id (sql selects it by its one parameter) put in edit, or a new one; action says which.
-std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action);
+// Raised by a save when another station stored the record after it was loaded here: nothing was
+// written, and the user decides whether to overwrite those changes or to reload.
+class ChangedElsewhere : public DatabaseError
+{
+public:
+    ChangedElsewhere();
+};
+
+// The row of that id (sql selects it by its one parameter) put in edit, or a new one for id 0;
+// action says which. A row of an id above 0 that is gone raises; so does one whose last_update is
+// no longer loadedStamp, when that is given.
+std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action,
+                                       std::optional<qint64> loadedStamp = std::nullopt);
+
+// Runs save(); when another station changed the record meanwhile, asks the user whether to overwrite
+// those changes (overwrite is set and save() runs again) or to reload (reload() runs and the result
+// is false). Nothing is overwritten unasked.
+bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, const std::function<void()>& reload);

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/Application.h"
 #include "platform/SqlFunctions.h"
 
 #include <sqlite3.h>
@@ -113,24 +114,40 @@ struct Statement
 
 } // namespace
 
+// What the files of one connection share: the handle, the transaction and its queues.
+struct DatabaseConnection
+{
+    sqlite3* db = nullptr;
+    int depth = 0;
+    qint64 statements = 0;
+    std::vector<std::function<void()>> afterCommit;
+    std::vector<std::function<void()>> onRollback;
+    ~DatabaseConnection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
 // ---------------------------------------------------------------- Database
 
 std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int busyTimeoutMs)
 {
     std::unique_ptr<Database> db(new Database);
+    db->m_conn = std::make_shared<DatabaseConnection>();
     db->m_path = path;
     const QByteArray p = QFileInfo(path).absoluteFilePath().toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &db->m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    sqlite3*& handle = db->m_conn->db;
+    int rc = sqlite3_open_v2(p.constData(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db))
-                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
         throw DatabaseError(rc, msg + QStringLiteral(": ") + path);
     }
-    sqlite3_extended_result_codes(db->m_db, 1);
+    sqlite3_extended_result_codes(handle, 1);
     // Double-quoted text is a column name, never a string: a value can not pass itself off as SQL.
-    sqlite3_db_config(db->m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db->m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    registerSqlFunctions(db->m_db);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    registerSqlFunctions(handle);
     db->SetBusyTimeout(busyTimeoutMs);
     // Reading the schema at once makes a file that is no database fail here, not at first use.
     db->Execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -152,24 +169,71 @@ std::unique_ptr<Database> Database::Create(const QString& path)
     return openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 10000);
 }
 
+std::unique_ptr<Database> Database::Attach(const QString& path, const QString& schema)
+{
+    if (m_conn->depth > 0)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a file can not be attached inside a transaction"));
+    // ATTACH would create a missing file: the design opens only files that exist.
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
+    std::unique_ptr<Database> db(new Database);
+    db->m_conn = m_conn;
+    db->m_path = path;
+    db->m_schema = schema;
+    Execute(QStringLiteral("ATTACH DATABASE ? AS ") + quoteId(schema), {QFileInfo(path).absoluteFilePath()});
+    try {
+        db->Execute(QStringLiteral("SELECT count(*) FROM %1").arg(db->Qualified(QStringLiteral("sqlite_master"))));
+        db->Execute(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoteId(schema)));
+    } catch (const DatabaseError& e) {
+        db.reset();
+        throw DatabaseError(e.code(), e.message() + QStringLiteral(": ") + path);
+    }
+    return db;
+}
+
 Database::~Database()
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    // An attached file leaves the connection with its object; inside a transaction it can not,
+    // and goes when the connection closes.
+    if (m_schema != QStringLiteral("main") && m_conn && m_conn->db && m_conn->depth == 0) {
+        try {
+            Execute(QStringLiteral("DETACH DATABASE ") + quoteId(m_schema));
+        } catch (const DatabaseError&) {}
+    }
+}
+
+QString Database::Qualified(const QString& name) const
+{
+    return quoteId(m_schema) + QLatin1Char('.') + quoteId(name);
+}
+
+sqlite3* Database::handle() const
+{
+    return m_conn->db;
+}
+
+int Database::TransactionDepth() const
+{
+    return m_conn->depth;
+}
+
+qint64 Database::StatementCount() const
+{
+    return m_conn->statements;
 }
 
 void Database::SetBusyTimeout(int ms)
 {
-    sqlite3_busy_timeout(m_db, ms);
+    sqlite3_busy_timeout(m_conn->db, ms);
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    int rc = sqlite3_prepare_v2(m_conn->db, text.constData(), int(text.size()), &st, nullptr);
     if (rc != SQLITE_OK)
-        raise(m_db, rc, sql);
+        raise(m_conn->db, rc, sql);
     if (!st)   // an empty statement
         return nullptr;
     const int expected = sqlite3_bind_parameter_count(st);
@@ -180,12 +244,12 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
     }
     try {
         for (int i = 0; i < params.size(); ++i)
-            bindValue(m_db, st, i + 1, params.at(i));
+            bindValue(m_conn->db, st, i + 1, params.at(i));
     } catch (...) {
         sqlite3_finalize(st);
         throw;
     }
-    ++m_statements;
+    ++m_conn->statements;
     return st;
 }
 
@@ -197,8 +261,8 @@ int Database::Execute(const QString& sql, const QVariantList& params)
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
-    return sqlite3_changes(m_db);
+        raise(m_conn->db, rc, sql);
+    return sqlite3_changes(m_conn->db);
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVariantList& params,
@@ -228,7 +292,9 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
         const char* table = sqlite3_column_table_name(s.st, 0);
         if (!table)
             throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
-        rs->m_table = QString::fromUtf8(table);
+        // Named with its file: an attached file's table is edited there even if another file had its name.
+        const char* schema = sqlite3_column_database_name(s.st, 0);
+        rs->m_table = quoteId(QString::fromUtf8(schema ? schema : "main")) + QLatin1Char('.') + quoteId(QString::fromUtf8(table));
     }
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
@@ -241,7 +307,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
             rs->m_rowids.push_back(sqlite3_column_int64(s.st, 0));
     }
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        raise(m_conn->db, rc, sql);
     rs->MoveFirst();
     return rs;
 }
@@ -260,20 +326,20 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* 
         return columnValue(s.st, 0);
     }
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        raise(m_conn->db, rc, sql);
     return {};
 }
 
 qint64 Database::LastInsertId() const
 {
-    return sqlite3_last_insert_rowid(m_db);
+    return sqlite3_last_insert_rowid(m_conn->db);
 }
 
 QStringList Database::TableNames()
 {
     QStringList names;
-    auto rs = OpenRecordset(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM %1 WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                                           "ESCAPE '\\' ORDER BY rowid").arg(Qualified(QStringLiteral("sqlite_master"))));
     for (; !rs->isEOF(); rs->MoveNext())
         names << rs->Fields(0).toString();
     return names;
@@ -282,7 +348,8 @@ QStringList Database::TableNames()
 QStringList Database::ViewNames()
 {
     QStringList names;
-    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY rowid"));
+    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM %1 WHERE type='view' ORDER BY rowid")
+                                .arg(Qualified(QStringLiteral("sqlite_master"))));
     for (; !rs->isEOF(); rs->MoveNext())
         names << rs->Fields(0).toString();
     return names;
@@ -293,7 +360,7 @@ QStringList Database::FieldNames(const QString& table)
     if (!TableNames().contains(table) && !ViewNames().contains(table))
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table: ") + table);
     QStringList names;
-    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    auto rs = OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, m_schema});
     for (; !rs->isEOF(); rs->MoveNext())
         names << rs->Fields(0).toString();
     return names;
@@ -313,9 +380,11 @@ bool Database::FieldExists(const QString& table, const QString& field)
 void Database::BackupTo(const QString& path)
 {
     auto target = Create(path);
-    sqlite3_backup* b = sqlite3_backup_init(target->m_db, "main", m_db, "main");
+    sqlite3* to = target->handle();
+    const QByteArray schema = m_schema.toUtf8();
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", m_conn->db, schema.constData());
     if (!b)
-        raise(target->m_db, sqlite3_errcode(target->m_db));
+        raise(to, sqlite3_errcode(to));
     int rc;
     do {
         rc = sqlite3_backup_step(b, -1);
@@ -324,67 +393,76 @@ void Database::BackupTo(const QString& path)
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)
-        raise(target->m_db, rc);
+        raise(to, rc);
 }
 
 void Database::AfterCommit(std::function<void()> fn)
 {
-    if (m_depth == 0)
+    if (m_conn->depth == 0)
         fn();
     else
-        m_afterCommit.push_back(std::move(fn));
+        m_conn->afterCommit.push_back(std::move(fn));
 }
 
 void Database::OnRollback(std::function<void()> fn)
 {
-    if (m_depth > 0)
-        m_onRollback.push_back(std::move(fn));
+    if (m_conn->depth > 0)
+        m_conn->onRollback.push_back(std::move(fn));
 }
 
 void Database::begin()
 {
-    if (m_depth == 0)
+    if (m_conn->depth == 0)
         Execute(QStringLiteral("BEGIN IMMEDIATE"));
     else
-        Execute(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
-    ++m_depth;
+        Execute(QStringLiteral("SAVEPOINT sp%1").arg(m_conn->depth));
+    ++m_conn->depth;
 }
 
 void Database::commit()
 {
-    if (m_depth > 1) {
-        Execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
-        --m_depth;
+    DatabaseConnection& c = *m_conn;
+    if (c.depth > 1) {
+        Execute(QStringLiteral("RELEASE sp%1").arg(c.depth - 1));
+        --c.depth;
         return;
     }
     Execute(QStringLiteral("COMMIT"));
-    m_depth = 0;
-    m_onRollback.clear();
+    c.depth = 0;
+    c.onRollback.clear();
     // A handler may open a transaction of its own and queue more: take the queue first.
-    auto queued = std::move(m_afterCommit);
-    m_afterCommit.clear();
-    for (auto& fn : queued)
-        fn();
+    auto queued = std::move(c.afterCommit);
+    c.afterCommit.clear();
+    // The data is stored: a handler that fails must not make the operation look failed to its caller
+    // (who would undo its record and save it twice), nor keep the handlers after it from running.
+    for (auto& fn : queued) {
+        try {
+            fn();
+        } catch (const std::exception& error) {
+            ShowUnexpectedError(error);
+        }
+    }
 }
 
 void Database::rollback()
 {
-    if (m_depth > 1) {
+    DatabaseConnection& c = *m_conn;
+    if (c.depth > 1) {
         // An inner failure undoes its own statements; the outer operation decides about the rest.
         try {
-            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth - 1));
-            Execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(c.depth - 1));
+            Execute(QStringLiteral("RELEASE sp%1").arg(c.depth - 1));
         } catch (const DatabaseError&) {}
-        --m_depth;
+        --c.depth;
         return;
     }
     try {
         Execute(QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {}
-    m_depth = 0;
-    m_afterCommit.clear();
-    auto restore = std::move(m_onRollback);
-    m_onRollback.clear();
+    c.depth = 0;
+    c.afterCommit.clear();
+    auto restore = std::move(c.onRollback);
+    c.onRollback.clear();
     for (auto& fn : restore)
         fn();
 }
@@ -394,12 +472,12 @@ void Database::rollback()
 Transaction::Transaction(Database& db) : m_db(db)
 {
     m_db.begin();
-    m_level = m_db.m_depth;
+    m_level = m_db.TransactionDepth();
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done && m_db.m_depth == m_level)
+    if (!m_done && m_db.TransactionDepth() == m_level)
         m_db.rollback();
 }
 
@@ -407,6 +485,9 @@ void Transaction::Commit()
 {
     if (m_done)
         return;
+    // Committing an outer transaction while an inner one is open would release the inner one's work.
+    if (m_db.TransactionDepth() != m_level)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a transaction committed while an inner one is open"));
     // A COMMIT refused (another station still reading) leaves the transaction open: the destructor
     // must then roll it back, or the write lock would stay held for the rest of the run.
     m_db.commit();
@@ -494,8 +575,8 @@ void Recordset::Update()
         QStringList quoted, marks;
         for (const auto& c : cols) { quoted << quoteId(c); marks << QStringLiteral("?"); }
         const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteId(m_table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteId(m_table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         m_db->Execute(sql, values);
         m_lastId = m_db->LastInsertId();
         QVariantList row;
@@ -507,7 +588,7 @@ void Recordset::Update()
         QStringList sets;
         for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");
         values << m_rowids.at(size_t(m_pos));
-        m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoteId(m_table), sets.join(QLatin1Char(','))), values);
+        m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(m_table, sets.join(QLatin1Char(','))), values);
         m_lastId = m_rowids.at(size_t(m_pos));
         for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
             m_rows[size_t(m_pos)][m_fields.indexOf(it.key())] = it.value();
@@ -521,7 +602,7 @@ void Recordset::Delete()
     requireDynaset();
     if (isEOF())
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("no current record"));
-    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteId(m_table)), {m_rowids.at(size_t(m_pos))});
+    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(m_table), {m_rowids.at(size_t(m_pos))});
 }
 
 // ---------------------------------------------------------------- null helpers

@@ -71,7 +71,7 @@ private:
 
     Database* m_db = nullptr;
     RecordsetType m_type = RecordsetType::Snapshot;
-    QString m_table;                 // dynaset only
+    QString m_table;                 // dynaset only: "schema"."table", quoted
     QStringList m_fields;            // without the hidden rowid
     std::vector<QVariantList> m_rows;
     std::vector<qint64> m_rowids;    // dynaset only
@@ -81,6 +81,11 @@ private:
     qint64 m_lastId = 0;
 };
 
+struct DatabaseConnection;
+
+// One SQLite connection, opened on one file, with further files attached to it. Each file is
+// reached through its own Database object; all of them share the connection, so one transaction
+// covers every file and SQLite commits them together or not at all (rollback journal, super-journal).
 class Database
 {
 public:
@@ -88,12 +93,19 @@ public:
     static std::unique_ptr<Database> Open(const QString& path, int busyTimeoutMs = 10000);
     // Creates a new, empty file; only the setup step and tests call this.
     static std::unique_ptr<Database> Create(const QString& path);
+    // Attaches another existing file to this connection as `schema`; the object returned reads and
+    // writes that file. Its unqualified table names resolve through the connection, so the files
+    // must not share a table name; DDL qualifies its names with Qualified(). Raises inside a
+    // transaction, on a missing file and on one that is no database.
+    std::unique_ptr<Database> Attach(const QString& path, const QString& schema);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     QString Path() const { return m_path; }
-    sqlite3* handle() const { return m_db; }
+    QString Schema() const { return m_schema; }      // "main", or the name it was attached as
+    QString Qualified(const QString& name) const;    // "schema"."name", quoted
+    sqlite3* handle() const;
     void SetBusyTimeout(int ms);
 
     int Execute(const QString& sql, const QVariantList& params = {});  // returns rows changed
@@ -112,16 +124,17 @@ public:
     // Copies the whole database into a new file through the backup interface.
     void BackupTo(const QString& path);
 
-    // Transactions: see Transaction below.
-    int TransactionDepth() const { return m_depth; }
+    // Transactions (see Transaction below) belong to the connection: every file attached to it
+    // shares them.
+    int TransactionDepth() const;
     // Runs fn now when no transaction is open, else right after the outermost commit, in order.
     // A rollback drops what was queued.
     void AfterCommit(std::function<void()> fn);
     // Runs fn when the outermost transaction rolls back (a cache reloads, a record restores itself).
     void OnRollback(std::function<void()> fn);
 
-    // Statements executed so far; tests read it to show that nothing ran.
-    qint64 StatementCount() const { return m_statements; }
+    // Statements executed so far on the connection; tests read it to show that nothing ran.
+    qint64 StatementCount() const;
 
 private:
     friend class Transaction;
@@ -133,12 +146,9 @@ private:
     void commit();
     void rollback();
 
-    sqlite3* m_db = nullptr;
+    std::shared_ptr<DatabaseConnection> m_conn;
     QString m_path;
-    int m_depth = 0;
-    qint64 m_statements = 0;
-    std::vector<std::function<void()>> m_afterCommit;
-    std::vector<std::function<void()>> m_onRollback;
+    QString m_schema = QStringLiteral("main");
 };
 
 // RAII transaction. The outermost one takes the write lock with BEGIN IMMEDIATE; inner ones are

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,6 +21,8 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
+        // The texts carry names typed by users and received from partners: markup in them is shown, never obeyed.
+        box.setTextFormat(Qt::PlainText);
         box.setText(r.text);
         switch (r.icon) {
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -74,13 +77,15 @@ public:
 
     std::optional<QString> input(const InputRequest& r) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(),
-                                                   r.title.isEmpty() ? AppTitle() : r.title, r.prompt,
-                                                   QLineEdit::Normal, r.defaultText, &ok);
-        if (!ok)
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
+        dialog.setLabelText(r.prompt);
+        dialog.setTextValue(r.defaultText);
+        for (auto* label : dialog.findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return dialog.textValue();
     }
 };
 

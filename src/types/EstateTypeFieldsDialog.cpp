@@ -267,26 +267,28 @@ void EstateTypeFieldsDialog::cmdOK_Click()
         }
     }
     const bool isNew = m_field->ID == 0;
+    // The dialog changes a copy: the field takes it only once it is stored.
+    TypeFieldItem changed = *m_field;
     QString tags;
     for (int i = 0; i < txtCaption.size(); ++i)
         tags += MakeXMLElement(m_codes[i], txtCaption[i]->text().trimmed());
-    m_field->CaptionTags = tags;
-    m_field->FieldType = chosenKind();
-    switch (m_field->FieldType) {
+    changed.CaptionTags = tags;
+    changed.FieldType = chosenKind();
+    switch (changed.FieldType) {
     case FieldYesNo:
-        m_field->Value = optBool[0]->isChecked() ? YesText() : NoText();
+        changed.Value = optBool[0]->isChecked() ? YesText() : NoText();
         break;
     case FieldCurrency:
     case FieldSingle:
-        m_field->Value = nmNumber->Number();
+        changed.Value = nmNumber->Number();
         break;
     default:
-        m_field->Value = txtText->text().trimmed().isEmpty() ? QVariant() : QVariant(txtText->text().trimmed());
+        changed.Value = txtText->text().trimmed().isEmpty() ? QVariant() : QVariant(txtText->text().trimmed());
         break;
     }
-    m_field->WebField = chkWeb->isChecked();
-    m_field->PrintField = chkPrint->isChecked();
-    m_field->dbUpdateField();
+    changed.WebField = chkWeb->isChecked();
+    changed.PrintField = chkPrint->isChecked();
+    m_field->dbUpdateField(changed);
     if (isNew)
         m_type->AddField(m_field);
     m_result = m_field->Key();

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -398,7 +399,18 @@ void EstateTypesDialog::AddType(qint32 parentID)
     Tree->setCurrentItem(placeholder);
     Tree->scrollToItem(placeholder);
     const QString name = TypeServices::EditItem(title, MakeXMLElement(u"GR"_s, placeholder->text(0)), false, false, this);
-    delete placeholder;
+    // The editor let other stations' changes in: the placeholder went with its category if that was
+    // removed, so it is found again by its key, and no type is added under a category that is gone.
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
+        if ((*it)->data(0, KeyRole).toString() == u"NEW"_s) {
+            delete *it;
+            break;
+        }
+    }
+    if (parentID > 0 && TypeList().GetIndexByID(parentID) == 0) {
+        SetFormControls();
+        return;
+    }
     if (!name.isEmpty()) {
         auto item = TypeItemPtr::create();
         item->NameTags = name;
@@ -417,7 +429,8 @@ void EstateTypesDialog::EditType()
         return;
     const TypeItemPtr item = TypeList().List(key);
     const QString name = TypeServices::EditItem(u"Διόρθωση είδους"_s, item->NameTags, false, item->IsStatic, this);
-    if (name.isEmpty())
+    // A type removed at another station while the editor was open is not made again under a new uid.
+    if (name.isEmpty() || item->ID == 0 || TypeList().GetIndexByID(item->ID) == 0)
         return;
     item->NameTags = name;
     TypeList().UpdateType(item, false);
@@ -610,8 +623,9 @@ void EstateTypesDialog::MoveField(int step)
         if (current->data(0, BoldRole).toBool())
             continue;
         const TypeFieldPtr field = owner->Fields(current->data(0, KeyRole).toString());
-        field->ViewOrder = order++;
-        field->dbUpdateField();
+        TypeFieldItem changed = *field;
+        changed.ViewOrder = order++;
+        field->dbUpdateField(changed);
     }
     owner->SortFields();
 }

@@ -288,29 +288,43 @@ bool ItemLanguagesDialog::SaveRow()
 
 void ItemLanguagesDialog::storeRow(qint32 id, const QString& tags)
 {
+    // An item another station removed while the grid was open is not made again under a new uid.
+    const auto removedElsewhere = [this] {
+        MsgBox(u"Το στοιχείο έχει διαγραφεί από άλλο σταθμό εργασίας. Η αλλαγή δεν αποθηκεύτηκε."_s, MsgIcon::Warning,
+               MsgButtons::Ok, windowTitle());
+    };
     switch (cmbGroup->currentIndex()) {
     case 0: {
         const auto item = LocList().List(keyOf(id));
+        if (item->ID == 0)
+            return removedElsewhere();
         item->NameTags = tags;
         LocList().Update(item, false);
         break;
     }
     case 1: {
         const auto item = ScopeList().List(keyOf(id));
+        if (item->ID == 0)
+            return removedElsewhere();
         item->NameTags = tags;
         ScopeList().Update(item, false);
         break;
     }
     case 2: {
         const auto item = TypeList().List(keyOf(id));
+        if (item->ID == 0)
+            return removedElsewhere();
         item->NameTags = tags;
         TypeList().UpdateType(item, false);
         break;
     }
     default: {
         const auto field = TypeList().List(keyOf(TypeList().GetFieldTypeID(id)))->Fields(keyOf(id));
-        field->CaptionTags = tags;
-        field->dbUpdateField();
+        if (field->ID == 0)
+            return removedElsewhere();
+        TypeFieldItem changed = *field;
+        changed.CaptionTags = tags;
+        field->dbUpdateField(changed);
         break;
     }
     }

@@ -138,7 +138,6 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
                MsgIcon::Information, MsgButtons::Ok, u"Διαγραφή Είδους"_s);
         return false;
     }
-    Transaction userTx(*dbUser);
     Transaction mainTx(*dbMain);
     reloadOnRollback();
     const QList<TypeItemPtr> items = m_items;
@@ -153,7 +152,6 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
         if (child->parentID == ID)
             remove(child);
     remove(item);
-    userTx.Commit();
     mainTx.Commit();
     return true;
 }
@@ -318,10 +316,22 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QS
                 if (!parentUid.isEmpty()) {
                     if (!IsValidUID(parentUid))
                         throw RefusedRecord("The received type names a malformed category uid");
+                    // A type under itself could never be removed, nor shown under a category.
+                    const auto refuseLoop = [] {
+                        throw RefusedRecord("The received type names itself or its own descendant as its category");
+                    };
+                    if (parentUid == objUID)
+                        refuseLoop();
                     bool found = false;
                     parent = qint32(NullToZero(dbMain->Scalar(u"SELECT type_id FROM types WHERE type_uid=?"_s, {parentUid}, &found)));
                     if (!found)
                         throw std::runtime_error("The category of the received type is not known here");
+                    for (qint32 above = parent, steps = 0; above != 0 && steps <= m_items.size(); ++steps) {
+                        if (above == item->ID)
+                            refuseLoop();
+                        const TypeItemPtr next = m_byKey.value(keyOf(above));
+                        above = next ? next->parentID : 0;
+                    }
                 }
                 item->UID = objUID;
                 item->NameTags = GetXMLValue(objData, u"name"_s, 1).toString();

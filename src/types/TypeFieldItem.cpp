@@ -179,75 +179,73 @@ void TypeFieldItem::setCaption(const QString& LangKey, const QString& New_Captio
     CaptionTags = SetLangTaggedText(CaptionTags, LangKey, New_Caption);
 }
 
-void TypeFieldItem::dbUpdateField()
+void TypeFieldItem::dbUpdateField(const TypeFieldItem& changed)
 {
-    const TypeFieldItem before = *this;
-    try {
-        Transaction userTx(*dbUser);
-        Transaction mainTx(*dbMain);
-        auto rs = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE field_id=?"_s, {ID}, RecordsetType::Dynaset);
-        const bool isNew = rs->isEOF();
-        qint32 storedKind = FieldType;
-        if (isNew) {
-            PostAction = 1;
-        } else {
-            storedKind = qint32(NullToZero(rs->Fields(u"field_type"_s)));
-            const qint32 storedPost = qint32(NullToZero(rs->Fields(u"field_postaction"_s)));
-            const bool storedWeb = ToBool(rs->Fields(u"field_web"_s));
-            const QString dequeue = u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s;
-            if (WebField) {
-                if (storedWeb && storedPost == 4)
-                    PostAction = 2;
-                dbUser->Execute(dequeue, {ID, WebTableTypeFields});
-            } else if (storedPost == 4 || (storedWeb && storedPost == 2)) {
+    auto written = QSharedPointer<TypeFieldItem>::create(changed);
+    Transaction mainTx(*dbMain);
+    written->writeRow();
+    dbMain->AfterCommit([this, written] { *this = *written; });
+    mainTx.Commit();
+}
+
+void TypeFieldItem::writeRow()
+{
+    auto rs = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE field_id=?"_s, {ID}, RecordsetType::Dynaset);
+    const bool isNew = rs->isEOF();
+    qint32 storedKind = FieldType;
+    if (isNew) {
+        PostAction = 1;
+    } else {
+        storedKind = qint32(NullToZero(rs->Fields(u"field_type"_s)));
+        const qint32 storedPost = qint32(NullToZero(rs->Fields(u"field_postaction"_s)));
+        const bool storedWeb = ToBool(rs->Fields(u"field_web"_s));
+        const QString dequeue = u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s;
+        if (WebField) {
+            if (storedWeb && storedPost == 4)
                 PostAction = 2;
-                dbUser->Execute(dequeue, {ID, WebTableTypeFields});
-                dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypeFields});
-            }
+            dbUser->Execute(dequeue, {ID, WebTableTypeFields});
+        } else if (storedPost == 4 || (storedWeb && storedPost == 2)) {
+            PostAction = 2;
+            dbUser->Execute(dequeue, {ID, WebTableTypeFields});
+            dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypeFields});
         }
+    }
 
-        if (isNew)
-            rs->AddNew();
-        else
-            rs->Edit();
-        const qint64 stamp = GetTimeStamp();
-        rs->SetField(u"field_uid"_s, UID);
-        rs->SetField(u"type_id"_s, typeID);
-        rs->SetField(u"field_caption"_s, CaptionTags);
-        rs->SetField(u"field_type"_s, FieldType);
-        rs->SetField(u"field_static"_s, IsStatic ? 1 : 0);
-        rs->SetField(u"field_web"_s, WebField ? 1 : 0);
-        rs->SetField(u"field_print"_s, PrintField ? 1 : 0);
-        rs->SetField(u"field_defaultvalue"_s, EmptyToNull(Value.isNull() ? QVariant() : QVariant(Value.toString())));
-        rs->SetField(u"field_postaction"_s, PostAction);
-        rs->SetField(u"field_order"_s, ViewOrder);
-        rs->SetField(u"last_update"_s, stamp);
-        rs->Update();
-        if (isNew)
-            ID = qint32(rs->LastModifiedId());
-        LastUpdate = QString::number(stamp);
+    if (isNew)
+        rs->AddNew();
+    else
+        rs->Edit();
+    const qint64 stamp = GetTimeStamp();
+    rs->SetField(u"field_uid"_s, UID);
+    rs->SetField(u"type_id"_s, typeID);
+    rs->SetField(u"field_caption"_s, CaptionTags);
+    rs->SetField(u"field_type"_s, FieldType);
+    rs->SetField(u"field_static"_s, IsStatic ? 1 : 0);
+    rs->SetField(u"field_web"_s, WebField ? 1 : 0);
+    rs->SetField(u"field_print"_s, PrintField ? 1 : 0);
+    rs->SetField(u"field_defaultvalue"_s, EmptyToNull(Value.isNull() ? QVariant() : QVariant(Value.toString())));
+    rs->SetField(u"field_postaction"_s, PostAction);
+    rs->SetField(u"field_order"_s, ViewOrder);
+    rs->SetField(u"last_update"_s, stamp);
+    rs->Update();
+    if (isNew)
+        ID = qint32(rs->LastModifiedId());
+    LastUpdate = QString::number(stamp);
 
-        TypeServices::LogLanChange(ID, TypeServices::KindTypeField, TypeServices::ActionChanged);
-        TypeList().StampType(typeID, stamp);
-        TypeServices::LogLanChange(typeID, TypeServices::KindType, TypeServices::ActionChanged);
+    TypeServices::LogLanChange(ID, TypeServices::KindTypeField, TypeServices::ActionChanged);
+    TypeList().StampType(typeID, stamp);
+    TypeServices::LogLanChange(typeID, TypeServices::KindType, TypeServices::ActionChanged);
 
-        if (!isNew && storedKind != FieldType) {
-            auto values = dbMain->OpenRecordset(u"SELECT rowid, field_value FROM type_values WHERE field_id=?"_s, {ID});
-            for (; !values->isEOF(); values->MoveNext())
-                dbMain->Execute(u"UPDATE type_values SET field_value=? WHERE rowid=?"_s,
-                                {ConvertFieldValue(values->Fields(u"field_value"_s), FieldType), values->Fields(0)});
-        }
-        userTx.Commit();
-        mainTx.Commit();
-    } catch (...) {
-        *this = before;
-        throw;
+    if (!isNew && storedKind != FieldType) {
+        auto values = dbMain->OpenRecordset(u"SELECT rowid, field_value FROM type_values WHERE field_id=?"_s, {ID});
+        for (; !values->isEOF(); values->MoveNext())
+            dbMain->Execute(u"UPDATE type_values SET field_value=? WHERE rowid=?"_s,
+                            {ConvertFieldValue(values->Fields(u"field_value"_s), FieldType), values->Fields(0)});
     }
 }
 
 void TypeFieldItem::dbRemoveField()
 {
-    Transaction userTx(*dbUser);
     Transaction mainTx(*dbMain);
     TypeServices::LogLanChange(ID, TypeServices::KindTypeField, TypeServices::ActionDeleted);
     TypeServices::LogLanChange(typeID, TypeServices::KindType, TypeServices::ActionChanged);
@@ -256,6 +254,5 @@ void TypeFieldItem::dbRemoveField()
     if ((WebField && PostAction == 4) || PostAction == 2)
         dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypeFields});
     TypeList().StampType(typeID, GetTimeStamp());
-    userTx.Commit();
     mainTx.Commit();
 }

@@ -60,11 +60,17 @@ public:
     void setCaption(const QString& LangKey, const QString& New_Caption);
 
     // Writes the field, keeps its web state and removal queue right, stamps and journals it and its
-    // type, and converts the stored values when the kind changed. One transaction per database.
-    void dbUpdateField();
+    // type, and converts the stored values when the kind changed. One transaction covers both files.
+    // This object takes what was written once it is committed; a refused write leaves it as it was.
+    void dbUpdateField(const TypeFieldItem& changed);
+    // Writes this object as it stands (a new field, or one the caller changed in place).
+    void dbUpdateField() { dbUpdateField(*this); }
     // Deletes the field and its values in every estate, queues its web removal when it was ever
     // published, stamps and journals its type.
     void dbRemoveField();
+
+private:
+    void writeRow();
 };
 
 using TypeFieldPtr = QSharedPointer<TypeFieldItem>;

@@ -167,6 +167,35 @@ private slots:
         QCOMPARE(LocationTree::Key(added->parent()), QStringLiteral("ID12"));
     }
 
+    void oneChangeIsFollowedInPlace()
+    {
+        LocationPicker dlg;
+        QTreeWidgetItem* athens = dlg.tree().node(QStringLiteral("ID12"));
+        QTreeWidgetItem* kolonaki = dlg.tree().node(QStringLiteral("ID40"));
+        dlg.tree().select(kolonaki);
+        // A rename at another station moves the node among its siblings; no other node is made anew.
+        dbMain->Execute(QStringLiteral("UPDATE locations SET loc_name='<GR>Ψυρρή</GR>', last_update=1 WHERE loc_id=40"));
+        qint32 changed = 2;
+        LocList().RemoteUpdate(40, changed);
+        QCOMPARE(dlg.tree().node(QStringLiteral("ID40")), kolonaki);
+        QCOMPARE(dlg.tree().node(QStringLiteral("ID12")), athens);
+        QCOMPARE(athens->child(0)->text(0), QStringLiteral("Παγκράτι"));
+        QCOMPARE(athens->child(1)->text(0), QStringLiteral("Ψυρρή"));
+        QCOMPARE(dlg.tree().selected(), kolonaki);
+        // A new area takes its sorted place and its place in the search order, after the last area.
+        Loc(42, "Ζωγράφου", 12, 3);
+        qint32 added = 1;
+        LocList().RemoteUpdate(42, added);
+        QCOMPARE(athens->child(0)->text(0), QStringLiteral("Ζωγράφου"));
+        QCOMPARE(dlg.tree().order().last(), dlg.tree().node(QStringLiteral("ID42")));
+        // A removal takes the node and everything under it.
+        LocList().Remove(5, false);
+        QVERIFY(!dlg.tree().node(QStringLiteral("ID5")));
+        QVERIFY(!dlg.tree().node(QStringLiteral("ID12")));
+        QVERIFY(!dlg.tree().node(QStringLiteral("ID42")));
+        QCOMPARE(dlg.tree().order().size(), 4);
+    }
+
     void anEmptyTreeCanStillBeGivenItsFirstCountry()
     {
         dbMain->Execute(QStringLiteral("DELETE FROM locations"));

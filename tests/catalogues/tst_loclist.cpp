@@ -266,6 +266,11 @@ private slots:
         QTest::newRow("looping parent") << QStringLiteral("00000000000000000000000000000005")
                                        << rec.arg("<GR>Βρόχος</GR>").arg(1).arg(2501010000LL).arg("00000000000000000000000000000040")
                                        << "<GR>Αττική</GR>" << 1 << true << false;
+        // The tree hangs each level under the one above: anywhere else the location would vanish from it.
+        QTest::newRow("parent two levels up") << fresh << rec.arg("<GR>Νέα</GR>").arg(3).arg(1).arg("00000000000000000000000000000005")
+                                             << "" << 0 << true << false;
+        QTest::newRow("city without a parent") << fresh << rec.arg("<GR>Νέα</GR>").arg(2).arg(1).arg("") << "" << 0 << true << false;
+        QTest::newRow("country under a city") << fresh << rec.arg("<GR>Νέα</GR>").arg(0).arg(1).arg(u12) << "" << 0 << true << false;
         QTest::newRow("own uid as parent") << fresh << rec.arg("<GR>Νέα</GR>").arg(0).arg(1).arg(fresh) << "" << 0 << true << false;
         QTest::newRow("injected uid") << QStringLiteral("x\" OR \"1\"=\"1") << rec.arg("<GR>Χ</GR>").arg(0).arg(1).arg("")
                                      << "" << 0 << true << false;

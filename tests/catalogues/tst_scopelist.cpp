@@ -108,6 +108,27 @@ private slots:
         QVERIFY(!ScopeList().UpdatePosted(QStringLiteral("<result><table>scopes</table><error>1</error><id>1</id></result>")));
     }
 
+    void anOlderReceivedRecordNeverOverwritesANewerEdit()
+    {
+        const QString uid = QStringLiteral("50544A5D16BC42B9B7EE4BC24E183963");
+        const QString older = QStringLiteral("<name><GR>Παλιό</GR></name><postaction>4</postaction><isstatic>1</isstatic>"
+                                             "<type>1</type><update>%1</update>");
+        ScriptedMessages msgs;
+        // Another station's edit, heard through its notice: the cache takes the stamp with the name.
+        dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_name='<GR>Νεότερο</GR>', last_update=2503010000 WHERE scope_id=1"));
+        ScopeList().RemoteUpdate(1, 2);
+        QCOMPARE(ScopeList().List(QStringLiteral("ID1"))->LastUpdate, 2503010000);
+        ScopeList().SyncUpdate(uid, 2, older.arg(2502010000LL));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT scope_name FROM scopes WHERE scope_id=1")).toString(),
+                 QStringLiteral("<GR>Νεότερο</GR>"));
+        // One not heard of yet: the stored row decides.
+        dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_name='<GR>Νεότατο</GR>', last_update=2505010000 WHERE scope_id=1"));
+        ScopeList().SyncUpdate(uid, 2, older.arg(2504010000LL));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT scope_name FROM scopes WHERE scope_id=1")).toString(),
+                 QStringLiteral("<GR>Νεότατο</GR>"));
+        QCOMPARE(msgs.count(), 0);
+    }
+
     void syncUpdate()
     {
         const QString uid = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");

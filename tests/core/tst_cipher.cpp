@@ -86,7 +86,7 @@ private slots:
         bool ok = false;
         const QString scrambled = ScrambleText(text, &ok);
         QVERIFY(ok);
-        QCOMPARE(scrambled.size(), 342);
+        QCOMPARE(scrambled.size(), 1 + 16 + 342);
         QCOMPARE(UnscrambleText(scrambled), text);
     }
 
@@ -116,15 +116,28 @@ private slots:
         QCOMPARE(UnscrambleText(QString()), QString());
     }
 
-    void sameOutputWhateverRanBefore()
+    void noTwoTextsShareAKeyStream()
     {
-        const QString first = ScrambleText(QStringLiteral("κωδικός"));
-        ScrambleText(QStringLiteral("something else entirely"));
-        UnscrambleText(QStringLiteral("abcdefgh"));
-        QCOMPARE(ScrambleText(QStringLiteral("κωδικός")), first);
+        // A custom key, and the header that every settings file starts with, known to anyone.
+        qputenv("ORVALIS_SCRAMBLE_KEY", "ABCDEFGHIJKLMNOP");
+        const QByteArray header("Orvalis Version 2.0");
+        const QByteArray password("mystery password!!!");
+        const QByteArray scrambledHeader = ScrambleText(QString::fromLatin1(header)).toLatin1();
+        const QByteArray scrambledPassword = ScrambleText(QString::fromLatin1(password)).toLatin1();
+        // The key stream read off the header must not open the password.
+        const QByteArray headerStream = Shrunk(scrambledHeader.mid(17));
+        QByteArray guess = Shrunk(scrambledPassword.mid(17));
+        for (int i = 0; i < guess.size(); ++i)
+            guess[i] = char(guess.at(i) ^ headerStream.at(i) ^ header.at(i));
+        QVERIFY(guess != password);
+        // Nor is one text ever written the same way twice; each reads back.
+        const QString again = ScrambleText(QString::fromLatin1(password));
+        QVERIFY(again.toLatin1() != scrambledPassword);
+        QCOMPARE(UnscrambleText(again), QString::fromLatin1(password));
+        QCOMPARE(UnscrambleText(QString::fromLatin1(scrambledPassword)), QString::fromLatin1(password));
     }
 
-    // Files written with this generator must stay readable: these outputs may never change.
+    // Files written by the key alone must stay readable: these texts may never stop reading back.
     void frozenVectors_data()
     {
         QTest::addColumn<QByteArray>("key");
@@ -141,7 +154,6 @@ private slots:
         QFETCH(QString, scrambled);
         if (!key.isEmpty())
             qputenv("ORVALIS_SCRAMBLE_KEY", key);
-        QCOMPARE(ScrambleText(plain), scrambled);
         QCOMPARE(UnscrambleText(scrambled), plain);
     }
 
@@ -164,7 +176,7 @@ private slots:
         const QString withBuiltIn = ScrambleText(QStringLiteral("secret"));
         qputenv("ORVALIS_SCRAMBLE_KEY", env);
         QCOMPARE(ScrambleKey(), used ? QString::fromLatin1(env) : builtIn);
-        QCOMPARE(ScrambleText(QStringLiteral("secret")) != withBuiltIn, used);
+        QCOMPARE(UnscrambleText(withBuiltIn) != QStringLiteral("secret"), used);
     }
 };
 

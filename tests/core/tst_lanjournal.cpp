@@ -22,7 +22,7 @@ class tst_LanJournal : public QObject
                            T{dbMain.get(), "requests", "req_id", "req_uid"},
                            T{dbUser.get(), "coworkers", "co_id", "co_uid"}})
             t.db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 INTEGER PRIMARY KEY, %3 TEXT)")
-                              .arg(QLatin1String(t.table), QLatin1String(t.id), QLatin1String(t.uid)));
+                              .arg(t.db->Qualified(QLatin1String(t.table)), QLatin1String(t.id), QLatin1String(t.uid)));
         dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid) VALUES (5, 'C5'), (6, NULL)"));
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid) VALUES (7, 'E7')"));
         dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_uid) VALUES (8, 'R8')"));

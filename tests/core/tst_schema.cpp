@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <sqlite3.h>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,22 @@ private slots:
             sqlite3_free(error);
             QVERIFY2(rc == SQLITE_OK, qPrintable(sql + u": "_s + message));
         }
+    }
+
+    void theMainAndTheUserFileShareNoName()
+    {
+        // The user file is reached through the main file's connection, where an unqualified name
+        // finds the main file's table first.
+        QSet<QString> main;
+        for (const auto& t : DeclaredSchema().tables())
+            if (t.file == DbFile::Main)
+                main.insert(t.name.toLower());
+        for (const auto& v : DeclaredSchema().views())
+            if (v.file == DbFile::Main)
+                main.insert(v.name.toLower());
+        for (const auto& t : DeclaredSchema().tables())
+            if (t.file == DbFile::User)
+                QVERIFY2(!main.contains(t.name.toLower()), qPrintable(t.name));
     }
 
     void linkColumnsAreIndexed()

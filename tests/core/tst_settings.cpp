@@ -1,7 +1,9 @@
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "core/Databases.h"
+#include "core/Cipher.h"
 #include "core/Settings.h"
+#include "platform/CodePage.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -36,12 +38,37 @@ QStringList FullRecords()
             QStringLiteral("/mnt/office")};
 }
 
-QByteArray File(const QStringList& records)
+// A record as files written with the key alone hold it.
+QByteArray KeyOnlyRecord(const QString& text)
+{
+    Cipher c;
+    c.setKeyString(ScrambleKey().toLatin1());
+    c.setText(*ToCodePage1253(text));
+    c.DoXor();
+    c.Stretch();
+    char prefix[4];
+    qToLittleEndian<qint32>(qint32(c.Text().size()), prefix);
+    return QByteArray(prefix, 4) + c.Text();
+}
+
+QByteArray File(const QStringList& records, QByteArray (*record)(const QString&) = Record)
 {
     QByteArray content;
     for (const QString& r : records)
-        content += Record(r);
+        content += record(r);
     return content;
+}
+
+// The plain records of a settings file.
+QStringList Records(const QByteArray& content)
+{
+    QStringList out;
+    for (qsizetype at = 0; at + 4 <= content.size();) {
+        const qint32 length = qFromLittleEndian<qint32>(content.constData() + at);
+        out << UnscrambleText(QString::fromLatin1(content.mid(at + 4, length)));
+        at += 4 + length;
+    }
+    return out;
 }
 
 void Write(const QString& path, const QByteArray& content)
@@ -77,10 +104,17 @@ class tst_Settings : public QObject
 private slots:
     void init() { qunsetenv("ORVALIS_SCRAMBLE_KEY"); }
 
+    void readsEveryRecord_data()
+    {
+        QTest::addColumn<bool>("keyOnly");
+        QTest::newRow("records salted") << false;
+        QTest::newRow("records of the key alone") << true;
+    }
     void readsEveryRecord()
     {
+        QFETCH(bool, keyOnly);
         TestFolder folder(false);
-        Write(SettingsFilePath(), File(FullRecords()));
+        Write(SettingsFilePath(), keyOnly ? File(FullRecords(), KeyOnlyRecord) : File(FullRecords()));
         QVERIFY(ReadSettings());
         QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
         QCOMPARE(DBFolder, QStringLiteral("/srv/orvalis/data"));
@@ -106,7 +140,7 @@ private slots:
         QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QVERIFY(ReadSettings());
         QVERIFY(SaveSettings());
-        QCOMPARE(Read(SettingsFilePath()), original);   // the reserved records included
+        QCOMPARE(Records(Read(SettingsFilePath())), FullRecords());   // the reserved records included
         QCOMPARE(QFile::permissions(SettingsFilePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
         WebPassword = QStringLiteral("νέος");

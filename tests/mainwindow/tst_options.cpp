@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -140,6 +141,17 @@ private:
     {
         dbMain->Execute(u"INSERT INTO users (user_name, user_isadmin, user_default) VALUES (?, 0, 0)"_s, {name});
         return qint32(dbMain->LastInsertId());
+    }
+
+    // Italian installed, as the dialog would have done it.
+    static void installItalian()
+    {
+        auto item = LangItemPtr::create();
+        item->Key = u"IT"_s;
+        item->LangName = u"Ιταλικά"_s;
+        item->LangFont = 1;
+        LangList().AddItem(item);
+        QCOMPARE(LangList().ListCount(), 2);
     }
 
 private slots:
@@ -733,6 +745,31 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT adv_text FROM est_advertise WHERE est_id=1"_s).toString(), u"<GR>κείμενο</GR>"_s);
         QVERIFY(IsNull(dbMain->Scalar(u"SELECT adv_text FROM est_advertise WHERE est_id=2"_s)));
         QCOMPARE(dbMain->Scalar(u"SELECT adv_title FROM est_advertise WHERE est_id=1"_s).toString(), u"<IT>Titolo</IT>"_s);
+    }
+
+    void aFailedSettingsWriteChangesNothing()
+    {
+        installItalian();
+        dbMain->Execute(u"UPDATE scopes SET scope_name=scope_name || '<IT>Vendita</IT>' WHERE scope_id=1"_s);
+        ScopeList().LoadScopes();
+        // A folder where the settings file should be: the file can not be written.
+        QVERIFY(QFile::remove(SettingsFilePath()));
+        QVERIFY(QDir().mkdir(SettingsFilePath()));
+        ScriptedMessages msgs;
+        OptionsDialog dialog;
+        retype(&dialog, u"txtWebServer"_s, u"www.other.gr"_s);
+        child<QCheckBox>(&dialog, u"chkShowGrids"_s)->setChecked(false);
+        msgs.expect(MsgResult::Yes);
+        child<QCheckBox>(&dialog, u"chkLanguage(2)"_s)->setChecked(false);
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!clickOKEnds(&dialog));
+        QVERIFY(msgs.lastText().startsWith(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων"_s));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(WebServer, u"www.example.gr"_s);
+        QCOMPARE(Gridlines, quint8(1));
+        // The language and its texts stay: they go only with settings that were stored.
+        QCOMPARE(LangList().ListCount(), 2);
+        QVERIFY(dbMain->Scalar(u"SELECT scope_name FROM scopes WHERE scope_id=1"_s).toString().contains(u"<IT>"_s));
     }
 
     void languageQuestionsAndTheUserDefinedLanguage()

@@ -2,6 +2,7 @@
 #include "core/DbEvents.h"
 #include "parties/Client.h"
 #include "platform/AppServices.h"
+#include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -165,6 +166,24 @@ private slots:
         QCOMPARE(column(c.ID, QStringLiteral("cl_occup")).toString(), QString(45, u'ο'));
     }
 
+    void aFailingListenerCanNotMakeAStoredSaveLookFailed()
+    {
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        Client c;
+        c.LName = QStringLiteral("Α");
+        const auto failing = connect(&DBEvents, &DbEvents::ClientChanged, this,
+                                     [] { throw DatabaseError(5, QStringLiteral("a list failed")); });
+        QVERIFY(c.Save());
+        disconnect(failing);
+        QVERIFY(c.ID > 0);
+        QVERIFY(!c.IsDirty());
+        QCOMPARE(msgs.count(), 1);
+        // Nothing is left to save, so nothing is stored twice.
+        QVERIFY(!c.Save());
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients WHERE cl_uid=?"), {c.UID}).toInt(), 1);
+    }
+
     void noticeAndJournalFollowTheWrite()
     {
         Client c;
@@ -179,7 +198,7 @@ private slots:
         QCOMPARE(world->rec.notices().last(), Entry(1, c.ID, 2));
     }
 
-    void loadOfMissingRowKeepsValuesAndSaveAddsItBack()
+    void aClientDeletedElsewhereIsNotMadeAgain()
     {
         Client c;
         c.LName = QStringLiteral("Παπάς");
@@ -191,9 +210,9 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(c.LName, QStringLiteral("Παπάς"));
         c.City = QStringLiteral("Βόλος");
-        QVERIFY(c.Save());
-        QVERIFY(c.ID != first);
-        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_uid FROM clients WHERE cl_id=?"), {c.ID}).toString(), c.UID);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.Save());
+        QCOMPARE(c.ID, first);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
     }
 
     void syncModeKeepsTheReceivedStamp()

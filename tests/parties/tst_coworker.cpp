@@ -1,6 +1,7 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
 #include "parties/Coworker.h"
+#include "support/ReadLock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -107,6 +108,53 @@ private slots:
         QCOMPARE(deleted.count(), 2);
         QVERIFY(world->rec.journal().contains(Entry(4, co.ID, 3)));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 0);
+    }
+
+    void aRefusedCommitLeavesBothFilesAndTheRecordAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("lockedFile");
+        QTest::newRow("main file read elsewhere") << QStringLiteral("Orvalis.MDB");
+        QTest::newRow("user file read elsewhere") << QStringLiteral("User.MDB");
+    }
+    void aRefusedCommitLeavesBothFilesAndTheRecordAsTheyWere()
+    {
+        QFETCH(QString, lockedFile);
+        dbMain->SetBusyTimeout(50);
+        Coworker co;
+        co.LName = QStringLiteral("Συνεργάτης");
+        co.Occup = QString(31, u'ο');
+        const QString uid = co.UID;
+        {
+            ReadLock reader(world->folder.file(lockedFile));
+            QVERIFY(reader.held());
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, co.Save());
+        }
+        QCOMPARE(co.ID, 0);
+        QCOMPARE(co.UID, uid);
+        QCOMPARE(co.Occup, QString(31, u'ο'));
+        QCOMPARE(co.LastUpdate, 0);
+        QVERIFY(co.IsDirty());
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers")).toInt(), 0);
+        QCOMPARE(world->rec.notices(), QList<Entry>{});
+        QCOMPARE(world->rec.journal(), QList<Entry>{});
+        // The retry stores the partner agent once, under the uid he was given.
+        co.Save();
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers WHERE co_uid=?"), {uid}).toInt(), 1);
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers")).toInt(), 1);
+        QCOMPARE(world->rec.notices(), QList<Entry>{Entry(4, co.ID, 1)});
+    }
+
+    void aPartnerAgentDeletedElsewhereIsNotMadeAgain()
+    {
+        Coworker co;
+        co.LName = QStringLiteral("Σβησμένος");
+        co.Save();
+        const qint32 id = co.ID;
+        dbUser->Execute(QStringLiteral("DELETE FROM coworkers WHERE co_id=?"), {id});
+        co.Notes = QStringLiteral("αλλαγή");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, co.Save());
+        QCOMPARE(co.ID, id);
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers")).toInt(), 0);
     }
 
     void deleteWritesTheRemovalOnlyForAWorkgroup_data()

@@ -1,9 +1,11 @@
 #include "PartyFixture.h"
+#include "parties/Coworker.h"
 #include "parties/CoworkerEditor.h"
 #include "platform/AppServices.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,6 +28,54 @@ private slots:
     void cleanup()
     {
         world.reset();
+    }
+
+    void anotherStationsChangeIsNeverOverwrittenUnasked_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("reload") << false;
+        QTest::newRow("overwrite") << true;
+    }
+    void anotherStationsChangeIsNeverOverwrittenUnasked()
+    {
+        QFETCH(bool, overwrite);
+        QDateTime clock(QDate(2025, 3, 5), QTime(10, 20));
+        const ClockSource system = SetClock([&clock] { return clock; });
+        Coworker stored;
+        stored.LName = QStringLiteral("Παππάς");
+        stored.FName = QStringLiteral("Νίκος");
+        stored.Save();
+        ScriptedMessages msgs;
+        msgs.expect(overwrite ? MsgResult::Yes : MsgResult::No);
+        CoworkerEditor form;
+        OnDialog([&](QDialog* d) {
+            // Station B stores a phone number while this editor is open.
+            Coworker other;
+            other.Load(stored.ID);
+            other.SetPhone(0, QStringLiteral("2101234567"));
+            clock = clock.addSecs(60);
+            other.Save();
+            auto* address = d->findChild<QLineEdit*>(QStringLiteral("txtAddress"));
+            address->setText(QStringLiteral("Ερμού 1"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            QCOMPARE(msgs.shown().first().buttons, MsgButtons::YesNo);
+            if (!overwrite) {
+                // The stored record is shown again, station B's phone in it, and the editor stays open.
+                QVERIFY(d->isVisible());
+                QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("txtPhone0"))->text(), QStringLiteral("2101234567"));
+                QCOMPARE(address->text(), QString());
+                d->reject();
+            }
+        });
+        form.Edit(stored.ID);
+        const auto column = [&](const char* name) {
+            return dbUser->Scalar(QStringLiteral("SELECT %1 FROM coworkers WHERE co_id=?").arg(QLatin1String(name)), {stored.ID})
+                .toString();
+        };
+        QCOMPARE(column("co_phone1"), overwrite ? QString() : QStringLiteral("2101234567"));
+        QCOMPARE(column("co_address"), overwrite ? QStringLiteral("Ερμού 1") : QString());
+        QCOMPARE(msgs.pending(), 0);
+        SetClock(system);
     }
 
     void newPartnerNeedsBothNames()

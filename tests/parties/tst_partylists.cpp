@@ -127,6 +127,22 @@ private slots:
         QCOMPARE(shown, rows == 50 ? QString() : QStringLiteral("Διάβασμα πελατών|Παρακαλώ περιμένετε ...|51"));
     }
 
+    void aDeletionHeardDuringAFullLoadReachesTheNewRows()
+    {
+        qint32 gone = 0;
+        for (int i = 0; i < 60; ++i)
+            gone = client(QStringLiteral("Π%1").arg(i, 3, 10, QLatin1Char('0')));
+        ClientList list;
+        // The rows are read; the progress window then yields and the deletion's notice arrives.
+        QTimer::singleShot(0, [gone] {
+            dbMain->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id=?"), {gone});
+            DBEvents.RaiseClientEvent(gone, ChangeAction::Deleted);
+        });
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 59);
+        QVERIFY(!names(list).contains(QStringLiteral("Π059")));
+    }
+
     void hubEventsRefreshOneRow()
     {
         const qint32 a = client(QStringLiteral("Άλφα"), {}, 1, 0);
@@ -145,6 +161,21 @@ private slots:
         QCOMPARE(changed.count(), 2);
         DBEvents.RaiseClientEvent(other, ChangeAction(2));
         QCOMPARE(list.ListCount(), 2);
+        // One handed to another user leaves the list of a user who may not see it.
+        const qint32 handed = client(QStringLiteral("Γάμμα"), {}, 1, 0);
+        DBEvents.RaiseClientEvent(handed, ChangeAction(1));
+        QCOMPARE(list.ListCount(), 3);
+        dbMain->Execute(QStringLiteral("UPDATE clients SET user_id=2 WHERE cl_id=?"), {handed});
+        DBEvents.RaiseClientEvent(handed, ChangeAction(2));
+        QCOMPARE(list.ListCount(), 2);
+        // A rename that moves a row in the order moves it in the list.
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_lastname='Αα0' WHERE cl_lastname='Βήτα'"));
+        DBEvents.RaiseClientEvent(qint32(dbMain->Scalar(QStringLiteral("SELECT cl_id FROM clients WHERE cl_lastname='Αα0'")).toInt()),
+                                  ChangeAction(2));
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Αα0"), QStringLiteral("Άλφα")}));
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_lastname='Βήτα' WHERE cl_lastname='Αα0'"));
+        DBEvents.RaiseClientEvent(qint32(dbMain->Scalar(QStringLiteral("SELECT cl_id FROM clients WHERE cl_lastname='Βήτα'")).toInt()),
+                                  ChangeAction(2));
         const qint32 c = client(QStringLiteral("Αα"), {}, 1, 0);
         DBEvents.RaiseClientEvent(c, ChangeAction(1));
         QCOMPARE(names(list).first(), QStringLiteral("Αα"));

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -76,13 +77,13 @@ private slots:
     }
     void cleanup()
     {
-        // A window takes its own pop-ups (a calendar) along: each is asked for while it still lives.
+        // A window may take another down with it: each is deleted only while it still exists.
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            windows << w;
+            if (w->objectName().startsWith(QLatin1String("frm")))
+                windows << w;
         for (const QPointer<QWidget>& w : windows)
-            if (w && w->objectName().startsWith(QLatin1String("frm")))
-                delete w;
+            delete w.data();
         Openers() = {};
         world.reset();
     }

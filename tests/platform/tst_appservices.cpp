@@ -1,7 +1,12 @@
 #include "platform/AppServices.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QFile>
 #include <QTest>
 #include <QUrl>
@@ -56,6 +61,31 @@ private slots:
         QVERIFY(!ShellOpen(file));
         SetShellOpenHandler(previous);
         QVERIFY(msgs.lastText().endsWith(file));
+    }
+
+    void boxesShowMarkupAsText()
+    {
+        // A partner's name with markup must read as typed, never become a link.
+        const QString name = QStringLiteral("<a href=\"http://x\">Πάτα</a>");
+        Qt::TextFormat boxFormat = Qt::RichText, inputFormat = Qt::RichText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            boxFormat = box->textFormat();
+            box->accept();
+        });
+        MsgBox(name);
+        QCOMPARE(boxFormat, Qt::PlainText);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            for (auto* label : dialog->findChildren<QLabel*>())
+                if (label->text() == name)
+                    inputFormat = label->textFormat();
+            dialog->reject();
+        });
+        QCOMPARE(InputBox(name), std::nullopt);
+        QCOMPARE(inputFormat, Qt::PlainText);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "platform/SqlFunctions.h"
+#include "support/ScriptedMessages.h"
 
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -14,6 +15,20 @@ private:
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
     QString path() const { return dir.filePath(QStringLiteral("t.db")); }
+    QString userPath() const { return dir.filePath(QStringLiteral("u.db")); }
+
+    // A second file with a table of its own, attached to db as "user".
+    std::unique_ptr<Database> attachUserFile()
+    {
+        QFile::remove(userPath());
+        Database::Create(userPath())->Execute(QStringLiteral("CREATE TABLE u (id INTEGER PRIMARY KEY, name TEXT)"));
+        return db->Attach(userPath(), QStringLiteral("user"));
+    }
+    // Rows as another station reads them, through a connection of its own.
+    static int rowsSeenElsewhere(const QString& file, const QString& table)
+    {
+        return Database::Open(file)->Scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+    }
 
 private slots:
     void init()
@@ -192,6 +207,92 @@ private slots:
         // The lock is free again: the other station writes.
         reader->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('other')"));
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+    }
+
+    void anAttachedFileIsReachedThroughItsOwnObject()
+    {
+        auto user = attachUserFile();
+        QCOMPARE(user->Schema(), QStringLiteral("user"));
+        QCOMPARE(user->TableNames(), QStringList{QStringLiteral("u")});
+        QVERIFY(!db->TableExists(QStringLiteral("u")));
+        QCOMPARE(user->FieldNames(QStringLiteral("u")), (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+        // A dynaset opened through the attached file writes into it.
+        auto rs = user->OpenRecordset(QStringLiteral("SELECT * FROM u WHERE id=?"), {1}, RecordsetType::Dynaset);
+        rs->AddNew();
+        rs->SetField(QStringLiteral("name"), QStringLiteral("a"));
+        rs->Update();
+        QCOMPARE(rowsSeenElsewhere(userPath(), QStringLiteral("u")), 1);
+        QCOMPARE(user->Scalar(QStringLiteral("PRAGMA user.journal_mode")).toString(), QStringLiteral("delete"));
+        // A missing file is not made by the attach; a file can not join a transaction already open.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Attach(dir.filePath(QStringLiteral("none.db")), QStringLiteral("x")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.db"))));
+        Transaction tr(*db);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Attach(userPath(), QStringLiteral("y")));
+    }
+
+    void oneTransactionCoversBothFiles_data()
+    {
+        QTest::addColumn<bool>("readerOnUserFile");
+        QTest::newRow("reader on the main file") << false;
+        QTest::newRow("reader on the attached file") << true;
+    }
+    void oneTransactionCoversBothFiles()
+    {
+        QFETCH(bool, readerOnUserFile);
+        auto user = attachUserFile();
+        db->SetBusyTimeout(50);
+        auto reader = Database::Open(readerOnUserFile ? userPath() : path(), 50);
+        sqlite3_stmt* cursor = nullptr;
+        // Another station in the middle of its rows holds a shared lock that the commit must wait for.
+        QCOMPARE(sqlite3_prepare_v2(reader->handle(), "SELECT * FROM sqlite_master", -1, &cursor, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(cursor), SQLITE_ROW);
+        bool restored = false;
+        const auto write = [&] {
+            Transaction tr(*db);
+            db->OnRollback([&] { restored = true; });
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('main')"));
+            // The user file's own transaction is part of the main one, whoever opens it.
+            Transaction inner(*user);
+            user->Execute(QStringLiteral("INSERT INTO u (name) VALUES ('user')"));
+            inner.Commit();
+            tr.Commit();
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, write());
+        QVERIFY(restored);
+        QCOMPARE(db->TransactionDepth(), 0);
+        QCOMPARE(rowsSeenElsewhere(path(), QStringLiteral("t")), 0);
+        QCOMPARE(rowsSeenElsewhere(userPath(), QStringLiteral("u")), 0);
+        sqlite3_finalize(cursor);
+        write();
+        QCOMPARE(rowsSeenElsewhere(path(), QStringLiteral("t")), 1);
+        QCOMPARE(rowsSeenElsewhere(userPath(), QStringLiteral("u")), 1);
+    }
+
+    void anOuterCommitRefusesWhileAnInnerIsOpen()
+    {
+        Transaction outer(*db);
+        Transaction inner(*db);
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('x')"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, outer.Commit());
+        inner.Commit();
+        outer.Commit();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    }
+
+    void aFailingHandlerAfterTheCommitLeavesTheCommitDone()
+    {
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        bool later = false;
+        Transaction tr(*db);
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('stored')"));
+        db->AfterCommit([] { throw DatabaseError(5, QStringLiteral("handler failed")); });
+        db->AfterCommit([&] { later = true; });
+        tr.Commit();
+        QVERIFY(later);
+        QCOMPARE(msgs.count(), 1);
+        QVERIFY(msgs.lastText().contains(QStringLiteral("handler failed")));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
     }
 
     void schemaNamesAreExact()

@@ -32,8 +32,7 @@ QString TestFolder::path() const
 
 void TestFolder::openDatabases()
 {
-    dbMain = Database::Open(file(QStringLiteral("Orvalis.MDB")));
-    dbUser = Database::Open(file(QStringLiteral("User.MDB")));
+    OpenDatabasePair(file(QStringLiteral("Orvalis.MDB")), file(QStringLiteral("User.MDB")));
     dbAppointments = Database::Open(file(QStringLiteral("Apprem.MDB")));
 }
 

@@ -333,6 +333,22 @@ private slots:
         QCOMPARE(waiting(uid), 1);
         QCOMPARE(TypeList().ListCount(), 10);
         QCOMPARE(msgs.count(), 2);
+
+        // A category under one of its own types, or a type under itself, is refused once and consumed:
+        // stored, it could never be removed.
+        const QString category = f.value(u"SELECT type_uid FROM types WHERE type_id=1"_qs).toString();
+        const QString flat = f.value(u"SELECT type_uid FROM types WHERE type_id=2"_qs).toString();
+        for (const auto& [received, parent] : {std::pair{category, flat}, std::pair{flat, flat}}) {
+            queueReceived(received);
+            msgs.expect(MsgResult::Ok);
+            TypeList().SyncUpdate(received, 2, typeRecord(u"<GR>Βρόχος</GR>"_qs, parent, 9912310000, QString()));
+            QCOMPARE(waiting(received), 0);
+        }
+        QCOMPARE(msgs.count(), 4);
+        QCOMPARE(f.value(u"SELECT type_parentid FROM types WHERE type_id=1"_qs).toInt(), 0);
+        QCOMPARE(f.value(u"SELECT type_parentid FROM types WHERE type_id=2"_qs).toInt(), 1);
+        QCOMPARE(TypeList().List(u"ID1"_qs)->parentID, 0);
+        QCOMPARE(TypeList().FullPath(2), u"Κατοικία \u203A Διαμέρισμα"_qs);
     }
 };
 

@@ -174,6 +174,21 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT field_caption FROM type_fields WHERE field_id=?"), {field->ID}).toString(),
                  QStringLiteral("<GR>Θέα</GR>"));
         QCOMPARE(field->FieldType, int(FieldSingle));   // what the user chose stays in memory
+
+        // A changed copy reaches the cached field only once it is stored.
+        field->FieldType = FieldText;
+        field->setCaption(QStringLiteral("GR"), QStringLiteral("Θέα"));
+        TypeFieldItem changed = *field;
+        changed.FieldType = FieldSingle;
+        changed.setCaption(QStringLiteral("GR"), QStringLiteral("Άλλη"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, field->dbUpdateField(changed));
+        QCOMPARE(field->FieldType, int(FieldText));
+        QCOMPARE(field->Caption(), QStringLiteral("Θέα"));
+        dbMain->Execute(QStringLiteral("DROP TRIGGER refuse"));
+        field->dbUpdateField(changed);
+        QCOMPARE(field->FieldType, int(FieldSingle));
+        QCOMPARE(f.value(QStringLiteral("SELECT field_caption FROM type_fields WHERE field_id=?"), {field->ID}).toString(),
+                 QStringLiteral("<GR>Άλλη</GR>"));
     }
 
     void removeFieldDeletesValuesAndQueuesPublishedOnes_data()

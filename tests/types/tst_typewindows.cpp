@@ -74,6 +74,36 @@ private slots:
         QCOMPARE(tree(w)->topLevelItem(2)->child(0)->text(0), u"Οικόπεδο εντός"_qs);
     }
 
+    void removalsElsewhereWhileTheNameEditorIsOpen()
+    {
+        TypeFixture f;
+        EstateTypesDialog w;
+        const int types = TypeList().ListCount();
+        // The category goes, with the placeholder under it, while a type is being added to it.
+        TypeServices::Hooks hooks = TypeServices::SetHooks({});
+        hooks.editItem = [](const QString&, const QString&, bool, bool, QWidget*) {
+            TypeList().RemoveType(1, false);
+            return u"<GR>Αποθήκη</GR>"_qs;
+        };
+        TypeServices::SetHooks(hooks);
+        tree(w)->setCurrentItem(tree(w)->topLevelItem(0));
+        action(w, "mnNewType")->trigger();
+        QCOMPARE(tree(w)->topLevelItemCount(), 2);
+        QVERIFY(tree(w)->findItems(u"Αποθήκη"_qs, Qt::MatchRecursive).isEmpty());
+        const int left = TypeList().ListCount();
+        QVERIFY(left < types);
+        // A type renamed after it was removed elsewhere is not made again.
+        hooks.editItem = [](const QString&, const QString&, bool, bool, QWidget*) {
+            TypeList().RemoveType(9, false);
+            return u"<GR>Οικόπεδο εντός</GR>"_qs;
+        };
+        TypeServices::SetHooks(hooks);
+        tree(w)->setCurrentItem(tree(w)->findItems(TypeList().List(u"ID9"_qs)->TypeName(u"GR"_qs), Qt::MatchRecursive).first());
+        action(w, "mnEdit")->trigger();
+        QCOMPARE(TypeList().ListCount(), left - 1);
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM types WHERE type_name LIKE '%εντός%'"_qs).toInt(), 0);
+    }
+
     void pickResults()
     {
         TypeFixture f;

@@ -1,10 +1,10 @@
 #pragma once
-// Wall-clock timing for the benchmarks.
+// What every benchmark prints: a mean time against its budget.
 
 #include <QElapsedTimer>
+#include <cstdio>
 #include <functional>
 
-// The mean time of fn over repeat runs, in milliseconds.
 inline double Millis(const std::function<void()>& fn, int repeat = 1)
 {
     QElapsedTimer t;
@@ -12,4 +12,9 @@ inline double Millis(const std::function<void()>& fn, int repeat = 1)
     for (int i = 0; i < repeat; ++i)
         fn();
     return double(t.nsecsElapsed()) / 1e6 / repeat;
+}
+
+inline void Report(const char* what, double ms, double budget)
+{
+    std::printf("%-34s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
 }
