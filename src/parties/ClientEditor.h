@@ -35,6 +35,7 @@ private:
     bool SaveClient();
     void CopyControlsToClient();
     void InitClientLists();
+    void FillNameLists();
     void UpdateClientCommands();
     void TabSwitch();
     void PrintClient();
