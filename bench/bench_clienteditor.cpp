@@ -1,9 +1,10 @@
-// Opening the client editor at 100,000 clients: the first-name and occupation lists are read once
-// and then kept from the change hub, so a later editor opens without reading the clients again.
+// Opening the client editor at 100,000 clients: the first-name and occupation lists are read once,
+// at start-up, and then kept from the change hub, so an editor opens without reading the clients.
 // The two grouped queries that used to run at every open are timed for comparison.
 
 #include "core/Databases.h"
 #include "core/DbEvents.h"
+#include "core/NameLists.h"
 #include "core/SystemHelpers.h"
 #include "core/User.h"
 #include "parties/ClientEditor.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
         for (const char* column : {"cl_firstname", "cl_occup"})
             dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(QLatin1String(column)));
     });
+    // Start-up reads the lists while the splash shows.
+    const double startup = Millis([] { LoadPartyNameLists(); });
     auto open = [someone] {
         auto* editor = new ClientEditor;
         editor->Edit(someone, false, QString());
@@ -79,9 +82,9 @@ int main(int argc, char** argv)
     const double afterChange = Millis(open);
     QComboBox combo;
     FillFirstNames(&combo, true);
-
     std::printf("clients: %d, first names offered: %d\n", n, combo.count() - 1);
-    Report("client editor, first open", firstOpen, 1000);
+    Report("lists read at start-up", startup, queries);
+    Report("client editor, first open", firstOpen, 100);
     Report("client editor, later opens", laterOpen, 100);
     Report("one client saved (lists follow)", follow, 5);
     Report("client editor, open after a save", afterChange, 100);

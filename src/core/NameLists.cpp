@@ -157,6 +157,8 @@ public:
 
     QStringList entries(NameColumn which)
     {
+        if (!dbMain || !dbUser)
+            return {};
         if (!current())
             load();
         return column(which).entries();
@@ -253,6 +255,14 @@ NameCache& names()
 QStringList PartyNameList(NameColumn column)
 {
     return names().entries(column);
+}
+
+void LoadPartyNameLists()
+{
+    try {
+        PartyNameList(NameColumn::FirstName);
+    } catch (const DatabaseError&) {
+    }
 }
 
 qsizetype SortedInsertPosition(const QStringList& items, const QString& text)

@@ -12,6 +12,9 @@ enum class NameColumn { FirstName, Occupation };
 // AddComboItemSorted places them.
 QStringList PartyNameList(NameColumn column);
 
+// Reads both lists now (start-up); a failure leaves them to the first editor that asks.
+void LoadPartyNameLists();
+
 // Where AddComboItemSorted puts a text that is not there yet: before the first item greater by
 // character codes, else at the end.
 qsizetype SortedInsertPosition(const QStringList& items, const QString& text);

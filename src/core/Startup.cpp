@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/NameLists.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
@@ -65,6 +66,9 @@ void Main()
     run(parts.LoadLocations);
     run(parts.LoadTypes);
     run(parts.LoadScopes);
+    // While the splash shows, so that no editor waits for them.
+    if (!DBUnavailable)
+        LoadPartyNameLists();
     run(parts.ShowMainWindow);
 }
 
