@@ -9,35 +9,24 @@
 #include "core/User.h"
 #include "parties/ClientEditor.h"
 #include "support/TestFolder.h"
+#include "BenchTiming.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double Millis(const std::function<void()>& fn, int repeat = 1)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeat; ++i)
-        fn();
-    return double(t.nsecsElapsed()) / 1e6 / repeat;
-}
-
-void Report(const char* what, double ms, double budget)
-{
-    std::printf("%-34s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     TestFolder folder;
+    CurrentUser.LoginDefault();
+    // The program has shown windows before an editor opens: Qt's one-time costs are not the editor's.
+    {
+        auto* editor = new ClientEditor;
+        editor->Edit(0, false, QString());
+        editor->close();
+        delete editor;
+    }
     const int n = 100000;
     {
         Transaction tr(*dbMain);
@@ -47,7 +36,7 @@ int main(int argc, char** argv)
             dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname, cl_occup, "
                                            "InDate, last_update, update_mode) VALUES (?,1,?,?,?,?,2401011200,0)"),
                             {NewUID(), QStringLiteral("Επώνυμο %1").arg(i),
-                             // About 3,000 distinct first names and 600 occupations, some in other cases.
+                             // About 3,000 distinct first names and 600 occupations.
                              QStringLiteral("%1 %2").arg(QString::fromUtf8(first[i % 7])).arg(i % 431),
                              QStringLiteral("%1 %2").arg(QString::fromUtf8(work[i % 5])).arg(i % 120),
                              QDate(2000, 1, 1).addDays(i % 8000).toString(Qt::ISODate)});
@@ -58,7 +47,7 @@ int main(int argc, char** argv)
                             {NewUID(), QStringLiteral("Συνεργάτης %1").arg(i), QStringLiteral("Όνομα %1").arg(i % 50),
                              QStringLiteral("Μεσίτης")});
     }
-    CurrentUser.LoginDefault();
+    folder.openDatabases();   // as a new start of the program finds them
     const qint32 someone = n / 2;
 
     const double queries = Millis([] {

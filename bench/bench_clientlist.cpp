@@ -7,30 +7,12 @@
 #include "core/User.h"
 #include "parties/ClientList.h"
 #include "support/TestFolder.h"
+#include "BenchTiming.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTreeView>
 #include <cstdio>
 #include <sqlite3.h>
-
-namespace {
-
-double Millis(const std::function<void()>& fn, int repeat = 1)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeat; ++i)
-        fn();
-    return double(t.nsecsElapsed()) / 1e6 / repeat;
-}
-
-void Report(const char* what, double ms, double budget)
-{
-    std::printf("%-28s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
