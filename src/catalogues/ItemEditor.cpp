@@ -1,6 +1,7 @@
 #include "catalogues/ItemEditor.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LanguageScripts.h"
+#include "core/DialogInput.h"
 #include "core/Icons.h"
 #include "core/ElementStrings.h"
 #include "platform/MsgBox.h"
@@ -60,8 +61,8 @@ void ItemEditor::LoadLanguageBoxes()
         flag->setPixmap(LanguageTag(lang->Key));
         flag->setToolTip(lang->LangName);
         flag->setFixedWidth(twips(240) + 8);
-        flag->installEventFilter(this);
         auto* box = new QLineEdit(this);
+        ClickSelectsBox(flag, box);
         box->setObjectName(QStringLiteral("txtEdit"));
         if (k > 1)
             box->setFont(QFont(lang->fontName(), font().pointSize()));
@@ -162,13 +163,6 @@ bool ItemEditor::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(watched))
             box->selectAll();
-    } else if (event->type() == QEvent::MouseButtonPress) {
-        const int i = int(m_flags.indexOf(qobject_cast<QLabel*>(watched)));
-        if (i >= 0 && m_boxes.at(i)->isEnabled()) {
-            m_boxes.at(i)->setFocus();
-            m_boxes.at(i)->selectAll();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -49,6 +49,39 @@ private:
     QString m_except;
 };
 
+// Keys a control does not take travel up to its window, so the window alone sees every stray Esc.
+class EscapeFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == parent() && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+};
+
+class ClickSelects : public QObject
+{
+public:
+    ClickSelects(QWidget* label, QLineEdit* box) : QObject(label), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !m_box->isEnabled())
+            return false;
+        m_box->setFocus(Qt::MouseFocusReason);
+        m_box->selectAll();
+        return true;
+    }
+
+private:
+    QLineEdit* m_box;
+};
+
 class TypingLimit : public QValidator
 {
 public:
@@ -76,6 +109,16 @@ void EnterMovesFocus(QWidget* window, const QString& except)
     window->installEventFilter(filter);
     for (QWidget* child : window->findChildren<QWidget*>())
         child->installEventFilter(filter);
+}
+
+void EscapeKeepsOpen(QWidget* dialog)
+{
+    dialog->installEventFilter(new EscapeFilter(dialog));
+}
+
+void ClickSelectsBox(QWidget* label, QLineEdit* box)
+{
+    label->installEventFilter(new ClickSelects(label, box));
 }
 
 void LimitTyping(QLineEdit* edit, int maxLength)

@@ -13,6 +13,14 @@ class QWidget;
 // time of the call. The control named `except` (a box of several lines) keeps its Enter.
 void EnterMovesFocus(QWidget* window, const QString& except = {});
 
+// Esc has no binding in the dialog: only its buttons and its close box end it, so typed edits are
+// never dropped by a stray key.
+void EscapeKeepsOpen(QWidget* dialog);
+
+// A click on the label (a language's flag) puts the focus in its box and selects the box's whole
+// text; a disabled box is left alone.
+void ClickSelectsBox(QWidget* label, QLineEdit* box);
+
 // A longest input that limits typing only: text the program puts into the box is kept whole, and
 // a longer text can still be shortened.
 void LimitTyping(QLineEdit* edit, int maxLength);

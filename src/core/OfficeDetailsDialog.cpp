@@ -78,6 +78,7 @@ OfficeDetailsDialog::OfficeDetailsDialog(QWidget* parent)
     connect(cmdSave, &QPushButton::clicked, this, &OfficeDetailsDialog::cmdSave_Click);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     EnterMovesFocus(this);
+    EscapeKeepsOpen(this);
 }
 
 void OfficeDetailsDialog::Form_Load()

@@ -2,9 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace {
-
-QString trimBlanks(const QString& text)
+QString TrimBlanks(const QString& text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -15,7 +13,10 @@ QString trimBlanks(const QString& text)
     return text.mid(from, to - from);
 }
 
-} // namespace
+QString HtmlText(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
 
 QString NormalizeGreek(const QString& text)
 {
@@ -31,7 +32,7 @@ QString NormalizeGreek(const QString& text)
 
 QString TrimLines(const QString& text)
 {
-    QString result = trimBlanks(text);
+    QString result = TrimBlanks(text);
     if (result.isEmpty())
         return result;
     const auto cutBreak = [&result](bool atStart) {
@@ -50,7 +51,7 @@ QString TrimLines(const QString& text)
         const QString before = result;
         cutBreak(true);
         cutBreak(false);
-        result = trimBlanks(result);
+        result = TrimBlanks(result);
         if (result == before)
             return result;
     }
@@ -60,7 +61,7 @@ QString JoinNonEmpty(const QVariantList& values)
 {
     QStringList parts;
     for (const QVariant& v : values) {
-        const QString part = trimBlanks(v.isNull() ? QString() : v.toString());
+        const QString part = TrimBlanks(v.isNull() ? QString() : v.toString());
         if (!part.isEmpty())
             parts << part;
     }

@@ -7,7 +7,11 @@
 // Upper case with the Greek tonos removed from the capitals, so that pick lists match regardless of
 // case and accents. The capitals with diaeresis stay.
 QString NormalizeGreek(const QString& text);
+// Drops blanks (not tabs, not line breaks) from both ends.
+QString TrimBlanks(const QString& text);
 // Drops blanks (not tabs) and line breaks from both ends. A lone CR is not a line break.
 QString TrimLines(const QString& text);
 // The values that are not empty after trimming their blanks, joined by ", ". Null counts as "".
 QString JoinNonEmpty(const QVariantList& values);
+// A value put into a printed page: shown as text, never read as markup, its line breaks kept.
+QString HtmlText(const QString& text);

@@ -2,12 +2,13 @@
 #include "core/AppState.h"
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
-#include "core/WindowHelpers.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QWidget>
 
 User CurrentUser;
 
@@ -175,8 +176,15 @@ bool User::ViewRequests() const
 
 bool User::CanLogout() const
 {
-    for (const QString& form : logoutBlockingForms())
-        if (IsFormLoaded(form))
-            return false;
-    return true;
+    return LogoutBlockers().isEmpty();
+}
+
+QStringList User::LogoutBlockers() const
+{
+    QStringList titles;
+    const QStringList forms = logoutBlockingForms();
+    for (QWidget* window : WindowRegistry::Windows())
+        if (forms.contains(window->objectName()))
+            titles << window->windowTitle();
+    return titles;
 }

@@ -27,6 +27,8 @@ public:
     bool ViewRequests() const;
     // False while a window is open that holds records shown by this user's rights.
     bool CanLogout() const;
+    // The titles of those windows, in the order they were opened.
+    QStringList LogoutBlockers() const;
 
 private:
     void fill(const Recordset& rs);

@@ -48,7 +48,7 @@ UserEditor::UserEditor(qint32 id, QWidget* parent)
     txtName->setObjectName(QStringLiteral("txtName"));
     txtPass = new QLineEdit(details);
     txtPass->setObjectName(QStringLiteral("txtPass"));
-    txtPass->setMaxLength(PasswordLength);
+    LimitTyping(txtPass, PasswordLength);
     // A password is never shown in the clear, also not while it is typed.
     txtPass->setEchoMode(QLineEdit::Password);
     cmbUserType = new QComboBox(details);
@@ -113,6 +113,7 @@ UserEditor::UserEditor(qint32 id, QWidget* parent)
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     EnterMovesFocus(this);
+    EscapeKeepsOpen(this);
 }
 
 bool UserEditor::EditUser(qint32 id, QWidget* parent)

@@ -1,4 +1,5 @@
 #include "mainwindow/InstallMainWindow.h"
+#include "adverts/InstallAdverts.h"
 #include "catalogues/Catalogues.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
@@ -24,6 +25,7 @@ void InstallMainWindow()
     parts.LoadScopes = [] { ScopeList().LoadScopes(); };
     RegisterCatalogueRemoteUpdates();
     InstallTypes();
+    InstallAdverts();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

@@ -578,9 +578,12 @@ void MainWindow::ShowHiddenChanged(bool State)
 
 void MainWindow::logout()
 {
-    if (!CurrentUser.CanLogout()) {
+    const QStringList open = CurrentUser.LogoutBlockers();
+    if (!open.isEmpty()) {
+        // Client windows hold the logout back too: the message names what to close.
         MsgBox(u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
-               "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s,
+               "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s
+                   + u"\n\nΑνοιχτές φόρμες:\n"_s + open.join(u'\n'),
                MsgIcon::Information);
         return;
     }

@@ -7,6 +7,7 @@
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/GridLines.h"
 #include "widgets/NumericBox.h"
 #include "widgets/ChooseFolderDialog.h"
 #include "platform/AppServices.h"
@@ -499,7 +500,7 @@ void ApplyGridLines()
         if (names == lists.constEnd())
             continue;
         for (const QString& name : *names)
-            if (QObject* view = window->findChild<QObject*>(name))
-                view->setProperty("GridLines", on);
+            if (auto* view = window->findChild<QAbstractItemView*>(name))
+                ShowGridLines(view, on);
     }
 }

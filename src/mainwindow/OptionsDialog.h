@@ -107,6 +107,6 @@ private:
     bool m_loadingLanguages = false;
 };
 
-// Shows or hides the horizontal lines of the open list windows' lists as Gridlines says. A list view
-// takes the setting through its GridLines property; lists opened later read Gridlines themselves.
+// Shows or hides the grid lines of the open list windows' lists as Gridlines says; lists opened later
+// read Gridlines themselves.
 void ApplyGridLines();

@@ -44,6 +44,7 @@ Client::Client(QObject* parent) : QObject(parent)
 }
 
 // The fields one by one: joined without a separator, text moved between neighbours would look unchanged.
+// SnapFName and SnapOccup point into this order.
 QStringList Client::Snapshot() const
 {
     QStringList s{LName, FName, AFM, DOY, ADT, Occup, m_phone[0], m_phone[1], Fax, Mobile,
@@ -127,8 +128,8 @@ bool Client::Save()
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
-        FName = FName.left(20);
-        Occup = Occup.left(40);
+        CutChanged(FName, m_snapshot.at(SnapFName), 20);
+        CutChanged(Occup, m_snapshot.at(SnapOccup), 40);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("cl_notes"), EmptyToNull(TrimLines(Notes)));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
@@ -258,7 +259,7 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
 QString Client::GetDocument() const
 {
     // Names and notes may come from partners: they are shown as text, never read as markup.
-    const auto esc = [](const QString& s) { return s.toHtmlEscaped(); };
+    const auto esc = HtmlText;
     QString roles;
     for (int i = 0; i < ClientRoleFlags::Count; ++i)
         if (Flags(i))
@@ -283,7 +284,7 @@ QString Client::GetDocument() const
     doc += row(QStringLiteral("    <td class='textb'>ΗΜ. ΚΑΤΑΧΩΡΗΣΗΣ:</td>"), text, InDate.toString(QStringLiteral("dd/MM/yyyy")));
     if (!Notes.isEmpty())
         doc += row(QStringLiteral("    <td class='textb'>ΣΗΜΕΙΩΣΕΙΣ:</td>"), text,
-                   esc(Notes).replace(u'\n', QStringLiteral("<br>")));
+                   esc(Notes));
     doc += QStringLiteral("</table>");
     return doc;
 }

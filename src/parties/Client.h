@@ -65,6 +65,8 @@ signals:
 
 private:
     QStringList Snapshot() const;
+    // Where the fields cut on save sit in the snapshot.
+    static constexpr int SnapFName = 1, SnapOccup = 5;
     std::vector<PartyField> TextFields();
 
     std::array<QString, 2> m_phone;

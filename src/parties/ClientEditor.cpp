@@ -6,6 +6,8 @@
 #include "core/DbEvents.h"
 #include "core/Databases.h"
 #include "core/EditorOpeners.h"
+#include "core/Settings.h"
+#include "widgets/GridLines.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
@@ -61,11 +63,11 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     auto* left = new QFormLayout;
     auto* right = new QFormLayout;
     txtLName = Box(frClient, "txtLName", 30);
-    cmbFName = Combo(frClient, "cmbFName");
+    cmbFName = Combo(frClient, "cmbFName", 20);
     txtADT = Box(frClient, "txtADT", 12);
     txtAFM = Box(frClient, "txtAFM", 10);
     txtDOY = Box(frClient, "txtDOY", 20);
-    cmbOccup = Combo(frClient, "cmbOccup");
+    cmbOccup = Combo(frClient, "cmbOccup", 40);
     txtAddress = Box(frClient, "txtAddress", 50);
     txtZip = Box(frClient, "txtZip", 6);
     txtCity = Box(frClient, "txtCity", 40);
@@ -153,6 +155,8 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     }
     estList = ListPage("estList");
     reqList = ListPage("reqList");
+    for (QTreeView* list : {estList, reqList})
+        ShowGridLines(list, Gridlines == 1);
     hstList = ListPage("hstList");
     const struct { QTreeView* list; const char* key; QString caption; } pages[] = {
         {estList, "estates", QStringLiteral("Ακίνητα")}, {reqList, "requests", QStringLiteral("Ζητήσεις")},
@@ -369,7 +373,12 @@ bool ClientEditor::SaveClient()
                                       "τουλάχιστον το επίθετό του.")))
         return false;
     CopyControlsToClient();
-    return cItem->Save();
+    if (!cItem->Save())
+        return false;
+    // A changed name or occupation longer than its column was cut: the window shows what is stored.
+    cmbFName->setCurrentText(cItem->FName);
+    cmbOccup->setCurrentText(cItem->Occup);
+    return true;
 }
 
 void ClientEditor::CopyControlsToClient()

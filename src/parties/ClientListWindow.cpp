@@ -9,6 +9,9 @@
 #include "core/Databases.h"
 #include "core/EditorOpeners.h"
 #include "core/Settings.h"
+#include "core/TextHelpers.h"
+#include "widgets/GridLines.h"
+#include "widgets/OptionalDateEdit.h"
 #include "widgets/Progress.h"
 #include "widgets/TBarText.h"
 #include "platform/AppServices.h"
@@ -17,7 +20,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,26 +29,6 @@
 #include <QVBoxLayout>
 
 using namespace PartyListWindow;
-
-namespace {
-// A date picker left empty shows its special (blank) text at the lowest date.
-QDateEdit* DatePicker(const char* name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(d->minimumDate());
-    return d;
-}
-
-QDate PickedDate(const QDateEdit* d)
-{
-    return d->date() == d->minimumDate() ? QDate() : d->date();
-}
-}
 
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 {
@@ -81,8 +63,10 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     cmbView->setObjectName(QStringLiteral("cmbView"));
     cmbView->addItems({QStringLiteral("Όλοι"), QStringLiteral("Πωλητές"), QStringLiteral("Αγοραστές"), QStringLiteral("Εκμισθωτές"),
                        QStringLiteral("Μισθωτές"), QStringLiteral("Τελικοί πελάτες")});
-    dtFrom = DatePicker("dtFrom");
-    dtTo = DatePicker("dtTo");
+    dtFrom = new OptionalDateEdit;
+    dtFrom->setObjectName(QStringLiteral("dtFrom"));
+    dtTo = new OptionalDateEdit;
+    dtTo->setObjectName(QStringLiteral("dtTo"));
     auto* cmdOK = new QPushButton(QStringLiteral("&ΟΚ"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setToolTip(QStringLiteral("Εμφάνιση πελατών βάση ημερομηνίας"));
@@ -138,8 +122,8 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     });
     connect(cmbView, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        cList->fltDateStart = PickedDate(dtFrom);
-        cList->fltDateTo = PickedDate(dtTo);
+        cList->fltDateStart = dtFrom->date();
+        cList->fltDateTo = dtTo->date();
         cList->Load(0);
         List->setFocus();
     });
@@ -163,7 +147,7 @@ ClientListWindow* ClientListWindow::LoadClients(quint8 fltView)
     delete w->cList;
     w->cList = new ClientList(w);
     w->cList->Initialize(w->List);
-    w->List->setAlternatingRowColors(Gridlines == 1);
+    ShowGridLines(w->List, Gridlines == 1);
     w->ApplyColumnWidths();
     connect(w->cList, &ClientList::Changed, w, &ClientListWindow::UpdateCommands);
     connect(w->cList, &ClientList::LeftClick, w, &ClientListWindow::UpdateCommands);
@@ -270,7 +254,7 @@ void ClientListWindow::PrintList()
         ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, true);
         // Names and addresses may come from partners: shown as text, never read as markup.
         const auto cell = [](const QString& content) { return QStringLiteral("    <td class='cell'>") + content + QStringLiteral("</td>"); };
-        const auto nbsp = [](const QVariant& v) { return IsNull(v) || v.toString().isEmpty() ? QStringLiteral("&nbsp;") : v.toString().toHtmlEscaped(); };
+        const auto nbsp = [](const QVariant& v) { return IsNull(v) || v.toString().isEmpty() ? QStringLiteral("&nbsp;") : HtmlText(v.toString()); };
         body = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='3' align='center'>  <tr valign='top'>");
         for (const char* h : {"ΟΝΟΜΑ", "ΔΙΕΥΘΥΝΣΗ", "ΠΟΛΗ", "Τ.Κ.", "ΤΗΛΕΦΩΝΑ", "ΚΙΝΗΤΟ", "FAX", "EMAL"})
             body += QStringLiteral("    <td class='cellb'>") + QString::fromUtf8(h) + QStringLiteral("</td>");
@@ -279,9 +263,9 @@ void ClientListWindow::PrintList()
         for (const QVariantList& r : rows) {
             const QString phones = (NullToEmpty(r[5]).toString() + QStringLiteral("   ") + NullToEmpty(r[6]).toString()).trimmed();
             const QString phoneCell = phones.isEmpty() ? QStringLiteral("&nbsp;")
-                                                       : phones.toHtmlEscaped().replace(QStringLiteral("   "), QStringLiteral("<br>"));
+                                                       : HtmlText(phones).replace(QStringLiteral("   "), QStringLiteral("<br>"));
             body += QStringLiteral("  <tr valign='top'>")
-                + cell((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed().toHtmlEscaped())
+                + cell(HtmlText((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed()))
                 + cell(nbsp(r[2])) + cell(nbsp(r[3])) + cell(nbsp(r[4])) + cell(phoneCell) + cell(nbsp(r[8]))
                 + cell(nbsp(r[7])) + cell(nbsp(r[9])) + QStringLiteral("  </tr>");
             UpdateProgress(++i);

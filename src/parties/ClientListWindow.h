@@ -7,12 +7,12 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QToolBar;
 class QTreeView;
 class TBarText;
 class ClientList;
+class OptionalDateEdit;
 
 class ClientListWindow : public QWidget
 {
@@ -50,7 +50,7 @@ private:
     QToolBar* tlBar;
     TBarText *txtName, *txtAFM;
     QComboBox* cmbView;
-    QDateEdit *dtFrom, *dtTo;
+    OptionalDateEdit *dtFrom, *dtTo;
     QTreeView* List;
     QLabel* sBarPanel1;
 };

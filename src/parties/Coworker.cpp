@@ -16,6 +16,7 @@ Coworker::Coworker(QObject* parent) : QObject(parent)
 }
 
 // Field by field, so that text moved between two neighbouring fields still counts as a change.
+// SnapOccup points into this order.
 QStringList Coworker::Snapshot() const
 {
     return {LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, m_phone[0], m_phone[1],
@@ -79,7 +80,7 @@ void Coworker::Save()
         auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action);
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
-        Occup = Occup.left(30);
+        CutChanged(Occup, m_snapshot.at(SnapOccup), 30);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("co_notes"), EmptyToNull(TrimLines(Notes)));
         if (!SyncMode)

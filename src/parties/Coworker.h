@@ -40,6 +40,8 @@ signals:
 
 private:
     QStringList Snapshot() const;
+    // Where the field cut on save sits in the snapshot.
+    static constexpr int SnapOccup = 2;
     std::vector<PartyField> TextFields();
 
     std::array<QString, 2> m_phone;

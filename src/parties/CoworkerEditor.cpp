@@ -33,7 +33,7 @@ CoworkerEditor::CoworkerEditor(QWidget* parent) : PartyDialog(QStringLiteral("fr
     auto* right = new QFormLayout;
     txtLName = Box(data, "txtLName", 30);
     cmbFName = Combo(data, "cmbFName");
-    cmbOccup = Combo(data, "cmbOccup");
+    cmbOccup = Combo(data, "cmbOccup", 30);
     txtCompany = Box(data, "txtCompany", 40);
     txtAFM = Box(data, "txtAFM", 10);
     txtDOY = Box(data, "txtDOY", 15);
@@ -143,6 +143,8 @@ bool CoworkerEditor::SaveCoworker()
         return false;
     CopyControlsToCoworker();
     cItem->Save();
+    // A changed occupation longer than its column was cut: the window shows what is stored.
+    cmbOccup->setCurrentText(cItem->Occup);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "parties/CoworkerListWindow.h"
+#include "widgets/GridLines.h"
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
 #include "parties/PartyListWindow.h"
@@ -37,7 +38,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     search->addStretch(2);
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
-    List->setAlternatingRowColors(Gridlines == 1);
+    ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
     sBarPanel1 = AddStatusBar(top);
 

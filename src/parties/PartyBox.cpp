@@ -1,6 +1,7 @@
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
 #include "core/Databases.h"
+#include "core/DialogInput.h"
 #include "core/TextHelpers.h"
 #include "core/EditorOpeners.h"
 #include "platform/AppServices.h"
@@ -24,7 +25,7 @@ PartyBox::PartyBox(const QString& name, const QString& selectTip, const QString&
     row->setSpacing(0);
     txtName = new QLineEdit;
     txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setMaxLength(40);
+    LimitTyping(txtName, 40);
     txtName->setMouseTracking(true);
     cmdSelect = new QPushButton(QStringLiteral("..."));
     cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
@@ -60,6 +61,8 @@ PartyBox::PartyBox(const QString& name, const QString& selectTip, const QString&
     txtName->installEventFilter(this);
     setLocked(true);
 
+    // Whatever the user changes in the name (Backspace, a paste) makes it a free-text name.
+    connect(txtName, &QLineEdit::textEdited, this, [this] { m_id = 0; });
     connect(txtName, &QLineEdit::textChanged, this, [this] {
         emit Changed();
         ApplyViewRule();
@@ -148,7 +151,8 @@ bool PartyBox::eventFilter(QObject* watched, QEvent* event)
             Pick();
             return true;
         }
-        if (!Locked() && (key->key() == Qt::Key_Delete || !key->text().isEmpty()))
+        // Keys that only move the focus (Tab, Enter) or close a window keep the choice.
+        if (!Locked() && (key->key() == Qt::Key_Delete || (!key->text().isEmpty() && key->text().at(0).isPrint())))
             m_id = 0;
         break;
     }

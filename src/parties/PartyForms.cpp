@@ -1,4 +1,5 @@
 #include "parties/PartyForms.h"
+#include "core/DialogInput.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -7,7 +8,6 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -42,13 +42,7 @@ PartyDialog::PartyDialog(const QString& name, QWidget* parent) : QDialog(parent)
     setObjectName(name);
     WindowRegistry::Register(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-}
-
-void PartyDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
+    EscapeKeepsOpen(this);
 }
 
 namespace PartyForm {
@@ -57,16 +51,18 @@ QLineEdit* Box(QWidget* parent, const char* name, int max)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(max);
+    LimitTyping(e, max);
     return e;
 }
 
-QComboBox* Combo(QWidget* parent, const char* name)
+QComboBox* Combo(QWidget* parent, const char* name, int max)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    if (max > 0)
+        LimitTyping(c->lineEdit(), max);
     return c;
 }
 

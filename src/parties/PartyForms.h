@@ -29,15 +29,14 @@ class PartyDialog : public QDialog
     Q_OBJECT
 public:
     PartyDialog(const QString& name, QWidget* parent);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 namespace PartyForm {
+// A text box whose typing stops at max characters; text the program sets is kept whole.
 QLineEdit* Box(QWidget* parent, const char* name, int max);
-// An editable name list that takes what is typed without adding it to the list.
-QComboBox* Combo(QWidget* parent, const char* name);
+// An editable name list that takes what is typed without adding it to the list; max > 0 limits typing
+// to the width its column is cut to on save.
+QComboBox* Combo(QWidget* parent, const char* name, int max = 0);
 // A button that is never the dialog's default, so that Enter stays with the focus chain.
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& tip);
 // A field's caption; the required fields have a blue one.

@@ -31,3 +31,9 @@ std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 
     }
     return rs;
 }
+
+void CutChanged(QString& value, const QString& loaded, int width)
+{
+    if (value != loaded)
+        value.truncate(width);
+}

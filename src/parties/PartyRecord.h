@@ -18,6 +18,10 @@ struct PartyField
 };
 using PartyFields = std::vector<PartyField>;
 
+// The value cut to the width its column keeps, unless it is still the value loaded: a longer stored
+// value (written by another program or an older version) stays whole while nobody changed it.
+void CutChanged(QString& value, const QString& loaded, int width);
+
 // Each field from its column, a Null read as "".
 void ReadColumns(const Recordset& rs, const PartyFields& fields);
 // Each field into its column, "" stored as Null.

@@ -5,6 +5,7 @@
 #include "parties/CoworkerListWindow.h"
 #include "parties/FindPhoneDialog.h"
 #include "core/EditorOpeners.h"
+#include "core/WindowHelpers.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -68,8 +69,13 @@ void InstallPartyWindows(const PartyMainWindow& main)
 
     const QString clients = QStringLiteral("frmCLient_List");
     const QString coworkers = QStringLiteral("frmCoWork_List");
-    Route(QStringLiteral("mnClientsList"), [] { ClientListWindow::LoadClients(0); });
-    Route(QStringLiteral("clients"), [] { ClientListWindow::LoadClients(0); });
+    // An open list keeps its view and rows: only a closed one is loaded.
+    const auto clientList = [clients] {
+        if (!ActivateForm(clients))
+            ClientListWindow::LoadClients(0);
+    };
+    Route(QStringLiteral("mnClientsList"), clientList);
+    Route(QStringLiteral("clients"), clientList);
     if (QMenu* views = main.menu ? main.menu(QStringLiteral("clients")) : nullptr)
         QObject::connect(views, &QMenu::triggered, views,
                          [](QAction* a) { ClientListWindow::LoadClients(quint8(a->data().toInt())); });

@@ -139,6 +139,7 @@ void EstateTypeFieldsDialog::LoadLanguageCaptions()
         flag->setObjectName(u"picFlag"_s + QString::number(i));
         flag->setPixmap(LanguageTag(languages[i].code));
         flag->setToolTip(i == 0 ? u"Ελληνικά"_s : languages[i].name);
+        ClickSelectsBox(flag, box);
         if (languages.size() == 1) {
             flag->hide();
             form->addRow(box);

@@ -98,6 +98,16 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    void escapeKeepsTheWindowAndItsEdits()
+    {
+        OfficeDetailsDialog w;
+        w.show();
+        QTest::keyClicks(field(&w, 0), QStringLiteral("New"));
+        QTest::keyClick(field(&w, 0), Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        QCOMPARE(field(&w, 0)->text(), QStringLiteral("New"));
+    }
+
     void longestInputLimitsTypingOnly()
     {
         const QString stored(80, QLatin1Char('s'));

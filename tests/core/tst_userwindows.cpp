@@ -94,6 +94,21 @@ private slots:
         QVERIFY(!row.value(QStringLiteral("user_pass")).toString().contains(QStringLiteral("pw")));
     }
 
+    void escapeKeepsTheEditorOpen()
+    {
+        DialogDriver driver;
+        driver.then<UserEditor>([](UserEditor* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("txtName"));
+            QTest::keyClicks(name, QStringLiteral("Nikos"));
+            QTest::keyClick(name, Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+            QCOMPARE(name->text(), QStringLiteral("Nikos"));
+            click(d, QStringLiteral("cmdCancel"));
+        });
+        QVERIFY(!UserEditor::EditUser(0));
+        QCOMPARE(driver.pending(), 0);
+    }
+
     void administratorTypeTicksEveryRight()
     {
         DialogDriver driver;

@@ -31,6 +31,7 @@
 #include "support/TestFolder.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -373,16 +374,21 @@ private slots:
         QVERIFY(w.item(u"mnLogout"_s)->data().toString().isEmpty());
         QVERIFY(w.item(u"mnLogout"_s)->isEnabled());
 
-        // A window that shows records by the user's rights holds the logout back.
+        // A window that shows records by the user's rights holds the logout back, and the message
+        // names each one open.
         QStringList closed;
         auto* list = new RecordingWindow(u"frmEstate_List"_s, closed);
+        list->setWindowTitle(u"Κατάλογος ακινήτων"_s);
+        w.item(u"mnClientsList"_s)->trigger();
         msgs.expect(MsgResult::Ok);
         w.item(u"mnLogout"_s)->trigger();
         QCOMPARE(msgs.lastText(), u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"
-                                  "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες."_s);
+                                  "σχετίζονται με ακίνητα, ζητήσεις ή συνεργάτες.\n\n"
+                                  "Ανοιχτές φόρμες:\nΚατάλογος ακινήτων\nΚατάλογος πελατών"_s);
         QCOMPARE(msgs.shown().last().icon, MsgIcon::Information);
         QCOMPARE(driver.pending(), 0);
         delete list;
+        delete WindowRegistry::Find(u"frmCLient_List"_s);
 
         answerLogin(driver, u"μαρία"_s, u"pass"_s);
         w.item(u"mnLogout"_s)->trigger();
@@ -436,6 +442,24 @@ private slots:
         QCOMPARE(exits.calls(), 1);
         QVERIFY(CurrentUser.UserName.isEmpty());
         delete splash;
+    }
+
+    void openClientListIsBroughtForwardNotReloaded()
+    {
+        TestFolder folder;
+        MainWindow w;
+        w.Load();
+        w.item(u"mnClientsList"_s)->trigger();
+        auto* list = WindowRegistry::Find(u"frmCLient_List"_s);
+        QVERIFY(list);
+        auto* view = list->findChild<QComboBox*>(u"cmbView"_s);
+        view->setCurrentIndex(2);
+        for (QAction* command : {w.item(u"mnClientsList"_s), w.item(u"clients"_s)}) {
+            command->trigger();
+            QCOMPARE(WindowRegistry::Find(u"frmCLient_List"_s), list);
+            QCOMPARE(view->currentIndex(), 2);
+        }
+        delete list;
     }
 
     void coreAndCatalogueWindowsOpenFromTheirItems()

@@ -11,6 +11,7 @@
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "mainwindow/OptionsDialog.h"
+#include "widgets/GridLines.h"
 #include "widgets/ChooseFolderDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
@@ -487,12 +488,14 @@ private slots:
         Gridlines = 0;
         ApplyGridLines();
         for (QWidget* w : {clients.get(), client1.get(), client2.get(), estates.get()})
-            for (QObject* list : w->findChildren<QTreeWidget*>())
-                QCOMPARE(list->property("GridLines"), QVariant(false));
-        QVERIFY(!other->findChild<QObject*>(u"List"_s)->property("GridLines").isValid());
+            for (QTreeWidget* list : w->findChildren<QTreeWidget*>())
+                QVERIFY(!GridLinesShown(list));
         Gridlines = 1;
         ApplyGridLines();
-        QCOMPARE(client2->findChild<QObject*>(u"reqList"_s)->property("GridLines"), QVariant(true));
+        for (QWidget* w : {clients.get(), client1.get(), client2.get(), estates.get()})
+            for (QTreeWidget* list : w->findChildren<QTreeWidget*>())
+                QVERIFY(GridLinesShown(list));
+        QVERIFY(!GridLinesShown(other->findChild<QTreeWidget*>(u"List"_s)));
     }
 
     void usersListedByRole_data()

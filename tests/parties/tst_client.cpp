@@ -145,6 +145,26 @@ private slots:
         QVERIFY(!c.IsDirty());
     }
 
+    void storedLongValuesStayWholeUntilChanged()
+    {
+        Client c;
+        c.LName = QStringLiteral("Άλφα");
+        QVERIFY(c.Save());
+        // Written by another program: longer than the widths a save keeps.
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_firstname=?, cl_occup=? WHERE cl_id=?"),
+                        {QString(25, u'φ'), QString(45, u'ο'), c.ID});
+        Client d;
+        QVERIFY(d.Load(c.ID));
+        d.City = QStringLiteral("Πάτρα");
+        QVERIFY(d.Save());
+        QCOMPARE(column(c.ID, QStringLiteral("cl_firstname")).toString(), QString(25, u'φ'));
+        QCOMPARE(column(c.ID, QStringLiteral("cl_occup")).toString(), QString(45, u'ο'));
+        d.FName = QString(24, u'χ');
+        QVERIFY(d.Save());
+        QCOMPARE(column(c.ID, QStringLiteral("cl_firstname")).toString(), QString(20, u'χ'));
+        QCOMPARE(column(c.ID, QStringLiteral("cl_occup")).toString(), QString(45, u'ο'));
+    }
+
     void noticeAndJournalFollowTheWrite()
     {
         Client c;

@@ -12,8 +12,15 @@
 #include "parties/ClientEditor.h"
 #include "parties/FindPhoneDialog.h"
 #include "support/ScriptedMessages.h"
+#include "widgets/GridLines.h"
+#include "widgets/OptionalDateEdit.h"
+#include "mainwindow/OptionsDialog.h"
+#include "platform/AppServices.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,7 +29,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -71,13 +77,13 @@ private slots:
     }
     void cleanup()
     {
-        // A window may own another top-level one: each is deleted only while it is still there.
+        // A window takes its own pop-ups (a calendar) along: each is asked for while it still lives.
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frm")))
-                windows << w;
+            windows << w;
         for (const QPointer<QWidget>& w : windows)
-            delete w.data();
+            if (w && w->objectName().startsWith(QLatin1String("frm")))
+                delete w;
         Openers() = {};
         world.reset();
     }
@@ -118,6 +124,54 @@ private slots:
                      .toString(),
                  QStringLiteral("O'Brien \"*\"|Nikos|1"));
         QVERIFY(!msgs.unexpected());
+    }
+
+    void editorKeepsStoredLongValuesAndLimitsTyping()
+    {
+        const qint32 id = client(QStringLiteral("Άλφα"), {}, 1);
+        const QString email = QString(32, u'e') + QStringLiteral("@x.gr");
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_firstname=?, cl_occup=?, cl_afm=?, cl_email=? WHERE cl_id=?"),
+                        {QString(25, u'φ'), QString(45, u'ο'), QStringLiteral("123456789012"), email, id});
+        const auto stored = [id] {
+            return dbMain->Scalar(QStringLiteral("SELECT cl_firstname || '|' || cl_occup || '|' || cl_afm || '|' || cl_email "
+                                                 "|| '|' || cl_city FROM clients WHERE cl_id=?"), {id})
+                .toString()
+                .split(u'|');
+        };
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        OnDialog([&](QDialog* d) {
+            QCOMPARE(child<QComboBox>(d, "cmbFName")->currentText(), QString(25, u'φ'));
+            QCOMPARE(child<QLineEdit>(d, "txtAFM")->text(), QStringLiteral("123456789012"));
+            QTest::keyClicks(child<QLineEdit>(d, "txtCity"), QStringLiteral("Patra"));
+            QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
+            QCOMPARE(msgs.lastText(), QStringLiteral("Ο πελάτης καταχωρήθηκε επιτυχώς."));
+            QCOMPARE(stored(), (QStringList{QString(25, u'φ'), QString(45, u'ο'), QStringLiteral("123456789012"), email,
+                                            QStringLiteral("Patra")}));
+
+            // Shortened but still too long: the save cuts it, and the window shows what was stored.
+            auto* fname = child<QComboBox>(d, "cmbFName")->lineEdit();
+            fname->end(false);
+            QTest::keyClick(fname, Qt::Key_Backspace);
+            msgs.expect(MsgResult::Ok);
+            QTest::mouseClick(child<QPushButton>(d, "cmdSave"), Qt::LeftButton);
+            QCOMPARE(fname->text(), QString(20, u'φ'));
+            QCOMPARE(stored().first(), QString(20, u'φ'));
+
+            // What is typed stops at the width the save keeps.
+            const struct { QLineEdit* box; int width; } limits[] = {
+                {child<QComboBox>(d, "cmbFName")->lineEdit(), 20},
+                {child<QComboBox>(d, "cmbOccup")->lineEdit(), 40},
+                {child<QLineEdit>(d, "txtAFM"), 10},
+            };
+            for (const auto& [box, width] : limits) {
+                box->clear();
+                QTest::keyClicks(box, QString(width + 5, u'7'));
+                QCOMPARE(box->text().size(), width);
+            }
+            d->reject();
+        });
+        QCOMPARE(EditClient(id, QString(), true), id);
     }
 
     void editorRefusesAnotherUsersClientWithoutTheRight()
@@ -262,10 +316,45 @@ private slots:
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("x"));
         QCOMPARE(cl->ID(), 0);
+        QTest::keyClicks(name, QString(45, u'y'));
+        QCOMPARE(cl->Text().size(), 40);
 
         cl->LockClientForUser();
         QVERIFY(!name->isEnabled());
         QVERIFY(!cl->findChild<QPushButton*>(QStringLiteral("cmdSelect"))->isEnabled());
+    }
+
+    void pickFieldKeepsItsChoiceOnKeysThatTypeNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << true;
+        QTest::newRow("letter") << int(Qt::Key_X) << false;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << false;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << false;
+    }
+    void pickFieldKeepsItsChoiceOnKeysThatTypeNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, kept);
+        const qint32 a = client(QString(44, u'Λ'), {}, 1);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* cl = new ClientBox;
+        layout->addWidget(cl);
+        layout->addWidget(new QLineEdit);
+        host.show();
+        cl->setLocked(false);
+        cl->setID(a);
+        // The typing limit leaves a longer stored name whole.
+        QCOMPARE(cl->Text(), QString(44, u'Λ'));
+        auto* name = cl->findChild<QLineEdit*>(QStringLiteral("txtName"));
+        name->setFocus();
+        name->end(false);
+        QTest::keyClick(name, Qt::Key(key));
+        QCOMPARE(cl->ID(), kept ? a : 0);
     }
 
     void hoverButtonsLeaveWithTheCursor()
@@ -333,6 +422,56 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("Άλφα")));
         QVERIFY(printed.contains(QStringLiteral("&lt;b&gt;Βήτα&lt;/b&gt;")));
         QVERIFY(!printed.contains(QStringLiteral("Ξένος")));
+    }
+
+    void clientListDatePickersStartEmptyAndEmptyAgain()
+    {
+        const ClockSource before = SetClock([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
+        for (const QDate& date : {QDate(2020, 3, 1), QDate(2026, 12, 1)}) {
+            Client c;
+            c.LName = QStringLiteral("Άλφα");
+            c.InDate = date;
+            c.Save();
+        }
+        auto* w = ClientListWindow::LoadClients(0);
+        auto* from = child<OptionalDateEdit>(w, "dtFrom");
+        auto* to = child<OptionalDateEdit>(w, "dtTo");
+        auto* ok = child<QPushButton>(w, "cmdOK");
+        for (OptionalDateEdit* picker : {from, to}) {
+            QVERIFY(picker->isEmpty());
+            QCOMPARE(picker->dateEdit()->calendarWidget()->selectedDate(), QDate(2026, 12, 12));
+        }
+        from->checkBox()->click();
+        QCOMPARE(from->date(), QDate(2026, 12, 12));
+        from->dateEdit()->setDate(QDate(2026, 12, 1));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(w->list()->ListCount(), 1);
+        // A date once set can be taken back.
+        from->checkBox()->click();
+        QVERIFY(from->date().isNull());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(w->list()->ListCount(), 2);
+        SetClock(before);
+    }
+
+    void gridLinesReachTheOpenLists()
+    {
+        Gridlines = 1;
+        auto* clients = ClientListWindow::LoadClients(0);
+        auto* editor = new ClientEditor;
+        const QList<QTreeView*> lists{child<QTreeView>(clients, "List"), child<QTreeView>(editor, "estList"),
+                                      child<QTreeView>(editor, "reqList")};
+        for (QTreeView* list : lists)
+            QVERIFY2(GridLinesShown(list), qPrintable(list->objectName()));
+        Gridlines = 0;
+        ApplyGridLines();
+        for (QTreeView* list : lists)
+            QVERIFY2(!GridLinesShown(list), qPrintable(list->objectName()));
+        Gridlines = 1;
+        ApplyGridLines();
+        for (QTreeView* list : lists)
+            QVERIFY2(GridLinesShown(list), qPrintable(list->objectName()));
+        Gridlines = 0;
     }
 
     void receivedRecordsCheckUidAndStamp()

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -212,6 +213,15 @@ private slots:
             msgs.expect(MsgResult::Ok);
             dialog.cmdOK_Click();   // the English caption is empty
             QCOMPARE(msgs.lastText(), u"Δεν έχετε συμπληρώσει τη λεζάντα του χαρακτηριστικού σε όλες τις γλώσσες."_qs);
+            // A click on a language's flag puts the focus in its caption and selects it.
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            auto* greek = dialog.findChild<QLineEdit*>(u"txtCaption0"_qs);
+            dialog.findChild<QLineEdit*>(u"txtCaption1"_qs)->setFocus();
+            greek->deselect();
+            QTest::mouseClick(dialog.findChild<QLabel*>(u"picFlag0"_qs), Qt::LeftButton);
+            QCOMPARE(dialog.focusWidget(), greek);
+            QCOMPARE(greek->selectedText(), u"Νέο Χαρακτηριστικό"_qs);
             dialog.findChild<QLineEdit*>(u"txtCaption1"_qs)->setText(u"New"_qs);
             dialog.cmdOK_Click();
             QCOMPARE(dialog.Result(), type->Fields(1)->Key());

@@ -1,3 +1,4 @@
+#include "widgets/GridLines.h"
 #include "widgets/MouseWheelControl.h"
 #include "widgets/TBarText.h"
 #include "widgets/CommonDialog.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +126,32 @@ private slots:
         QCOMPARE(box->frameShape(), QFrame::StyledPanel);
         other->setFocus();
         QCOMPARE(box->frameShape(), QFrame::NoFrame);
+    }
+
+    void gridLinesDrawnUnderEachRow()
+    {
+        QStandardItemModel model(2, 2);
+        QTreeView view;
+        view.setRootIsDecorated(false);
+        view.setFocusPolicy(Qt::NoFocus);
+        view.setModel(&model);
+        view.resize(300, 200);
+        QPalette p = view.palette();
+        p.setColor(QPalette::Mid, QColor(255, 0, 0));
+        p.setColor(QPalette::Base, Qt::white);
+        view.setPalette(p);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect row = view.visualRect(model.index(1, 0));
+        const QPoint under(row.center().x(), row.bottom());
+        const auto pixel = [&] { return view.viewport()->grab().toImage().pixelColor(under); };
+        QCOMPARE(pixel(), QColor(Qt::white));
+        ShowGridLines(&view, true);
+        QVERIFY(GridLinesShown(&view));
+        QCOMPARE(pixel(), QColor(255, 0, 0));
+        ShowGridLines(&view, false);
+        QVERIFY(!GridLinesShown(&view));
+        QCOMPARE(pixel(), QColor(Qt::white));
     }
 
     void mouseControlKeepsItsSize()

@@ -1,0 +1,181 @@
+#include "adverts/Advert.h"
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/LanJournal.h"
+#include "core/LangTaggedText.h"
+#include "core/SystemHelpers.h"
+#include "core/TextHelpers.h"
+#include "platform/Dates.h"
+
+#include <QDate>
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// adv_lastpost holds an ISO day; a value that reads as no date is shown as it stands, so that an
+// advertisement published by an older build never reads as unpublished.
+QString lastPostText(const QVariant& stored)
+{
+    if (IsNull(stored))
+        return {};
+    const QString text = stored.toString();
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    return day.isValid() ? day.toString(u"dd/MM/yyyy"_s) : text;
+}
+
+// The day a partner sent as "dd/mm/yyyy" or "dd/mm/yy", stored as ISO; Null when it cannot be read.
+QVariant lastPostValue(const QString& text)
+{
+    const QDate day = ParseUserDate(text.trimmed());
+    return day.isValid() ? QVariant(day.toString(Qt::ISODate)) : QVariant();
+}
+
+} // namespace
+
+Advert::Advert(QObject* parent) : QObject(parent)
+{
+    m_snapshot = Snapshot();
+}
+
+// Field by field: text moved from the title to the text (or back) is still a change.
+QStringList Advert::Snapshot() const
+{
+    return {AdvTitle, AdvText, Template, QString::number(PostAction)};
+}
+
+bool Advert::IsDirty() const
+{
+    return Snapshot() != m_snapshot;
+}
+
+QString Advert::selectSql() const
+{
+    return isEstate() ? u"SELECT * FROM est_advertise WHERE est_id=?"_s : u"SELECT * FROM req_advertise WHERE req_id=?"_s;
+}
+
+void Advert::Load(qint32 itmID, qint32 itmType)
+{
+    if (itmID > 0)
+        ID = itmID;
+    if (itmType != 0)
+        ClassType = itmType;
+    if (ID != 0) {
+        auto rs = dbMain->OpenRecordset(selectSql(), {ID});
+        if (!rs->isEOF()) {
+            if (isEstate())
+                AdvTitle = NullToEmpty(rs->Fields(u"adv_title"_s)).toString();
+            AdvText = NullToEmpty(rs->Fields(u"adv_text"_s)).toString();
+            if (isEstate())
+                Template = NullToEmpty(rs->Fields(u"adv_template"_s)).toString();
+            PostAction = qint32(NullToZero(rs->Fields(u"adv_postaction"_s)));
+            LastPost = lastPostText(rs->Fields(u"adv_lastpost"_s));
+        }
+    } else {
+        auto rs = dbUser->OpenRecordset(u"SELECT * FROM templates WHERE tmpl_default<>0 LIMIT 1"_s);
+        if (!rs->isEOF()) {
+            tplName = NullToEmpty(rs->Fields(u"tmpl_title"_s)).toString();
+            Template = NullToEmpty(rs->Fields(u"tmpl_text"_s)).toString();
+            tplDefault = true;
+        }
+    }
+    m_snapshot = Snapshot();
+    emit Changed();
+}
+
+void Advert::Save(qint32 itmID)
+{
+    if (!IsDirty())
+        return;
+    const qint32 oldId = ID;
+    const qint32 oldPost = PostAction;
+    const QString oldTemplate = Template;
+    const QStringList oldSnapshot = m_snapshot;
+    if (itmID > 0)
+        ID = itmID;
+    const ObjectKind kind = isEstate() ? ObjectKind::EstateAdvert : ObjectKind::RequestAdvert;
+    try {
+        Transaction tr(*dbMain);
+        auto rs = dbMain->OpenRecordset(selectSql(), {ID}, RecordsetType::Dynaset);
+        ChangeAction action;
+        if (rs->isEOF()) {
+            rs->AddNew();
+            action = ChangeAction::Added;
+            if (!SyncMode)
+                PostAction = 1;
+        } else {
+            rs->Edit();
+            action = ChangeAction::Changed;
+            if (!SyncMode && PostAction == 4)
+                PostAction = 2;
+        }
+        // The owner's id goes into the first column, whatever its name.
+        rs->SetField(rs->FieldNames().at(0), ID);
+        if (isEstate())
+            rs->SetField(u"adv_title"_s, EmptyToNull(AdvTitle));
+        rs->SetField(u"adv_text"_s, EmptyToNull(AdvText));
+        if (isEstate()) {
+            Template = TrimLines(Template);
+            rs->SetField(u"adv_template"_s, EmptyToNull(Template));
+        }
+        rs->SetField(u"adv_postaction"_s, PostAction);
+        rs->SetField(u"last_update"_s, GetTimeStamp());
+        if (SyncMode)
+            rs->SetField(u"adv_lastpost"_s, lastPostValue(LastPost));
+        rs->Update();
+        LogLanChange(ID, kind, action);
+        NotifyChange(kind, ID, action);
+        QPointer<Advert> self(this);
+        dbMain->AfterCommit([self] {
+            if (self)
+                emit self->Changed();
+        });
+        // An owner's transaction that rolls back later takes this save back with it.
+        dbMain->OnRollback([self, oldId, oldPost, oldTemplate, oldSnapshot] {
+            if (!self)
+                return;
+            self->ID = oldId;
+            self->PostAction = oldPost;
+            self->Template = oldTemplate;
+            self->m_snapshot = oldSnapshot;
+        });
+        m_snapshot = Snapshot();
+        tr.Commit();
+    } catch (...) {
+        m_snapshot = oldSnapshot;
+        ID = oldId;
+        PostAction = oldPost;
+        Template = oldTemplate;
+        throw;
+    }
+}
+
+QString Advert::Text(const QString& LangKey) const
+{
+    return GetLangTaggedText(AdvText, LangKey);
+}
+
+QString Advert::Title(const QString& LangKey) const
+{
+    return GetLangTaggedText(AdvTitle, LangKey);
+}
+
+void Advert::setTagged(QString& tagged, const QString& LangKey, const QString& text)
+{
+    const QString trimmed = TrimLines(text);
+    if (trimmed == GetLangTaggedText(tagged, LangKey))
+        return;
+    tagged = SetLangTaggedText(tagged, LangKey, trimmed);
+    emit Changed();
+}
+
+void Advert::SetText(const QString& LangKey, const QString& text)
+{
+    setTagged(AdvText, LangKey, text);
+}
+
+void Advert::SetTitle(const QString& LangKey, const QString& title)
+{
+    setTagged(AdvTitle, LangKey, title);
+}

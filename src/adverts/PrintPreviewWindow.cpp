@@ -1,0 +1,182 @@
+#include "adverts/PrintPreviewWindow.h"
+#include "adverts/FindBar.h"
+#include "adverts/PrintPage.h"
+#include "parties/PartyList.h"
+#include "platform/AppServices.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCaption = u"Εκτύπωση Εγγράφου"_s;
+QPointer<PrintPreviewWindow> g_window;
+
+} // namespace
+
+PrintPreviewWindow* PrintPreviewWindow::Instance()
+{
+    return g_window;
+}
+
+PrintPreviewWindow& PrintPreviewWindow::shared()
+{
+    if (!g_window)
+        g_window = new PrintPreviewWindow;
+    return *g_window;
+}
+
+PrintPreviewWindow::PrintPreviewWindow() : QMainWindow(nullptr)
+{
+    setObjectName(u"frmPrint"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kCaption);
+    QFont font(u"Tahoma"_s);
+    font.setPointSizeF(8.25);
+    setFont(font);
+    WindowRegistry::Register(this);
+
+    const auto action = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
+        auto* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(u"&Αρχείο"_s);
+    file->setObjectName(u"mnFile"_s);
+    QAction* mnPrint = action(file, "mnPrint", u"&Εκτύπωση"_s, QKeySequence(u"Ctrl+P"_s));
+    file->addSeparator();
+    QAction* mnClose = action(file, "mnClose", u"&Κλείσιμο"_s, QKeySequence(u"Ctrl+F4"_s));
+    QMenu* edit = menuBar()->addMenu(u"&Επεξεργασία"_s);
+    edit->setObjectName(u"mnEdit"_s);
+    QAction* mnFind = action(edit, "mnFind", u"Εύρεση"_s, QKeySequence(u"Ctrl+F"_s));
+    edit->addSeparator();
+    QAction* mnCut = action(edit, "mnCut", u"Α&ποκοπή"_s, QKeySequence(u"Ctrl+X"_s));
+    QAction* mnCopy = action(edit, "mnCopy", u"&Αντιγραφή"_s, QKeySequence(u"Ctrl+C"_s));
+    QAction* mnPaste = action(edit, "mnPaste", u"&Επικόλληση"_s, QKeySequence(u"Ctrl+V"_s));
+    edit->addSeparator();
+    QAction* mnSelectAll = action(edit, "mnSelectAll", u"Επ&ιλογή Όλων"_s, QKeySequence(u"Ctrl+A"_s));
+
+    auto* tBar = addToolBar(u"tBar"_s);
+    tBar->setObjectName(u"tBar"_s);
+    tBar->setMovable(false);
+    tBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* print = tBar->addAction(QIcon::fromTheme(u"document-print"_s), u"Εκτύπωση"_s);
+    print->setObjectName(u"Print"_s);
+    print->setToolTip(u"Εκτύπωση εγγράφου (Ctrl+P)"_s);
+    connect(print, &QAction::triggered, mnPrint, &QAction::trigger);
+    auto* tBarEdit = addToolBar(u"tBarEdit"_s);
+    tBarEdit->setObjectName(u"tBarEdit"_s);
+    tBarEdit->setMovable(false);
+    tBarEdit->addSeparator();
+    const auto editButton = [&](const char* key, const char* theme, const QString& text, const QString& tip, QAction* target) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme));
+        QAction* b = tBarEdit->addAction(icon, icon.isNull() ? text : QString());
+        b->setObjectName(QString::fromLatin1(key));
+        b->setToolTip(tip);
+        connect(b, &QAction::triggered, target, &QAction::trigger);
+    };
+    editButton("btnCut", "edit-cut", u"Αποκοπή"_s, u"Αποκοπή (Ctrl+X)"_s, mnCut);
+    editButton("btnCopy", "edit-copy", u"Αντιγραφή"_s, u"Αντιγραφή (Ctrl+C)"_s, mnCopy);
+    editButton("btnPaste", "edit-paste", u"Επικόλληση"_s, u"Επικόλληση (Ctrl+V)"_s, mnPaste);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(twips(30), 0, twips(30), 0);
+    layout->setSpacing(0);
+    DHtml = new QTextEdit(central);
+    DHtml->setObjectName(u"DHtml"_s);
+    DHtml->setAcceptRichText(true);
+    layout->addWidget(DHtml, 1);
+    m_findBar = new FindBar(DHtml, central);
+    layout->addWidget(m_findBar);
+    setCentralWidget(central);
+    statusBar()->setObjectName(u"sBar"_s);
+
+    connect(mnPrint, &QAction::triggered, this, &PrintPreviewWindow::Print);
+    connect(mnClose, &QAction::triggered, this, &QWidget::close);
+    connect(mnFind, &QAction::triggered, this, &PrintPreviewWindow::Find);
+    connect(mnCut, &QAction::triggered, DHtml, &QTextEdit::cut);
+    connect(mnCopy, &QAction::triggered, DHtml, &QTextEdit::copy);
+    connect(mnPaste, &QAction::triggered, DHtml, &QTextEdit::paste);
+    connect(mnSelectAll, &QAction::triggered, DHtml, &QTextEdit::selectAll);
+
+    resize(twips(10215), twips(8160));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void PrintPreviewWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit Closed();
+}
+
+void PrintPreviewWindow::Print()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        DHtml->print(&printer);
+}
+
+void PrintPreviewWindow::Find()
+{
+    m_findBar->Open();
+}
+
+void PrintPreviewWindow::showPage(const QString& page, bool modal)
+{
+    {
+        WaitCursor wait;
+        // The document is set in one step, so the window shows the finished page at once.
+        DHtml->setHtml(page);
+    }
+    const Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        // Qt takes a new modality only while the window is hidden.
+        const bool shown = isVisible();
+        if (shown)
+            hide();
+        setWindowModality(modality);
+    }
+    show();
+    raise();
+    activateWindow();
+    if (!modal)
+        return;
+    QEventLoop loop;
+    connect(this, &PrintPreviewWindow::Closed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+}
+
+void PrintPreviewWindow::PrintDocument(QString& Data, const QString& PageTitle, int CellFont, bool ShowModal)
+{
+    PrintPreviewWindow& w = shared();
+    if (!PageTitle.isEmpty())
+        w.setWindowTitle(w.windowTitle() + u": "_s + PageTitle);
+    Data = DocumentPage(Data, PageTitle, CellFont);
+    w.showPage(Data, ShowModal);
+}
+
+void PrintPreviewWindow::PrintRecord(QString& Data, const QString& PageTitle, int CellFont, int TextFont)
+{
+    PrintPreviewWindow& w = shared();
+    Data = RecordPage(Data, PageTitle, CellFont, TextFont);
+    w.showPage(Data, true);
+}

@@ -1,0 +1,50 @@
+#include "platform/AppointmentTime.h"
+
+#include <QDateTime>
+
+namespace AppointmentTime {
+
+namespace {
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QString TimeFormat = QStringLiteral("HH:mm:ss");
+
+QDateTime readStamp(const QString& text)
+{
+    QDateTime stamp = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!stamp.isValid())
+        stamp = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return stamp;
+}
+} // namespace
+
+QString DateText(const QDate& date)
+{
+    return date.toString(DateFormat);
+}
+
+QString TimeText(const QTime& time)
+{
+    return time.toString(TimeFormat);
+}
+
+QDate ReadDate(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    const QString text = value.toString().trimmed();
+    const QDate date = QDate::fromString(text, DateFormat);
+    return date.isValid() ? date : readStamp(text).date();
+}
+
+QTime ReadTime(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    const QString text = value.toString().trimmed();
+    QTime time = QTime::fromString(text, TimeFormat);
+    if (!time.isValid())
+        time = QTime::fromString(text, QStringLiteral("HH:mm"));
+    return time.isValid() ? time : readStamp(text).time();
+}
+
+} // namespace AppointmentTime

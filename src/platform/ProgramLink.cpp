@@ -1,0 +1,204 @@
+#include "platform/ProgramLink.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace {
+
+// Far above any message the programs send: a peer that announces more is not speaking the link.
+constexpr quint32 MaxMessage = 64 * 1024;
+
+struct Message
+{
+    QString topic;
+    QString item;
+    QString value;
+};
+
+QByteArray encode(const Message& m)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << m.topic << m.item << m.value;
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian(quint32(payload.size()), frame.data());
+    return frame + payload;
+}
+
+// Takes the complete messages off the front of buffer; false when the stream is broken.
+bool decode(QByteArray& buffer, QList<Message>& messages)
+{
+    while (buffer.size() >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+        if (length > MaxMessage)
+            return false;
+        if (quint32(buffer.size()) < 4 + length)
+            return true;
+        QDataStream in(buffer.mid(4, length));
+        in.setVersion(QDataStream::Qt_6_0);
+        Message m;
+        in >> m.topic >> m.item >> m.value;
+        if (in.status() != QDataStream::Ok || !in.atEnd())
+            return false;
+        messages << m;
+        buffer.remove(0, 4 + length);
+    }
+    return true;
+}
+
+} // namespace
+
+ProgramLink::ProgramLink(QObject* parent) : QObject(parent) {}
+
+ProgramLink::~ProgramLink()
+{
+    Disconnect();
+    for (auto it = m_peers.keyBegin(); it != m_peers.keyEnd(); ++it)
+        (*it)->disconnect(this);
+}
+
+QString ProgramLink::ServerName(const QString& program)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(program);
+}
+
+bool ProgramLink::Listen(const QString& serverName, const QString& topic)
+{
+    delete m_server;
+    m_topic = topic;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &ProgramLink::acceptClients);
+    QLocalServer::removeServer(serverName);
+    return m_server->listen(serverName);
+}
+
+bool ProgramLink::IsListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void ProgramLink::acceptClients()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        m_peers.insert(socket, Peer{});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFromClient(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_peers.remove(socket);
+            socket->deleteLater();
+        });
+        readFromClient(socket);
+    }
+}
+
+void ProgramLink::readFromClient(QLocalSocket* socket)
+{
+    auto peer = m_peers.find(socket);
+    if (peer == m_peers.end())
+        return;
+    peer->buffer += socket->readAll();
+    QList<Message> messages;
+    bool sound = decode(peer->buffer, messages);
+    bool linked = false;
+    for (const Message& m : std::as_const(messages)) {
+        // A client asks for the items of this program's topic only.
+        if (m.topic != m_topic || m.item.isEmpty()) {
+            sound = false;
+            break;
+        }
+        peer->items.insert(m.item);
+        linked = true;
+    }
+    if (!sound) {
+        m_peers.erase(peer);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (linked)
+        emit Linked();
+}
+
+void ProgramLink::SetItem(const QString& item, const QString& value)
+{
+    const QByteArray frame = encode({m_topic, item, value});
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        if (!it->items.contains(item))
+            continue;
+        it.key()->write(frame);
+        it.key()->flush();
+    }
+}
+
+int ProgramLink::LinkCount() const
+{
+    int count = 0;
+    for (const Peer& peer : m_peers)
+        count += peer.items.isEmpty() ? 0 : 1;
+    return count;
+}
+
+bool ProgramLink::Connect(const QString& serverName, const QString& topic, const QString& item)
+{
+    Disconnect();
+    auto* socket = new QLocalSocket(this);
+    socket->connectToServer(serverName);
+    if (socket->state() == QLocalSocket::ConnectingState)
+        socket->waitForConnected(100);
+    if (socket->state() != QLocalSocket::ConnectedState) {
+        delete socket;
+        return false;
+    }
+    m_client = socket;
+    m_topic = topic;
+    m_item = item;
+    m_clientBuffer.clear();
+    connect(socket, &QLocalSocket::readyRead, this, &ProgramLink::readFromSource);
+    connect(socket, &QLocalSocket::disconnected, this, [this] {
+        m_client->deleteLater();
+        m_client = nullptr;
+        emit Closed();
+    });
+    socket->write(encode({topic, item, QString()}));
+    socket->flush();
+    return true;
+}
+
+bool ProgramLink::IsLinked() const
+{
+    return m_client && m_client->state() == QLocalSocket::ConnectedState;
+}
+
+void ProgramLink::Disconnect()
+{
+    if (!m_client)
+        return;
+    m_client->disconnect(this);
+    m_client->abort();
+    m_client->deleteLater();
+    m_client = nullptr;
+}
+
+void ProgramLink::readFromSource()
+{
+    QLocalSocket* socket = m_client;
+    m_clientBuffer += socket->readAll();
+    QList<Message> messages;
+    const bool sound = decode(m_clientBuffer, messages);
+    for (const Message& m : std::as_const(messages)) {
+        if (m.topic == m_topic && m.item == m_item)
+            emit Changed(m.value);
+        if (m_client != socket)   // a handler ended or renewed the link
+            return;
+    }
+    if (!sound) {
+        Disconnect();
+        emit Closed();
+    }
+}

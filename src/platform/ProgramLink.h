@@ -1,0 +1,71 @@
+#pragma once
+// The link between the two programs: Brinomel is the source of a topic, Orvalis links to one of its
+// items and hears every new value at once, in order (an empty value included). It runs over a local
+// socket in the user's runtime folder, so only the user's own processes can reach it. Each message
+// is a 32-bit length followed by the topic, the item and the value.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+class ProgramLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProgramLink(QObject* parent = nullptr);
+    ~ProgramLink() override;
+
+    // Where a program's link is found: the program's name in the user's runtime folder.
+    static QString ServerName(const QString& program);
+
+    // Source side. The caller holds the program's single-instance lock, so whatever already sits at
+    // the address was left by a run that crashed and is cleared first.
+    bool Listen(const QString& serverName, const QString& topic);
+    bool IsListening() const;
+    // Sends the item's new value to every client linked to it.
+    void SetItem(const QString& item, const QString& value);
+    int LinkCount() const;
+
+    // Client side: one attempt to link to a program's topic and item; false when the program is not
+    // there. The caller retries, and hears of a link that the source closes through Closed.
+    bool Connect(const QString& serverName, const QString& topic, const QString& item);
+    bool IsLinked() const;
+    // Ends the link without raising Closed.
+    void Disconnect();
+
+signals:
+    void Linked();                       // source: a client linked to an item
+    void Changed(const QString& value);  // client: the linked item's new value
+    void Closed();                       // client: the source closed the link
+
+private:
+    struct Peer
+    {
+        QByteArray buffer;
+        QSet<QString> items;
+    };
+    void acceptClients();
+    void readFromClient(QLocalSocket* socket);
+    void readFromSource();
+
+    QString m_topic;
+    QString m_item;
+    QLocalServer* m_server = nullptr;
+    QHash<QLocalSocket*, Peer> m_peers;
+    QLocalSocket* m_client = nullptr;
+    QByteArray m_clientBuffer;
+};
+
+// The reminder's link: Orvalis's day book links to this item of Brinomel's topic, and Brinomel sets
+// it to "UPDATE" and then to the empty text when it has switched a reminder off.
+namespace ReminderLink {
+inline const QString Program = QStringLiteral("Brinomel");
+inline const QString Topic = QStringLiteral("frmAlarm");
+inline const QString Item = QStringLiteral("DDEField");
+} // namespace ReminderLink

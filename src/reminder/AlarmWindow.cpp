@@ -1,0 +1,208 @@
+#include "reminder/AlarmWindow.h"
+#include "reminder/ReminderIcons.h"
+#include "platform/AppServices.h"
+#include "platform/Application.h"
+#include "platform/Database.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QWindow>
+
+namespace reminder {
+
+namespace {
+
+const QColor kBackground(255, 255, 204);
+const QColor kAccent(0, 200, 160);
+
+QFont tahoma(qreal points, bool bold = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QToolButton* pictureButton(QWidget* parent, const QString& name, const QPixmap& picture, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(picture);
+    button->setIconSize(picture.size());
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tip);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    return button;
+}
+
+} // namespace
+
+AlarmWindow::AlarmWindow(Database& db) : m_db(db)
+{
+    setObjectName(QStringLiteral("frmAlarm_Show"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // On top of the user's work, but never taking the keyboard from it.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(twips(4395), twips(2970));
+    setFont(tahoma(8.25));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // Beneath the text: the background not covered by text drags the window.
+    lblMove = new QLabel(this);
+    lblMove->setObjectName(QStringLiteral("lblMove"));
+    lblMove->setGeometry(rect());
+    lblMove->setCursor(Qt::SizeAllCursor);
+    lblMove->installEventFilter(this);
+
+    lblType = new QLabel(QStringLiteral("Υπενθύμιση"), this);
+    lblType->setObjectName(QStringLiteral("lblType"));
+    lblType->setFont(tahoma(9.75, true));
+    QPalette heading = lblType->palette();
+    heading.setColor(QPalette::WindowText, kAccent);
+    lblType->setPalette(heading);
+    lblType->move(twips(60), twips(60));
+    lblType->adjustSize();
+
+    lblDate = new QLabel(this);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    lblDate->setTextFormat(Qt::PlainText);
+    lblDate->move(twips(60), twips(360));
+
+    lblSubject = new QLabel(this);
+    lblSubject->setObjectName(QStringLiteral("lblSubject"));
+    // Two pixels more than designed: the fonts that stand in for Tahoma reach lower.
+    lblSubject->setGeometry(twips(60), twips(810), twips(4245), twips(195) + 2);
+    lblSubject->setTextFormat(Qt::PlainText);
+
+    lblNotes = new QLabel(this);
+    lblNotes->setObjectName(QStringLiteral("lblNotes"));
+    lblNotes->setGeometry(twips(60), twips(1050), twips(4215), twips(1845));
+    lblNotes->setTextFormat(Qt::PlainText);
+    lblNotes->setWordWrap(true);
+    lblNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    picButtons = new QWidget(this);
+    picButtons->setObjectName(QStringLiteral("picButtons"));
+    picButtons->setFixedSize(twips(1050), twips(300));
+    picButtons->move(width() - (1 + picButtons->width()), 1);
+    picButtons->setCursor(Qt::SizeAllCursor);
+    picButtons->installEventFilter(this);
+    imgMinimize = pictureButton(picButtons, QStringLiteral("imgMinimize"), MinimizePicture(),
+                                QStringLiteral("Ελαχιστοποίηση υπενθύμισης"));
+    imgMinimize->setGeometry(twips(480), twips(30), twips(240), twips(240));
+    imgClose = pictureButton(picButtons, QStringLiteral("imgClose"), ClosePicture(),
+                             QStringLiteral("Απενεργοποίηση και κλείσιμο υπενθύμισης"));
+    imgClose->setGeometry(twips(780), twips(30), twips(240), twips(240));
+    connect(imgMinimize, &QToolButton::clicked, this, &AlarmWindow::minimizeClicked);
+    connect(imgClose, &QToolButton::clicked, this, &AlarmWindow::closeClicked);
+}
+
+QString AlarmWindow::DateText() const
+{
+    return lblDate->text();
+}
+
+void AlarmWindow::SetRemind(qint64 appId, int appType, const QString& dateText, const QVariant& subject,
+                            const QVariant& notes)
+{
+    m_appId = appId;
+    // The title differs by type but the window has no frame to show it; the heading stays the same.
+    setWindowTitle(appType == 0 ? QStringLiteral("Υπενθύμιση") : QStringLiteral("Ραντεβού"));
+    lblDate->setText(dateText);
+    lblDate->adjustSize();
+    lblSubject->setText(IsNull(subject) ? QString() : subject.toString());
+    lblNotes->setText(IsNull(notes) ? QString() : notes.toString());
+}
+
+void AlarmWindow::CloseForm()
+{
+    close();
+}
+
+void AlarmWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit Unloaded(m_tag);
+}
+
+bool AlarmWindow::SwitchOffReminder()
+{
+    try {
+        const auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM appointments WHERE app_id = ?;"),
+                                           {m_appId}, RecordsetType::Dynaset);
+        // The appointment may have been deleted in Orvalis meanwhile: then there is nothing to write.
+        if (!rs->isEOF()) {
+            rs->Edit();
+            rs->SetField(QStringLiteral("app_notify"), 0);
+            rs->Update();
+        }
+    } catch (const DatabaseError& error) {
+        // The reminder is still on: the window stays, so the user can try again.
+        ShowUnexpectedError(error);
+        return false;
+    }
+    emit SwitchedOff();
+    return true;
+}
+
+void AlarmWindow::closeClicked()
+{
+    if (SwitchOffReminder())
+        close();
+}
+
+void AlarmWindow::minimizeClicked()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+    hide();
+}
+
+void AlarmWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(kAccent, 1));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(QPen(kAccent, 1, Qt::DotLine));
+    p.drawLine(twips(60), twips(1020), twips(4320), twips(1020));
+}
+
+// The two drag handles: the left button alone drags; any other button, or two at once, does nothing.
+bool AlarmWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != lblMove && watched != picButtons)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->buttons() != Qt::LeftButton)
+            return true;
+        // The window manager moves the window where it can; elsewhere the window follows the mouse.
+        m_dragging = !(windowHandle() && windowHandle()->startSystemMove());
+        m_grab = mouse->globalPosition().toPoint() - pos();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragging && mouse->buttons() == Qt::LeftButton)
+            move(mouse->globalPosition().toPoint() - m_grab);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_dragging = false;
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace reminder

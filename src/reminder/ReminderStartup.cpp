@@ -1,0 +1,76 @@
+#include "reminder/ReminderStartup.h"
+#include "reminder/MainWindow.h"
+#include "platform/Database.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgramLink.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace reminder {
+
+namespace {
+const QString AppointmentsFile = QStringLiteral("Apprem.MDB");
+}
+
+SingleInstance::SingleInstance() = default;
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::Claim(const QString& lockPath, ProgramLink& link, const QString& serverName)
+{
+    m_lock = std::make_unique<QLockFile>(lockPath);
+    // Held for the whole run: only a lock whose program has ended counts as stale.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return false;
+        // No lock can be taken at all (an unwritable runtime folder): run without the guarantee
+        // rather than not at all.
+        qWarning("Brinomel: the single-instance lock %s could not be taken", qPrintable(lockPath));
+    }
+    if (!link.Listen(serverName, ReminderLink::Topic))
+        qWarning("Brinomel: Orvalis will not hear of switched-off reminders: %s can not be used",
+                 qPrintable(serverName));
+    return true;
+}
+
+std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
+{
+    const QDir folder(programFolder);
+    const QString local = folder.filePath(AppointmentsFile);
+    try {
+        if (QFileInfo(local).isFile())
+            return Database::Open(local);
+        return Database::Open(QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile)));
+    } catch (const DatabaseError&) {
+        MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + local
+                   + QStringLiteral(".\nΗ εφαρμογή θα τερματιστεί."),
+               MsgIcon::Critical);
+        return nullptr;
+    }
+}
+
+int Main(QApplication& app)
+{
+    SetAppTitle(QStringLiteral("Brinomel"));
+    // The program lives in the notification area: hiding its last window must not end it.
+    app.setQuitOnLastWindowClosed(false);
+    // Clients find the link by the executable's base name, as they always addressed the program.
+    const QString serverName = ProgramLink::ServerName(QCoreApplication::applicationName());
+    ProgramLink link;
+    SingleInstance instance;
+    if (!instance.Claim(serverName + QStringLiteral(".lock"), link, serverName)) {
+        MsgBox(QStringLiteral("Το πρόγραμμα υπενθυμίσεων είναι ήδη σε λειτουργία."), MsgIcon::Information);
+        return 0;
+    }
+    const auto db = OpenAppointments(QCoreApplication::applicationDirPath());
+    if (!db)
+        return 1;
+    MainWindow window(*db, link);
+    window.show();
+    return app.exec();
+}
+
+} // namespace reminder

@@ -1,0 +1,226 @@
+#include "ReminderFixture.h"
+#include "reminder/AppointmentChecker.h"
+#include "reminder/ReminderStartup.h"
+#include "platform/ProgramLink.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using reminder::AppointmentChecker;
+using reminder::DueAlarm;
+
+class tst_Reminder : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QList<qint64> dueIds(AppointmentChecker& checker)
+    {
+        QList<qint64> ids;
+        QObject context;
+        QObject::connect(&checker, &AppointmentChecker::AlarmDue, &context,
+                         [&ids](const DueAlarm& alarm) { ids << alarm.app_id; });
+        checker.CheckAppointments();
+        return ids;
+    }
+
+private slots:
+    void alarmTimeAndDueRule_data()
+    {
+        QTest::addColumn<QTime>("appTime");
+        QTest::addColumn<int>("notify");
+        QTest::addColumn<QString>("alarm");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("the alarm minute itself") << QTime(10, 15) << 30 << "09:45" << "09:45" << false;
+        QTest::newRow("the minute after") << QTime(10, 15) << 30 << "09:45" << "09:46" << true;
+        QTest::newRow("an hour on the hour") << QTime(10, 0) << 60 << "09:00" << "09:01" << true;
+        QTest::newRow("an hour at 10:45") << QTime(10, 45) << 60 << "09:45" << "09:30" << false;
+        QTest::newRow("seconds do not count") << QTime(9, 35, 59) << 5 << "09:30" << "09:31" << true;
+        QTest::newRow("just after midnight") << QTime(0, 10) << 30 << "-01:40" << "00:00" << true;
+        QTest::newRow("late evening") << QTime(23, 50) << 5 << "23:45" << "23:44" << false;
+        QTest::newRow("more than an hour borrows hours") << QTime(10, 15) << 90 << "08:45" << "08:46" << true;
+        QTest::newRow("two hours") << QTime(10, 0) << 120 << "08:00" << "07:59" << false;
+        QTest::newRow("more than an hour after midnight") << QTime(0, 30) << 90 << "-01:00" << "00:00" << true;
+    }
+    void alarmTimeAndDueRule()
+    {
+        QFETCH(QTime, appTime);
+        QFETCH(int, notify);
+        QFETCH(QString, alarm);
+        QFETCH(QString, now);
+        QFETCH(bool, due);
+        QCOMPARE(reminder::AlarmText(appTime, notify), alarm);
+        QCOMPARE(reminder::IsDue(now, alarm), due);
+    }
+
+    void checkRaisesTheDueRowsOfYesterdayAndToday_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("first check of the day") << QTime(0, 0, 5) << QStringList{"today 00:10"};
+        QTest::newRow("09:45") << QTime(9, 45) << QStringList{"today 00:10"};
+        QTest::newRow("09:46") << QTime(9, 46) << QStringList{"today 00:10", "today 10:15"};
+        QTest::newRow("15:55") << QTime(15, 55) << QStringList{"today 00:10", "today 10:15"};
+        QTest::newRow("15:56") << QTime(15, 56) << QStringList{"yesterday 16:00", "today 00:10", "today 10:15"};
+    }
+    void checkRaisesTheDueRowsOfYesterdayAndToday()
+    {
+        QFETCH(QTime, now);
+        QFETCH(QStringList, due);
+        ReminderFixture f;
+        const QDate today = f.today();
+        QHash<qint64, QString> names;
+        names[f.add(today.addDays(-1), QTime(16, 0), 5)] = u"yesterday 16:00"_s;
+        names[f.add(today, QTime(0, 10), 30)] = u"today 00:10"_s;
+        names[f.add(today, QTime(10, 15), 30)] = u"today 10:15"_s;
+        f.add(today.addDays(1), QTime(0, 10), 30);    // tomorrow's notice does not reach into today
+        f.add(today, QTime(8, 0), 0);                  // no notice: never read
+        f.add(today.addDays(-2), QTime(8, 0), 5);      // older than yesterday: not read
+        f.at(now);
+        AppointmentChecker checker(*f.db);
+        QStringList raised;
+        for (qint64 id : dueIds(checker))
+            raised << names.value(id, u"?"_s);
+        QCOMPARE(raised, due);
+    }
+
+    void aRowThatCanNotBeReadDoesNotStopTheOthers()
+    {
+        ReminderFixture f;
+        f.db->Execute(u"INSERT INTO appointments (app_date, app_time, app_notify) VALUES (?, 'later', 5)"_s,
+                      {AppointmentTime::DateText(f.today())});
+        const qint64 due = f.add(f.today(), QTime(8, 0), 5);
+        AppointmentChecker checker(*f.db);
+        QCOMPARE(dueIds(checker), QList<qint64>{due});
+    }
+
+    void checksOncePerNewMinuteNumberAndNotWhilePaused()
+    {
+        ReminderFixture f;
+        AppointmentChecker checker(*f.db);
+        QCOMPARE(checker.Tag(), -1);
+        auto checked = [&] {
+            const qint64 before = f.db->StatementCount();
+            checker.Tick();
+            return f.db->StatementCount() != before;
+        };
+        QVERIFY(checked());
+        QCOMPARE(checker.Tag(), 0);
+        f.at(QTime(9, 0, 50));
+        QVERIFY(!checked());
+        // Only the minute number counts: an hour later in the same minute waits for the next one.
+        f.at(QTime(10, 0, 5));
+        QVERIFY(!checked());
+        f.at(QTime(10, 1, 0));
+        QVERIFY(checked());
+        QCOMPARE(checker.Tag(), 1);
+
+        checker.Start();
+        QVERIFY(checker.IsTimerEnabled());
+        checker.SetPaused(true);
+        QVERIFY(!checker.IsTimerEnabled());
+        checker.CheckAppointments();
+        QVERIFY(!checker.IsTimerEnabled());
+        checker.SetPaused(false);
+        QVERIFY(checker.IsTimerEnabled());
+        QVERIFY(!checked());
+    }
+
+    void aFailedCheckIsSkippedAndTriedAgainTheNextMinute()
+    {
+        ReminderFixture f;
+        const qint64 id = f.add(f.today(), QTime(8, 0), 5);
+        AppointmentChecker checker(*f.db);
+        checker.Start();
+        QSignalSpy raised(&checker, &AppointmentChecker::AlarmDue);
+        f.db->Execute(u"ALTER TABLE appointments RENAME TO appointments_away"_s);
+        checker.Tick();
+        QCOMPARE(raised.size(), 0);
+        QVERIFY(checker.IsTimerEnabled());
+        QCOMPARE(checker.Tag(), 0);
+
+        f.db->Execute(u"ALTER TABLE appointments_away RENAME TO appointments"_s);
+        checker.Tick();
+        QCOMPARE(raised.size(), 0);
+        f.at(QTime(9, 1));
+        checker.Tick();
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(raised.at(0).at(0).value<DueAlarm>().app_id, id);
+    }
+
+    void alarmDateTextUsesTheTwelveHourClock()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+        QCOMPARE(reminder::AlarmDateText(QDate(2024, 5, 15), QTime(17, 5, 9)), u"Τετάρτη 15/05/2024 - 05:05:09 μ.μ."_s);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(reminder::AlarmDateText(QDate(2024, 5, 15), QTime(0, 5, 9)), u"Wednesday 15/05/2024 - 12:05:09 AM"_s);
+        QLocale::setDefault(before);
+    }
+
+    void onlyOneCopyRunsAndTheRunningOneKeepsItsLink()
+    {
+        QTemporaryDir dir;
+        const QString lock = dir.filePath(u"Brinomel.lock"_s);
+        const QString server = dir.filePath(u"Brinomel"_s);
+        // What a crashed run left at the address is cleared by the next one.
+        QFile leftover(server);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+
+        ProgramLink firstLink;
+        auto first = std::make_unique<reminder::SingleInstance>();
+        QVERIFY(first->Claim(lock, firstLink, server));
+        QVERIFY(firstLink.IsListening());
+
+        ProgramLink secondLink;
+        reminder::SingleInstance second;
+        QVERIFY(!second.Claim(lock, secondLink, server));
+        QVERIFY(!secondLink.IsListening());
+        ProgramLink client;
+        QVERIFY(client.Connect(server, ReminderLink::Topic, ReminderLink::Item));
+        QTRY_COMPARE(firstLink.LinkCount(), 1);
+
+        first.reset();
+        ProgramLink thirdLink;
+        reminder::SingleInstance third;
+        QVERIFY(third.Claim(lock, thirdLink, server));
+        QVERIFY(thirdLink.IsListening());
+    }
+
+    void opensTheAppointmentsOfTheProgramOrTheParentFolder()
+    {
+        QTemporaryDir root;
+        const QString program = root.filePath(u"bin"_s);
+        QVERIFY(QDir().mkpath(program));
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!reminder::OpenAppointments(program));
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(msgs.shown().at(0).icon, MsgIcon::Critical);
+        QCOMPARE(msgs.lastText(), u"Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο "_s + program
+                                      + u"/Apprem.MDB.\nΗ εφαρμογή θα τερματιστεί."_s);
+
+        ReminderFixture f;
+        QVERIFY(QFile::copy(f.folder.file(u"Apprem.MDB"_s), root.filePath(u"Apprem.MDB"_s)));
+        auto parent = reminder::OpenAppointments(program);
+        QVERIFY(parent);
+        QCOMPARE(parent->Path(), root.filePath(u"Apprem.MDB"_s));
+
+        QVERIFY(QFile::copy(f.folder.file(u"Apprem.MDB"_s), program + u"/Apprem.MDB"_s));
+        auto own = reminder::OpenAppointments(program);
+        QVERIFY(own);
+        QCOMPARE(own->Path(), program + u"/Apprem.MDB"_s);
+        QCOMPARE(msgs.count(), 1);
+    }
+};
+
+QTEST_MAIN(tst_Reminder)
+#include "tst_reminder.moc"
