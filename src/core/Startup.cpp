@@ -43,8 +43,8 @@ void Main()
     // AppFolder is the executable's folder from the start; later windows open their image
     // pickers in the last folder used, which begins as the program folder.
     LastImageFolder = AppFolder();
-    // Every change notice names this station, from the first write of the run on; the change
-    // poller takes the address when the main window loads it.
+    // Every change notice names this station's address, from the first write of the run on; the
+    // change poller tells program runs apart by their token, not by it.
     LocalIP = GetLocalIPAddress();
     OpenAppointmentsDatabase();
     if (OpenDatabases())
