@@ -1,7 +1,9 @@
 #include "catalogues/Catalogues.h"
+#include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/ChangePoller.h"
+#include "core/DbEvents.h"
 
 void RegisterCatalogueRemoteUpdates()
 {
@@ -12,4 +14,10 @@ void RegisterCatalogueRemoteUpdates()
         qint32 action = qint32(Action);
         LocList().RemoteUpdate(ID, action);
     });
+    // Missed notices: the caches read their tables again, before the open lists do.
+    QObject::connect(&DBEvents, &DbEvents::ReloadAll, &LangList(), &LanguageCatalogue::InitLanguages,
+                     Qt::UniqueConnection);
+    QObject::connect(&DBEvents, &DbEvents::ReloadAll, &ScopeList(), &ScopeCatalogue::LoadScopes, Qt::UniqueConnection);
+    QObject::connect(&DBEvents, &DbEvents::ReloadAll, &LocList(), &LocationCatalogue::LoadLocations,
+                     Qt::UniqueConnection);
 }

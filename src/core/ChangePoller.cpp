@@ -1,5 +1,4 @@
 #include "core/ChangePoller.h"
-#include "core/AppState.h"
 #include "core/Schema.h"
 #include "core/DbEvents.h"
 #include "core/Databases.h"
@@ -7,6 +6,7 @@
 #include "platform/WindowRegistry.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int PollBusyTimeoutMs = 100;
 constexpr int UserBusyTimeoutMs = 10000;   // what every connection of the program waits otherwise
 constexpr int NoticeLifetimeSecs = 10 * 60;
 constexpr int CleanupIntervalSecs = 60;
-constexpr int MaxFailures = 3;
+constexpr int MaxTries = 3;
 
 QHash<qint32, RemoteUpdateHandler>& remoteUpdates()
 {
@@ -46,6 +46,16 @@ bool seqIsKey(Database& db)
     return false;
 }
 
+// The highest seq ever given, also when its rows are gone; it only falls when the table was made
+// again or the file was put back from a copy.
+qint64 lastSeq(Database& db)
+{
+    bool found = false;
+    const QVariant seq = db.Scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"),
+                                   {QStringLiteral("dbupdates")}, &found);
+    return found ? NullToZero(seq) : 0;
+}
+
 } // namespace
 
 void RegisterRemoteUpdate(ObjectKind kind, RemoteUpdateHandler handler)
@@ -57,13 +67,13 @@ void RegisterRemoteUpdate(ObjectKind kind, RemoteUpdateHandler handler)
 }
 
 ChangePoller::ChangePoller(QWidget* parent)
-    : ChangePoller([] { return dbMain.get(); }, LocalIP, &DBEvents, parent)
+    : ChangePoller([] { return dbMain.get(); }, RunToken(), &DBEvents, parent)
 {
 }
 
-ChangePoller::ChangePoller(std::function<Database*()> database, const QString& localIP, DbEvents* events,
-                         QWidget* parent)
-    : QWidget(parent, Qt::Window), m_database(std::move(database)), m_localIP(localIP), m_events(events)
+ChangePoller::ChangePoller(std::function<Database*()> database, const QString& runToken, DbEvents* events,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), m_database(std::move(database)), m_token(runToken), m_events(events)
 {
     // A hidden window of its own, so the unload of all windows stops it before the databases close.
     setObjectName(QStringLiteral("frmDatabase"));
@@ -108,65 +118,120 @@ void ChangePoller::StartOn(Database& db)
         db.Execute(QStringLiteral("DROP TABLE IF EXISTS dbupdates"));
         ApplySchema(db, DbFile::Main, true);
         tr.Commit();
+    } else if (!db.FieldExists(QStringLiteral("dbupdates"), QStringLiteral("src_run"))) {
+        ApplySchema(db, DbFile::Main, true);
     }
-    m_mark = NullToZero(db.Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates")));
-    m_failures.clear();
-    m_seenDb = &db;
+    m_mark = lastSeq(db);
+    m_retry.clear();
+    m_samples.clear();
+    m_lastCleanup = {};
     m_seenPath = db.Path();
 }
 
 void ChangePoller::CheckForUpdates()
 {
+    // A handler that shows a message runs the event loop, and this timer with it.
+    if (m_polling)
+        return;
     Database* db = m_database();
     // A tick never runs inside an operation of this station that is still writing.
     if (!db || db->TransactionDepth() > 0)
         return;
-    try {
-        if (db != m_seenDb || db->Path() != m_seenPath) {
-            StartOn(*db);
-            return;
-        }
-        std::unique_ptr<Recordset> rs;
+    const QPointer<ChangePoller> alive(this);
+    struct Polling
+    {
+        const QPointer<ChangePoller>& poller;
+        explicit Polling(const QPointer<ChangePoller>& p) : poller(p) { poller->m_polling = true; }
+        ~Polling()
         {
-            ShortBusyWait wait(*db);
-            ClearExpiredUpdates(*db);
-            rs = db->OpenRecordset(QStringLiteral("SELECT seq, obj_name, obj_id, obj_action, src_host FROM dbupdates "
-                                                  "WHERE seq > ? ORDER BY seq"),
-                                   {m_mark});
+            if (poller)
+                poller->m_polling = false;
         }
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            const qint64 seq = NullToZero(rs->Fields(0));
-            if (rs->Fields(4).toString() != m_localIP) {
-                try {
-                    DispatchRemoteChange(ObjectKind(NullToZero(rs->Fields(1))), qint32(NullToZero(rs->Fields(2))),
-                                         ChangeAction(NullToZero(rs->Fields(3))));
-                } catch (const std::exception&) {
-                    // Tried again at the next ticks; after that it would hold back every later notice.
-                    if (++m_failures[seq] < MaxFailures)
-                        return;
-                }
-            }
-            m_failures.remove(seq);
-            m_mark = seq;
+    } polling(alive);
+
+    std::vector<Notice> due;
+    try {
+        // The same file reopened goes on from its mark; another file starts a mark of its own.
+        if (db->Path() != m_seenPath) {
+            StartOn(*db);
+        } else if (!ReadNotices(*db, due)) {
+            m_reloadDue = true;
+            m_reloadTries = 0;
+            m_retry.clear();
         }
-        // Whatever is still counted belongs to rows that expired before their third try.
-        m_failures.clear();
     } catch (const DatabaseError&) {
         // Another station holds the lock or the share is gone: the next tick tries again.
     }
+
+    // The mark already stands past everything dispatched here, so nothing comes twice, whatever a
+    // handler does meanwhile.
+    if (m_reloadDue) {
+        m_reloadDue = false;
+        try {
+            m_events->RaiseReloadAllEvent();
+        } catch (const std::exception&) {
+            if (alive)
+                m_reloadDue = ++m_reloadTries < MaxTries;
+        }
+        return;
+    }
+    due.insert(due.begin(), m_retry.begin(), m_retry.end());
+    m_retry.clear();
+    for (Notice& notice : due) {
+        try {
+            DispatchRemoteChange(notice.kind, notice.id, notice.action);
+        } catch (const std::exception&) {
+            if (alive && ++notice.tries < MaxTries)
+                m_retry.push_back(notice);
+        }
+        if (!alive)
+            return;
+    }
 }
 
-void ChangePoller::ClearExpiredUpdates(Database& db)
+bool ChangePoller::ReadNotices(Database& db, std::vector<Notice>& due)
 {
-    // Every station has had ten minutes to read a notice; whoever wrote it, it goes.
+    ShortBusyWait wait(db);
+    const qint64 top = lastSeq(db);
+    if (top < m_mark) {
+        m_mark = top;
+        return false;   // the numbering started again: the table was made again or the file replaced
+    }
+    bool complete = true;
+    if (top > m_mark) {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT obj_name, obj_id, obj_action, src_run FROM dbupdates "
+                                                  "WHERE seq > ? AND seq <= ? ORDER BY seq"),
+                                   {m_mark, top});
+        // seq has no holes of its own: a missing number is a notice deleted before this station read it.
+        complete = rs->RecordCount() == top - m_mark;
+        for (; complete && !rs->isEOF(); rs->MoveNext())
+            if (rs->Fields(3).toString() != m_token)
+                due.push_back({ObjectKind(NullToZero(rs->Fields(0))), qint32(NullToZero(rs->Fields(1))),
+                               ChangeAction(NullToZero(rs->Fields(2)))});
+        m_mark = top;
+    }
+    try {
+        ClearExpiredUpdates(db, top);
+    } catch (const DatabaseError&) {
+        // Busy: a later cleanup takes these rows with its own.
+    }
+    return complete;
+}
+
+void ChangePoller::ClearExpiredUpdates(Database& db, qint64 top)
+{
     const QDateTime now = Now();
-    if (m_lastCleanup.isValid() && m_lastCleanup.secsTo(now) < CleanupIntervalSecs)
+    if (m_lastCleanup.isValid() && m_lastCleanup <= now && m_lastCleanup.secsTo(now) < CleanupIntervalSecs)
         return;
-    db.Execute(QStringLiteral("DELETE FROM dbupdates WHERE written_at IS NULL OR written_at < ?"),
-               {now.toSecsSinceEpoch() - NoticeLifetimeSecs});
     m_lastCleanup = now;
-    // A file put back from a copy numbers from lower again.
-    m_mark = qMin(m_mark, NullToZero(db.Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates"))));
+    m_samples.push_back({now, top});
+    qint64 expired = 0;
+    while (!m_samples.empty() && m_samples.front().at.secsTo(now) >= NoticeLifetimeSecs) {
+        expired = m_samples.front().seq;
+        m_samples.pop_front();
+    }
+    if (expired > 0)
+        db.Execute(QStringLiteral("DELETE FROM dbupdates WHERE seq <= ?"), {expired});
 }
 
 void ChangePoller::DispatchRemoteChange(ObjectKind Kind, qint32 ID, ChangeAction Action)

@@ -1,14 +1,15 @@
 #pragma once
-// The hidden poller: every 500 ms it reads the change notices other stations wrote into dbupdates
-// since the last one it handled, and raises the same events here. Each station keeps its own mark
-// (the highest seq handled), so every notice reaches every other station; old rows expire instead
-// of being deleted on sight.
+// The hidden poller: every 500 ms it reads the change notices other program runs wrote into
+// dbupdates since the last one it handled, and raises the same events here. Each station keeps its
+// own mark (the highest seq handled), so every notice reaches every other station; a station that
+// finds notices missing (it slept, or they expired unread) has every cache and list reload instead.
 
 #include "core/ChangeKinds.h"
 #include <QDateTime>
-#include <QHash>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <vector>
 
 class Database;
 class QTimer;
@@ -24,11 +25,12 @@ class ChangePoller : public QWidget
     Q_OBJECT
 
 public:
-    // This station: dbMain, LocalIP and DBEvents.
+    // This program run: dbMain, RunToken() and DBEvents.
     explicit ChangePoller(QWidget* parent = nullptr);
-    // A station on a connection of its own (the connection may be replaced or closed meanwhile).
-    ChangePoller(std::function<Database*()> database, const QString& localIP, DbEvents* events,
-                QWidget* parent = nullptr);
+    // A station on a connection of its own (the connection may be replaced or closed meanwhile),
+    // passing over the notices written with runToken.
+    ChangePoller(std::function<Database*()> database, const QString& runToken, DbEvents* events,
+                 QWidget* parent = nullptr);
     ~ChangePoller() override;
 
     bool IsPolling() const;
@@ -38,23 +40,41 @@ public:
     void CheckForUpdates();
 
 private:
+    struct Notice
+    {
+        ObjectKind kind;
+        qint32 id;
+        ChangeAction action;
+        int tries = 0;
+    };
+
     void Form_Load();
-    // Takes the mark from the table as it stands: notices written before this connection was
-    // opened are not replayed.
+    // Takes the mark from the table as it stands: notices written before this station started on
+    // the file are not replayed.
     void StartOn(Database& db);
-    // At most once a minute: the notices older than ten minutes.
-    void ClearExpiredUpdates(Database& db);
+    // Reads what came since the mark and moves the mark past it; false when notices were missed.
+    bool ReadNotices(Database& db, std::vector<Notice>& due);
+    // At most once a minute by this station's clock: the notices that were already written ten
+    // minutes ago by the same clock. No other station's clock is consulted.
+    void ClearExpiredUpdates(Database& db, qint64 top);
     void DispatchRemoteChange(ObjectKind Kind, qint32 ID, ChangeAction Action);
 
     std::function<Database*()> m_database;
-    QString m_localIP;
+    QString m_token;
     DbEvents* m_events;
     QTimer* dbtimer;
 
-    // The connection the mark belongs to: a reopened dbMain starts a new mark.
-    const Database* m_seenDb = nullptr;
-    QString m_seenPath;
+    QString m_seenPath;   // the file the mark belongs to
     qint64 m_mark = 0;
-    QHash<qint64, int> m_failures;   // seq -> failed attempts
+    bool m_polling = false;
+    bool m_reloadDue = false;
+    int m_reloadTries = 0;
+    std::vector<Notice> m_retry;   // notices whose handler failed, tried again at the next ticks
+    struct Sample
+    {
+        QDateTime at;
+        qint64 seq;
+    };
+    std::deque<Sample> m_samples;
     QDateTime m_lastCleanup;
 };

@@ -35,14 +35,15 @@ void DeclareCoreSchema(SchemaBuilder& s)
              {u"comp_email"_s, SqlText}});
     s.row(DbFile::Main, u"info"_s, u"info_id"_s, 1, {u"info_id"_s}, {1});
 
-    // The design's four columns first; seq and written_at let every station see every notice.
+    // The design's four columns first. seq numbers the notices, so every station reads each one and
+    // notices when it missed some; src_run names the program run that wrote it.
     s.table(DbFile::Main, u"dbupdates"_s,
             {{u"obj_name"_s, SqlInteger},
              {u"obj_id"_s, SqlInteger},
              {u"obj_action"_s, SqlInteger},
              {u"src_host"_s, SqlText},
              {u"seq"_s, SqlCounter},
-             {u"written_at"_s, SqlInteger}});
+             {u"src_run"_s, SqlText}});
 
     s.table(DbFile::Main, u"lan_sync"_s,
             {{u"obj_id"_s, SqlInteger},
@@ -52,5 +53,5 @@ void DeclareCoreSchema(SchemaBuilder& s)
              {u"obj_action"_s, SqlInteger},
              {u"obj_date"_s, SqlInteger},
              {u"obj_order"_s, SqlInteger}},
-            {u"obj_id"_s});
+            {u"obj_id"_s, u"obj_order"_s});
 }

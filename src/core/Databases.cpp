@@ -1,5 +1,6 @@
 #include "core/Databases.h"
 #include "core/AppState.h"
+#include "core/NameLists.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
@@ -191,39 +192,30 @@ bool FieldExists(Database& db, const QString& table, const QString& field)
 void AddComboItemSorted(QComboBox* combo, const QString& text)
 {
     const QString upper = text.toUpper();
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemText(i).toUpper() == upper)
-            return;
+    QStringList items;
     for (int i = 0; i < combo->count(); ++i) {
-        if (QString::compare(combo->itemText(i), text, Qt::CaseSensitive) > 0) {
-            combo->insertItem(i, text);
+        items << combo->itemText(i);
+        if (items.last().toUpper() == upper)
             return;
-        }
     }
-    combo->addItem(text);
+    combo->insertItem(int(SortedInsertPosition(items, text)), text);
 }
 
-static void fillCombo(QComboBox* combo, bool withEmpty, const QString& clientColumn, const QString& coworkerColumn)
+static void fillCombo(QComboBox* combo, bool withEmpty, NameColumn column)
 {
+    const QStringList entries = PartyNameList(column);
     combo->clear();
     if (withEmpty)
         combo->addItem(QString());
-    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(clientColumn));
-    for (; !rs->isEOF(); rs->MoveNext())
-        if (!IsNull(rs->Fields(0)))
-            combo->addItem(rs->Fields(0).toString());
-    auto co = dbUser->OpenRecordset(QStringLiteral("SELECT %1 FROM coworkers GROUP BY %1").arg(coworkerColumn));
-    for (; !co->isEOF(); co->MoveNext())
-        if (!IsNull(co->Fields(0)))
-            AddComboItemSorted(combo, co->Fields(0).toString());
+    combo->addItems(entries);
 }
 
 void FillFirstNames(QComboBox* combo, bool withEmpty)
 {
-    fillCombo(combo, withEmpty, QStringLiteral("cl_firstname"), QStringLiteral("co_fname"));
+    fillCombo(combo, withEmpty, NameColumn::FirstName);
 }
 
 void FillOccupations(QComboBox* combo, bool withEmpty)
 {
-    fillCombo(combo, withEmpty, QStringLiteral("cl_occup"), QStringLiteral("co_occup"));
+    fillCombo(combo, withEmpty, NameColumn::Occupation);
 }

@@ -33,6 +33,8 @@ qint64 StrictNumber(const QVariant& v);
 bool TableExists(Database& db, const QString& name);
 bool FieldExists(Database& db, const QString& table, const QString& field);
 
+// The clients' and partner agents' first names and occupations, read once per database and kept
+// current from the change hub (core/NameLists.h).
 void FillFirstNames(QComboBox* combo, bool withEmpty);
 void FillOccupations(QComboBox* combo, bool withEmpty);
 void AddComboItemSorted(QComboBox* combo, const QString& text);

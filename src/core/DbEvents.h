@@ -5,6 +5,8 @@
 #include "core/ChangeKinds.h"
 #include <QObject>
 
+class Database;
+
 class DbEvents : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
     void RaiseCoworkerEvent(qint32 ID, ChangeAction Action) { emit CoworkerChanged(ID, Action); }
     void RaiseHistoryEvent(qint32 ID, ChangeAction Action) { emit HistoryChanged(ID, Action); }
     void RaiseVisEvent() { emit VisChanged(); }
+    // Notices were missed (this station slept, or they expired before it read them): every cache
+    // and every open list reads its rows again.
+    void RaiseReloadAllEvent() { emit ReloadAll(); }
 
 signals:
     void OfficeInfoChanged();
@@ -32,10 +37,19 @@ signals:
     void CoworkerChanged(qint32 ID, ChangeAction Action);
     void HistoryChanged(qint32 ID, ChangeAction Action);
     void VisChanged();
+    void ReloadAll();
 };
 
 // The one hub of the run.
 extern DbEvents DBEvents;
+
+// This run of the program, written with each of its notices: the poller passes over exactly the
+// notices its own run wrote, whatever address other programs share with it.
+const QString& RunToken();
+
+// One notice row in dbupdates of db, inside the caller's transaction when one is open.
+void WriteChangeNotice(Database& db, ObjectKind Kind, qint32 ID, ChangeAction Action,
+                       const QString& runToken = RunToken());
 
 // Records a save or delete for the other stations (a row in dbupdates, written inside the caller's
 // transaction) and raises the local event; while a transaction is open on dbMain the event waits

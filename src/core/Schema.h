@@ -70,7 +70,7 @@ private:
 };
 
 // Raised when the schema changes: a file with a lower user_version is brought up to date.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 const SchemaBuilder& DeclaredSchema();
 

@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/NameLists.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
@@ -42,8 +43,8 @@ void Main()
     // AppFolder is the executable's folder from the start; later windows open their image
     // pickers in the last folder used, which begins as the program folder.
     LastImageFolder = AppFolder();
-    // Every change notice names this station, from the first write of the run on; the change
-    // poller takes the address when the main window loads it.
+    // Every change notice names this station's address, from the first write of the run on; the
+    // change poller tells program runs apart by their token, not by it.
     LocalIP = GetLocalIPAddress();
     OpenAppointmentsDatabase();
     if (OpenDatabases())
@@ -65,6 +66,9 @@ void Main()
     run(parts.LoadLocations);
     run(parts.LoadTypes);
     run(parts.LoadScopes);
+    // While the splash shows, so that no editor waits for them.
+    if (!DBUnavailable)
+        LoadPartyNameLists();
     run(parts.ShowMainWindow);
 }
 

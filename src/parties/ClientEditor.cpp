@@ -196,8 +196,7 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
         cmdPrint->setToolTip(cmdPrint->toolTip() + QStringLiteral(" — ") + PendingReason(QStringLiteral("print preview")));
     }
 
-    FillFirstNames(cmbFName, true);
-    FillOccupations(cmbOccup, true);
+    FillNameLists();
 
     connect(TabStrip, &QTabWidget::currentChanged, this, [this] { TabSwitch(); });
     connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
@@ -215,6 +214,11 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             if (cItem->Flags(i))
                 lstType->item(i)->setCheckState(Qt::Checked);
+    });
+    // This station missed other stations' notices: the lists may lack their names and records.
+    connect(&DBEvents, &DbEvents::ReloadAll, this, [this] {
+        FillNameLists();
+        InitClientLists();
     });
     // Enter moves on everywhere, the notes box included.
     EnterMovesFocus(this);
@@ -295,6 +299,17 @@ void ClientEditor::InitClientLists()
     for (QTreeView* list : {estList, reqList, hstList})
         list->setEnabled(stored);
     UpdateClientCommands();
+}
+
+void ClientEditor::FillNameLists()
+{
+    // What the user typed stays.
+    const QString first = cmbFName->currentText();
+    const QString occupation = cmbOccup->currentText();
+    FillFirstNames(cmbFName, true);
+    FillOccupations(cmbOccup, true);
+    cmbFName->setCurrentText(first);
+    cmbOccup->setCurrentText(occupation);
 }
 
 void ClientEditor::UpdateClientCommands()

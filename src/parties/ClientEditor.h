@@ -36,6 +36,7 @@ private:
     void ShowClient();   // the record into the controls
     void CopyControlsToClient();
     void InitClientLists();
+    void FillNameLists();
     void UpdateClientCommands();
     void TabSwitch();
     void PrintClient();

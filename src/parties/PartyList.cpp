@@ -1,4 +1,5 @@
 #include "parties/PartyList.h"
+#include "core/DbEvents.h"
 #include "widgets/Progress.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ PartyList::PartyList(PartyListModel* model, int mailColumn, QObject* parent)
     : QObject(parent), m_model(model), m_mailColumn(mailColumn)
 {
     m_model->setParent(this);
+    // This station missed notices of other stations: every row may be out of date.
+    connect(&DBEvents, &DbEvents::ReloadAll, this, [this] { Load(0); });
 }
 
 PartyList::~PartyList()

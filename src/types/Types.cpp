@@ -1,6 +1,7 @@
 #include "types/Types.h"
 #include "core/Startup.h"
 #include "core/ChangePoller.h"
+#include "core/DbEvents.h"
 #include "types/TypeCatalogue.h"
 
 void InstallTypes()
@@ -9,4 +10,5 @@ void InstallTypes()
     RegisterRemoteUpdate(ObjectKind::Type, [](qint32 ID, ChangeAction Action) {
         TypeList().RemoteUpdate(ID, qint32(Action));
     });
+    QObject::connect(&DBEvents, &DbEvents::ReloadAll, &TypeList(), &TypeCatalogue::LoadTypes, Qt::UniqueConnection);
 }

@@ -2,22 +2,34 @@
 #include "core/DbEvents.h"
 #include "core/ChangePoller.h"
 #include "core/Databases.h"
+#include "catalogues/Catalogues.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/SystemHelpers.h"
+#include "parties/ClientList.h"
+#include "parties/CoworkerList.h"
+#include "parties/PartyFixture.h"
 #include "platform/AppServices.h"
 #include "support/TestFolder.h"
+#include "types/TypeCatalogue.h"
+#include "types/Types.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
-// Three stations on one database file: A works on dbMain (and writes through NotifyChange),
-// B and C on connections of their own. Each station raises on a hub of its own.
+// Three program runs on one host and one database file: A works on dbMain (and writes through
+// NotifyChange), B and C on connections of their own. All three share the host's address; each has
+// its own run token and raises on a hub of its own.
 class tst_Changes : public QObject
 {
     Q_OBJECT
 
     struct Station
     {
-        QString address;
+        QString token;
         std::unique_ptr<Database> own;   // null for A, which polls dbMain
         DbEvents hub;
         std::unique_ptr<ChangePoller> poller;
@@ -26,34 +38,46 @@ class tst_Changes : public QObject
 
     std::unique_ptr<TestFolder> folder;
     Station a, b, c;
+    QDateTime clock;
 
     void start(Station& s)
     {
         Station* station = &s;
         s.poller = std::make_unique<ChangePoller>(
-            [station]() { return station->own ? station->own.get() : dbMain.get(); }, s.address, &s.hub);
+            [station]() { return station->own ? station->own.get() : dbMain.get(); }, s.token, &s.hub);
     }
 
-    // A notice written by another station straight into the table.
-    static void write(Station& from, ObjectKind kind, qint32 id, ChangeAction action, qint64 writtenAt)
+    Station& another(Station& s, const QString& token)
     {
-        from.db().Execute(QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, written_at) "
-                                         "VALUES (?, ?, ?, ?, ?)"),
-                          {qint32(kind), id, qint32(action), from.address, writtenAt});
+        s.token = token;
+        s.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
+        return s;
+    }
+
+    static void write(Station& from, ObjectKind kind, qint32 id, ChangeAction action)
+    {
+        WriteChangeNotice(from.db(), kind, id, action, from.token);
     }
 
     static int rows() { return dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM dbupdates")).toInt(); }
-    static qint64 nowSecs() { return Now().toSecsSinceEpoch(); }
+    static qint64 top() { return dbMain->Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates")).toLongLong(); }
+
+    void pollAll()
+    {
+        for (Station* s : {&a, &b, &c})
+            s->poller->CheckForUpdates();
+    }
 
 private slots:
     void init()
     {
         folder = std::make_unique<TestFolder>();
-        a.address = LocalIP = QStringLiteral("10.0.0.1");
-        b.address = QStringLiteral("10.0.0.2");
-        c.address = QStringLiteral("10.0.0.3");
-        b.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
-        c.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
+        clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+        SetClock([this] { return clock; });
+        LocalIP = QStringLiteral("10.0.0.1");
+        a.token = RunToken();
+        another(b, QStringLiteral("run-b"));
+        another(c, QStringLiteral("run-c"));
         for (Station* s : {&a, &b, &c})
             start(*s);
     }
@@ -70,7 +94,7 @@ private slots:
             RegisterRemoteUpdate(k, {});
     }
 
-    void changeReachesEveryOtherStation()
+    void twoRunsOnOneHostSeeEachOther()
     {
         QSignalSpy local(&DBEvents, &DbEvents::ClientChanged);
         QSignalSpy atA(&a.hub, &DbEvents::ClientChanged);
@@ -78,21 +102,24 @@ private slots:
         QSignalSpy atC(&c.hub, &DbEvents::ClientChanged);
         NotifyChange(ObjectKind::Client, 7, ChangeAction::Changed);
         QCOMPARE(local.count(), 1);
-        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT src_host FROM dbupdates")).toString(), a.address);
+        auto row = dbMain->OpenRecordset(QStringLiteral("SELECT src_host, src_run FROM dbupdates"));
+        QCOMPARE(row->Fields(0).toString(), LocalIP);
+        QCOMPARE(row->Fields(1).toString(), RunToken());
+        QCOMPARE(RunToken().size(), 32);
 
-        // B on its own timer, within about one interval.
+        // B on its own timer, within a second although it has A's address.
         QVERIFY(b.poller->IsPolling());
-        QTRY_COMPARE_WITH_TIMEOUT(atB.count(), 1, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(atB.count(), 1, 1000);
         QCOMPARE(atB.at(0).at(0).toInt(), 7);
         QCOMPARE(atB.at(0).at(1).value<ChangeAction>(), ChangeAction::Changed);
         c.poller->CheckForUpdates();
         QCOMPARE(atC.count(), 1);
         a.poller->CheckForUpdates();
         QCOMPARE(atA.count(), 0);
+        QCOMPARE(a.poller->LastHandled(), top());
         // Nobody deletes a notice on sight, and nobody handles it twice.
         QCOMPARE(rows(), 1);
-        for (Station* s : {&a, &b, &c})
-            s->poller->CheckForUpdates();
+        pollAll();
         QCOMPARE(atB.count(), 1);
         QCOMPARE(atC.count(), 1);
 
@@ -100,95 +127,155 @@ private slots:
         QSignalSpy estatesA(&a.hub, &DbEvents::EstateChanged);
         QSignalSpy estatesB(&b.hub, &DbEvents::EstateChanged);
         QSignalSpy estatesC(&c.hub, &DbEvents::EstateChanged);
-        write(c, ObjectKind::Estate, 9, ChangeAction::Deleted, nowSecs());
-        for (Station* s : {&a, &b, &c})
-            s->poller->CheckForUpdates();
+        write(c, ObjectKind::Estate, 9, ChangeAction::Deleted);
+        pollAll();
         QCOMPARE(estatesA.count(), 1);
         QCOMPARE(estatesB.count(), 1);
         QCOMPARE(estatesC.count(), 0);
-    }
 
-    void sameAddressNeverSeesItsRows()
-    {
-        // Two stations behind one address are one station to each other.
-        Station twin;
-        twin.address = a.address;
-        twin.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
-        write(twin, ObjectKind::Client, 3, ChangeAction::Added, nowSecs());
-        QSignalSpy atA(&a.hub, &DbEvents::ClientChanged);
+        // A notice without a run (written by an older program) is another run's.
+        QSignalSpy moreA(&a.hub, &DbEvents::ClientChanged);
+        dbMain->Execute(QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host) "
+                                       "VALUES (1, 8, 1, ?)"),
+                        {LocalIP});
         a.poller->CheckForUpdates();
-        QCOMPARE(atA.count(), 0);
-        QCOMPARE(rows(), 1);
-        QCOMPARE(a.poller->LastHandled(), dbMain->Scalar(QStringLiteral("SELECT MAX(seq) FROM dbupdates")).toLongLong());
+        QCOMPARE(moreA.count(), 1);
     }
 
-    void noticesBeforeLoadOrReopenAreNotReplayed()
+    void noticesBeforeStartAreNotReplayed()
     {
-        write(b, ObjectKind::Client, 1, ChangeAction::Added, nowSecs());
+        write(b, ObjectKind::Client, 1, ChangeAction::Added);
         Station late;
-        late.address = QStringLiteral("10.0.0.4");
-        late.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
+        another(late, QStringLiteral("run-late"));
         start(late);
         QSignalSpy spy(&late.hub, &DbEvents::ClientChanged);
         late.poller->CheckForUpdates();
         QCOMPARE(spy.count(), 0);
 
-        // dbMain reopened: A starts a new mark and skips what was written meanwhile.
+        // dbMain reopened on the same file: A goes on from its mark and misses nothing.
         QSignalSpy atA(&a.hub, &DbEvents::ClientChanged);
         folder->openDatabases();
-        write(b, ObjectKind::Client, 2, ChangeAction::Added, nowSecs());
+        write(b, ObjectKind::Client, 2, ChangeAction::Added);
         a.poller->CheckForUpdates();
-        a.poller->CheckForUpdates();
-        QCOMPARE(atA.count(), 0);
-        write(b, ObjectKind::Client, 3, ChangeAction::Added, nowSecs());
-        a.poller->CheckForUpdates();
-        QCOMPARE(atA.count(), 1);
-        QCOMPARE(atA.at(0).at(0).toInt(), 3);
+        QCOMPARE(atA.count(), 2);
+        QCOMPARE(atA.at(1).at(0).toInt(), 2);
     }
 
-    void oldRowsAreCleanedUpOnceAMinute()
+    void noticesExpireBySequenceOnTheCleanersClock()
     {
-        const QDateTime t0 = QDateTime::currentDateTime();
-        QDateTime clock = t0;
-        SetClock([&clock] { return clock; });
-        const qint64 now = t0.toSecsSinceEpoch();
-        write(b, ObjectKind::Client, 1, ChangeAction::Added, now - 11 * 60);
-        write(a, ObjectKind::Client, 2, ChangeAction::Added, now - 11 * 60);   // own rows expire too
-        write(b, ObjectKind::Client, 3, ChangeAction::Added, now - 60);
-        c.poller->CheckForUpdates();
-        QCOMPARE(rows(), 1);
-
-        write(b, ObjectKind::Client, 4, ChangeAction::Added, now - 20 * 60);
-        clock = t0.addSecs(30);
+        // A notice carries no clock, so one from a station whose clock runs behind lives as long as
+        // any other: ten minutes of the cleaning station's own time after it first saw it.
+        QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
+        write(b, ObjectKind::Client, 1, ChangeAction::Added);
+        pollAll();
+        clock = clock.addSecs(9 * 60);
+        write(a, ObjectKind::Client, 2, ChangeAction::Added);
         c.poller->CheckForUpdates();
         QCOMPARE(rows(), 2);
-        clock = t0.addSecs(61);
+        clock = clock.addSecs(61);
+        c.poller->CheckForUpdates();
+        QCOMPARE(rows(), 1);   // the first is gone, whoever wrote it
+        b.poller->CheckForUpdates();
+        QCOMPARE(atB.count(), 1);   // B read A's notice in time, and missed nothing
+        clock = clock.addSecs(10 * 60);
+        c.poller->CheckForUpdates();
+        QCOMPARE(rows(), 0);
+
+        // A clock put back deletes nothing early.
+        write(b, ObjectKind::Client, 3, ChangeAction::Added);
+        clock = clock.addSecs(-3600);
         c.poller->CheckForUpdates();
         QCOMPARE(rows(), 1);
+        QSignalSpy reloads(&b.hub, &DbEvents::ReloadAll);
+        b.poller->CheckForUpdates();
+        QCOMPARE(reloads.count(), 0);
     }
 
-    void failingRowIsPassedOverAfterThreeTries()
+    void missedNoticesRaiseOneReload_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("expired while asleep") << "expired";
+        QTest::newRow("a row taken out") << "hole";
+        QTest::newRow("table made again") << "renumbered";
+    }
+
+    void missedNoticesRaiseOneReload()
+    {
+        QFETCH(QString, how);
+        QSignalSpy reloads(&b.hub, &DbEvents::ReloadAll);
+        QSignalSpy clients(&b.hub, &DbEvents::ClientChanged);
+        for (qint32 id : {1, 2, 3})
+            write(a, ObjectKind::Client, id, ChangeAction::Changed);
+        // B sleeps through what follows.
+        if (how == QLatin1String("expired")) {
+            c.poller->CheckForUpdates();
+            clock = clock.addSecs(11 * 60);
+            c.poller->CheckForUpdates();
+            QCOMPARE(rows(), 0);
+        } else if (how == QLatin1String("hole")) {
+            dbMain->Execute(QStringLiteral("DELETE FROM dbupdates WHERE obj_id=2"));
+        } else {
+            b.poller->CheckForUpdates();
+            QCOMPARE(clients.count(), 3);
+            dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
+            dbMain->Execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name='dbupdates'"));
+            write(a, ObjectKind::Client, 4, ChangeAction::Changed);
+            clients.clear();
+        }
+        b.poller->CheckForUpdates();
+        QCOMPARE(reloads.count(), 1);
+        QCOMPARE(clients.count(), 0);   // the reload stands for them
+        b.poller->CheckForUpdates();
+        QCOMPARE(reloads.count(), 1);
+
+        write(a, ObjectKind::Client, 5, ChangeAction::Added);
+        b.poller->CheckForUpdates();
+        QCOMPARE(reloads.count(), 1);
+        QCOMPARE(clients.count(), 1);
+    }
+
+    void pollerNeverReentersAndMarksFirst()
+    {
+        // A handler that shows a message lets the timer fire inside it.
+        int calls = 0;
+        qint64 markSeen = -1;
+        connect(&b.hub, &DbEvents::ClientChanged, this, [&] {
+            ++calls;
+            markSeen = b.poller->LastHandled();
+            b.poller->CheckForUpdates();
+        });
+        write(a, ObjectKind::Client, 1, ChangeAction::Added);
+        write(a, ObjectKind::Client, 2, ChangeAction::Added);
+        b.poller->CheckForUpdates();
+        QCOMPARE(calls, 2);
+        QCOMPARE(markSeen, top());
+        b.poller->CheckForUpdates();
+        QCOMPARE(calls, 2);
+        b.hub.disconnect(this);
+    }
+
+    void failingHandlerIsTriedThreeTimes()
     {
         QList<qint32> seen;
         int attempts = 0;
         RegisterRemoteUpdate(ObjectKind::Location, [&](qint32 id, ChangeAction) {
             if (id == 13) {
                 ++attempts;
-                throw DatabaseError(1, QStringLiteral("no such row"));
+                throw DatabaseError(5, QStringLiteral("database is locked"));
             }
             seen << id;
         });
-        write(a, ObjectKind::Location, 13, ChangeAction::Changed, nowSecs());
-        write(a, ObjectKind::Location, 14, ChangeAction::Changed, nowSecs());
+        write(a, ObjectKind::Location, 13, ChangeAction::Changed);
+        write(a, ObjectKind::Location, 14, ChangeAction::Changed);
+        b.poller->CheckForUpdates();
+        QCOMPARE(attempts, 1);
+        QCOMPARE(seen, QList<qint32>{14});   // one failing notice holds nothing back
         b.poller->CheckForUpdates();
         b.poller->CheckForUpdates();
-        QCOMPARE(attempts, 2);
-        QVERIFY(seen.isEmpty());   // a later notice waits behind the failing one
+        QCOMPARE(attempts, 3);
         b.poller->CheckForUpdates();
         QCOMPARE(attempts, 3);
         QCOMPARE(seen, QList<qint32>{14});
-        b.poller->CheckForUpdates();
-        QCOMPARE(attempts, 3);
     }
 
     void catalogueKindsGoToTheirRegistration()
@@ -200,12 +287,12 @@ private slots:
             });
         QSignalSpy clients(&b.hub, &DbEvents::ClientChanged);
         QSignalSpy history(&b.hub, &DbEvents::HistoryChanged);
-        write(a, ObjectKind::Scope, 1, ChangeAction::Added, nowSecs());
-        write(a, ObjectKind::Type, 2, ChangeAction::Changed, nowSecs());
-        write(a, ObjectKind::Location, 3, ChangeAction::Deleted, nowSecs());
-        write(a, ObjectKind::History, 4, ChangeAction::Added, nowSecs());
-        write(a, ObjectKind(99), 5, ChangeAction::Added, nowSecs());
-        write(a, ObjectKind::Client, 6, ChangeAction::Added, nowSecs());
+        write(a, ObjectKind::Scope, 1, ChangeAction::Added);
+        write(a, ObjectKind::Type, 2, ChangeAction::Changed);
+        write(a, ObjectKind::Location, 3, ChangeAction::Deleted);
+        write(a, ObjectKind::History, 4, ChangeAction::Added);
+        write(a, ObjectKind(99), 5, ChangeAction::Added);
+        write(a, ObjectKind::Client, 6, ChangeAction::Added);
         b.poller->CheckForUpdates();
         QCOMPARE(calls, (QList<int>{10011, 11022, 13033}));
         QCOMPARE(history.count(), 0);
@@ -214,7 +301,7 @@ private slots:
 
     void busyTickIsSkippedQuickly()
     {
-        write(a, ObjectKind::Client, 8, ChangeAction::Added, nowSecs());
+        write(a, ObjectKind::Client, 8, ChangeAction::Added);
         QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
         c.own->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
         QElapsedTimer timer;
@@ -260,10 +347,9 @@ private slots:
         QCOMPARE(raised.size(), signal.isEmpty() ? 0 : 1);
         if (!signal.isEmpty())
             QCOMPARE(raised.value(signal), 1);
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT obj_name, obj_id, obj_action, written_at FROM dbupdates"));
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT obj_name, obj_id, obj_action FROM dbupdates"));
         QCOMPARE(rs->RecordCount(), 1);
         QCOMPARE(rs->Fields(0).toInt(), kind);
-        QVERIFY(qAbs(rs->Fields(3).toLongLong() - nowSecs()) < 5);
     }
 
     void notifyChangeWaitsForTheCommit()
@@ -282,23 +368,42 @@ private slots:
         }
         QCOMPARE(local.count(), 1);
         QCOMPARE(rows(), 1);
+        // The rolled-back notice left no hole in the numbering.
+        write(c, ObjectKind::Client, 3, ChangeAction::Added);
+        QSignalSpy reloads(&b.hub, &DbEvents::ReloadAll);
+        b.poller->CheckForUpdates();
+        QCOMPARE(reloads.count(), 0);
     }
 
-    void oldTableWithoutKeyIsMadeAgain()
+    void olderTablesCatchUp_data()
     {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("seq not a key") << "CREATE TABLE dbupdates (obj_name INTEGER, obj_id INTEGER, obj_action INTEGER, "
+                                          "src_host TEXT, seq INTEGER, written_at INTEGER)"
+                                       << 0;
+        QTest::newRow("no run column") << "CREATE TABLE dbupdates (obj_name INTEGER, obj_id INTEGER, obj_action INTEGER, "
+                                          "src_host TEXT, seq INTEGER PRIMARY KEY AUTOINCREMENT, written_at INTEGER)"
+                                       << 1;
+    }
+
+    void olderTablesCatchUp()
+    {
+        QFETCH(QString, create);
+        QFETCH(int, rowsAfter);
         for (Station* s : {&a, &b, &c})
             s->poller.reset();
         dbMain->Execute(QStringLiteral("DROP TABLE dbupdates"));
-        dbMain->Execute(QStringLiteral("CREATE TABLE dbupdates (obj_name INTEGER, obj_id INTEGER, obj_action INTEGER, "
-                                       "src_host TEXT, seq INTEGER, written_at INTEGER)"));
+        dbMain->Execute(create);
         dbMain->Execute(QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host) "
                                        "VALUES (1, 1, 1, '10.0.0.9')"));
         start(b);
         QVERIFY(b.poller->IsPolling());
-        QCOMPARE(rows(), 0);
+        QCOMPARE(rows(), rowsAfter);
+        QVERIFY(dbMain->FieldExists(QStringLiteral("dbupdates"), QStringLiteral("src_run")));
         QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
-        write(a, ObjectKind::Client, 4, ChangeAction::Added, nowSecs());
-        write(a, ObjectKind::Client, 5, ChangeAction::Added, nowSecs());
+        write(a, ObjectKind::Client, 4, ChangeAction::Added);
+        write(a, ObjectKind::Client, 5, ChangeAction::Added);
         b.poller->CheckForUpdates();
         QCOMPARE(atB.count(), 2);
     }
@@ -307,10 +412,69 @@ private slots:
     {
         folder->closeDatabases();
         Station d;
-        d.address = QStringLiteral("10.0.0.5");
+        d.token = QStringLiteral("run-d");
         start(d);
         d.poller->CheckForUpdates();   // nothing to read, nothing raised
         QVERIFY(d.poller->IsPolling());
+    }
+
+    void missedNoticesReloadEveryCacheAndList()
+    {
+        // A's poller works on the program's own hub, as the main window's does.
+        a.poller.reset();
+        auto poller = std::make_unique<ChangePoller>();
+        PartyRecorder rec;
+        RegisterCatalogueRemoteUpdates();
+        InstallTypes();
+        LangList().InitLanguages();
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+        QTreeView clientView, coworkerView;
+        ClientList clients;
+        clients.Initialize(&clientView);
+        clients.Load(0);
+        CoworkerList coworkers;
+        coworkers.Initialize(&coworkerView);
+        coworkers.Load(0);
+        const int languages = LangList().ListCount(), scopes = ScopeList().ListCount(),
+                  locations = LocList().ListCount(), types = TypeList().ListCount();
+
+        // Another station's changes, whose notices expire before this one reads them.
+        Database& other = b.db();
+        other.Execute(QStringLiteral("INSERT INTO languages (lang_id, lang_name, lang_font) VALUES ('DE', 'Deutsch', 0)"));
+        other.Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic) "
+                                     "VALUES (?, '<GR>Αντιπαροχή</GR>', 1, 0)"),
+                      {NewUID()});
+        other.Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
+                                     "VALUES (?, '<GR>Λάρισα</GR>', 0, 1, 1)"),
+                      {NewUID()});
+        other.Execute(QStringLiteral("INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, "
+                                     "type_postaction, type_order) VALUES (?, '<GR>Αγρόκτημα</GR>', 0, 0, 1, 99)"),
+                      {NewUID()});
+        other.Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname) "
+                                     "VALUES (?, 1, 'Νέος', 'Πελάτης')"),
+                      {NewUID()});
+        dbUser->Execute(QStringLiteral("INSERT INTO coworkers (co_uid, user_id, co_lname) VALUES (?, 1, 'Συνεργάτης')"),
+                        {NewUID()});
+        write(b, ObjectKind::Client, 1, ChangeAction::Added);
+        c.poller->CheckForUpdates();
+        clock = clock.addSecs(11 * 60);
+        c.poller->CheckForUpdates();
+        QCOMPARE(rows(), 0);
+
+        poller->CheckForUpdates();
+        QCOMPARE(LangList().ListCount(), languages + 1);
+        QCOMPARE(ScopeList().ListCount(), scopes + 1);
+        QCOMPARE(LocList().ListCount(), locations + 1);
+        QCOMPARE(TypeList().ListCount(), types + 1);
+        QCOMPARE(clients.ListCount(), 1);
+        QCOMPARE(coworkers.ListCount(), 1);
+
+        poller.reset();
+        ScopeList().Clear();
+        LocList().Clear();
+        TypeList().Clear();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -28,6 +30,59 @@ private:
         db->Execute(QStringLiteral("INSERT INTO requests VALUES (7, 2305051230)"));
         db->Execute(QStringLiteral("INSERT INTO est_advertise (est_id) VALUES (1), (2)"));
         db->Execute(QStringLiteral("INSERT INTO req_advertise (req_id) VALUES (7)"));
+    }
+
+    static qint32 addClient(const QVariant& first, const QVariant& occupation)
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, cl_lastname, cl_firstname, cl_occup) VALUES (?, 'Χ', ?, ?)"),
+                        {NewUID(), first, occupation});
+        return qint32(dbMain->LastInsertId());
+    }
+    static qint32 addCoworker(const QVariant& first, const QVariant& occupation)
+    {
+        dbUser->Execute(QStringLiteral("INSERT INTO coworkers (co_uid, co_lname, co_fname, co_occup) VALUES (?, 'Ψ', ?, ?)"),
+                        {NewUID(), first, occupation});
+        return qint32(dbUser->LastInsertId());
+    }
+    static QStringList items(const QComboBox& combo)
+    {
+        QStringList out;
+        for (int i = 0; i < combo.count(); ++i)
+            out << combo.itemText(i);
+        return out;
+    }
+    static QStringList upper(QStringList list)
+    {
+        for (QString& s : list)
+            s = s.toUpper();
+        return list;
+    }
+    // The list as the design's two queries make it, in upper case: which of two spellings that differ
+    // only in case stands for both is the engine's choice.
+    static QStringList queried(const QString& clientColumn, const QString& coworkerColumn)
+    {
+        QComboBox combo;
+        combo.addItem(QString());
+        for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(clientColumn));
+             !rs->isEOF(); rs->MoveNext())
+            if (!IsNull(rs->Fields(0)))
+                combo.addItem(rs->Fields(0).toString());
+        for (auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT %1 FROM coworkers GROUP BY %1").arg(coworkerColumn));
+             !rs->isEOF(); rs->MoveNext())
+            if (!IsNull(rs->Fields(0)))
+                AddComboItemSorted(&combo, rs->Fields(0).toString());
+        return upper(items(combo));
+    }
+    static QStringList filled(void (*fill)(QComboBox*, bool))
+    {
+        QComboBox combo;
+        fill(&combo, true);
+        return upper(items(combo));
+    }
+    static void expectQueried()
+    {
+        QCOMPARE(filled(FillFirstNames), queried(QStringLiteral("cl_firstname"), QStringLiteral("co_fname")));
+        QCOMPARE(filled(FillOccupations), queried(QStringLiteral("cl_occup"), QStringLiteral("co_occup")));
     }
 
 private slots:
@@ -169,6 +224,56 @@ private slots:
         for (int i = 0; i < combo.count(); ++i)
             got << combo.itemText(i);
         QCOMPARE(got, expected);
+    }
+
+    void nameListsAreReadOnceAndFollowChanges()
+    {
+        TestFolder folder;
+        for (const char* name : {"Νίκος", "νίκος", "Άννα", "Βασίλης", "Γιώργος", "Γιώργος", "Ελένη", "", "zoe"})
+            addClient(QString::fromUtf8(name), QStringLiteral("Ιατρός"));
+        const qint32 nameless = addClient(QVariant(), QStringLiteral("μηχανικός"));
+        const qint32 vasilis = addClient(QStringLiteral("Βασίλειος"), QStringLiteral("Μηχανικός"));
+        const qint32 coworker = addCoworker(QStringLiteral("Zoe"), QStringLiteral("Δικηγόρος"));
+        addCoworker(QStringLiteral("ΝΙΚΟΣ"), QVariant());
+        addCoworker(QStringLiteral("Αλέξης"), QStringLiteral("Συμβολαιογράφος"));
+        expectQueried();
+        QComboBox editor;
+        FillFirstNames(&editor, false);
+        QCOMPARE(editor.itemText(0), QStringLiteral(""));   // a stored empty name, not the offered empty entry
+        QCOMPARE(items(editor).filter(QStringLiteral("νίκος"), Qt::CaseInsensitive).size(), 1);
+
+        // Read once: another editor opens without a statement.
+        const qint64 main = dbMain->StatementCount(), user = dbUser->StatementCount();
+        filled(FillFirstNames);
+        filled(FillOccupations);
+        QCOMPARE(dbMain->StatementCount(), main);
+        QCOMPARE(dbUser->StatementCount(), user);
+
+        // Saves and deletes here and at other stations reach the lists through the hub.
+        const qint32 added = addClient(QStringLiteral("Ωρίων"), QStringLiteral("Ναυτικός"));
+        DBEvents.RaiseClientEvent(added, ChangeAction::Added);
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_firstname='Αλέκος', cl_occup=NULL WHERE cl_id=?"), {vasilis});
+        DBEvents.RaiseClientEvent(vasilis, ChangeAction::Changed);
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_firstname='Ιάσονας' WHERE cl_id=?"), {nameless});
+        DBEvents.RaiseClientEvent(nameless, ChangeAction::Changed);
+        const qint32 giorgos = dbMain->Scalar(QStringLiteral("SELECT MIN(cl_id) FROM clients WHERE cl_firstname='Γιώργος'")).toInt();
+        dbMain->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id=?"), {giorgos});
+        DBEvents.RaiseClientEvent(giorgos, ChangeAction::Deleted);
+        dbUser->Execute(QStringLiteral("UPDATE coworkers SET co_fname='Ζωή', co_occup=NULL WHERE co_id=?"), {coworker});
+        DBEvents.RaiseCoworkerEvent(coworker, ChangeAction::Changed);
+        expectQueried();
+        const QStringList first = filled(FillFirstNames);
+        QVERIFY(first.contains(QStringLiteral("ΓΙΏΡΓΟΣ")));   // one of the two is left
+        QVERIFY(!first.contains(QStringLiteral("ΒΑΣΊΛΕΙΟΣ")));
+
+        // A station that missed notices reads everything again, and so does a reopened database.
+        addClient(QStringLiteral("Ορέστης"), QVariant());
+        QVERIFY(!filled(FillFirstNames).contains(QStringLiteral("ΟΡΈΣΤΗΣ")));
+        DBEvents.RaiseReloadAllEvent();
+        QVERIFY(filled(FillFirstNames).contains(QStringLiteral("ΟΡΈΣΤΗΣ")));
+        addCoworker(QStringLiteral("Πέτρος"), QVariant());
+        folder.openDatabases();
+        expectQueried();
     }
 };
 

@@ -132,6 +132,10 @@ private slots:
                                        "obj_date, obj_order) VALUES (1, 'X', 1, 8, 1, 0, 41)"));
         LogLanChange(7, ObjectKind::Estate, ChangeAction::Changed);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT obj_order FROM lan_sync WHERE obj_id=7")).toInt(), 42);
+        // Every journaled change asks for the highest number: an index answers without reading the journal.
+        auto plan = dbMain->OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN SELECT MAX(obj_order) FROM lan_sync"));
+        QVERIFY2(plan->Fields(QStringLiteral("detail")).toString().contains(QStringLiteral("INDEX")),
+                 qPrintable(plan->Fields(QStringLiteral("detail")).toString()));
     }
 };
 

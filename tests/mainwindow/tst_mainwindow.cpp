@@ -531,8 +531,7 @@ private slots:
 
         // Another station's notice reaches this one's hub.
         QSignalSpy clients(&DBEvents, &DbEvents::ClientChanged);
-        dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, written_at) VALUES (?, ?, ?, ?, ?)"_s,
-                        {qint32(ObjectKind::Client), 42, qint32(ChangeAction::Added), u"10.0.0.1"_s, Now().toSecsSinceEpoch()});
+        WriteChangeNotice(*dbMain, ObjectKind::Client, 42, ChangeAction::Added, u"another run"_s);
         QTRY_COMPARE(clients.size(), 1);
 
         // The unload stops it with the other windows, before the databases close.

@@ -1,6 +1,7 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
 #include "core/EditorOpeners.h"
+#include "core/SystemHelpers.h"
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyWindows.h"
@@ -206,6 +207,32 @@ private slots:
             d->reject();
         });
         QCOMPARE(EditClient(id, QStringLiteral("history"), true), id);
+    }
+
+    void editorNameListsFollowSavesAndReloads()
+    {
+        client(QStringLiteral("Άλφα"), QStringLiteral("Ζήσης"), 1);
+        OnDialog([](QDialog* d) {
+            auto* first = child<QComboBox>(d, "cmbFName");
+            QVERIFY(first->findText(QStringLiteral("Ζήσης")) > 0);
+            QVERIFY(first->findText(QStringLiteral("Ηλίας")) < 0);
+            // A name another station stored while this one missed the notice.
+            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, cl_lastname, cl_firstname) VALUES (?, 'Βήτα', 'Ηλίας')"),
+                            {NewUID()});
+            first->setEditText(QStringLiteral("Θω"));
+            DBEvents.RaiseReloadAllEvent();
+            QVERIFY(first->findText(QStringLiteral("Ηλίας")) > 0);
+            QCOMPARE(first->currentText(), QStringLiteral("Θω"));
+            d->reject();
+        });
+        EditClient(0, QString(), true);
+        // A client saved here reaches the next editor without the clients being read again.
+        client(QStringLiteral("Γάμμα"), QStringLiteral("Ιάκωβος"), 1);
+        OnDialog([](QDialog* d) {
+            QVERIFY(child<QComboBox>(d, "cmbFName")->findText(QStringLiteral("Ιάκωβος")) > 0);
+            d->reject();
+        });
+        EditClient(0, QString(), true);
     }
 
     void clientPickDialogShowsOnlyVisibleClients()
