@@ -10,6 +10,7 @@
 #include "widgets/TBarText.h"
 #include "platform/MsgBox.h"
 
+#include <QScopedValueRollback>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -247,6 +248,8 @@ void LocationPicker::EnterPickMode(qint32 ID)
 
 void LocationPicker::LocList_Changed()
 {
+    if (m_removing)
+        return;
     m_tree.Load();
     SetFormControls();
 }
@@ -385,8 +388,13 @@ void LocationPicker::DeleteLocation()
             lines << QStringLiteral("Μαζί με ") + noun + QStringLiteral(" θα διαγραφούν και όλες οι υποπεριοχές ")
                          + (level == 1 ? QStringLiteral("του.") : QStringLiteral("της."));
         lines << QStringLiteral("Θέλετε να συνεχίσετε;");
-        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes)
-            LocList().Remove(D, false);
+        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes) {
+            {
+                const QScopedValueRollback<bool> removing(m_removing, true);
+                LocList().Remove(D, false);
+            }
+            m_tree.Load();
+        }
     }
     SetFormControls();
 }

@@ -56,4 +56,5 @@ private:
     QToolButton *btnEdit = nullptr, *btnRemove = nullptr, *btnFindPrev = nullptr, *btnFindNext = nullptr;
     qint32 m_result = 0;
     bool m_modeFlag = true;   // false while picking and not cancelled
+    bool m_removing = false;  // a subtree removal raises Changed for each place: the tree reloads once after it
 };

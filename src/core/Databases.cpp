@@ -3,9 +3,12 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <sqlite3.h>
 #include <QRegularExpression>
 
 std::unique_ptr<Database> dbMain;
@@ -40,20 +43,51 @@ void OpenAppointmentsDatabase()
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
+    // The message names the file that failed: a damaged user file is not the main file.
+    QString file = QStringLiteral("Orvalis.MDB");
     try {
-        dbMain = Database::Open(inFolder(folder, QStringLiteral("Orvalis.MDB")));
-        dbUser = Database::Open(inFolder(folder, QStringLiteral("User.MDB")));
-    } catch (const DatabaseError&) {
-        MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + inFolder(folder, QStringLiteral("Orvalis.MDB"))
-                   + QStringLiteral(".\nΤο πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
-                                    "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
-                                    "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
-               MsgIcon::Critical);
+        dbMain = Database::Open(inFolder(folder, file));
+        file = QStringLiteral("User.MDB");
+        dbUser = Database::Open(inFolder(folder, file));
+    } catch (const DatabaseError& e) {
+        const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + inFolder(folder, file)
+                              + QStringLiteral(".\n");
+        // A missing file points at the settings; a file that is there but unusable says why.
+        if ((e.code() & 0xff) == SQLITE_CANTOPEN)
+            MsgBox(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
+                                          "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
+                                          "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
+                   MsgIcon::Critical);
+        else
+            MsgBox(first + DescribeForUser(e), MsgIcon::Critical);
         DBUnavailable = true;
         return false;
     }
     DBUnavailable = false;
     return true;
+}
+
+bool IsDatabaseFolderWritable()
+{
+    const QString folder = DatabaseFolder();
+    // The engine writes its journal beside the file, so the folder must take new files too.
+    if (!QFileInfo(folder).isWritable())
+        return false;
+    for (Database* db : {dbMain.get(), dbUser.get()})
+        if (db && (sqlite3_db_readonly(db->handle(), "main") == 1 || !QFileInfo(db->Path()).isWritable()))
+            return false;
+    return true;
+}
+
+void ReportReadOnlyDatabaseFolder()
+{
+    if (IsDatabaseFolderWritable())
+        return;
+    MsgBox(QStringLiteral("Ο κατάλογος της βάσης δεδομένων \"") + DatabaseFolder()
+               + QStringLiteral("\" δεν επιτρέπει την εγγραφή: τα στοιχεία μπορούν να διαβαστούν, αλλά καμία αλλαγή "
+                                "δεν θα αποθηκευτεί.\n")
+               + DatabaseErrorText(SQLITE_READONLY),
+           MsgIcon::Warning);
 }
 
 void CloseDatabases()

@@ -15,6 +15,10 @@ QString DatabaseFolder();
 
 void OpenAppointmentsDatabase();   // failure: message, then the program ends
 bool OpenDatabases();              // sets DBUnavailable
+// The database folder and both files take writes; a read-only share reads but saves nothing.
+bool IsDatabaseFolderWritable();
+// Start-up tells the user once when the database folder does not allow writing.
+void ReportReadOnlyDatabaseFolder();
 void CloseDatabases();
 void UpgradeDatabase();            // may end the program (a restart is needed after step 3)
 

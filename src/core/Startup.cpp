@@ -46,8 +46,10 @@ void Main()
     // poller takes the address when the main window loads it.
     LocalIP = GetLocalIPAddress();
     OpenAppointmentsDatabase();
-    if (OpenDatabases())
+    if (OpenDatabases()) {
+        ReportReadOnlyDatabaseFolder();
         UpgradeDatabase();
+    }
 
     if (OfficeConnectionOffered()) {
         const MsgResult answer =

@@ -3,6 +3,7 @@
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
 #include "core/WindowHelpers.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QCryptographicHash>
@@ -30,7 +31,7 @@ bool rightAt(const QString& rights, int position)
 // no one is let in unchecked; the user may try again.
 bool retryAfterReadError(const DatabaseError& e)
 {
-    return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + e.message(),
+    return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + DescribeForUser(e),
                   MsgIcon::Critical, MsgButtons::RetryCancel)
         == MsgResult::Retry;
 }
