@@ -10,7 +10,6 @@
 #include "core/LanJournal.h"
 #include "core/ReceivedRecords.h"
 #include "platform/MsgBox.h"
-
 #include "widgets/Progress.h"
 
 #include <QHash>
@@ -21,6 +20,12 @@
 
 namespace {
 const QString Separator = QStringLiteral(" \u203A ");
+
+// A list of values as one bound parameter, which json_each() turns back into rows inside a statement.
+QString asJson(const QJsonArray& values)
+{
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
 }
 
 LocationItem::LocationItem() : UID(NewUID()) {}
@@ -178,7 +183,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     QJsonArray idArray;
     for (qint32 id : subtree)
         idArray.append(id);
-    const QString ids = QString::fromUtf8(QJsonDocument(idArray).toJson(QJsonDocument::Compact));
+    const QString ids = asJson(idArray);
     const QString inSubtree = QStringLiteral(" IN (SELECT value FROM json_each(?))");
     const auto step = [showProgress](int value) {
         if (showProgress)
@@ -248,13 +253,12 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     if (!published.isEmpty())
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) "
                                        "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?)"),
-                        {QString::fromUtf8(QJsonDocument(published).toJson(QJsonDocument::Compact))});
+                        {asJson(published)});
     if (!partners.isEmpty())
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                        "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
                                        "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"),
-                        {int(ObjectKind::Location), stamp,
-                         QString::fromUtf8(QJsonDocument(partners).toJson(QJsonDocument::Compact))});
+                        {int(ObjectKind::Location), stamp, asJson(partners)});
     for (qint32 id : subtree) {
         uncache(id);
         raiseChanged(id, 3);

@@ -10,7 +10,6 @@
 #include "widgets/TBarText.h"
 #include "platform/MsgBox.h"
 
-#include <QScopedValueRollback>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -246,11 +245,14 @@ void LocationPicker::EnterPickMode(qint32 ID)
     SetFormControls();
 }
 
-void LocationPicker::LocList_Changed()
+void LocationPicker::LocList_Changed(qint32 ID, qint32 Action)
 {
-    if (m_removing)
-        return;
-    m_tree.Load();
+    // A removed country raises this for each of its thousands of places: each takes only its own
+    // node away, where a full reload each time froze the window for minutes.
+    if (Action == 3)
+        m_tree.removeNode(QStringLiteral("ID") + QString::number(ID));
+    else
+        m_tree.Load();
     SetFormControls();
 }
 
@@ -388,13 +390,8 @@ void LocationPicker::DeleteLocation()
             lines << QStringLiteral("Μαζί με ") + noun + QStringLiteral(" θα διαγραφούν και όλες οι υποπεριοχές ")
                          + (level == 1 ? QStringLiteral("του.") : QStringLiteral("της."));
         lines << QStringLiteral("Θέλετε να συνεχίσετε;");
-        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes) {
-            {
-                const QScopedValueRollback<bool> removing(m_removing, true);
-                LocList().Remove(D, false);
-            }
-            m_tree.Load();
-        }
+        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes)
+            LocList().Remove(D, false);
     }
     SetFormControls();
 }

@@ -38,7 +38,7 @@ protected:
     void done(int r) override;
 
 private:
-    void LocList_Changed();
+    void LocList_Changed(qint32 ID, qint32 Action);
     void addFromCarrier(const QAction* carrier);
     void choose();
     QAction* action(const QString& name, const QString& caption);
@@ -56,5 +56,4 @@ private:
     QToolButton *btnEdit = nullptr, *btnRemove = nullptr, *btnFindPrev = nullptr, *btnFindNext = nullptr;
     qint32 m_result = 0;
     bool m_modeFlag = true;   // false while picking and not cancelled
-    bool m_removing = false;  // a subtree removal raises Changed for each place: the tree reloads once after it
 };

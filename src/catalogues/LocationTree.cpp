@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 constexpr int KeyRole = Qt::UserRole;
 constexpr int LevelRole = Qt::UserRole + 1;
@@ -90,10 +92,17 @@ QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& k
 
 void LocationTree::removeNode(const QString& key)
 {
-    QTreeWidgetItem* item = m_nodes.take(key);
+    QTreeWidgetItem* item = m_nodes.value(key);
     if (!item)
         return;
-    m_order.removeOne(item);
+    // The node takes its children with it: none of them may stay behind in the lookups.
+    const std::function<void(QTreeWidgetItem*)> forget = [this, &forget](QTreeWidgetItem* node) {
+        for (int i = 0; i < node->childCount(); ++i)
+            forget(node->child(i));
+        m_nodes.remove(Key(node));
+        m_order.removeOne(node);
+    };
+    forget(item);
     delete item;
 }
 

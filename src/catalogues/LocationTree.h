@@ -24,6 +24,7 @@ public:
     void select(QTreeWidgetItem* item);
     // Adds a node under parent (top level when null), placed among its sorted siblings.
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level);
+    // Removes a node with its whole subtree.
     void removeNode(const QString& key);
 
     static QString Key(QTreeWidgetItem* item);

@@ -8,8 +8,8 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <sqlite3.h>
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;

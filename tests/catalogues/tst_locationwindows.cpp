@@ -152,6 +152,26 @@ private slots:
         QCOMPARE(LocList().ListCount(), 6);
     }
 
+    // Each removed place takes only its own node away; a parent removed before its children (another
+    // station's notices come in any order) leaves no node of theirs behind.
+    void removalsFollowNodeByNode()
+    {
+        LocationPicker dlg;
+        QTreeWidget* tree = dlg.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+        QVERIFY(tree);
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID41")));
+        LocList().Remove(5, true);
+        for (const char* gone : {"ID5", "ID12", "ID40", "ID41"})
+            QVERIFY(!dlg.tree().node(QString::fromLatin1(gone)));
+        QCOMPARE(dlg.tree().order().size(), LocList().ListCount());
+        QVERIFY(dlg.tree().node(QStringLiteral("ID6")));
+
+        dlg.tree().removeNode(QStringLiteral("ID6"));
+        QVERIFY(!dlg.tree().node(QStringLiteral("ID13")));
+        QCOMPARE(dlg.tree().order().size(), 2);
+        QCOMPARE(tree->topLevelItemCount(), 2);
+    }
+
     void addingCancelledLeavesNothing()
     {
         LocationPicker dlg;
