@@ -1,7 +1,8 @@
 // Removing a country with 5,020 places below it from a database of 100,000 estates and 100,000
 // requests, as the location window does it (the use count, the removal, one tree reload), and a
-// received removal of a second such country that 10,000 estates and requests point into. Budget:
-// under 5 s each. The raw deletion of the same rows is printed for comparison.
+// received removal of a second such country that 10,000 estates and requests point into, with the
+// location window open. Budget: under 5 s each. The raw deletion of the same rows is printed for
+// comparison.
 
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
@@ -112,7 +113,11 @@ int main(int argc, char** argv)
     LocationPicker picker;
     picker.tree().select(picker.tree().node(QStringLiteral("ID") + QString::number(removed)));
     const double window = Millis([&] { picker.DeleteLocation(); });
-    const double sync = Millis([&] { LocList().Remove(received, true); });
+    // The open window reloads its tree once the event loop comes back: that is part of the wait.
+    const double sync = Millis([&] {
+        LocList().Remove(received, true);
+        QCoreApplication::processEvents();
+    });
 
     Report("raw delete of 5,021 location rows", raw, 5000);
     Report("location window: country of 5,020 places", window, 5000);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -245,14 +246,24 @@ void LocationPicker::EnterPickMode(qint32 ID)
     SetFormControls();
 }
 
-void LocationPicker::LocList_Changed(qint32 ID, qint32 Action)
+void LocationPicker::LocList_Changed(qint32 /*ID*/, qint32 Action)
 {
-    // A removed country raises this for each of its thousands of places: each takes only its own
-    // node away, where a full reload each time froze the window for minutes.
-    if (Action == 3)
-        m_tree.removeNode(QStringLiteral("ID") + QString::number(ID));
-    else
-        m_tree.Load();
+    // A removed country raises this for each of its thousands of places, and each reload of the whole
+    // tree takes a moment: the removals share one reload, run when the event loop comes back.
+    if (Action == 3) {
+        if (!m_reloadPending) {
+            m_reloadPending = true;
+            QTimer::singleShot(0, this, [this] {
+                if (!m_reloadPending)
+                    return;
+                m_reloadPending = false;
+                m_tree.Load();
+                SetFormControls();
+            });
+        }
+        return;
+    }
+    m_tree.Load();
     SetFormControls();
 }
 
@@ -390,8 +401,12 @@ void LocationPicker::DeleteLocation()
             lines << QStringLiteral("Μαζί με ") + noun + QStringLiteral(" θα διαγραφούν και όλες οι υποπεριοχές ")
                          + (level == 1 ? QStringLiteral("του.") : QStringLiteral("της."));
         lines << QStringLiteral("Θέλετε να συνεχίσετε;");
-        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes)
+        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes) {
             LocList().Remove(D, false);
+            // The window shows its own removal at once; the reload the removal queued is then spent.
+            m_reloadPending = false;
+            m_tree.Load();
+        }
     }
     SetFormControls();
 }

@@ -56,4 +56,5 @@ private:
     QToolButton *btnEdit = nullptr, *btnRemove = nullptr, *btnFindPrev = nullptr, *btnFindNext = nullptr;
     qint32 m_result = 0;
     bool m_modeFlag = true;   // false while picking and not cancelled
+    bool m_reloadPending = false;   // removals reload the tree once, when the event loop comes back
 };

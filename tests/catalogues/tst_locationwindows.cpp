@@ -152,15 +152,20 @@ private slots:
         QCOMPARE(LocList().ListCount(), 6);
     }
 
-    // Each removed place takes only its own node away; a parent removed before its children (another
-    // station's notices come in any order) leaves no node of theirs behind.
-    void removalsFollowNodeByNode()
+    // A received removal of a whole subtree reloads the open window once, when the event loop comes
+    // back; a node removed by hand takes its children out of the lookups too.
+    void removalsReloadTheTreeOnce()
     {
         LocationPicker dlg;
         QTreeWidget* tree = dlg.findChild<QTreeWidget*>(QStringLiteral("Tree"));
         QVERIFY(tree);
-        dlg.tree().select(dlg.tree().node(QStringLiteral("ID41")));
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID2")));
+        int reloads = 0;
+        connect(tree, &QTreeWidget::currentItemChanged, this, [&reloads](QTreeWidgetItem* now) { reloads += now ? 1 : 0; });
         LocList().Remove(5, true);
+        QTRY_VERIFY(!dlg.tree().node(QStringLiteral("ID5")));
+        QCOMPARE(reloads, 1);
+        disconnect(tree, nullptr, this, nullptr);
         for (const char* gone : {"ID5", "ID12", "ID40", "ID41"})
             QVERIFY(!dlg.tree().node(QString::fromLatin1(gone)));
         QCOMPARE(dlg.tree().order().size(), LocList().ListCount());
