@@ -4,6 +4,7 @@
 #include "core/DialogInput.h"
 #include "core/Icons.h"
 #include "core/ElementStrings.h"
+#include "core/LangTaggedText.h"
 #include "platform/MsgBox.h"
 #include "platform/AppServices.h"
 
@@ -119,6 +120,10 @@ void ItemEditor::cmdOK_Click()
             MsgBox(QStringLiteral("Πρέπει να πληκτρολογήσετε μια τιμή για το πεδίο."), MsgIcon::Warning);
             return;
         }
+        if (!IsTaggableText(text)) {
+            MsgBox(UntaggableTextMessage(), MsgIcon::Warning, MsgButtons::Ok, windowTitle());
+            return;
+        }
         m_result = MakeXMLElement(QStringLiteral("GR"), text);
         done(Accepted);
         return;
@@ -130,6 +135,11 @@ void ItemEditor::cmdOK_Click()
             MsgBox(QStringLiteral("Δεν έχετε πληκτρολογήσει τιμή για την γλώσσα \"") + m_flags.at(i)->toolTip()
                        + QStringLiteral("\"."),
                    MsgIcon::Warning, MsgButtons::Ok, windowTitle());
+            m_boxes.at(i)->setFocus();
+            return;
+        }
+        if (!IsTaggableText(text)) {
+            MsgBox(UntaggableTextMessage(), MsgIcon::Warning, MsgButtons::Ok, windowTitle());
             m_boxes.at(i)->setFocus();
             return;
         }

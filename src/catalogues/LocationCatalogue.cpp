@@ -10,11 +10,22 @@
 #include "core/LanJournal.h"
 #include "core/ReceivedRecords.h"
 #include "platform/MsgBox.h"
+#include "widgets/Progress.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
 const QString Separator = QStringLiteral(" \u203A ");
+
+// A list of values as one bound parameter, which json_each() turns back into rows inside a statement.
+QString asJson(const QJsonArray& values)
+{
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
 }
 
 LocationItem::LocationItem() : UID(NewUID()) {}
@@ -123,6 +134,11 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
 
 QList<qint32> LocationCatalogue::Subtree(qint32 ID) const
 {
+    // The children of every location, found in one pass: a country holds thousands of places.
+    QHash<qint32, QList<qint32>> children;
+    for (const auto& item : m_items)
+        if (item->ID != item->parentID)
+            children[item->parentID] << item->ID;
     QList<qint32> order;
     QSet<qint32> seen;
     // Depth first, children before their parent; the children are taken before any is removed.
@@ -130,11 +146,7 @@ QList<qint32> LocationCatalogue::Subtree(qint32 ID) const
         if (seen.contains(id))
             return;
         seen.insert(id);
-        QList<qint32> children;
-        for (const auto& item : m_items)
-            if (item->parentID == id && item->ID != id)
-                children << item->ID;
-        for (qint32 child : children)
+        for (qint32 child : children.value(id))
             visit(child);
         order << id;
     };
@@ -146,71 +158,114 @@ void LocationCatalogue::Remove(qint32 ID, bool SyncMode)
 {
     if (ID < 1)
         return;
+    const QList<qint32> subtree = Subtree(ID);
+    // A removal the user started shows its steps; one inside another job's transaction (a received
+    // deletion) must not open a window, which yields to the event loop.
+    const bool showProgress = !SyncMode && dbMain->TransactionDepth() == 0;
+    int steps = 4;
+    if (showProgress)
+        ShowProgress(QStringLiteral("Διαγραφή Τοποθεσίας"), QStringLiteral("Παρακαλώ περιμένετε ..."), steps, true);
+    const auto closeProgress = qScopeGuard([showProgress] {
+        if (showProgress)
+            CloseProgress();
+    });
     // The one transaction covers the user file's removal queues too: they never announce a
     // removal that did not happen.
     Transaction trMain(*dbMain);
     reloadOnRollback();
-    for (qint32 id : Subtree(ID))
-        removeOne(id, SyncMode);
+    removeSubtree(subtree, SyncMode, showProgress);
     trMain.Commit();
 }
 
-void LocationCatalogue::removeOne(qint32 ID, bool SyncMode)
+// The whole subtree in a handful of statements: a statement per place and table took minutes on a
+// country with thousands of places and a database of 100,000 estates and requests.
+void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMode, bool showProgress)
 {
-    auto estates = dbMain->OpenRecordset(
-        QStringLiteral("SELECT estates.est_id, est_advertise.adv_postaction FROM estates "
-                       "LEFT JOIN est_advertise ON estates.est_id = est_advertise.est_id WHERE estates.est_location=?"),
-        {ID});
-    for (; !estates->isEOF(); estates->MoveNext()) {
-        const qint32 estID = qint32(NullToZero(estates->Fields(0)));
-        dbMain->Execute(QStringLiteral("UPDATE estates SET est_location=0, last_update=? WHERE est_id=?"),
-                        {GetTimeStamp(), estID});
-        const QVariant post = estates->Fields(1);
-        if (!IsNull(post)) {
-            const qint64 p = NullToZero(post);
-            dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=? WHERE est_id=?"), {p == 4 ? 2 : p, estID});
-        }
-        NotifyChange(ObjectKind::Estate, estID, ChangeAction::Changed);
-        LogLanChange(estID, ObjectKind::Estate, ChangeAction::Changed);
-    }
+    QJsonArray idArray;
+    for (qint32 id : subtree)
+        idArray.append(id);
+    const QString ids = asJson(idArray);
+    const QString inSubtree = QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    const auto step = [showProgress](int value) {
+        if (showProgress)
+            ShowProgressStep(value);
+    };
+    const auto idsOf = [](Database& db, const QString& sql, const QVariantList& params) {
+        QList<qint32> found;
+        for (auto rs = db.OpenRecordset(sql, params); !rs->isEOF(); rs->MoveNext())
+            found << qint32(NullToZero(rs->Fields(0)));
+        return found;
+    };
 
-    auto requests = dbMain->OpenRecordset(
-        QStringLiteral("SELECT requests.req_id, requests.req_location1, requests.req_location2, requests.req_location3, "
-                       "req_advertise.adv_postaction FROM requests "
-                       "LEFT JOIN req_advertise ON requests.req_id = req_advertise.req_id "
-                       "WHERE requests.req_location1=? OR requests.req_location2=? OR requests.req_location3=?"),
-        {ID, ID, ID});
-    for (; !requests->isEOF(); requests->MoveNext()) {
-        const qint32 reqID = qint32(NullToZero(requests->Fields(0)));
-        static const QString slotUpdates[] = {
-            QStringLiteral("UPDATE requests SET req_location1=0, last_update=? WHERE req_id=?"),
-            QStringLiteral("UPDATE requests SET req_location2=0, last_update=? WHERE req_id=?"),
-            QStringLiteral("UPDATE requests SET req_location3=0, last_update=? WHERE req_id=?")};
-        for (int slot = 0; slot < 3; ++slot)
-            if (NullToZero(requests->Fields(1 + slot)) == ID)
-                dbMain->Execute(slotUpdates[slot], {GetTimeStamp(), reqID});
-        const QVariant post = requests->Fields(4);
-        if (!IsNull(post)) {
-            const qint64 p = NullToZero(post);
-            dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=? WHERE req_id=?"), {p == 4 ? 2 : p, reqID});
+    // Estates and requests keep the location 0 (none); their published advertisements are posted again.
+    const QString estatesInSubtree = QStringLiteral("SELECT est_id FROM estates WHERE est_location") + inSubtree;
+    const QList<qint32> estates = idsOf(*dbMain, estatesInSubtree, {ids});
+    if (!estates.isEmpty()) {
+        dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=2 WHERE adv_postaction=4 AND est_id IN (")
+                            + estatesInSubtree + QLatin1Char(')'),
+                        {ids});
+        dbMain->Execute(QStringLiteral("UPDATE estates SET est_location=0, last_update=? WHERE est_location") + inSubtree,
+                        {GetTimeStamp(), ids});
+        for (qint32 estID : estates) {
+            NotifyChange(ObjectKind::Estate, estID, ChangeAction::Changed);
+            LogLanChange(estID, ObjectKind::Estate, ChangeAction::Changed);
         }
-        NotifyChange(ObjectKind::Request, reqID, ChangeAction::Changed);
-        LogLanChange(reqID, ObjectKind::Request, ChangeAction::Changed);
     }
+    step(1);
 
-    const LocItemPtr item = List(keyOf(ID));
-    LogLanChange(ID, ObjectKind::Location, ChangeAction::Deleted);
-    dbMain->Execute(QStringLiteral("DELETE FROM locations WHERE loc_id=?"), {ID});
-    if (item->PostAction != 1)
-        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"),
-                        {ID, int(item->LocType) + 1});
-    if (!SyncMode && HasWorkgroup)
+    const QString requestsInSubtree = QStringLiteral("SELECT req_id FROM requests WHERE req_location1") + inSubtree
+                                      + QStringLiteral(" OR req_location2") + inSubtree
+                                      + QStringLiteral(" OR req_location3") + inSubtree;
+    const QList<qint32> requests = idsOf(*dbMain, requestsInSubtree, {ids, ids, ids});
+    if (!requests.isEmpty()) {
+        dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=2 WHERE adv_postaction=4 AND req_id IN (")
+                            + requestsInSubtree + QLatin1Char(')'),
+                        {ids, ids, ids});
+        const qint64 stamp = GetTimeStamp();
+        for (int slot = 1; slot <= 3; ++slot)
+            dbMain->Execute(QStringLiteral("UPDATE requests SET req_location%1=0, last_update=? WHERE req_location%1").arg(slot)
+                                + inSubtree,
+                            {stamp, ids});
+        for (qint32 reqID : requests) {
+            NotifyChange(ObjectKind::Request, reqID, ChangeAction::Changed);
+            LogLanChange(reqID, ObjectKind::Request, ChangeAction::Changed);
+        }
+    }
+    step(2);
+
+    // The journal reads each location's uid, so it is written while the rows still exist.
+    for (qint32 id : subtree)
+        LogLanChange(id, ObjectKind::Location, ChangeAction::Deleted);
+    dbMain->Execute(QStringLiteral("DELETE FROM locations WHERE loc_id") + inSubtree, {ids});
+    step(3);
+
+    // A location that may be on the web site (not new) is removed there by its level's table; the
+    // partners hear of the deletion unless it came from them.
+    QJsonArray published, partners;
+    const bool tellPartners = !SyncMode && HasWorkgroup;
+    const qint64 stamp = GetTimeStamp();
+    for (qint32 id : subtree) {
+        const LocItemPtr item = List(keyOf(id));
+        if (item->PostAction != 1)
+            published.append(QJsonArray{id, int(item->LocType) + 1});
+        if (tellPartners)
+            partners.append(QJsonArray{item->UID, id, item->LocName()});
+    }
+    if (!published.isEmpty())
+        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) "
+                                       "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?)"),
+                        {asJson(published)});
+    if (!partners.isEmpty())
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {item->UID, ID, item->LocName(), int(ObjectKind::Location), GetTimeStamp()});
-    uncache(ID);
-    raiseChanged(ID, 3);
-    NotifyChange(ObjectKind::Location, ID, ChangeAction::Deleted);
+                                       "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
+                                       "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"),
+                        {int(ObjectKind::Location), stamp, asJson(partners)});
+    for (qint32 id : subtree) {
+        uncache(id);
+        raiseChanged(id, 3);
+        NotifyChange(ObjectKind::Location, id, ChangeAction::Deleted);
+    }
+    step(4);
 }
 
 void LocationCatalogue::RemoteUpdate(qint32 ID, qint32& Action)

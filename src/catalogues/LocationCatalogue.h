@@ -67,7 +67,7 @@ private:
     LocItemPtr levelItem(qint32 ID, int k) const;
     QString levelName(qint32 ID, int k) const;
     QString levelID(qint32 ID, int k) const;
-    void removeOne(qint32 ID, bool SyncMode);
+    void removeSubtree(const QList<qint32>& subtree, bool SyncMode, bool showProgress);
     // Applies one received record; returns why it is refused, empty when it was applied or is older.
     QString applyReceived(const QString& objUID, const QString& objData);
     void raiseChanged(qint32 ID, qint32 Action);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -388,8 +389,9 @@ void LocationPicker::DeleteLocation()
             lines << QStringLiteral("Μαζί με ") + noun + QStringLiteral(" θα διαγραφούν και όλες οι υποπεριοχές ")
                          + (level == 1 ? QStringLiteral("του.") : QStringLiteral("της."));
         lines << QStringLiteral("Θέλετε να συνεχίσετε;");
-        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes)
+        if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes) {
             LocList().Remove(D, false);
+        }
     }
     SetFormControls();
 }

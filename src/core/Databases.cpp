@@ -4,10 +4,13 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
@@ -41,14 +44,20 @@ void OpenAppointmentsDatabase()
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
+    // The message names the file that failed: a damaged user file is not the main file.
+    QString file = QStringLiteral("Orvalis.MDB");
     try {
-        OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")));
-    } catch (const DatabaseError&) {
-        MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + inFolder(folder, QStringLiteral("Orvalis.MDB"))
-                   + QStringLiteral(".\nΤο πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
-                                    "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
-                                    "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
-               MsgIcon::Critical);
+        OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")), &file);
+    } catch (const DatabaseError& e) {
+        const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
+        // A missing file points at the settings; a file that is there but unusable says why.
+        if ((e.code() & 0xff) == SQLITE_CANTOPEN)
+            MsgBox(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
+                                          "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
+                                          "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
+                   MsgIcon::Critical);
+        else
+            MsgBox(first + DescribeForUser(e), MsgIcon::Critical);
         DBUnavailable = true;
         return false;
     }
@@ -56,16 +65,45 @@ bool OpenDatabases()
     return true;
 }
 
-void OpenDatabasePair(const QString& mainPath, const QString& userPath)
+void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString* failedPath)
 {
     CloseDatabases();
+    if (failedPath)
+        *failedPath = mainPath;
     dbMain = Database::Open(mainPath);
+    if (failedPath)
+        *failedPath = userPath;
     try {
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
     } catch (...) {
         dbMain.reset();
         throw;
     }
+    if (failedPath)
+        failedPath->clear();
+}
+
+bool IsDatabaseFolderWritable()
+{
+    const QString folder = DatabaseFolder();
+    // The engine writes its journal beside the file, so the folder must take new files too.
+    if (!QFileInfo(folder).isWritable())
+        return false;
+    for (Database* db : {dbMain.get(), dbUser.get()})
+        if (db && (sqlite3_db_readonly(db->handle(), db->Schema().toUtf8().constData()) == 1 || !QFileInfo(db->Path()).isWritable()))
+            return false;
+    return true;
+}
+
+void ReportReadOnlyDatabaseFolder()
+{
+    if (IsDatabaseFolderWritable())
+        return;
+    MsgBox(QStringLiteral("Ο κατάλογος της βάσης δεδομένων \"") + DatabaseFolder()
+               + QStringLiteral("\" δεν επιτρέπει την εγγραφή: τα στοιχεία μπορούν να διαβαστούν, αλλά καμία αλλαγή "
+                                "δεν θα αποθηκευτεί.\n")
+               + DatabaseErrorText(SQLITE_READONLY),
+           MsgIcon::Warning);
 }
 
 void CloseDatabases()

@@ -19,7 +19,12 @@ void OpenAppointmentsDatabase();   // failure: message, then the program ends
 bool OpenDatabases();              // sets DBUnavailable
 // Opens the main file and attaches the user file to it as dbMain and dbUser; raises on failure,
 // leaving both closed.
-void OpenDatabasePair(const QString& mainPath, const QString& userPath);
+// failedPath, when given, names the file that could not be opened.
+void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString* failedPath = nullptr);
+// The database folder and both files take writes; a read-only share reads but saves nothing.
+bool IsDatabaseFolderWritable();
+// Start-up tells the user once when the database folder does not allow writing.
+void ReportReadOnlyDatabaseFolder();
 void CloseDatabases();
 void UpgradeDatabase();            // may end the program (a restart is needed after step 3)
 

@@ -14,3 +14,14 @@ QString SetLangTaggedText(const QString& value, const QString& code, const QStri
         result += MakeXMLElement(code, text);
     return result;
 }
+
+bool IsTaggableText(const QString& text)
+{
+    return !text.contains(u'<') && !text.contains(u'>');
+}
+
+QString UntaggableTextMessage()
+{
+    return QStringLiteral("Το όνομα δεν μπορεί να περιέχει τους χαρακτήρες \"<\" και \">\".\n"
+                          "Παρακαλώ διορθώστε το όνομα.");
+}

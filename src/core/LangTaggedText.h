@@ -10,3 +10,9 @@ QString GetLangTaggedText(const QString& value, const QString& code = QStringLit
 // The value with the text of one language replaced: every copy of its current element goes and the
 // new one is appended at the end, unless the new text is empty, which removes the language.
 QString SetLangTaggedText(const QString& value, const QString& code, const QString& text);
+
+// Whether a name can be stored in the tagged form: "<" and ">" would open or close elements of their
+// own, so partners and the web site would read another name, or none.
+bool IsTaggableText(const QString& text);
+// The message that refuses a name holding either character.
+QString UntaggableTextMessage();

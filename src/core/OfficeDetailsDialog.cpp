@@ -2,6 +2,7 @@
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
 #include "core/Databases.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QFormLayout>
@@ -34,7 +35,7 @@ const InfoField fields[7] = {
 
 void showDatabaseError(const DatabaseError& e)
 {
-    MsgBox(QStringLiteral("Τα στοιχεία του γραφείου δεν ήταν δυνατό να διαβαστούν ή να αποθηκευτούν.\n") + e.message(),
+    MsgBox(QStringLiteral("Τα στοιχεία του γραφείου δεν ήταν δυνατό να διαβαστούν ή να αποθηκευτούν.\n") + DescribeForUser(e),
            MsgIcon::Critical);
 }
 
@@ -52,6 +53,8 @@ OfficeDetailsDialog::OfficeDetailsDialog(QWidget* parent)
         fldText[i] = new QLineEdit(frame);
         fldText[i]->setObjectName(QStringLiteral("fldText(%1)").arg(i));
         LimitTyping(fldText[i], fields[i].maxLength);
+        // The dialog keeps its size fixed: the boxes ask for room for a whole name, address or e-mail.
+        fldText[i]->setMinimumWidth(fldText[i]->fontMetrics().averageCharWidth() * 40);
         form->addRow(new QLabel(QString::fromUtf8(fields[i].label), frame), fldText[i]);
     }
 

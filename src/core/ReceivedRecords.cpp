@@ -1,6 +1,7 @@
 #include "core/ReceivedRecords.h"
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <stdexcept>
@@ -26,7 +27,7 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
         trMain.Commit();
     } catch (const DatabaseError& e) {
-        ReportReceivedFailure(what, source, objUID, e.code(), e.message());
+        ReportReceivedFailure(what, source, objUID, e.code(), DescribeForUser(e));
         return;
     } catch (const std::exception& e) {
         ReportReceivedFailure(what, source, objUID, 0, QString::fromLocal8Bit(e.what()));

@@ -47,8 +47,10 @@ void Main()
     // change poller tells program runs apart by their token, not by it.
     LocalIP = GetLocalIPAddress();
     OpenAppointmentsDatabase();
-    if (OpenDatabases())
+    if (OpenDatabases()) {
+        ReportReadOnlyDatabaseFolder();
         UpgradeDatabase();
+    }
 
     if (OfficeConnectionOffered()) {
         const MsgResult answer =

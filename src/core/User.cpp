@@ -2,6 +2,8 @@
 #include "core/AppState.h"
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
+#include "core/WindowHelpers.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
 
@@ -31,7 +33,7 @@ bool rightAt(const QString& rights, int position)
 // no one is let in unchecked; the user may try again.
 bool retryAfterReadError(const DatabaseError& e)
 {
-    return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + e.message(),
+    return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + DescribeForUser(e),
                   MsgIcon::Critical, MsgButtons::RetryCancel)
         == MsgResult::Retry;
 }

@@ -2,6 +2,7 @@
 #include "core/DialogInput.h"
 #include "core/User.h"
 #include "core/Databases.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QCheckBox>
@@ -106,7 +107,7 @@ UserEditor::UserEditor(qint32 id, QWidget* parent)
             saved = SaveUser();
         } catch (const DatabaseError& e) {
             // Another station may hold the lock: the dialog stays open for another OK.
-            MsgBox(QStringLiteral("Τα στοιχεία του χρήστη δεν αποθηκεύτηκαν.\n") + e.message(), MsgIcon::Critical);
+            MsgBox(QStringLiteral("Τα στοιχεία του χρήστη δεν αποθηκεύτηκαν.\n") + DescribeForUser(e), MsgIcon::Critical);
         }
         if (saved)
             accept();

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/LangTaggedText.h"
 #include "core/LanJournal.h"
 #include "core/WindowHelpers.h"
 #include "core/SystemHelpers.h"
@@ -13,6 +14,7 @@
 #include "platform/AppServices.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
 
@@ -31,6 +33,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <tuple>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,6 +105,29 @@ QString trimFolder(const QString& text)
     if (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     return folder;
+}
+
+// The folder a setting means: an empty database folder is the program folder, and a trailing
+// separator names the same folder as none.
+QString meantFolder(const QString& folder, const QString& whenEmpty)
+{
+    const QString trimmed = trimFolder(folder);
+    return trimmed.isEmpty() ? trimFolder(whenEmpty) : trimmed;
+}
+
+// A port is a whole number from 0 to 65535; an empty box means 0. Pasted text reaches a numeric
+// box unfiltered, so the text itself is checked, never what a lenient conversion makes of it.
+std::optional<int> portNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    if (t.size() > 5 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int port = t.toInt();
+    if (port > 65535)
+        return std::nullopt;
+    return port;
 }
 
 template <typename F>
@@ -373,6 +401,22 @@ bool OptionsDialog::ApplyOptions()
         {txtWebPassword, txtWebPassword->text().trimmed()}, {txtProxy, txtProxy->text().trimmed()},
         {txtDBFolder, trimFolder(txtDBFolder->text())},   {txtLanDBFolder, trimFolder(txtLanDBFolder->text())},
         {txtCustomLanguage, txtCustomLanguage->text()}};
+    if (chkLanguage[8]->isChecked() && !IsTaggableText(txtCustomLanguage->text())) {
+        MsgBox(UntaggableTextMessage(), MsgIcon::Warning, MsgButtons::Ok, kCaption);
+        TabStrip->setCurrentIndex(3);
+        txtCustomLanguage->setFocus();
+        return false;
+    }
+    for (NumericBox* box : {nmWebPort, nmProxyPort}) {
+        if (!portNumber(box->text())) {
+            MsgBox(u"Η θύρα επικοινωνίας πρέπει να είναι ακέραιος αριθμός από 0 έως 65535."_s, MsgIcon::Warning,
+                   MsgButtons::Ok, kCaption);
+            TabStrip->setCurrentIndex(0);
+            box->setFocus();
+            box->selectAll();
+            return false;
+        }
+    }
     for (const auto& [box, text] : texts) {
         if (!ToCodePage1253(text)) {
             MsgBox(u"Το κείμενο \"%1\" περιέχει χαρακτήρες που δεν μπορούν να αποθηκευτούν στις ρυθμίσεις του προγράμματος."_s
@@ -384,12 +428,12 @@ bool OptionsDialog::ApplyOptions()
     }
 
     WebServer = txtWebServer->text().trimmed();
-    WebPort = nmWebPort->Number().toInt();
+    WebPort = *portNumber(nmWebPort->text());
     WebUserName = txtWebUserName->text().trimmed();
     WebPassword = txtWebPassword->text().trimmed();
     UseProxy = chkProxy->isChecked() ? 1 : 0;
     Proxy = txtProxy->text().trimmed();
-    ProxyPort = nmProxyPort->Number().toInt();
+    ProxyPort = *portNumber(nmProxyPort->text());
 
     txtDBFolder->setText(trimFolder(txtDBFolder->text()));
     DBFolder = txtDBFolder->text();
@@ -437,7 +481,10 @@ void OptionsDialog::cmdOK_Click()
     SaveLanguages();
     ShowNameDays();
     ApplyGridLines();
-    if (DBFolder != m_dbFolderAtLoad || LanDBFolder != m_lanFolderAtLoad) {
+    // Only a folder that now means another place needs the restart: the program folder that an empty
+    // setting stands for, or a trailing separator, changes nothing.
+    if (meantFolder(DBFolder, AppFolder()) != meantFolder(m_dbFolderAtLoad, AppFolder())
+        || trimFolder(LanDBFolder) != trimFolder(m_lanFolderAtLoad)) {
         MsgBox(u"Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\n"
                "Πατήστε το κουμπί \"ΟΚ\" για να τερματιστεί η εφαρμογή."_s,
                MsgIcon::Information);
@@ -490,7 +537,7 @@ void OptionsDialog::cmdResetWeb_Click()
         dbUser->Execute(u"DELETE FROM removed_items"_s);
         t.Commit();
     } catch (const DatabaseError& e) {
-        MsgBox(e.message(), MsgIcon::Critical, MsgButtons::Ok, title);
+        MsgBox(DescribeForUser(e), MsgIcon::Critical, MsgButtons::Ok, title);
         return;
     }
     MsgBox(u"Η αρχικοποίηση της βάσης έγινε επιτυχώς."_s, MsgIcon::Information);

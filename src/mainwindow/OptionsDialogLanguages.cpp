@@ -13,6 +13,7 @@
 #include "types/TypeCatalogue.h"
 #include "widgets/Progress.h"
 #include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QApplication>
@@ -34,17 +35,17 @@ bool IsLanguageInstalled(const QString& code)
     return LangList().GetIndex(code) > 0;
 }
 
-// Removes the element of one language, with the content it has, from a stored text. Every row is
-// written back, also where nothing was removed.
+// Removes the element of one language, with the content it has, from a stored text: every copy of
+// the first such element goes, and a text left empty becomes Null. One statement for the whole
+// table: an office has an advertisement text for each of its estates.
 void purgeColumn(const QString& table, const QString& column, const QString& code)
 {
-    const auto rs = dbMain->OpenRecordset(u"SELECT rowid, %1 FROM %2"_s.arg(column, table));
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const QString text = NullToEmpty(rs->Fields(column)).toString();
-        const QString purged = QString(text).remove(MakeXMLElement(code, GetXMLValue(text, code, 1)));
-        dbMain->Execute(u"UPDATE %1 SET %2=? WHERE rowid=?"_s.arg(table, column),
-                        {EmptyToNull(purged), rs->Fields(0)});
-    }
+    const QString open = u"<%1>"_s.arg(code);
+    const QString close = u"</%1>"_s.arg(code);
+    dbMain->Execute(u"UPDATE %1 SET %2 = NULLIF(replace(%2, substr(%2, instr(%2, ?1), "
+                    "instr(%2, ?2) + length(?2) - instr(%2, ?1)), ''), '') "
+                    "WHERE instr(%2, ?1) > 0 AND instr(%2, ?2) >= instr(%2, ?1) + length(?1)"_s.arg(table, column),
+                    {open, close});
 }
 
 // Uninstalls a language with every text written in it, all or nothing.
@@ -211,7 +212,7 @@ void OptionsDialog::SaveLanguages()
         CloseProgress();
         QApplication::restoreOverrideCursor();
         LangList().InitLanguages();
-        MsgBox(e.message(), MsgIcon::Critical);
+        MsgBox(DescribeForUser(e), MsgIcon::Critical);
         return;
     }
     CloseProgress();

@@ -9,6 +9,7 @@
 #include "core/SwitchUserDialog.h"
 #include "core/LanJournal.h"
 #include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QCheckBox>
@@ -168,7 +169,7 @@ void OptionsDialog::chkUserDefault_Click()
             dbMain->Execute(u"UPDATE users SET user_default=TRUE WHERE user_id=?"_s, {idOf(selected)});
         t.Commit();
     } catch (const DatabaseError& e) {
-        MsgBox(e.message(), MsgIcon::Critical);
+        MsgBox(DescribeForUser(e), MsgIcon::Critical);
         LoadUsers();
         return;
     }
@@ -239,7 +240,7 @@ void OptionsDialog::cmdUserRemove_Click()
         dbMain->Execute(u"DELETE FROM users WHERE user_id=?"_s, {id});
         t.Commit();
     } catch (const DatabaseError& e) {
-        MsgBox(e.message(), MsgIcon::Critical);
+        MsgBox(DescribeForUser(e), MsgIcon::Critical);
         LoadUsers();
         return;
     }

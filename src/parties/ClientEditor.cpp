@@ -1,5 +1,6 @@
 #include "parties/ClientEditor.h"
 #include "parties/PartyRecord.h"
+#include "core/Icons.h"
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
 #include "parties/Client.h"
@@ -10,8 +11,10 @@
 #include "core/Settings.h"
 #include "widgets/GridLines.h"
 #include "platform/AppServices.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
+#include <QHash>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -125,6 +128,15 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     // those are there the tabs stand empty and their commands say why.
     tBar = new QToolBar;
     tBar->setObjectName(QStringLiteral("tBar"));
+    tBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The commands read in Greek, with the program's own pictures where it has one.
+    const auto commandText = [](const QString& verb) {
+        static const QHash<QString, QString> texts{{QStringLiteral("add"), QStringLiteral("Προσθήκη")},
+                                                   {QStringLiteral("edit"), QStringLiteral("Διόρθωση")},
+                                                   {QStringLiteral("del"), QStringLiteral("Διαγραφή")},
+                                                   {QStringLiteral("curr"), QStringLiteral("Νόμισμα")}};
+        return texts.value(verb);
+    };
     struct Tool { const char* key; const char* tag; QString tip; };
     const Tool tools[] = {
         {"est_add", "estates", QStringLiteral("Προσθήκη νέου ακινήτου")},
@@ -145,9 +157,11 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
         {nullptr, "history", {}},
     };
     for (const Tool& t : tools) {
-        QAction* a = t.key ? tBar->addAction(QString::fromLatin1(t.key).section(u'_', 1)) : tBar->addSeparator();
+        QAction* a = t.key ? tBar->addAction(commandText(QString::fromLatin1(t.key).section(u'_', 1))) : tBar->addSeparator();
         if (t.key) {
             a->setObjectName(QString::fromLatin1(t.key));
+            const QString verb = a->objectName().section(u'_', 1);
+            a->setIcon(AppIcon(verb == QLatin1String("del") ? QStringLiteral("remove") : verb));
             const QString subsystem = QString::fromLatin1(t.tag);
             a->setToolTip(t.tip + QStringLiteral(" — ") + PendingReason(subsystem));
             a->setEnabled(false);
@@ -273,7 +287,7 @@ qint32 ClientEditor::Edit(qint32 ID, bool ShowModal, const QString& tabKey)
         const auto* db = dynamic_cast<const DatabaseError*>(&e);
         MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά το άνοιγμα της καρτέλας πελάτη."),
                            QStringLiteral("Αρ. Σφάλματος: ") + QString::number(db ? db->code() : 0),
-                           QStringLiteral("Περιγραφή: ") + (db ? db->message() : QString::fromLocal8Bit(e.what())),
+                           QStringLiteral("Περιγραφή: ") + (db ? DescribeForUser(*db) : QString::fromLocal8Bit(e.what())),
                            QStringLiteral("Πηγή: ") + QStringLiteral("frmClient_Edit")}
                    .join(u'\n'),
                MsgIcon::Warning);

@@ -28,6 +28,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace PartyListWindow;
 
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
@@ -294,10 +296,17 @@ void ClientListWindow::ApplyColumnWidths()
     for (const QString& pair : layout.split(u',', Qt::SkipEmptyParts)) {
         const QString key = pair.section(u';', 0, 0);
         bool ok = false;
-        const int width = pair.section(u';', 1, 1).toInt(&ok);
-        for (int c = 0; ok && c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == key)
-                List->header()->resizeSection(c, width);
+        int width = pair.section(u';', 1, 1).toInt(&ok);
+        for (int c = 0; ok && c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() != key)
+                continue;
+            // A designed width never cuts its caption (with room for the sort arrow); a width the
+            // user stored is his.
+            if (ClientListLayout.isEmpty())
+                width = std::max(width, List->header()->fontMetrics().horizontalAdvance(
+                                            model->headerData(c, Qt::Horizontal).toString()) + 32);
+            List->header()->resizeSection(c, width);
+        }
     }
 }
 

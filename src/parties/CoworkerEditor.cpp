@@ -66,11 +66,18 @@ CoworkerEditor::CoworkerEditor(QWidget* parent) : PartyDialog(QStringLiteral("fr
     AddButtonRow(right, QStringLiteral("URL"), txtURL, cmdURL);
     AddButtonRow(right, QStringLiteral("Email"), txtEmail, cmdEmail);
     right->addRow(QString(), cmdNotes);
-    cols->addLayout(left);
+    // Wide enough for a whole name, address or web address at the packaged fonts.
+    const int wide = fontMetrics().averageCharWidth() * 26;
+    for (QWidget* w : std::initializer_list<QWidget*>{txtLName, cmbFName, cmbOccup, txtCompany, txtAFM, txtDOY, txtAddress,
+                                                      txtZip, txtCity, txtPhone0, txtPhone1, txtFAX, txtMobile})
+        w->setMinimumWidth(wide);
+    for (QLineEdit* w : {txtURL, txtEmail})
+        w->setMinimumWidth(wide * 3 / 2);
+    cols->addLayout(left, 1);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     cols->addWidget(divider);
-    cols->addLayout(right);
+    cols->addLayout(right, 1);
     TabStrip->addTab(data, QStringLiteral("Στοιχεία συνεργάτη"));
     auto* notesPage = new QWidget;
     notesPage->setObjectName(QStringLiteral("picTab1"));

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
 #include <QToolBar>
@@ -54,6 +55,11 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
 
     cList = new CoworkerList(this);
     cList->Initialize(List);
+    // Room for a whole name, company and the joined phones; the e-mail column takes the rest.
+    const int ch = List->fontMetrics().averageCharWidth();
+    const int chars[] = {40, 22, 26};
+    for (int c = 0; c < 3; ++c)
+        List->header()->resizeSection(c, ch * chars[c]);
     connect(cList, &CoworkerList::Changed, this, &CoworkerListWindow::UpdateCommands);
     connect(cList, &CoworkerList::LeftClick, this, &CoworkerListWindow::UpdateCommands);
     connect(cList, &CoworkerList::DblClick, this, &CoworkerListWindow::EditCoworker);

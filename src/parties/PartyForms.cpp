@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void OpenWebAddress(const QString& address)
 {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
@@ -98,7 +100,9 @@ void AddIntro(QBoxLayout* layout, const char* name, const QString& text)
 void AddButtonRow(QFormLayout* form, const QString& caption, QLineEdit* box, QPushButton* button)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(box);
+    row->addWidget(box, 1);
+    // The button holds one sign: kept to its size, it leaves the box the room for the address.
+    button->setFixedWidth(std::max(button->sizeHint().height(), button->fontMetrics().horizontalAdvance(button->text()) + 16));
     row->addWidget(button);
     form->addRow(Caption(caption), row);
 }

@@ -1,5 +1,7 @@
 #include "parties/PartyLinks.h"
 
+#include <QHash>
+
 PartyHooks& Hooks()
 {
     static PartyHooks hooks;
@@ -8,5 +10,13 @@ PartyHooks& Hooks()
 
 QString PendingReason(const QString& what)
 {
-    return QStringLiteral("Δεν είναι ακόμη διαθέσιμο: %1.").arg(what);
+    // The tip names the missing part in the user's language, never by its key.
+    static const QHash<QString, QString> names{
+        {QStringLiteral("estates"), QStringLiteral("Ακίνητα")},
+        {QStringLiteral("requests"), QStringLiteral("Ζητήσεις")},
+        {QStringLiteral("history"), QStringLiteral("Ιστορικό")},
+        {QStringLiteral("print preview"), QStringLiteral("Προεπισκόπηση εκτύπωσης")},
+        {QStringLiteral("labels"), QStringLiteral("Ετικέτες")},
+        {QStringLiteral("partner exchange"), QStringLiteral("Ανταλλαγή στοιχείων με συνεργάτες")}};
+    return QStringLiteral("Δεν είναι ακόμη διαθέσιμο: %1.").arg(names.value(what, what));
 }

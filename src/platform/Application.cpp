@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -20,7 +21,7 @@ void ShowUnexpectedError(const std::exception& error)
     QString description = QString::fromLocal8Bit(error.what());
     if (const auto* db = dynamic_cast<const DatabaseError*>(&error)) {
         number = db->code();
-        description = db->message();
+        description = DescribeForUser(*db);
     }
     MsgBox(QStringLiteral("Σφάλμα: ") + QString::number(number) + QLatin1Char('\n') + description, MsgIcon::Warning);
 }

@@ -23,7 +23,7 @@ public:
         box.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
         // The texts carry names typed by users and received from partners: markup in them is shown, never obeyed.
         box.setTextFormat(Qt::PlainText);
-        box.setText(r.text);
+        box.setText(ReflowMessageText(r.text));
         switch (r.icon) {
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
         case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -93,6 +93,23 @@ QtMessageService g_real;
 MessageService* g_service = &g_real;
 
 } // namespace
+
+QString ReflowMessageText(const QString& text)
+{
+    // Lines the old boxes broke by hand were about as long as their fixed width allowed.
+    constexpr int kCutLine = 50;
+    const QStringList lines = text.split(u'\n');
+    QString out = lines.first();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString previous = lines.at(i - 1).trimmed();
+        const QString next = lines.at(i).trimmed();
+        // A sentence goes on where the next line starts in small letters, also after an abbreviation's full stop.
+        const bool cut = previous.size() >= kCutLine && !next.isEmpty() && !next.startsWith(u'-') && !next.startsWith(u'•')
+                         && (!QStringLiteral(".:;?!»\"").contains(previous.back()) || next.front().isLower());
+        out += cut ? QStringLiteral(" ") + lines.at(i).trimmed() : QStringLiteral("\n") + lines.at(i);
+    }
+    return out;
+}
 
 QString AppTitle() { return titleStore(); }
 void SetAppTitle(const QString& title) { titleStore() = title; }

@@ -43,5 +43,11 @@ MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons b
                  const QString& title = {}, int defaultButton = 0);
 std::optional<QString> InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
 
+// The text as a box shows it: a line break that only cut a long sentence to the old fixed box width
+// becomes a blank, so the box wraps the paragraph by its own width; short lines, lines that end a
+// sentence (unless the next goes on in small letters) or a heading, blank lines and list items keep
+// their breaks.
+QString ReflowMessageText(const QString& text);
+
 // Installs a service (tests); nullptr restores the real one. Returns the previous one.
 MessageService* SetMessageService(MessageService* service);

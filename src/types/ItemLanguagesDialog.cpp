@@ -1,4 +1,5 @@
 #include "types/ItemLanguagesDialog.h"
+#include "core/LangTaggedText.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/DialogInput.h"
@@ -265,8 +266,10 @@ bool ItemLanguagesDialog::SaveRow()
 {
     if (m_editRow < 0 || !m_edited)
         return true;
-    if (!m_editTag.trimmed().isEmpty() && txtEdit->text().trimmed().isEmpty()) {
-        MsgBox(u"Δεν μπορείτε να αφήσετε αυτό το πεδίο κενό."_s, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
+    const bool blank = !m_editTag.trimmed().isEmpty() && txtEdit->text().trimmed().isEmpty();
+    if (blank || !IsTaggableText(txtEdit->text())) {
+        MsgBox(blank ? u"Δεν μπορείτε να αφήσετε αυτό το πεδίο κενό."_s : UntaggableTextMessage(), MsgIcon::Warning,
+               MsgButtons::Ok, windowTitle());
         m_busy = true;
         Grid->setCurrentCell(m_editRow, m_editColumn);
         m_busy = false;

@@ -3,6 +3,7 @@
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "core/ElementStrings.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "types/TypeServices.h"
 
@@ -355,7 +356,7 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QS
         report(0, QString::fromUtf8(e.what()));
         consume();
     } catch (const DatabaseError& e) {
-        report(e.code(), e.message());
+        report(e.code(), DescribeForUser(e));
     } catch (const std::exception& e) {
         report(0, QString::fromUtf8(e.what()));
     }

@@ -37,6 +37,14 @@ void UpdateProgress(int value, const QString& label)
         yieldNow();
 }
 
+void ShowProgressStep(int value)
+{
+    if (!window)
+        return;
+    window->Update(value, {});
+    window->repaint();
+}
+
 void CloseProgress()
 {
     if (!window)

@@ -1,6 +1,7 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/ItemEditor.h"
 #include "core/Databases.h"
+#include "core/LangTaggedText.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -93,6 +94,34 @@ private slots:
         dlg.box(1)->setText(QStringLiteral(" Sale "));
         dlg.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         QCOMPARE(dlg.Result(), QStringLiteral("<GR>Πώληση</GR><UK>Sale</UK>"));
+    }
+
+    // "<" or ">" in a name would break the tagged form that partners and the web site read.
+    void namesWithTagCharactersAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Greek only") << QStringList{} << 0 << QStringLiteral("Αντιπαροχή 'Α' <GR>x</GR>");
+        QTest::newRow("Greek of two") << QStringList{QStringLiteral("UK|Αγγλικά|0")} << 0 << QStringLiteral("Πώληση >");
+        QTest::newRow("second language") << QStringList{QStringLiteral("UK|Αγγλικά|0")} << 1 << QStringLiteral("<b>Sale");
+    }
+    void namesWithTagCharactersAreRefused()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        TestFolder folder;
+        install(languages);
+        ScriptedMessages msgs;
+        ItemEditor dlg;
+        dlg.Load(QStringLiteral("Προσθήκη διάθεσης"), QStringLiteral("<GR>Πώληση</GR><UK>Sale</UK>"), false, false);
+        dlg.box(box)->setText(text);
+        msgs.expect(MsgResult::Ok);
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        QCOMPARE(msgs.lastText(), UntaggableTextMessage());
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
     void cancelAndCloseBoxReturnEmpty()

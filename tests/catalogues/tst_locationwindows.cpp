@@ -152,6 +152,33 @@ private slots:
         QCOMPARE(LocList().ListCount(), 6);
     }
 
+    // A received removal of a whole subtree takes its nodes out of the open window in place, without
+    // rebuilding the tree (the selection stays); a node removed by hand takes its children out of the
+    // lookups too.
+    void removalsUpdateTheTreeInPlace()
+    {
+        LocationPicker dlg;
+        QTreeWidget* tree = dlg.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+        QVERIFY(tree);
+        dlg.tree().select(dlg.tree().node(QStringLiteral("ID2")));
+        int reloads = 0;
+        connect(tree, &QTreeWidget::currentItemChanged, this, [&reloads](QTreeWidgetItem* now) { reloads += now ? 1 : 0; });
+        LocList().Remove(5, true);
+        QTRY_VERIFY(!dlg.tree().node(QStringLiteral("ID5")));
+        QCOMPARE(reloads, 0);
+        QCOMPARE(LocationTree::Key(tree->currentItem()), QStringLiteral("ID2"));
+        disconnect(tree, nullptr, this, nullptr);
+        for (const char* gone : {"ID5", "ID12", "ID40", "ID41"})
+            QVERIFY(!dlg.tree().node(QString::fromLatin1(gone)));
+        QCOMPARE(dlg.tree().order().size(), LocList().ListCount());
+        QVERIFY(dlg.tree().node(QStringLiteral("ID6")));
+
+        dlg.tree().removeNode(QStringLiteral("ID6"));
+        QVERIFY(!dlg.tree().node(QStringLiteral("ID13")));
+        QCOMPARE(dlg.tree().order().size(), 2);
+        QCOMPARE(tree->topLevelItemCount(), 2);
+    }
+
     void addingCancelledLeavesNothing()
     {
         LocationPicker dlg;

@@ -3,6 +3,8 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/SystemHelpers.h"
+#include "widgets/Progress.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -185,6 +187,51 @@ private slots:
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed WHERE item_type=13")).toInt(), 3);
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT item_desc FROM sync_removed WHERE item_id=12")).toString(),
                  QStringLiteral("Αθήνα"));
+    }
+
+    // A country with many places goes in a handful of statements over the whole subtree: what is
+    // left per place is its change notice, and per estate its own.
+    void aBigSubtreeGoesSetWise()
+    {
+        QList<qint32> areas;
+        const auto add = [](qint32 parent, int level, int n) {
+            dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
+                                           "VALUES (?, ?, ?, ?, 4)"),
+                            {NewUID(), QStringLiteral("<GR>Τόπος %1</GR>").arg(n), parent, level});
+            return qint32(dbMain->LastInsertId());
+        };
+        Transaction building(*dbMain);
+        const qint32 land = add(0, 0, 0);
+        int places = 1, n = 0;
+        for (int r = 0; r < 3; ++r) {
+            const qint32 region = add(land, 1, ++n);
+            for (int c = 0; c < 10; ++c) {
+                const qint32 city = add(region, 2, ++n);
+                for (int a = 0; a < 5; ++a)
+                    areas << add(city, 3, ++n);
+                places += 6;
+            }
+            ++places;
+        }
+        for (int e = 0; e < 20; ++e)
+            dbMain->Execute(QStringLiteral("INSERT INTO estates (est_location) VALUES (?)"), {areas.at(e * 7)});
+        dbMain->Execute(QStringLiteral("INSERT INTO requests (req_location2) VALUES (?)"), {areas.last()});
+        building.Commit();
+        LocList().LoadLocations();
+        const int before = LocList().ListCount();
+
+        // The user file is attached to the main connection, so one count covers both files.
+        const qint64 statements = dbMain->StatementCount();
+        LocList().Remove(land);
+        const qint64 used = dbMain->StatementCount() - statements;
+        QVERIFY2(used < places + 21 + 30, qPrintable(QString::number(used)));
+        QCOMPARE(LocList().ListCount(), before - places);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM locations")).toInt(), before - places);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM estates WHERE est_location<>0")).toInt(), 0);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM requests WHERE req_location2<>0")).toInt(), 0);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(DISTINCT obj_id) FROM dbupdates WHERE obj_name=2")).toInt(), 20);
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM removed_items")).toInt(), places);
+        QVERIFY(!ProgressWindow());
     }
 
     void receivedRemovalWritesNoPartnerRowAndFailureRollsBack()

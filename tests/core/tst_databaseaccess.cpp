@@ -3,6 +3,7 @@
 #include "core/DbEvents.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
+#include "platform/DatabaseErrorText.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -115,6 +116,34 @@ private slots:
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
         QVERIFY(DBUnavailable);
+    }
+
+    void aDamagedUserFileIsNamedAndSaysWhatToDo()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        QFile user(folder.file(QStringLiteral("User.MDB")));
+        QVERIFY(user.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        user.write(QByteArray(8192, '\x7f'));
+        user.close();
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!OpenDatabases());
+        QVERIFY(DBUnavailable);
+        const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(0), QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + folder.path()
+                                  + QStringLiteral("User.MDB."));
+        QCOMPARE(lines.at(1), DatabaseErrorText(26));
+        QVERIFY(!msgs.lastText().contains(QStringLiteral("Orvalis.MDB")));
+    }
+
+    void aWritableFolderIsNotReported()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        QVERIFY(IsDatabaseFolderWritable());
+        ReportReadOnlyDatabaseFolder();
+        QCOMPARE(msgs.count(), 0);
     }
 
     void appointmentsDatabaseMissingEndsTheProgram()

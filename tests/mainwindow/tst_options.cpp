@@ -9,6 +9,7 @@
 #include "core/SwitchUserDialog.h"
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
+#include "core/LangTaggedText.h"
 #include "core/Settings.h"
 #include "mainwindow/OptionsDialog.h"
 #include "widgets/GridLines.h"
@@ -252,8 +253,14 @@ private slots:
         QTest::newRow("trailing separator typed") << u"/srv/data"_s << u" /srv/other/ "_s << u""_s << false
                                                   << u"/srv/other"_s << u""_s << true;
         QTest::newRow("root stays root") << u"/srv/data"_s << u"/"_s << u""_s << false << u"/"_s << u""_s << true;
+        // A trailing separator, or the program folder that an empty setting stands for, names the same folder.
         QTest::newRow("stored separator goes") << u"/srv/data/"_s << u"/srv/data/"_s << u""_s << false << u"/srv/data"_s
-                                               << u""_s << true;
+                                               << u""_s << false;
+        QTest::newRow("program folder, as after the setup step") << u"<app>"_s << u"<app>"_s << u""_s << false
+                                                                 << u"<app-trimmed>"_s << u""_s << false;
+        QTest::newRow("empty folder typed as the program folder") << u""_s << u"<app>"_s << u""_s << false
+                                                                  << u"<app-trimmed>"_s << u""_s << false;
+        QTest::newRow("program folder emptied") << u"<app>"_s << u""_s << u""_s << false << u"<app>"_s << u""_s << false;
         QTest::newRow("letter case only") << u"/srv/data"_s << u"/srv/Data"_s << u""_s << false << u"/srv/Data"_s << u""_s
                                           << true;
         QTest::newRow("LAN unticked empties its folder") << u"/srv/data"_s << u"/srv/data"_s << u"/mnt/office"_s << true
@@ -269,6 +276,8 @@ private slots:
         QFETCH(QString, expectedDB);
         QFETCH(QString, expectedLan);
         QFETCH(bool, ends);
+        for (QString* text : {&storedDB, &typedDB, &expectedDB})
+            text->replace(u"<app-trimmed>"_s, AppFolder().chopped(1)).replace(u"<app>"_s, AppFolder());
 
         DBFolder = storedDB;
         LanSync = storedLan.isEmpty() ? 0 : 1;
@@ -293,7 +302,8 @@ private slots:
             QCOMPARE(msgs.shown().last().icon, MsgIcon::Information);
             QCOMPARE(msgs.shown().last().title, AppTitle());
         }
-        QCOMPARE(child<QLineEdit>(&dialog, u"txtDBFolder"_s)->text(), expectedDB);
+        if (!typedDB.isEmpty())
+            QCOMPARE(child<QLineEdit>(&dialog, u"txtDBFolder"_s)->text(), expectedDB);
 
         // The settings file was written before the end; the options file was not touched.
         DBFolder.clear();
@@ -339,10 +349,75 @@ private slots:
 
         QTest::newRow("blank language name") << u"txtCustomLanguage"_s << u"   "_s << true
                                              << u"Πρέπει να πληκτρολογήσετε ένα όνομα για την γλώσσα που επιλέψατε."_s;
+        QTest::newRow("language name with a tag") << u"txtCustomLanguage"_s << u"Γλώσσα <X>"_s << true
+                                                  << UntaggableTextMessage();
         QTest::newRow("folder outside the code page") << u"txtDBFolder"_s << u"/srv/данные"_s << false
                                                        << u"Το κείμενο \"/srv/данные\" περιέχει χαρακτήρες που δεν μπορούν να αποθηκευτούν στις ρυθμίσεις του προγράμματος."_s;
         QTest::newRow("server outside the code page") << u"txtWebServer"_s << u"日本.jp"_s << false
                                                       << u"Το κείμενο \"日本.jp\" περιέχει χαρακτήρες που δεν μπορούν να αποθηκευτούν στις ρυθμίσεις του προγράμματος."_s;
+    }
+
+    // The setup step writes an empty database folder, which reads back as the program folder: the
+    // first OK of a new installation must not end the program.
+    void afterTheSetupStepOKNeedsNoRestart()
+    {
+        DBFolder.clear();
+        QVERIFY(SaveSettings());
+        QVERIFY(ReadSettings());
+        ScriptedMessages msgs;
+        ScopedAppExit exits;
+        OptionsDialog dialog;
+        QVERIFY(!clickOKEnds(&dialog));
+        QCOMPARE(exits.calls(), 0);
+        QCOMPARE(msgs.count(), 0);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Text reaches a numeric box unfiltered when pasted: the port is checked as typed, never converted leniently.
+    void portsTakeWholeNumbersUpTo65535_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");   // -1: refused
+
+        QTest::newRow("web port") << u"nmWebPort"_s << u"8080"_s << 8080;
+        QTest::newRow("highest") << u"nmWebPort"_s << u"65535"_s << 65535;
+        QTest::newRow("empty is 0") << u"nmWebPort"_s << u""_s << 0;
+        QTest::newRow("proxy port") << u"nmProxyPort"_s << u"3128"_s << 3128;
+        QTest::newRow("decimal") << u"nmWebPort"_s << u"8080.7"_s << -1;
+        QTest::newRow("decimal comma") << u"nmWebPort"_s << u"8080,7"_s << -1;
+        QTest::newRow("sign and letters") << u"nmWebPort"_s << u"-12abc99999999999999"_s << -1;
+        QTest::newRow("above the range") << u"nmWebPort"_s << u"65536"_s << -1;
+        QTest::newRow("proxy above the range") << u"nmProxyPort"_s << u"100000"_s << -1;
+    }
+
+    void portsTakeWholeNumbersUpTo65535()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+
+        const QByteArray before = fileBytes(SettingsFilePath());
+        ScriptedMessages msgs;
+        ScopedAppExit exits;
+        OptionsDialog dialog;
+        child<QLineEdit>(&dialog, control)->setText(text);
+        child<QLineEdit>(&dialog, u"txtWebServer"_s)->setText(u"www.other.gr"_s);
+        if (stored < 0)
+            msgs.expect(MsgResult::Ok);
+        QVERIFY(!clickOKEnds(&dialog));
+        if (stored < 0) {
+            QCOMPARE(msgs.lastText(), u"Η θύρα επικοινωνίας πρέπει να είναι ακέραιος αριθμός από 0 έως 65535."_s);
+            QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(fileBytes(SettingsFilePath()), before);
+            QCOMPARE(WebServer, u"www.example.gr"_s);
+            QCOMPARE(WebPort, 80);
+            QCOMPARE(ProxyPort, 8080);
+        } else {
+            QCOMPARE(msgs.count(), 0);
+            QCOMPARE(control == u"nmWebPort"_s ? WebPort : ProxyPort, stored);
+        }
     }
 
     void refusalsKeepTheDialogAndTheFile()

@@ -17,6 +17,7 @@
 #include "mainwindow/OptionsDialog.h"
 #include "platform/AppServices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -27,11 +28,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -233,6 +236,27 @@ private slots:
             d->reject();
         });
         EditClient(0, QString(), true);
+    }
+
+    // Until their subsystems fill them, the list tabs stand empty under Greek captions and commands.
+    void listTabsShowNoEnglishPlaceholders()
+    {
+        const qint32 id = client(QStringLiteral("Άλφα"), {}, 1);
+        OnDialog([](QDialog* d) {
+            static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
+            auto* tabs = child<QTabWidget>(d, "TabStrip");
+            QCOMPARE(tabs->tabText(2), QStringLiteral("Ακίνητα"));
+            QCOMPARE(tabs->tabText(3), QStringLiteral("Ζητήσεις"));
+            QCOMPARE(tabs->tabText(4), QStringLiteral("Ιστορικό"));
+            for (const char* list : {"estList", "reqList", "hstList"})
+                QCOMPARE(child<QTreeView>(d, list)->model() ? child<QTreeView>(d, list)->model()->rowCount() : 0, 0);
+            for (QAction* a : child<QToolBar>(d, "tBar")->actions()) {
+                QVERIFY2(!latinWord.match(a->text()).hasMatch(), qPrintable(a->text()));
+                QVERIFY2(!latinWord.match(a->toolTip()).hasMatch(), qPrintable(a->toolTip()));
+            }
+            d->reject();
+        });
+        QCOMPARE(EditClient(id, QStringLiteral("estates"), true), id);
     }
 
     void clientPickDialogShowsOnlyVisibleClients()

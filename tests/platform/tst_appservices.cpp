@@ -1,4 +1,5 @@
 #include "platform/AppServices.h"
+#include "platform/MsgBox.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -86,6 +87,28 @@ private slots:
         });
         QCOMPARE(InputBox(name), std::nullopt);
         QCOMPARE(inputFormat, Qt::PlainText);
+    }
+
+    void messagesReflowWhereTheOldBoxCutASentence_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cut sentence joins") << QStringLiteral("Πριν εκτελέσετε αυτή την ενέργεια, θα πρέπει να συμβουλευτείτε τον διαχειριστή του\nWeb site σας.")
+                                            << QStringLiteral("Πριν εκτελέσετε αυτή την ενέργεια, θα πρέπει να συμβουλευτείτε τον διαχειριστή του Web site σας.");
+        QTest::newRow("abbreviation inside a sentence") << QStringLiteral("όπως ονόματα τοποθεσιών, ονόματα ειδών ακινήτων, διαθέσεις, αγγελίες κ.λ.π.\nθα διαγραφούν οριστικά.")
+                                                        << QStringLiteral("όπως ονόματα τοποθεσιών, ονόματα ειδών ακινήτων, διαθέσεις, αγγελίες κ.λ.π. θα διαγραφούν οριστικά.");
+        QTest::newRow("short heading line stays") << QStringLiteral("Σφάλμα: 5\nΗ βάση δεδομένων χρησιμοποιείται.")
+                                                  << QStringLiteral("Σφάλμα: 5\nΗ βάση δεδομένων χρησιμοποιείται.");
+        QTest::newRow("sentence end stays") << QStringLiteral("Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\nΠατήστε OK.")
+                                            << QStringLiteral("Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\nΠατήστε OK.");
+        QTest::newRow("list and blank lines stay") << QStringLiteral("Τα στοιχεία αυτά που πρέπει να ενημερώσετε στο πρόγραμμα είναι τα εξής\n- Τοποθεσίες\n\n- Διαθέσεις")
+                                                   << QStringLiteral("Τα στοιχεία αυτά που πρέπει να ενημερώσετε στο πρόγραμμα είναι τα εξής\n- Τοποθεσίες\n\n- Διαθέσεις");
+    }
+    void messagesReflowWhereTheOldBoxCutASentence()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ReflowMessageText(text), shown);
     }
 };
 

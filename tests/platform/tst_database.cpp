@@ -291,7 +291,7 @@ private slots:
         tr.Commit();
         QVERIFY(later);
         QCOMPARE(msgs.count(), 1);
-        QVERIFY(msgs.lastText().contains(QStringLiteral("handler failed")));
+        QVERIFY(msgs.lastText().startsWith(QStringLiteral("Σφάλμα: 5")));
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
     }
 

@@ -1,0 +1,42 @@
+#include "platform/DatabaseErrorText.h"
+#include "platform/Database.h"
+
+#include <sqlite3.h>
+#include <cstdio>
+
+QString DatabaseErrorText(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από άλλο σταθμό εργασίας που καταχωρεί στοιχεία. "
+                              "Παρακαλώ δοκιμάστε ξανά σε λίγο.");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("Ο κατάλογος της βάσης δεδομένων δεν επιτρέπει την εγγραφή. Ελέγξτε τα δικαιώματα πρόσβασης "
+                              "του καταλόγου και των αρχείων της βάσης ή του κοινόχρηστου φακέλου του δικτύου.");
+    case SQLITE_FULL:
+        return QStringLiteral("Ο δίσκος στον οποίο βρίσκεται η βάση δεδομένων είναι γεμάτος. "
+                              "Ελευθερώστε χώρο στο δίσκο και δοκιμάστε ξανά.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Το αρχείο της βάσης δεδομένων είναι κατεστραμμένο. "
+                              "Επαναφέρετε το αρχείο από ένα αντίγραφο ασφαλείας.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Το αρχείο της βάσης δεδομένων δεν βρέθηκε ή δεν είναι δυνατό να ανοιχτεί. Ελέγξτε ότι ο "
+                              "κατάλογος της βάσης στις επιλογές του προγράμματος είναι σωστός και προσβάσιμος.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Παρουσιάστηκε σφάλμα κατά την ανάγνωση ή την εγγραφή του αρχείου της βάσης δεδομένων. "
+                              "Ελέγξτε το δίσκο ή τη σύνδεση με το δίκτυο και δοκιμάστε ξανά.");
+    default:
+        return QStringLiteral("Παρουσιάστηκε σφάλμα στη βάση δεδομένων. Αν το πρόβλημα επαναλαμβάνεται, "
+                              "επικοινωνήστε με τον υπεύθυνο υποστήριξης του προγράμματος.");
+    }
+}
+
+QString DescribeForUser(const DatabaseError& error)
+{
+    std::fprintf(stderr, "database error %d: %s\n", error.code(), qPrintable(error.message()));
+    return DatabaseErrorText(error.code());
+}
