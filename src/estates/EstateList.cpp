@@ -11,9 +11,11 @@
 #include "filter/FilterPanel.h"
 #include "filter/PricePair.h"
 #include "parties/PartyLinks.h"
+#include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
+#include "widgets/GridLines.h"
 #include "widgets/Progress.h"
 
 #include <QApplication>
@@ -106,7 +108,6 @@ static EstateListModel* MakeModel(QObject* parent)
 EstateList::EstateList(QObject* parent) : PartyList(MakeModel(nullptr), 0, parent)
 {
     m_estateModel = static_cast<EstateListModel*>(m_model);
-    m_estateModel->setParent(this);
 }
 
 void EstateList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 ownerID)
@@ -119,8 +120,11 @@ void EstateList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 ownerID
     }
     if (List) {
         Bind(List);
-        List->setSelectionMode(QAbstractItemView::ExtendedSelection);
         List->header()->setSectionsMovable(true);
+        static const int widths[] = {1200, 1200, 1200, 1680, 1340, 750, 1150, 1600, 1695, 700, 734, 1440};
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            List->header()->resizeSection(c, twips(widths[c]));
+        ShowGridLines(List, Gridlines == 1);
     }
     if (ownerID > 0)
         OwnerID = ownerID;
