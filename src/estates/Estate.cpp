@@ -5,6 +5,8 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
+#include "core/ElementStrings.h"
+#include "core/ReceivedRecords.h"
 #include "core/LanJournal.h"
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
@@ -415,4 +417,156 @@ QString Estate::GetDocument()
            u"  <td class='cell'><b>Λήξη εντολής: </b>"_s + esc(DeadLine) + end + u"</tr>"_s;
     doc += u"<tr>"_s + u"  <td colspan='4' height='1'><hr size='2' noshade></td>"_s + u"</tr>"_s;
     return doc;
+}
+
+namespace {
+
+QString Received(const QString& data, const QString& tag)
+{
+    return GetXMLValue(data, tag, 1).toString();
+}
+
+// A received decimal number, read in the receiving computer's regional form; a missing element is 0,
+// a blank or malformed one an error.
+double ReceivedReal(const QString& data, const QString& tag)
+{
+    if (!data.contains(u'<' + tag + u'>'))
+        return 0;
+    bool ok = false;
+    const double value = QLocale().toDouble(Received(data, tag).trimmed(), &ok);
+    if (!ok)
+        throw std::invalid_argument("not a number: " + tag.toStdString());
+    return value;
+}
+
+} // namespace
+
+QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
+{
+    SyncMode = true;
+    QStringList lines;
+    bool applied = false;
+    ApplyReceived(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή."_s,
+                  u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, [&]() -> QString {
+        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Estate));
+        if (ID > 0)
+            Load(ID);
+        // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
+        const qint64 stamp = ReceivedNumber(objData, u"update"_s);
+        if (ID != 0 && stamp <= LastUpdate) {
+            applied = true;
+            return {};
+        }
+        m_uid = objUID;
+        Code = Received(objData, u"code"_s);
+        // A reference resolved by its uid; one not found here is left empty and reported.
+        const auto resolve = [&](Database& db, const QString& uid, ObjectKind kind, qint32& member, const QString& line) {
+            member = uid.isEmpty() ? 0 : GetIDByUID(db, uid, int(kind));
+            if (member == 0)
+                lines << line;
+        };
+        const struct { const char* tag; ObjectKind kind; qint32* member; QString line; } plain[] = {
+            {"type", ObjectKind::Type, &typeID, u"- Το είδος ακινήτου δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς είδος."_s},
+            {"scope", ObjectKind::Scope, &ScopeID, u"- Η διάθεση δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς διάθεση."_s},
+            {"location", ObjectKind::Location, &LocID,
+             u"- Η τοποθεσία δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς τοποθεσία."_s}};
+        for (const auto& ref : plain) {
+            const QString uid = Received(objData, QString::fromLatin1(ref.tag));
+            if (!uid.isEmpty())
+                resolve(*dbMain, uid, ref.kind, *ref.member, ref.line);
+        }
+        const QString owner = Received(objData, u"owner"_s);
+        if (!owner.isEmpty())
+            resolve(*dbMain, Received(owner, u"uid"_s), ObjectKind::Client, OwnerID,
+                    u"- Ο ιδιοκτήτης \""_s + Received(owner, u"name"_s) +
+                        u"\" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς ιδιοκτήτη."_s);
+        // A final client not found here is kept by name; a record without one clears the local one.
+        ClientID = 0;
+        ClientName.clear();
+        const QString client = Received(objData, u"client"_s);
+        if (!client.isEmpty()) {
+            const QString uid = Received(client, u"uid"_s);
+            ClientID = uid.isEmpty() ? 0 : GetIDByUID(*dbMain, uid, int(ObjectKind::Client));
+            if (ClientID == 0)
+                ClientName = Received(client, u"name"_s);
+        }
+        SM = float(ReceivedReal(objData, u"sm"_s));
+        Address = Received(objData, u"address"_s);
+        Price = ReceivedReal(objData, u"price"_s);
+        fPrice = ReceivedReal(objData, u"fprice"_s);
+        DeadLine = Received(objData, u"deadline"_s);
+        Briefing = Received(objData, u"briefing"_s);
+        const struct { const char* tag; qint32* member; QString opening, closing; } agents[] = {
+            {"coworker", &CoworkID, u"- Ο συνεργάτης "_s, u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συνεργάτη."_s},
+            {"ownerlowyer", &OwLowyerID, u"- Ο δικηγόρος ιδιοκτήτη "_s,
+             u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς δικηγόρο ιδιοκτήτη."_s},
+            {"clientlowyer", &ClLowyerID, u"- Ο δικηγόρος πελάτη "_s,
+             u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς δικηγόρο πελάτη."_s},
+            {"notary", &NotaryID, u"- Ο συμβολαιογράφος "_s,
+             u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συμβολαιογράφο."_s}};
+        for (const auto& agent : agents) {
+            const QString element = Received(objData, QString::fromLatin1(agent.tag));
+            if (!element.isEmpty())
+                resolve(*dbUser, Received(element, u"uid"_s), ObjectKind::Coworker, *agent.member,
+                        agent.opening + u'"' + Received(element, u"name"_s) + u'"' + agent.closing);
+        }
+        InDate = Received(objData, u"indate"_s);
+        IsDone = int(ReceivedNumber(objData, u"isdone"_s));
+        DoneDate = Received(objData, u"donedate"_s);
+        Notes = Received(objData, u"notes"_s);
+        LastUpdate = stamp;
+        const QString terms = Received(objData, u"terms"_s);
+        if (!terms.isEmpty()) {
+            Guaranty = ReceivedReal(terms, u"guaranty"_s);
+            Stamp = float(ReceivedReal(terms, u"stamp"_s));
+            IncType = int(ReceivedNumber(terms, u"inctype"_s));
+            Increase = float(ReceivedReal(terms, u"increase"_s));
+            IncRate = int(ReceivedNumber(terms, u"incrate"_s));
+            IncStart = int(ReceivedNumber(terms, u"incstart"_s));
+            Contract = Received(terms, u"contract"_s);
+            Terms = Received(terms, u"text"_s);
+        }
+        const QString adv = Received(objData, u"advertisment"_s);
+        if (!adv.isEmpty()) {
+            m_adv->AdvText = Received(adv, u"text"_s);
+            m_adv->Template = GetXMLText(adv, u"template"_s);
+            m_adv->PostAction = qint32(ReceivedNumber(adv, u"postaction"_s));
+            m_adv->LastPost = Received(adv, u"lastpost"_s);
+        }
+        if (IsDirty())
+            Save();
+        const QString promotion = Received(objData, u"promotion"_s);
+        if (!promotion.isEmpty() && ID > 0) {
+            ChangeAction unused;
+            auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_promotions WHERE est_id=?"_s, ID, unused);
+            rs->SetField(u"est_id"_s, ID);
+            rs->SetField(u"on_first_page"_s, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0);
+            rs->SetField(u"on_all_pages"_s, ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0);
+            rs->SetField(u"prom_postaction"_s, ReceivedNumber(promotion, u"postaction"_s));
+            rs->Update();
+        }
+        const QString fields = Received(objData, u"fields"_s);
+        if (typeID > 0 && !fields.isEmpty() && ID > 0) {
+            dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+            for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
+                if (!field.contains(u"<fuid>"_s))
+                    continue;
+                auto rs = dbMain->OpenRecordset(u"SELECT field_id, type_id FROM type_fields WHERE field_uid=?"_s,
+                                                {Received(field, u"fuid"_s)});
+                if (rs->isEOF())
+                    continue;
+                dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, ?)"_s,
+                                {rs->Fields(0), rs->Fields(1), ID, Received(field, u"fvalue"_s)});
+            }
+        }
+        applied = true;
+        return {};
+    });
+    // A record that failed part way was reported already; its lines would describe a partial store.
+    if (!applied || lines.isEmpty())
+        return {};
+    QString result = u"Η καταχώρηση του ακινήτου με αρ. μητρώου \""_s + Code + u"\" είναι ελλιπής.\r\n"_s;
+    for (const QString& line : lines)
+        result += line + u"\r\n"_s;
+    return result;
 }

@@ -60,6 +60,9 @@ public:
     QString Delete(qint32 estID);
     QString GetDocument();
     void LoadOwner(qint32 ownerID, bool ForceLoad);
+    // Stores an estate received from a partner agency when it is newer than the local one; returns
+    // the references it could not find here ("" when none).
+    QString SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
     // The code a new estate gets when the user asks for an automatic one.
     static QString AutoCode(qint64 id);

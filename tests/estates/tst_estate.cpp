@@ -8,6 +8,7 @@
 #include "core/SystemHelpers.h"
 #include "images/ImageFiles.h"
 #include "images/ImageList.h"
+#include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -441,6 +442,105 @@ private slots:
         QCOMPARE(file.count(QStringLiteral("Αρ. Μητρώου:")), 1);
         QCOMPARE(c.Delete(true), QString());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM estates")), 0);
+    }
+
+    static void queue(const QString& uid, const QString& data)
+    {
+        dbUser->Execute(QStringLiteral("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data) VALUES (?, 2, 1, ?)"),
+                        {uid, data});
+    }
+    static int queued()
+    {
+        return dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_get")).toInt();
+    }
+
+    void receivedEstateIsStoredWithWhatItCouldResolve()
+    {
+        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+        const QString uid = NewUID(), typeUid = NewUID(), fieldUid = NewUID();
+        dbMain->Execute(QStringLiteral("INSERT INTO types (type_uid) VALUES (?)"), {typeUid});
+        const qint32 typeId = qint32(dbMain->LastInsertId());
+        dbMain->Execute(QStringLiteral("INSERT INTO type_fields (field_uid, type_id) VALUES (?, ?)"), {fieldUid, typeId});
+        const qint32 fieldId = qint32(dbMain->LastInsertId());
+        const QString data =
+            QStringLiteral("<update>2401020304</update><code>Ρ1</code><type>%1</type><scope>%2</scope>"
+                           "<owner><uid>%3</uid><name>Γιάννης</name></owner><client><uid></uid><name>Τελικός</name></client>"
+                           "<sm>100,5</sm><price>1.200,50</price><notary><uid>%4</uid><name>Συμβ</name></notary>"
+                           "<indate>01/02/24</indate><terms><guaranty>300</guaranty><text>όροι</text></terms>"
+                           "<advertisment><text>&lt;GR&gt;κείμενο</text><template>a &amp; b</template>"
+                           "<postaction>4</postaction><lastpost>01/02/2024</lastpost></advertisment>"
+                           "<promotion><firstpage>1</firstpage><allpages>0</allpages><postaction>1</postaction></promotion>"
+                           "<fields><field><fuid>%5</fuid><fvalue>\"3\"</fvalue></field>"
+                           "<field><fuid>%6</fuid><fvalue>x</fvalue></field></fields>")
+                .arg(typeUid, NewUID(), NewUID(), NewUID(), fieldUid, NewUID());
+        queue(uid, data);
+        Estate e;
+        const QString result = e.SyncUpdate(uid, ChangeAction::Added, data);
+        QCOMPARE(result, QStringLiteral("Η καταχώρηση του ακινήτου με αρ. μητρώου \"Ρ1\" είναι ελλιπής.\r\n"
+                                        "- Η διάθεση δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς διάθεση.\r\n"
+                                        "- Ο ιδιοκτήτης \"Γιάννης\" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς ιδιοκτήτη.\r\n"
+                                        "- Ο συμβολαιογράφος \"Συμβ\" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς "
+                                        "συμβολαιογράφο.\r\n"));
+        QCOMPARE(queued(), 0);
+        Estate d;
+        QVERIFY(d.Load(e.ID));
+        QCOMPARE(d.UID(), uid);
+        QCOMPARE(d.typeID, typeId);
+        QCOMPARE(d.ClientName, QStringLiteral("Τελικός"));
+        QCOMPARE(d.SM, 100.5f);
+        QCOMPARE(d.Price, 1200.5);
+        QCOMPARE(d.LastUpdate, Q_INT64_C(2401020304));
+        QCOMPARE(d.UserID, CurrentUser.ID);
+        QCOMPARE(d.Adv().Template, QStringLiteral("a & b"));
+        QCOMPARE(d.Adv().PostAction, 4);
+        QCOMPARE(column(QStringLiteral("estates"), e.ID, QStringLiteral("update_mode")).toInt(), 2);
+        QCOMPARE(column(QStringLiteral("est_promotions"), e.ID, QStringLiteral("prom_postaction")).toInt(), 1);
+        QCOMPARE(column(QStringLiteral("est_promotions"), e.ID, QStringLiteral("on_first_page")).toInt(), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM type_values WHERE estate_id=?"), {e.ID}), 1);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT field_value FROM type_values WHERE field_id=?"), {fieldId}).toString(),
+                 QStringLiteral("\"3\""));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void receivedEstateAppliesOnlyWhenNewer()
+    {
+        const qint32 owner = addClient(QStringLiteral("Ι"));
+        Estate local;
+        local.Code = QStringLiteral("L");
+        local.OwnerID = owner;
+        local.ClientName = QStringLiteral("Κάποιος");
+        local.SyncMode = true;
+        local.LastUpdate = 2401010000;
+        QVERIFY(local.Save());
+        const QString same = QStringLiteral("<update>2401010000</update><code>Χ</code>");
+        queue(local.UID(), same);
+        QCOMPARE(Estate().SyncUpdate(local.UID(), ChangeAction::Changed, same), QString());
+        QCOMPARE(queued(), 0);
+        QCOMPARE(column(QStringLiteral("estates"), local.ID, QStringLiteral("est_code")).toString(), QStringLiteral("L"));
+
+        // Newer: what it carries overwrites, the owner it does not carry stays, the final client goes.
+        const QString newer = QStringLiteral("<update>2401010001</update><code>Χ</code>");
+        QCOMPARE(Estate().SyncUpdate(local.UID(), ChangeAction::Changed, newer), QString());
+        Estate d;
+        QVERIFY(d.Load(local.ID));
+        QCOMPARE(d.Code, QStringLiteral("Χ"));
+        QCOMPARE(d.OwnerID, owner);
+        QVERIFY(d.ClientName.isEmpty());
+    }
+
+    void receivedEstateWithABlankPriceIsReportedAndKept()
+    {
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        const QString uid = NewUID();
+        const QString data = QStringLiteral("<update>2401010000</update><code>Β</code><price> </price>");
+        queue(uid, data);
+        QCOMPARE(Estate().SyncUpdate(uid, ChangeAction::Added, data), QString());
+        QCOMPARE(queued(), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM estates")), 0);
+        QVERIFY(messages.texts().value(0).startsWith(
+            QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή.\n"
+                           "Κωδικός αντικειμένου: ") + uid));
     }
 
     void loadOwner()
