@@ -1,6 +1,7 @@
 #include "mainwindow/InstallMainWindow.h"
 #include "adverts/InstallAdverts.h"
 #include "catalogues/Catalogues.h"
+#include "estates/InstallEstates.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -26,6 +27,7 @@ void InstallMainWindow()
     RegisterCatalogueRemoteUpdates();
     InstallTypes();
     InstallAdverts();
+    InstallEstates();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

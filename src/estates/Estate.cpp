@@ -1,0 +1,572 @@
+#include "estates/Estate.h"
+#include "adverts/Advert.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/AppState.h"
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/ElementStrings.h"
+#include "core/ReceivedRecords.h"
+#include "core/LanJournal.h"
+#include "core/SystemHelpers.h"
+#include "core/TextHelpers.h"
+#include "core/User.h"
+#include "images/ImageList.h"
+#include "parties/Client.h"
+#include "parties/PartyRecord.h"
+#include "platform/AppServices.h"
+#include "platform/Database.h"
+#include "types/TypeCatalogue.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Currency columns keep four decimals, as the original engine's currency did.
+double Currency(double amount)
+{
+    return std::nearbyint(amount * 10000.0) / 10000.0;
+}
+
+QString FloatText(float value)
+{
+    return QString::number(double(value), 'g', 7);
+}
+
+QString Text(const Recordset& rs, const QString& column)
+{
+    return NullToEmpty(rs.Fields(column)).toString();
+}
+
+qint32 Long(const Recordset& rs, const QString& column)
+{
+    return qint32(NullToZero(rs.Fields(column)));
+}
+
+// The members a failed or rolled-back save puts back.
+struct SavedState
+{
+    qint32 ID;
+    QString Code, ClientName, Notes;
+    qint64 LastUpdate;
+    QStringList snapshot;
+};
+
+} // namespace
+
+QString EstatePriceText(double euro)
+{
+    return QLocale().toString(euro, 'f', 2);
+}
+
+QString EstateAreaText(float sm)
+{
+    return QLocale().toString(double(sm), 'g', 7);
+}
+
+Estate::Estate(QObject* parent)
+    : QObject(parent), m_adv(new Advert(this)), m_images(new ImageList(this))
+{
+    m_uid = NewUID();
+    UserID = CurrentUser.ID;
+    InDate = Today().toString(u"dd/MM/yy"_s);
+    m_adv->ClassType = Advert::EstateAdvert;
+    m_snapshot = GetDataString();
+}
+
+Estate::~Estate() = default;
+
+QString Estate::AutoCode(qint64 id)
+{
+    return QString::number(id).rightJustified(4, u'0');
+}
+
+QStringList Estate::GetDataString() const
+{
+    return {Code, QString::number(typeID), QString::number(ScopeID), QString::number(OwnerID),
+            QString::number(ClientID), ClientName, FloatText(SM), Address, QString::number(LocID),
+            QString::number(Price, 'f', 4), QString::number(fPrice, 'f', 4), Notes, QString::number(OwLowyerID),
+            QString::number(ClLowyerID), QString::number(NotaryID), QString::number(CoworkID),
+            QString::number(IsDone), InDate, DoneDate, Briefing, DeadLine, QString::number(Guaranty, 'f', 4),
+            FloatText(Stamp), QString::number(IncType), FloatText(Increase), QString::number(IncRate),
+            QString::number(IncStart), Contract, Terms, QString::number(LastUpdate)};
+}
+
+bool Estate::IsDirty() const
+{
+    return GetDataString() != m_snapshot;
+}
+
+bool Estate::Load(qint32 estID)
+{
+    if (estID > 0)
+        ID = estID;
+    bool found = false;
+    {
+        auto rs = dbMain->OpenRecordset(u"SELECT * FROM estates WHERE est_id=?"_s, {ID});
+        if (!rs->isEOF()) {
+            found = true;
+            m_uid = rs->Fields(u"est_uid"_s).toString();
+            ID = Long(*rs, u"est_id"_s);
+            UserID = Long(*rs, u"user_id"_s);
+            Code = Text(*rs, u"est_code"_s);
+            typeID = Long(*rs, u"est_type"_s);
+            ScopeID = Long(*rs, u"est_scope"_s);
+            OwnerID = Long(*rs, u"est_ownerid"_s);
+            ClientID = Long(*rs, u"est_clientid"_s);
+            // With a registered final client the name is his, kept by whoever set it.
+            if (ClientID == 0)
+                ClientName = Text(*rs, u"est_clientname"_s);
+            SM = rs->Fields(u"est_sm"_s).toFloat();
+            Address = Text(*rs, u"est_address"_s);
+            LocID = Long(*rs, u"est_location"_s);
+            Price = rs->Fields(u"est_scopeprice"_s).toDouble();
+            fPrice = rs->Fields(u"est_finalprice"_s).toDouble();
+            OwLowyerID = Long(*rs, u"est_ownerlowyer"_s);
+            ClLowyerID = Long(*rs, u"est_clientlowyer"_s);
+            NotaryID = Long(*rs, u"est_notary"_s);
+            DeadLine = Text(*rs, u"est_deadline"_s);
+            Briefing = Text(*rs, u"est_lastbriefing"_s);
+            CoworkID = Long(*rs, u"est_coworkerid"_s);
+            InDate = Text(*rs, u"est_indate"_s);
+            IsDone = Long(*rs, u"est_isdone"_s);
+            DoneDate = Text(*rs, u"est_donedate"_s);
+            LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
+        }
+    }
+    if (found) {
+        auto rs = dbMain->OpenRecordset(u"SELECT * FROM est_terms WHERE est_id=?"_s, {ID});
+        if (!rs->isEOF()) {
+            Guaranty = rs->Fields(u"Guaranty"_s).toDouble();
+            Stamp = rs->Fields(u"Stamp"_s).toFloat();
+            IncType = Long(*rs, u"inc_type"_s);
+            Increase = rs->Fields(u"increase"_s).toFloat();
+            IncRate = Long(*rs, u"inc_rate"_s);
+            IncStart = Long(*rs, u"inc_start"_s);
+            Contract = Text(*rs, u"Contract"_s);
+            Terms = Text(*rs, u"Terms"_s);
+        }
+        bool hasNotes = false;
+        const QVariant notes = dbMain->Scalar(u"SELECT est_notes FROM est_notes WHERE est_id=?"_s, {ID}, &hasNotes);
+        if (hasNotes)
+            Notes = NullToEmpty(notes).toString();
+        m_adv->Load(ID, Advert::EstateAdvert);
+        m_images->LoadImages(ID);
+        if (OwnerID > 0)
+            emit OwnerChanged();
+        if (!ClientName.isEmpty())
+            emit ClientChanged();
+    }
+    m_snapshot = GetDataString();
+    emit Changed();
+    return found;
+}
+
+// The one place a save opens the stored row: a check that the row still carries the stamp it was
+// loaded with belongs here.
+void Estate::writeRow(ChangeAction& action)
+{
+    auto rs = OpenForSave(*dbMain, u"SELECT * FROM estates WHERE est_id=?"_s, ID, action);
+    rs->SetField(u"est_uid"_s, m_uid);
+    rs->SetField(u"user_id"_s, UserID);
+    const bool autoCode = Code == AutoCodeMark();
+    // The id of a new row is known only once it is stored; the code follows right after.
+    rs->SetField(u"est_code"_s, autoCode ? QVariant() : EmptyToNull(Code));
+    rs->SetField(u"est_type"_s, typeID);
+    rs->SetField(u"est_scope"_s, ScopeID);
+    rs->SetField(u"est_ownerid"_s, OwnerID);
+    rs->SetField(u"est_clientid"_s, ClientID);
+    if (ClientID != 0) {
+        rs->SetField(u"est_clientname"_s, QVariant());
+    } else {
+        ClientName.truncate(40);
+        rs->SetField(u"est_clientname"_s, EmptyToNull(ClientName));
+    }
+    rs->SetField(u"est_sm"_s, double(SM));
+    rs->SetField(u"est_address"_s, EmptyToNull(Address));
+    rs->SetField(u"est_location"_s, LocID);
+    rs->SetField(u"est_scopeprice"_s, Currency(Price));
+    rs->SetField(u"est_finalprice"_s, Currency(fPrice));
+    rs->SetField(u"est_ownerlowyer"_s, OwLowyerID);
+    rs->SetField(u"est_clientlowyer"_s, ClLowyerID);
+    rs->SetField(u"est_notary"_s, NotaryID);
+    rs->SetField(u"est_deadline"_s, EmptyToNull(DeadLine));
+    rs->SetField(u"est_lastbriefing"_s, EmptyToNull(Briefing));
+    rs->SetField(u"est_coworkerid"_s, CoworkID);
+    rs->SetField(u"est_indate"_s, InDate);
+    rs->SetField(u"est_isdone"_s, IsDone);
+    rs->SetField(u"est_donedate"_s, EmptyToNull(DoneDate));
+    if (!SyncMode)
+        LastUpdate = GetTimeStamp();
+    rs->SetField(u"last_update"_s, LastUpdate);
+    rs->SetField(u"update_mode"_s, SyncMode ? 2 : 0);
+    rs->Update();
+    ID = qint32(rs->LastModifiedId());
+    if (autoCode) {
+        Code = AutoCode(ID);
+        dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
+    }
+}
+
+void Estate::writeTerms()
+{
+    if (ScopeID != EstateScope::Rent) {
+        dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
+        return;
+    }
+    ChangeAction unused;
+    auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_terms WHERE est_id=?"_s, ID, unused);
+    rs->SetField(u"est_id"_s, ID);
+    rs->SetField(u"Guaranty"_s, Currency(Guaranty));
+    rs->SetField(u"Stamp"_s, double(Stamp));
+    rs->SetField(u"inc_type"_s, IncType);
+    rs->SetField(u"increase"_s, double(Increase));
+    rs->SetField(u"inc_rate"_s, IncRate);
+    rs->SetField(u"inc_start"_s, IncStart);
+    rs->SetField(u"Contract"_s, EmptyToNull(Contract));
+    rs->SetField(u"Terms"_s, EmptyToNull(TrimLines(Terms)));
+    rs->Update();
+}
+
+void Estate::writeNotes()
+{
+    Notes = TrimLines(Notes);
+    if (Notes.isEmpty()) {
+        dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
+        return;
+    }
+    ChangeAction unused;
+    auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_notes WHERE est_id=?"_s, ID, unused);
+    rs->SetField(u"est_id"_s, ID);
+    rs->SetField(u"est_notes"_s, Notes);
+    rs->Update();
+}
+
+bool Estate::Save()
+{
+    const bool dirty = IsDirty();
+    const SavedState old{ID, Code, ClientName, Notes, LastUpdate, m_snapshot};
+    QPointer<Estate> self(this);
+    const auto restore = [self, old] {
+        if (!self)
+            return;
+        self->ID = old.ID;
+        self->Code = old.Code;
+        self->ClientName = old.ClientName;
+        self->Notes = old.Notes;
+        self->LastUpdate = old.LastUpdate;
+        self->m_snapshot = old.snapshot;
+    };
+    try {
+        Transaction tr(*dbMain);
+        qint32 action = 0;
+        if (dirty) {
+            ChangeAction written = ChangeAction::Added;
+            writeRow(written);
+            writeTerms();
+            writeNotes();
+            LogLanChange(ID, ObjectKind::Estate, written);
+            NotifyChange(ObjectKind::Estate, ID, written);
+            UpdateClientFlags();
+            action = qint32(written);
+        }
+        if (ID > 0) {
+            m_adv->SyncMode = SyncMode;
+            m_adv->Save(ID);
+            m_images->SaveImages(ID);
+        }
+        m_snapshot = GetDataString();
+        dbMain->OnRollback(restore);
+        const qint32 id = ID;
+        dbMain->AfterCommit([self, id, action] {
+            DBEvents.RaiseEstateEvent(id, ChangeAction(action));
+            if (!self)
+                return;
+            if (action == qint32(ChangeAction::Added))
+                emit self->NewSaved();
+            else
+                emit self->Changed();
+        });
+        tr.Commit();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return true;
+}
+
+void Estate::setFlag(qint32 clientID, const char* column, bool notify)
+{
+    const QString col = QString::fromLatin1(column);
+    if (NullToZero(GetFirstValue(*dbMain, u"SELECT "_s + col + u" FROM clients WHERE cl_id=?"_s, {clientID})) == 1)
+        return;
+    // A client deleted meanwhile has no row to mark, nor anything to journal.
+    if (dbMain->Execute(u"UPDATE clients SET "_s + col + u"=1 WHERE cl_id=?"_s, {clientID}) == 0)
+        return;
+    LogLanChange(clientID, ObjectKind::Client, ChangeAction::Changed);
+    if (notify)
+        NotifyChange(ObjectKind::Client, clientID, ChangeAction::Changed);
+}
+
+void Estate::UpdateClientFlags()
+{
+    const auto raiseFlags = [](qint32 clientID) {
+        dbMain->AfterCommit([clientID] { DBEvents.RaiseClientFlagsEvent(clientID); });
+    };
+    if (OwnerID > 0) {
+        if (ScopeID == EstateScope::Sale)
+            setFlag(OwnerID, "isseller", true);
+        else if (ScopeID == EstateScope::Rent)
+            setFlag(OwnerID, "islessor", true);
+        raiseFlags(OwnerID);
+    }
+    if (ClientID > 0) {
+        setFlag(ClientID, "isfinal", false);
+        if (ScopeID == EstateScope::Sale)
+            setFlag(ClientID, "isbuyer", true);
+        else if (ScopeID == EstateScope::Rent)
+            setFlag(ClientID, "islessee", true);
+        raiseFlags(ClientID);
+    }
+}
+
+QString Estate::Delete(qint32 estID)
+{
+    if (estID > 0)
+        Load(estID);
+    if (ID <= 0)
+        return {};
+    Transaction tr(*dbMain);
+    bool exists = false;
+    dbMain->Scalar(u"SELECT est_id FROM estates WHERE est_id=?"_s, {ID}, &exists);
+    // Another station deleted it already: its journal entry and notice went out from there.
+    if (!exists)
+        return {};
+    if (!SyncMode) {
+        const QString quoted = u'"' + Code + u'"';
+        if (CurrentUser.ID != UserID && !CurrentUser.ModifyEstates())
+            return u"Δέν έχετε το δικαίωμα να διαγράψετε το ακίνητο με αρ. μητρώου "_s + quoted + u".\n"_s;
+        if (!m_adv->LastPost.isEmpty())
+            return u"Το ακίνητο με αρ. μητρώου "_s + quoted +
+                   u" δεν διαγράφεται γιατί είναι δημοσιευμένο στο web.\n"_s +
+                   u"Για να το διαγράψετε θα πρέπει πρώτα να καταργήσετε την αγγελία του."_s;
+    }
+    LogLanChange(ID, ObjectKind::Estate, ChangeAction::Deleted);
+    dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
+    dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
+    dbMain->Execute(u"DELETE FROM est_advertise WHERE est_id=?"_s, {ID});
+    dbMain->Execute(u"DELETE FROM est_promotions WHERE est_id=?"_s, {ID});
+    dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+    dbMain->Execute(u"DELETE FROM est_history WHERE est_id=?"_s, {ID});
+    m_images->RemoveAll();
+    dbMain->Execute(u"DELETE FROM estates WHERE est_id=?"_s, {ID});
+    NotifyChange(ObjectKind::Estate, ID, ChangeAction::Deleted);
+    tr.Commit();
+    if (HasWorkgroup && !SyncMode) {
+        Transaction tu(*dbUser);
+        dbUser->Execute(u"INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
+                        "VALUES (?, ?, ?, ?, ?)"_s,
+                        {m_uid, ID, EmptyToNull(Code), qint32(ObjectKind::Estate), GetTimeStamp()});
+        tu.Commit();
+    }
+    return {};
+}
+
+void Estate::LoadOwner(qint32 ownerID, bool ForceLoad)
+{
+    if (ownerID == OwnerID && !ForceLoad)
+        return;
+    OwnerID = ownerID;
+    auto rs = dbMain->OpenRecordset(u"SELECT * FROM clients WHERE cl_id=?"_s, {ownerID});
+    if (!rs->isEOF()) {
+        OwnerName = (Text(*rs, u"cl_lastname"_s) + u' ' + Text(*rs, u"cl_firstname"_s)).trimmed();
+        OwnerPhones = JoinNonEmpty({rs->Fields(u"cl_phone1"_s), rs->Fields(u"cl_phone2"_s), rs->Fields(u"cl_fax"_s),
+                                    rs->Fields(u"cl_mobile"_s)});
+        m_ownerVisible = CanSeeClientOf(rs->Fields(u"user_id"_s));
+    }
+    emit OwnerChanged();
+}
+
+QString Estate::GetDocument()
+{
+    if (OwnerID > 0)
+        LoadOwner(OwnerID, true);
+    // An owner the user may not see stays off the page; names and codes are text, never markup.
+    const bool showOwner = OwnerID <= 0 || m_ownerVisible;
+    const auto esc = HtmlText;
+    const QString scope = ScopeList().List(u"ID"_s + QString::number(ScopeID))->ScopeName(u"GR"_s);
+    const QString type = typeID > 0 ? TypeList().FullPath(typeID, u"GR"_s) : QString();
+    const QString location = LocID > 0 ? LocList().FullPath(LocID, u"GR"_s) : QString();
+    const QString end = u"</td>"_s;
+    QString doc;
+    doc += u"<tr>"_s + u"  <td class='cell'><b>Αρ. Μητρώου:</b> "_s + esc(Code) + end +
+           u"  <td class='cell' colspan='2'><b>Είδος:</b> "_s + esc(type) + end +
+           u"  <td class='cell'><b>Διάθεση:</b> "_s + esc(scope) + end + u"</tr>"_s;
+    doc += u"<tr>"_s + u"  <td class='cell' colspan='2'><b>Ιδιωκτήτης:</b> "_s + (showOwner ? esc(OwnerName) : QString()) +
+           end + u"  <td class='cell' colspan='2'><b>Τηλέφωνα:</b> "_s + (showOwner ? esc(OwnerPhones) : QString()) + end +
+           u"</tr>"_s;
+    doc += u"<tr>"_s + u"  <td  class='cell' colspan='2'><b>Διεύθυνση:</b> "_s + esc(Address) + end +
+           u"  <td  class='cell' colspan='2'><b>Τοποθεσία:</b> "_s + esc(location) + end + u"</tr>"_s;
+    doc += u"<tr>"_s + u"  <td class='cell'><b>Τ.μ.:</b> "_s + EstateAreaText(SM) + end +
+           u"  <td class='cell'><b>Τιμή:</b> "_s + EstatePriceText(Price) + end +
+           u"  <td class='cell'><b>Καταχώρηση:</b> "_s + esc(InDate) + end +
+           u"  <td class='cell'><b>Λήξη εντολής: </b>"_s + esc(DeadLine) + end + u"</tr>"_s;
+    doc += u"<tr>"_s + u"  <td colspan='4' height='1'><hr size='2' noshade></td>"_s + u"</tr>"_s;
+    return doc;
+}
+
+namespace {
+
+QString Received(const QString& data, const QString& tag)
+{
+    return GetXMLValue(data, tag, 1).toString();
+}
+
+// A received decimal number, read in the receiving computer's regional form; a missing element is 0,
+// a blank or malformed one an error.
+double ReceivedReal(const QString& data, const QString& tag)
+{
+    if (!data.contains(u'<' + tag + u'>'))
+        return 0;
+    bool ok = false;
+    const double value = QLocale().toDouble(Received(data, tag).trimmed(), &ok);
+    if (!ok)
+        throw std::invalid_argument("not a number: " + tag.toStdString());
+    return value;
+}
+
+} // namespace
+
+QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
+{
+    SyncMode = true;
+    QStringList lines;
+    bool applied = false;
+    ApplyReceived(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή."_s,
+                  u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, [&]() -> QString {
+        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Estate));
+        if (ID > 0)
+            Load(ID);
+        // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
+        const qint64 stamp = ReceivedNumber(objData, u"update"_s);
+        if (ID != 0 && stamp <= LastUpdate) {
+            applied = true;
+            return {};
+        }
+        m_uid = objUID;
+        Code = Received(objData, u"code"_s);
+        // A reference resolved by its uid; one not found here is left empty and reported.
+        const auto resolve = [&](Database& db, const QString& uid, ObjectKind kind, qint32& member, const QString& line) {
+            member = uid.isEmpty() ? 0 : GetIDByUID(db, uid, int(kind));
+            if (member == 0)
+                lines << line;
+        };
+        const struct { const char* tag; ObjectKind kind; qint32* member; QString line; } plain[] = {
+            {"type", ObjectKind::Type, &typeID, u"- Το είδος ακινήτου δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς είδος."_s},
+            {"scope", ObjectKind::Scope, &ScopeID, u"- Η διάθεση δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς διάθεση."_s},
+            {"location", ObjectKind::Location, &LocID,
+             u"- Η τοποθεσία δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς τοποθεσία."_s}};
+        for (const auto& ref : plain) {
+            const QString uid = Received(objData, QString::fromLatin1(ref.tag));
+            if (!uid.isEmpty())
+                resolve(*dbMain, uid, ref.kind, *ref.member, ref.line);
+        }
+        const QString owner = Received(objData, u"owner"_s);
+        if (!owner.isEmpty())
+            resolve(*dbMain, Received(owner, u"uid"_s), ObjectKind::Client, OwnerID,
+                    u"- Ο ιδιοκτήτης \""_s + Received(owner, u"name"_s) +
+                        u"\" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς ιδιοκτήτη."_s);
+        // A final client not found here is kept by name; a record without one clears the local one.
+        ClientID = 0;
+        ClientName.clear();
+        const QString client = Received(objData, u"client"_s);
+        if (!client.isEmpty()) {
+            const QString uid = Received(client, u"uid"_s);
+            ClientID = uid.isEmpty() ? 0 : GetIDByUID(*dbMain, uid, int(ObjectKind::Client));
+            if (ClientID == 0)
+                ClientName = Received(client, u"name"_s);
+        }
+        SM = float(ReceivedReal(objData, u"sm"_s));
+        Address = Received(objData, u"address"_s);
+        Price = ReceivedReal(objData, u"price"_s);
+        fPrice = ReceivedReal(objData, u"fprice"_s);
+        DeadLine = Received(objData, u"deadline"_s);
+        Briefing = Received(objData, u"briefing"_s);
+        const struct { const char* tag; qint32* member; QString opening, closing; } agents[] = {
+            {"coworker", &CoworkID, u"- Ο συνεργάτης "_s, u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συνεργάτη."_s},
+            {"ownerlowyer", &OwLowyerID, u"- Ο δικηγόρος ιδιοκτήτη "_s,
+             u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς δικηγόρο ιδιοκτήτη."_s},
+            {"clientlowyer", &ClLowyerID, u"- Ο δικηγόρος πελάτη "_s,
+             u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς δικηγόρο πελάτη."_s},
+            {"notary", &NotaryID, u"- Ο συμβολαιογράφος "_s,
+             u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συμβολαιογράφο."_s}};
+        for (const auto& agent : agents) {
+            const QString element = Received(objData, QString::fromLatin1(agent.tag));
+            if (!element.isEmpty())
+                resolve(*dbUser, Received(element, u"uid"_s), ObjectKind::Coworker, *agent.member,
+                        agent.opening + u'"' + Received(element, u"name"_s) + u'"' + agent.closing);
+        }
+        InDate = Received(objData, u"indate"_s);
+        IsDone = int(ReceivedNumber(objData, u"isdone"_s));
+        DoneDate = Received(objData, u"donedate"_s);
+        Notes = Received(objData, u"notes"_s);
+        LastUpdate = stamp;
+        const QString terms = Received(objData, u"terms"_s);
+        if (!terms.isEmpty()) {
+            Guaranty = ReceivedReal(terms, u"guaranty"_s);
+            Stamp = float(ReceivedReal(terms, u"stamp"_s));
+            IncType = int(ReceivedNumber(terms, u"inctype"_s));
+            Increase = float(ReceivedReal(terms, u"increase"_s));
+            IncRate = int(ReceivedNumber(terms, u"incrate"_s));
+            IncStart = int(ReceivedNumber(terms, u"incstart"_s));
+            Contract = Received(terms, u"contract"_s);
+            Terms = Received(terms, u"text"_s);
+        }
+        const QString adv = Received(objData, u"advertisment"_s);
+        if (!adv.isEmpty()) {
+            m_adv->AdvText = Received(adv, u"text"_s);
+            m_adv->Template = GetXMLText(adv, u"template"_s);
+            m_adv->PostAction = qint32(ReceivedNumber(adv, u"postaction"_s));
+            m_adv->LastPost = Received(adv, u"lastpost"_s);
+        }
+        if (IsDirty())
+            Save();
+        const QString promotion = Received(objData, u"promotion"_s);
+        if (!promotion.isEmpty() && ID > 0) {
+            ChangeAction unused;
+            auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_promotions WHERE est_id=?"_s, ID, unused);
+            rs->SetField(u"est_id"_s, ID);
+            rs->SetField(u"on_first_page"_s, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0);
+            rs->SetField(u"on_all_pages"_s, ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0);
+            rs->SetField(u"prom_postaction"_s, ReceivedNumber(promotion, u"postaction"_s));
+            rs->Update();
+        }
+        const QString fields = Received(objData, u"fields"_s);
+        if (typeID > 0 && !fields.isEmpty() && ID > 0) {
+            dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+            for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
+                if (!field.contains(u"<fuid>"_s))
+                    continue;
+                auto rs = dbMain->OpenRecordset(u"SELECT field_id, type_id FROM type_fields WHERE field_uid=?"_s,
+                                                {Received(field, u"fuid"_s)});
+                if (rs->isEOF())
+                    continue;
+                dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, ?)"_s,
+                                {rs->Fields(0), rs->Fields(1), ID, Received(field, u"fvalue"_s)});
+            }
+        }
+        applied = true;
+        return {};
+    });
+    // A record that failed part way was reported already; its lines would describe a partial store.
+    if (!applied || lines.isEmpty())
+        return {};
+    QString result = u"Η καταχώρηση του ακινήτου με αρ. μητρώου \""_s + Code + u"\" είναι ελλιπής.\r\n"_s;
+    for (const QString& line : lines)
+        result += line + u"\r\n"_s;
+    return result;
+}

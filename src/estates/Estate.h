@@ -1,0 +1,95 @@
+#pragma once
+// One estate the office offers for sale or rent: a row of `estates` in the main database with its
+// rental terms, its notes, its advertisement and its pictures.
+
+#include "core/ChangeKinds.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Advert;
+class ImageList;
+
+namespace EstateScope {
+constexpr qint32 Sale = 1;
+constexpr qint32 Rent = 2;
+}
+
+class Estate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Estate(QObject* parent = nullptr);
+    ~Estate() override;
+
+    qint32 ID = 0;
+    qint32 UserID = 0;
+    QString Code;
+    qint32 typeID = 0, ScopeID = 0, OwnerID = 0;
+    QString OwnerName, OwnerPhones;   // filled only by LoadOwner
+    qint32 ClientID = 0;
+    QString ClientName;
+    float SM = 0;
+    QString Address;
+    qint32 LocID = 0;
+    double Price = 0, fPrice = 0;   // euro
+    QString Notes;
+    qint32 OwLowyerID = 0, ClLowyerID = 0, NotaryID = 0, CoworkID = 0;
+    int IsDone = 0;                  // 0 open, 1 completed by the office, 2 by the owner
+    QString InDate;                  // stored as the text it holds
+    QString DoneDate, DeadLine, Briefing;
+    qint64 LastUpdate = 0;
+    // Rental terms, stored only while the disposition is rent.
+    double Guaranty = 0;
+    float Stamp = 0;
+    int IncType = 0;
+    float Increase = 0;
+    int IncRate = 0, IncStart = 0;
+    QString Contract, Terms;
+    bool SyncMode = false;
+
+    QString UID() const { return m_uid; }
+    Advert& Adv() const { return *m_adv; }
+    ImageList& Images() const { return *m_images; }
+
+    bool IsDirty() const;
+    bool Load(qint32 estID);
+    bool Save();
+    // "" when the estate is gone, else why it was refused.
+    QString Delete(qint32 estID);
+    QString GetDocument();
+    void LoadOwner(qint32 ownerID, bool ForceLoad);
+    // Stores an estate received from a partner agency when it is newer than the local one; returns
+    // the references it could not find here ("" when none).
+    QString SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
+
+    // The code a new estate gets when the user asks for an automatic one.
+    static QString AutoCode(qint64 id);
+    static QString AutoCodeMark() { return QStringLiteral("<AUTO>"); }
+
+signals:
+    void Changed();
+    void NewSaved();
+    void OwnerChanged();
+    void ClientChanged();
+
+private:
+    // Every saved field one by one, so text moved between neighbours still counts as a change.
+    QStringList GetDataString() const;
+    void writeRow(ChangeAction& action);
+    void writeTerms();
+    void writeNotes();
+    void UpdateClientFlags();
+    void setFlag(qint32 clientID, const char* column, bool notify);
+
+    QString m_uid;
+    QStringList m_snapshot;
+    bool m_ownerVisible = true;
+    Advert* m_adv;
+    ImageList* m_images;
+};
+
+// "<AUTO>" padded ids, euro amounts and areas as the user reads them.
+QString EstatePriceText(double euro);
+QString EstateAreaText(float sm);

@@ -1,0 +1,230 @@
+#include "parties/PartyFixture.h"
+#include "core/DbEvents.h"
+#include "core/SystemHelpers.h"
+#include "estates/Estate.h"
+#include "estates/EstateList.h"
+#include "filter/FilterPanel.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTreeView>
+
+class tst_EstateList : public QObject
+{
+    Q_OBJECT
+
+    std::optional<PartyWorld> world;
+    std::optional<ScriptedMessages> messages;
+    qint32 owner = 0;
+
+    static qint32 addClient(const QString& name)
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname) VALUES (?, 1, ?)"),
+                        {NewUID(), name});
+        return qint32(dbMain->LastInsertId());
+    }
+    static qint32 addEstate(const QString& code, qint32 ownerId, double price = 0, qint32 userId = 1)
+    {
+        Estate e;
+        e.Code = code;
+        e.OwnerID = ownerId;
+        e.Price = price;
+        e.UserID = userId;
+        e.Save();
+        return e.ID;
+    }
+    static QStringList codes(const EstateList& list)
+    {
+        QStringList out;
+        for (int r = 0; r < list.ListCount(); ++r)
+            out << list.model()->text(r, list.ColumnOf(QStringLiteral("code")));
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        world.emplace();
+        messages.emplace();
+        PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(PhotosFolder);
+        owner = addClient(QStringLiteral("Ιδιοκτήτης"));
+        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        messages.reset();
+        world.reset();
+    }
+
+    void userColumnOnlyForAnAdministrator()
+    {
+        CurrentUser.IsAdmin = true;
+        EstateList admin;
+        QCOMPARE(admin.model()->columnCount(), 12);
+        QCOMPARE(admin.ColumnOf(QStringLiteral("user")), 11);
+        CurrentUser.IsAdmin = false;
+        EstateList other;
+        QCOMPARE(other.model()->columnCount(), 11);
+        QCOMPARE(other.ColumnOf(QStringLiteral("user")), -1);
+    }
+
+    void listsWhatTheUserMaySee()
+    {
+        const qint32 hidden = addClient(QStringLiteral("_κρυφός"));
+        addEstate(QStringLiteral("A1"), owner);
+        addEstate(QStringLiteral("A2"), owner, 0, 2);   // another user's
+        addEstate(QStringLiteral("A3"), hidden);
+        addEstate(QStringLiteral("A4"), 999);           // an owner row that is gone
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        QCOMPARE(codes(list), QStringList{QStringLiteral("A1")});
+
+        list.OwnerID = hidden;
+        list.Load(0);
+        QVERIFY(codes(list).isEmpty());
+        ShowHidden = true;
+        list.Load(0);
+        QCOMPARE(codes(list), QStringList{QStringLiteral("A3")});
+    }
+
+    void filterDecidesAndAnEmptyFilteredListSaysSo()
+    {
+        Estate done;
+        done.Code = QStringLiteral("F1");
+        done.OwnerID = owner;
+        done.IsDone = 1;
+        QVERIFY(done.Save());
+        QTreeView view;
+        FilterPanel panel;
+        EstateList list;
+        list.Initialize(&view, &panel, 0);
+        QVERIFY(panel.fltView(1));
+        messages->expect(MsgResult::Ok);
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 0);
+        QCOMPARE(messages->texts(), QStringList{QStringLiteral(
+            "Δεν βρέθηκαν ακίνητα που να ικανοποιούν τις συνθήκες που ορίσατε στο φίλτρο εμφάνισης.")});
+        Estate open;
+        open.Code = QStringLiteral("F2");
+        open.OwnerID = owner;
+        QVERIFY(open.Save());
+        QCOMPARE(codes(list), QStringList{QStringLiteral("F2")});
+        list.Terminate();
+        panel.Terminate();
+    }
+
+    void followsTheChangeHub()
+    {
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        Estate e;
+        e.Code = QStringLiteral("B1");
+        e.OwnerID = owner;
+        e.Price = 1200;
+        QVERIFY(e.Save());
+        QCOMPARE(codes(list), QStringList{QStringLiteral("B1")});
+        QCOMPARE(list.model()->text(0, list.ColumnOf(QStringLiteral("price"))), QStringLiteral("1.200,00"));
+        e.Price = 950;
+        QVERIFY(e.Save());
+        QCOMPARE(list.model()->text(0, list.ColumnOf(QStringLiteral("price"))), QStringLiteral("950,00"));
+        // Given to another owner, the one-row query finds nothing: the row stays until a full load.
+        e.OwnerID = addClient(QStringLiteral("Άλλος"));
+        QVERIFY(e.Save());
+        QCOMPARE(list.ListCount(), 1);
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 0);
+        e.OwnerID = owner;
+        QVERIFY(e.Save());
+        QCOMPARE(list.ListCount(), 1);
+        QCOMPARE(e.Delete(0), QString());
+        QCOMPARE(list.ListCount(), 0);
+    }
+
+    void currencySwitchComesBackToTheSameTexts()
+    {
+        addEstate(QStringLiteral("C1"), owner, 2);
+        addEstate(QStringLiteral("C2"), owner, 6);
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        const int price = list.ColumnOf(QStringLiteral("price"));
+        list.SetShowEuro(false);
+        QCOMPARE(list.model()->headerData(price, Qt::Horizontal).toString(), QStringLiteral("Τιμή (Δρχ)"));
+        QCOMPARE(list.model()->text(0, price), QStringLiteral("682"));
+        QCOMPARE(list.model()->text(1, price), QStringLiteral("2.044"));
+        list.SetShowEuro(true);
+        QCOMPARE(list.model()->headerData(price, Qt::Horizontal).toString(), QStringLiteral("Τιμή (€)"));
+        QCOMPARE(list.model()->text(0, price), QStringLiteral("2,00"));
+        QCOMPARE(list.model()->text(1, price), QStringLiteral("6,00"));
+    }
+
+    void findSelectsTheFirstRowContainingTheText()
+    {
+        addEstate(QStringLiteral("0120"), owner);
+        addEstate(QStringLiteral("ab12"), owner);
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        list.Find(QStringLiteral(" AB "), QString());
+        QCOMPARE(list.model()->text(list.model()->rowOf(list.ItemID()), 0), QStringLiteral("ab12"));
+        list.Find(QStringLiteral("12"), QString());
+        QCOMPARE(list.model()->text(list.model()->rowOf(list.ItemID()), 0), QStringLiteral("0120"));
+        QCOMPARE(list.ClientID(), owner);
+    }
+
+    void deleteCollectsTheRefusals()
+    {
+        addEstate(QStringLiteral("D1"), owner);
+        const qint32 published = addEstate(QStringLiteral("D2"), owner);
+        addEstate(QStringLiteral("D3"), owner);
+        dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_lastpost) VALUES (?, '2024-01-01')"),
+                        {published});
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        list.SelectAll();
+        messages->expect(MsgResult::Yes);
+        messages->expect(MsgResult::Ok);
+        list.Delete();
+        QCOMPARE(codes(list), QStringList{QStringLiteral("D2")});
+        const QStringList texts = messages->texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts.at(0).startsWith(QStringLiteral("Πρόκειται να διαγράψετε 3 ακίνητα.\n")));
+        QVERIFY(texts.at(1).startsWith(QStringLiteral("Κάποια από τα ακίνητα που επιλέξατε δεν διαγράφτηκαν.\nΤο ακίνητο με αρ. μητρώου \"D2\"")));
+    }
+
+    void onlyAnAdministratorGivesEstatesAway()
+    {
+        const qint32 id = addEstate(QStringLiteral("E1"), owner);
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        list.SelectAll();
+        world->rec.clearLogs();
+        list.SwitchUser(2);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT user_id FROM estates WHERE est_id=?"), {id}).toInt(), 1);
+        CurrentUser.IsAdmin = true;
+        list.SwitchUser(2);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT user_id FROM estates WHERE est_id=?"), {id}).toInt(), 2);
+        QCOMPARE(world->rec.journal(), QList<Entry>{Entry(2, id, 2)});
+        QCOMPARE(world->rec.notices(), QList<Entry>{Entry(2, id, 2)});
+        // The user without the right to see other users' estates keeps the row until the next full load.
+        QCOMPARE(list.ListCount(), 1);
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 0);
+    }
+};
+
+QTEST_MAIN(tst_EstateList)
+#include "tst_estatelist.moc"
