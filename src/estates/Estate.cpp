@@ -26,6 +26,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
+// texts: a missing one is added, never taken for a deletion at another station.
+std::unique_ptr<Recordset> OpenChildRow(const QString& table, qint32 estID)
+{
+    auto rs = dbMain->OpenRecordset(u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, {estID}, RecordsetType::Dynaset);
+    if (rs->isEOF())
+        rs->AddNew();
+    else
+        rs->Edit();
+    return rs;
+}
+
 // Currency columns keep four decimals, as the original engine's currency did.
 double Currency(double amount)
 {
@@ -218,8 +230,7 @@ void Estate::writeTerms()
         dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
         return;
     }
-    ChangeAction unused;
-    auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_terms WHERE est_id=?"_s, ID, unused);
+    auto rs = OpenChildRow(u"est_terms"_s, ID);
     rs->SetField(u"est_id"_s, ID);
     rs->SetField(u"Guaranty"_s, Currency(Guaranty));
     rs->SetField(u"Stamp"_s, double(Stamp));
@@ -239,8 +250,7 @@ void Estate::writeNotes()
         dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
         return;
     }
-    ChangeAction unused;
-    auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_notes WHERE est_id=?"_s, ID, unused);
+    auto rs = OpenChildRow(u"est_notes"_s, ID);
     rs->SetField(u"est_id"_s, ID);
     rs->SetField(u"est_notes"_s, Notes);
     rs->Update();
@@ -365,14 +375,12 @@ QString Estate::Delete(qint32 estID)
     m_images->RemoveAll();
     dbMain->Execute(u"DELETE FROM estates WHERE est_id=?"_s, {ID});
     NotifyChange(ObjectKind::Estate, ID, ChangeAction::Deleted);
-    tr.Commit();
-    if (HasWorkgroup && !SyncMode) {
-        Transaction tu(*dbUser);
+    // In the same transaction: the partners hear of the removal exactly when it happened.
+    if (HasWorkgroup && !SyncMode)
         dbUser->Execute(u"INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                         "VALUES (?, ?, ?, ?, ?)"_s,
                         {m_uid, ID, EmptyToNull(Code), qint32(ObjectKind::Estate), GetTimeStamp()});
-        tu.Commit();
-    }
+    tr.Commit();
     return {};
 }
 
@@ -537,8 +545,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             Save();
         const QString promotion = Received(objData, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
-            ChangeAction unused;
-            auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_promotions WHERE est_id=?"_s, ID, unused);
+            auto rs = OpenChildRow(u"est_promotions"_s, ID);
             rs->SetField(u"est_id"_s, ID);
             rs->SetField(u"on_first_page"_s, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0);
             rs->SetField(u"on_all_pages"_s, ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0);

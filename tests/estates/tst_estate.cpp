@@ -190,7 +190,8 @@ private slots:
         QVERIFY(!e.IsDirty());
     }
 
-    void deletedMeanwhileIsAddedBackWithItsUid()
+    // A save never makes again an estate another station deleted, under a new id or its old uid.
+    void anEstateDeletedElsewhereIsNotMadeAgain()
     {
         Estate e;
         e.Address = QStringLiteral("a");
@@ -199,10 +200,10 @@ private slots:
         dbMain->Execute(QStringLiteral("DELETE FROM estates"));
         e.Address = QStringLiteral("b");
         QSignalSpy added(&e, &Estate::NewSaved);
-        QVERIFY(e.Save());
-        QVERIFY(e.ID != first);
-        QCOMPARE(added.count(), 1);
-        QCOMPARE(column(QStringLiteral("estates"), e.ID, QStringLiteral("est_uid")).toString(), e.UID());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, e.Save());
+        QCOMPARE(e.ID, first);
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM estates")).toInt(), 0);
     }
 
     void finalClientName()
