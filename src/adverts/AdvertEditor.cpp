@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -118,6 +119,63 @@ QString saveReason(const QString& path, QFileDevice::FileError error)
     if (error == QFileDevice::WriteError && QStorageInfo(info.absolutePath()).bytesAvailable() == 0)
         return u"Η μονάδα δίσκου είναι πλήρης"_s;
     return u"Άγνωστο σφάλμα"_s;
+}
+
+// A button picture drawn from a mark, for desktops whose icon theme lacks the formatting icons.
+QIcon markIcon(const QString& key)
+{
+    QPixmap pix(20, 20);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1.6));
+    QFont f(u"Serif"_s);
+    f.setPixelSize(15);
+    const auto mark = [&](const QString& text) { p.setFont(f); p.drawText(pix.rect(), Qt::AlignCenter, text); };
+    const auto lines = [&](int indentFirst, Qt::Alignment align) {
+        const int widths[] = {14, 9, 14, 9};
+        for (int i = 0; i < 4; ++i) {
+            const int w = widths[i];
+            const int x = align == Qt::AlignLeft ? 3 + (i ? 0 : indentFirst) : align == Qt::AlignRight ? 17 - w : 10 - w / 2;
+            p.drawLine(QPointF(x, 4.5 + i * 4), QPointF(x + w, 4.5 + i * 4));
+        }
+    };
+    if (key == u"bold"_s) { f.setBold(true); mark(u"B"_s); }
+    else if (key == u"italic"_s) { f.setItalic(true); mark(u"I"_s); }
+    else if (key == u"underline"_s) { f.setUnderline(true); mark(u"U"_s); }
+    else if (key == u"color"_s) { mark(u"A"_s); p.fillRect(3, 16, 14, 3, Qt::red); }
+    else if (key == u"left"_s) lines(0, Qt::AlignLeft);
+    else if (key == u"center"_s) lines(0, Qt::AlignHCenter);
+    else if (key == u"right"_s) lines(0, Qt::AlignRight);
+    else if (key == u"numbers"_s || key == u"bullets"_s) {
+        f.setPixelSize(8);
+        p.setFont(f);
+        for (int i = 0; i < 3; ++i) {
+            const QRectF r(0, 1 + i * 6, 7, 7);
+            if (key == u"numbers"_s)
+                p.drawText(r, Qt::AlignCenter, QString::number(i + 1));
+            else
+                p.drawEllipse(r.center(), 1.3, 1.3);
+            p.drawLine(QPointF(8, 4.5 + i * 6), QPointF(18, 4.5 + i * 6));
+        }
+    } else if (key == u"indent"_s || key == u"outdent"_s) {
+        lines(0, Qt::AlignRight);
+        const bool in = key == u"indent"_s;
+        QPolygonF arrow{{in ? 1.0 : 5.0, 7}, {in ? 5.0 : 1.0, 10}, {in ? 1.0 : 5.0, 13}};
+        p.setBrush(QColor(40, 40, 40));
+        p.drawPolygon(arrow);
+    } else if (key == u"border"_s) { p.drawRect(QRectF(2.5, 4.5, 15, 11)); }
+    else if (key == u"tags"_s) { mark(u"¶"_s); }
+    else if (key == u"mail"_s) {
+        p.drawRect(QRectF(2.5, 5.5, 15, 10));
+        p.drawPolyline(QPolygonF{{2.5, 5.5}, {10, 11}, {17.5, 5.5}});
+    } else if (key == u"print"_s) {
+        p.drawRect(QRectF(5.5, 2.5, 9, 5));
+        p.drawRect(QRectF(2.5, 7.5, 15, 7));
+        p.fillRect(QRectF(5.5, 12.5, 9, 5), Qt::white);
+        p.drawRect(QRectF(5.5, 12.5, 9, 5));
+    }
+    return QIcon(pix);
 }
 
 } // namespace
@@ -243,12 +301,13 @@ void AdvertEditor::buildToolbar()
     auto* tBar = addToolBar(u"tBar"_s);
     tBar->setObjectName(u"tBar"_s);
     tBar->setMovable(false);
+    tBar->setIconSize(QSize(18, 18));
     FontCombo = new QComboBox(tBar);
     FontCombo->setObjectName(u"FontCombo"_s);
     FontCombo->setEditable(true);
     FontCombo->setToolTip(u"Γραμματοσειρά"_s);
     FontCombo->addItems(kFontNames);
-    FontCombo->setMinimumContentsLength(14);
+    FontCombo->setMinimumContentsLength(11);
     FontSizeCombo = new QComboBox(tBar);
     FontSizeCombo->setObjectName(u"FontSizeCombo"_s);
     FontSizeCombo->setEditable(true);
@@ -268,8 +327,9 @@ void AdvertEditor::buildToolbar()
     });
 
     const auto button = [&](const char* key, const char* theme, const QString& tip) {
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme));
-        QAction* a = tBar->addAction(icon, icon.isNull() ? tip.left(1) : QString());
+        const QString name = QString::fromLatin1(key);
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme), markIcon(name));
+        QAction* a = tBar->addAction(icon, QString());
         a->setObjectName(QString::fromLatin1(key));
         a->setToolTip(tip);
         return a;
