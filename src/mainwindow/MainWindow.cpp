@@ -1,4 +1,5 @@
 #include "mainwindow/MainWindow.h"
+#include "adverts/NoticeTemplatesDialog.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "catalogues/EstateScopesDialog.h"
 #include "catalogues/LanguageCatalogue.h"
@@ -60,6 +61,7 @@ const MenuRow kMenuTree[] = {
     {Level::Item, "mnScopes", u"Διαχείριση &διαθέσεων ακινήτων"_s, "Ctrl+D", false, false, false},
     {Level::Item, "mnTypes", u"Διαχείριση &ειδών ακινήτων"_s, "Ctrl+T", false, false, false},
     {Level::Item, "mnAreaList", u"Διαχείριση τ&οποθεσιών"_s, "Ctrl+O", false, false, false},
+    {Level::Item, "mnNoticeTemplates", u"Πρότυπα αγγελιών"_s, "", false, false, false},
     {Level::Item, "mnSeperator", u"-"_s, "", false, false, false},
     {Level::Item, "mnExit", u"Έξοδος"_s, "Ctrl+Q", false, false, false},
     {Level::Menu, "mnClients", u"&Πελάτες"_s, "", false, false, false},
@@ -432,6 +434,7 @@ void MainWindow::routeCommands()
     route(u"mnScopes"_s, [this] { EstateScopesDialog(this).exec(); });
     route(u"mnAreaList"_s, [this] { LocationPicker(this).exec(); });
     route(u"mnTypes"_s, [this] { EstateTypesDialog::ShowTypes(this); });
+    route(u"mnNoticeTemplates"_s, [this] { NoticeTemplatesDialog(this).exec(); });
     route(u"mnLanguageNames"_s, [this] { showTranslations(); });
     route(u"mnExit"_s, [this] { close(); });
     route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });
