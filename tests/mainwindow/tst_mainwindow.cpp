@@ -164,8 +164,9 @@ private slots:
         QTest::newRow("mnScopes") << u"mnFile"_s << 2 << u"mnScopes"_s << u"Διαχείριση &διαθέσεων ακινήτων"_s << u"Ctrl+D"_s << true;
         QTest::newRow("mnTypes") << u"mnFile"_s << 3 << u"mnTypes"_s << u"Διαχείριση &ειδών ακινήτων"_s << u"Ctrl+T"_s << true;
         QTest::newRow("mnAreaList") << u"mnFile"_s << 4 << u"mnAreaList"_s << u"Διαχείριση τ&οποθεσιών"_s << u"Ctrl+O"_s << true;
-        QTest::newRow("mnSeperator") << u"mnFile"_s << 5 << u"mnSeperator"_s << u"-"_s << u""_s << true;
-        QTest::newRow("mnExit") << u"mnFile"_s << 6 << u"mnExit"_s << u"Έξοδος"_s << u"Ctrl+Q"_s << true;
+        QTest::newRow("mnNoticeTemplates") << u"mnFile"_s << 5 << u"mnNoticeTemplates"_s << u"Πρότυπα αγγελιών"_s << u""_s << true;
+        QTest::newRow("mnSeperator") << u"mnFile"_s << 6 << u"mnSeperator"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnExit") << u"mnFile"_s << 7 << u"mnExit"_s << u"Έξοδος"_s << u"Ctrl+Q"_s << true;
         QTest::newRow("mnClients") << u"menuBar"_s << 1 << u"mnClients"_s << u"&Πελάτες"_s << u""_s << true;
         QTest::newRow("mnClientsAdd") << u"mnClients"_s << 0 << u"mnClientsAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+P"_s << true;
         QTest::newRow("mnClientsEdit") << u"mnClients"_s << 1 << u"mnClientsEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
