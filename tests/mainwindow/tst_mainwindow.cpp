@@ -1,3 +1,6 @@
+#include "adverts/AdvertEditor.h"
+#include "adverts/LabelsDialog.h"
+#include "adverts/NoticeTemplatesDialog.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -492,6 +495,14 @@ private slots:
             opened << d->objectName();
             d->reject();
         });
+        driver.then<NoticeTemplatesDialog>([&opened](NoticeTemplatesDialog* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        driver.then<LabelsDialog>([&opened](LabelsDialog* d) {
+            opened << d->objectName();
+            d->reject();
+        });
         LangList().InitLanguages();
         LocList().LoadLocations();
         ScopeList().LoadScopes();
@@ -511,9 +522,16 @@ private slots:
         dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name, lang_font) VALUES ('UK', 'Αγγλικά', 0)"_s);
         LangList().InitLanguages();
         w.item(u"mnLanguageNames"_s)->trigger();
+        for (const QString& name : {u"mnNoticeTemplates"_s, u"mnHelpLabels"_s, u"wordpad"_s}) {
+            QVERIFY2(w.item(name)->isEnabled(), qPrintable(name));
+            w.item(name)->trigger();
+        }
         QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s,
                                       u"frmEstate_Scopes"_s, u"frmLocation_Select"_s, u"frmEstate_Types"_s,
-                                      u"frmItem_Languages"_s}));
+                                      u"frmItem_Languages"_s, u"frmNotice_Templates"_s, u"frmLabels"_s}));
+        QVERIFY(AdvertEditor::Instance() && AdvertEditor::Instance()->isVisible());
+        QCOMPARE(AdvertEditor::Instance()->windowTitle(), u"Κειμενογράφος"_s);
+        delete AdvertEditor::Instance();
         QCOMPARE(driver.pending(), 0);
     }
 
