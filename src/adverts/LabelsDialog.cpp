@@ -72,6 +72,8 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
     chkAddress = check("chkAddress", u"Διεύθυνση"_s);
     chkPhone = check("chkPhone", u"1o τηλέφωνο"_s);
     chkMobile = check("chkMobile", u"Κινητό τηλέφωνο"_s);
+    fieldsLayout->setSpacing(2);
+    fieldsLayout->addStretch(1);
 
     auto* titleBox = new QGroupBox(u"Τίτλος ετικέτας"_s, this);
     auto* titleLayout = new QVBoxLayout(titleBox);
@@ -79,6 +81,7 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
     Label3->setWordWrap(true);
     txtTitle = new QPlainTextEdit(titleBox);
     txtTitle->setObjectName(u"txtTitle"_s);
+    txtTitle->setFixedHeight(twips(975));
     titleLayout->addWidget(Label3);
     titleLayout->addWidget(txtTitle);
 
@@ -111,6 +114,10 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
     sBar->addWidget(lblCount, 1);
     sBar->addWidget(lblPages, 1);
 
+    // The names take the height the window gains.
+    fields->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    titleBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    titleLayout->addStretch(1);
     auto* top = new QHBoxLayout;
     top->addWidget(fields, 1);
     top->addWidget(titleBox, 1);
