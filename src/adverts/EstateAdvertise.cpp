@@ -1,6 +1,7 @@
 #include "adverts/EstateAdvertise.h"
 #include "adverts/Advert.h"
 #include "adverts/AdvertKeywords.h"
+#include "adverts/KeywordTextEdit.h"
 #include "adverts/LangAdvertDialog.h"
 #include "adverts/TemplateDialog.h"
 #include "catalogues/LanguageCatalogue.h"
@@ -28,33 +29,6 @@ const QString kGreek = u"GR"_s;
 constexpr int KeyRole = Qt::UserRole;
 constexpr int ValueRole = Qt::UserRole + 1;
 } // namespace
-
-// The editor box: a keyword behaves as one token under the caret, Backspace and Delete.
-class AdvertTextEdit : public QPlainTextEdit
-{
-public:
-    AdvertTextEdit(EstateAdvertise* owner, QWidget* parent) : QPlainTextEdit(parent), m_owner(owner) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (!m_owner->keyPressed(event->key()))
-            QPlainTextEdit::keyPressEvent(event);
-    }
-    void keyReleaseEvent(QKeyEvent* event) override
-    {
-        QPlainTextEdit::keyReleaseEvent(event);
-        m_owner->selectKeyword();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QPlainTextEdit::mouseReleaseEvent(event);
-        m_owner->selectKeyword();
-    }
-
-private:
-    EstateAdvertise* m_owner;
-};
 
 EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
 {
@@ -87,7 +61,7 @@ EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
     txtAdvTitle->setObjectName(u"txtAdvTitle"_s);
     lblEdit = new QLabel(u"Κείμενο Αγγελίας"_s, this);
     lblEdit->setObjectName(u"lblEdit"_s);
-    txtEdit = new AdvertTextEdit(this, this);
+    txtEdit = new KeywordTextEdit(this);
     txtEdit->setObjectName(u"txtEdit"_s);
     txtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* lblPreview = new QLabel(u"Προεπσκόπιση"_s, this);
@@ -290,52 +264,7 @@ bool EstateAdvertise::eventFilter(QObject* watched, QEvent* event)
 
 QString EstateAdvertise::KeyWordOver(qsizetype& StartPos) const
 {
-    const QTextCursor cursor = txtEdit->textCursor();
-    return ::KeyWordOver(txtEdit->toPlainText(), cursor.selectionStart(), cursor.hasSelection(), StartPos);
-}
-
-void EstateAdvertise::selectKeyword()
-{
-    qsizetype start = 0;
-    const QString keyword = KeyWordOver(start);
-    if (keyword.isEmpty())
-        return;
-    QTextCursor cursor = txtEdit->textCursor();
-    cursor.setPosition(int(start));
-    cursor.setPosition(int(start + keyword.size()), QTextCursor::KeepAnchor);
-    txtEdit->setTextCursor(cursor);
-}
-
-// Backspace right after a keyword and Delete right before one take the whole keyword; Left leaves
-// a selected keyword to the left. Returns true when the key is used up here.
-bool EstateAdvertise::keyPressed(int key)
-{
-    QTextCursor cursor = txtEdit->textCursor();
-    const QString text = txtEdit->toPlainText();
-    const int pos = cursor.position();
-    if (key == Qt::Key_Left && cursor.hasSelection()) {
-        cursor.setPosition(cursor.selectionStart());
-        txtEdit->setTextCursor(cursor);
-        return false;
-    }
-    if (cursor.hasSelection())
-        return false;
-    int probe = -1;
-    if (key == Qt::Key_Backspace && pos > 0 && text.at(pos - 1) == u'>')
-        probe = pos - 1;
-    else if (key == Qt::Key_Delete && pos < text.size() && text.at(pos) == u'<')
-        probe = pos + 1;
-    if (probe < 0)
-        return false;
-    qsizetype start = 0;
-    const QString keyword = ::KeyWordOver(text, probe, false, start);
-    // Without a keyword there the key deletes its one character as usual.
-    if (!keyword.isEmpty()) {
-        cursor.setPosition(int(start));
-        cursor.setPosition(int(start + keyword.size()), QTextCursor::KeepAnchor);
-        txtEdit->setTextCursor(cursor);
-    }
-    return false;
+    return txtEdit->KeyWordOver(StartPos);
 }
 
 void EstateAdvertise::NewTemplate()

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class Advert;
+class KeywordTextEdit;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -65,14 +66,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class AdvertTextEdit;
     QTreeWidgetItem* row(const QString& key) const;
     void setValue(QTreeWidgetItem* item, const QVariant& value);
     QString greekTemplate() const;
     void UpdatePreview();
     void insertKeyword(QTreeWidgetItem* item);
-    void selectKeyword();
-    bool keyPressed(int key);
     void txtEdit_Change();
     void txtAdvTitle_Change();
 
@@ -80,7 +78,7 @@ private:
     QCheckBox* chkDefault;
     QLineEdit* txtAdvTitle;
     QLabel* lblEdit;
-    QPlainTextEdit* txtEdit;
+    KeywordTextEdit* txtEdit;
     QPlainTextEdit* txtPreview;
     QTreeWidget* List;
 

@@ -1,4 +1,5 @@
 #include "adverts/InstallAdverts.h"
+#include "adverts/LabelsDialog.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "parties/PartyLinks.h"
 
@@ -13,4 +14,5 @@ void InstallAdverts()
         QString page = data;
         PrintPreviewWindow::PrintDocument(page, title, cellFont, modal);
     };
+    hooks.addLabel = [](qint32 id, int labelType) { LabelsDialog::Shared().AddLabel(id, labelType); };
 }

@@ -1,4 +1,4 @@
 #pragma once
 
-// Hands the print preview to the windows of the clients and partner agents, which print through it.
+// Hands the print preview and the label sheets to the windows of the clients and partner agents.
 void InstallAdverts();

@@ -127,12 +127,17 @@ void PrintPreviewWindow::closeEvent(QCloseEvent* event)
         emit Closed();
 }
 
-void PrintPreviewWindow::Print()
+void PrintTextDocument(QTextEdit* document, QWidget* owner)
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(&printer, owner);
     if (dialog.exec() == QDialog::Accepted)
-        DHtml->print(&printer);
+        document->print(&printer);
+}
+
+void PrintPreviewWindow::Print()
+{
+    PrintTextDocument(DHtml, this);
 }
 
 void PrintPreviewWindow::Find()

@@ -8,6 +8,9 @@
 class FindBar;
 class QTextEdit;
 
+// Prints a document after the print dialog, which the user may cancel.
+void PrintTextDocument(QTextEdit* document, QWidget* owner);
+
 class PrintPreviewWindow : public QMainWindow
 {
     Q_OBJECT

@@ -1,4 +1,7 @@
 #include "mainwindow/MainWindow.h"
+#include "adverts/AdvertEditor.h"
+#include "adverts/LabelsDialog.h"
+#include "adverts/NoticeTemplatesDialog.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "catalogues/EstateScopesDialog.h"
 #include "catalogues/LanguageCatalogue.h"
@@ -60,6 +63,7 @@ const MenuRow kMenuTree[] = {
     {Level::Item, "mnScopes", u"Διαχείριση &διαθέσεων ακινήτων"_s, "Ctrl+D", false, false, false},
     {Level::Item, "mnTypes", u"Διαχείριση &ειδών ακινήτων"_s, "Ctrl+T", false, false, false},
     {Level::Item, "mnAreaList", u"Διαχείριση τ&οποθεσιών"_s, "Ctrl+O", false, false, false},
+    {Level::Item, "mnNoticeTemplates", u"Πρότυπα αγγελιών"_s, "", false, false, false},
     {Level::Item, "mnSeperator", u"-"_s, "", false, false, false},
     {Level::Item, "mnExit", u"Έξοδος"_s, "Ctrl+Q", false, false, false},
     {Level::Menu, "mnClients", u"&Πελάτες"_s, "", false, false, false},
@@ -184,7 +188,6 @@ const ClientView kClientViews[] = {
 // Commands whose window belongs to a part of the program that is not there yet. Their items stay
 // in place, disabled, and their tip names what they wait for; that part routes them when it arrives.
 const QString kParties = u"Πελάτες και συνεργάτες"_s;
-const QString kAdverts = u"Αγγελίες, εκτυπώσεις και ετικέτες"_s;
 const QString kEstates = u"Ακίνητα"_s;
 const QString kRequests = u"Ζητήσεις"_s;
 const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s;
@@ -204,7 +207,6 @@ const QHash<QString, QString>& waitingTable()
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
         add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
-        add(kAdverts, {u"mnClientsLabels"_s, u"mnCoworkLabels"_s, u"mnHelpLabels"_s, u"wordpad"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
         return t;
@@ -432,6 +434,22 @@ void MainWindow::routeCommands()
     route(u"mnScopes"_s, [this] { EstateScopesDialog(this).exec(); });
     route(u"mnAreaList"_s, [this] { LocationPicker(this).exec(); });
     route(u"mnTypes"_s, [this] { EstateTypesDialog::ShowTypes(this); });
+    route(u"mnNoticeTemplates"_s, [this] { NoticeTemplatesDialog(this).exec(); });
+    route(u"wordpad"_s, [] {
+        AdvertEditor& editor = AdvertEditor::Shared();
+        editor.show();
+        editor.raise();
+        editor.activateWindow();
+        editor.setWindowTitle(u"Κειμενογράφος"_s);
+    });
+    route(u"mnHelpLabels"_s, [] {
+        LabelsDialog& labels = LabelsDialog::Shared();
+        // Labels gathered from the lists stay in the open window; a fresh one is shown modal.
+        if (labels.isVisible())
+            labels.raise();
+        else
+            labels.exec();
+    });
     route(u"mnLanguageNames"_s, [this] { showTranslations(); });
     route(u"mnExit"_s, [this] { close(); });
     route(u"mnClientsAdd"_s, [] { EditClient(0, QString(), true); });

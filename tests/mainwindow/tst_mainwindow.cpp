@@ -1,3 +1,6 @@
+#include "adverts/AdvertEditor.h"
+#include "adverts/LabelsDialog.h"
+#include "adverts/NoticeTemplatesDialog.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -164,8 +167,9 @@ private slots:
         QTest::newRow("mnScopes") << u"mnFile"_s << 2 << u"mnScopes"_s << u"Διαχείριση &διαθέσεων ακινήτων"_s << u"Ctrl+D"_s << true;
         QTest::newRow("mnTypes") << u"mnFile"_s << 3 << u"mnTypes"_s << u"Διαχείριση &ειδών ακινήτων"_s << u"Ctrl+T"_s << true;
         QTest::newRow("mnAreaList") << u"mnFile"_s << 4 << u"mnAreaList"_s << u"Διαχείριση τ&οποθεσιών"_s << u"Ctrl+O"_s << true;
-        QTest::newRow("mnSeperator") << u"mnFile"_s << 5 << u"mnSeperator"_s << u"-"_s << u""_s << true;
-        QTest::newRow("mnExit") << u"mnFile"_s << 6 << u"mnExit"_s << u"Έξοδος"_s << u"Ctrl+Q"_s << true;
+        QTest::newRow("mnNoticeTemplates") << u"mnFile"_s << 5 << u"mnNoticeTemplates"_s << u"Πρότυπα αγγελιών"_s << u""_s << true;
+        QTest::newRow("mnSeperator") << u"mnFile"_s << 6 << u"mnSeperator"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnExit") << u"mnFile"_s << 7 << u"mnExit"_s << u"Έξοδος"_s << u"Ctrl+Q"_s << true;
         QTest::newRow("mnClients") << u"menuBar"_s << 1 << u"mnClients"_s << u"&Πελάτες"_s << u""_s << true;
         QTest::newRow("mnClientsAdd") << u"mnClients"_s << 0 << u"mnClientsAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+P"_s << true;
         QTest::newRow("mnClientsEdit") << u"mnClients"_s << 1 << u"mnClientsEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
@@ -491,6 +495,14 @@ private slots:
             opened << d->objectName();
             d->reject();
         });
+        driver.then<NoticeTemplatesDialog>([&opened](NoticeTemplatesDialog* d) {
+            opened << d->objectName();
+            d->reject();
+        });
+        driver.then<LabelsDialog>([&opened](LabelsDialog* d) {
+            opened << d->objectName();
+            d->reject();
+        });
         LangList().InitLanguages();
         LocList().LoadLocations();
         ScopeList().LoadScopes();
@@ -510,9 +522,16 @@ private slots:
         dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name, lang_font) VALUES ('UK', 'Αγγλικά', 0)"_s);
         LangList().InitLanguages();
         w.item(u"mnLanguageNames"_s)->trigger();
+        for (const QString& name : {u"mnNoticeTemplates"_s, u"mnHelpLabels"_s, u"wordpad"_s}) {
+            QVERIFY2(w.item(name)->isEnabled(), qPrintable(name));
+            w.item(name)->trigger();
+        }
         QCOMPARE(opened, (QStringList{u"frmAbout Πληροφορίες για το Orvalis"_s, u"frmInfo_edit Στοιχεία Γραφείου"_s,
                                       u"frmEstate_Scopes"_s, u"frmLocation_Select"_s, u"frmEstate_Types"_s,
-                                      u"frmItem_Languages"_s}));
+                                      u"frmItem_Languages"_s, u"frmNotice_Templates"_s, u"frmLabels"_s}));
+        QVERIFY(AdvertEditor::Instance() && AdvertEditor::Instance()->isVisible());
+        QCOMPARE(AdvertEditor::Instance()->windowTitle(), u"Κειμενογράφος"_s);
+        delete AdvertEditor::Instance();
         QCOMPARE(driver.pending(), 0);
     }
 

@@ -1,0 +1,42 @@
+#pragma once
+// Address labels of clients and partner agents, gathered from the lists' label commands until the
+// user removes them or closes the window, and made into a label sheet. One shared window.
+
+#include "adverts/LabelSheet.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+
+class LabelsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static LabelsDialog& Shared();
+    static LabelsDialog* Instance();
+
+    // Adds the label of a client (LabelType 1) or a partner agent (any other) and shows the window.
+    void AddLabel(qint32 ID, int LabelType);
+    // Writes the sheet and opens it; "" when nothing was written.
+    QString CreateLabels();
+    // Asks, then removes the selected labels.
+    void RemoveSelected();
+    int LabelCount() const;
+
+private:
+    LabelsDialog();
+    void refreshStatus();
+    QList<LabelRow> rows() const;
+
+    QCheckBox* chkOccup;
+    QCheckBox* chkAddress;
+    QCheckBox* chkPhone;
+    QCheckBox* chkMobile;
+    QPlainTextEdit* txtTitle;
+    QTreeWidget* List;
+    QLabel* lblCount;
+    QLabel* lblPages;
+};

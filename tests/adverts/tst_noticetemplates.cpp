@@ -1,0 +1,163 @@
+#include "adverts/AdvertKeywords.h"
+#include "adverts/KeywordTextEdit.h"
+#include "adverts/NoticeTemplatesDialog.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "support/ScriptedMessages.h"
+#include "types/TypeFixture.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_NoticeTemplates : public QObject
+{
+    Q_OBJECT
+
+    std::optional<TypeFixture> f;
+    qint32 flats = 0, houses = 0, land = 0;
+    const QString defaultText = u"<ΠΟΛΗ> <ΠΕΡΙΟΧΗ>\n<ΔΙΑΘΕΣΗ> <ΕΙΔΟΣ>  <Τ_Μ_>  τ.μ.\nΤιμή <ΤΙΜΗ>"_s;
+
+    QStringList stored(qint32 id)
+    {
+        QStringList rows;
+        for (auto rs = dbUser->OpenRecordset(u"SELECT tpl_lang, tpl_text FROM notice_templates WHERE tpl_id=? ORDER BY tpl_lang"_s, {id});
+             !rs->isEOF(); rs->MoveNext())
+            rows << rs->Fields(0).toString() + u"="_s + rs->Fields(1).toString();
+        return rows;
+    }
+    static QTreeWidgetItem* node(NoticeTemplatesDialog& d, qint32 id)
+    {
+        auto* tree = d.findChild<QTreeWidget*>(u"Tree"_s);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == id)
+                return *it;
+        return nullptr;
+    }
+    static void edit(NoticeTemplatesDialog& d, int row, const QString& text)
+    {
+        d.StartCellEdit(row);
+        d.CellEditor()->setPlainText(text);
+        d.EndCellEdit();
+    }
+
+private slots:
+    void init()
+    {
+        f.emplace();
+        dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name, lang_font) VALUES ('UK', 'English', 0)"_s);
+        LangList().InitLanguages();
+        flats = f->addType(u"Κατοικίες"_s)->ID;
+        houses = f->addType(u"Μονοκατοικία"_s, flats)->ID;
+        land = f->addType(u"Οικόπεδα"_s)->ID;
+    }
+    void cleanup()
+    {
+        LangList().Clear();
+        f.reset();
+    }
+
+    void firstCategoryOpensWithTheDefaultGreekTemplate()
+    {
+        NoticeTemplatesDialog d;
+        const qint32 first = d.findChild<QTreeWidget*>(u"Tree"_s)->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+        QCOMPARE(d.CurrentTypeID(), first);
+        d.NodeClick(node(d, flats));
+        QCOMPARE(d.TemplateText(1), defaultText);
+        QCOMPARE(d.TemplateText(2), QString());
+        // Saved unchanged, the default becomes the category's Greek row.
+        QVERIFY(d.SaveTypeTemplates(flats));
+        QCOMPARE(stored(flats), QStringList{u"GR="_s + defaultText});
+    }
+
+    void templatesAreTrimmedAndStoredPerLanguage()
+    {
+        dbUser->Execute(u"INSERT INTO notice_templates (tpl_id, tpl_text, tpl_lang) VALUES (?, 'Alt', 'DE')"_s, {houses});
+        NoticeTemplatesDialog d;
+        d.NodeClick(node(d, houses));
+        edit(d, 1, u"  \n\"Σπίτι\" <ΠΟΛΗ>\nγραμμή 2 \n\n"_s);
+        edit(d, 2, u" \n  \n"_s);
+        QVERIFY(d.IsChanged());
+        QVERIFY(d.SaveTypeTemplates(houses));
+        QVERIFY(!d.IsChanged());
+        // The row of a language not installed goes with the save; a blank cell stores nothing.
+        QCOMPARE(stored(houses), QStringList{u"GR=\"Σπίτι\" <ΠΟΛΗ>\nγραμμή 2"_s});
+
+        NoticeTemplatesDialog again;
+        again.NodeClick(node(again, houses));
+        QCOMPARE(again.TemplateText(1), u"\"Σπίτι\" <ΠΟΛΗ>\nγραμμή 2"_s);
+
+        // Clear alone asks nothing at the next node and keeps the rows; clear and save removes them.
+        again.ClearTemplateGrid();
+        ScriptedMessages messages;
+        again.NodeClick(node(again, land));
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(stored(houses).size(), 1);
+        again.NodeClick(node(again, houses));
+        again.ClearTemplateGrid();
+        QVERIFY(again.SaveTypeTemplates(houses));
+        QCOMPARE(stored(houses), QStringList());
+    }
+
+    void changedTypeAsksBeforeTheNextOne_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("yes saves") << int(MsgResult::Yes) << QStringList{u"GR=νέο"_s};
+        QTest::newRow("no drops") << int(MsgResult::No) << QStringList();
+    }
+    void changedTypeAsksBeforeTheNextOne()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, rows);
+        NoticeTemplatesDialog d;
+        d.NodeClick(node(d, land));
+        edit(d, 1, u"νέο"_s);
+        ScriptedMessages messages;
+        messages.expect(MsgResult(answer));
+        d.NodeClick(node(d, land));   // the current node again changes nothing
+        QCOMPARE(messages.count(), 0);
+        d.NodeClick(node(d, houses));
+        QCOMPARE(messages.lastText(), u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \"Οικόπεδα\".\nΘέλετε να τις αποθηκεύσετε;"_s);
+        QCOMPARE(d.CurrentTypeID(), houses);
+        QCOMPARE(stored(land), rows);
+    }
+
+    void failingSaveKeepsTheStoredRows()
+    {
+        dbUser->Execute(u"INSERT INTO notice_templates (tpl_id, tpl_text, tpl_lang) VALUES (?, 'παλιό', 'GR')"_s, {land});
+        dbUser->Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON notice_templates WHEN NEW.tpl_lang='UK' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        NoticeTemplatesDialog d;
+        d.NodeClick(node(d, land));
+        edit(d, 1, u"νέο"_s);
+        edit(d, 2, u"new"_s);
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        QVERIFY(!d.SaveTypeTemplates(land));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(d.IsChanged());
+        QCOMPARE(stored(land), QStringList{u"GR=παλιό"_s});
+    }
+
+    void keywordsGoInAtTheCaret()
+    {
+        NoticeTemplatesDialog d;
+        d.show();
+        d.StartCellEdit(2);
+        d.CellEditor()->setPlainText(u"Τιμή "_s);
+        d.CellEditor()->moveCursor(QTextCursor::End);
+        auto* list = d.findChild<QTreeWidget*>(u"List"_s);
+        QTreeWidgetItem* price = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == u"<ΤΙΜΗ>"_s)
+                price = list->topLevelItem(i);
+        QVERIFY(price);
+        emit list->itemClicked(price, 0);
+        d.EndCellEdit();
+        QCOMPARE(d.TemplateText(2), u"Τιμή "_s + KeywordInsertion(u"<ΤΙΜΗ>"_s, true, true));
+    }
+};
+
+QTEST_MAIN(tst_NoticeTemplates)
+#include "tst_noticetemplates.moc"

@@ -1,0 +1,338 @@
+#include "adverts/AdvertEditor.h"
+#include "adverts/SendMail.h"
+#include "core/AppState.h"
+#include "core/Databases.h"
+#include "parties/PartyFixture.h"
+#include "platform/AppServices.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTest>
+#include <QTextEdit>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_WordProcessor : public QObject
+{
+    Q_OBJECT
+
+    std::optional<PartyWorld> world;
+    QStringList chosenFiles;   // answers of the file dialogs, "" for cancel
+    int fileDialogs = 0;
+
+    static void addAdvert(qint32 estate, const QVariant& text)
+    {
+        dbMain->Execute(u"INSERT INTO est_advertise (est_id, adv_text) VALUES (?, ?)"_s, {estate, text});
+    }
+    AdvertEditor& editor()
+    {
+        AdvertEditor& e = AdvertEditor::Shared();
+        return e;
+    }
+    static QString plain() { return AdvertEditor::Instance()->Document()->toPlainText(); }
+
+    // The parts of a message file: headers and the decoded body of its one part.
+    static std::pair<QList<QByteArray>, QString> parseMail(const QByteArray& bytes)
+    {
+        const QList<QByteArray> lines = bytes.split('\n');
+        QList<QByteArray> headers;
+        int i = 0;
+        for (; i < lines.size() && lines[i] != "\r"; ++i)
+            headers << lines[i].chopped(1);
+        // Skip to the part's own blank line.
+        int blank = 0;
+        for (; i < lines.size() && blank < 3; ++i)
+            if (lines[i] == "\r")
+                ++blank;
+        QByteArray encoded;
+        for (; i < lines.size() && lines[i] != "\r"; ++i)
+            encoded += lines[i].chopped(1);
+        return {headers, QString::fromUtf8(QByteArray::fromBase64(encoded))};
+    }
+
+private slots:
+    void init()
+    {
+        world.emplace();
+        chosenFiles.clear();
+        fileDialogs = 0;
+        AdvertEditor::SetFileChooser([this](bool, QWidget*) {
+            ++fileDialogs;
+            return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+        });
+    }
+    void cleanup()
+    {
+        if (AdvertEditor* w = AdvertEditor::Instance()) {
+            w->Document()->document()->setModified(false);
+            delete w;
+        }
+        world.reset();
+    }
+
+    void colourIsWrittenRedGreenBlue_data()
+    {
+        QTest::addColumn<int>("color");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("red") << 255 << u"#FF0000"_s;
+        QTest::newRow("blue") << 16711680 << u"#0000FF"_s;
+        QTest::newRow("mixed") << (18 | 52 << 8 | 86 << 16) << u"#123456"_s;
+        QTest::newRow("short value padded") << 0x0A0B << u"#0B0A00"_s;
+        QTest::newRow("black") << 0 << u"#000000"_s;
+    }
+    void colourIsWrittenRedGreenBlue()
+    {
+        QFETCH(int, color);
+        QFETCH(QString, hex);
+        QCOMPARE(AdvertEditor::ColorToHex(color), hex);
+    }
+
+    void estatesTextsAreCollectedInListOrder()
+    {
+        addAdvert(1, u"<GR>Διαμέρισμα <ΠΟΛΗ>\nτιμή < 100</GR><UK>Flat</UK>"_s);
+        addAdvert(2, u"<GR>Μονοκατοικία</GR>"_s);
+        addAdvert(3, u"<UK>Only English</UK>"_s);
+        ScriptedMessages messages;
+        messages.answerAllWith(MsgResult::Ok);
+        AdvertEditor& e = editor();
+        e.AddAdvertisement(1);
+        e.AddAdvertisement(3);
+        e.AddAdvertisement(4);
+        e.AddAdvertisement(2);
+        QVERIFY(e.isVisible());
+        // Keywords and "<" stay as typed, the line break kept.
+        QCOMPARE(plain(), u"Διαμέρισμα <ΠΟΛΗ>\nτιμή < 100\n\nΜονοκατοικία"_s);
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.shown().at(0).text, u"Δεν βρέθηκε αγγελία για το ακίνητο που επιλέξατε."_s);
+        QCOMPARE(messages.shown().at(0).title, u"Δημοσίευση αγγελιών"_s);
+        QCOMPARE(messages.shown().at(0).icon, MsgIcon::Warning);
+
+        // After New the next text still comes after two breaks; the user's own text is kept.
+        messages.clear();
+        messages.expect(MsgResult::No);
+        e.NewDocument();
+        QCOMPARE(plain(), QString());
+        e.AddAdvText(u"Α"_s);
+        QCOMPARE(plain(), u"\n\nΑ"_s);
+        e.Document()->moveCursor(QTextCursor::End);
+        e.Document()->insertPlainText(u" δικό μου"_s);
+        e.AddAdvText(u"Β"_s);
+        QCOMPARE(plain(), u"\n\nΑ δικό μου\n\nΒ"_s);
+    }
+
+    void toolbarFollowsTheCaret()
+    {
+        AdvertEditor& e = editor();
+        auto* bold = e.findChild<QAction*>(u"bold"_s);
+        auto* border = e.findChild<QAction*>(u"border"_s);
+        auto* sizes = e.findChild<QComboBox*>(u"FontSizeCombo"_s);
+        auto* fonts = e.findChild<QComboBox*>(u"FontCombo"_s);
+        QVERIFY(!bold->isEnabled());
+        QVERIFY(border->isEnabled());
+        // Before the first document is complete a size choice does nothing.
+        QVERIFY(!e.IsReady());
+        emit sizes->activated(2);
+        QCOMPARE(e.Exec(AdvertEditor::Command::FontSize).toInt(), 0);
+
+        QTRY_VERIFY(e.IsReady());
+        e.Document()->setHtml(u"<p>απλό <b>έντονο</b> <span style='font-family:Arial'>άλλο</span></p>"_s);
+        QTextCursor c = e.Document()->textCursor();
+        c.setPosition(10);
+        e.Document()->setTextCursor(c);
+        QVERIFY(bold->isEnabled());
+        QVERIFY(bold->isChecked());
+        c.setPosition(2);
+        e.Document()->setTextCursor(c);
+        QVERIFY(!bold->isChecked());
+
+        // A selection over two fonts leaves the font box empty and enabled.
+        c.setPosition(0);
+        c.setPosition(plain().size(), QTextCursor::KeepAnchor);
+        e.Document()->setTextCursor(c);
+        QCOMPARE(e.QueryStatus(AdvertEditor::Command::FontName), int(AdvertEditor::Mixed));
+        QVERIFY(fonts->isEnabled());
+        QCOMPARE(fonts->currentText(), QString());
+
+        emit sizes->activated(2);
+        QCOMPARE(e.Exec(AdvertEditor::Command::FontSize).toInt(), 3);
+        bold->trigger();
+        QCOMPARE(e.QueryStatus(AdvertEditor::Command::Bold), int(AdvertEditor::Latched));
+    }
+
+    void savingAsksOnlyWhenThereIsSomethingToSave()
+    {
+        ScriptedMessages messages;
+        AdvertEditor& e = editor();
+        QCOMPARE(e.ConfirmSaveChanges(), int(AdvertEditor::Unchanged));
+        e.AddAdvText(u"Κείμενο"_s);
+
+        // Ctrl+S without a file saves nothing and says nothing.
+        QVERIFY(!e.SaveEditorDocument(false));
+        QCOMPARE(fileDialogs, 0);
+
+        messages.expect(MsgResult::Cancel);
+        QCOMPARE(e.ConfirmSaveChanges(), int(AdvertEditor::Cancelled));
+        messages.expect(MsgResult::No);
+        QCOMPARE(e.ConfirmSaveChanges(), int(AdvertEditor::NotSaved));
+        QCOMPARE(messages.lastText(), u"Το έγγραφο που επεξεργάζεστε έχει υποστεί αλλαγές.\n\nΘέλετε να το αποθηκεύσετε;"_s);
+
+        // Yes on a document never saved asks for a file; cancelling it is no save.
+        messages.expect(MsgResult::Yes);
+        QCOMPARE(e.ConfirmSaveChanges(), int(AdvertEditor::Cancelled));
+        QCOMPARE(fileDialogs, 1);
+        // A save that fails is reported and counts as failed: New then does nothing.
+        chosenFiles << world->folder.file(u"missing/doc.htm"_s);
+        messages.expect(MsgResult::Yes);
+        messages.expect(MsgResult::Ok);
+        e.NewDocument();
+        QCOMPARE(messages.lastText(),
+                 u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση του εγγράφου: Ο κατάλογος δεν βρέθηκε."_s);
+        QCOMPARE(plain(), u"Κείμενο"_s);
+
+        const QString path = world->folder.file(u"doc.htm"_s);
+        chosenFiles << path;
+        messages.expect(MsgResult::Yes);
+        QCOMPARE(e.ConfirmSaveChanges(), int(AdvertEditor::Saved));
+        QCOMPARE(e.DocumentPath(), path);
+        QCOMPARE(e.ConfirmSaveChanges(), int(AdvertEditor::Unchanged));
+        QVERIFY(!messages.unexpected());
+    }
+
+    void filesOpenInTheCharacterSetTheyDeclare_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("utf-8") << u"utf-8"_s;
+        QTest::newRow("windows-1253") << u"windows-1253"_s;
+        QTest::newRow("iso-8859-7") << u"iso-8859-7"_s;
+    }
+    void filesOpenInTheCharacterSetTheyDeclare()
+    {
+        QFETCH(QString, charset);
+        const QString text = u"Άλφα € ωμέγα"_s;
+        const QString page = u"<html><head><meta http-equiv=Content-Type content=\"text/html; charset=%1\"></head><body>%2</body></html>"_s.arg(charset, text);
+        QStringEncoder encoder(charset.toLatin1().constData());
+        QVERIFY(encoder.isValid());
+        const QString path = world->folder.file(u"in.htm"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(encoder.encode(page));
+        f.close();
+        chosenFiles << path;
+        AdvertEditor& e = editor();
+        e.OpenDocument();
+        QCOMPARE(plain(), text);
+        QCOMPARE(e.DocumentPath(), path);
+
+        // Saved back and opened again, every character returns.
+        e.Document()->moveCursor(QTextCursor::End);
+        e.Document()->insertPlainText(u" ξανά"_s);
+        QVERIFY(e.SaveEditorDocument(false));
+        ScriptedMessages messages;
+        chosenFiles << path;
+        e.OpenDocument();
+        QCOMPARE(plain(), text + u" ξανά"_s);
+    }
+
+    void failedOpenIsReportedAndLeavesAnEmptyDocument()
+    {
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"x"_s);
+        e.Document()->document()->setModified(false);
+        chosenFiles << world->folder.file(u"none.htm"_s);
+        e.OpenDocument();
+        QCOMPARE(messages.lastText(), u"Παρουσιάστηκε κάποιο σφάλμα κατά το άνοιγμα του αρχείου: Το αρχείο δεν βρέθηκε."_s);
+        QCOMPARE(messages.shown().last().icon, MsgIcon::Critical);
+        QCOMPARE(plain(), QString());
+    }
+
+    void closingWithChangesAsksFirst()
+    {
+        ScriptedMessages messages;
+        AdvertEditor& e = editor();
+        e.show();
+        e.AddAdvText(u"x"_s);
+        messages.expect(MsgResult::Cancel);
+        QVERIFY(!e.close());
+        QVERIFY(AdvertEditor::Instance());
+        messages.expect(MsgResult::No);
+        QVERIFY(e.close());
+        QTRY_VERIFY(!AdvertEditor::Instance());
+    }
+
+    void mailFileHoldsTheDocument_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("no addresses") << QString() << QString() << QByteArray("Subject: ");
+        QTest::newRow("one letter is no address") << u"a"_s << u"Θέμα"_s << QByteArray("Subject: Θέμα");
+        QTest::newRow("address") << u"ab"_s << QString() << QByteArray("To: ab");
+        QTest::newRow("line breaks dropped") << u"x@y.gr\r\nBcc: all@y.gr"_s << QString()
+                                              << QByteArray("To: x@y.grBcc: all@y.gr");
+    }
+    void mailFileHoldsTheDocument()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, subject);
+        QFETCH(QByteArray, first);
+        const QString body = u"<html><body>Άλφα € \"εισαγωγικά\"\n<b>β</b></body></html>"_s;
+        const QByteArray bytes = MailDraftText(to, {}, {}, subject, body);
+        QVERIFY(!bytes.contains("\n\n"));
+        QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+        const auto [headers, decoded] = parseMail(bytes);
+        QCOMPARE(headers.first(), first);
+        QVERIFY(headers.contains("X-Unsent: 1"));
+        QVERIFY(headers.contains("MIME-Version: 1.0"));
+        QVERIFY(bytes.contains("Content-Type: text/html;\r\n\tcharset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"));
+        QVERIFY(bytes.endsWith("\r\n\r\n--_NextPart_001_--\r\n"));
+        QCOMPARE(decoded, body + u"\r\n"_s);
+    }
+
+    void mailButtonOpensOneMessageFile()
+    {
+        QList<QUrl> opened;
+        const ShellOpenHandler previous = SetShellOpenHandler([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"πρώτο"_s);
+        e.findChild<QAction*>(u"mail"_s)->trigger();
+        e.AddAdvText(u"δεύτερο"_s);
+        e.MailDocument();
+        SetShellOpenHandler(previous);
+        QCOMPARE(opened.size(), 2);
+        const QString path = AppFolder() + u"Temp/~temp.eml"_s;
+        QCOMPARE(opened.last().toLocalFile(), path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString body = parseMail(f.readAll()).second;
+        QVERIFY(body.contains(u"δεύτερο"_s));
+        QCOMPARE(body, e.Document()->toHtml() + u"\r\n"_s);
+    }
+
+    void unwritableMailFileIsReportedOnceAndNotOpened()
+    {
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        int opened = 0;
+        const ShellOpenHandler previous = SetShellOpenHandler([&opened](const QUrl&) { return ++opened, true; });
+        QFile blocker(AppFolder() + u"Temp"_s);
+        QDir(AppFolder()).rmdir(u"Temp"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
+        blocker.close();
+        QCOMPARE(SendMailDraft({}, {}, {}, {}, u"x"_s, nullptr, false), QString());
+        SetShellOpenHandler(previous);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(opened, 0);
+    }
+};
+
+QTEST_MAIN(tst_WordProcessor)
+#include "tst_wordprocessor.moc"
