@@ -126,8 +126,9 @@ private slots:
     void failingSaveKeepsTheStoredRows()
     {
         dbUser->Execute(u"INSERT INTO notice_templates (tpl_id, tpl_text, tpl_lang) VALUES (?, 'παλιό', 'GR')"_s, {land});
-        dbUser->Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON notice_templates WHEN NEW.tpl_lang='UK' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        // The user file is attached to the main connection: the trigger names its schema.
+        dbUser->Execute(u"CREATE TRIGGER "_s + dbUser->Qualified(u"refuse"_s)
+                        + u" BEFORE INSERT ON notice_templates WHEN NEW.tpl_lang='UK' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         NoticeTemplatesDialog d;
         d.NodeClick(node(d, land));
         edit(d, 1, u"νέο"_s);
