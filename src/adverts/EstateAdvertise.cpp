@@ -227,7 +227,8 @@ void EstateAdvertise::SwitchLang(const QString& lKey)
 {
     if (lKey == m_lang || !m_advert)
         return;
-    lblEdit->setText(u"Κείμενο αγγελίας - "_s + LangList().List(lKey)->LangName);
+    const LangItemPtr language = LangList().List(lKey);
+    lblEdit->setText(u"Κείμενο αγγελίας - "_s + (language ? language->LangName : QString()));
     m_lang = lKey;
     txtAdvTitle->setText(m_advert->Title(lKey));
     txtEdit->setPlainText(lKey == kGreek ? m_advert->Template : m_advert->Text(lKey));

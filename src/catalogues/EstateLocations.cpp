@@ -57,7 +57,9 @@ void EstateLocations::setLocationID(qint32 id)
     while (id > 0 && !seen.contains(id)) {
         seen.insert(id);
         const LocItemPtr loc = LocList().List(QStringLiteral("ID") + QString::number(id));
-        if (loc->ID != 0 && loc->LocType <= 3) {
+        if (!loc)
+            break;
+        if (loc->LocType <= 3) {
             const QString name = loc->LocName(QStringLiteral("GR"));
             List->topLevelItem(loc->LocType)->setText(0, name);
             List->topLevelItem(loc->LocType)->setToolTip(0, Prefixes[loc->LocType] + name);

@@ -85,6 +85,8 @@ void EstateScopes::ScopeList_Changed(qint32 ID, qint32 Action)
 {
     const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(ID));
     const int index = Combo->findData(ID);
+    if (!item && Action != 3)
+        return;
     if (Action == 1) {
         Combo->addItem(item->ScopeName(QStringLiteral("GR")), ID);
     } else if (Action == 2 && index >= 0) {

@@ -2,6 +2,7 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "catalogues/ItemEditor.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
 #include "core/LanJournal.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -45,8 +46,7 @@ EstateScopesDialog::EstateScopesDialog(QWidget* parent) : QDialog(parent)
     layout->setRowStretch(4, 1);
     // The design's size, grown where our fonts need more room for the captions.
     setFixedSize(QSize(twips(4065), twips(3840)).expandedTo(minimumSizeHint()));
-    for (int pos = 1; pos <= ScopeList().ListCount(); ++pos)
-        addRow(ScopeList().List(pos)->ID);
+    fillRows();
     connect(cmdAdd, &QPushButton::clicked, this, &EstateScopesDialog::cmdAdd_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &EstateScopesDialog::cmdEdit_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &EstateScopesDialog::cmdDelete_Click);
@@ -55,12 +55,28 @@ EstateScopesDialog::EstateScopesDialog(QWidget* parent) : QDialog(parent)
     connect(List, &QTreeWidget::itemSelectionChanged, this, &EstateScopesDialog::SetButtons);
     List->installEventFilter(this);
     connect(&ScopeList(), &ScopeCatalogue::Changed, this, &EstateScopesDialog::scpList_Changed);
+    // Connected after the catalogue's own reload, so the rows are read from the new cache.
+    connect(&DBEvents, &DbEvents::ReloadAll, this, &EstateScopesDialog::fillRows);
+    SetButtons();
+}
+
+void EstateScopesDialog::fillRows()
+{
+    const QTreeWidgetItem* current = List->currentItem();
+    const qint32 remembered = current ? current->data(0, Qt::UserRole).toInt() : 0;
+    List->clear();
+    for (int pos = 1; pos <= ScopeList().ListCount(); ++pos)
+        addRow(ScopeList().List(pos)->ID);
+    if (QTreeWidgetItem* r = row(remembered))
+        List->setCurrentItem(r);
     SetButtons();
 }
 
 void EstateScopesDialog::addRow(qint32 ID)
 {
     const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(ID));
+    if (!item)
+        return;
     auto* r = new QTreeWidgetItem(List, QStringList{item->ScopeName(QStringLiteral("GR"))});
     r->setData(0, Qt::UserRole, ID);
     if (item->IsStatic)
@@ -99,13 +115,19 @@ void EstateScopesDialog::cmdEdit_Click()
     QTreeWidgetItem* r = List->currentItem();
     if (!r)
         return;
-    const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(r->data(0, Qt::UserRole).toInt()));
-    const QString result = ItemEditor::EditItem(QStringLiteral("Διόρθωση Διάθεσης"), item->NameTags, false, item->IsStatic, this);
-    // A disposition another station removed meanwhile is not stored again.
-    if (result.isEmpty() || item->ID == 0 || ScopeList().List(item->Key()) != item)
+    const QString key = QStringLiteral("ID") + QString::number(r->data(0, Qt::UserRole).toInt());
+    const ScopeItemPtr item = ScopeList().List(key);
+    if (!item)
         return;
-    item->NameTags = result;
-    ScopeList().Update(item, false);
+    const QString result = ItemEditor::EditItem(QStringLiteral("Διόρθωση Διάθεσης"), item->NameTags, false, item->IsStatic, this);
+    // A disposition another station removed meanwhile is not stored again; the cache takes the new
+    // name only with the committed row.
+    const ScopeItemPtr current = ScopeList().List(key);
+    if (result.isEmpty() || !current)
+        return;
+    const auto changed = ScopeItemPtr::create(*current);
+    changed->NameTags = result;
+    ScopeList().Update(changed, false);
 }
 
 void EstateScopesDialog::cmdDelete_Click()
@@ -115,7 +137,10 @@ void EstateScopesDialog::cmdDelete_Click()
         return;
     const QString name = r->text(0);
     const qint32 id = r->data(0, Qt::UserRole).toInt();
-    if (ScopeList().List(QStringLiteral("ID") + QString::number(id))->IsStatic) {
+    const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(id));
+    if (!item)
+        return;
+    if (item->IsStatic) {
         MsgBox(QStringLiteral("Δεν μπορείτε να διορθώσετε ή να διαγράψετε την διάθεση \"") + name + QStringLiteral("\"."),
                MsgIcon::Information, MsgButtons::Ok, windowTitle());
         return;
@@ -144,8 +169,9 @@ void EstateScopesDialog::scpList_Changed(qint32 ID, qint32 Action)
     if (Action == 1) {
         addRow(ID);
     } else if (Action == 2) {
-        if (QTreeWidgetItem* r = row(ID))
-            r->setText(0, ScopeList().List(QStringLiteral("ID") + QString::number(ID))->ScopeName(QStringLiteral("GR")));
+        const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(ID));
+        if (QTreeWidgetItem* r = row(ID); r && item)
+            r->setText(0, item->ScopeName(QStringLiteral("GR")));
     } else if (Action == 3) {
         delete row(ID);
     }

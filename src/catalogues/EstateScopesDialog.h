@@ -24,6 +24,8 @@ private:
     void addRow(qint32 ID);
     QTreeWidgetItem* row(qint32 ID) const;
     void scpList_Changed(qint32 ID, qint32 Action);
+    // The rows of the whole catalogue, keeping the selection where it still exists.
+    void fillRows();
 
     QTreeWidget* List = nullptr;
     QPushButton *cmdAdd, *cmdEdit, *cmdDelete, *cmdClose;

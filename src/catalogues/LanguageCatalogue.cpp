@@ -68,7 +68,7 @@ QString LanguageCatalogue::AddItem(const LangItemPtr& item)
 
 void LanguageCatalogue::UpdateItem(const QVariant& index)
 {
-    const LangItemPtr item = List(index);
+    const LangItemPtr item = m_items.at(positionOf(index) - 1);
     // An empty name is written as it is here, unlike AddItem.
     dbMain->Execute(QStringLiteral("UPDATE languages SET lang_name=?, lang_font=? WHERE lang_id=?"),
                     {item->LangName.isNull() ? QStringLiteral("") : item->LangName, int(item->LangFont), item->Key});
@@ -106,7 +106,8 @@ int LanguageCatalogue::positionOf(const QVariant& index) const
 
 LangItemPtr LanguageCatalogue::List(const QVariant& index) const
 {
-    return m_items.at(positionOf(index) - 1);
+    const int pos = index.typeId() == QMetaType::QString ? GetIndex(index.toString()) : index.toInt();
+    return pos >= 1 && pos <= m_items.size() ? m_items.at(pos - 1) : LangItemPtr();
 }
 
 QStringList LanguageCatalogue::Codes() const

@@ -30,6 +30,7 @@ public:
     void RemoveItem(const QVariant& index);
     int GetIndex(const QString& code) const;
     int ListCount() const { return int(m_items.size()); }
+    // A language not installed gives a null item.
     LangItemPtr List(const QVariant& index) const;
     QStringList Codes() const;
     void Clear();

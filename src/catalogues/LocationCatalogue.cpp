@@ -119,11 +119,14 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
         if (!same) {
             cache(locItem);
         } else if (same != locItem) {
-            same->NameTags = locItem->NameTags;
-            same->LocType = locItem->LocType;
-            same->parentID = locItem->parentID;
-            same->PostAction = locItem->PostAction;
-            same->LastUpdate = locItem->LastUpdate;
+            // An edited copy reaches the cache only once its row is committed.
+            dbMain->AfterCommit([same, locItem] {
+                same->NameTags = locItem->NameTags;
+                same->LocType = locItem->LocType;
+                same->parentID = locItem->parentID;
+                same->PostAction = locItem->PostAction;
+                same->LastUpdate = locItem->LastUpdate;
+            });
         }
     }
     NotifyChange(ObjectKind::Location, locItem->ID, ChangeAction(action));
@@ -246,6 +249,8 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     const qint64 stamp = GetTimeStamp();
     for (qint32 id : subtree) {
         const LocItemPtr item = List(keyOf(id));
+        if (!item)
+            continue;
         if (item->PostAction != 1)
             published.append(QJsonArray{id, int(item->LocType) + 1});
         if (tellPartners)
@@ -400,7 +405,8 @@ bool LocationCatalogue::UpdatePosted(const QString& inData)
     return ForEachPublished(
         inData, [](int table) { return table >= 1 && table <= 4; },
         [this](int, qint32 id) {
-            List(keyOf(id))->PostAction = 4;
+            if (const LocItemPtr item = List(keyOf(id)))
+                item->PostAction = 4;
             dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
                             {GetTimeStamp(), id});
         });

@@ -5,6 +5,7 @@
 #include "catalogues/LocationMoveDialog.h"
 #include "core/Icons.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
 #include "core/LanJournal.h"
 #include "platform/AppServices.h"
 #include "widgets/TBarText.h"
@@ -213,6 +214,8 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
     Tree->installEventFilter(this);
 
     connect(&LocList(), &LocationCatalogue::Changed, this, &LocationPicker::LocList_Changed);
+    // Connected after the catalogue's own reload: the tree is built again from the new cache.
+    connect(&DBEvents, &DbEvents::ReloadAll, this, [this] { LocList_Changed(0, 0); });
     m_tree.Load();
     SetFormControls();
 }
@@ -257,9 +260,10 @@ void LocationPicker::SetFormControls()
     QTreeWidgetItem* node = m_tree.selected();
     int level = -1;
     if (node) {
-        const LocItemPtr loc = LocList().List(LocationTree::Key(node));
-        level = loc->LocType;
-        sBar->showMessage(LocList().FullPath(loc->ID, QStringLiteral("GR")));
+        if (const LocItemPtr loc = LocList().List(LocationTree::Key(node))) {
+            level = loc->LocType;
+            sBar->showMessage(LocList().FullPath(loc->ID, QStringLiteral("GR")));
+        }
     }
     QString region, city, territory;
     auto key = [](QTreeWidgetItem* item) { return LocationTree::Key(item); };
@@ -322,7 +326,7 @@ void LocationPicker::AddLocation(qint32 parentID)
 {
     const LocItemPtr parent = LocList().List(QStringLiteral("ID") + QString::number(parentID));
     // A parent removed meanwhile by another station gives nothing to add under.
-    if (parentID != 0 && parent->ID == 0)
+    if (parentID != 0 && !parent)
         return;
     const int level = parentID == 0 ? 0 : parent->LocType + 1;
     if (level > 3)
@@ -352,11 +356,14 @@ void LocationPicker::EditLocation()
     if (!node)
         return;
     const QString key = LocationTree::Key(node);
-    const QString tags = LocList().List(key)->NameTags;
+    const LocItemPtr opened = LocList().List(key);
+    if (!opened)
+        return;
+    const QString tags = opened->NameTags;
     const QString result = ItemEditor::EditItem(QStringLiteral("Διόρθωση Τοποθεσίας"), tags, true, false, this);
     // The location may have been removed by another station while the editor was open.
     const LocItemPtr item = LocList().List(key);
-    if (!result.isEmpty() && item->ID != 0) {
+    if (!result.isEmpty() && item) {
         // The editor changes a copy: the cache takes the new name only with the stored row, so a
         // write refused at its start leaves the cache as the file.
         const auto changed = LocItemPtr::create(*item);
@@ -401,7 +408,7 @@ void LocationPicker::MoveEstatesAndRequests()
     QTreeWidgetItem* node = m_tree.selected();
     if (!node || !LocationRecordsRegistered())
         return;
-    const qint32 S = LocList().List(LocationTree::Key(node))->ID;
+    const qint32 S = LocationTree::ID(node);
     const qint32 T = LocationMoveDialog::SelectLocation(S, this);
     // The dialog let other stations' changes in: the nodes are found again, by key.
     node = m_tree.node(QStringLiteral("ID") + QString::number(S));
@@ -506,6 +513,7 @@ void LocationPicker::done(int r)
         m_result = node ? LocationTree::ID(node) : 0;
     }
     disconnect(&LocList(), nullptr, this, nullptr);
+    disconnect(&DBEvents, nullptr, this, nullptr);
     QDialog::done(r);
 }
 

@@ -145,7 +145,7 @@ void LocationTree::Update(qint32 ID, qint32 Action)
     }
     const QString key = QStringLiteral("ID") + QString::number(ID);
     const LocItemPtr loc = LocList().List(key);
-    if (Action == 3 || loc->ID == 0) {
+    if (Action == 3 || !loc) {
         removeNode(key);
         return;
     }

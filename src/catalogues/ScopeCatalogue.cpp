@@ -100,11 +100,14 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
                         {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0,
                          scpItem->LastUpdate, scpItem->ID});
         const ScopeItemPtr same = m_byKey.value(scpItem->Key());
-        if (same && same != scpItem) {
-            same->NameTags = scpItem->NameTags;
-            same->PostAction = scpItem->PostAction;
-            same->IsStatic = scpItem->IsStatic;
-        }
+        // An edited copy reaches the cache only once its row is committed.
+        if (same && same != scpItem)
+            dbMain->AfterCommit([same, scpItem] {
+                same->NameTags = scpItem->NameTags;
+                same->PostAction = scpItem->PostAction;
+                same->IsStatic = scpItem->IsStatic;
+                same->LastUpdate = scpItem->LastUpdate;
+            });
     }
     raiseChanged(scpItem->ID, action);
     NotifyChange(ObjectKind::Scope, scpItem->ID, ChangeAction(action));
@@ -143,7 +146,8 @@ void ScopeCatalogue::Remove(qint32 ID)
     clearReferences(true, ID);
     clearReferences(false, ID);
     raiseChanged(ID, 3);
-    if (List(keyOf(ID))->PostAction != 1)
+    const ScopeItemPtr removed = List(keyOf(ID));
+    if (!removed || removed->PostAction != 1)
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
     LogLanChange(ID, ObjectKind::Scope, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM scopes WHERE scope_id=?"), {ID});
@@ -199,7 +203,8 @@ bool ScopeCatalogue::UpdatePosted(const QString& inData)
     return ForEachPublished(
         inData, [](int table) { return table == WebTableScopes; },
         [this](int, qint32 id) {
-            List(keyOf(id))->PostAction = 4;
+            if (const ScopeItemPtr item = List(keyOf(id)))
+                item->PostAction = 4;
             dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=4, last_update=? WHERE scope_id=?"),
                             {GetTimeStamp(), id});
         });

@@ -1,7 +1,7 @@
 #pragma once
 // The cache every catalogue list keeps: its whole table in memory, in load order, found by key
-// ("ID" and the id) or by 1-based position. A key or position it does not hold gives a new empty
-// item that is not cached, never an error.
+// ("ID" and the id) or by 1-based position. A key or position it does not hold gives a null item:
+// a record removed at another station must not come back as a new empty one.
 
 #include <QHash>
 #include <QList>
@@ -16,13 +16,12 @@ public:
 
     ItemPtr List(const QString& key) const
     {
-        const ItemPtr item = m_byKey.value(key);
-        return item ? item : ItemPtr::create();
+        return m_byKey.value(key);
     }
     ItemPtr List(int position) const
     {
         if (position < 1 || position > m_items.size())
-            return ItemPtr::create();
+            return {};
         return m_items.at(position - 1);
     }
     // 1-based positions; 0 when the cache does not hold it.

@@ -40,9 +40,10 @@ bool FilterState::MatchEstate(const EstateMatchRow& row) const
             if (!MatchTypeFields(row.est_id, row.est_type))
                 return false;
             auto known = m_categories.constFind(row.est_type);
-            if (known == m_categories.constEnd())
-                known = m_categories.insert(row.est_type,
-                                            TypeList().List(u"ID"_s + QString::number(row.est_type))->parentID);
+            if (known == m_categories.constEnd()) {
+                const TypeItemPtr type = TypeList().List(u"ID"_s + QString::number(row.est_type));
+                known = m_categories.insert(row.est_type, type ? type->parentID : 0);
+            }
             const qint32 category = *known;
             if (category > 0 && !MatchTypeFields(row.est_id, category))
                 return false;

@@ -248,10 +248,11 @@ void FilterPanel::EditFieldFilter()
     if (!holder) {
         // A holder of its own, never the catalogue's item; the group's root finds no item and stays empty.
         holder = TypeItemPtr::create();
-        const TypeItemPtr item = TypeList().List(u"ID"_s + QString::number(typeID));
-        holder->ID = item->ID;
-        holder->parentID = item->parentID;
-        holder->setTypeName(u"GR"_s, item->TypeName(u"GR"_s));
+        if (const TypeItemPtr item = TypeList().List(u"ID"_s + QString::number(typeID))) {
+            holder->ID = item->ID;
+            holder->parentID = item->parentID;
+            holder->setTypeName(u"GR"_s, item->TypeName(u"GR"_s));
+        }
     }
 
     FilterFieldsDialog window(this);
@@ -261,8 +262,8 @@ void FilterPanel::EditFieldFilter()
 
     // The window was modal: a catalogue change may have removed the node meanwhile.
     m_state.RemoveFieldFilter(holder->ID);
-    if (typeID > 0)
-        m_state.Tree()->SetText(nodeKey, TypeList().List(u"ID"_s + QString::number(typeID))->TypeName(u"GR"_s));
+    if (const TypeItemPtr item = typeID > 0 ? TypeList().List(u"ID"_s + QString::number(typeID)) : TypeItemPtr())
+        m_state.Tree()->SetText(nodeKey, item->TypeName(u"GR"_s));
     if (holder->FieldCount() > 0 && holder->ID > 0) {
         m_state.SetFieldFilter(holder);
         const FilterNode* shown = m_state.Tree()->Node(nodeKey);

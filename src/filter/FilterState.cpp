@@ -131,7 +131,8 @@ void FilterState::Clear()
     // A type whose node a catalogue change removed has no name to get back; its criteria go all the same.
     while (!m_fieldFilters.isEmpty()) {
         const TypeItemPtr holder = m_fieldFilters.takeFirst();
-        m_tree.SetText(u"T"_s + holder->Key(), TypeList().List(holder->Key())->TypeName(u"GR"_s));
+        const TypeItemPtr item = TypeList().List(holder->Key());
+        m_tree.SetText(u"T"_s + holder->Key(), item ? item->TypeName(u"GR"_s) : QString());
         holder->ClearFields();
     }
     m_hits.clear();
@@ -271,12 +272,18 @@ QString FilterState::FieldFilterText(const QString& name, const TypeItemPtr& hol
 
 void FilterState::sList_Changed(qint32 ID, qint32 Action)
 {
-    catalogueChanged(scopeKey(ID), ID, Action, u"S"_s, ScopeList().List(u"ID"_s + QString::number(ID))->ScopeName(u"GR"_s));
+    // An item the catalogue no longer holds is gone, whatever the notice said.
+    const ScopeItemPtr item = ScopeList().List(u"ID"_s + QString::number(ID));
+    if (!item)
+        return catalogueChanged(scopeKey(ID), ID, 3, QString(), QString());
+    catalogueChanged(scopeKey(ID), ID, Action, u"S"_s, item->ScopeName(u"GR"_s));
 }
 
 void FilterState::tList_Changed(qint32 ID, qint32 Action)
 {
     const TypeItemPtr item = TypeList().List(u"ID"_s + QString::number(ID));
+    if (!item)
+        return catalogueChanged(typeKey(ID), ID, 3, QString(), QString());
     catalogueChanged(typeKey(ID), ID, Action, item->parentID == 0 ? u"T"_s : typeKey(item->parentID),
                      item->TypeName(u"GR"_s));
 }
@@ -284,6 +291,8 @@ void FilterState::tList_Changed(qint32 ID, qint32 Action)
 void FilterState::lList_Changed(qint32 ID, qint32 Action)
 {
     const LocItemPtr item = LocList().List(u"ID"_s + QString::number(ID));
+    if (!item)
+        return catalogueChanged(locationKey(ID), ID, 3, QString(), QString());
     catalogueChanged(locationKey(ID), ID, Action, item->parentID == 0 ? u"L"_s : locationKey(item->parentID),
                      item->LocName(u"GR"_s));
 }

@@ -57,6 +57,8 @@ void EstateFields::LoadTypeFields(qint32 typeID, int Depth)
         m_snapshot.clear();
     }
     const TypeItemPtr type = TypeList().List(u"ID"_s + QString::number(typeID));
+    if (!type)
+        return;
     if (type->parentID > 0 && Depth == 0)
         LoadTypeFields(type->parentID, Depth + 1);
     for (int p = 1; p <= type->FieldCount(); ++p) {

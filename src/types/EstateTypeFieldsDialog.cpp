@@ -162,7 +162,7 @@ void EstateTypeFieldsDialog::Load(const QString& fldKey, const QString& TpKey)
         m_field->setCaption(u"GR"_s, u"Νέο Χαρακτηριστικό"_s);
         m_field->typeID = QString(TpKey).remove(u"ID"_s).toInt();
     } else {
-        m_field = m_type->Fields(fldKey);
+        m_field = m_type ? m_type->Fields(fldKey) : TypeFieldPtr::create();
     }
     m_openedKind = m_field->FieldType;
     m_busy = true;
@@ -267,6 +267,17 @@ void EstateTypeFieldsDialog::cmdOK_Click()
         }
     }
     const bool isNew = m_field->ID == 0;
+    // Another station may have removed the type or the field while the dialog was open: neither is
+    // made again under a new uid.
+    const TypeItemPtr owner = m_type ? TypeList().List(m_type->Key()) : TypeItemPtr();
+    if (owner && owner != m_type && !isNew)
+        m_field = owner->Fields(m_field->Key());
+    if (!owner || (!isNew && m_field->ID == 0)) {
+        TypeServices::RemovedElsewhere(windowTitle());
+        reject();
+        return;
+    }
+    m_type = owner;
     // The dialog changes a copy: the field takes it only once it is stored.
     TypeFieldItem changed = *m_field;
     QString tags;

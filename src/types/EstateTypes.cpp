@@ -43,12 +43,14 @@ void EstateTypes::setTypeID(qint32 value)
 
 qint32 EstateTypes::MainTypeID() const
 {
-    return m_typeID > 0 ? TypeList().List(u"ID"_s + QString::number(m_typeID))->parentID : 0;
+    const TypeItemPtr type = m_typeID > 0 ? TypeList().List(u"ID"_s + QString::number(m_typeID)) : TypeItemPtr();
+    return type ? type->parentID : 0;
 }
 
 QString EstateTypes::TypeName() const
 {
-    return m_typeID > 0 ? TypeList().List(u"ID"_s + QString::number(m_typeID))->TypeName(u"GR"_s) : QString();
+    const TypeItemPtr type = m_typeID > 0 ? TypeList().List(u"ID"_s + QString::number(m_typeID)) : TypeItemPtr();
+    return type ? type->TypeName(u"GR"_s) : QString();
 }
 
 bool EstateTypes::Enabled() const

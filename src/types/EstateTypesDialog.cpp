@@ -1,6 +1,7 @@
 #include "types/EstateTypesDialog.h"
 #include "core/Icons.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "widgets/TBarText.h"
 #include "platform/MsgBox.h"
@@ -52,6 +53,8 @@ EstateTypesDialog::EstateTypesDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(u"Διαχείριση / Επιλογή Είδους Ακινήτου"_s);
     buildUi();
     connect(&TypeList(), &TypeCatalogue::Changed, this, &EstateTypesDialog::typeChanged);
+    // Connected after the catalogue's own reload, so the tree reads the new rows.
+    connect(&DBEvents, &DbEvents::ReloadAll, this, &EstateTypesDialog::reloadTree);
     loadTree();
 }
 
@@ -243,7 +246,7 @@ void EstateTypesDialog::buildUi()
     connect(down, &QToolButton::clicked, this, [this] { MoveField(1); });
 }
 
-void EstateTypesDialog::loadTree()
+bool EstateTypesDialog::fillTree()
 {
     const int count = TypeList().ListCount();
     for (int pass = 0; pass < 2; ++pass)
@@ -252,7 +255,30 @@ void EstateTypesDialog::loadTree()
             if ((pass == 0) == (item->parentID == 0))
                 addNode(item->Key(), item->parentID, item->TypeName(u"GR"_s), item->IsStatic);
         }
-    if (Tree->topLevelItemCount() > 0) {
+    return Tree->topLevelItemCount() > 0;
+}
+
+void EstateTypesDialog::reloadTree()
+{
+    const QString remembered = selectedKey();
+    Tree->clear();
+    List->clear();
+    m_nodes.clear();
+    m_order.clear();
+    fillTree();
+    QTreeWidgetItem* node = m_nodes.value(remembered);
+    if (!node && Tree->topLevelItemCount() > 0)
+        node = Tree->topLevelItem(0);
+    if (node) {
+        Tree->setCurrentItem(node);
+        Tree->scrollToItem(node);
+    }
+    nodeClicked(node);
+}
+
+void EstateTypesDialog::loadTree()
+{
+    if (fillTree()) {
         QTreeWidgetItem* first = Tree->topLevelItem(0);
         Tree->setCurrentItem(first);
         Tree->scrollToItem(first);
@@ -428,12 +454,18 @@ void EstateTypesDialog::EditType()
     if (key.isEmpty())
         return;
     const TypeItemPtr item = TypeList().List(key);
-    const QString name = TypeServices::EditItem(u"Διόρθωση είδους"_s, item->NameTags, false, item->IsStatic, this);
-    // A type removed at another station while the editor was open is not made again under a new uid.
-    if (name.isEmpty() || item->ID == 0 || TypeList().GetIndexByID(item->ID) == 0)
+    if (!item)
         return;
-    item->NameTags = name;
-    TypeList().UpdateType(item, false);
+    const QString name = TypeServices::EditItem(u"Διόρθωση είδους"_s, item->NameTags, false, item->IsStatic, this);
+    if (name.isEmpty())
+        return;
+    // The type is found again after the editor: another station may have removed or changed it meanwhile.
+    const TypeItemPtr current = TypeList().List(key);
+    if (!current)
+        return TypeServices::RemovedElsewhere(windowTitle());
+    const TypeItemPtr copy = current->CopyRow();
+    copy->NameTags = name;
+    TypeList().UpdateType(copy, false);
 }
 
 void EstateTypesDialog::DeleteType()
@@ -442,6 +474,8 @@ void EstateTypesDialog::DeleteType()
     if (!node)
         return;
     const TypeItemPtr item = TypeList().List(node->data(0, KeyRole).toString());
+    if (!item)
+        return;
     const QString quoted = u"\""_s + node->text(0) + u"\""_s;
     if (item->IsStatic) {
         MsgBox(u"Δεν μπορείτε να διορθώσετε ή να διαγράψετε το είδος "_s + quoted + u"."_s, MsgIcon::Information,
@@ -466,6 +500,8 @@ void EstateTypesDialog::typeChanged(qint32 ID, qint32 Action)
     const QString key = keyOf(ID);
     if (Action == TypeServices::ActionAdded || Action == TypeServices::ActionChanged) {
         const TypeItemPtr item = TypeList().List(key);
+        if (!item)
+            return;
         QTreeWidgetItem* node = m_nodes.value(key);
         if (!node)
             node = addNode(key, item->parentID, item->TypeName(u"GR"_s), item->IsStatic);
@@ -507,7 +543,10 @@ void EstateTypesDialog::FindNode(const QString& text, bool forward)
 
 void EstateTypesDialog::addFieldRow(int row, const QString& fieldKey, const QString& ownerKey, bool bold)
 {
-    const TypeFieldPtr field = TypeList().List(ownerKey)->Fields(fieldKey);
+    const TypeItemPtr owner = TypeList().List(ownerKey);
+    if (!owner)
+        return;
+    const TypeFieldPtr field = owner->Fields(fieldKey);
     auto* line = new QTreeWidgetItem;
     line->setText(0, field->Caption(u"GR"_s));
     line->setText(1, FieldKindLabel(field->FieldType));
@@ -532,6 +571,11 @@ void EstateTypesDialog::FillFieldList(const QString& key, int depth)
     if (depth == 1)
         List->clear();
     const TypeItemPtr item = TypeList().List(key);
+    if (!item) {
+        if (depth == 1)
+            SetFormControls();
+        return;
+    }
     if (item->parentID > 0 && depth == 1)
         FillFieldList(keyOf(item->parentID), 0);
     for (int p = 1; p <= item->FieldCount(); ++p)
@@ -589,6 +633,8 @@ void EstateTypesDialog::RemoveField()
         return;
     }
     const TypeItemPtr owner = TypeList().List(selectedKey());
+    if (!owner)
+        return;
     const TypeFieldPtr field = owner->Fields(line->data(0, KeyRole).toString());
     const QString question = u"Πρόκειται να διαγράψετε το χαρακτηριστικό \""_s + field->Caption(u"GR"_s) + u"\"."_s + u"\n"_s
         + u"Αν συνεχίσετε, θα διαγραφεί από όλα τα ακίνητα του είδους \""_s + node->text(0) + u"\"."_s + u"\n"_s
@@ -617,6 +663,8 @@ void EstateTypesDialog::MoveField(int step)
 
     // Every own field is stored again in its new place.
     const TypeItemPtr owner = TypeList().List(node);
+    if (!owner)
+        return;
     qint16 order = 0;
     for (int r = 0; r < List->topLevelItemCount(); ++r) {
         QTreeWidgetItem* current = List->topLevelItem(r);

@@ -53,6 +53,10 @@ protected:
 private:
     void buildUi();
     void loadTree();
+    // Builds the nodes from the catalogue; true when it has any.
+    bool fillTree();
+    // The catalogue was read again: the tree follows it, keeping the selection where it still exists.
+    void reloadTree();
     QTreeWidgetItem* addNode(const QString& key, qint32 parentID, const QString& text, bool isStatic);
     void styleNode(QTreeWidgetItem* node, qint32 parentID, bool isStatic);
     void removeNode(QTreeWidgetItem* node);

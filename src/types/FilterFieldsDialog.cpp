@@ -100,7 +100,7 @@ void FilterFieldsDialog::Load(const TypeItemPtr& tItem)
     auto* grid = static_cast<QGridLayout*>(m_page->layout());
     // Only the type's own fields: a category's criteria are set on the category.
     const TypeItemPtr type = TypeList().List(tItem->Key());
-    for (int p = 1; p <= type->FieldCount(); ++p) {
+    for (int p = 1; type && p <= type->FieldCount(); ++p) {
         const TypeFieldPtr field = type->Fields(p);
         m_definitions.append(field);
         const TypeFieldPtr criterion = tItem->Fields(field->Key());
@@ -123,7 +123,7 @@ void FilterFieldsDialog::Load(const TypeItemPtr& tItem)
         editor->setObjectName(field->Key());
         grid->addWidget(editor, row, 1, Qt::AlignLeft);
     }
-    grid->setRowStretch(type->FieldCount(), 1);
+    grid->setRowStretch(type ? type->FieldCount() : 0, 1);
     setWindowTitle(u"Κριτήρια είδους "_s + tItem->TypeName(u"GR"_s));
     // The title names the type; keep it readable above a short list of fields.
     QFont titleFont = font();

@@ -249,7 +249,9 @@ QString ItemLanguagesDialog::statusText(qint32 id) const
     case 0:
         return u"Τοποθεσία: "_s + LocList().FullPath(id, u"GR"_s);
     case 1:
-        return u"Διάθεση: "_s + ScopeList().List(keyOf(id))->ScopeName(u"GR"_s);
+        if (const auto item = ScopeList().List(keyOf(id)))
+            return u"Διάθεση: "_s + item->ScopeName(u"GR"_s);
+        return u"Διάθεση: "_s;
     case 2:
         return u"Είδος: "_s + TypeList().FullPath(id, u"GR"_s);
     default:
@@ -291,39 +293,41 @@ bool ItemLanguagesDialog::SaveRow()
 
 void ItemLanguagesDialog::storeRow(qint32 id, const QString& tags)
 {
-    // An item another station removed while the grid was open is not made again under a new uid.
-    const auto removedElsewhere = [this] {
-        MsgBox(u"Το στοιχείο έχει διαγραφεί από άλλο σταθμό εργασίας. Η αλλαγή δεν αποθηκεύτηκε."_s, MsgIcon::Warning,
-               MsgButtons::Ok, windowTitle());
-    };
+    // The names change on a copy: the cache takes them once the row is committed. An item another
+    // station removed while the grid was open is not made again under a new uid.
+    const auto removedElsewhere = [this] { TypeServices::RemovedElsewhere(windowTitle()); };
     switch (cmbGroup->currentIndex()) {
     case 0: {
         const auto item = LocList().List(keyOf(id));
-        if (item->ID == 0)
+        if (!item)
             return removedElsewhere();
-        item->NameTags = tags;
-        LocList().Update(item, false);
+        const auto copy = LocItemPtr::create(*item);
+        copy->NameTags = tags;
+        LocList().Update(copy, false);
         break;
     }
     case 1: {
         const auto item = ScopeList().List(keyOf(id));
-        if (item->ID == 0)
+        if (!item)
             return removedElsewhere();
-        item->NameTags = tags;
-        ScopeList().Update(item, false);
+        const auto copy = ScopeItemPtr::create(*item);
+        copy->NameTags = tags;
+        ScopeList().Update(copy, false);
         break;
     }
     case 2: {
         const auto item = TypeList().List(keyOf(id));
-        if (item->ID == 0)
+        if (!item)
             return removedElsewhere();
-        item->NameTags = tags;
-        TypeList().UpdateType(item, false);
+        const auto copy = item->CopyRow();
+        copy->NameTags = tags;
+        TypeList().UpdateType(copy, false);
         break;
     }
     default: {
-        const auto field = TypeList().List(keyOf(TypeList().GetFieldTypeID(id)))->Fields(keyOf(id));
-        if (field->ID == 0)
+        const auto owner = TypeList().List(keyOf(TypeList().GetFieldTypeID(id)));
+        const auto field = owner ? owner->Fields(keyOf(id)) : TypeFieldPtr();
+        if (!field || field->ID == 0)
             return removedElsewhere();
         TypeFieldItem changed = *field;
         changed.CaptionTags = tags;

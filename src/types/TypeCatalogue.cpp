@@ -53,21 +53,26 @@ void TypeCatalogue::LoadTypes()
             for (const char* column : {"type_uid", "type_name", "type_parentid", "type_isstatic", "type_postaction"})
                 if (IsNull(rs->Fields(QString::fromLatin1(column))))
                     return;
-            auto item = TypeItemPtr::create();
-            item->UID = rs->Fields(u"type_uid"_s).toString();
-            item->ID = qint32(NullToZero(rs->Fields(u"type_id"_s)));
-            item->NameTags = rs->Fields(u"type_name"_s).toString();
-            item->parentID = qint32(NullToZero(rs->Fields(u"type_parentid"_s)));
-            item->IsStatic = ToBool(rs->Fields(u"type_isstatic"_s));
-            item->PostAction = qint32(NullToZero(rs->Fields(u"type_postaction"_s)));
-            item->Order = qint16(NullToZero(rs->Fields(u"type_order"_s)));
-            item->LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
-            item->LoadTypeFields();
-            cache(item);
+            cache(rowItem(*rs));
         }
     } catch (const std::exception&) {
         // A broken row ends the load where it is; what was read stays.
     }
+}
+
+TypeItemPtr TypeCatalogue::rowItem(Recordset& rs)
+{
+    auto item = TypeItemPtr::create();
+    item->UID = rs.Fields(u"type_uid"_s).toString();
+    item->ID = qint32(NullToZero(rs.Fields(u"type_id"_s)));
+    item->NameTags = rs.Fields(u"type_name"_s).toString();
+    item->parentID = qint32(NullToZero(rs.Fields(u"type_parentid"_s)));
+    item->IsStatic = ToBool(rs.Fields(u"type_isstatic"_s));
+    item->PostAction = qint32(NullToZero(rs.Fields(u"type_postaction"_s)));
+    item->Order = qint16(NullToZero(rs.Fields(u"type_order"_s)));
+    item->LastUpdate = NullToZero(rs.Fields(u"last_update"_s));
+    item->LoadTypeFields();
+    return item;
 }
 
 void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
@@ -94,11 +99,14 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
             if (tpItem->PostAction == PostPublished)
                 tpItem->PostAction = 2;
             action = TypeServices::ActionChanged;
-            if (cached != tpItem) {
-                cached->NameTags = tpItem->NameTags;
-                cached->parentID = tpItem->parentID;
-                cached->PostAction = tpItem->PostAction;
-            }
+            // An edited copy reaches the cache only once its row is committed.
+            if (cached != tpItem)
+                afterCommit([cached, tpItem] {
+                    cached->NameTags = tpItem->NameTags;
+                    cached->parentID = tpItem->parentID;
+                    cached->PostAction = tpItem->PostAction;
+                    cached->LastUpdate = tpItem->LastUpdate;
+                });
         }
         rs->SetField(u"type_uid"_s, tpItem->UID);
         rs->SetField(u"type_name"_s, tpItem->NameTags);
@@ -205,9 +213,11 @@ QString TypeCatalogue::FullPath(qint32 ID, const QString& LangKey) const
     if (ID == 0)
         return QString();
     const TypeItemPtr item = List(keyOf(ID));
+    if (!item)
+        return QString();
     const QString name = item->TypeName(LangKey);
-    if (item->parentID > 0)
-        return List(keyOf(item->parentID))->TypeName(LangKey) + u" \u203A "_s + name;
+    if (const TypeItemPtr parent = item->parentID > 0 ? List(keyOf(item->parentID)) : TypeItemPtr())
+        return parent->TypeName(LangKey) + u" \u203A "_s + name;
     return name;
 }
 
@@ -278,11 +288,13 @@ bool TypeCatalogue::UpdatePosted(const QString& inData)
         inData, [](int table) { return table == WebTableTypes || table == WebTableTypeFields; },
         [this](int table, qint32 id) {
             if (table == WebTableTypes) {
-                List(keyOf(id))->PostAction = PostPublished;
+                if (const TypeItemPtr item = List(keyOf(id)))
+                    item->PostAction = PostPublished;
                 dbMain->Execute(u"UPDATE types SET type_postaction=?, last_update=? WHERE type_id=?"_s,
                                 {PostPublished, GetTimeStamp(), id});
             } else {
-                List(keyOf(GetFieldTypeID(id)))->Fields(keyOf(id))->PostAction = PostPublished;
+                if (const TypeItemPtr owner = List(keyOf(GetFieldTypeID(id))))
+                    owner->Fields(keyOf(id))->PostAction = PostPublished;
                 dbMain->Execute(u"UPDATE type_fields SET field_postaction=?, last_update=? WHERE field_id=?"_s,
                                 {PostPublished, GetTimeStamp(), id});
             }
@@ -305,13 +317,24 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QS
         if (!IsValidUID(objUID))
             throw RefusedRecord("The received type has a malformed uid");
         const int index = GetIndexByUID(objUID);
-        const TypeItemPtr item = index > 0 ? m_items.at(index - 1) : TypeItemPtr::create();
+        TypeItemPtr item = index > 0 ? m_items.at(index - 1) : TypeItemPtr::create();
         const qint64 received = GetXMLValue(objData, u"update"_s, 2).toLongLong();
         const QString fields = GetXMLValue(objData, u"fields"_s, 1).toString();
         {
             Transaction tx(*dbMain);
             reloadOnRollback();
-            if (item->LastUpdate < received || item->ID == 0) {
+            // Compared with the stored row, read inside the transaction: the cache may not have heard
+            // yet of another station's newer edit, or of the row itself.
+            bool newer = true;
+            const auto row = dbMain->OpenRecordset(u"SELECT * FROM types WHERE type_uid=?"_s, {objUID});
+            if (!row->isEOF()) {
+                newer = NullToZero(row->Fields(u"last_update"_s)) < received;
+                if (item->ID == 0) {
+                    item = rowItem(*row);
+                    cache(item);
+                }
+            }
+            if (newer) {
                 const QString parentUid = GetXMLValue(objData, u"parent"_s, 1).toString();
                 qint32 parent = 0;
                 if (!parentUid.isEmpty()) {

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+class Recordset;
+
 class TypeCatalogue : public QObject, public CatalogueCache<TypeItem>
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ signals:
 
 private:
     QString fieldChunk(const TypeFieldItem& field) const;
+    // The item of the recordset's current row of `types`, with its fields.
+    static TypeItemPtr rowItem(Recordset& rs);
     // Events and the cache changes around them wait for the commit; a rollback reloads the cache.
     void afterCommit(std::function<void()> fn);
     void reloadOnRollback();

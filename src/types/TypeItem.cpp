@@ -190,6 +190,20 @@ void TypeItem::SortFields()
     }
 }
 
+QSharedPointer<TypeItem> TypeItem::CopyRow() const
+{
+    auto copy = QSharedPointer<TypeItem>::create();
+    copy->UID = UID;
+    copy->ID = ID;
+    copy->NameTags = NameTags;
+    copy->parentID = parentID;
+    copy->IsStatic = IsStatic;
+    copy->PostAction = PostAction;
+    copy->LastUpdate = LastUpdate;
+    copy->Order = Order;
+    return copy;
+}
+
 TypeFieldPtr TypeItem::Fields(int position) const
 {
     if (position >= 1 && position <= m_fields.size())

@@ -38,6 +38,8 @@ public:
     QString TypeName(const QString& LangKey = QStringLiteral("GR")) const;
     void setTypeName(const QString& LangKey, const QString& name);
 
+    // The record's own row without its fields: what an editor changes before the catalogue stores it.
+    QSharedPointer<TypeItem> CopyRow() const;
     // Empties the fields and puts the item back to a new one's values; LastUpdate stays.
     void Clear();
     // Estates of this item and of every type under it.

@@ -4,6 +4,9 @@
 #include "catalogues/LanguageScripts.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
+#include "platform/MsgBox.h"
+
+using namespace Qt::StringLiterals;
 
 namespace TypeServices {
 
@@ -56,6 +59,12 @@ QList<Language> Languages()
 QString LatinName(const QString& text)
 {
     return g_hooks.latinName ? g_hooks.latinName(text) : ::LatinName(text);
+}
+
+void RemovedElsewhere(const QString& title)
+{
+    MsgBox(u"Το στοιχείο έχει διαγραφεί από άλλο σταθμό εργασίας. Η αλλαγή δεν αποθηκεύτηκε."_s, MsgIcon::Warning,
+           MsgButtons::Ok, title);
 }
 
 QString EditItem(const QString& title, const QString& data, bool useLatinNames, bool lockGreek, QWidget* parent)

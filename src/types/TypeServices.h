@@ -50,5 +50,7 @@ QList<Language> Languages();
 QString LatinName(const QString& text);
 // The language-tagged name after the user's edit; "" when cancelled.
 QString EditItem(const QString& title, const QString& data, bool useLatinNames, bool lockGreek, QWidget* parent);
+// An edit of an item another station removed meanwhile: it is not made again under a new uid.
+void RemovedElsewhere(const QString& title);
 
 } // namespace TypeServices

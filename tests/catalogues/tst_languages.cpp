@@ -58,8 +58,8 @@ private slots:
         QCOMPARE(LangList().GetIndex(QStringLiteral("GR")), 1);
         QCOMPARE(LangList().GetIndex(QStringLiteral("gr")), 0);
         QCOMPARE(LangList().GetIndex(QStringLiteral("UK")), 0);
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, LangList().List(QStringLiteral("UK")));
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, LangList().List(2));
+        QVERIFY(!LangList().List(QStringLiteral("UK")));
+        QVERIFY(!LangList().List(2));
     }
 
     void loadsInGreekOrderAndStopsAtABadRow()

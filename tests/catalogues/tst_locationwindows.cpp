@@ -6,7 +6,9 @@
 #include "catalogues/EstateScopesDialog.h"
 #include "catalogues/LocationMoveDialog.h"
 #include "catalogues/LocationPicker.h"
+#include "catalogues/Catalogues.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -276,6 +278,29 @@ private slots:
         QCOMPARE(change.size(), 3);
         picker.setEnabled(false);
         QVERIFY(!picker.findChild<QToolButton*>(QStringLiteral("cmdSelect"))->isEnabled());
+    }
+
+    void aMissedNoticeReloadsTheWindows()
+    {
+        RegisterCatalogueRemoteUpdates();
+        LocationPicker picker;
+        picker.tree().select(picker.tree().node(QStringLiteral("ID12")));
+        EstateScopesDialog scopes;
+        auto* rows = scopes.findChild<QTreeWidget*>(QStringLiteral("List"));
+        rows->setCurrentItem(rows->topLevelItem(1));
+        // Another station renamed and removed rows while this one heard nothing of it.
+        dbMain->Execute(QStringLiteral("UPDATE locations SET loc_name='<GR>Αθήναι</GR>' WHERE loc_id=12"));
+        dbMain->Execute(QStringLiteral("DELETE FROM locations WHERE loc_id=41"));
+        dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_name='<GR>Μίσθωση</GR>' WHERE scope_id=2"));
+        dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic, scope_objtype, "
+                                       "last_update) VALUES ('00000000000000000000000000000099', '<GR>Αντιπαροχή</GR>', 1, 0, 1, 1)"));
+        DBEvents.RaiseReloadAllEvent();
+        QCOMPARE(picker.tree().selected()->text(0), QStringLiteral("Αθήναι"));
+        QVERIFY(!picker.tree().node(QStringLiteral("ID41")));
+        QCOMPARE(ScopeList().ListCount(), 3);
+        QCOMPARE(rows->topLevelItemCount(), 3);
+        QCOMPARE(rows->currentItem()->text(0), QStringLiteral("Μίσθωση"));
+        QCOMPARE(rows->topLevelItem(2)->text(0), QStringLiteral("Αντιπαροχή"));
     }
 
     void dispositionPickerInAHostWindow()

@@ -113,14 +113,11 @@ private slots:
         QCOMPARE(LocList().Subtree(5).size(), 3);
     }
 
-    void missIsNewAndUncached()
+    void missIsNull()
     {
-        const LocItemPtr a = LocList().List(QStringLiteral("ID99"));
-        const LocItemPtr b = LocList().List(0);
-        QCOMPARE(a->ID, 0);
-        QVERIFY(a != b);
-        QVERIFY(a->UID != b->UID);
-        QCOMPARE(a->UID.size(), 32);
+        QVERIFY(!LocList().List(QStringLiteral("ID99")));
+        QVERIFY(!LocList().List(0));
+        QVERIFY(!LocList().List(5));
         QCOMPARE(LocList().ListCount(), 4);
     }
 
@@ -163,7 +160,8 @@ private slots:
         connect(&LocList(), &LocationCatalogue::Changed, this, [&](qint32 id, qint32 action) {
             QCOMPARE(action, 3);
             order << id;
-            cachedWhenRaised << LocList().List(QStringLiteral("ID") + QString::number(id))->ID;
+            const LocItemPtr cached = LocList().List(QStringLiteral("ID") + QString::number(id));
+            cachedWhenRaised << (cached ? cached->ID : 0);
         });
         LocList().Remove(5);
         disconnect(&LocList(), nullptr, this, nullptr);

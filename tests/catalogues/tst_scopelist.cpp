@@ -31,8 +31,8 @@ private slots:
     void namesAndMisses()
     {
         QCOMPARE(ScopeList().ListCount(), 2);
-        QCOMPARE(ScopeList().List(0)->ID, 0);
-        QCOMPARE(ScopeList().List(QStringLiteral("ID9"))->NameTags, QString());
+        QVERIFY(!ScopeList().List(0));
+        QVERIFY(!ScopeList().List(QStringLiteral("ID9")));
         QCOMPARE(ScopeList().ListCount(), 2);
         ScopeItem item;
         item.NameTags = QStringLiteral("<GR>Πώληση</GR><UK>Sale</UK>");

@@ -46,11 +46,10 @@ private slots:
         QCOMPARE(TypeList().FullPath(1), u"Κατοικία"_qs);
         QCOMPARE(TypeList().FullPath(0), QString());
         QCOMPARE(TypeList().FullPath(2, u"UK"_qs), u" \u203A "_qs);
-        const auto miss = TypeList().List(u"ID999"_qs);
-        QCOMPARE(miss->ID, 0);
-        QVERIFY(miss != TypeList().List(u"ID999"_qs));
+        QVERIFY(!TypeList().List(u"ID999"_qs));
         QCOMPARE(TypeList().ListCount(), 10);
-        QCOMPARE(TypeList().List(0)->ID, 0);
+        QVERIFY(!TypeList().List(0));
+        QCOMPARE(TypeList().FullPath(999), QString());
     }
 
     void updateTypeOrdersNoticeJournalAndEvent()
@@ -301,6 +300,40 @@ private slots:
         TypeList().SyncUpdate(typeUid, 2, typeRecord(u"<GR>Νησίδα</GR>"_qs, catUid, 2404010000, QString()));
         QCOMPARE(type->FieldCount(), 1);
         QCOMPARE(msgs.count(), 2);
+    }
+
+    void receivedTypesCompareWithTheStoredRow()
+    {
+        TypeFixture f;
+        ScriptedMessages msgs;
+        // Another station stored a newer edit that this cache has not heard of: an older record
+        // from partners, though newer than the cache, does not overwrite it.
+        const TypeItemPtr cached = TypeList().List(u"ID9"_qs);
+        const QString uid = cached->UID;
+        dbMain->Execute(u"UPDATE types SET type_name='<GR>Σταθμού Β</GR>', last_update=2405010000 WHERE type_id=9"_qs);
+        queueReceived(uid);
+        TypeList().SyncUpdate(uid, 2, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2404010000, QString()));
+        QCOMPARE(waiting(uid), 0);
+        QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_id=9"_qs).toString(), u"<GR>Σταθμού Β</GR>"_qs);
+        QVERIFY(cached->NameTags != u"<GR>Συνεργάτη</GR>"_qs);
+        // A newer one does.
+        TypeList().SyncUpdate(uid, 2, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2406010000, QString()));
+        QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_id=9"_qs).toString(), u"<GR>Συνεργάτη</GR>"_qs);
+        QCOMPARE(cached->NameTags, u"<GR>Συνεργάτη</GR>"_qs);
+
+        // A row stored by another station but not yet cached here is not added a second time.
+        const QString other = u"F0000000000000000000000000000004"_qs;
+        dbMain->Execute(u"INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, type_postaction, type_order, "
+                        "last_update, update_mode) VALUES (?, '<GR>Σταθμού Β</GR>', 0, 0, 1, 20, 2405010000, 0)"_qs,
+                        {other});
+        const int rows = f.value(u"SELECT COUNT(*) FROM types"_qs).toInt();
+        TypeList().SyncUpdate(other, 1, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2404010000, QString()));
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM types"_qs).toInt(), rows);
+        QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_uid=?"_qs, {other}).toString(), u"<GR>Σταθμού Β</GR>"_qs);
+        const int pos = TypeList().GetIndexByUID(other);
+        QVERIFY(pos > 0);
+        QCOMPARE(TypeList().List(pos)->TypeName(), u"Σταθμού Β"_qs);
+        QCOMPARE(msgs.count(), 0);
     }
 
     void receivedTypeErrors()

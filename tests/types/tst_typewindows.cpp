@@ -1,5 +1,8 @@
 #include "TypeFixture.h"
+#include "support/ReadLock.h"
 #include "support/ScriptedMessages.h"
+#include "core/DbEvents.h"
+#include "types/Types.h"
 #include "types/EstateTypes.h"
 #include "types/EstateTypeFieldsDialog.h"
 #include "types/EstateTypesDialog.h"
@@ -99,9 +102,54 @@ private slots:
         };
         TypeServices::SetHooks(hooks);
         tree(w)->setCurrentItem(tree(w)->findItems(TypeList().List(u"ID9"_qs)->TypeName(u"GR"_qs), Qt::MatchRecursive).first());
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
         action(w, "mnEdit")->trigger();
+        QCOMPARE(msgs.lastText(), u"Το στοιχείο έχει διαγραφεί από άλλο σταθμό εργασίας. Η αλλαγή δεν αποθηκεύτηκε."_qs);
         QCOMPARE(TypeList().ListCount(), left - 1);
         QCOMPARE(f.value(u"SELECT COUNT(*) FROM types WHERE type_name LIKE '%εντός%'"_qs).toInt(), 0);
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM types"_qs).toInt(), left - 1);
+        QVERIFY(!TypeList().List(u"ID9"_qs));
+    }
+
+    void aRefusedRenameLeavesTheCacheAsTheFile()
+    {
+        TypeFixture f;
+        dbMain->SetBusyTimeout(50);
+        EstateTypesDialog w;
+        const TypeItemPtr held = TypeList().List(u"ID9"_qs);
+        const QString before = held->NameTags;
+        answerNameEditor(u"<GR>Οικόπεδο εντός</GR>"_qs);
+        w.SelectNode(u"ID9"_qs);
+        {
+            ReadLock reader(f.folder.file(u"Orvalis.MDB"_qs));
+            QVERIFY(reader.held());
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, w.EditType());
+        }
+        QCOMPARE(held->NameTags, before);
+        QCOMPARE(TypeList().List(u"ID9"_qs)->NameTags, before);
+        QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_id=9"_qs).toString(), before);
+        // The retry stores it, and the cache takes the stored row.
+        w.SelectNode(u"ID9"_qs);
+        w.EditType();
+        QCOMPARE(TypeList().List(u"ID9"_qs)->NameTags, u"<GR>Οικόπεδο εντός</GR>"_qs);
+        QCOMPARE(TypeList().List(u"ID9"_qs)->LastUpdate,
+                 f.value(u"SELECT last_update FROM types WHERE type_id=9"_qs).toLongLong());
+    }
+
+    void aMissedNoticeReloadsTheTree()
+    {
+        TypeFixture f;
+        InstallTypes();
+        EstateTypesDialog w;
+        w.SelectNode(u"ID9"_qs);
+        // Another station renamed one type and removed another while this one heard nothing of it.
+        dbMain->Execute(u"UPDATE types SET type_name='<GR>Οικόπεδο εντός</GR>' WHERE type_id=9"_qs);
+        dbMain->Execute(u"DELETE FROM types WHERE type_id=10"_qs);
+        DBEvents.RaiseReloadAllEvent();
+        QCOMPARE(tree(w)->currentItem()->text(0), u"Οικόπεδο εντός"_qs);
+        QVERIFY(tree(w)->findItems(u"Αγροτεμάχιο"_qs, Qt::MatchRecursive).isEmpty());
+        QCOMPARE(tree(w)->topLevelItemCount(), 3);
     }
 
     void pickResults()
