@@ -6,6 +6,10 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "types/TypeServices.h"
+#include "core/AppState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -147,20 +151,63 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
                MsgIcon::Information, MsgButtons::Ok, u"Διαγραφή Είδους"_s);
         return false;
     }
+    // The types under a category go before it. The journal and the notices go item by item, in the
+    // order the other stations replay them; the rows go in a few statements for the whole set: a
+    // statement per field and value held the window on a category with many fields.
+    QList<TypeItemPtr> victims;
+    for (const TypeItemPtr& child : std::as_const(m_items))
+        if (child->parentID == ID)
+            victims << child;
+    victims << item;
+    QJsonArray ids, publishedFields, partners;
+    const bool tellPartners = !SyncMode && HasWorkgroup;
+    for (const TypeItemPtr& victim : std::as_const(victims)) {
+        ids.append(victim->ID);
+        if (tellPartners)
+            partners.append(QJsonArray{victim->UID, victim->ID, victim->TypeName(u"GR"_s)});
+        for (int pos = 1; pos <= victim->FieldCount(); ++pos) {
+            const TypeFieldPtr field = victim->Fields(pos);
+            if ((field->WebField && field->PostAction == 4) || field->PostAction == 2)
+                publishedFields.append(field->ID);
+        }
+    }
+    const auto json = [](const QJsonArray& values) { return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)); };
+    const QString typeIds = json(ids);
+    const QString inTypes = u" IN (SELECT value FROM json_each(?))"_s;
+
     Transaction mainTx(*dbMain);
     reloadOnRollback();
-    const QList<TypeItemPtr> items = m_items;
-    auto remove = [this, SyncMode](const TypeItemPtr& victim) {
+    if (dbMain->Scalar(u"SELECT COUNT(*) FROM types WHERE type_id"_s + inTypes, {typeIds}).toInt() != victims.size())
+        throw std::runtime_error("The property type to remove has no row");
+    // Never posted (1) is not queued for the web site.
+    dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT type_id, ? FROM types "
+                    "WHERE type_postaction<>1 AND type_id"_s + inTypes,
+                    {WebTableTypes, typeIds});
+    if (!publishedFields.isEmpty())
+        dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT value, ? FROM json_each(?)"_s,
+                        {WebTableTypeFields, json(publishedFields)});
+    if (!partners.isEmpty())
+        dbUser->Execute(u"INSERT INTO sync_removed SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
+                        "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"_s,
+                        {TypeServices::KindType, GetTimeStamp(), json(partners)});
+    for (const TypeItemPtr& victim : std::as_const(victims)) {
         const qint32 id = victim->ID;
         afterCommit([this, id] { emit Changed(id, TypeServices::ActionDeleted); });
-        victim->dbRemoveType(SyncMode);
+        TypeServices::LogLanChange(id, TypeServices::KindType, TypeServices::ActionDeleted);
+        for (int pos = 1; pos <= victim->FieldCount(); ++pos) {
+            TypeServices::LogLanChange(victim->Fields(pos)->ID, TypeServices::KindTypeField, TypeServices::ActionDeleted);
+            TypeServices::LogLanChange(id, TypeServices::KindType, TypeServices::ActionChanged);
+        }
         TypeServices::NotifyChange(TypeServices::KindType, id, TypeServices::ActionDeleted);
         afterCommit([this, id] { uncache(id); });
-    };
-    for (const TypeItemPtr& child : items)
-        if (child->parentID == ID)
-            remove(child);
-    remove(item);
+    }
+    dbMain->Execute(u"DELETE FROM type_values WHERE field_id IN (SELECT field_id FROM type_fields WHERE type_id"_s + inTypes
+                        + u")"_s,
+                    {typeIds});
+    dbMain->Execute(u"DELETE FROM type_fields WHERE type_id"_s + inTypes, {typeIds});
+    dbMain->Execute(u"DELETE FROM types WHERE type_id"_s + inTypes, {typeIds});
+    for (const TypeItemPtr& victim : std::as_const(victims))
+        victim->ClearFields();
     mainTx.Commit();
     return true;
 }

@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int WebTableTypes = 6;
 
 qint64 receivedNumber(const QString& piece, const QString& tag)
 {
@@ -97,25 +96,6 @@ qint32 TypeItem::dbCountRequests() const
         if (!IsNull(children->Fields(0)))
             n += countOf(count, qint32(NullToZero(children->Fields(0))), 3);
     return n;
-}
-
-void TypeItem::dbRemoveType(bool SyncMode)
-{
-    bool found = false;
-    const QVariant postAction = dbMain->Scalar(u"SELECT type_postaction FROM types WHERE type_id=?"_s, {ID}, &found);
-    if (!found)
-        throw std::runtime_error("The property type to remove has no row");
-    if (NullToZero(postAction) != 1)
-        dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypes});
-    if (!SyncMode && HasWorkgroup)
-        dbUser->Execute(u"INSERT INTO sync_removed VALUES(?, ?, ?, ?, ?)"_s,
-                        {UID, ID, TypeName(u"GR"_s), TypeServices::KindType, GetTimeStamp()});
-    TypeServices::LogLanChange(ID, TypeServices::KindType, TypeServices::ActionDeleted);
-    dbMain->Execute(u"DELETE FROM types WHERE type_id=?"_s, {ID});
-    while (!m_fields.isEmpty()) {
-        m_fields.first()->dbRemoveField();
-        m_fields.removeFirst();
-    }
 }
 
 void TypeItem::LoadTypeFields()

@@ -47,8 +47,6 @@ public:
     // Requests naming this item, then those naming each type under it: a request naming both a
     // category and one of its types counts twice, which is harmless for the "in use" test.
     qint32 dbCountRequests() const;
-    // Only TypeList.RemoveType calls this, inside its transactions.
-    void dbRemoveType(bool SyncMode);
 
     void LoadTypeFields();
     // Memory only; the caller stored the field. A key already held raises std::invalid_argument.

@@ -18,6 +18,7 @@
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
+#include "support/ReadLock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -820,6 +821,96 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT adv_text FROM est_advertise WHERE est_id=1"_s).toString(), u"<GR>κείμενο</GR>"_s);
         QVERIFY(IsNull(dbMain->Scalar(u"SELECT adv_text FROM est_advertise WHERE est_id=2"_s)));
         QCOMPARE(dbMain->Scalar(u"SELECT adv_title FROM est_advertise WHERE est_id=1"_s).toString(), u"<IT>Titolo</IT>"_s);
+    }
+
+    void languageRemovalIsSetWiseAndAllOrNothing_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("committed") << false;
+        QTest::newRow("commit refused by a reader") << true;
+    }
+
+    // Hundreds of places, each named in three languages: uninstalling one takes a few statements
+    // for the whole office, and a refused commit leaves the tables and the caches as they were.
+    void languageRemovalIsSetWiseAndAllOrNothing()
+    {
+        QFETCH(bool, refused);
+        installItalian();
+        const int places = 300;
+        {
+            Transaction t(*dbMain);
+            for (int i = 0; i < places; ++i)
+                dbMain->Execute(u"INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, last_update) "
+                                "VALUES (?, ?, 0, 0, ?, 5)"_s,
+                                {NewUID(), u"<GR>Τόπος %1</GR><IT>Luogo %1</IT><RU>Место %1</RU>"_s.arg(i), i % 2 ? 4 : 1});
+            t.Commit();
+        }
+        dbMain->Execute(u"UPDATE scopes SET scope_name=scope_name || '<IT>Vendita</IT>'"_s);
+        dbMain->Execute(u"UPDATE types SET type_name=type_name || '<IT>Casa</IT>'"_s);
+        dbMain->Execute(u"INSERT INTO type_fields (type_id, field_uid, field_caption) VALUES (1, ?, ?)"_s,
+                        {u"0123456789ABCDEF0123456789ABCDEF"_s, u"<GR>Εμβαδόν</GR><IT>Area</IT>"_s});
+        LocList().LoadLocations();
+        ScopeList().LoadScopes();
+        TypeList().LoadTypes();
+        const QString namesBefore = dbMain->Scalar(u"SELECT group_concat(loc_name || loc_postaction || last_update) FROM locations"_s).toString();
+        const int noticesBefore = count(*dbMain, u"SELECT COUNT(*) FROM dbupdates"_s);
+        // A published place: its removed name must be published again.
+        LocItemPtr place;
+        for (int pos = 1; pos <= LocList().ListCount(-1); ++pos)
+            if (LocList().List(pos)->LocName(u"GR"_s) == u"Τόπος 1"_s)
+                place = LocList().List(pos);
+        QVERIFY(place);
+        const TypeItemPtr type = TypeList().List(1);
+
+        ScriptedMessages msgs;
+        OptionsDialog dialog;
+        msgs.expect(MsgResult::Yes);
+        child<QCheckBox>(&dialog, u"chkLanguage(2)"_s)->setChecked(false);
+        std::unique_ptr<ReadLock> reader;
+        if (refused) {
+            dbMain->SetBusyTimeout(50);
+            reader = std::make_unique<ReadLock>(dbMain->Path());
+            QVERIFY(reader->held());
+            msgs.expect(MsgResult::Ok);
+        }
+        const qint64 statements = dbMain->StatementCount();
+        QVERIFY(!clickOKEnds(&dialog));
+        const qint64 used = dbMain->StatementCount() - statements;
+        reader.reset();
+        dbMain->SetBusyTimeout(10000);
+
+        if (refused) {
+            QCOMPARE(msgs.count(), 2);
+            QCOMPARE(LangList().ListCount(), 2);
+            QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM languages WHERE lang_id='IT'"_s), 1);
+            QCOMPARE(dbMain->Scalar(u"SELECT group_concat(loc_name || loc_postaction || last_update) FROM locations"_s).toString(), namesBefore);
+            QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM dbupdates"_s), noticesBefore);
+            QVERIFY(dbMain->Scalar(u"SELECT field_caption FROM type_fields"_s).toString().contains(u"<IT>"_s));
+            QCOMPARE(place->LocName(u"IT"_s), u"Luogo 1"_s);
+            QCOMPARE(type->TypeName(u"IT"_s), u"Casa"_s);
+            return;
+        }
+        QVERIFY2(used < 100, qPrintable(QString::number(used)));
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM languages WHERE lang_id='IT'"_s), 0);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM locations WHERE loc_name LIKE '%<IT>%'"_s), 0);
+        // The other languages' texts stay whole.
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM locations WHERE loc_name LIKE '<GR>Τόπος %</GR><RU>Место %</RU>'"_s), places);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM locations WHERE loc_postaction=4"_s), 0);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM locations WHERE last_update=5"_s), 0);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM dbupdates WHERE obj_name=13 AND obj_action=2"_s), places);
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM dbupdates WHERE obj_name=10 AND obj_action=2"_s), ScopeList().ListCount());
+        QCOMPARE(count(*dbMain, u"SELECT COUNT(*) FROM dbupdates WHERE obj_name=11 AND obj_action=2"_s), TypeList().ListCount());
+        QCOMPARE(dbMain->Scalar(u"SELECT field_caption FROM type_fields"_s).toString(), u"<GR>Εμβαδόν</GR>"_s);
+        // The caches read what the tables hold.
+        QCOMPARE(place->LocName(u"IT"_s), QString());
+        QCOMPARE(place->LocName(u"RU"_s), u"Место 1"_s);
+        QCOMPARE(place->PostAction, 2);
+        QCOMPARE(type->TypeName(u"IT"_s), QString());
+        QCOMPARE(type->TypeName(u"GR"_s).isEmpty(), false);
+        const TypeFieldPtr field = type->Fields(type->FieldCount());
+        QCOMPARE(field->Caption(u"IT"_s), QString());
+        QCOMPARE(field->Caption(u"GR"_s), u"Εμβαδόν"_s);
     }
 
     void aFailedSettingsWriteChangesNothing()

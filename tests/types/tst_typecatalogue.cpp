@@ -1,5 +1,6 @@
 #include "TypeFixture.h"
 #include "core/AppState.h"
+#include "support/ReadLock.h"
 #include "support/ScriptedMessages.h"
 
 #include <QTest>
@@ -131,6 +132,76 @@ private slots:
         QCOMPARE(f.userValue(u"SELECT COUNT(*) FROM removed_items WHERE item_type=6"_qs).toInt(), 2);
         QCOMPARE(f.userValue(u"SELECT item_desc FROM sync_removed WHERE item_id=?"_qs, {category->ID}).toString(), u"Γη \"Α\""_qs);
         QCOMPARE(f.userValue(u"SELECT COUNT(*) FROM sync_removed"_qs).toInt(), 3);
+    }
+
+    void removeCategoryIsSetWiseAndAllOrNothing_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("committed") << false;
+        QTest::newRow("commit refused by a reader") << true;
+    }
+
+    // A category with many fields and values goes in a few statements; a refused commit keeps the
+    // rows, the queues and the catalogue.
+    void removeCategoryIsSetWiseAndAllOrNothing()
+    {
+        QFETCH(bool, refused);
+        TypeFixture f;
+        auto category = f.addType(u"Γη"_qs, 0, 4);
+        QList<TypeItemPtr> types;
+        for (int t = 0; t < 2; ++t)
+            types << f.addType(u"Είδος %1"_qs.arg(t), category->ID, 2);
+        for (const TypeItemPtr& type : types)
+            for (int i = 0; i < 10; ++i)
+                f.addField(type, u"Πεδίο %1"_qs.arg(i))->PostAction = 4;
+        dbMain->Execute(u"UPDATE type_fields SET field_postaction=4"_qs);
+        // Three estates' values for each field.
+        dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                        "SELECT field_id, type_id, estate, 'x' FROM type_fields, "
+                        "(SELECT 1 AS estate UNION SELECT 2 UNION SELECT 3)"_qs);
+        auto kept = f.addType(u"Άλλο"_qs);
+        f.addField(kept, u"Εμβαδόν"_qs);
+        dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                        "SELECT field_id, type_id, 9, 'y' FROM type_fields WHERE type_id=?"_qs, {kept->ID});
+        const int typesBefore = TypeList().ListCount();
+        const int fieldsBefore = f.value(u"SELECT COUNT(*) FROM type_fields"_qs).toInt();
+        const int valuesBefore = f.value(u"SELECT COUNT(*) FROM type_values"_qs).toInt();
+
+        std::unique_ptr<ReadLock> reader;
+        if (refused) {
+            dbMain->SetBusyTimeout(50);
+            reader = std::make_unique<ReadLock>(dbMain->Path());
+            QVERIFY(reader->held());
+        }
+        const qint64 statements = dbMain->StatementCount();
+        bool failed = false;
+        try {
+            TypeList().RemoveType(category->ID, false);
+        } catch (const DatabaseError&) {
+            failed = true;
+        }
+        const qint64 used = dbMain->StatementCount() - statements;
+        reader.reset();
+        dbMain->SetBusyTimeout(10000);
+        QCOMPARE(failed, refused);
+        if (refused) {
+            QCOMPARE(TypeList().ListCount(), typesBefore);
+            QCOMPARE(f.value(u"SELECT COUNT(*) FROM types WHERE type_id=?"_qs, {category->ID}).toInt(), 1);
+            QCOMPARE(f.value(u"SELECT COUNT(*) FROM type_fields"_qs).toInt(), fieldsBefore);
+            QCOMPARE(f.value(u"SELECT COUNT(*) FROM type_values"_qs).toInt(), valuesBefore);
+            QCOMPARE(f.userValue(u"SELECT COUNT(*) FROM removed_items"_qs).toInt(), 0);
+            QCOMPARE(TypeList().List(u"ID"_qs + QString::number(types.first()->ID))->FieldCount(), 10);
+            return;
+        }
+        QVERIFY2(used < 20, qPrintable(QString::number(used)));
+        QCOMPARE(TypeList().ListCount(), typesBefore - 3);
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM types"_qs).toInt(), typesBefore - 3);
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM type_fields"_qs).toInt(), 1);
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM type_values"_qs).toInt(), 1);
+        QCOMPARE(f.value(u"SELECT COUNT(*) FROM type_values WHERE type_id<>?"_qs, {kept->ID}).toInt(), 0);
+        QCOMPARE(f.userValue(u"SELECT COUNT(*) FROM removed_items WHERE item_type=6"_qs).toInt(), 3);
+        QCOMPARE(f.userValue(u"SELECT COUNT(*) FROM removed_items WHERE item_type=7"_qs).toInt(), 20);
+        QCOMPARE(types.first()->FieldCount(), 0);
     }
 
     void receivedDeletionOfATypeInUseIsRefused()
