@@ -188,7 +188,8 @@ void NoticeTemplatesDialog::NodeClick(QTreeWidgetItem* node)
     if (id == m_typeID)
         return;
     if (m_typeID > 0 && m_changed) {
-        const QString name = TypeList().List(u"ID"_s + QString::number(m_typeID))->TypeName(u"GR"_s);
+        const auto type = TypeList().List(u"ID"_s + QString::number(m_typeID));
+        const QString name = type ? type->TypeName(u"GR"_s) : QString();
         const MsgResult answer = MsgBox(u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \""_s + name
                                             + u"\".\nΘέλετε να τις αποθηκεύσετε;"_s,
                                         MsgIcon::Question, MsgButtons::YesNo);

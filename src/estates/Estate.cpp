@@ -406,7 +406,8 @@ QString Estate::GetDocument()
     // An owner the user may not see stays off the page; names and codes are text, never markup.
     const bool showOwner = OwnerID <= 0 || m_ownerVisible;
     const auto esc = HtmlText;
-    const QString scope = ScopeList().List(u"ID"_s + QString::number(ScopeID))->ScopeName(u"GR"_s);
+    const auto scopeItem = ScopeList().List(u"ID"_s + QString::number(ScopeID));
+    const QString scope = scopeItem ? scopeItem->ScopeName(u"GR"_s) : QString();
     const QString type = typeID > 0 ? TypeList().FullPath(typeID, u"GR"_s) : QString();
     const QString location = LocID > 0 ? LocList().FullPath(LocID, u"GR"_s) : QString();
     const QString end = u"</td>"_s;

@@ -51,7 +51,9 @@ enum Col {
 
 QString ScopeText(qint32 id)
 {
-    return ScopeList().List(u"ID"_s + QString::number(id))->ScopeName(u"GR"_s);
+    // A disposition removed meanwhile (or none) shows no name.
+    const auto item = ScopeList().List(u"ID"_s + QString::number(id));
+    return item ? item->ScopeName(u"GR"_s) : QString();
 }
 
 } // namespace
