@@ -1,4 +1,5 @@
 #include "adverts/EstateAdvertise.h"
+#include "core/DialogInput.h"
 #include "adverts/Advert.h"
 #include "adverts/AdvertKeywords.h"
 #include "adverts/KeywordTextEdit.h"
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,7 +81,7 @@ EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
     List->setHeaderLabels({u"Χαρακτηριστικά"_s});
     List->setRootIsDecorated(false);
     List->setFixedWidth(170);
-    List->installEventFilter(this);
+    EnterRuns(List, [this] { insertKeyword(List->currentItem()); });
 
     // Each label sits on its box; the editor and the preview share the height left.
     auto* left = new QVBoxLayout;
@@ -251,17 +251,6 @@ void EstateAdvertise::insertKeyword(QTreeWidgetItem* item)
     txtEdit->setFocus();
 }
 
-bool EstateAdvertise::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == List && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            insertKeyword(List->currentItem());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 QString EstateAdvertise::KeyWordOver(qsizetype& StartPos) const
 {

@@ -63,7 +63,6 @@ signals:
     void Changed();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTreeWidgetItem* row(const QString& key) const;

@@ -1,4 +1,5 @@
 #include "adverts/NoticeTemplatesDialog.h"
+#include "core/DialogInput.h"
 #include "adverts/AdvertKeywords.h"
 #include "adverts/KeywordTextEdit.h"
 #include "catalogues/LanguageCatalogue.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -90,7 +90,7 @@ NoticeTemplatesDialog::NoticeTemplatesDialog(QWidget* parent) : QDialog(parent)
     List->setHeaderLabels({u"Χαρακτηριστικά"_s});
     List->setRootIsDecorated(false);
     List->setFixedWidth(170);
-    List->installEventFilter(this);
+    EnterRuns(List, [this] { insertKeyword(List->currentItem()); });
     auto* data = new QHBoxLayout(frData);
     data->setContentsMargins(0, 0, 0, 0);
     data->addWidget(Grid, 1);
@@ -304,17 +304,6 @@ void NoticeTemplatesDialog::insertKeyword(QTreeWidgetItem* item)
     txtGrid->setFocus();
 }
 
-bool NoticeTemplatesDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == List && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            insertKeyword(List->currentItem());
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void NoticeTemplatesDialog::resizeEvent(QResizeEvent* event)
 {

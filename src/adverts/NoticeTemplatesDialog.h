@@ -35,7 +35,6 @@ public:
     KeywordTextEdit* CellEditor() const { return txtGrid; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -49,6 +49,27 @@ private:
     QString m_except;
 };
 
+class EnterAction : public QObject
+{
+public:
+    EnterAction(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 // Keys a control does not take travel up to its window, so the window alone sees every stray Esc.
 class EscapeFilter : public QObject
 {
@@ -140,4 +161,9 @@ QHBoxLayout* OkCancelButtons(QWidget* dialog, QPushButton*& cmdOK, QPushButton*&
         buttons->addWidget(b);
     }
     return buttons;
+}
+
+void EnterRuns(QWidget* control, std::function<void()> action)
+{
+    control->installEventFilter(new EnterAction(control, std::move(action)));
 }

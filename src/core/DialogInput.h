@@ -2,6 +2,7 @@
 // Keyboard rules the program's dialogs share.
 
 #include <QString>
+#include <functional>
 
 class QHBoxLayout;
 class QLineEdit;
@@ -12,6 +13,10 @@ class QWidget;
 // and passes a Tab to the focused control. Installed on the window and every control it holds at the
 // time of the call. The control named `except` (a box of several lines) keeps its Enter.
 void EnterMovesFocus(QWidget* window, const QString& except = {});
+
+// Enter (either key) on the control runs the action and goes no further: a list acts on its
+// current row as a double click would.
+void EnterRuns(QWidget* control, std::function<void()> action);
 
 // Esc has no binding in the dialog: only its buttons and its close box end it, so typed edits are
 // never dropped by a stray key.

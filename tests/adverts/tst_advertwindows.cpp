@@ -159,6 +159,12 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(price).center());
         QCOMPARE(host.edit->toPlainText(), u"Τιμή <ΤΙΜΗ>  € "_s);
         QCOMPARE(host.preview->toPlainText(), u"Τιμή 150000  €"_s);
+        // Enter on the list inserts its current keyword, as a click does.
+        host.edit->setPlainText(QString());
+        list->setCurrentItem(price);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(host.edit->toPlainText(), u"<ΤΙΜΗ>  € "_s);
+        host.edit->setPlainText(u"Τιμή <ΤΙΜΗ>  € "_s);
 
         // Backspace right after a keyword takes it whole.
         host.caret(11);
