@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const QString DeleteTitle = QStringLiteral("Διαγραφή τοποθεσίας");
@@ -251,7 +252,32 @@ void LocationPicker::EnterPickMode(qint32 ID)
 
 void LocationPicker::LocList_Changed(qint32 ID, qint32 Action)
 {
+    // A removed country raises this for each of its thousands of places: the removals are gathered
+    // and applied together when the event loop comes back.
+    if (Action == 3 && ID > 0) {
+        m_pendingRemovals << ID;
+        if (m_pendingRemovals.size() == 1)
+            QTimer::singleShot(0, this, [this] { applyPendingRemovals(); });
+        return;
+    }
+    applyPendingRemovals();
     m_tree.Update(ID, Action);
+    SetFormControls();
+}
+
+void LocationPicker::applyPendingRemovals()
+{
+    if (m_pendingRemovals.isEmpty())
+        return;
+    const QList<qint32> removed = std::exchange(m_pendingRemovals, {});
+    // Each node taken out of the view costs a pass over all its expanded nodes: a few go in place,
+    // a whole subtree is quicker built again.
+    if (removed.size() > 50) {
+        m_tree.Load();
+    } else {
+        for (qint32 id : removed)
+            m_tree.Update(id, 3);
+    }
     SetFormControls();
 }
 
@@ -398,6 +424,8 @@ void LocationPicker::DeleteLocation()
         lines << QStringLiteral("Θέλετε να συνεχίσετε;");
         if (MsgBox(lines.join(u'\n'), MsgIcon::Question, MsgButtons::YesNo, DeleteTitle) == MsgResult::Yes) {
             LocList().Remove(D, false);
+            // The window shows its own removal at once.
+            applyPendingRemovals();
         }
     }
     SetFormControls();

@@ -3,6 +3,7 @@
 
 #include "catalogues/LocationTree.h"
 #include <QDialog>
+#include <QList>
 
 class QAction;
 class QMenu;
@@ -39,6 +40,7 @@ protected:
 
 private:
     void LocList_Changed(qint32 ID, qint32 Action);
+    void applyPendingRemovals();
     void addFromCarrier(const QAction* carrier);
     void choose();
     QAction* action(const QString& name, const QString& caption);
@@ -56,4 +58,5 @@ private:
     QToolButton *btnEdit = nullptr, *btnRemove = nullptr, *btnFindPrev = nullptr, *btnFindNext = nullptr;
     qint32 m_result = 0;
     bool m_modeFlag = true;   // false while picking and not cancelled
+    QList<qint32> m_pendingRemovals;
 };

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace {
@@ -119,12 +120,12 @@ QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& k
     return item;
 }
 
-void LocationTree::forget(QTreeWidgetItem* item)
+void LocationTree::forget(QTreeWidgetItem* item, QSet<QTreeWidgetItem*>& gone)
 {
     for (int i = 0; i < item->childCount(); ++i)
-        forget(item->child(i));
+        forget(item->child(i), gone);
     m_nodes.remove(Key(item));
-    m_order.removeOne(item);
+    gone.insert(item);
 }
 
 void LocationTree::removeNode(const QString& key)
@@ -132,7 +133,15 @@ void LocationTree::removeNode(const QString& key)
     QTreeWidgetItem* item = m_nodes.value(key);
     if (!item)
         return;
-    forget(item);
+    QSet<QTreeWidgetItem*> gone;
+    forget(item, gone);
+    m_order.removeIf([&gone](QTreeWidgetItem* node) { return gone.contains(node); });
+    // Taken out of the view first, a country's thousands of places leave it as one row; deleted in
+    // the view, each would be announced to it one by one.
+    if (QTreeWidgetItem* parent = item->parent())
+        parent->takeChild(parent->indexOfChild(item));
+    else if (QTreeWidget* view = item->treeWidget())
+        view->takeTopLevelItem(view->indexOfTopLevelItem(item));
     delete item;
 }
 

@@ -3,6 +3,7 @@
 // cached location, countries bold at the top, children sorted by their Greek names.
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -39,7 +40,7 @@ public:
 private:
     QTreeWidgetItem* newNode(const QString& key, const QString& text, int level);
     void insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item);
-    void forget(QTreeWidgetItem* item);
+    void forget(QTreeWidgetItem* item, QSet<QTreeWidgetItem*>& gone);
 
     QTreeWidget* m_tree;
     QHash<QString, QTreeWidgetItem*> m_nodes;
