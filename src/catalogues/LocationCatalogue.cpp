@@ -346,43 +346,42 @@ QString LocationCatalogue::GetTerritoryID(qint32 ID) const
     return item && item->LocType == 3 ? QString::number(item->ID) : QStringLiteral("0");
 }
 
-QString LocationCatalogue::FullPath(qint32 ID, const QString& LangKey) const
+QList<LocItemPtr> LocationCatalogue::chainOf(qint32 ID) const
 {
+    QList<LocItemPtr> chain;
     if (ID <= 0)
-        return {};
-    QString path;
+        return chain;
     qint32 id = ID;
     // A chain longer than the catalogue loops; that is a failure like a missing parent.
     for (int steps = 0; steps <= m_items.size(); ++steps) {
         const LocItemPtr item = cached(id);
         if (!item)
             return {};
-        const bool hidden = item->ID != ID && ((item->LocType == 0 && HideCountries) || (item->LocType == 1 && HideRegions));
-        if (!hidden)
-            path.prepend(item->LocName(LangKey) + Separator);
+        chain.prepend(item);
         if (item->parentID == 0)
-            return path.isEmpty() ? path : path.left(path.size() - Separator.size());
+            return chain;
         id = item->parentID;
     }
     return {};
 }
 
+QString LocationCatalogue::FullPath(qint32 ID, const QString& LangKey) const
+{
+    QStringList parts;
+    for (const LocItemPtr& item : chainOf(ID)) {
+        const bool hidden = item->ID != ID && ((item->LocType == 0 && HideCountries) || (item->LocType == 1 && HideRegions));
+        if (!hidden)
+            parts << item->LocName(LangKey);
+    }
+    return parts.join(Separator);
+}
+
 QString LocationCatalogue::FullPathID(qint32 ID) const
 {
-    if (ID <= 0)
-        return {};
-    QString path;
-    qint32 id = ID;
-    for (int steps = 0; steps <= m_items.size(); ++steps) {
-        const LocItemPtr item = cached(id);
-        if (!item)
-            return {};
-        path.prepend(QString::number(item->ID) + u'>');
-        if (item->parentID == 0)
-            return path.left(path.size() - 1);
-        id = item->parentID;
-    }
-    return {};
+    QStringList parts;
+    for (const LocItemPtr& item : chainOf(ID))
+        parts << QString::number(item->ID);
+    return parts.join(u'>');
 }
 
 QString LocationCatalogue::GetItemsToPost() const

@@ -63,6 +63,8 @@ signals:
 
 private:
     LocItemPtr cached(qint32 ID) const { return m_byKey.value(keyOf(ID)); }
+    // The item and its parents, the country first; empty when a parent is missing or the chain loops.
+    QList<LocItemPtr> chainOf(qint32 ID) const;
     // The location reached from ID going up (level - k) steps; null when the chain breaks.
     LocItemPtr levelItem(qint32 ID, int k) const;
     QString levelName(qint32 ID, int k) const;
