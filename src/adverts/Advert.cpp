@@ -14,17 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// adv_lastpost holds an ISO day; a value that reads as no date is shown as it stands, so that an
-// advertisement published by an older build never reads as unpublished.
-QString lastPostText(const QVariant& stored)
-{
-    if (IsNull(stored))
-        return {};
-    const QString text = stored.toString();
-    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
-    return day.isValid() ? day.toString(u"dd/MM/yyyy"_s) : text;
-}
-
 // The day a partner sent as "dd/mm/yyyy" or "dd/mm/yy", stored as ISO; Null when it cannot be read.
 QVariant lastPostValue(const QString& text)
 {
@@ -33,6 +22,17 @@ QVariant lastPostValue(const QString& text)
 }
 
 } // namespace
+
+// adv_lastpost holds an ISO day; a value that reads as no date is shown as it stands, so that an
+// advertisement published by an older build never reads as unpublished.
+QString LastPostText(const QVariant& stored)
+{
+    if (IsNull(stored))
+        return {};
+    const QString text = stored.toString();
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    return day.isValid() ? day.toString(u"dd/MM/yyyy"_s) : text;
+}
 
 Advert::Advert(QObject* parent) : QObject(parent)
 {
@@ -70,7 +70,7 @@ void Advert::Load(qint32 itmID, qint32 itmType)
             if (isEstate())
                 Template = NullToEmpty(rs->Fields(u"adv_template"_s)).toString();
             PostAction = qint32(NullToZero(rs->Fields(u"adv_postaction"_s)));
-            LastPost = lastPostText(rs->Fields(u"adv_lastpost"_s));
+            LastPost = LastPostText(rs->Fields(u"adv_lastpost"_s));
         }
     } else {
         auto rs = dbUser->OpenRecordset(u"SELECT * FROM templates WHERE tmpl_default<>0 LIMIT 1"_s);

@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+// The day an advertisement was last published, as the user and partners read it: "dd/mm/yyyy".
+QString LastPostText(const QVariant& stored);
 
 class Advert : public QObject
 {

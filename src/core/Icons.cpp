@@ -318,6 +318,11 @@ const QHash<QString, Painter>& painters()
              p.drawLine(QPointF(12, 7), QPointF(12, 17));
              p.drawLine(QPointF(7, 12), QPointF(17, 12));
          }},
+        {QStringLiteral("default"), [](QPainter& p) {
+             p.setPen(QPen(kGreen, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5)}));
+         }},
         {QStringLiteral("edit"), [](QPainter& p) {
              page(p, QRectF(3, 2, 14, 19));
              pencil(p);

@@ -4,6 +4,8 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
+#include <QLocale>
+#include <cmath>
 #include <stdexcept>
 
 void ReportReceivedFailure(const QString& what, const QString& source, const QString& objUID, qint64 number,
@@ -47,4 +49,32 @@ qint64 ReceivedNumber(const QString& objData, const QString& tag)
     if (!ok)
         throw std::invalid_argument("not a number: " + tag.toStdString());
     return n;
+}
+
+double ReceivedReal(const QString& objData, const QString& tag)
+{
+    if (!objData.contains(u'<' + tag + u'>'))
+        return 0;
+    const QString text = GetXMLValue(objData, tag, 1).toString().trimmed();
+    // Partners write the Greek decimal comma; a plain "1.5" from an older station reads as well.
+    // Grouping is refused either way: "1.200" is no number here, never twelve hundred or 1,2.
+    QLocale greek(QLocale::Greek, QLocale::Greece);
+    greek.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = greek.toDouble(text, &ok);
+    if (!ok && !text.contains(u',')) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        value = c.toDouble(text, &ok);
+    }
+    if (!ok || !std::isfinite(value))
+        throw std::invalid_argument("not a number: " + tag.toStdString());
+    return value;
+}
+
+QString ReceivedLineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
 }

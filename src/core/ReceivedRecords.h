@@ -21,3 +21,8 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
 
 // A received whole number: missing or blank is 0, anything else must be a number.
 qint64 ReceivedNumber(const QString& objData, const QString& tag);
+// A received decimal number or amount: missing is 0; the Greek decimal comma (or a plain point),
+// no grouping; anything else raises.
+double ReceivedReal(const QString& objData, const QString& tag);
+// A received record's text with its CR LF (or bare CR) line breaks turned into LF.
+QString ReceivedLineBreaks(QString text);

@@ -16,13 +16,6 @@ namespace {
 
 constexpr int WebTableTypeFields = 7;
 
-QLocale storedNumberLocale()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 QString withoutTrailingZeros(QString text, const QString& decimalPoint)
 {
     if (!text.contains(decimalPoint))
@@ -98,7 +91,12 @@ std::optional<double> ParseFieldNumber(const QString& text)
 
 QString FieldNumberText(double value, qint32 kind)
 {
-    const QLocale locale = storedNumberLocale();
+    return FieldNumberText(value, kind, QLocale());
+}
+
+QString FieldNumberText(double value, qint32 kind, QLocale locale)
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     if (kind == FieldLong || kind == FieldLongAlias)
         return locale.toString(qlonglong(std::nearbyint(value)));
     if (kind == FieldCurrency)

@@ -2,6 +2,7 @@
 // One type-specific field of a property category or type, the kinds a field can have and the text
 // forms in which the values of estates are stored.
 
+#include <QLocale>
 #include <QSharedPointer>
 #include <QString>
 #include <QVariant>
@@ -30,6 +31,8 @@ std::optional<double> ParseFieldNumber(const QString& text);
 // The stored text of a number of that kind, in the user's locale without grouping: a whole number
 // for FieldLong, up to 4 decimals for currency, 7 significant digits for a single. Never an exponent.
 QString FieldNumberText(double value, qint32 kind);
+// The same under the given locale (grouping left out).
+QString FieldNumberText(double value, qint32 kind, QLocale locale);
 // The text of a value of that kind as type_values stores it, and as the list filter matches it:
 // yes/no "-1" or "0", numbers as FieldNumberText; "" for Null.
 QString StoredFieldText(qint32 kind, const QVariant& value);

@@ -466,7 +466,7 @@ private slots:
         const QString data =
             QStringLiteral("<update>2401020304</update><code>Ρ1</code><type>%1</type><scope>%2</scope>"
                            "<owner><uid>%3</uid><name>Γιάννης</name></owner><client><uid></uid><name>Τελικός</name></client>"
-                           "<sm>100,5</sm><price>1.200,50</price><notary><uid>%4</uid><name>Συμβ</name></notary>"
+                           "<sm>100,5</sm><price>1200,50</price><notary><uid>%4</uid><name>Συμβ</name></notary>"
                            "<indate>01/02/24</indate><terms><guaranty>300</guaranty><text>όροι</text></terms>"
                            "<advertisment><text>&lt;GR&gt;κείμενο</text><template>a &amp; b</template>"
                            "<postaction>4</postaction><lastpost>01/02/2024</lastpost></advertisment>"

@@ -1,0 +1,73 @@
+#pragma once
+// One send or receive run of the partner exchange. The send windows' collectors turn every chosen
+// object, with the records it refers to, into an exchange record and queue it in sync_post; the
+// send step posts the queue to the workgroup's server and the receive step fetches and applies
+// what partners sent.
+
+#include "core/ChangeKinds.h"
+#include "exchange/WorkGroup.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class WebPost;
+
+class SyncEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SyncEngine(QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // Keeps the window's post control; a null one leaves the earlier.
+    void Initialize(WebPost* PostObj);
+    void Clear();
+
+    void AddScope(qint32 ID, ChangeAction Action);
+    void AddType(qint32 ID, ChangeAction Action);
+    void AddLocation(qint32 ID, ChangeAction Action);
+    void AddClient(qint32 ID, ChangeAction Action);
+    void AddRequest(qint32 ID, ChangeAction Action);
+    void AddEstate(qint32 ID, ChangeAction Action);
+    void AddImage(qint32 ID, ChangeAction Action);
+    void AddHistory(qint32 ID, ChangeAction Action);
+    void AddCoworker(qint32 ID, ChangeAction Action);
+
+    // Empties the workgroup list and loads the stored workgroup of entry 1 with its stations, as a
+    // collection or a receive starts.
+    void LoadWorkGroup();
+    WorkGroup* CurrentWorkGroup() const { return m_groups.empty() ? nullptr : m_groups.front().get(); }
+    WebPost* PostControl() const { return m_post; }
+
+    bool IsQueued(ObjectKind objType, qint32 ID, ChangeAction Action) const;
+    void QueueObject(qint32 ID, const QString& UID, ObjectKind objType, ChangeAction Action, const QString& Data);
+
+    bool IsBusy = false;
+
+signals:
+    void SyncPrepare();
+    void SyncStart();
+    void PostingObjects(const QString& wgName, qint32 Count, qint32 Max, bool& Cancel);
+    void GettingObjects(const QString& wgName, qint32 Count, qint32 Max, bool& Cancel);
+    void SyncError(const QString& errStr);
+    void SyncEnd();
+
+private:
+    // The frame every collector follows: id 0 and an object already queued do nothing, a deletion
+    // is built from its sync_removed row, any failure is reported and the run goes on.
+    void collect(const char* name, ObjectKind kind, qint32 ID, ChangeAction Action, bool zeroIsUnset,
+                 const std::function<void()>& build);
+    void queueDeletion(ObjectKind kind, qint32 ID);
+
+    WebPost* m_post = nullptr;   // the window's, which outlives the run
+    std::vector<std::unique_ptr<WorkGroup>> m_groups;
+};
+
+// An exchange record's value for a decimal number, an amount or a whole number: the Greek decimal
+// comma whatever the desktop's locale, no grouping, no exponent.
+QString ExchangeNumber(const QVariant& value, qint32 fieldKind);
+
+// One request to the exchange server: "<chunk><table>…</table><action>…</action><data>…</data></chunk>",
+// nothing escaped at this level.
+QString SyncChunk(const QString& table, const QString& action, const QString& data);
