@@ -128,7 +128,7 @@ void PublishListView::select(int position)
 
 PublishListView::Cells PublishListView::cells() const
 {
-    const int inner = (width() - VScroll->width()) * kTwipsPerPixel;
+    const int inner = (width() - VScroll->sizeHint().width()) * kTwipsPerPixel;
     Cells c;
     c.prom = {inner - (2295 + 60), 30, 2295, 645};
     c.view = {inner - (2295 + 60), 720, 2295, 315};
@@ -184,6 +184,12 @@ void PublishListView::RefreshRow()
     EnsureVisible();
 }
 
+int PublishListView::panelHeight() const
+{
+    // From the control's own height: a hidden control gets its children's geometry only when shown.
+    return qMax(0, height() - px(kPanelTop));
+}
+
 int PublishListView::rowTop(int n) const
 {
     return px(pList->List(n)->YPos) - VScroll->value() * px(RowPitch);
@@ -204,7 +210,7 @@ void PublishListView::DrawList()
 
 void PublishListView::UpdateScrollBar()
 {
-    RowsPerPage = picPanel->height() / px(RowPitch);
+    RowsPerPage = panelHeight() / px(RowPitch);
     const int count = ListCount();
     if (RowsPerPage < count) {
         VScroll->setEnabled(true);
@@ -226,7 +232,7 @@ void PublishListView::EnsureVisible()
     const int t = rowTop(Selected);
     if (t < 0)
         VScroll->setValue(Selected - 1);
-    else if (t + px(RowPitch) > picPanel->height())
+    else if (t + px(RowPitch) > panelHeight())
         VScroll->setValue(qMin(Selected - RowsPerPage, VScroll->maximum()));
 }
 
@@ -339,8 +345,8 @@ void PublishListView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int w = width();
     picHead->setGeometry(0, 0, w, px(kHeadHeight));
-    picPanel->setGeometry(0, px(kPanelTop), w, qMax(0, height() - px(kPanelTop)));
-    VScroll->setGeometry(w - VScroll->sizeHint().width(), px(kPanelTop), VScroll->sizeHint().width(), picPanel->height());
+    picPanel->setGeometry(0, px(kPanelTop), w, panelHeight());
+    VScroll->setGeometry(w - VScroll->sizeHint().width(), px(kPanelTop), VScroll->sizeHint().width(), panelHeight());
     picHead->update();
     DrawList();
 }
@@ -440,7 +446,7 @@ void PublishListView::paintPanel(QPainter& p)
         return;
     const int first = qMax(1, VScroll->value());
     for (int n = first; n <= pList->ListCount(); ++n) {
-        if (rowTop(n) >= picPanel->height())
+        if (rowTop(n) >= panelHeight())
             break;
         DrawRow(p, n, n == Selected && !m_selectedPlain);
     }
@@ -450,7 +456,7 @@ void PublishListView::DrawRow(QPainter& p, int n, bool selected)
 {
     const PublishItemPtr item = pList->List(n);
     const int top = rowTop(n);
-    if (top + px(RowPitch) <= 0 || top >= picPanel->height())
+    if (top + px(RowPitch) <= 0 || top >= panelHeight())
         return;
     const QColor fore = palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText);
     const QColor fill = palette().color(selected ? QPalette::Highlight : QPalette::Button);

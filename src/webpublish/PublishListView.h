@@ -74,6 +74,7 @@ private:
     void select(int position);
     void reorder(const std::function<QString(const PublishItem&)>& key, int kind);
     int rowTop(int n) const;
+    int panelHeight() const;
 
     PublishList* pList;
     QWidget* picHead;

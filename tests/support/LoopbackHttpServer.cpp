@@ -161,6 +161,7 @@ void LoopbackHttpServer::ServePublishing()
         for (const auto& [id, code] : std::as_const(SiteEstates))
             objects += MakeXMLElement(QStringLiteral("object"), MakeXMLElement(QStringLiteral("id"), id)
                                                                     + MakeXMLElementEscaped(QStringLiteral("code"), code));
-        return Response{200, ("<xml><estates>" + objects + "</estates></xml>").toUtf8(), "text/xml", false};
+        const QString reply = QStringLiteral("<xml><estates>") + objects + QStringLiteral("</estates></xml>");
+        return Response{200, ToCodePage1253(reply).value_or(reply.toUtf8()), "text/xml", false};
     });
 }

@@ -19,7 +19,8 @@ private slots:
     void estateChunkGoesInItsOrder()
     {
         WebFixture f;
-        dbMain->Execute(u"INSERT INTO scopes (scope_uid, scope_name, scope_objtype) VALUES ('u7', '<GR>Αντιπαροχή</GR>', 2)"_s);
+        dbMain->Execute(u"INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic, scope_objtype) "
+                        "VALUES ('u7', '<GR>Αντιπαροχή</GR>', 4, 0, 2)"_s);
         const qint32 scope = qint32(dbMain->LastInsertId());
         ScopeList().LoadScopes();
         const qint32 id = f.addEstate(u"A&B<1>"_s, 1, QVariant(), 120.5, 1234.5);
@@ -32,7 +33,8 @@ private slots:
         item.WebAction = 1;
         item.OnListStart = true;
         const QString none = LocList().GetCountryID(0);
-        QCOMPARE(item.GetEstateChunk(),
+        const QString chunk = item.GetEstateChunk();
+        QCOMPARE(chunk,
                  u"<chunk><table>objects</table><action>add</action><data><id>%1</id><officeid>A&amp;B&lt;1&gt;</officeid>"
                  "<typeid>3</typeid><scopeid>%2</scopeid><countryid>%3</countryid><regionid>%3</regionid><cityid>%3</cityid>"
                  "<territoryid>%3</territoryid><sm>120</sm><price>1234.5</price><advert>%4</advert><objtype>2</objtype>"

@@ -48,7 +48,7 @@ private slots:
         QString unheld;
         // Language 2 is not installed: its block goes in the Greek page, so Cyrillic is reported.
         const QByteArray bytes = WebPost::EncodeForm(u"Ά<lang><id>2</id><text>Жé</text></lang>ω\u4e2d"_s, &unheld);
-        QCOMPARE(bytes, QByteArray("\xA2<lang><id>2</id><text>??</text></lang>\xF9?"));
+        QCOMPARE(bytes, QByteArray("\xA2<lang><id>2</id><text>?" "?</text></lang>\xF9?"));
         QCOMPARE(unheld, u"Жé\u4e2d"_s);
     }
 
