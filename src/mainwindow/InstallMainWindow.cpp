@@ -11,6 +11,7 @@
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
+#include "webpublish/InstallWebPublish.h"
 
 #include <QPointer>
 
@@ -28,6 +29,7 @@ void InstallMainWindow()
     InstallTypes();
     InstallAdverts();
     InstallEstates();
+    InstallWebPublish();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

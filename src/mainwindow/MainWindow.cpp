@@ -1,4 +1,6 @@
 #include "mainwindow/MainWindow.h"
+#include "webpublish/WebPublishWindow.h"
+#include "webpublish/WebSyncWindow.h"
 #include "adverts/AdvertEditor.h"
 #include "adverts/LabelsDialog.h"
 #include "adverts/NoticeTemplatesDialog.h"
@@ -191,7 +193,6 @@ const QString kParties = u"Πελάτες και συνεργάτες"_s;
 const QString kEstates = u"Ακίνητα"_s;
 const QString kRequests = u"Ζητήσεις"_s;
 const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s;
-const QString kWeb = u"Δημοσίευση στο Web"_s;
 const QString kExchange = u"Ανταλλαγή στοιχείων με συνεργάτες"_s;
 
 const QHash<QString, QString>& waitingTable()
@@ -208,7 +209,6 @@ const QHash<QString, QString>& waitingTable()
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
         add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
-        add(kWeb, {u"mnWebSync"_s, u"publish"_s});
         return t;
     }();
     return table;
@@ -469,6 +469,8 @@ void MainWindow::routeCommands()
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
     route(u"mnAppList"_s, [] { ShowAppointmentList(); });
     route(u"appoint"_s, [] { ShowAppointmentList(); });
+    route(u"publish"_s, [this] { OpenWebPublish(); });
+    route(u"mnWebSync"_s, [this] { OpenWebSync(); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
 }
@@ -562,6 +564,7 @@ void MainWindow::UpdateUserInfo()
     logoutItem->setText(u"Α&ποσύνδεση "_s + CurrentUser.UserName);
     logoutItem->setData(CurrentUser.UserName);
     Enable(u"publish"_s, CurrentUser.CanPublish);
+    Enable(u"mnWebSync"_s, CurrentUser.CanPublish);
 }
 
 void MainWindow::ShowNameDays()
@@ -632,7 +635,14 @@ bool MainWindow::webSettingsComplete()
 
 void MainWindow::OpenWebPublish()
 {
-    webSettingsComplete();
+    if (webSettingsComplete() && CurrentUser.CanPublish)
+        WebPublishWindow::Shared()->PublishItem(QString(), 9);
+}
+
+void MainWindow::OpenWebSync()
+{
+    if (webSettingsComplete() && CurrentUser.CanPublish)
+        WebSyncWindow(this).exec();
 }
 
 void MainWindow::StartReminder()

@@ -34,6 +34,7 @@ public:
     void ShowNameDays();
     void UpdateUserInfo();
     void OpenWebPublish();
+    void OpenWebSync();
     void StartReminder();
     // Enables a command, unless it still waits for its subsystem.
     void Enable(const QString& name, bool enabled);

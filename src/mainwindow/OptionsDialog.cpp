@@ -1,4 +1,5 @@
 #include "mainwindow/OptionsDialog.h"
+#include "webpublish/WebReset.h"
 
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -522,20 +523,8 @@ void OptionsDialog::cmdResetWeb_Click()
                MsgIcon::Information, MsgButtons::Ok, title);
         return;
     }
-    // All or nothing: a half-reset database would publish some items twice and others never.
-    const int toAdd = 1;
     try {
-        Transaction t(*dbMain);
-        dbMain->Execute(u"UPDATE locations SET loc_postaction=?"_s, {toAdd});
-        dbMain->Execute(u"UPDATE scopes SET scope_postaction=?"_s, {toAdd});
-        dbMain->Execute(u"UPDATE types SET type_postaction=?"_s, {toAdd});
-        dbMain->Execute(u"UPDATE type_fields SET field_postaction=?"_s, {toAdd});
-        dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
-        dbMain->Execute(u"UPDATE est_images SET img_postaction=?"_s, {toAdd});
-        dbMain->Execute(u"DELETE FROM est_promotions"_s);
-        dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
-        dbUser->Execute(u"DELETE FROM removed_items"_s);
-        t.Commit();
+        ResetWebPostStates();
     } catch (const DatabaseError& e) {
         MsgBox(DescribeForUser(e), MsgIcon::Critical, MsgButtons::Ok, title);
         return;

@@ -39,6 +39,8 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
 
     QNetworkReply* reply = postBody ? manager.post(request, *postBody) : manager.get(request);
+    m_reply = reply;
+    m_aborted = false;
     bool tooLarge = false;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
         if (!tooLarge && (received > m_maxBytes || total > m_maxBytes)) {
@@ -51,17 +53,34 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
     if (!reply->isFinished())
         loop.exec();
 
+    m_reply = nullptr;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    // Errors from 200 up to 299 and from 400 up are how the network layer names an HTTP status; the
+    // others (connection, proxy, protocol, a cut transfer) are the transfer's own failures.
+    const int error = int(reply->error());
+    result.networkError = (error < 200 || (error >= 300 && error < 400)) ? error : 0;
+    result.cancelled = m_aborted;
+    if (result.status > 0 && result.networkError == 0)
+        result.answer = reply->readAll();
     if (tooLarge) {
         result.error = QStringLiteral("The answer is larger than %1 bytes").arg(m_maxBytes);
-    } else if (reply->error() != QNetworkReply::NoError) {
+    } else if (result.networkError != 0) {
         result.error = reply->errorString();
     } else if (result.status < 200 || result.status > 299) {
         result.error = QStringLiteral("HTTP status %1").arg(result.status);
     } else {
-        result.body = reply->readAll();
+        result.body = result.answer;
         result.ok = true;
     }
     delete reply;
     return result;
+}
+
+void HttpTransfer::Abort()
+{
+    if (m_reply) {
+        m_aborted = true;
+        m_reply->abort();
+    }
 }

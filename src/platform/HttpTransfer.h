@@ -5,9 +5,12 @@
 
 #include <QByteArray>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <optional>
+
+class QNetworkReply;
 
 struct HttpResult
 {
@@ -15,6 +18,13 @@ struct HttpResult
     int status = 0;         // the HTTP status, 0 when none came
     QByteArray body;        // the body of a 2xx answer
     QString error;          // why it failed, for a log or a message
+    // What a caller that judges every answer itself reads: the body of any answer that arrived
+    // (an error page too), the status's reason phrase, and the network layer's failure
+    // (QNetworkReply::NetworkError, 0 when the answer arrived; the answer's status is then in status).
+    QByteArray answer;
+    QString reason;
+    int networkError = 0;
+    bool cancelled = false; // Abort() ended it
 };
 
 class HttpTransfer
@@ -32,6 +42,10 @@ public:
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     void setProxy(const QNetworkProxy& proxy) { m_proxy = proxy; }
 
+    // True while a request waits for its answer; Abort ends that wait at once.
+    bool IsBusy() const { return !m_reply.isNull(); }
+    void Abort();
+
     // http and https only: the network layer would also read file: and qrc: addresses.
     static bool IsAllowedUrl(const QUrl& url);
 
@@ -41,4 +55,6 @@ private:
     int m_timeoutMs = DefaultTimeoutMs;
     qint64 m_maxBytes = DefaultMaxBytes;
     std::optional<QNetworkProxy> m_proxy;
+    mutable QPointer<QNetworkReply> m_reply;
+    mutable bool m_aborted = false;
 };

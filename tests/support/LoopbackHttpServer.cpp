@@ -1,5 +1,8 @@
 #include "support/LoopbackHttpServer.h"
 
+#include "core/ElementStrings.h"
+#include "platform/CodePage.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -76,4 +79,89 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
     head += "Connection: close\r\n\r\n";
     socket->write(head + response.body);
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::Close()
+{
+    m_server->close();
+}
+
+QString LoopbackHttpServer::DecodeFormValue(const QByteArray& value)
+{
+    QByteArray bytes = value;
+    bytes.replace("%20", " ").replace("%3D", "=").replace("%2B", "+").replace("%26", "&").replace("%25", "%");
+    return FromCodePage1253(bytes);
+}
+
+void LoopbackHttpServer::QueueAnswer(SiteAnswer answer)
+{
+    m_answers << answer;
+}
+
+void LoopbackHttpServer::FailChunk(const QString& table, qint32 id, int error)
+{
+    m_failing.insert(table + QString::number(id), error);
+}
+
+void LoopbackHttpServer::ServePublishing()
+{
+    route(QStringLiteral("/.prog/parser.php"), [this](const Request& request) {
+        SitePost post;
+        post.raw = request.body;
+        for (const QByteArray& pair : request.body.split('&')) {
+            const qsizetype eq = pair.indexOf('=');
+            post.fields.insert(QString::fromLatin1(pair.left(eq)), DecodeFormValue(pair.mid(eq + 1)));
+        }
+        m_sitePosts << post;
+        const SiteAnswer answer = m_answers.isEmpty() ? SiteAnswer::Results : m_answers.takeFirst();
+        QString data = post.data();
+        if (data.startsWith(QStringLiteral("<xml>")))
+            data = GetXMLValue(data, QStringLiteral("xml"), 1).toString();
+        QString results;
+        for (const QString& chunk : SplitXMLElements(data, QStringLiteral("chunk"))) {
+            if (chunk.isEmpty())
+                continue;
+            const QString table = GetXMLValue(chunk, QStringLiteral("table"), 1).toString();
+            const QString action = GetXMLValue(chunk, QStringLiteral("action"), 1).toString();
+            const QString body = GetXMLValue(chunk, QStringLiteral("data"), 1).toString();
+            const qint32 id = GetXMLValue(body, QStringLiteral("id"), 2).toInt();
+            const int error = m_failing.value(table + QString::number(id), 0);
+            if (error == 0 && answer == SiteAnswer::Results && table == QStringLiteral("objects")) {
+                for (qsizetype i = SiteEstates.size() - 1; i >= 0; --i)
+                    if (SiteEstates.at(i).first == id)
+                        SiteEstates.removeAt(i);
+                if (action != QStringLiteral("delete"))
+                    SiteEstates << qMakePair(id, GetXMLText(body, QStringLiteral("officeid")));
+            }
+            results += QStringLiteral("<result><table>%1</table><error>%2</error><id>%3</id></result>")
+                           .arg(table).arg(error).arg(id);
+        }
+        Response response{200, {}, "text/html", false};
+        switch (answer) {
+        case SiteAnswer::Results: response.body = ("<xml>" + results + "</xml>").toUtf8(); break;
+        case SiteAnswer::BadCredentials: response.body = "<xml><result>-100</result></xml>"; break;
+        case SiteAnswer::Failed: response.body = "<xml><result>-200</result></xml>"; break;
+        case SiteAnswer::Empty: break;
+        case SiteAnswer::ParseError:
+            response.body = "<b>Parse error</b>: syntax error in <b>parser.php</b>< /br>on line <b>12</b>";
+            break;
+        case SiteAnswer::Warning:
+            response.body = ("<b>Warning</b>: mysql_connect failed< /br><xml>" + results + "</xml>").toUtf8();
+            break;
+        case SiteAnswer::ServerError:
+            response.status = 500;
+            response.body = "<html><body>Internal Server Error</body></html>";
+            break;
+        case SiteAnswer::Stall: response.hang = true; break;
+        }
+        return response;
+    });
+    route(QStringLiteral("/.prog/objects.php"), [this](const Request&) {
+        QString objects;
+        for (const auto& [id, code] : std::as_const(SiteEstates))
+            objects += MakeXMLElement(QStringLiteral("object"), MakeXMLElement(QStringLiteral("id"), id)
+                                                                    + MakeXMLElementEscaped(QStringLiteral("code"), code));
+        const QString reply = QStringLiteral("<xml><estates>") + objects + QStringLiteral("</estates></xml>");
+        return Response{200, ToCodePage1253(reply).value_or(reply.toUtf8()), "text/xml", false};
+    });
 }

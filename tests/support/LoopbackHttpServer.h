@@ -1,11 +1,14 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests: each path answers with a fixed status and body,
-// or from a handler; every request is recorded. It runs on the test's own thread, so it answers
+// or from a handler; every request is recorded. ServePublishing makes it the agency's web site:
+// it takes publishing posts, answers them as the site does (or as a test scripts it) and lists
+// what was published for the web check. It runs on the test's own thread, so it answers
 // while the code under test waits in its local event loop.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -33,6 +36,15 @@ public:
     };
     using Handler = std::function<Response(const Request&)>;
 
+    // A publishing post as the site read it: the raw body and its form fields, decoded.
+    struct SitePost
+    {
+        QByteArray raw;
+        QHash<QString, QString> fields;
+        QString data() const { return fields.value(QStringLiteral("data")); }
+    };
+    enum class SiteAnswer { Results, BadCredentials, Failed, Empty, ParseError, Warning, ServerError, Stall };
+
     LoopbackHttpServer();
     ~LoopbackHttpServer() override;
 
@@ -43,6 +55,20 @@ public:
     QUrl url(const QString& path) const;
     quint16 port() const;
     const QList<Request>& requests() const { return m_requests; }
+    // No more connections: the next request meets a closed port.
+    void Close();
+
+    // "/.prog/parser.php" and "/.prog/objects.php" of the agency's site.
+    void ServePublishing();
+    // The next posts answer so, one each in order; then with results again.
+    void QueueAnswer(SiteAnswer answer);
+    // The result of every chunk of that table and id carries the error.
+    void FailChunk(const QString& table, qint32 id, int error = 5);
+    const QList<SitePost>& SitePosts() const { return m_sitePosts; }
+    // The estates the site lists (id, code), in order; posts of "objects" add and delete them.
+    QList<QPair<qint32, QString>> SiteEstates;
+    // The five escapes of a form value undone, the bytes read in the Greek code page.
+    static QString DecodeFormValue(const QByteArray& value);
 
 private:
     void serve(QTcpSocket* socket);
@@ -51,4 +77,7 @@ private:
     QHash<QString, Handler> m_routes;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QList<Request> m_requests;
+    QList<SitePost> m_sitePosts;
+    QList<SiteAnswer> m_answers;
+    QHash<QString, int> m_failing;
 };

@@ -1,0 +1,30 @@
+#include "webpublish/InstallWebPublish.h"
+
+#include "core/User.h"
+#include "webpublish/WebLinks.h"
+#include "webpublish/WebPostWindow.h"
+#include "webpublish/WebPublishWindow.h"
+
+#include <QApplication>
+
+void InstallWebPublish()
+{
+    // The right is checked here too: a command reached some other way must not post.
+    WebHooks().PublishItem = [](const QString& PubIDs, qint32 ItemType) {
+        if (!CurrentUser.CanPublish)
+            return false;
+        WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
+        return true;
+    };
+    WebHooks().PostRequest = [](qint32 reqID, bool withdraw) {
+        if (!CurrentUser.CanPublish)
+            return false;
+        auto item = PublishItemPtr::create();
+        item->LoadRequest(reqID);
+        item->WebAction = withdraw ? 3 : (item->AdvPostAction == 1 ? 1 : 2);
+        WebPostWindow run(QApplication::activeWindow());
+        run.PostItem(item);
+        run.exec();
+        return true;
+    };
+}

@@ -1,0 +1,209 @@
+#include "webpublish/PublishList.h"
+
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/ElementStrings.h"
+#include "core/SystemHelpers.h"
+#include "platform/AppServices.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QtDebug>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+qint64 numberOf(const QString& reply, const QString& tag)
+{
+    try {
+        return GetXMLValue(reply, tag, 2).toLongLong();
+    } catch (...) {
+        return 0;
+    }
+}
+
+template <typename F>
+bool step(F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A long load keeps the window alive without paying a round of the event loop for every row.
+constexpr int kRowsPerYield = 200;
+
+} // namespace
+
+PublishList::PublishList(QObject* parent) : QObject(parent)
+{
+    connect(&DBEvents, &DbEvents::EstateChanged, this, [this](qint32 ID, ChangeAction) {
+        if (ListType == 9)
+            recordChanged(ID, true);
+    });
+    connect(&DBEvents, &DbEvents::RequestChanged, this, [this](qint32 ID, ChangeAction) {
+        if (ListType == 11)
+            recordChanged(ID, false);
+    });
+}
+
+void PublishList::recordChanged(qint32 ID, bool estate)
+{
+    const PublishItemPtr item = m_byKey.value(u"ID"_s + QString::number(ID));
+    if (!item)
+        return;
+    try {
+        if (estate)
+            item->LoadEstate(ID);
+        else
+            item->LoadRequest(ID);
+        emit Changed(ID, 2);
+    } catch (...) {
+        // A record that can not be read now keeps what was shown.
+    }
+}
+
+void PublishList::Add(const PublishItemPtr& item)
+{
+    if (!item || m_byKey.contains(item->Key()))
+        return;
+    m_items.append(item);
+    m_byKey.insert(item->Key(), item);
+}
+
+void PublishList::Remove(const QVariant& index)
+{
+    const PublishItemPtr item = index.typeId() == QMetaType::QString ? m_byKey.value(index.toString())
+                                                                     : (index.toInt() >= 1 && index.toInt() <= m_items.size()
+                                                                            ? m_items.at(index.toInt() - 1)
+                                                                            : PublishItemPtr());
+    if (!item)
+        throw std::out_of_range("no such publish item");
+    m_items.removeOne(item);
+    m_byKey.remove(item->Key());
+}
+
+void PublishList::Clear()
+{
+    m_items.clear();
+    m_byKey.clear();
+}
+
+int PublishList::ItemsToPost() const
+{
+    int count = 0;
+    for (const PublishItemPtr& item : m_items)
+        if (item->WebAction == 1 || item->WebAction == 2)
+            ++count;
+    return count;
+}
+
+int PublishList::GetListIndex(qint32 ID) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i)->ID == ID)
+            return int(i) + 1;
+    return 0;
+}
+
+PublishItemPtr PublishList::List(const QVariant& index) const
+{
+    PublishItemPtr item;
+    if (index.typeId() == QMetaType::QString)
+        item = m_byKey.value(index.toString());
+    else if (index.toInt() >= 1 && index.toInt() <= m_items.size())
+        item = m_items.at(index.toInt() - 1);
+    return item ? item : PublishItemPtr::create();
+}
+
+void PublishList::Reorder(const QList<PublishItemPtr>& items)
+{
+    m_items = items;
+}
+
+bool PublishList::UpdatePostActions(const QString& xmlStr)
+{
+    const qint64 error = numberOf(xmlStr, u"error"_s);
+    const qint32 ID = qint32(numberOf(xmlStr, u"id"_s));
+    if (error != 0)
+        return false;
+    const int position = GetListIndex(ID);
+    if (position == 0)
+        return true;
+    const PublishItemPtr item = m_items.at(position - 1);
+    const QString table = GetXMLValue(xmlStr, u"table"_s, 1).toString();
+    const auto stamp = [&](const QString& records, const QString& key) {
+        step([&] {
+            dbMain->Execute(u"UPDATE %1 SET last_update=?, update_mode=0 WHERE %2=?"_s.arg(records, key), {GetTimeStamp(), ID});
+        });
+    };
+    const auto published = [&](const QString& adverts, const QString& records, const QString& key) {
+        const QDate today = Today();
+        // The item follows the row: a statement that failed leaves both as they were.
+        if (step([&] {
+                dbMain->Execute(u"UPDATE %1 SET adv_postaction=4, adv_lastpost=? WHERE %2=?"_s.arg(adverts, key),
+                                {today.toString(Qt::ISODate), ID});
+            })) {
+            item->PostDate = today.toString(u"dd/MM/yy"_s);
+            item->AdvPostAction = 4;
+            item->OnListStart = false;
+            item->OnListEnd = false;
+        }
+        stamp(records, key);
+    };
+    if (table == u"objects"_s) {
+        published(u"est_advertise"_s, u"estates"_s, u"est_id"_s);
+    } else if (table == u"requests"_s) {
+        published(u"req_advertise"_s, u"requests"_s, u"req_id"_s);
+    } else if (table == u"promotions"_s) {
+        if (step([&] { dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=4 WHERE est_id=?"_s, {ID}); }))
+            item->PromPostAction = 4;
+        stamp(u"estates"_s, u"est_id"_s);
+    }
+    emit Changed(ID, 2);
+    return true;
+}
+
+void PublishList::LoadPublishedEstates()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ListType = 9;
+    try {
+        auto gone = dbMain->OpenRecordset(u"SELECT a.est_id FROM est_advertise a LEFT JOIN estates e ON e.est_id = a.est_id "
+                                          "WHERE a.adv_lastpost IS NOT NULL AND e.est_id IS NULL"_s);
+        for (; !gone->isEOF(); gone->MoveNext())
+            qWarning() << "Published advertisement of a missing estate skipped:" << gone->Fields(0).toLongLong();
+        auto rs = dbMain->OpenRecordset(PublishItem::EstateSelect() + u"WHERE est_advertise.adv_lastpost IS NOT NULL"_s);
+        for (int n = 1; !rs->isEOF(); rs->MoveNext(), ++n) {
+            auto item = PublishItemPtr::create();
+            item->FillFromEstateRow(*rs);
+            Add(item);
+            if (n % kRowsPerYield == 0)
+                QCoreApplication::processEvents();
+        }
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void PublishList::LoadPublishedRequests()
+{
+    ListType = 11;
+    auto rs = dbMain->OpenRecordset(PublishItem::RequestSelect() + u"WHERE req_advertise.adv_lastpost IS NOT NULL"_s);
+    for (int n = 1; !rs->isEOF(); rs->MoveNext(), ++n) {
+        auto item = PublishItemPtr::create();
+        item->FillFromRequestRow(*rs);
+        Add(item);
+        if (n % kRowsPerYield == 0)
+            QCoreApplication::processEvents();
+    }
+}

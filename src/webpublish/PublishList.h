@@ -1,0 +1,50 @@
+#pragma once
+// The publish items of one kind (9 estate advertisements, 11 request advertisements) in their
+// order, found by key ("ID" and the id) or by 1-based position. It applies the site's reply to a
+// single-chunk post and keeps its items current when an estate or request is saved elsewhere.
+
+#include "core/ChangeKinds.h"
+#include "webpublish/PublishItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+class PublishList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PublishList(QObject* parent = nullptr);
+
+    qint32 ListType = 0;
+
+    // An item whose key is present already is not added.
+    void Add(const PublishItemPtr& item);
+    // Raises std::out_of_range for a missing position or key.
+    void Remove(const QVariant& index);
+    void Clear();
+    int ListCount() const { return int(m_items.size()); }
+    // Items marked to add or update.
+    int ItemsToPost() const;
+    int GetListIndex(qint32 ID) const;
+    // A position (1-based) or a key; a missing one gives a new empty item that is not in the list.
+    PublishItemPtr List(const QVariant& index) const;
+    // The order of the items replaced (a sort); the same items, so no event.
+    void Reorder(const QList<PublishItemPtr>& items);
+
+    // True when the reply reports no error.
+    bool UpdatePostActions(const QString& xmlStr);
+    // Every advertisement that has a date of last post. An advertisement whose record is gone is
+    // skipped (and logged): one stale row must not keep the manager from opening.
+    void LoadPublishedEstates();
+    void LoadPublishedRequests();
+
+signals:
+    void Changed(qint32 ID, qint32 Action);
+
+private:
+    void recordChanged(qint32 ID, bool estate);
+
+    QList<PublishItemPtr> m_items;
+    QHash<QString, PublishItemPtr> m_byKey;
+};

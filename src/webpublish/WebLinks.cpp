@@ -1,0 +1,7 @@
+#include "webpublish/WebLinks.h"
+
+WebLinks& WebHooks()
+{
+    static WebLinks links;
+    return links;
+}

@@ -1,0 +1,555 @@
+#include "webpublish/WebPostWindow.h"
+
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/ElementStrings.h"
+#include "core/Icons.h"
+#include "core/SystemHelpers.h"
+#include "images/ImageList.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "types/TypeCatalogue.h"
+#include "webpublish/WebPost.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtMath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kFrames = 14;
+
+// The animation: a ring of dots whose bright one goes round once in fourteen frames.
+QPixmap movieFrame(int frame)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < kFrames; ++i) {
+        const double angle = 2 * M_PI * i / kFrames - M_PI / 2;
+        const int age = (frame - 1 - i + kFrames) % kFrames;
+        p.setBrush(QColor(0x1f, 0x5f, 0xbf, qMax(40, 255 - age * 40)));
+        p.drawEllipse(QPointF(16 + 12 * std::cos(angle), 16 + 12 * std::sin(angle)), 2.4, 2.4);
+    }
+    return pixmap;
+}
+
+QPixmap exclamation()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xc8, 0x1e, 0x1e));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(22);
+    p.setFont(font);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, u"!"_s);
+    return pixmap;
+}
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString withBreaks(const QString& text)
+{
+    return escaped(text).replace(u'\n', u"<br>"_s);
+}
+
+void yield()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+WebPostWindow::WebPostWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(u"frmWEB_Post"_s);
+    setWindowTitle(u"Δημοσίευση αγγελιών στο web"_s);
+    setWindowIcon(AppIcon(u"publish"_s));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setFixedSize(twips(8115), twips(5160) - 24);
+
+    auto named = [](auto* w, const QString& name) {
+        w->setObjectName(name);
+        return w;
+    };
+    lblMainAction = named(new QLabel(u"Δημοσίευση αγγελιών"_s, this), u"lblMainAction"_s);
+    lblMainAction->setAlignment(Qt::AlignCenter);
+    pBarMain = named(new QProgressBar(this), u"pBarMain"_s);
+    lblAction = named(new QLabel(this), u"lblAction"_s);
+    lblAction->setAlignment(Qt::AlignCenter);
+    pBar = named(new QProgressBar(this), u"pBar"_s);
+    for (QProgressBar* bar : {pBarMain, pBar}) {
+        bar->setTextVisible(false);
+        bar->setValue(0);
+    }
+    picImage = named(new QLabel(this), u"picImage"_s);
+    picImage->setFixedSize(32, 32);
+    picImage->setPixmap(movieFrame(1));
+    cmdClose = named(new QPushButton(u"Κλείσιμο"_s, this), u"cmdClose"_s);
+    cmdClose->setToolTip(u"Κλείσιμο"_s);
+    cmdCancel = named(new QPushButton(u"Ακύρωση"_s, this), u"cmdCancel"_s);
+    cmdCancel->setToolTip(u"Ακύρωση διαδικασίας δημοσίευσης"_s);
+    cmdCancel->setEnabled(false);
+    for (QPushButton* b : {cmdClose, cmdCancel}) {
+        b->setAutoDefault(false);
+        b->setFixedWidth(twips(1335));
+    }
+    auto* details = new QGroupBox(u"Λεπτομέριες"_s, this);
+    dErr = named(new QTextBrowser(details), u"dErr"_s);
+    dErr->setOpenLinks(false);
+    dErr->setOpenExternalLinks(false);
+    auto* detailsLayout = new QVBoxLayout(details);
+    detailsLayout->addWidget(dErr);
+
+    auto* progress = new QVBoxLayout;
+    progress->addWidget(lblMainAction);
+    progress->addWidget(pBarMain);
+    progress->addWidget(lblAction);
+    progress->addWidget(pBar);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdClose);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(picImage, 0, Qt::AlignTop);
+    top->addLayout(progress, 1);
+    top->addSpacing(8);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(details, 1);
+
+    m_webPost = new WebPost(this);
+    m_webPost->setObjectName(u"WebPost"_s);
+
+    MovieTimer = new QTimer(this);
+    MovieTimer->setObjectName(u"MovieTimer"_s);
+    MovieTimer->setInterval(100);
+    connect(MovieTimer, &QTimer::timeout, this, &WebPostWindow::MovieTimer_Timer);
+    MovieTimer->start();
+
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(cmdCancel, &QPushButton::clicked, this, &WebPostWindow::cmdCancel_Click);
+}
+
+WebPostWindow::~WebPostWindow() = default;
+
+void WebPostWindow::Initialize(PublishList* estates, PublishList* requests)
+{
+    eList = estates;
+    rList = requests;
+    m_started = false;
+}
+
+void WebPostWindow::PostItem(const PublishItemPtr& pItem)
+{
+    delete m_ownList;
+    m_ownList = new PublishList(this);
+    m_ownList->Add(pItem);
+    if (pItem->ItemType == 9)
+        eList = m_ownList;
+    else
+        rList = m_ownList;
+    m_started = false;
+}
+
+void WebPostWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        QTimer::singleShot(0, this, &WebPostWindow::DoPost);
+    }
+}
+
+void WebPostWindow::closeEvent(QCloseEvent* event)
+{
+    if (MovieTimer->isActive()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void WebPostWindow::reject()
+{
+    if (!MovieTimer->isActive())
+        QDialog::reject();
+}
+
+void WebPostWindow::MovieTimer_Timer()
+{
+    m_frame = m_frame >= kFrames ? 1 : m_frame + 1;
+    picImage->setPixmap(movieFrame(m_frame));
+}
+
+void WebPostWindow::cmdCancel_Click()
+{
+    if (MsgBox(u"Θέλετε να ακυρώσετε την δημοσίευση αγγελιών στο web;"_s, MsgIcon::Question, MsgButtons::YesNo)
+        != MsgResult::Yes)
+        return;
+    m_cancel = true;
+    lblMainAction->setText(u"Ακύρωση δημοσίευσης. Περιμένετε να ολοκληρωθεί η τρέχουσα ενέργεια."_s);
+}
+
+qint32 WebPostWindow::send(const QString& data)
+{
+    const qint32 result = m_webPost->SendRequest(data);
+    reportUnencodable();
+    return result;
+}
+
+void WebPostWindow::reportUnencodable()
+{
+    const QString unheld = m_webPost->Unencodable;
+    if (unheld.isEmpty())
+        return;
+    AddReportEntry(u"Χαρακτήρες που δεν στάλθηκαν"_s,
+                   u"Οι χαρακτήρες <b>"_s + escaped(unheld)
+                       + u"</b> δεν υπάρχουν στην κωδικοσελίδα της γλώσσας τους και στάλθηκαν ως \"?\"."_s,
+                   QString());
+}
+
+void WebPostWindow::DoPost()
+{
+    m_cancel = false;
+    m_end = End::None;
+    cmdClose->setEnabled(false);
+    cmdCancel->setEnabled(true);
+    pBarMain->setMaximum(3);
+    pBarMain->setValue(0);
+    pBar->setValue(0);
+    m_webPost->Initialize(true, true);
+
+    const auto failed = [this] {
+        ShowFailed();
+        m_webPost->Terminate();
+    };
+    const auto ended = [this] {
+        if (m_cancel)
+            ShowCancelled();
+        else
+            ShowFinished();
+        m_webPost->Terminate();
+    };
+    if (m_cancel)
+        return ended();
+    if (!PostRemovals())
+        return failed();
+    if (m_cancel)
+        return ended();
+    // A cancel given while the catalogue went out ends the run as cancelled, whatever the post did.
+    if (!PostCatalogues())
+        return m_cancel ? ended() : failed();
+    if (m_cancel)
+        return ended();
+    if (!PostEstates())
+        return failed();
+    if (m_cancel)
+        return ended();
+    if (!PostRequests())
+        return failed();
+    ended();
+}
+
+bool WebPostWindow::PostRemovals()
+{
+    lblMainAction->setText(u"Γίνεται συλλογή αντικειμένων προς κατάργηση..."_s);
+    QString data;
+    QVariantList sentRows;
+    QList<qint32> fields;
+    auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type"_s);
+    for (; !queue->isEOF(); queue->MoveNext()) {
+        const int type = int(NullToZero(queue->Fields(u"item_type"_s)));
+        const QVariant id = queue->Fields(u"item_id"_s);
+        // Advertisements are withdrawn through their items, never through the queue; such a row
+        // is only cleared.
+        sentRows << queue->Fields(u"rid"_s);
+        if (type == 9 || type == 11)
+            continue;
+        data += MakeChunk(type, 3, MakeXMLElement(u"id"_s, id));
+        if (type == 7)
+            fields << qint32(NullToZero(id));
+        yield();
+    }
+    QList<PublishItemPtr> withdrawn[2];
+    PublishList* lists[2] = {eList.data(), rList.data()};
+    for (int k = 0; k < 2; ++k) {
+        if (!lists[k])
+            continue;
+        for (int i = 1; i <= lists[k]->ListCount(); ++i) {
+            const PublishItemPtr item = lists[k]->List(i);
+            if (item->WebAction == 3) {
+                data += MakeChunk(k == 0 ? 9 : 11, 3, MakeXMLElement(u"id"_s, item->ID));
+                withdrawn[k] << item;
+            }
+            yield();
+        }
+    }
+    bool ok = true;
+    if (!data.isEmpty()) {
+        lblMainAction->setText(u"Γίνεται κατάργηση αντικειμένων ..."_s);
+        ok = send(data) == WebPost::Ok;
+        if (ok) {
+            {
+                Transaction t(*dbMain);
+                for (qint32 field : fields)
+                    dbMain->Execute(u"UPDATE type_fields SET field_postaction=1 WHERE field_id=?"_s, {field});
+                // Exactly the rows that went: a removal queued while the post waited goes next time.
+                for (const QVariant& rid : std::as_const(sentRows))
+                    dbUser->Execute(u"DELETE FROM removed_items WHERE rowid=?"_s, {rid});
+                for (const PublishItemPtr& item : std::as_const(withdrawn[0])) {
+                    dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE est_id=?"_s, {item->ID});
+                    dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), item->ID});
+                    dbMain->Execute(u"UPDATE est_images SET img_postaction=1, last_update=?, update_mode=0 "
+                                    "WHERE img_webimage<>0 AND est_id=?"_s,
+                                    {GetTimeStamp(), item->ID});
+                }
+                for (const PublishItemPtr& item : std::as_const(withdrawn[1])) {
+                    dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE req_id=?"_s, {item->ID});
+                    dbMain->Execute(u"UPDATE requests SET last_update=?, update_mode=0 WHERE req_id=?"_s, {GetTimeStamp(), item->ID});
+                }
+                t.Commit();
+            }
+            for (qint32 field : std::as_const(fields)) {
+                const qint32 type = TypeList().GetFieldTypeID(field);
+                if (type > 0)
+                    if (const auto typeItem = TypeList().List(u"ID"_s + QString::number(type)))
+                        if (const auto fieldItem = typeItem->Fields(u"ID"_s + QString::number(field)))
+                            fieldItem->PostAction = 1;
+            }
+            for (int k = 0; k < 2; ++k)
+                for (const PublishItemPtr& item : std::as_const(withdrawn[k])) {
+                    item->PostDate.clear();
+                    item->AdvPostAction = 1;
+                    if (k == 0)
+                        DBEvents.RaiseEstateEvent(item->ID, ChangeAction::Changed);
+                    else
+                        DBEvents.RaiseRequestEvent(item->ID, ChangeAction::Changed);
+                }
+        }
+    }
+    pBarMain->setValue(1);
+    return ok;
+}
+
+bool WebPostWindow::PostCatalogues()
+{
+    lblMainAction->setText(u"Γίνεται συλλογή αντικειμένων προς δημοσίευση ..."_s);
+    const QString data = ScopeList().GetItemsToPost() + LocList().GetItemsToPost() + TypeList().GetItemsToPost()
+        + TypeList().GetFieldsToPost();
+    bool ok = true;
+    if (!data.isEmpty()) {
+        lblMainAction->setText(u"Γίνεται δημοσίευση αντικειμένων ..."_s);
+        ok = send(data) == WebPost::Ok;
+        for (int i = 0; i < 3; ++i)
+            yield();
+        if (ok) {
+            const QString reply = GetXMLValue(m_webPost->PostResult, u"xml"_s, 1).toString();
+            ScopeList().UpdatePosted(reply);
+            LocList().UpdatePosted(reply);
+            TypeList().UpdatePosted(reply);
+        }
+    }
+    pBarMain->setValue(pBarMain->value() + 1);
+    return ok;
+}
+
+bool WebPostWindow::PostEstates()
+{
+    if (!eList)
+        return true;
+    const int N = eList->ItemsToPost();
+    int n = 1;
+    for (int i = 1; i <= eList->ListCount(); ++i) {
+        const PublishItemPtr item = eList->List(i);
+        if (item->WebAction == 1 || item->WebAction == 2) {
+            lblMainAction->setText(u"Δημοσίευση ακινήτου %1 από %2"_s.arg(n).arg(N));
+            pBar->setValue(0);
+            pBar->setMaximum(1);
+            const QString estate = item->GetEstateChunk();
+            if (!estate.isEmpty())
+                pBar->setMaximum(pBar->maximum() + 1);
+            const QString promotion = item->GetPromotionChunk();
+            if (!promotion.isEmpty())
+                pBar->setMaximum(pBar->maximum() + 1);
+            ImageList updates, additions;
+            updates.LoadImagesToPost(item->ID, 2);
+            QString updateChunks;
+            for (int k = 1; k <= updates.ListCount(); ++k)
+                updateChunks += updates.List(k).GetChunk();
+            if (!updateChunks.isEmpty())
+                pBar->setMaximum(pBar->maximum() + 1);
+            additions.LoadImagesToPost(item->ID, 1);
+            pBar->setMaximum(pBar->maximum() + additions.ListCount());
+
+            const auto estateError = [&] {
+                AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
+                               u"Το ακίνητο με αριθμό μητρώου <b>"_s + escaped(item->Code)
+                                   + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                               m_webPost->PostError == WebPost::Ok ? QString() : m_webPost->PostInfo);
+                return false;
+            };
+            if (!estate.isEmpty()) {
+                lblAction->setText(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
+                if (send(estate) != WebPost::Ok || !eList->UpdatePostActions(m_webPost->PostResult))
+                    return estateError();
+                pBar->setValue(pBar->value() + 1);
+            }
+            if (!promotion.isEmpty() && !m_cancel) {
+                lblAction->setText(u"Ρύθμιση εμφάνισης αγγελίας..."_s);
+                if (send(promotion) != WebPost::Ok)
+                    AddReportEntry(u"Σφάλμα ρύθμισης εμφάνισης αγγελίας"_s,
+                                   u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
+                                       + u"</b> δεν ολοκληρώθηκε."_s,
+                                   m_webPost->PostInfo);
+                else
+                    eList->UpdatePostActions(m_webPost->PostResult);
+                pBar->setValue(pBar->value() + 1);
+            }
+            if (!updateChunks.isEmpty() && !m_cancel) {
+                lblAction->setText(u"Ανανέωση εικόνων αγγελίας..."_s);
+                if (send(updateChunks) != WebPost::Ok)
+                    return estateError();
+                updates.UpdatePostActions(m_webPost->PostResult);
+                pBar->setValue(pBar->value() + 1);
+            }
+            const int k = additions.ListCount();
+            for (int j = 1; j <= k; ++j) {
+                lblAction->setText(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
+                Image& image = additions.List(j);
+                const QString chunk = image.GetChunk();
+                if (!chunk.isEmpty()) {
+                    if (send(chunk) != WebPost::Ok)
+                        AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
+                                       u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s
+                                           + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                                       m_webPost->PostInfo);
+                    else
+                        additions.UpdatePostActions(m_webPost->PostResult);
+                }
+                pBar->setValue(pBar->value() + 1);
+                if (m_cancel)
+                    break;
+            }
+            ++n;
+            DBEvents.RaiseEstateEvent(item->ID, ChangeAction::Changed);
+        }
+        yield();
+        if (m_cancel)
+            break;
+    }
+    pBarMain->setValue(pBarMain->value() + 1);
+    pBar->setValue(pBar->maximum());
+    return true;
+}
+
+bool WebPostWindow::PostRequests()
+{
+    if (!rList)
+        return true;
+    const int N = rList->ItemsToPost();
+    int n = 1;
+    for (int i = 1; i <= rList->ListCount(); ++i) {
+        const PublishItemPtr item = rList->List(i);
+        if (item->WebAction == 1 || item->WebAction == 2) {
+            lblMainAction->setText(u"Δημοσίευση ζήτησης %1 από %2"_s.arg(n).arg(N));
+            pBar->setValue(0);
+            pBar->setMaximum(1);
+            const QString request = item->GetRequestChunk();
+            if (!request.isEmpty()) {
+                pBar->setMaximum(pBar->maximum() + 1);
+                lblAction->setText(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
+                if (send(request) != WebPost::Ok) {
+                    AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
+                                   u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
+                                       + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                                   m_webPost->PostInfo);
+                    return false;
+                }
+                rList->UpdatePostActions(m_webPost->PostResult);
+                pBar->setValue(pBar->value() + 1);
+            }
+            ++n;
+            DBEvents.RaiseRequestEvent(item->ID, ChangeAction::Changed);
+        }
+        yield();
+        if (m_cancel)
+            break;
+    }
+    pBarMain->setValue(pBarMain->maximum());
+    pBar->setValue(pBar->maximum());
+    return true;
+}
+
+void WebPostWindow::endState(const QString& main, const QString& action, const QString& report, bool failed)
+{
+    lblMainAction->setText(main);
+    lblAction->setText(action);
+    pBarMain->setValue(pBarMain->maximum());
+    if (!failed)
+        pBar->setValue(pBar->maximum());
+    picImage->setPixmap(failed ? exclamation() : movieFrame(1));
+    AddReportEntry(u"Δημοσίευση αγγελιών"_s, report, QString());
+    MovieTimer->stop();
+    cmdClose->setEnabled(true);
+    cmdCancel->setEnabled(false);
+}
+
+void WebPostWindow::ShowFinished()
+{
+    m_end = End::Finished;
+    endState(u"Η δημοσίευση αγγελιών στο web ολοκληρώθηκε."_s, u"Ολοκληρώθηκε."_s,
+             u"Η δημοσίευση αγγελιών στο web ολοκληρώθηκε."_s, false);
+}
+
+void WebPostWindow::ShowCancelled()
+{
+    m_end = End::Cancelled;
+    endState(u"Η δημοσίευση αγγελιών διακόπηκε."_s, u"Ολοκληρώθηκε."_s,
+             u"Η δημοσίευση αγγελιών στο web διακόπηκε από τον χρήστη."_s, false);
+}
+
+void WebPostWindow::ShowFailed()
+{
+    m_end = End::Failed;
+    endState(u"Σφάλμα κατά την δημοσίευση αγγελιών"_s, u"Σφάλμα."_s,
+             u"Η δημοσίευση αγγελιών στο web δεν ολοκληρώθηκε λόγο κάποιου σφάλματος."_s, true);
+}
+
+void WebPostWindow::AddReportEntry(const QString& title, const QString& message, const QString& errorText)
+{
+    // The message is the program's own HTML with escaped values; the server's text is escaped here.
+    QString entry = u"<table width = '100%'><tr><td width='1%' valign='top'>&#149;</td><td width='99%'>"
+                    "<font size='3' color='#FF0000'><b>"_s
+        + title + u"</b></font></td></tr><tr><td width='1%'>&nbsp;</td><td width='99%'><font size='2'>"_s + message;
+    if (!errorText.isEmpty())
+        entry += u"<hr noshade size='1'>Περιγραφή σφάλματος:<br>"_s + withBreaks(errorText);
+    entry += u"</font></td></tr></table><br><br>"_s;
+    m_report << entry;
+    dErr->setHtml(m_report.join(QString()));
+}

@@ -1,0 +1,80 @@
+#pragma once
+// One publishing run: the removal queue and the withdrawn advertisements, then the new or changed
+// catalogue items, then the estates with their promotions and pictures, then the requests, each
+// posted through the post control; the site's confirmations are recorded and every failure goes
+// into the report. The run starts when the window is first shown and the window can not be closed
+// until it has ended.
+
+#include "webpublish/PublishList.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class QTimer;
+class WebPost;
+
+class WebPostWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit WebPostWindow(QWidget* parent = nullptr);
+    ~WebPostWindow() override;
+
+    // The manager's two lists (either may be null); they stay the caller's.
+    void Initialize(PublishList* eList, PublishList* rList);
+    // A run for a single estate or request, in a list of its own.
+    void PostItem(const PublishItemPtr& pItem);
+    void DoPost();
+
+    enum class End { None, Finished, Cancelled, Failed };
+    End RunEnd() const { return m_end; }
+    bool Cancelled() const { return m_cancel; }
+    // The report's entries as HTML, oldest first.
+    const QStringList& ReportEntries() const { return m_report; }
+    WebPost& Post() const { return *m_webPost; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    bool PostRemovals();
+    bool PostCatalogues();
+    bool PostEstates();
+    bool PostRequests();
+    void ShowFinished();
+    void ShowCancelled();
+    void ShowFailed();
+    void endState(const QString& main, const QString& action, const QString& report, bool failed);
+    void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
+    void reportUnencodable();
+    qint32 send(const QString& data);
+    void cmdCancel_Click();
+    void MovieTimer_Timer();
+
+    QLabel* lblMainAction;
+    QProgressBar* pBarMain;
+    QLabel* lblAction;
+    QProgressBar* pBar;
+    QLabel* picImage;
+    QPushButton* cmdClose;
+    QPushButton* cmdCancel;
+    QTextBrowser* dErr;
+    QTimer* MovieTimer;
+    WebPost* m_webPost;
+
+    QPointer<PublishList> eList;
+    QPointer<PublishList> rList;
+    PublishList* m_ownList = nullptr;
+    int m_frame = 0;
+    bool m_started = false;
+    bool m_cancel = false;
+    End m_end = End::None;
+    QStringList m_report;
+};

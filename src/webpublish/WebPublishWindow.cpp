@@ -1,0 +1,457 @@
+#include "webpublish/WebPublishWindow.h"
+
+#include "catalogues/LanguageCatalogue.h"
+#include "core/EditorOpeners.h"
+#include "core/Icons.h"
+#include "platform/AppServices.h"
+#include "platform/WindowRegistry.h"
+#include "webpublish/WebPostWindow.h"
+#include "widgets/TBarText.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QPointer<WebPublishWindow> g_window;
+
+struct LangEntry
+{
+    const char* code;
+    QString name;
+};
+
+const QList<LangEntry>& langEntries()
+{
+    static const QList<LangEntry> entries{{"GR", u"Ελληνικά"_s}, {"UK", u"Αγγλικά"_s},   {"IT", u"Ιταλικά"_s},
+                                          {"ES", u"Ισπανικά"_s}, {"FR", u"Γαλλικά"_s},   {"DE", u"Γερμανικά"_s},
+                                          {"AN", u"Ολλανδικά"_s}, {"RU", u"Ρώσικά"_s}, {"UD", QString()}};
+    return entries;
+}
+
+} // namespace
+
+WebPublishWindow* WebPublishWindow::Shared()
+{
+    if (!g_window) {
+        g_window = new WebPublishWindow;
+        g_window->load();
+    }
+    return g_window;
+}
+
+bool WebPublishWindow::IsOpen()
+{
+    return !g_window.isNull();
+}
+
+QAction* WebPublishWindow::Action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QAction* WebPublishWindow::addAction(QMenu* menu, const QString& name, const QString& text, void (WebPublishWindow::*slot)())
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(u"frmWEB_Publish"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Δημοσίευση αγγελιών"_s);
+    setWindowIcon(AppIcon(u"publish"_s));
+    resize(twips(10095), twips(6480));
+    WindowRegistry::Register(this);
+
+    mnAction = menuBar()->addMenu(u"&Ενέργεια"_s);
+    mnAction->setObjectName(u"mnAction"_s);
+    addAction(mnAction, u"mnUpdate"_s, u"&Προσθήκη/Ανανέωση Αγγελίας"_s, &WebPublishWindow::mnUpdate_Click)
+        ->setShortcut(QKeySequence(u"Ctrl+P"_s));
+    addAction(mnAction, u"mnRemove"_s, u"&Κατάργηση Αγγελίας"_s, &WebPublishWindow::mnRemove_Click)
+        ->setShortcut(QKeySequence(u"Ctrl+K"_s));
+    addAction(mnAction, u"mnUndo"_s, u"&Αναίρεση Ενέργειας"_s, &WebPublishWindow::mnUndo_Click)
+        ->setShortcut(QKeySequence(u"Ctrl+A"_s));
+    mnAction->addSeparator()->setObjectName(u"mnActSep1"_s);
+    addAction(mnAction, u"mnPromFirstPage"_s, u"Προτεινόμενο στην &πρώτη σελίδα"_s, &WebPublishWindow::mnPromFirstPage_Click)
+        ->setCheckable(true);
+    addAction(mnAction, u"mnPromAllPages"_s, u"Προτεινόμενο στις σχετικές &σελίδες"_s, &WebPublishWindow::mnPromAllPages_Click)
+        ->setCheckable(true);
+    mnAction->addSeparator()->setObjectName(u"mnActSep3"_s);
+    addAction(mnAction, u"mnMoveFirst"_s, u"Εμφάνιση στην αρχή της λίστας αγγελιών"_s, &WebPublishWindow::mnMoveFirst_Click)
+        ->setCheckable(true);
+    addAction(mnAction, u"mnMoveLast"_s, u"Εμφάνιση στο τέλος της λίστας αγγελιών"_s, &WebPublishWindow::mnMoveLast_Click)
+        ->setCheckable(true);
+    mnAction->addSeparator()->setObjectName(u"mnActSep4"_s);
+    addAction(mnAction, u"mnExecute"_s, u"&Εκτέλεση Ενεργειών"_s, &WebPublishWindow::mnExecute_Click);
+    mnAction->addSeparator()->setObjectName(u"mnActSep5"_s);
+    addAction(mnAction, u"mnEdit"_s, u"Επεξεργασία ακινήτου"_s, &WebPublishWindow::mnEdit_Click);
+    mnAction->addSeparator()->setObjectName(u"mnActSep6"_s);
+    addAction(mnAction, u"mnExit"_s, u"Έ&ξοδος"_s, nullptr);
+    connect(Action(u"mnExit"_s), &QAction::triggered, this, &QWidget::close);
+    // The check marks follow the items: a toggle flips the item, not the box.
+    for (const QString& name : {u"mnPromFirstPage"_s, u"mnPromAllPages"_s, u"mnMoveFirst"_s, u"mnMoveLast"_s})
+        connect(Action(name), &QAction::triggered, this, [this, name] {
+            if (const PublishItemPtr item = pList(m_tab)->SelectedItem(); item && item->ID != 0) {
+                const bool on = name == u"mnPromFirstPage"_s ? item->OnFirstPage
+                    : name == u"mnPromAllPages"_s           ? item->OnAllPages
+                    : name == u"mnMoveFirst"_s              ? item->OnListStart
+                                                            : item->OnListEnd;
+                Action(name)->setChecked(on);
+            }
+        });
+
+    QMenu* mnSort = menuBar()->addMenu(u"&Ταξινόμηση"_s);
+    mnSort->setObjectName(u"mnSort"_s);
+    const auto sortBy = [this](void (PublishListView::*sort)()) { return [this, sort] { (pList(m_tab)->*sort)(); }; };
+    connect(addAction(mnSort, u"mnSortByCode"_s, u"Ταξινόμιση ανά Αρ. Μητρώου"_s, nullptr), &QAction::triggered, this,
+            sortBy(&PublishListView::SortByCode));
+    connect(addAction(mnSort, u"mnSortByAction"_s, u"Ταξινόμιση ανά Ενέργεια Δημοσίευσης"_s, nullptr), &QAction::triggered,
+            this, sortBy(&PublishListView::SortByAction));
+    connect(addAction(mnSort, u"mnSortByScope"_s, u"Ταξινόμιση ανά Διάθεση"_s, nullptr), &QAction::triggered, this,
+            sortBy(&PublishListView::SortByScope));
+    connect(addAction(mnSort, u"mnSortByType"_s, u"Ταξινόμιση ανά Είδος"_s, nullptr), &QAction::triggered, this,
+            sortBy(&PublishListView::SortByType));
+
+    auto* tbar = addToolBar(u"tbar"_s);
+    tbar->setObjectName(u"tbar"_s);
+    tbar->setMovable(false);
+    tbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto button = [&](const QString& key, const QString& caption, const QString& tip, const QString& icon,
+                            const QString& menuItem) {
+        QAction* a = tbar->addAction(AppIcon(icon), caption);
+        a->setObjectName(key);
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, Action(menuItem), &QAction::trigger);
+    };
+    button(u"btnUpdate"_s, u"Ανανέωση"_s, u"Προσθήκη ή ανανέωση αγγελίας στο Web"_s, u"add"_s, u"mnUpdate"_s);
+    button(u"btnRemove"_s, u"Κατάργηση"_s, u"Κατάργηση αγγελίας από το Web"_s, u"remove"_s, u"mnRemove"_s);
+    button(u"btnUndo"_s, u"Αναίρεση"_s, u"Αναίρεση ενέργειας δημοσίευσης"_s, u"exit"_s, u"mnUndo"_s);
+    button(u"btnExecute"_s, u"Εκτέλεση"_s, u"Εκτέλεση ενεργειών στο Web"_s, u"publish"_s, u"mnExecute"_s);
+    m_langMenu = new QMenu(this);
+    for (const LangEntry& entry : langEntries()) {
+        QAction* a = m_langMenu->addAction(LanguageTag(QString::fromLatin1(entry.code)), entry.name);
+        a->setObjectName(QString::fromLatin1(entry.code));
+        a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, code = QString::fromLatin1(entry.code)] { SwitchLanguage(code); });
+    }
+    m_langButton = new QToolButton(tbar);
+    m_langButton->setObjectName(u"lang"_s);
+    m_langButton->setText(u"Ελληνικά"_s);
+    m_langButton->setIcon(LanguageTag(u"GR"_s));
+    m_langButton->setToolTip(u"Επιλογή γλώσσας"_s);
+    m_langButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_langButton->setPopupMode(QToolButton::InstantPopup);
+    m_langButton->setMenu(m_langMenu);
+    m_langAction = tbar->addWidget(m_langButton);
+    m_langSep = tbar->addSeparator();
+    m_langSep->setObjectName(u"langsep"_s);
+    button(u"btnEdit"_s, u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ακινήτου"_s, u"edit"_s, u"mnEdit"_s);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 2, 4, 2);
+    auto* frSearch = new QWidget(central);
+    frSearch->setObjectName(u"frSearch"_s);
+    auto* searchLayout = new QHBoxLayout(frSearch);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    auto* picSearch = new QLabel(frSearch);
+    picSearch->setObjectName(u"picSearch"_s);
+    picSearch->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
+    picSearch->setToolTip(u"Εύρεση"_s);
+    auto* label = new QLabel(u"Αρ. Μητρώου"_s, frSearch);
+    label->setObjectName(u"Label1"_s);
+    txtCode = new TBarText(frSearch);
+    txtCode->setObjectName(u"txtCode"_s);
+    searchLayout->addWidget(picSearch);
+    searchLayout->addWidget(label);
+    searchLayout->addWidget(txtCode);
+    searchLayout->addStretch();
+    layout->addWidget(frSearch);
+    TabStrip = new QTabBar(central);
+    TabStrip->setObjectName(u"TabStrip"_s);
+    TabStrip->addTab(u"Λίστα ακινήτων"_s);
+    TabStrip->addTab(u"Λίστα ζητήσεων"_s);
+    TabStrip->setDrawBase(false);
+    layout->addWidget(TabStrip);
+    m_pages = new QStackedWidget(central);
+    m_estates = new PublishListView(m_pages);
+    m_requests = new PublishListView(m_pages);
+    m_estates->setObjectName(u"pList0"_s);
+    m_requests->setObjectName(u"pList1"_s);
+    m_pages->addWidget(m_estates);
+    m_pages->addWidget(m_requests);
+    layout->addWidget(m_pages, 1);
+    setCentralWidget(central);
+
+    m_panel1 = new QLabel(this);
+    m_panel2 = new QLabel(this);
+    statusBar()->setObjectName(u"sBar"_s);
+    statusBar()->addWidget(m_panel1, 1);
+    statusBar()->addWidget(m_panel2, 1);
+
+    connect(TabStrip, &QTabBar::tabBarClicked, this, [this](int index) {
+        TabStrip->setCurrentIndex(index);
+        TabStrip_Click(index);
+    });
+    for (PublishListView* list : {m_estates, m_requests}) {
+        connect(list, &PublishListView::ItemClick, this, [this] { UpdateActionMenus(); });
+        connect(list, &PublishListView::DblClick, this, &WebPublishWindow::mnEdit_Click);
+        connect(list, &PublishListView::MouseUp, this, [this](int button) { showPopup(button); });
+    }
+    connect(txtCode, &TBarText::Change, this, &WebPublishWindow::search);
+
+    // Nothing is selected before the first row press: the item commands wait for one.
+    for (const QString& name : {u"mnUpdate"_s, u"mnRemove"_s, u"mnUndo"_s, u"mnPromFirstPage"_s, u"mnPromAllPages"_s,
+                                u"mnMoveFirst"_s, u"mnMoveLast"_s, u"mnEdit"_s, u"btnUpdate"_s, u"btnRemove"_s,
+                                u"btnUndo"_s, u"btnEdit"_s})
+        Action(name)->setEnabled(false);
+}
+
+void WebPublishWindow::load()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    SetLanguageMenus();
+    m_estates->LoadEstates();
+    m_requests->LoadRequests();
+}
+
+void WebPublishWindow::SetLanguageMenus()
+{
+    m_language = u"GR"_s;
+    const LanguageCatalogue& langs = LangList();
+    m_langAction->setVisible(langs.ListCount() > 1);
+    m_langSep->setVisible(langs.ListCount() > 1);
+    for (int i = 1; i <= langs.ListCount(); ++i) {
+        const LangItemPtr lang = langs.List(i);
+        if (QAction* entry = m_langMenu->findChild<QAction*>(lang->Key)) {
+            entry->setVisible(true);
+            entry->setText(lang->LangName);
+        }
+    }
+}
+
+void WebPublishWindow::SwitchLanguage(const QString& code)
+{
+    m_busy = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_language = code;
+    m_langButton->setIcon(LanguageTag(code));
+    if (const LangItemPtr lang = LangList().List(code))
+        m_langButton->setText(lang->LangName);
+    QCoreApplication::processEvents();
+    pList(m_tab)->SwitchLang(code);
+    QGuiApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+    m_busy = false;
+}
+
+void WebPublishWindow::TabStrip_Click(int index)
+{
+    m_tab = index;
+    m_pages->setCurrentIndex(index);
+    Action(u"mnEdit"_s)->setText(index == 0 ? u"Επεξεργασία ακινήτου"_s : u"Επεξεργασία ζήτησης"_s);
+    UpdateActionMenus();
+    pList(m_tab)->setFocus();
+}
+
+void WebPublishWindow::UpdateActionMenus()
+{
+    const PublishItemPtr item = pList(m_tab)->SelectedItem();
+    const bool selected = item && pList(m_tab)->Selected > 0;
+    const int action = selected ? item->WebAction : 0;
+    const auto set = [this](const QString& menu, const QString& button, bool enabled) {
+        Action(menu)->setEnabled(enabled);
+        if (!button.isEmpty())
+            Action(button)->setEnabled(enabled);
+    };
+    set(u"mnUpdate"_s, u"btnUpdate"_s, selected && action != 1 && action != 2);
+    set(u"mnRemove"_s, u"btnRemove"_s, selected && action != 1 && action != 3);
+    set(u"mnUndo"_s, u"btnUndo"_s, selected && action != 0);
+    set(u"mnPromFirstPage"_s, {}, selected && m_tab == 0);
+    set(u"mnPromAllPages"_s, {}, selected && m_tab == 0);
+    set(u"mnMoveFirst"_s, {}, selected);
+    set(u"mnMoveLast"_s, {}, selected);
+    set(u"mnEdit"_s, u"btnEdit"_s, selected);
+    if (selected) {
+        Action(u"mnPromFirstPage"_s)->setChecked(item->OnFirstPage);
+        Action(u"mnPromAllPages"_s)->setChecked(item->OnAllPages);
+        Action(u"mnMoveFirst"_s)->setChecked(item->OnListStart);
+        Action(u"mnMoveLast"_s)->setChecked(item->OnListEnd);
+    }
+    m_panel1->setText(QString::number(m_estates->ListCount()) + u" ακίνητα"_s);
+    m_panel2->setText(QString::number(m_requests->ListCount()) + u" ζητήσεις"_s);
+}
+
+void WebPublishWindow::mark(const PublishItemPtr& item)
+{
+    item->WebAction = item->AdvPostAction == 1 ? 1 : 2;
+    pList(m_tab)->RefreshRow();
+}
+
+namespace {
+// The selected item of the list in front; null when no row is selected.
+PublishItemPtr selectedOf(PublishListView* list)
+{
+    return list->Selected > 0 ? list->SelectedItem() : PublishItemPtr();
+}
+} // namespace
+
+void WebPublishWindow::mnUpdate_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab)))
+        mark(item);
+}
+
+void WebPublishWindow::mnRemove_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
+        if (item->AdvPostAction != 1)
+            item->WebAction = 3;
+        pList(m_tab)->RefreshRow();
+    }
+}
+
+void WebPublishWindow::mnUndo_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
+        item->WebAction = 0;
+        pList(m_tab)->RefreshRow();
+    }
+}
+
+void WebPublishWindow::mnPromFirstPage_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab)); item && m_tab == 0) {
+        item->OnFirstPage = !item->OnFirstPage;
+        item->SavePromotion();
+        mark(item);
+    }
+}
+
+void WebPublishWindow::mnPromAllPages_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab)); item && m_tab == 0) {
+        item->OnAllPages = !item->OnAllPages;
+        item->SavePromotion();
+        mark(item);
+    }
+}
+
+void WebPublishWindow::mnMoveFirst_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
+        item->OnListStart = !item->OnListStart;
+        if (item->OnListStart)
+            item->OnListEnd = false;
+        mark(item);
+    }
+}
+
+void WebPublishWindow::mnMoveLast_Click()
+{
+    if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
+        item->OnListEnd = !item->OnListEnd;
+        if (item->OnListEnd)
+            item->OnListStart = false;
+        mark(item);
+    }
+}
+
+void WebPublishWindow::mnExecute_Click()
+{
+    WebPostWindow run(this);
+    run.Initialize(m_estates->Items(), m_requests->Items());
+    run.exec();
+}
+
+void WebPublishWindow::mnEdit_Click()
+{
+    const PublishItemPtr item = selectedOf(pList(m_tab));
+    if (!item)
+        return;
+    qint32 id = item->ID, other = 0;
+    if (m_tab == 0)
+        EditEstate(id, other);
+    else
+        EditRequest(id, other);
+}
+
+void WebPublishWindow::PublishItem(const QString& PubIDs, qint32 ItemType)
+{
+    m_busy = true;
+    show();
+    raise();
+    activateWindow();
+    if (!PubIDs.isEmpty()) {
+        const int target = ItemType == 9 ? 0 : 1;
+        for (const QString& piece : PubIDs.split(u'.'))
+            pList(target)->Add(piece.toInt());
+        TabStrip->setCurrentIndex(target);
+        TabStrip_Click(target);
+        pList(target)->EnsureVisible();
+        pList(target)->Refresh();
+        UpdateActionMenus();
+    }
+    m_busy = false;
+}
+
+void WebPublishWindow::search()
+{
+    while (m_busy)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_busy = true;
+    pList(m_tab)->FindCode(txtCode->Text());
+    m_busy = false;
+}
+
+void WebPublishWindow::showPopup(int button)
+{
+    if (button != int(Qt::RightButton))
+        return;
+    UpdateActionMenus();
+    const QStringList hidden{u"mnExecute"_s, u"mnExit"_s};
+    for (const QString& name : hidden)
+        Action(name)->setVisible(false);
+    const QList<QAction*> actions = mnAction->actions();
+    for (QAction* a : actions)
+        if (a->objectName() == u"mnActSep4"_s || a->objectName() == u"mnActSep6"_s)
+            a->setVisible(false);
+    mnAction->exec(QCursor::pos());
+    for (QAction* a : actions)
+        a->setVisible(true);
+}
+
+void WebPublishWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    m_estates->Clear();
+    m_requests->Clear();
+    event->accept();
+    // The next opener gets a fresh window, also before this one is gone.
+    g_window = nullptr;
+}

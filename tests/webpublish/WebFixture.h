@@ -1,0 +1,83 @@
+#pragma once
+// A program folder with fresh databases, the agency's web site on the loopback, the web settings
+// pointing at it, a fixed clock and scripted message boxes, for the publishing tests.
+
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
+#include "core/User.h"
+#include "platform/AppServices.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+#include "types/TypeCatalogue.h"
+
+#include <QNetworkProxy>
+
+struct WebFixture
+{
+    TestFolder folder;
+    ScriptedMessages messages;
+    LoopbackHttpServer site;
+
+    WebFixture()
+    {
+        // The system's proxy settings must never route the loopback elsewhere.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        site.ServePublishing();
+        WebServer = QStringLiteral("127.0.0.1:%1").arg(site.port());
+        WebPort = 0;
+        WebUserName = QStringLiteral("office");
+        WebPassword = QStringLiteral("s3cret+pass");
+        UseProxy = 0;
+        PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+        CurrentUser.CanPublish = true;
+        SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30, 15)); });
+        LangList().InitLanguages();
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+    }
+    ~WebFixture()
+    {
+        ScopeList().Clear();
+        LocList().Clear();
+        TypeList().Clear();
+        SetClock({});
+    }
+
+    static constexpr qint64 Stamp = 2603041030;
+
+    // An estate with its advertisement (Greek text "Διαμέρισμα <n>", title "Τίτλος").
+    qint32 addEstate(const QString& code, int postAction, const QVariant& lastPost = QVariant(),
+                     const QVariant& sm = 85.0, const QVariant& price = 120000.0)
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code, est_scope, est_type, est_sm, est_scopeprice) "
+                                       "VALUES (?, ?, 0, 0, ?, ?)"),
+                        {code + QStringLiteral("-uid"), code, sm, price});
+        const qint32 id = qint32(dbMain->LastInsertId());
+        dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_title, adv_text, adv_postaction, adv_lastpost) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {id, QStringLiteral("<GR>Τίτλος</GR>"), QStringLiteral("<GR>Διαμέρισμα %1</GR>").arg(code),
+                         postAction, lastPost});
+        return id;
+    }
+
+    qint32 addRequest(const QString& code, int postAction, const QVariant& lastPost = QVariant())
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO requests (req_uid, req_code, req_scope, req_type1, req_fromsm, req_price) "
+                                       "VALUES (?, ?, 0, 0, 60, 900)"),
+                        {code + QStringLiteral("-uid"), code});
+        const qint32 id = qint32(dbMain->LastInsertId());
+        dbMain->Execute(QStringLiteral("INSERT INTO req_advertise (req_id, adv_text, adv_postaction, adv_lastpost) VALUES (?, ?, ?, ?)"),
+                        {id, QStringLiteral("<GR>Ζητείται %1</GR>").arg(code), postAction, lastPost});
+        return id;
+    }
+
+    QVariant scalar(const QString& sql, const QVariantList& params = {})
+    {
+        return dbMain->Scalar(sql, params);
+    }
+};

@@ -1,0 +1,215 @@
+#include "WebFixture.h"
+#include "core/ElementStrings.h"
+#include "images/ImageFiles.h"
+#include "webpublish/WebPost.h"
+#include "webpublish/WebPostWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestWebPostWindow : public QObject
+{
+    Q_OBJECT
+
+    // Every catalogue item counts as sent, so that a run posts only what a test gives it.
+    static void catalogueSent()
+    {
+        for (const QString& sql : {u"UPDATE locations SET loc_postaction=4"_s, u"UPDATE scopes SET scope_postaction=4"_s,
+                                   u"UPDATE types SET type_postaction=4"_s, u"UPDATE type_fields SET field_postaction=4"_s})
+            dbMain->Execute(sql);
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+    }
+
+    static PublishItemPtr estateItem(qint32 id, int webAction)
+    {
+        auto item = PublishItemPtr::create();
+        item->LoadEstate(id);
+        item->WebAction = webAction;
+        return item;
+    }
+
+    static qint32 webImage(qint32 estate, const QString& name, int postAction)
+    {
+        QDir().mkpath(PhotosFolder);
+        ImageFiles::Write(PhotosFolder + name, 40, 30, "jpeg");
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name, img_descr, img_basic, img_webimage, img_postaction) "
+                        "VALUES (?, ?, ?, 0, 1, ?)"_s,
+                        {estate, name, u"desc "_s + name, postAction});
+        return qint32(dbMain->LastInsertId());
+    }
+
+    static QStringList tablesOf(const QString& data)
+    {
+        QStringList tables;
+        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, u"xml"_s, 1).toString(), u"chunk"_s))
+            if (!chunk.isEmpty())
+                tables << GetXMLValue(chunk, u"table"_s, 1).toString() + u":"_s + GetXMLValue(chunk, u"action"_s, 1).toString();
+        return tables;
+    }
+
+private slots:
+    void nothingPendingMakesNoPost()
+    {
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        QVERIFY(!w.close());
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        QVERIFY(f.site.requests().isEmpty());
+        QCOMPARE(w.ReportEntries().size(), 1);
+        QVERIFY(w.ReportEntries().first().contains(u"Η δημοσίευση αγγελιών στο web ολοκληρώθηκε."_s));
+        auto* main = w.findChild<QProgressBar*>(u"pBarMain"_s);
+        QCOMPARE(main->value(), main->maximum());
+        QVERIFY(w.close());
+    }
+
+    void withdrawnRequestGoesWithTheQueue()
+    {
+        WebFixture f;
+        catalogueSent();
+        const qint32 req = f.addRequest(u"R1"_s, 4, u"2026-01-02"_s);
+        for (const auto& [id, type] : QList<QPair<int, int>>{{7, 5}, {7, 5}, {3, 8}, {9, 9}})
+            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
+        auto item = PublishItemPtr::create();
+        item->LoadRequest(req);
+        item->WebAction = 3;
+        WebPostWindow w;
+        w.PostItem(item);
+        // A removal queued while the post waits is kept for the next run.
+        connect(&w.Post(), &WebPost::StateChange, this, [](qint32 state) {
+            if (state == 1)
+                dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (4, 6)"_s);
+        });
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(f.site.SitePosts().size(), 1);
+        QCOMPARE(tablesOf(f.site.SitePosts().first().data()),
+                 (QStringList{u"scopes:delete"_s, u"scopes:delete"_s, u"images:delete"_s, u"requests:delete"_s}));
+        QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 1);
+        QCOMPARE(dbUser->Scalar(u"SELECT item_type FROM removed_items"_s).toInt(), 6);
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM req_advertise"_s).toInt(), 1);
+        QVERIFY(f.scalar(u"SELECT adv_lastpost FROM req_advertise"_s).isNull());
+        QCOMPARE(item->AdvPostAction, 1);
+    }
+
+    void failedEstateEndsTheRun()
+    {
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        QList<qint32> ids;
+        for (const QString& code : {u"E1"_s, u"E<2>"_s, u"E3"_s}) {
+            ids << f.addEstate(code, 1);
+            estates.Add(estateItem(ids.last(), 1));
+        }
+        f.site.FailChunk(u"objects"_s, ids[1], 7);
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Failed);
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[0]}).toInt(), 4);
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[2]}).toInt(), 1);
+        QCOMPARE(f.site.SitePosts().size(), 2);
+        QCOMPARE(w.ReportEntries().size(), 2);
+        QVERIFY(w.ReportEntries().first().contains(u"Το ακίνητο με αριθμό μητρώου <b>E&lt;2&gt;</b> δεν δημοσιεύτηκε"_s));
+        QVERIFY(!w.ReportEntries().first().contains(u"Περιγραφή σφάλματος"_s));
+        QVERIFY(w.Post().FileName.endsWith(u".log"_s));
+        QVERIFY(!w.Post().DEBUG_PostToFile);   // the log is closed
+    }
+
+    void serverMessageIsEscapedInTheReport()
+    {
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        estates.Add(estateItem(f.addEstate(u"E1"_s, 1), 1));
+        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::ParseError);
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.DoPost();
+        const QString entry = w.ReportEntries().first();
+        QVERIFY(entry.contains(u"<hr noshade size='1'>Περιγραφή σφάλματος:<br>Κατά την αποστολή"_s));
+        QVERIFY(entry.contains(u"Parse error: syntax error in parser.php<br>on line 12"_s));
+        QVERIFY(!entry.contains(u"<b>Parse"_s));
+    }
+
+    void failedPictureIsReportedAndTheNextGoes()
+    {
+        WebFixture f;
+        catalogueSent();
+        const qint32 id = f.addEstate(u"E1"_s, 1);
+        const qint32 first = webImage(id, u"a.jpg"_s, 1);
+        const qint32 second = webImage(id, u"b.jpg"_s, 1);
+        PublishList estates;
+        estates.Add(estateItem(id, 1));
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        // The first picture's post (the second send) fails as a whole.
+        int sends = 0;
+        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
+            if (state == 1 && ++sends == 2)
+                f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
+        });
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(f.site.SitePosts().size(), 3);
+        QVERIFY(w.ReportEntries().first().contains(u"Σφάλμα αποστολής εικόνας"_s));
+        QVERIFY(w.ReportEntries().first().contains(u"Η εικόνα <b>desc a.jpg</b>"_s));
+        QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {first}).toInt(), 1);
+        QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {second}).toInt(), 4);
+    }
+
+    void cancelDuringTheFirstEstate()
+    {
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        QList<qint32> ids;
+        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
+            ids << f.addEstate(code, 1);
+            estates.Add(estateItem(ids.last(), 1));
+        }
+        PublishItemPtr firstItem = estates.List(1);
+        firstItem->OnFirstPage = true;
+        firstItem->SavePromotion();
+        webImage(ids[0], u"up.jpg"_s, 2);
+        webImage(ids[0], u"a.jpg"_s, 1);
+        webImage(ids[0], u"b.jpg"_s, 1);
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        bool asked = false;
+        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
+            if (state == 1 && !asked) {
+                asked = true;
+                f.messages.expect(MsgResult::Yes);
+                w.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+            }
+        });
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Cancelled);
+        // The estate's chunk and its first new picture; no promotion, no picture update.
+        QCOMPARE(f.site.SitePosts().size(), 2);
+        QCOMPARE(tablesOf(f.site.SitePosts().at(0).data()), QStringList{u"objects:add"_s});
+        QCOMPARE(tablesOf(f.site.SitePosts().at(1).data()), QStringList{u"images:add"_s});
+        QCOMPARE(estates.List(2)->WebAction, 1);
+        for (const char* bar : {"pBarMain", "pBar"}) {
+            auto* b = w.findChild<QProgressBar*>(QString::fromLatin1(bar));
+            QCOMPARE(b->value(), b->maximum());
+        }
+        QVERIFY(w.ReportEntries().last().contains(u"διακόπηκε από τον χρήστη"_s));
+    }
+};
+
+QTEST_MAIN(TestWebPostWindow)
+#include "tst_webpostwindow.moc"
