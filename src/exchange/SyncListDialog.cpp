@@ -1,0 +1,122 @@
+#include "exchange/SyncListDialog.h"
+
+#include "core/Databases.h"
+#include "core/Icons.h"
+#include "exchange/SyncEditor.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int EntryRole = Qt::UserRole;
+constexpr int GroupRole = Qt::UserRole + 1;
+constexpr int KeyRole = Qt::UserRole + 2;
+
+} // namespace
+
+SyncListDialog::SyncListDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(u"frmSync_List"_s);
+    setWindowTitle(u"Ομάδες εργασίας"_s);
+    resize(553, 332);
+    tBar = new QToolBar(this);
+    tBar->setObjectName(u"tBar"_s);
+    tBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const struct { const char* key; QString caption, tip; } buttons[] = {
+        {"add", u"Προσθήκη"_s, u"Προσθήκη νέας ομάδας εργασίας"_s},
+        {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ομάδας εργασίας"_s},
+        {"del", u"Διαγραφή"_s, u"Διαγραφή ομάδας εργασίας"_s},
+        {"default", u"Προεπιλογή"_s, u"Ορισμός προεπιλεγμένης ομάδας"_s},
+    };
+    for (const auto& b : buttons) {
+        QAction* action = tBar->addAction(b.caption);
+        action->setObjectName(QLatin1String(b.key));
+        action->setToolTip(b.tip);
+        action->setIcon(AppIcon(QLatin1String(b.key) == u"del"_s ? u"remove"_s : QLatin1String(b.key)));
+        const QString key = QLatin1String(b.key);
+        connect(action, &QAction::triggered, this, [this, key] { buttonClick(key); });
+    }
+    List = new QTreeWidget(this);
+    List->setObjectName(u"List"_s);
+    List->setRootIsDecorated(false);
+    List->setHeaderLabels({u"Όνομα"_s, u"Είδος συνεργασίας"_s});
+    List->header()->resizeSection(0, 300);
+    sBar = new QStatusBar(this);
+    sBar->setObjectName(u"sBar"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tBar);
+    layout->addWidget(List, 1);
+    layout->addWidget(sBar);
+    LoadGroups();
+}
+
+void SyncListDialog::LoadGroups()
+{
+    const QString selected = List->currentItem() ? List->currentItem()->data(0, KeyRole).toString() : QString();
+    List->clear();
+    QTreeWidgetItem* reselect = nullptr;
+    for (auto rs = dbUser->OpenRecordset(u"SELECT entry_id, wg_id, wg_desc, wg_default, wg_type FROM sync_workgroups "
+                                         "ORDER BY wg_desc"_s);
+         !rs->isEOF(); rs->MoveNext()) {
+        auto* row = new QTreeWidgetItem(List, {NullToEmpty(rs->Fields(2)).toString(),
+                                               rs->Fields(4).toInt() == 0 ? u"Συνεργασία"_s : u"Πλήρης ανταλλαγή"_s});
+        row->setIcon(0, rs->Fields(3).toInt() == 1 ? AppIcon(u"default"_s) : QIcon());
+        row->setData(0, EntryRole, rs->Fields(0).toInt());
+        row->setData(0, GroupRole, rs->Fields(1).toInt());
+        const QString key = u"ID"_s + QString::number(rs->Fields(1).toInt());
+        row->setData(0, KeyRole, key);
+        if (!selected.isEmpty() && key == selected && !reselect)
+            reselect = row;
+    }
+    if (reselect) {
+        List->setCurrentItem(reselect);
+        List->scrollToItem(reselect);
+    }
+    SetButtons();
+}
+
+void SyncListDialog::SetButtons()
+{
+    const bool any = List->currentItem() != nullptr;
+    for (const char* key : {"edit", "del", "default"})
+        if (auto* action = tBar->findChild<QAction*>(QLatin1String(key)))
+            action->setEnabled(any);
+}
+
+void SyncListDialog::SetDefaultGroup(qint32 wgID)
+{
+    if (wgID <= 0 && List->currentItem() && List->topLevelItemCount() > 0) {
+        wgID = List->topLevelItem(0)->data(0, GroupRole).toInt();
+        // A first row without a server id has nothing to mark: only the list is read again.
+        if (wgID <= 0) {
+            LoadGroups();
+            return;
+        }
+    }
+    if (wgID > 0) {
+        Transaction tr(*dbUser);
+        dbUser->Execute(u"UPDATE sync_workgroups SET wg_default=CASE WHEN wg_id=? THEN 1 ELSE 0 END"_s, {wgID});
+        tr.Commit();
+    }
+    LoadGroups();
+}
+
+void SyncListDialog::buttonClick(const QString& key)
+{
+    QTreeWidgetItem* row = List->currentItem();
+    if (!row)
+        return;
+    if (key == u"edit"_s)
+        SyncEditor(this).Edit(row->data(0, EntryRole).toInt());
+    else if (key == u"default"_s)
+        SetDefaultGroup(row->data(0, GroupRole).toInt());
+}

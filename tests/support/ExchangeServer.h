@@ -1,0 +1,51 @@
+#pragma once
+// The workgroup's exchange server for tests, on a loopback server's "/sync/parser.php": it checks
+// the workgroup name, password and station code of every request, answers users/get with the
+// workgroup and its stations, keeps what objects/add sends for each recipient, hands it out on
+// objects/get (an image's file at an address of its own, added to the record as "imgurl"), and
+// forgets it on objects/clear and objects/cancel.
+
+#include "support/LoopbackHttpServer.h"
+
+#include <QList>
+#include <QString>
+
+class ExchangeServer
+{
+public:
+    struct Station
+    {
+        qint32 id = 0;
+        QString pass, lname, fname, occup, company;
+        int visible = 1;
+        QString rights = QStringLiteral("11");
+    };
+    struct Object
+    {
+        qint32 recipient = 0, sender = 0;
+        QString logdate, uid, type, action, objdata;   // objdata as it travels: escaped
+        bool fetched = false;
+    };
+
+    explicit ExchangeServer(LoopbackHttpServer& http);
+
+    QString wgName = QStringLiteral("ομάδα");
+    QString wgPass = QStringLiteral("κωδ&ικός");
+    qint32 wgID = 7;
+    QString wgDesc = QStringLiteral("Συνεργάτες Αθήνας");
+    int wgType = 1;
+    QList<Station> stations;
+    QList<Object> objects;
+    // Answer the next request with this result instead ("-100", "-200"); empty: answer normally.
+    QString nextResult;
+
+    QString address() const;   // for wgServer: the server's root, no trailing slash
+    const QList<QString>& requests() const { return m_requests; }   // "table/action", in order
+
+private:
+    LoopbackHttpServer::Response answer(const LoopbackHttpServer::Request& request);
+
+    LoopbackHttpServer& m_http;
+    QList<QString> m_requests;
+    QList<QString> m_files;
+};
