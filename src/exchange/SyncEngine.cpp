@@ -1,6 +1,21 @@
 #include "exchange/SyncEngine.h"
 
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/FileHelpers.h"
+#include "core/ReceivedRecords.h"
+#include "core/Settings.h"
+#include "core/SystemHelpers.h"
+#include "estates/Estate.h"
+#include "images/Image.h"
+#include "images/ImageConverter.h"
+#include "parties/Client.h"
+#include "parties/Coworker.h"
+#include "parties/PartyList.h"
+#include "types/TypeCatalogue.h"
+#include "webpublish/WebPost.h"
 #include "core/ElementStrings.h"
 #include "core/TextHelpers.h"
 #include "adverts/Advert.h"
@@ -8,7 +23,9 @@
 #include "platform/MsgBox.h"
 #include "types/TypeFieldItem.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
@@ -464,4 +481,304 @@ void SyncEngine::AddCoworker(qint32 ID, ChangeAction Action)
         data += E(u"update"_s, stamp(rs->Fields(u"last_update"_s)));
         QueueObject(ID, rs->Fields(u"co_uid"_s).toString(), ObjectKind::Coworker, Action, data);
     });
+}
+
+// ---- sending
+
+QString SyncEngine::TraceFile()
+{
+    return AppFolder() + u"Temp/text.txt"_s;
+}
+
+void SyncEngine::CollectObjects(const QStringList& objectTags)
+{
+    IsBusy = true;
+    LoadWorkGroup();
+    dbUser->Execute(u"DELETE FROM sync_post"_s);
+    for (const QString& tag : objectTags) {
+        const qint32 id = GetXMLValue(tag, u"ID"_s, 2).toInt();
+        const auto action = ChangeAction(GetXMLValue(tag, u"ACTION"_s, 2).toInt());
+        switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt())) {
+        case ObjectKind::Client: AddClient(id, action); break;
+        case ObjectKind::Estate: AddEstate(id, action); break;
+        case ObjectKind::Request: AddRequest(id, action); break;
+        case ObjectKind::Coworker: AddCoworker(id, action); break;
+        case ObjectKind::Type: AddType(id, action); break;
+        case ObjectKind::Location: AddLocation(id, action); break;
+        case ObjectKind::History: AddHistory(id, action); break;
+        case ObjectKind::Image: AddImage(id, action); break;
+        default: break;
+        }
+    }
+    IsBusy = false;
+}
+
+bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace,
+                           qint64 stamp, bool& accepted)
+{
+    bool cancel = false;
+    emit PostingObjects(group.wgName, position, total, cancel);
+    if (cancel)
+        return false;
+    const qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass, batch)
+                                 : qint32(WebPost::NoConnection);
+    if (trace) {
+        trace->write((u"ITEMS TO POST\r\n\r\n"_s + QString(batch).replace(u"</chunk>"_s, u"\r\n\r\n"_s)).toUtf8());
+        trace->write((u"RESULT FROM POST\r\n\r\n"_s + (m_post ? m_post->PostInfo : QString())).toUtf8());
+    }
+    if (result != 0) {
+        emit SyncError(m_post ? m_post->PostInfo : QString());
+        return false;
+    }
+    ProcessPostReply(batch);
+    accepted = true;
+    Q_UNUSED(stamp);
+    batch.clear();
+    return true;
+}
+
+void SyncEngine::SendObjects()
+{
+    const qint64 stamp = GetTimeStamp();
+    bool accepted = false;
+    IsBusy = true;
+    emit SyncStart();
+    EnsureTempFolder();
+    QFile::remove(TraceFile());
+    QFile trace(TraceFile());
+    QFile* traceOut = trace.open(QIODevice::WriteOnly) ? &trace : nullptr;
+    const auto end = [&] {
+        trace.close();
+        dbUser->Execute(u"DELETE FROM sync_post"_s);
+        dbUser->Execute(u"DELETE FROM sync_removed"_s);
+        if (accepted) {
+            Transaction tr(*dbUser);
+            // At most eleven sends are remembered: the oldest goes before the new one comes.
+            if (dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt() > 10)
+                dbUser->Execute(u"DELETE FROM sync_log WHERE rowid = (SELECT rowid FROM sync_log ORDER BY date_num LIMIT 1)"_s);
+            dbUser->Execute(u"INSERT INTO sync_log VALUES(?)"_s, {stamp});
+            tr.Commit();
+        }
+        IsBusy = false;
+        emit SyncEnd();
+    };
+    for (const auto& group : m_groups) {
+        QString batch;
+        qint32 position = 0;
+        auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_post ORDER BY rowid"_s);
+        const qint32 total = rs->isEOF() ? 1 : rs->RecordCount();
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            ++position;
+            const auto kind = ObjectKind(rs->Fields(u"obj_type"_s).toInt());
+            const QString data = NullToEmpty(rs->Fields(u"obj_data"_s)).toString();
+            QString chunkData = E(u"logdate"_s, QString::number(stamp)) + E(u"objuid"_s, rs->Fields(u"obj_uid"_s))
+                                + E(u"objtype"_s, rs->Fields(u"obj_type"_s))
+                                + E(u"objaction"_s, rs->Fields(u"obj_action"_s))
+                                + E(u"objstations"_s, group->GetStationXML())
+                                + MakeXMLElementEscaped(u"objdata"_s, data);
+            if (kind == ObjectKind::Image) {
+                QString newName;
+                const QString file = ImageConverter::UUEncodeImage(
+                    PhotosFolder + GetXMLValue(data, u"name"_s, 1).toString(), newName, ImageConverter::ExchangeMode);
+                if (file.isEmpty())
+                    continue;
+                QFile uu(ImageConverter::WorkFolder() + file);
+                if (!uu.open(QIODevice::ReadOnly))
+                    continue;
+                chunkData += MakeXMLElementEscaped(u"filedata"_s, QString::fromLatin1(uu.readAll()));
+            }
+            batch += SyncChunk(u"objects"_s, u"add"_s, chunkData);
+            if (batch.size() > 1024 && !postBatch(*group, batch, position, total, traceOut, stamp, accepted))
+                return end();
+        }
+        if (!batch.isEmpty() && !postBatch(*group, batch, position, total, traceOut, stamp, accepted))
+            return end();
+    }
+    end();
+}
+
+void SyncEngine::ProcessPostReply(const QString& batch)
+{
+    static const QHash<int, std::pair<bool, QString>> statements = {
+        {1, {true, u"UPDATE clients SET update_mode=1 WHERE cl_uid=?"_s}},
+        {2, {true, u"UPDATE estates SET update_mode=1 WHERE est_uid=?"_s}},
+        {3, {true, u"UPDATE requests SET update_mode=1 WHERE req_uid=?"_s}},
+        {4, {false, u"UPDATE coworkers SET update_mode=1 WHERE co_uid=?"_s}},
+        {11, {true, u"UPDATE types SET update_mode=1 WHERE type_uid=?"_s}},
+        {13, {true, u"UPDATE locations SET update_mode=1 WHERE loc_uid=?"_s}},
+        {15, {true, u"UPDATE est_history SET update_mode=1 WHERE hist_uid=?"_s}},
+    };
+    Transaction tr(*dbMain);
+    const QStringList chunks = SplitXMLElements(batch, u"chunk"_s);
+    for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
+        const QString data = GetXMLValue(chunks[i], u"data"_s, 1).toString();
+        const auto it = statements.constFind(GetXMLValue(data, u"objtype"_s, 2).toInt());
+        if (it == statements.constEnd())
+            continue;
+        (it->first ? *dbMain : *dbUser).Execute(it->second, {GetXMLValue(data, u"objuid"_s, 1)});
+    }
+    tr.Commit();
+}
+
+// ---- receiving
+
+void SyncEngine::GetObjects()
+{
+    IsBusy = true;
+    const auto failed = [this](const QString& number, const QString& description) {
+        MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την παραλαβή στοιχείων από συνεργάτες.\n\nΑρ. Σφάλματος: "_s + number
+                   + u"\nΠεριγραφή: "_s + description + u"\nΠηγή σφάλματος: "_s + AppTitle(),
+               MsgIcon::Warning);
+        IsBusy = false;
+    };
+    try {
+        WaitCursor wait;
+        emit SyncPrepare();
+        dbUser->Execute(u"DELETE FROM sync_get"_s);
+        LoadWorkGroup();
+        const WorkGroup& group = *CurrentWorkGroup();
+        emit SyncStart();
+        bool cancel = false;
+        bool fetched = false;
+        m_applyStopped = true;
+        emit GettingObjects(group.wgName, 1, 10, cancel);
+        if (!cancel) {
+            const qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
+                                                            SyncChunk(u"objects"_s, u"get"_s, QString()))
+                                         : qint32(WebPost::NoConnection);
+            if (result != 0) {
+                emit SyncError(m_post ? m_post->PostInfo : QString());
+            } else {
+                fetched = true;
+                const QString reply = m_post->PostResult;
+                if (!GetXMLValue(reply, u"result"_s, 1).toString().isEmpty()) {
+                    Transaction tr(*dbUser);
+                    const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
+                    for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
+                        const QString& c = chunks[i];
+                        dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) "
+                                        "VALUES (?, ?, ?, ?, ?)"_s,
+                                        {GetXMLValue(c, u"uid"_s, 1), StrictNumber(GetXMLValue(c, u"type"_s, 2)),
+                                         StrictNumber(GetXMLValue(c, u"action"_s, 2)),
+                                         ReceivedLineBreaks(GetXMLText(c, u"objdata"_s)),
+                                         StrictNumber(GetXMLValue(c, u"stid"_s, 2))});
+                    }
+                    tr.Commit();
+                }
+            }
+            {
+                QApplication::restoreOverrideCursor();
+                if (ConfirmDeletions)
+                    ConfirmDeletions();
+                dbUser->Execute(u"DELETE FROM sync_get WHERE obj_action=3"_s);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+            UpdateObjects();
+            // The server forgets what it handed out only when all of it was applied here.
+            if (fetched && !m_applyStopped) {
+                if (m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
+                                     SyncChunk(u"objects"_s, u"clear"_s, QString())) != 0)
+                    emit SyncError(m_post->PostInfo);
+            }
+        }
+        Clear();
+        dbUser->Execute(u"DELETE FROM sync_get"_s);
+        IsBusy = false;
+        emit SyncEnd();
+    } catch (const DatabaseError& e) {
+        failed(QString::number(e.code()), DescribeForUser(e));
+    } catch (const std::exception& e) {
+        failed(u"0"_s, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void SyncEngine::UpdateObjects()
+{
+    static const std::pair<qint32, ObjectKind> order[] = {
+        {2, ObjectKind::Scope},  {3, ObjectKind::Location}, {4, ObjectKind::Type},    {5, ObjectKind::Client},
+        {6, ObjectKind::Coworker}, {7, ObjectKind::Estate}, {8, ObjectKind::Request}, {9, ObjectKind::History},
+        {10, ObjectKind::Image},
+    };
+    m_applyStopped = true;
+    m_failed.clear();
+    try {
+        for (const auto& [count, kind] : order) {
+            bool cancel = false;
+            emit GettingObjects(QString(), count, 10, cancel);
+            if (cancel)
+                return;
+            const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action"_s;
+            if (kind == ObjectKind::Location || kind == ObjectKind::Type) {
+                // Parents are applied with their children, so the first row left is taken again
+                // and again; a row whose record failed is not taken a second time.
+                for (;;) {
+                    QString next;
+                    for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext()) {
+                        const QString uid = rs->Fields(0).toString();
+                        if (!m_failed.contains(QString::number(qint32(kind)) + u'/' + uid)) {
+                            next = uid;
+                            break;
+                        }
+                    }
+                    if (next.isEmpty())
+                        break;
+                    UpdateObject(next, qint32(kind));
+                }
+            } else {
+                QStringList uids;
+                for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext())
+                    uids << rs->Fields(0).toString();
+                for (const QString& uid : uids)
+                    UpdateObject(uid, qint32(kind));
+            }
+        }
+        m_applyStopped = false;
+    } catch (const DatabaseError& e) {
+        MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων από συνεργάτες.\n\nΑρ. Σφάλματος: "_s
+                   + QString::number(e.code()) + u"\nΠεριγραφή: "_s + DescribeForUser(e) + u"\nΠηγή σφάλματος: "_s + AppTitle(),
+               MsgIcon::Warning);
+    }
+}
+
+void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
+{
+    const QString key = QString::number(objType) + u'/' + UID;
+    if (m_applying.contains(key))
+        return;   // a cycle of received parents: the record already under way is not followed again
+    auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
+                                    "AND obj_action<>3"_s, {UID, objType});
+    if (rs->isEOF())
+        return;
+    const QString uid = rs->Fields(0).toString();
+    const qint32 action = rs->Fields(1).toInt();
+    const QString data = NullToEmpty(rs->Fields(2)).toString();
+    rs.reset();
+    m_applying.insert(key);
+    QString warning;
+    switch (ObjectKind(objType)) {
+    case ObjectKind::Location:
+    case ObjectKind::Type: {
+        const QString parent = GetXMLValue(data, u"parent"_s, 1).toString();
+        if (!parent.isEmpty())
+            UpdateObject(parent, objType);
+        if (objType == qint32(ObjectKind::Location))
+            LocList().SyncUpdate(uid, action, data);
+        else
+            TypeList().SyncUpdate(uid, action, data);
+        break;
+    }
+    case ObjectKind::Scope: ScopeList().SyncUpdate(uid, action, data); break;
+    case ObjectKind::Client: Client().SyncUpdate(uid, ChangeAction(action), data); break;
+    case ObjectKind::Coworker: Coworker().SyncUpdate(uid, ChangeAction(action), data); break;
+    case ObjectKind::Estate: warning = Estate().SyncUpdate(uid, ChangeAction(action), data); break;
+    case ObjectKind::Image: warning = Image().SyncUpdate(uid, ChangeAction(action), data); break;
+    default: break;
+    }
+    m_applying.remove(key);
+    bool left = false;
+    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, objType}, &left);
+    if (left)
+        m_failed.insert(key);
+    if (!warning.isEmpty())
+        emit SyncError(warning);
 }

@@ -8,7 +8,11 @@
 #include "exchange/WorkGroup.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <functional>
+
+class QFile;
 #include <memory>
 
 class WebPost;
@@ -33,6 +37,23 @@ public:
     void AddImage(qint32 ID, ChangeAction Action);
     void AddHistory(qint32 ID, ChangeAction Action);
     void AddCoworker(qint32 ID, ChangeAction Action);
+
+    // Queues every object the send window gathered: each tag holds its "ID", "TYPE" and "ACTION".
+    void CollectObjects(const QStringList& objectTags);
+    // Posts the queue to the workgroup's server in batches, marks what it accepted as sent, keeps
+    // the send in sync_log and empties the queue and the pending deletions.
+    void SendObjects();
+    // One whole receive: fetches what partners sent, lets the user confirm the deletions, applies
+    // the rest kind by kind, parents first, and tells the server it was taken.
+    void GetObjects();
+    void UpdateObjects();
+    void UpdateObject(const QString& UID, qint32 objType);
+
+    // Shown between storing and applying a receive: the received deletions, which it removes from
+    // sync_get when it closes. Without one the deletions are dropped unapplied.
+    std::function<void()> ConfirmDeletions;
+    // The trace of the latest send, rewritten by every send.
+    static QString TraceFile();
 
     // Empties the workgroup list and loads the stored workgroup of entry 1 with its stations, as a
     // collection or a receive starts.
@@ -59,6 +80,13 @@ private:
     void collect(const char* name, ObjectKind kind, qint32 ID, ChangeAction Action, bool zeroIsUnset,
                  const std::function<void()>& build);
     void queueDeletion(ObjectKind kind, qint32 ID);
+    void ProcessPostReply(const QString& batch);
+    // False when the run is to stop: cancelled or refused.
+    bool postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace, qint64 stamp,
+                   bool& accepted);
+    bool m_applyStopped = false;
+    QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
+    QSet<QString> m_failed;     // rows that failed once in this receive
 
     WebPost* m_post = nullptr;   // the window's, which outlives the run
     std::vector<std::unique_ptr<WorkGroup>> m_groups;

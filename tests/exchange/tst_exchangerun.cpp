@@ -1,0 +1,195 @@
+#include "parties/PartyFixture.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/AppState.h"
+#include "core/SystemHelpers.h"
+#include "exchange/SyncEngine.h"
+#include "exchange/WorkGroup.h"
+#include "parties/Client.h"
+#include "support/ExchangeServer.h"
+#include "support/ScriptedMessages.h"
+#include "types/TypeCatalogue.h"
+#include "webpublish/WebPost.h"
+
+#include <QFile>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_ExchangeRun : public QObject
+{
+    Q_OBJECT
+
+    std::optional<PartyWorld> world;
+    std::unique_ptr<LoopbackHttpServer> http;
+    std::unique_ptr<ExchangeServer> server;
+    QString savedCode;
+
+    // This station as a member of the server's workgroup, its partners stored.
+    void joinAs(const QString& code)
+    {
+        StationCode = code;
+        WorkGroup g;
+        g.wgServer = server->address();
+        g.wgName = server->wgName;
+        g.wgPass = server->wgPass;
+        QString stations;
+        for (const ExchangeServer::Station& s : server->stations)
+            stations += u"<station><id>%1</id><pass>%2</pass><visible>1</visible></station>"_s.arg(s.id).arg(s.pass);
+        QCOMPARE(g.SetFromXML(u"<wgid>7</wgid><stations>"_s + stations + u"</stations>"_s), QString());
+        g.Save();
+        LangList().InitLanguages();
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+    }
+    void leave()
+    {
+        TypeList().Clear();
+        LocList().Clear();
+        ScopeList().Clear();
+        world.reset();
+    }
+    static QString tag(ObjectKind kind, qint32 id, ChangeAction action = ChangeAction::Added)
+    {
+        return u"<ID>%1</ID><TYPE>%2</TYPE><ACTION>%3</ACTION>"_s.arg(id).arg(qint32(kind)).arg(qint32(action));
+    }
+    static qint32 addClient(const QString& last, const QString& notes = {})
+    {
+        Client c;
+        c.LName = last;
+        c.Notes = notes;
+        c.Save();
+        return c.ID;
+    }
+
+private slots:
+    void init()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        savedCode = StationCode;
+        http = std::make_unique<LoopbackHttpServer>();
+        server = std::make_unique<ExchangeServer>(*http);
+        server->stations = {{3, u"AA11"_s, u"Α"_s}, {12, u"BB22"_s, u"Β"_s}};
+        world.emplace();
+        joinAs(u"AA-11"_s);
+    }
+    void cleanup()
+    {
+        leave();
+        server.reset();
+        http.reset();
+        StationCode = savedCode;
+    }
+
+    void sentRecordsReachThePartnerParentsFirst()
+    {
+        const qint32 client = addClient(u"Παππάς"_s, u"γραμμή 1\nγραμμή 2"_s);
+        const QString clientUid = dbMain->Scalar(u"SELECT cl_uid FROM clients"_s).toString();
+        dbMain->Execute(u"INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
+                        "VALUES ('AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA', '<GR>Ελλάδα</GR>', 0, 0, 1)"_s);
+        dbMain->Execute(u"INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
+                        "VALUES ('BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB', '<GR>Αττική</GR>', 1, 1, 1)"_s);
+        dbUser->Execute(u"INSERT INTO sync_removed VALUES ('CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC', 9, 'Παλιός', 1, 2401010000)"_s);
+
+        WebPost post;
+        SyncEngine sender;
+        sender.Initialize(&post);
+        QSignalSpy errors(&sender, &SyncEngine::SyncError);
+        sender.CollectObjects({tag(ObjectKind::Location, 2), tag(ObjectKind::Client, client),
+                               tag(ObjectKind::Client, 9, ChangeAction::Deleted)});
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_post"_s).toInt(), 4);
+        sender.SendObjects();
+        QCOMPARE(errors.count(), 0);
+        const qsizetype sends = server->requests().size();
+        QVERIFY(sends >= 1 && server->requests().count(u"objects/add"_s) == sends);
+        QCOMPARE(server->objects.size(), 4);
+        QCOMPARE(server->objects[0].recipient, 12);
+        QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM locations WHERE update_mode=1"_s).toInt(), 2);
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_post"_s).toInt(), 0);
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_removed"_s).toInt(), 0);
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 1);
+        QVERIFY(QFile::exists(SyncEngine::TraceFile()));
+
+        // The partner's station, with databases of its own.
+        leave();
+        world.emplace();
+        joinAs(u"BB-22"_s);
+        ScriptedMessages messages;
+        SyncEngine receiver;
+        receiver.Initialize(&post);
+        QStringList deletions;
+        receiver.ConfirmDeletions = [&] {
+            for (auto rs = dbUser->OpenRecordset(u"SELECT obj_data FROM sync_get WHERE obj_action=3"_s); !rs->isEOF(); rs->MoveNext())
+                deletions << rs->Fields(0).toString();
+        };
+        QList<int> progress;
+        connect(&receiver, &SyncEngine::GettingObjects, this,
+                [&](const QString&, qint32 count, qint32, bool&) { progress << int(count); });
+        receiver.GetObjects();
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(deletions, QStringList{u"<desc>Παλιός</desc><update>2401010000</update>"_s});
+        QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        const qint32 id = GetIDByUID(*dbMain, clientUid, int(ObjectKind::Client));
+        Client received;
+        QVERIFY(received.Load(id));
+        QCOMPARE(received.Notes, u"γραμμή 1\nγραμμή 2"_s);
+        QCOMPARE(dbMain->Scalar(u"SELECT loc_parent FROM locations WHERE loc_uid='BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB'"_s).toInt(),
+                 GetIDByUID(*dbMain, u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s, int(ObjectKind::Location)));
+        QCOMPARE(server->requests().mid(sends), (QStringList{u"objects/get"_s, u"objects/clear"_s}));
+        QVERIFY(server->objects.isEmpty());
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_get"_s).toInt(), 0);
+    }
+
+    void batchesAreCutPastTheLimit()
+    {
+        // Three clients; the second takes the batch past 1024 characters.
+        const qint32 a = addClient(u"Α"_s);
+        const qint32 b = addClient(u"Β"_s, QString(900, u'χ'));
+        const qint32 c = addClient(u"Γ"_s);
+        WebPost post;
+        SyncEngine sender;
+        sender.Initialize(&post);
+        QList<std::pair<int, int>> counts;
+        connect(&sender, &SyncEngine::PostingObjects, this,
+                [&](const QString&, qint32 count, qint32 max, bool&) { counts << std::pair{int(count), int(max)}; });
+        sender.CollectObjects({tag(ObjectKind::Client, a), tag(ObjectKind::Client, b), tag(ObjectKind::Client, c)});
+        sender.SendObjects();
+        QCOMPARE(counts, (QList<std::pair<int, int>>{{2, 3}, {3, 3}}));
+        QCOMPARE(server->requests(), (QStringList{u"objects/add"_s, u"objects/add"_s}));
+    }
+
+    void refusedBatchMarksNothing()
+    {
+        const qint32 a = addClient(u"Α"_s);
+        for (int i = 0; i < 11; ++i)
+            dbUser->Execute(u"INSERT INTO sync_log VALUES(?)"_s, {qint64(2401010000) + i});
+        WebPost post;
+        SyncEngine sender;
+        sender.Initialize(&post);
+        QSignalSpy errors(&sender, &SyncEngine::SyncError);
+        QSignalSpy ended(&sender, &SyncEngine::SyncEnd);
+        sender.CollectObjects({tag(ObjectKind::Client, a)});
+        server->nextResult = u"-100"_s;
+        sender.SendObjects();
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!errors.at(0).at(0).toString().isEmpty());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 0);
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 11);
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_post"_s).toInt(), 0);
+
+        // Accepted: the oldest of eleven goes, the new one comes.
+        sender.CollectObjects({tag(ObjectKind::Client, a)});
+        sender.SendObjects();
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 11);
+        QCOMPARE(dbUser->Scalar(u"SELECT min(date_num) FROM sync_log"_s).toLongLong(), 2401010001LL);
+    }
+};
+
+QTEST_MAIN(tst_ExchangeRun)
+#include "tst_exchangerun.moc"
