@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 #include "webpublish/WebPublishWindow.h"
 #include "exchange/SyncEditor.h"
+#include "exchange/SyncGetWindow.h"
 #include "exchange/SyncListDialog.h"
 #include "webpublish/WebSyncWindow.h"
 #include "adverts/AdvertEditor.h"
@@ -209,7 +210,7 @@ const QHash<QString, QString>& waitingTable()
                        u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
-        add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
+        add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnSyncPost"_s, u"mnSyncLog"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         return t;
     }();
@@ -476,6 +477,7 @@ void MainWindow::routeCommands()
     // The exchange works with the workgroup of entry 1; the list of every workgroup is hidden.
     route(u"mnGroupEdit"_s, [this] { SyncEditor(this).Edit(1); });
     route(u"mnGroupList"_s, [this] { SyncListDialog(this).exec(); });
+    route(u"mnSyncGet"_s, [this] { (new SyncGetWindow(this))->show(); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
 }

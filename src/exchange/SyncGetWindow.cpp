@@ -1,0 +1,351 @@
+#include "exchange/SyncGetWindow.h"
+
+#include "catalogues/LocationCatalogue.h"
+#include "core/Databases.h"
+#include "core/ElementStrings.h"
+#include "core/Icons.h"
+#include "estates/Estate.h"
+#include "exchange/SyncEngine.h"
+#include "images/Image.h"
+#include "parties/Client.h"
+#include "parties/Coworker.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "types/TypeCatalogue.h"
+#include "webpublish/WebPost.h"
+#include "widgets/ReportEntry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void yieldOnce()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+SyncGetWindow::SyncGetWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(u"frmSync_Get"_s);
+    setWindowTitle(u"Παραλαβή από συνεργάτες"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* frSync = new QGroupBox(this);
+    frSync->setObjectName(u"frSync"_s);
+    lblSyncTitle = new QLabel(u"Γίνεται παραλαβή αντικειμένων. παρακαλώ περιμένετε..."_s, frSync);
+    lblSyncTitle->setObjectName(u"lblSyncTitle"_s);
+    lblSync = new QLabel(u"Παραλαβή αντικειμένου 1 από 1"_s, frSync);
+    lblSync->setObjectName(u"lblSync"_s);
+    for (QLabel* l : {lblSyncTitle, lblSync})
+        l->setAlignment(Qt::AlignCenter);
+    pBar = new QProgressBar(frSync);
+    pBar->setObjectName(u"pBar"_s);
+    pBar->setTextVisible(false);
+    pBar->setFixedWidth(twips(3915));
+    cmdCancel = new QPushButton(u"&Ακύρωση"_s, frSync);
+    cmdCancel->setObjectName(u"cmdCancel"_s);
+    cmdCancel->setToolTip(u"Ακύρωση παραλαβής"_s);
+    cmdCancel->setAutoDefault(false);
+    auto* top = new QVBoxLayout(frSync);
+    top->addWidget(lblSyncTitle);
+    top->addWidget(lblSync);
+    top->addWidget(pBar, 0, Qt::AlignHCenter);
+    top->addWidget(cmdCancel, 0, Qt::AlignHCenter);
+    auto* frErr = new QGroupBox(this);
+    frErr->setObjectName(u"frErr"_s);
+    dErr = new QTextBrowser(frErr);
+    dErr->setObjectName(u"dErr"_s);
+    (new QVBoxLayout(frErr))->addWidget(dErr);
+    Post = new WebPost(this);
+    Post->setObjectName(u"WebPost"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frSync);
+    layout->addWidget(frErr, 1);
+    setFixedSize(twips(7785), twips(6285));
+    connect(cmdCancel, &QPushButton::clicked, this, &SyncGetWindow::cmdCancel_Click);
+}
+
+SyncGetWindow::~SyncGetWindow() = default;
+
+void SyncGetWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // The window paints before the receive starts.
+    QMetaObject::invokeMethod(this, &SyncGetWindow::GetObjects, Qt::QueuedConnection);
+}
+
+void SyncGetWindow::GetObjects()
+{
+    m_cancel = false;
+    m_error = false;
+    lblSync->setText(u"Προετοιμασία παραλαβής..."_s);
+    yieldOnce();
+    SyncEngine sync;
+    m_sync = &sync;
+    sync.Initialize(Post);
+    sync.ConfirmDeletions = [this] { SyncDelDialog(this).LoadItemsToRemove(); };
+    connect(&sync, &SyncEngine::SyncPrepare, this, [this] {
+        lblSyncTitle->setText(u"Γίνεται παραλαβή αντικειμένων..."_s);
+        lblSync->setText(u"Προετοιμασία παραλαβής"_s);
+        pBar->setRange(0, 1);
+        pBar->setValue(0);
+    });
+    connect(&sync, &SyncEngine::SyncStart, this, [this] { lblSync->setText(u"Παραλαβή αντικειμένων"_s); });
+    connect(&sync, &SyncEngine::GettingObjects, this, [this](const QString&, qint32 count, qint32 max, bool& cancel) {
+        lblSync->setText(u"Παρακαλώ περιμένετε"_s);
+        pBar->setRange(0, max);
+        pBar->setValue(count);
+        cancel = m_cancel;
+    });
+    connect(&sync, &SyncEngine::SyncError, this, [this](const QString& text) {
+        ShowSyncError(u"Παραλαβή αντικειμένων"_s, u"Σφάλμα παραλαβής"_s, text);
+        m_error = true;
+    });
+    connect(&sync, &SyncEngine::SyncEnd, this, [this] {
+        pBar->setValue(pBar->maximum());
+        if (m_cancel) {
+            ShowSyncError(u"Παραλαβή από συνεργάτες"_s, u"Η παραλαβή διακόπηκε από τον χρήστη."_s, QString());
+            return;
+        }
+        lblSyncTitle->setText(m_error ? u"Σφάλμα παραλαβής!"_s : u"Η παραλαβή ολοκληρώθηκε."_s);
+        ShowSyncError(u"Παραλαβή από συνεργάτες"_s,
+                      m_error ? u"Η παραλαβή αντικειμένων αντιμετώπισε σφάλμα!"_s
+                              : u"Η παραλαβή αντικειμένων από συνεργάτες ολοκληρώθηκε."_s,
+                      QString());
+        lblSync->clear();
+        cmdCancel->setText(u"Κλείσιμο"_s);
+        cmdCancel->setToolTip(u"Κλείσιμο φόρμας παραλαβής"_s);
+        yieldOnce();
+    });
+    sync.GetObjects();
+    m_sync = nullptr;
+}
+
+void SyncGetWindow::ShowSyncError(const QString& title, const QString& message, const QString& description)
+{
+    m_report << ReportEntryHtml(title, message, description) + u"<br>"_s;
+    dErr->setHtml(m_report.join(QString()));
+}
+
+void SyncGetWindow::cmdCancel_Click()
+{
+    if (!m_sync) {
+        close();
+        return;
+    }
+    if (m_sync->IsBusy)
+        m_cancel = MsgBox(u"Θέλετε να ακυρώσετε την παραλαβή αντικειμένων;"_s, MsgIcon::Question, MsgButtons::YesNo)
+                   == MsgResult::Yes;
+    yieldOnce();
+}
+
+void SyncGetWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_sync && m_sync->IsBusy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void SyncGetWindow::reject()
+{
+    if (!(m_sync && m_sync->IsBusy))
+        QDialog::reject();
+}
+
+// ---- received deletions
+
+namespace {
+
+struct DeletionKind
+{
+    ObjectKind kind;
+    bool user;
+    const char* query;
+    QString prefix;
+    const char* icon;
+};
+
+const DeletionKind DeletionKinds[] = {
+    {ObjectKind::Client, false, "SELECT cl_id FROM clients WHERE cl_uid=?", u"[Πελάτης] "_s, "clients"},
+    {ObjectKind::Estate, false, "SELECT est_id FROM estates WHERE est_uid=?", u"[Ακίνητο] "_s, "estates"},
+    {ObjectKind::Request, false, "SELECT req_id FROM requests WHERE req_uid=?", u"[Ζήτηση] "_s, "requests"},
+    {ObjectKind::History, false, "SELECT hist_id FROM est_history WHERE hist_uid=?", u"[Ιστορικό] "_s, "book"},
+    {ObjectKind::Coworker, true, "SELECT co_id FROM coworkers WHERE co_uid=?", u"[Συνεργάτης] "_s, "cowork"},
+    {ObjectKind::Image, false, "SELECT img_id FROM est_images WHERE img_uid=?", u"[Εικόνα] "_s, "web"},
+    {ObjectKind::Type, false, "SELECT type_id FROM types WHERE type_uid=?", u"[Είδος] "_s, "type"},
+    {ObjectKind::Location, false, "SELECT loc_id FROM locations WHERE loc_uid=?", u"[Τοποθεσία] "_s, "dot4"},
+};
+
+} // namespace
+
+SyncDelDialog::SyncDelDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(u"frmSync_Del"_s);
+    setWindowTitle(u"Διαγραφή αντικειμένων από συνεργάτες"_s);
+    auto* label = new QLabel(u"Τα παρακάτω αντικείμενα πρόκειται να διαγραφούν από την βάση του προγράμματος.\n"
+                             "Μαρκάρετε τα αντικείμενα για τα οποία συμφωνείτε με την διαγραφή τους και πατήστε το κουμπί "
+                             "\"Διαγραφή\". \n"_s, this);
+    label->setObjectName(u"Label1"_s);
+    label->setWordWrap(true);
+    Tree = new QTreeWidget(this);
+    Tree->setObjectName(u"Tree"_s);
+    Tree->setHeaderHidden(true);
+    Tree->setRootIsDecorated(false);
+    cmdSelectAll = new QPushButton(u"Εππιλογή όλων"_s, this);
+    cmdSelectAll->setObjectName(u"cmdSelectAll"_s);
+    cmdSelectAll->setToolTip(u"Επιλογή όλων των αντικειμένων"_s);
+    cmdClearAll = new QPushButton(u"Καθαρισμός όλων"_s, this);
+    cmdClearAll->setObjectName(u"cmdClearAll"_s);
+    cmdClearAll->setToolTip(u"Καθαρισμός όλων των αντικειμένων"_s);
+    cmdDelete = new QPushButton(u"&Διαγραφή"_s, this);
+    cmdDelete->setObjectName(u"cmdDelete"_s);
+    cmdDelete->setToolTip(u"Διαγραφή αντικειμένων"_s);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {cmdSelectAll, cmdClearAll, cmdDelete}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    auto* body = new QHBoxLayout;
+    body->addWidget(Tree, 1);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addLayout(body, 1);
+    resize(twips(7275), twips(6255));
+    const auto tickAll = [this](Qt::CheckState state) {
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+            Tree->topLevelItem(i)->setCheckState(0, state);
+            yieldOnce();
+        }
+    };
+    connect(cmdSelectAll, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Checked); });
+    connect(cmdClearAll, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Unchecked); });
+    connect(cmdDelete, &QPushButton::clicked, this, &SyncDelDialog::cmdDelete_Click);
+}
+
+SyncDelDialog::~SyncDelDialog()
+{
+    // However the window goes, a deletion not carried out now is not offered again.
+    try {
+        dbUser->Execute(u"DELETE FROM sync_get WHERE obj_action=3"_s);
+    } catch (const DatabaseError&) {
+        // The receive empties the table at its end all the same.
+    }
+}
+
+int SyncDelDialog::FillItems()
+{
+    Tree->clear();
+    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_get WHERE obj_action=3"_s); !rs->isEOF(); rs->MoveNext()) {
+        const QString uid = rs->Fields(u"obj_uid"_s).toString();
+        const auto kind = ObjectKind(rs->Fields(u"obj_type"_s).toInt());
+        for (const DeletionKind& k : DeletionKinds) {
+            if (k.kind != kind)
+                continue;
+            bool found = false;
+            const QVariant id = (k.user ? *dbUser : *dbMain).Scalar(QLatin1String(k.query), {uid}, &found);
+            if (!found)
+                break;
+            auto* node = new QTreeWidgetItem(
+                Tree, {k.prefix + GetXMLValue(rs->Fields(u"obj_data"_s), u"desc"_s, 1).toString()});
+            node->setIcon(0, AppIcon(QLatin1String(k.icon)));
+            node->setData(0, Qt::UserRole, MakeXMLElement(u"ID"_s, id) + MakeXMLElement(u"UID"_s, uid)
+                                                + MakeXMLElement(u"TYPE"_s, qint32(kind)));
+            node->setCheckState(0, Qt::Checked);
+            yieldOnce();
+            break;
+        }
+    }
+    return Tree->topLevelItemCount();
+}
+
+void SyncDelDialog::LoadItemsToRemove()
+{
+    if (FillItems() > 0)
+        exec();
+}
+
+void SyncDelDialog::cmdDelete_Click()
+{
+    int ticked = 0;
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        ticked += Tree->topLevelItem(i)->checkState(0) == Qt::Checked;
+    if (ticked == 0) {
+        MsgBox(u"Δεν έχετε επιλέξει αντικείμενα για διαγραφή.\nΠρέπει να μαρκάρετε τουλάχιστον ένα αντικείμενο."_s,
+               MsgIcon::Information);
+        return;
+    }
+    DeleteCheckedObjects();
+    accept();
+}
+
+void SyncDelDialog::DeleteCheckedObjects()
+{
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = Tree->topLevelItem(i);
+        if (node->checkState(0) != Qt::Checked)
+            continue;
+        const QString tag = node->data(0, Qt::UserRole).toString();
+        const qint32 id = GetXMLValue(tag, u"ID"_s, 2).toInt();
+        QString result;
+        try {
+            switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt())) {
+            case ObjectKind::Client: {
+                Client c;
+                c.Load(id);
+                c.SyncMode = true;
+                result = c.Delete(false);
+                break;
+            }
+            case ObjectKind::Estate: {
+                Estate e;
+                e.Load(id);
+                e.SyncMode = true;
+                result = e.Delete(id);
+                break;
+            }
+            case ObjectKind::Coworker: {
+                Coworker c;
+                c.Load(id);
+                c.SyncMode = true;
+                c.Delete();
+                break;
+            }
+            case ObjectKind::Image: {
+                Image img;
+                img.Load(id, QString());
+                img.SyncMode = true;
+                img.Delete();
+                break;
+            }
+            case ObjectKind::Type: TypeList().RemoveType(id, true); break;
+            case ObjectKind::Location: LocList().Remove(id, true); break;
+            default: break;
+            }
+        } catch (const DatabaseError& e) {
+            result = u"Η διαγραφή δεν έγινε.\n"_s + e.message();
+        }
+        if (!result.isEmpty())
+            MsgBox(result, MsgIcon::Warning);
+    }
+}

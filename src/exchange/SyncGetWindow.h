@@ -1,0 +1,69 @@
+#pragma once
+// The receive from partner agencies: one receive runs as soon as the window shows; the window
+// follows it, offers to cancel, lists every failure and warning and says how it ended.
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class SyncEngine;
+class WebPost;
+
+class SyncGetWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SyncGetWindow(QWidget* parent = nullptr);
+    ~SyncGetWindow() override;
+
+    void GetObjects();
+    const QStringList& ReportEntries() const { return m_report; }
+    bool IsRunning() const { return m_sync != nullptr; }
+
+    QLabel *lblSyncTitle, *lblSync;
+    QProgressBar* pBar;
+    QPushButton* cmdCancel;
+    QTextBrowser* dErr;
+    WebPost* Post;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void ShowSyncError(const QString& title, const QString& message, const QString& description);
+    void cmdCancel_Click();
+
+    SyncEngine* m_sync = nullptr;
+    bool m_cancel = false;
+    bool m_error = false;
+    bool m_started = false;
+    QStringList m_report;
+};
+
+// The received deletions the user agrees to, carried out in sync mode; shown by the receive
+// between storing and applying, and only when one of them names an object held here.
+class SyncDelDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SyncDelDialog(QWidget* parent = nullptr);
+    ~SyncDelDialog() override;
+
+    // Fills the list and shows it modally, or not at all when it is empty; every received
+    // deletion is discarded when it returns.
+    void LoadItemsToRemove();
+    // The list filled, not shown (tests).
+    int FillItems();
+
+    class QTreeWidget* Tree;
+    QPushButton *cmdSelectAll, *cmdClearAll, *cmdDelete;
+
+private:
+    void cmdDelete_Click();
+    void DeleteCheckedObjects();
+};
