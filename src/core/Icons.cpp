@@ -323,6 +323,11 @@ const QHash<QString, Painter>& painters()
              p.setBrush(Qt::NoBrush);
              p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5)}));
          }},
+        {QStringLiteral("untick"), [](QPainter& p) {
+             p.setPen(QPen(kLine, 1.6));
+             p.setBrush(Qt::white);
+             p.drawRoundedRect(QRectF(4.5, 4.5, 15, 15), 2, 2);
+         }},
         {QStringLiteral("edit"), [](QPainter& p) {
              page(p, QRectF(3, 2, 14, 19));
              pencil(p);

@@ -12,6 +12,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
 #include "webpublish/InstallWebPublish.h"
+#include "exchange/InstallExchange.h"
 
 #include <QPointer>
 
@@ -30,6 +31,7 @@ void InstallMainWindow()
     InstallAdverts();
     InstallEstates();
     InstallWebPublish();
+    InstallExchange();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

@@ -2,6 +2,8 @@
 #include "webpublish/WebPublishWindow.h"
 #include "exchange/SyncEditor.h"
 #include "exchange/SyncGetWindow.h"
+#include "exchange/SyncPostWindow.h"
+#include "exchange/SyncSelectDateDialog.h"
 #include "exchange/SyncListDialog.h"
 #include "webpublish/WebSyncWindow.h"
 #include "adverts/AdvertEditor.h"
@@ -196,7 +198,6 @@ const QString kParties = u"Πελάτες και συνεργάτες"_s;
 const QString kEstates = u"Ακίνητα"_s;
 const QString kRequests = u"Ζητήσεις"_s;
 const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s;
-const QString kExchange = u"Ανταλλαγή στοιχείων με συνεργάτες"_s;
 
 const QHash<QString, QString>& waitingTable()
 {
@@ -210,7 +211,6 @@ const QHash<QString, QString>& waitingTable()
                        u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
-        add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnSyncPost"_s, u"mnSyncLog"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         return t;
     }();
@@ -478,6 +478,8 @@ void MainWindow::routeCommands()
     route(u"mnGroupEdit"_s, [this] { SyncEditor(this).Edit(1); });
     route(u"mnGroupList"_s, [this] { SyncListDialog(this).exec(); });
     route(u"mnSyncGet"_s, [this] { (new SyncGetWindow(this))->show(); });
+    route(u"mnSyncPost"_s, [] { SyncPostWindow::Shared()->show(); });
+    route(u"mnSyncLog"_s, [this] { SyncLogDialog(this).exec(); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
 }

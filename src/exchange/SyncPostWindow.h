@@ -1,0 +1,73 @@
+#pragma once
+// Where the records that go to the partner agencies are gathered and a send is started: the
+// workgroups and stations to tick, the objects to send (the local deletions waiting, and what the
+// list windows, the add-by-date dialog and the window's own menu add), and the run's progress and
+// report over them while a send runs.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SyncEngine;
+class WebPost;
+
+class SyncPostWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit SyncPostWindow(QWidget* parent = nullptr);
+    ~SyncPostWindow() override;
+
+    // The one window, opened (and filled) on first use.
+    static SyncPostWindow* Shared();
+    static bool IsOpen();
+    // Adds one record to send; the window opens first when it is not open. Id 0 adds nothing.
+    void AddObject(qint32 ID, qint32 objType, qint32 Action);
+    void SendRun();
+    // The tags of the object nodes in tree order, as the engine reads them.
+    QStringList ObjectTags() const;
+    const QStringList& ReportEntries() const { return m_report; }
+    QTreeWidgetItem* ObjectNode(const QString& key) const;
+
+    QToolBar* tBar;
+    QTreeWidget* Tree;
+    QTreeWidget* objTree;
+    QWidget* picSync;
+    QLabel *lblSyncTitle, *lblSync;
+    QProgressBar* pBar;
+    QPushButton* cmdCancel;
+    QTextBrowser* dErr;
+    WebPost* Post;
+    QMenu *mnObjects, *mnGroups, *mnPopup;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* action(const QString& name) const;
+    void LoadWorkgroupTree();
+    void LoadPendingDeletions();
+    void UpdateSendCommands();
+    void linkParents();
+    void checkAll(bool checked);
+    void removeSelected();
+    void ShowSyncError(const QString& title, const QString& text);
+    void cmdCancel_Click();
+    void popupAdd(const QString& sql, int kind, bool allColumns = false);
+    void showPopup(const QPoint& pos);
+
+    SyncEngine* m_sync = nullptr;
+    bool m_cancel = false;
+    bool m_error = false;
+    qint32 m_pointedType = 0, m_pointedID = 0, m_pointedAction = 0;
+    QStringList m_report;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Fills the send window with every record changed on one chosen day: the kinds the user ticks,
+// and always the property types and locations of that day.
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+
+class SyncSelectDateDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SyncSelectDateDialog(QWidget* parent = nullptr);
+
+    QString DoSelect();
+    void AddChangedObjects();
+
+    QDateEdit* dtDate;
+    QCheckBox* chkObject[5];
+    QCheckBox* chkMode;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString m_result;
+};
+
+// The send history: the last sends, and the undo of one of them on the exchange server.
+class SyncLogDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SyncLogDialog(QWidget* parent = nullptr);
+    ~SyncLogDialog() override;
+
+    void LoadSyncLog();
+    // "dddd, d mmm." and "HH:mm" of a send's stamp.
+    static std::pair<QString, QString> StampTexts(qint64 stamp);
+
+    class QTreeWidget* List;
+    class QPushButton *cmdUndo, *cmdClose;
+    class WebPost* Post;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void Undo();
+};

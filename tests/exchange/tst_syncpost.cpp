@@ -1,0 +1,197 @@
+#include "parties/PartyFixture.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/SystemHelpers.h"
+#include "exchange/SyncPostWindow.h"
+#include "exchange/SyncSelectDateDialog.h"
+#include "exchange/WorkGroup.h"
+#include "parties/Client.h"
+#include "support/ExchangeServer.h"
+#include "support/ScriptedMessages.h"
+#include "types/TypeCatalogue.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_SyncPost : public QObject
+{
+    Q_OBJECT
+
+    std::optional<PartyWorld> world;
+    std::unique_ptr<LoopbackHttpServer> http;
+    std::unique_ptr<ExchangeServer> server;
+    QString savedCode;
+
+    void storeWorkgroup(int partners)
+    {
+        QString stations = u"<station><id>3</id><pass>AA11</pass></station>"_s;
+        for (int i = 0; i < partners; ++i)
+            stations += u"<station><id>%1</id><pass>P%1</pass><lname>Σταθμός %1</lname></station>"_s.arg(12 + i);
+        WorkGroup g;
+        g.wgServer = server->address();
+        g.wgName = server->wgName;
+        g.wgPass = server->wgPass;
+        g.wgDesc = u"Ομάδα"_s;
+        QCOMPARE(g.SetFromXML(u"<wgid>7</wgid><stations>"_s + stations + u"</stations>"_s), QString());
+        g.Save();
+    }
+    static qint32 addClient(const QString& last)
+    {
+        Client c;
+        c.LName = last;
+        c.Save();
+        return c.ID;
+    }
+    static qint32 addEstate(const QString& code, qint32 owner)
+    {
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_ownerid, est_scope, est_type) VALUES (?, ?, ?, 1, 0)"_s,
+                        {NewUID(), code, owner});
+        return qint32(dbMain->LastInsertId());
+    }
+
+private slots:
+    void init()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        savedCode = StationCode;
+        StationCode = u"AA-11"_s;
+        http = std::make_unique<LoopbackHttpServer>();
+        server = std::make_unique<ExchangeServer>(*http);
+        server->stations = {{3, u"AA11"_s, u"Α"_s}, {12, u"P12"_s, u"Β"_s}};
+        world.emplace();
+        LangList().InitLanguages();
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+    }
+    void cleanup()
+    {
+        delete SyncPostWindow::Shared();
+        TypeList().Clear();
+        LocList().Clear();
+        ScopeList().Clear();
+        world.reset();
+        server.reset();
+        http.reset();
+        StationCode = savedCode;
+    }
+
+    void recordsHangUnderTheirParents()
+    {
+        storeWorkgroup(1);
+        dbUser->Execute(u"INSERT INTO sync_removed VALUES ('DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD', 4, 'Κ1', 2, 1)"_s);
+        const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
+        const qint32 estate = addEstate(u"Α7"_s, owner);
+        SyncPostWindow* w = SyncPostWindow::Shared();
+        QCOMPARE(w->objTree->topLevelItemCount(), 1);
+        QCOMPARE(w->objTree->topLevelItem(0)->text(0), u"[Ακίνητο: Κ1]"_s);
+        // One partner: every node ticked, the send possible at once.
+        QCOMPARE(w->Tree->topLevelItem(0)->checkState(0), Qt::Checked);
+        QVERIFY(w->findChild<QAction*>(u"mnSync"_s)->isEnabled());
+
+        w->AddObject(estate, 2, 2);
+        w->AddObject(estate, 2, 2);
+        QCOMPARE(w->objTree->topLevelItemCount(), 2);
+        QVERIFY(w->objTree->topLevelItem(1)->text(0).startsWith(u"[Ακίνητο: Α7] "_s));
+        w->AddObject(owner, 1, 2);
+        QCOMPARE(w->objTree->topLevelItemCount(), 2);
+        QTreeWidgetItem* ownerNode = w->objTree->topLevelItem(1);
+        QCOMPARE(ownerNode->text(0), u"[Πελάτης] Ιδιοκτήτης"_s);
+        QCOMPARE(ownerNode->childCount(), 1);
+        QCOMPARE(w->ObjectTags().size(), 3);
+
+        w->objTree->setCurrentItem(ownerNode);
+        w->findChild<QAction*>(u"remove"_s)->trigger();
+        QCOMPARE(w->objTree->topLevelItemCount(), 1);
+    }
+
+    void stationsAreTickedByTheUser()
+    {
+        storeWorkgroup(2);
+        SyncPostWindow* w = SyncPostWindow::Shared();
+        QTreeWidgetItem* group = w->Tree->topLevelItem(0);
+        QCOMPARE(group->childCount(), 2);
+        QCOMPARE(group->checkState(0), Qt::Unchecked);
+        QVERIFY(!w->findChild<QAction*>(u"sync"_s)->isEnabled());
+        group->setCheckState(0, Qt::Checked);
+        QCOMPARE(group->child(1)->checkState(0), Qt::Checked);
+        group->child(0)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(group->checkState(0), Qt::Checked);
+        QVERIFY(w->findChild<QAction*>(u"sync"_s)->isEnabled());
+        w->findChild<QAction*>(u"checknone"_s)->trigger();
+        QVERIFY(!w->findChild<QAction*>(u"mnSync"_s)->isEnabled());
+    }
+
+    void sendRunReportsItsEnd()
+    {
+        storeWorkgroup(1);
+        const qint32 client = addClient(u"Πελάτης"_s);
+        SyncPostWindow* w = SyncPostWindow::Shared();
+        w->AddObject(client, 1, 2);
+        w->SendRun();
+        QCOMPARE(server->objects.size(), 1);
+        QCOMPARE(w->lblSyncTitle->text(), u"Η αποστολή ολοκληρώθηκε."_s);
+        QCOMPARE(w->cmdCancel->text(), u"Κλείσιμο"_s);
+        QCOMPARE(w->ReportEntries().size(), 2);
+        QVERIFY(w->ReportEntries().last().contains(u"Η αποστολή αντικειμένων σε συνεργάτες ολοκληρώθηκε."_s));
+        QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 1);
+    }
+
+    void addByDateTakesTheDaysChanges()
+    {
+        storeWorkgroup(1);
+        const qint32 late = addClient(u"Αργά"_s), next = addClient(u"Επόμενη"_s), sent = addClient(u"Σταλμένος"_s);
+        dbMain->Execute(u"UPDATE clients SET last_update=2603042359, update_mode=0 WHERE cl_id=?"_s, {late});
+        dbMain->Execute(u"UPDATE clients SET last_update=2603050000, update_mode=0 WHERE cl_id=?"_s, {next});
+        dbMain->Execute(u"UPDATE clients SET last_update=2603041200, update_mode=1 WHERE cl_id=?"_s, {sent});
+        SyncSelectDateDialog dialog;
+        dialog.dtDate->setDate(QDate(2026, 3, 4));
+        dialog.AddChangedObjects();
+        SyncPostWindow* w = SyncPostWindow::Shared();
+        QCOMPARE(w->objTree->topLevelItemCount(), 1);
+        QCOMPARE(w->objTree->topLevelItem(0)->text(0), u"[Πελάτης] Αργά"_s);
+        dialog.chkMode->setChecked(false);
+        dialog.AddChangedObjects();
+        QCOMPARE(w->objTree->topLevelItemCount(), 2);
+    }
+
+    void sendHistoryUndoesOneSend()
+    {
+        storeWorkgroup(1);
+        const auto [date, time] = SyncLogDialog::StampTexts(503051200);
+        QCOMPARE(date, QLocale().toString(QDate(2005, 3, 5), u"dddd, d MMM."_s));
+        QCOMPARE(time, u"12:00"_s);
+        dbUser->Execute(u"INSERT INTO sync_log VALUES (2603041030)"_s);
+        ScriptedMessages messages;
+        SyncLogDialog log;
+        QCOMPARE(log.List->topLevelItemCount(), 1);
+        QVERIFY(log.cmdUndo->isEnabled());
+        server->nextResult = u"-100"_s;
+        messages.expect(MsgResult::Yes);
+        messages.expect(MsgResult::Ok);
+        log.cmdUndo->click();
+        QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
+        QCOMPARE(log.List->topLevelItemCount(), 1);
+        messages.expect(MsgResult::Yes);
+        messages.expect(MsgResult::Ok);
+        log.cmdUndo->click();
+        QCOMPARE(messages.lastText(), u"Η αναίρεση ολοκληρώθηκε."_s);
+        QCOMPARE(log.List->topLevelItemCount(), 0);
+        QVERIFY(!log.cmdUndo->isEnabled());
+        QVERIFY(log.cmdClose->isEnabled());
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 0);
+        QCOMPARE(server->requests().last(), u"objects/cancel"_s);
+    }
+};
+
+QTEST_MAIN(tst_SyncPost)
+#include "tst_syncpost.moc"
