@@ -3,6 +3,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
@@ -12,7 +13,9 @@
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +146,48 @@ private slots:
         QCOMPARE(server->requests().mid(sends), (QStringList{u"objects/get"_s, u"objects/clear"_s}));
         QVERIFY(server->objects.isEmpty());
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_get"_s).toInt(), 0);
+    }
+
+    void anImageTravelsWithItsFile()
+    {
+        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
+        QDir().mkpath(PhotosFolder);
+        const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type, est_ownerid) "
+                        "VALUES ('EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE', 'Φ1', 1, 0, ?)"_s, {owner});
+        const qint32 estate = qint32(dbMain->LastInsertId());
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(PhotosFolder + u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.jpg"_s));
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, img_basic, img_webimage, "
+                        "img_postaction) VALUES ('FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF', ?, "
+                        "'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.jpg', 'Πρόσοψη', 1, 0, 1)"_s, {estate});
+        const qint32 image = qint32(dbMain->LastInsertId());
+        WebPost post;
+        SyncEngine sender;
+        sender.Initialize(&post);
+        sender.CollectObjects({tag(ObjectKind::Estate, estate), tag(ObjectKind::Image, image)});
+        sender.SendObjects();
+        QCOMPARE(server->objects.size(), 4);   // the owner, the disposition, the estate, the image
+
+        leave();
+        world.emplace();
+        joinAs(u"BB-22"_s);
+        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
+        QDir().mkpath(PhotosFolder);
+        ScriptedMessages messages;
+        SyncEngine receiver;
+        receiver.Initialize(&post);
+        QSignalSpy errors(&receiver, &SyncEngine::SyncError);
+        receiver.GetObjects();
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(messages.count(), 0);
+        auto rs = dbMain->OpenRecordset(u"SELECT img_name, img_descr, img_basic FROM est_images"_s);
+        QVERIFY(!rs->isEOF());
+        QCOMPARE(rs->Fields(1).toString(), u"Πρόσοψη"_s);
+        QCOMPARE(rs->Fields(2).toInt(), 1);
+        QImage arrived(PhotosFolder + rs->Fields(0).toString());
+        QCOMPARE(arrived.size(), QSize(40, 30));
     }
 
     void batchesAreCutPastTheLimit()
