@@ -6,6 +6,7 @@
 #include "core/Icons.h"
 #include "estates/Estate.h"
 #include "exchange/SyncEngine.h"
+#include "exchange/SyncRunPanel.h"
 #include "images/Image.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
@@ -13,7 +14,6 @@
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
-#include "widgets/ReportEntry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,42 +43,23 @@ SyncGetWindow::SyncGetWindow(QWidget* parent)
     setObjectName(u"frmSync_Get"_s);
     setWindowTitle(u"Παραλαβή από συνεργάτες"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* frSync = new QGroupBox(this);
-    frSync->setObjectName(u"frSync"_s);
-    lblSyncTitle = new QLabel(u"Γίνεται παραλαβή αντικειμένων. παρακαλώ περιμένετε..."_s, frSync);
-    lblSyncTitle->setObjectName(u"lblSyncTitle"_s);
-    lblSync = new QLabel(u"Παραλαβή αντικειμένου 1 από 1"_s, frSync);
-    lblSync->setObjectName(u"lblSync"_s);
-    for (QLabel* l : {lblSyncTitle, lblSync})
-        l->setAlignment(Qt::AlignCenter);
-    pBar = new QProgressBar(frSync);
-    pBar->setObjectName(u"pBar"_s);
-    pBar->setTextVisible(false);
-    pBar->setFixedWidth(twips(3915));
-    cmdCancel = new QPushButton(u"&Ακύρωση"_s, frSync);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
-    cmdCancel->setToolTip(u"Ακύρωση παραλαβής"_s);
-    cmdCancel->setAutoDefault(false);
-    auto* top = new QVBoxLayout(frSync);
-    top->addWidget(lblSyncTitle);
-    top->addWidget(lblSync);
-    top->addWidget(pBar, 0, Qt::AlignHCenter);
-    top->addWidget(cmdCancel, 0, Qt::AlignHCenter);
-    auto* frErr = new QGroupBox(this);
-    frErr->setObjectName(u"frErr"_s);
-    dErr = new QTextBrowser(frErr);
-    dErr->setObjectName(u"dErr"_s);
-    (new QVBoxLayout(frErr))->addWidget(dErr);
+    Panel = new SyncRunPanel({QString(), u"Γίνεται παραλαβή αντικειμένων. παρακαλώ περιμένετε..."_s,
+                              u"Παραλαβή αντικειμένου 1 από 1"_s, u"Ακύρωση παραλαβής"_s,
+                              u"Θέλετε να ακυρώσετε την παραλαβή αντικειμένων;"_s},
+                             this);
     Post = new WebPost(this);
     Post->setObjectName(u"WebPost"_s);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frSync);
-    layout->addWidget(frErr, 1);
+    (new QVBoxLayout(this))->addWidget(Panel);
     setFixedSize(twips(7785), twips(6285));
-    connect(cmdCancel, &QPushButton::clicked, this, &SyncGetWindow::cmdCancel_Click);
+    connect(Panel, &SyncRunPanel::CloseRequested, this, &QWidget::close);
 }
 
 SyncGetWindow::~SyncGetWindow() = default;
+
+const QStringList& SyncGetWindow::ReportEntries() const
+{
+    return Panel->ReportEntries();
+}
 
 void SyncGetWindow::showEvent(QShowEvent* event)
 {
@@ -92,72 +73,48 @@ void SyncGetWindow::showEvent(QShowEvent* event)
 
 void SyncGetWindow::GetObjects()
 {
-    m_cancel = false;
+    Panel->Cancel = false;
     m_error = false;
-    lblSync->setText(u"Προετοιμασία παραλαβής..."_s);
+    Panel->lblSync->setText(u"Προετοιμασία παραλαβής..."_s);
     yieldOnce();
     SyncEngine sync;
-    m_sync = &sync;
+    Panel->SetRun(&sync);
     sync.Initialize(Post);
     sync.ConfirmDeletions = [this] { SyncDelDialog(this).LoadItemsToRemove(); };
     connect(&sync, &SyncEngine::SyncPrepare, this, [this] {
-        lblSyncTitle->setText(u"Γίνεται παραλαβή αντικειμένων..."_s);
-        lblSync->setText(u"Προετοιμασία παραλαβής"_s);
-        pBar->setRange(0, 1);
-        pBar->setValue(0);
+        Panel->lblSyncTitle->setText(u"Γίνεται παραλαβή αντικειμένων..."_s);
+        Panel->lblSync->setText(u"Προετοιμασία παραλαβής"_s);
+        Panel->SetProgress(0, 1);
     });
-    connect(&sync, &SyncEngine::SyncStart, this, [this] { lblSync->setText(u"Παραλαβή αντικειμένων"_s); });
+    connect(&sync, &SyncEngine::SyncStart, this, [this] { Panel->lblSync->setText(u"Παραλαβή αντικειμένων"_s); });
     connect(&sync, &SyncEngine::GettingObjects, this, [this](const QString&, qint32 count, qint32 max, bool& cancel) {
-        lblSync->setText(u"Παρακαλώ περιμένετε"_s);
-        pBar->setRange(0, max);
-        pBar->setValue(count);
-        cancel = m_cancel;
+        Panel->lblSync->setText(u"Παρακαλώ περιμένετε"_s);
+        Panel->SetProgress(count, max);
+        cancel = Panel->Cancel;
     });
     connect(&sync, &SyncEngine::SyncError, this, [this](const QString& text) {
-        ShowSyncError(u"Παραλαβή αντικειμένων"_s, u"Σφάλμα παραλαβής"_s, text);
+        Panel->ShowSyncError(u"Παραλαβή αντικειμένων"_s, u"Σφάλμα παραλαβής"_s, text);
         m_error = true;
     });
     connect(&sync, &SyncEngine::SyncEnd, this, [this] {
-        pBar->setValue(pBar->maximum());
-        if (m_cancel) {
-            ShowSyncError(u"Παραλαβή από συνεργάτες"_s, u"Η παραλαβή διακόπηκε από τον χρήστη."_s, QString());
+        Panel->SetProgress(Panel->pBar->maximum(), Panel->pBar->maximum());
+        if (Panel->Cancel) {
+            Panel->ShowSyncError(u"Παραλαβή από συνεργάτες"_s, u"Η παραλαβή διακόπηκε από τον χρήστη."_s);
             return;
         }
-        lblSyncTitle->setText(m_error ? u"Σφάλμα παραλαβής!"_s : u"Η παραλαβή ολοκληρώθηκε."_s);
-        ShowSyncError(u"Παραλαβή από συνεργάτες"_s,
-                      m_error ? u"Η παραλαβή αντικειμένων αντιμετώπισε σφάλμα!"_s
-                              : u"Η παραλαβή αντικειμένων από συνεργάτες ολοκληρώθηκε."_s,
-                      QString());
-        lblSync->clear();
-        cmdCancel->setText(u"Κλείσιμο"_s);
-        cmdCancel->setToolTip(u"Κλείσιμο φόρμας παραλαβής"_s);
+        Panel->ShowEnd(m_error ? u"Σφάλμα παραλαβής!"_s : u"Η παραλαβή ολοκληρώθηκε."_s, u"Παραλαβή από συνεργάτες"_s,
+                       m_error ? u"Η παραλαβή αντικειμένων αντιμετώπισε σφάλμα!"_s
+                               : u"Η παραλαβή αντικειμένων από συνεργάτες ολοκληρώθηκε."_s,
+                       u"Κλείσιμο φόρμας παραλαβής"_s);
         yieldOnce();
     });
     sync.GetObjects();
-    m_sync = nullptr;
-}
-
-void SyncGetWindow::ShowSyncError(const QString& title, const QString& message, const QString& description)
-{
-    m_report << ReportEntryHtml(title, message, description) + u"<br>"_s;
-    dErr->setHtml(m_report.join(QString()));
-}
-
-void SyncGetWindow::cmdCancel_Click()
-{
-    if (!m_sync) {
-        close();
-        return;
-    }
-    if (m_sync->IsBusy)
-        m_cancel = MsgBox(u"Θέλετε να ακυρώσετε την παραλαβή αντικειμένων;"_s, MsgIcon::Question, MsgButtons::YesNo)
-                   == MsgResult::Yes;
-    yieldOnce();
+    Panel->SetRun(nullptr);
 }
 
 void SyncGetWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_sync && m_sync->IsBusy) {
+    if (Panel->IsBusy()) {
         event->ignore();
         return;
     }
@@ -166,7 +123,7 @@ void SyncGetWindow::closeEvent(QCloseEvent* event)
 
 void SyncGetWindow::reject()
 {
-    if (!(m_sync && m_sync->IsBusy))
+    if (!Panel->IsBusy())
         QDialog::reject();
 }
 

@@ -5,10 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
-class QLabel;
-class QProgressBar;
 class QPushButton;
-class QTextBrowser;
 class SyncEngine;
 class WebPost;
 
@@ -20,13 +17,9 @@ public:
     ~SyncGetWindow() override;
 
     void GetObjects();
-    const QStringList& ReportEntries() const { return m_report; }
-    bool IsRunning() const { return m_sync != nullptr; }
+    const QStringList& ReportEntries() const;
 
-    QLabel *lblSyncTitle, *lblSync;
-    QProgressBar* pBar;
-    QPushButton* cmdCancel;
-    QTextBrowser* dErr;
+    class SyncRunPanel* Panel;
     WebPost* Post;
 
 protected:
@@ -35,14 +28,8 @@ protected:
     void reject() override;
 
 private:
-    void ShowSyncError(const QString& title, const QString& message, const QString& description);
-    void cmdCancel_Click();
-
-    SyncEngine* m_sync = nullptr;
-    bool m_cancel = false;
     bool m_error = false;
     bool m_started = false;
-    QStringList m_report;
 };
 
 // The received deletions the user agrees to, carried out in sync mode; shown by the receive

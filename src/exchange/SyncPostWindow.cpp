@@ -6,12 +6,12 @@
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "exchange/SyncEngine.h"
+#include "exchange/SyncRunPanel.h"
 #include "exchange/SyncSelectDateDialog.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
-#include "widgets/ReportEntry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -177,36 +177,10 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     editLayout->addWidget(frGroups);
     editLayout->addWidget(frObjects, 1);
 
-    picSync = new QWidget(pages);
-    picSync->setObjectName(u"picSync"_s);
-    auto* frSync = new QGroupBox(u"Αποστολή σε συνεργάτες"_s, picSync);
-    frSync->setObjectName(u"frSync"_s);
-    lblSyncTitle = new QLabel(u"Γίνεται αποστολή αντικειμένων. παρακαλώ περιμένετε..."_s, frSync);
-    lblSyncTitle->setObjectName(u"lblSyncTitle"_s);
-    lblSync = new QLabel(u"Αποστολή αντικειμένου 1 από 1"_s, frSync);
-    lblSync->setObjectName(u"lblSync"_s);
-    for (QLabel* l : {lblSyncTitle, lblSync})
-        l->setAlignment(Qt::AlignCenter);
-    pBar = new QProgressBar(frSync);
-    pBar->setObjectName(u"pBar"_s);
-    pBar->setTextVisible(false);
-    pBar->setFixedWidth(twips(3915));
-    cmdCancel = new QPushButton(u"&Ακύρωση"_s, frSync);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
-    cmdCancel->setToolTip(u"Ακύρωση αποστολής"_s);
-    auto* syncLayout = new QVBoxLayout(frSync);
-    syncLayout->addWidget(lblSyncTitle);
-    syncLayout->addWidget(lblSync);
-    syncLayout->addWidget(pBar, 0, Qt::AlignHCenter);
-    syncLayout->addWidget(cmdCancel, 0, Qt::AlignHCenter);
-    auto* frErr = new QGroupBox(picSync);
-    frErr->setObjectName(u"frErr"_s);
-    dErr = new QTextBrowser(frErr);
-    dErr->setObjectName(u"dErr"_s);
-    (new QVBoxLayout(frErr))->addWidget(dErr);
-    auto* picLayout = new QVBoxLayout(picSync);
-    picLayout->addWidget(frSync);
-    picLayout->addWidget(frErr, 1);
+    picSync = new SyncRunPanel({u"Αποστολή σε συνεργάτες"_s, u"Γίνεται αποστολή αντικειμένων. παρακαλώ περιμένετε..."_s,
+                                u"Αποστολή αντικειμένου 1 από 1"_s, u"Ακύρωση αποστολής"_s,
+                                u"Θέλετε να ακυρώσετε την αποστολή σε συνεργάτες;"_s},
+                               pages);
     pages->addWidget(editing);
     pages->addWidget(picSync);
     setCentralWidget(pages);
@@ -224,7 +198,7 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     connect(sync, &QAction::triggered, this, &SyncPostWindow::SendRun);
     connect(close, &QAction::triggered, this, &QWidget::close);
     connect(autoUpdate, &QAction::triggered, this, [this] { SyncSelectDateDialog(this).exec(); });
-    connect(cmdCancel, &QPushButton::clicked, this, &SyncPostWindow::cmdCancel_Click);
+    connect(picSync, &SyncRunPanel::CloseRequested, this, &QWidget::close);
     connect(Tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         // A workgroup's tick goes to its stations; a station's leaves its workgroup as it is.
         if (!item->parent()) {
@@ -548,78 +522,61 @@ void SyncPostWindow::showPopup(const QPoint& pos)
     mnPopup->popup(objTree->viewport()->mapToGlobal(pos));
 }
 
+const QStringList& SyncPostWindow::ReportEntries() const
+{
+    return picSync->ReportEntries();
+}
+
 void SyncPostWindow::SendRun()
 {
     SyncEngine sync;
-    m_sync = &sync;
+    picSync->SetRun(&sync);
     sync.Initialize(Post);
     auto* pages = static_cast<QStackedWidget*>(centralWidget());
-    connect(&sync, &SyncEngine::SyncStart, this, [this, pages] {
-        m_cancel = false;
-        mnObjects->setEnabled(false);
-        mnGroups->setEnabled(false);
-        tBar->setEnabled(false);
-        pBar->setRange(0, 1);
-        pBar->setValue(0);
-        lblSync->setText(u"Προετοιμασία..."_s);
-        pages->setCurrentWidget(picSync);
-        ShowSyncError(u"Αποστολή σε συνεργάτες"_s, u"Προετοιμασία δεδομένων για αποστολή."_s);
+    const auto editing = [this, pages](bool on) {
+        mnObjects->setEnabled(on);
+        mnGroups->setEnabled(on);
+        tBar->setEnabled(on);
+        pages->setCurrentIndex(on ? 0 : 1);
+    };
+    connect(&sync, &SyncEngine::SyncStart, this, [this, editing] {
+        picSync->Cancel = false;
+        editing(false);
+        picSync->SetProgress(0, 1);
+        picSync->lblSync->setText(u"Προετοιμασία..."_s);
+        picSync->ShowSyncError(u"Αποστολή σε συνεργάτες"_s, u"Προετοιμασία δεδομένων για αποστολή."_s);
         yieldOnce();
     });
     connect(&sync, &SyncEngine::PostingObjects, this, [this](const QString&, qint32 count, qint32 max, bool& cancel) {
-        pBar->setRange(0, max);
-        pBar->setValue(count);
-        lblSync->setText(u"Αντικείμενο %1 από %2"_s.arg(count).arg(max));
-        cancel = m_cancel;
+        picSync->SetProgress(count, max);
+        picSync->lblSync->setText(u"Αντικείμενο %1 από %2"_s.arg(count).arg(max));
+        cancel = picSync->Cancel;
         yieldOnce();
     });
     connect(&sync, &SyncEngine::SyncError, this, [this](const QString& text) {
-        ShowSyncError(u"Σφάλμα αποστολής"_s, HtmlText(text));
+        picSync->ShowSyncError(u"Σφάλμα αποστολής"_s, HtmlText(text));
         m_error = true;
     });
-    connect(&sync, &SyncEngine::SyncEnd, this, [this, pages] {
-        if (m_cancel) {
-            ShowSyncError(u"Αποστολή σε συνεργάτες"_s, u"Η αποστολή διακόπηκε από τον χρήστη."_s);
-            pages->setCurrentIndex(0);
-            mnObjects->setEnabled(true);
-            mnGroups->setEnabled(true);
-            tBar->setEnabled(true);
+    connect(&sync, &SyncEngine::SyncEnd, this, [this, editing] {
+        if (picSync->Cancel) {
+            picSync->ShowSyncError(u"Αποστολή σε συνεργάτες"_s, u"Η αποστολή διακόπηκε από τον χρήστη."_s);
+            editing(true);
         } else {
-            lblSyncTitle->setText(m_error ? u"Σφάλμα αποστολής!"_s : u"Η αποστολή ολοκληρώθηκε."_s);
-            ShowSyncError(u"Αποστολή σε συνεργάτες"_s, m_error ? u"Η αποστολή αντικειμένων αντιμετώπισε σφάλμα!"_s
-                                                                 : u"Η αποστολή αντικειμένων σε συνεργάτες ολοκληρώθηκε."_s);
-            lblSync->clear();
-            cmdCancel->setText(u"Κλείσιμο"_s);
-            cmdCancel->setToolTip(u"Κλείσιμο φόρμας αποστολής"_s);
+            picSync->ShowEnd(m_error ? u"Σφάλμα αποστολής!"_s : u"Η αποστολή ολοκληρώθηκε."_s, u"Αποστολή σε συνεργάτες"_s,
+                             m_error ? u"Η αποστολή αντικειμένων αντιμετώπισε σφάλμα!"_s
+                                     : u"Η αποστολή αντικειμένων σε συνεργάτες ολοκληρώθηκε."_s,
+                             u"Κλείσιμο φόρμας αποστολής"_s);
         }
         yieldOnce();
     });
     sync.CollectObjects(ObjectTags());
     sync.SendObjects();
-    m_sync = nullptr;
-}
-
-void SyncPostWindow::ShowSyncError(const QString& title, const QString& text)
-{
-    m_report << ReportEntryHtml(title, text, QString()) + u"<br>"_s;
-    dErr->setHtml(m_report.join(QString()));
-}
-
-void SyncPostWindow::cmdCancel_Click()
-{
-    if (!m_sync) {
-        close();
-        return;
-    }
-    if (m_sync->IsBusy)
-        m_cancel = MsgBox(u"Θέλετε να ακυρώσετε την αποστολή σε συνεργάτες;"_s, MsgIcon::Question, MsgButtons::YesNo)
-                   == MsgResult::Yes;
-    yieldOnce();
+    picSync->SetRun(nullptr);
 }
 
 void SyncPostWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_sync && m_sync->IsBusy) {
+    if (picSync->IsBusy()) {
         event->ignore();
         return;
     }

@@ -35,17 +35,13 @@ public:
     void SendRun();
     // The tags of the object nodes in tree order, as the engine reads them.
     QStringList ObjectTags() const;
-    const QStringList& ReportEntries() const { return m_report; }
+    const QStringList& ReportEntries() const;
     QTreeWidgetItem* ObjectNode(const QString& key) const;
 
     QToolBar* tBar;
     QTreeWidget* Tree;
     QTreeWidget* objTree;
-    QWidget* picSync;
-    QLabel *lblSyncTitle, *lblSync;
-    QProgressBar* pBar;
-    QPushButton* cmdCancel;
-    QTextBrowser* dErr;
+    class SyncRunPanel* picSync;
     WebPost* Post;
     QMenu *mnObjects, *mnGroups, *mnPopup;
 
@@ -60,14 +56,9 @@ private:
     void linkParents();
     void checkAll(bool checked);
     void removeSelected();
-    void ShowSyncError(const QString& title, const QString& text);
-    void cmdCancel_Click();
     void popupAdd(const QString& sql, int kind, bool allColumns = false);
     void showPopup(const QPoint& pos);
 
-    SyncEngine* m_sync = nullptr;
-    bool m_cancel = false;
     bool m_error = false;
     qint32 m_pointedType = 0, m_pointedID = 0, m_pointedAction = 0;
-    QStringList m_report;
 };

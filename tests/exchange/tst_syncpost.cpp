@@ -4,6 +4,7 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/SystemHelpers.h"
 #include "exchange/SyncPostWindow.h"
+#include "exchange/SyncRunPanel.h"
 #include "exchange/SyncSelectDateDialog.h"
 #include "exchange/WorkGroup.h"
 #include "parties/Client.h"
@@ -139,8 +140,8 @@ private slots:
         w->AddObject(client, 1, 2);
         w->SendRun();
         QCOMPARE(server->objects.size(), 1);
-        QCOMPARE(w->lblSyncTitle->text(), u"Η αποστολή ολοκληρώθηκε."_s);
-        QCOMPARE(w->cmdCancel->text(), u"Κλείσιμο"_s);
+        QCOMPARE(w->picSync->lblSyncTitle->text(), u"Η αποστολή ολοκληρώθηκε."_s);
+        QCOMPARE(w->picSync->cmdCancel->text(), u"Κλείσιμο"_s);
         QCOMPARE(w->ReportEntries().size(), 2);
         QVERIFY(w->ReportEntries().last().contains(u"Η αποστολή αντικειμένων σε συνεργάτες ολοκληρώθηκε."_s));
         QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 1);

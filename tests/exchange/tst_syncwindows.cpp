@@ -5,6 +5,7 @@
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
 #include "exchange/SyncGetWindow.h"
+#include "exchange/SyncRunPanel.h"
 #include "exchange/WorkGroup.h"
 #include "parties/Client.h"
 #include "support/ExchangeServer.h"
@@ -93,9 +94,9 @@ private slots:
         QVERIFY(window->ReportEntries()[0].contains(u"- Ο ιδιοκτήτης &quot;Άγνωστος&quot; δεν βρέθηκε."_s));
         QVERIFY(window->ReportEntries()[0].contains(u"ελλιπής.<br>- Ο"_s));
         QVERIFY(window->ReportEntries()[1].contains(u"Η παραλαβή αντικειμένων αντιμετώπισε σφάλμα!"_s));
-        QCOMPARE(window->lblSyncTitle->text(), u"Σφάλμα παραλαβής!"_s);
-        QCOMPARE(window->cmdCancel->text(), u"Κλείσιμο"_s);
-        QCOMPARE(window->pBar->value(), window->pBar->maximum());
+        QCOMPARE(window->Panel->lblSyncTitle->text(), u"Σφάλμα παραλαβής!"_s);
+        QCOMPARE(window->Panel->cmdCancel->text(), u"Κλείσιμο"_s);
+        QCOMPARE(window->Panel->pBar->value(), window->Panel->pBar->maximum());
         QCOMPARE(dbMain->Scalar(u"SELECT est_code FROM estates"_s).toString(), u"Κ1"_s);
         QVERIFY(server->objects.isEmpty());
         delete window;

@@ -15,6 +15,12 @@ class ExchangeServer
 public:
     struct Station
     {
+        Station(qint32 id = 0, QString pass = {}, QString lname = {}, QString fname = {}, QString occup = {},
+                QString company = {}, int visible = 1)
+            : id(id), pass(std::move(pass)), lname(std::move(lname)), fname(std::move(fname)), occup(std::move(occup)),
+              company(std::move(company)), visible(visible)
+        {
+        }
         qint32 id = 0;
         QString pass, lname, fname, occup, company;
         int visible = 1;
