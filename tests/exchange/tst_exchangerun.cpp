@@ -1,4 +1,4 @@
-#include "parties/PartyFixture.h"
+#include "exchange/ExchangeFixture.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -26,35 +26,14 @@ class tst_ExchangeRun : public QObject
 {
     Q_OBJECT
 
-    std::optional<PartyWorld> world;
-    std::unique_ptr<LoopbackHttpServer> http;
-    std::unique_ptr<ExchangeServer> server;
-    QString savedCode;
+    std::optional<ExchangeFixture> fx;
 
-    // This station as a member of the server's workgroup, its partners stored.
-    void joinAs(const QString& code)
+    // The partner's station, with databases of its own.
+    void becomePartner()
     {
-        StationCode = code;
-        WorkGroup g;
-        g.wgServer = server->address();
-        g.wgName = server->wgName;
-        g.wgPass = server->wgPass;
-        QString stations;
-        for (const ExchangeServer::Station& s : server->stations)
-            stations += u"<station><id>%1</id><pass>%2</pass><visible>1</visible></station>"_s.arg(s.id).arg(s.pass);
-        QCOMPARE(g.SetFromXML(u"<wgid>7</wgid><stations>"_s + stations + u"</stations>"_s), QString());
-        g.Save();
-        LangList().InitLanguages();
-        ScopeList().LoadScopes();
-        LocList().LoadLocations();
-        TypeList().LoadTypes();
-    }
-    void leave()
-    {
-        TypeList().Clear();
-        LocList().Clear();
-        ScopeList().Clear();
-        world.reset();
+        fx->Leave();
+        fx->Join(u"BB-22"_s);
+        fx->StoreWorkgroup();
     }
     static QString tag(ObjectKind kind, qint32 id, ChangeAction action = ChangeAction::Added)
     {
@@ -72,20 +51,12 @@ class tst_ExchangeRun : public QObject
 private slots:
     void init()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        savedCode = StationCode;
-        http = std::make_unique<LoopbackHttpServer>();
-        server = std::make_unique<ExchangeServer>(*http);
-        server->stations = {{3, u"AA11"_s, u"Α"_s}, {12, u"BB22"_s, u"Β"_s}};
-        world.emplace();
-        joinAs(u"AA-11"_s);
+        fx.emplace();
+        fx->StoreWorkgroup();
     }
     void cleanup()
     {
-        leave();
-        server.reset();
-        http.reset();
-        StationCode = savedCode;
+        fx.reset();
     }
 
     void sentRecordsReachThePartnerParentsFirst()
@@ -107,10 +78,10 @@ private slots:
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_post"_s).toInt(), 4);
         sender.SendObjects();
         QCOMPARE(errors.count(), 0);
-        const qsizetype sends = server->requests().size();
-        QVERIFY(sends >= 1 && server->requests().count(u"objects/add"_s) == sends);
-        QCOMPARE(server->objects.size(), 4);
-        QCOMPARE(server->objects[0].recipient, 12);
+        const qsizetype sends = fx->server.requests().size();
+        QVERIFY(sends >= 1 && fx->server.requests().count(u"objects/add"_s) == sends);
+        QCOMPARE(fx->server.objects.size(), 4);
+        QCOMPARE(fx->server.objects[0].recipient, 12);
         QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 1);
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM locations WHERE update_mode=1"_s).toInt(), 2);
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_post"_s).toInt(), 0);
@@ -118,10 +89,7 @@ private slots:
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 1);
         QVERIFY(QFile::exists(SyncEngine::TraceFile()));
 
-        // The partner's station, with databases of its own.
-        leave();
-        world.emplace();
-        joinAs(u"BB-22"_s);
+        becomePartner();
         ScriptedMessages messages;
         SyncEngine receiver;
         receiver.Initialize(&post);
@@ -143,15 +111,13 @@ private slots:
         QCOMPARE(received.Notes, u"γραμμή 1\nγραμμή 2"_s);
         QCOMPARE(dbMain->Scalar(u"SELECT loc_parent FROM locations WHERE loc_uid='BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB'"_s).toInt(),
                  GetIDByUID(*dbMain, u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s, int(ObjectKind::Location)));
-        QCOMPARE(server->requests().mid(sends), (QStringList{u"objects/get"_s, u"objects/clear"_s}));
-        QVERIFY(server->objects.isEmpty());
+        QCOMPARE(fx->server.requests().mid(sends), (QStringList{u"objects/get"_s, u"objects/clear"_s}));
+        QVERIFY(fx->server.objects.isEmpty());
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_get"_s).toInt(), 0);
     }
 
     void anImageTravelsWithItsFile()
     {
-        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
-        QDir().mkpath(PhotosFolder);
         const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type, est_ownerid) "
                         "VALUES ('EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE', 'Φ1', 1, 0, ?)"_s, {owner});
@@ -168,13 +134,9 @@ private slots:
         sender.Initialize(&post);
         sender.CollectObjects({tag(ObjectKind::Estate, estate), tag(ObjectKind::Image, image)});
         sender.SendObjects();
-        QCOMPARE(server->objects.size(), 4);   // the owner, the disposition, the estate, the image
+        QCOMPARE(fx->server.objects.size(), 4);   // the owner, the disposition, the estate, the image
 
-        leave();
-        world.emplace();
-        joinAs(u"BB-22"_s);
-        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
-        QDir().mkpath(PhotosFolder);
+        becomePartner();
         ScriptedMessages messages;
         SyncEngine receiver;
         receiver.Initialize(&post);
@@ -205,7 +167,7 @@ private slots:
         sender.CollectObjects({tag(ObjectKind::Client, a), tag(ObjectKind::Client, b), tag(ObjectKind::Client, c)});
         sender.SendObjects();
         QCOMPARE(counts, (QList<std::pair<int, int>>{{2, 3}, {3, 3}}));
-        QCOMPARE(server->requests(), (QStringList{u"objects/add"_s, u"objects/add"_s}));
+        QCOMPARE(fx->server.requests(), (QStringList{u"objects/add"_s, u"objects/add"_s}));
     }
 
     void refusedBatchMarksNothing()
@@ -219,7 +181,7 @@ private slots:
         QSignalSpy errors(&sender, &SyncEngine::SyncError);
         QSignalSpy ended(&sender, &SyncEngine::SyncEnd);
         sender.CollectObjects({tag(ObjectKind::Client, a)});
-        server->nextResult = u"-100"_s;
+        fx->server.nextResult = u"-100"_s;
         sender.SendObjects();
         QCOMPARE(errors.count(), 1);
         QVERIFY(!errors.at(0).at(0).toString().isEmpty());

@@ -1,4 +1,4 @@
-#include "parties/PartyFixture.h"
+#include "exchange/ExchangeFixture.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -27,23 +27,15 @@ class tst_SyncPost : public QObject
 {
     Q_OBJECT
 
-    std::optional<PartyWorld> world;
-    std::unique_ptr<LoopbackHttpServer> http;
-    std::unique_ptr<ExchangeServer> server;
-    QString savedCode;
+    std::optional<ExchangeFixture> fx;
 
+    // Partners 12, 13, ... besides this station.
     void storeWorkgroup(int partners)
     {
-        QString stations = u"<station><id>3</id><pass>AA11</pass></station>"_s;
+        fx->server.stations.resize(1);
         for (int i = 0; i < partners; ++i)
-            stations += u"<station><id>%1</id><pass>P%1</pass><lname>Σταθμός %1</lname></station>"_s.arg(12 + i);
-        WorkGroup g;
-        g.wgServer = server->address();
-        g.wgName = server->wgName;
-        g.wgPass = server->wgPass;
-        g.wgDesc = u"Ομάδα"_s;
-        QCOMPARE(g.SetFromXML(u"<wgid>7</wgid><stations>"_s + stations + u"</stations>"_s), QString());
-        g.Save();
+            fx->server.stations.append({12 + i, u"P%1"_s.arg(12 + i), u"Σταθμός %1"_s.arg(12 + i)});
+        fx->StoreWorkgroup(u"Ομάδα"_s);
     }
     static qint32 addClient(const QString& last)
     {
@@ -62,28 +54,12 @@ class tst_SyncPost : public QObject
 private slots:
     void init()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        savedCode = StationCode;
-        StationCode = u"AA-11"_s;
-        http = std::make_unique<LoopbackHttpServer>();
-        server = std::make_unique<ExchangeServer>(*http);
-        server->stations = {{3, u"AA11"_s, u"Α"_s}, {12, u"P12"_s, u"Β"_s}};
-        world.emplace();
-        LangList().InitLanguages();
-        ScopeList().LoadScopes();
-        LocList().LoadLocations();
-        TypeList().LoadTypes();
+        fx.emplace();
     }
     void cleanup()
     {
         delete SyncPostWindow::Shared();
-        TypeList().Clear();
-        LocList().Clear();
-        ScopeList().Clear();
-        world.reset();
-        server.reset();
-        http.reset();
-        StationCode = savedCode;
+        fx.reset();
     }
 
     void recordsHangUnderTheirParents()
@@ -139,7 +115,7 @@ private slots:
         SyncPostWindow* w = SyncPostWindow::Shared();
         w->AddObject(client, 1, 2);
         w->SendRun();
-        QCOMPARE(server->objects.size(), 1);
+        QCOMPARE(fx->server.objects.size(), 1);
         QCOMPARE(w->picSync->lblSyncTitle->text(), u"Η αποστολή ολοκληρώθηκε."_s);
         QCOMPARE(w->picSync->cmdCancel->text(), u"Κλείσιμο"_s);
         QCOMPARE(w->ReportEntries().size(), 2);
@@ -176,7 +152,7 @@ private slots:
         SyncLogDialog log;
         QCOMPARE(log.List->topLevelItemCount(), 1);
         QVERIFY(log.cmdUndo->isEnabled());
-        server->nextResult = u"-100"_s;
+        fx->server.nextResult = u"-100"_s;
         messages.expect(MsgResult::Yes);
         messages.expect(MsgResult::Ok);
         log.cmdUndo->click();
@@ -190,7 +166,7 @@ private slots:
         QVERIFY(!log.cmdUndo->isEnabled());
         QVERIFY(log.cmdClose->isEnabled());
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 0);
-        QCOMPARE(server->requests().last(), u"objects/cancel"_s);
+        QCOMPARE(fx->server.requests().last(), u"objects/cancel"_s);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "parties/PartyFixture.h"
+#include "exchange/ExchangeFixture.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -25,10 +25,7 @@ class tst_SyncWindows : public QObject
 {
     Q_OBJECT
 
-    std::optional<PartyWorld> world;
-    std::unique_ptr<LoopbackHttpServer> http;
-    std::unique_ptr<ExchangeServer> server;
-    QString savedCode;
+    std::optional<ExchangeFixture> fx;
 
     static void received(const QString& uid, ObjectKind kind, ChangeAction action, const QString& data)
     {
@@ -44,40 +41,18 @@ class tst_SyncWindows : public QObject
         o.type = QString::number(qint32(kind));
         o.action = QString::number(qint32(action));
         o.objdata = MakeXMLElementEscaped(u"x"_s, data).mid(3).chopped(4);
-        server->objects << o;
+        fx->server.objects << o;
     }
 
 private slots:
     void init()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        savedCode = StationCode;
-        StationCode = u"AA-11"_s;
-        http = std::make_unique<LoopbackHttpServer>();
-        server = std::make_unique<ExchangeServer>(*http);
-        server->stations = {{3, u"AA11"_s, u"Α"_s}, {12, u"BB22"_s, u"Β"_s}};
-        world.emplace();
-        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
-        WorkGroup g;
-        g.wgServer = server->address();
-        g.wgName = server->wgName;
-        g.wgPass = server->wgPass;
-        g.StationPass = u"AA11"_s;
-        g.Save();
-        LangList().InitLanguages();
-        ScopeList().LoadScopes();
-        LocList().LoadLocations();
-        TypeList().LoadTypes();
+        fx.emplace();
+        fx->StoreWorkgroup();
     }
     void cleanup()
     {
-        TypeList().Clear();
-        LocList().Clear();
-        ScopeList().Clear();
-        world.reset();
-        server.reset();
-        http.reset();
-        StationCode = savedCode;
+        fx.reset();
     }
 
     void receiveListsEachWarningAndHowItEnded()
@@ -98,7 +73,7 @@ private slots:
         QCOMPARE(window->Panel->cmdCancel->text(), u"Κλείσιμο"_s);
         QCOMPARE(window->Panel->pBar->value(), window->Panel->pBar->maximum());
         QCOMPARE(dbMain->Scalar(u"SELECT est_code FROM estates"_s).toString(), u"Κ1"_s);
-        QVERIFY(server->objects.isEmpty());
+        QVERIFY(fx->server.objects.isEmpty());
         delete window;
     }
 
