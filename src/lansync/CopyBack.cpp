@@ -121,6 +121,8 @@ bool CopyBack::copyByBackup()
     for (const Copy& c : copies) {
         const QString target = localFile(c.name);
         QFile::remove(target);
+        // A journal left by a crash belongs to the old file; the engine would play it into the new one.
+        QFile::remove(target + u"-journal"_s);
         if (!QFile::rename(c.newPath, target)) {
             discard();
             throw DatabaseError(SQLITE_CANTOPEN, u"rename failed: "_s + target);

@@ -178,6 +178,21 @@ private slots:
         QVERIFY(reloads.isEmpty());
     }
 
+    void withoutLocalDatabasesTheComputerStillConnects()
+    {
+        ScriptedMessages messages;
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        DBUnavailable = true;
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(LanOnline);
+        QVERIFY(!DBUnavailable);
+        QCOMPARE(dbMain->Path(), world->office(u"Orvalis.MDB"_s));
+    }
+
     void anUnreadableOfficeFileEndsTheRun()
     {
         ScriptedMessages messages;
