@@ -84,11 +84,12 @@ struct AdvertTable
     ObjectKind parent;
     const char* table;
     const char* parentColumn;
+    const char* codeColumn;   // of the parent
 };
 
 const AdvertTable advertTables[] = {
-    {ObjectKind::RequestAdvert, ObjectKind::Request, "req_advertise", "req_id"},
-    {ObjectKind::EstateAdvert, ObjectKind::Estate, "est_advertise", "est_id"},
+    {ObjectKind::RequestAdvert, ObjectKind::Request, "req_advertise", "req_id", "req_code"},
+    {ObjectKind::EstateAdvert, ObjectKind::Estate, "est_advertise", "est_id", "est_code"},
 };
 
 QString L(const char* text)
@@ -330,13 +331,23 @@ void LanReplay::DeleteMainCoworker(const QString& uid, qint64 stamp)
     tr.Commit();
 }
 
+std::unique_ptr<Recordset> LanReplay::officeRowWithAdvert(ObjectKind kind, const QString& uid)
+{
+    const KindTable& t = *tableOf(kind);
+    const AdvertTable* a = nullptr;
+    for (const AdvertTable& candidate : advertTables)
+        if (candidate.parent == kind)
+            a = &candidate;
+    return m_officeMain.OpenRecordset(u"SELECT r.%1, r.%2, r.last_update, a.adv_lastpost FROM %3 AS r "
+                                      "LEFT JOIN %4 AS a ON r.%1 = a.%5 WHERE r.%6=?"_s.arg(L(t.idColumn), L(a->codeColumn),
+                                                                                          L(t.table), L(a->table),
+                                                                                          L(a->parentColumn), L(t.uidColumn)),
+                                      {uid});
+}
+
 void LanReplay::DeleteMainRequest(const QString& uid, qint64 stamp)
 {
-    auto rs = m_officeMain.OpenRecordset(u"SELECT requests.req_id, requests.req_code, requests.last_update, "
-                                         "req_advertise.adv_lastpost FROM requests "
-                                         "LEFT JOIN req_advertise ON requests.req_id = req_advertise.req_id "
-                                         "WHERE requests.req_uid=?"_s,
-                                         {uid});
+    auto rs = officeRowWithAdvert(ObjectKind::Request, uid);
     // An advertisement that went to the web site once keeps its request.
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(2), stamp) || !IsNull(rs->Fields(3)))
         return;
@@ -351,11 +362,7 @@ void LanReplay::DeleteMainRequest(const QString& uid, qint64 stamp)
 
 void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
 {
-    auto rs = m_officeMain.OpenRecordset(u"SELECT estates.est_id, estates.est_code, estates.last_update, "
-                                         "est_advertise.adv_lastpost FROM estates "
-                                         "LEFT JOIN est_advertise ON estates.est_id = est_advertise.est_id "
-                                         "WHERE estates.est_uid=?"_s,
-                                         {uid});
+    auto rs = officeRowWithAdvert(ObjectKind::Estate, uid);
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(2), stamp) || !IsNull(rs->Fields(3)))
         return;
     const qint32 id = toId(rs->Fields(0));

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class Database;
+class Recordset;
 
 // A journal row that could not be replayed. The office transaction of that row was rolled back and
 // the journal is whole; `reason` says what went wrong in the user's words.
@@ -67,6 +69,8 @@ private:
     QList<JournalRow> journal(const QString& where, const QString& order);
     void replayRow(const JournalRow& row, const std::function<void()>& step);
 
+    // The office row of an estate or a request: id, code, stamp and when its advertisement went to the web site.
+    std::unique_ptr<Recordset> officeRowWithAdvert(ObjectKind kind, const QString& uid);
     void DeleteMainClient(const QString& uid, qint64 stamp);
     void DeleteMainCoworker(const QString& uid, qint64 stamp);
     void DeleteMainRequest(const QString& uid, qint64 stamp);

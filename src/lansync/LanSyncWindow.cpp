@@ -40,6 +40,20 @@ bool sameFolder(const QString& a, const QString& b)
     return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
+// An empty text leaves the label, a negative number what it stands for; then the window repaints.
+void showProgress(QLabel* label, QProgressBar* bar, const QString& text, int value, int maximum)
+{
+    if (!text.isEmpty())
+        label->setText(text);
+    if (maximum >= 0)
+        bar->setMaximum(maximum);
+    if (value >= 0) {
+        bar->setMinimum(0);
+        bar->setValue(value);
+    }
+    QApplication::processEvents();
+}
+
 } // namespace
 
 LanSyncWindow::LanSyncWindow(QWidget* parent)
@@ -214,28 +228,12 @@ void LanSyncWindow::cmdReplicate_Click()
 
 void LanSyncWindow::SetPartProgress(const QString& text, int value, int maximum)
 {
-    if (!text.isEmpty())
-        lblPart->setText(text);
-    if (maximum >= 0)
-        prgPart->setMaximum(maximum);
-    if (value >= 0) {
-        prgPart->setMinimum(0);
-        prgPart->setValue(value);
-    }
-    QApplication::processEvents();
+    showProgress(lblPart, prgPart, text, value, maximum);
 }
 
 void LanSyncWindow::SetTotalProgress(const QString& text, int value, int maximum)
 {
-    if (!text.isEmpty())
-        lblTotal->setText(text);
-    if (maximum >= 0)
-        prgTotal->setMaximum(maximum);
-    if (value >= 0) {
-        prgTotal->setMinimum(0);
-        prgTotal->setValue(value);
-    }
-    QApplication::processEvents();
+    showProgress(lblTotal, prgTotal, text, value, maximum);
 }
 
 void LanSyncWindow::SyncWithMainDatabase()
