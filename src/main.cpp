@@ -1,4 +1,5 @@
 #include "core/Startup.h"
+#include "lansync/LanSync.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 
@@ -6,6 +7,7 @@ int main(int argc, char* argv[])
 {
     Application app(argc, argv);
     InstallMainWindow();
+    InstallLanSync();
     try {
         return RunOrvalis(app);
     } catch (const std::exception& error) {

@@ -89,6 +89,31 @@ ChangePoller::ChangePoller(std::function<Database*()> database, const QString& r
 
 ChangePoller::~ChangePoller() = default;
 
+void SuspendChangePollers()
+{
+    for (QWidget* window : WindowRegistry::Windows())
+        if (auto* poller = qobject_cast<ChangePoller*>(window))
+            poller->Suspend();
+}
+
+void ResumeChangePollers()
+{
+    for (QWidget* window : WindowRegistry::Windows())
+        if (auto* poller = qobject_cast<ChangePoller*>(window))
+            poller->Resume();
+}
+
+void ChangePoller::Suspend()
+{
+    dbtimer->stop();
+}
+
+void ChangePoller::Resume()
+{
+    m_seenPath.clear();
+    dbtimer->start();
+}
+
 bool ChangePoller::IsPolling() const
 {
     return dbtimer->isActive();

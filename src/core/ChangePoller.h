@@ -20,6 +20,10 @@ class DbEvents;
 using RemoteUpdateHandler = std::function<void(qint32 ID, ChangeAction Action)>;
 void RegisterRemoteUpdate(ObjectKind kind, RemoteUpdateHandler handler);   // an empty handler removes it
 
+// Every poller of the run, for the LAN connection's swap of the databases.
+void SuspendChangePollers();
+void ResumeChangePollers();
+
 class ChangePoller : public QWidget
 {
     Q_OBJECT
@@ -38,6 +42,11 @@ public:
 
     // One poll; the timer calls it every 500 ms.
     void CheckForUpdates();
+
+    // The databases are about to be swapped under the poller: no tick until Resume, which starts on
+    // whatever file dbMain then is, from its newest notice.
+    void Suspend();
+    void Resume();
 
 private:
     struct Notice

@@ -215,13 +215,6 @@ void SetFailureValues()
     CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
 }
 
-QString PhotosFolderOf(const QString& folder)
-{
-    if (folder.size() <= 1)
-        return folder;
-    return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
-}
-
 // A record that starts at the end of the file reads as an empty text; std::nullopt for a record
 // that is cut short or holds bytes no scramble produces.
 std::optional<QString> ReadSettingsRecord(QFile& file)
@@ -259,6 +252,13 @@ QString RemoveBlanks(QString text)
     return text.remove(QLatin1Char(' '));
 }
 
+}
+
+QString PhotosFolderOf(const QString& folder)
+{
+    if (folder.size() <= 1)
+        return folder;
+    return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
 }
 
 QString SettingsFilePath() { return AppFolder() + AppExeName() + QStringLiteral(".SET"); }

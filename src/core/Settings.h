@@ -22,6 +22,9 @@ extern quint8 CustomLanguageFont;
 extern quint8 LanSync;
 extern QString LanDBFolder;
 extern QString PhotosFolder;  // DBFolder without its trailing "/" + "/PHOTOS/"
+// The photo folder of a database folder: without its trailing "/", + "/PHOTOS/"; a text of one
+// character or none is taken as it is.
+QString PhotosFolderOf(const QString& folder);
 
 // Options of the options file.
 extern quint8 Gridlines;

@@ -377,8 +377,11 @@ bool Database::FieldExists(const QString& table, const QString& field)
     return FieldNames(table).contains(field, Qt::CaseSensitive);
 }
 
-void Database::BackupTo(const QString& path)
+void Database::BackupTo(const QString& path, const std::function<void(int done, int total)>& progress)
 {
+    constexpr int PagesPerStep = 256;
+    constexpr int BusyPauseMs = 50;
+    constexpr int BusyLimitMs = 10000;
     auto target = Create(path);
     sqlite3* to = target->handle();
     const QByteArray schema = m_schema.toUtf8();
@@ -386,10 +389,21 @@ void Database::BackupTo(const QString& path)
     if (!b)
         raise(to, sqlite3_errcode(to));
     int rc;
+    int busyMs = 0;
     do {
-        rc = sqlite3_backup_step(b, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(50);
+        rc = sqlite3_backup_step(b, PagesPerStep);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (busyMs >= BusyLimitMs)
+                break;
+            sqlite3_sleep(BusyPauseMs);
+            busyMs += BusyPauseMs;
+        } else if (rc == SQLITE_OK) {
+            busyMs = 0;
+        }
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(b);
+            progress(total - sqlite3_backup_remaining(b), total);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)

@@ -121,8 +121,10 @@ public:
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
 
-    // Copies the whole database into a new file through the backup interface.
-    void BackupTo(const QString& path);
+    // Copies the whole database into a new file through the backup interface, a bounded number of
+    // pages at a time so other stations can write between the steps; progress(pages done, page count)
+    // after each step. Gives up, raising, when other stations keep the file busy for the busy timeout.
+    void BackupTo(const QString& path, const std::function<void(int done, int total)>& progress = {});
 
     // Transactions (see Transaction below) belong to the connection: every file attached to it
     // shares them.

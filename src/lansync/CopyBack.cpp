@@ -1,0 +1,195 @@
+#include "lansync/CopyBack.h"
+#include "core/Settings.h"
+#include "lansync/LanReplay.h"
+#include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString MainFile = u"Orvalis.MDB"_s;
+const QString UserFile = u"User.MDB"_s;
+
+QString inFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool hasCounters(Database& db)
+{
+    return db.Scalar(u"SELECT COUNT(*) FROM %1 WHERE name='sqlite_sequence'"_s.arg(db.Qualified(u"sqlite_master"_s)))
+               .toLongLong()
+           > 0;
+}
+
+} // namespace
+
+CopyBack::CopyBack(QString officeFolder, QString localFolder)
+    : m_officeFolder(std::move(officeFolder)), m_localFolder(std::move(localFolder))
+{
+}
+
+void CopyBack::part(const QString& text, int value, int maximum)
+{
+    if (m_part)
+        m_part(text, value, maximum);
+}
+
+void CopyBack::total(const QString& text, int value, int maximum)
+{
+    if (m_total)
+        m_total(text, value, maximum);
+}
+
+QString CopyBack::officeFile(const QString& name) const
+{
+    return inFolder(m_officeFolder, name);
+}
+
+QString CopyBack::localFile(const QString& name) const
+{
+    return inFolder(m_localFolder, name);
+}
+
+bool CopyBack::CopyMainDatabase()
+{
+    m_error.clear();
+    m_missingPhotos.clear();
+    QDir().mkpath(inFolder(m_localFolder, u"PHOTOS"_s));
+    total(u"Μεταφορά στοιχείων από την κύρια Β.Δ. Παρακαλώ περιμένετε ..."_s, 0, 3);
+    try {
+        if (!copyByBackup())
+            copyTableByTable();
+    } catch (const DatabaseError& e) {
+        m_error = DescribeForUser(e);
+        return false;
+    }
+    total(QString(), 2, -1);
+    try {
+        copyPhotos();
+    } catch (const DatabaseError& e) {
+        // The databases are home; only the photo list could not be read.
+        m_error = DescribeForUser(e);
+    }
+    total(u"Η μεταφορά ολοκληρώθηκε."_s, 3, -1);
+    return true;
+}
+
+bool CopyBack::copyByBackup()
+{
+    struct Copy
+    {
+        QString name;
+        QString newPath;
+    };
+    std::vector<Copy> copies;
+    auto discard = [&copies] {
+        for (const Copy& c : copies)
+            QFile::remove(c.newPath);
+    };
+    for (const QString& name : {MainFile, UserFile}) {
+        QFile file(localFile(name + u".%1.new"_s.arg(QUuid::createUuid().toString(QUuid::Id128))));
+        if (!CreateNewFile(file)) {
+            discard();
+            return false;
+        }
+        file.close();
+        copies.push_back({name, file.fileName()});
+    }
+    try {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            const Copy& c = copies[i];
+            part(u"Αντιγραφή Β.Δ. "_s + c.name, 0, 1);
+            auto source = Database::Open(officeFile(c.name));
+            source->BackupTo(c.newPath, [this](int done, int pages) {
+                if (pages > 0)
+                    part(QString(), done, pages);
+            });
+            total(QString(), int(i) + 1, -1);
+        }
+    } catch (...) {
+        discard();
+        throw;
+    }
+    // Both copies are whole: only now do they take the local names.
+    for (const Copy& c : copies) {
+        const QString target = localFile(c.name);
+        QFile::remove(target);
+        // A journal left by a crash belongs to the old file; the engine would play it into the new one.
+        QFile::remove(target + u"-journal"_s);
+        if (!QFile::rename(c.newPath, target)) {
+            discard();
+            throw DatabaseError(SQLITE_CANTOPEN, u"rename failed: "_s + target);
+        }
+    }
+    return true;
+}
+
+void CopyBack::copyTableByTable()
+{
+    // No new file can be made beside the local databases: their rows are replaced in place, both
+    // files in one transaction, so a failure leaves them as they were.
+    auto target = Database::Open(localFile(MainFile));
+    auto targetUser = target->Attach(localFile(UserFile), u"user"_s);
+    auto source = target->Attach(officeFile(MainFile), u"office"_s);
+    auto sourceUser = target->Attach(officeFile(UserFile), u"officeuser"_s);
+    Transaction tr(*target);
+    int step = 1;
+    for (auto [from, to] : {std::pair{source.get(), target.get()}, std::pair{sourceUser.get(), targetUser.get()}}) {
+        const QString name = QFileInfo(from->Path()).fileName();
+        QStringList tables = from->TableNames();
+        part(u"Αντιγραφή Β.Δ. "_s + name, 0, int(tables.size()));
+        const QStringList targetTables = to->TableNames();
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString& table = tables.at(i);
+            if (table.contains(u"MSys"_s) || !targetTables.contains(table))
+                continue;
+            const QStringList targetColumns = to->FieldNames(table);
+            QStringList columns;
+            for (const QString& column : from->FieldNames(table))
+                if (targetColumns.contains(column))
+                    columns << u"\""_s + QString(column).replace(u'"', u"\"\""_s) + u'"';
+            to->Execute(u"DELETE FROM %1"_s.arg(to->Qualified(table)));
+            to->Execute(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(to->Qualified(table), columns.join(u", "_s),
+                                                                       from->Qualified(table)));
+            part(QString(), int(i), -1);
+        }
+        // The counters go with the rows, so new ids continue where the office's did.
+        if (hasCounters(*from) && hasCounters(*to)) {
+            to->Execute(u"DELETE FROM %1"_s.arg(to->Qualified(u"sqlite_sequence"_s)));
+            to->Execute(u"INSERT INTO %1 SELECT * FROM %2"_s.arg(to->Qualified(u"sqlite_sequence"_s),
+                                                              from->Qualified(u"sqlite_sequence"_s)));
+        }
+        total(QString(), step++, -1);
+    }
+    tr.Commit();
+}
+
+void CopyBack::copyPhotos()
+{
+    part(u"Αντιγραφή φωτογραφιών στον υπολογιστή..."_s, 0, 1);
+    QStringList names;
+    {
+        auto db = Database::Open(localFile(MainFile));
+        for (auto rs = db->OpenRecordset(u"SELECT img_name FROM est_images ORDER BY img_id"_s); !rs->isEOF(); rs->MoveNext())
+            names << NullToEmpty(rs->Fields(0)).toString();
+    }
+    if (!names.isEmpty())
+        part(QString(), 0, int(names.size()));
+    const QString localPhotos = PhotosFolderOf(m_localFolder);
+    const QString officePhotos = PhotosFolderOf(m_officeFolder);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        // A photo already here stays as it is.
+        if (!name.isEmpty() && !QFileInfo::exists(localPhotos + name)
+            && !CopyPhotoFile(officePhotos + name, localPhotos + name))
+            m_missingPhotos << name;
+        part(QString(), int(i), -1);
+    }
+}

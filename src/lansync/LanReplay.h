@@ -1,0 +1,108 @@
+#pragma once
+// The replay of the LAN journal into the office databases: every deletion, then every insert and
+// change this computer journalled while it worked on its own copies. Records are matched by uid,
+// so a replay that stopped part-way can simply run again.
+
+#include "core/ChangeKinds.h"
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class Database;
+class Recordset;
+
+// A journal row that could not be replayed. The office transaction of that row was rolled back and
+// the journal is whole; `reason` says what went wrong in the user's words.
+class LanReplayError : public std::runtime_error
+{
+public:
+    LanReplayError(ObjectKind kind, const QString& uid, const QString& reason)
+        : std::runtime_error(reason.toStdString()), m_kind(kind), m_uid(uid), m_reason(reason) {}
+    ObjectKind kind() const { return m_kind; }
+    QString uid() const { return m_uid; }
+    QString reason() const { return m_reason; }
+
+private:
+    ObjectKind m_kind;
+    QString m_uid;
+    QString m_reason;
+};
+
+class LanReplay
+{
+public:
+    // The local pair still open as dbMain/dbUser, the office pair opened beside it (each user file
+    // attached to its main file's connection); the photo folders end in "/".
+    LanReplay(Database& localMain, Database& localUser, Database& officeMain, Database& officeUser,
+              QString localPhotos, QString officePhotos);
+
+    // Label, value, maximum of the part progress; an empty label or a negative number leaves it.
+    using Progress = std::function<void(const QString& text, int value, int maximum)>;
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+
+    // Both phases, then the journal emptied; betweenPhases runs after the deletions. Raises
+    // LanReplayError at the first row that fails.
+    void Run(const std::function<void()>& betweenPhases = {});
+    void ApplyDeletions();
+    void ApplyUpdates();
+
+    // The office id of a local record, 0 when the office lacks it (the GetMain…ID family).
+    qint32 GetMainID(ObjectKind kind, qint32 localId);
+
+    // Images whose photo was not found here: their rows were copied without a file.
+    const QStringList& MissingPhotos() const { return m_missingPhotos; }
+
+private:
+    struct JournalRow
+    {
+        qint32 id;
+        QString uid;
+        ObjectKind kind;
+        qint64 stamp;
+    };
+
+    void progress(const QString& text, int value, int maximum);
+    QList<JournalRow> journal(const QString& where, const QString& order);
+    void replayRow(const JournalRow& row, const std::function<void()>& step);
+
+    // The office row of an estate or a request: id, code, stamp and when its advertisement went to the web site.
+    std::unique_ptr<Recordset> officeRowWithAdvert(ObjectKind kind, const QString& uid);
+    void DeleteMainClient(const QString& uid, qint64 stamp);
+    void DeleteMainCoworker(const QString& uid, qint64 stamp);
+    void DeleteMainRequest(const QString& uid, qint64 stamp);
+    void DeleteMainEstate(const QString& uid, qint64 stamp);
+    void DeleteMainHistory(const QString& uid, qint64 stamp);
+    void DeleteMainImage(const QString& uid, qint64 stamp);
+
+    void CopyRecordToMain(const JournalRow& row);
+    void CopyAdvertToMain(const JournalRow& row);
+    void CopyEstateParts(qint32 localId, qint32 officeId);
+
+    void LogMainUpdate(ObjectKind kind, qint32 id, ChangeAction action);
+    // Partners of the office hear of a deletion that the replay carried out.
+    void queueRemoval(const QString& uid, qint32 id, const QVariant& description, ObjectKind kind);
+    QStringList sharedColumns(const QString& table, bool userFile);
+
+    Database& m_localMain;
+    Database& m_localUser;
+    Database& m_officeMain;
+    Database& m_officeUser;
+    QString m_localPhotos;
+    QString m_officePhotos;
+    Progress m_progress;
+    int m_officeWorkgroup = -1;   // unknown until the first deletion asks
+    QHash<QString, QStringList> m_columns;
+    QStringList m_missingPhotos;
+};
+
+// The office row is newer than the journalled change: a copy leaves it, a deletion too. A deletion
+// also waits when the stamps are equal or the office row has none.
+bool OfficeWinsCopy(const QVariant& officeStamp, qint64 journalStamp);
+bool DeletionAllowed(const QVariant& officeStamp, qint64 journalStamp);
+
+// Copies a photo so that the target is either the old file or the whole new one.
+bool CopyPhotoFile(const QString& source, const QString& target);

@@ -1,0 +1,100 @@
+#include "lansync/LanSync.h"
+#include "core/AppState.h"
+#include "core/ChangePoller.h"
+#include "core/Databases.h"
+#include "core/FileHelpers.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "lansync/LanSyncWaitDialog.h"
+#include "lansync/LanSyncWindow.h"
+#include "mainwindow/MainLinks.h"
+#include "platform/DatabaseErrorText.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+
+#include <QApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The shared catalogues, read anew from whatever dbMain now is.
+void reloadCatalogues()
+{
+    const StartupParts& parts = Startup();
+    for (const auto* step : {&parts.InitLanguages, &parts.LoadLocations, &parts.LoadTypes, &parts.LoadScopes})
+        if (*step)
+            (*step)();
+}
+
+} // namespace
+
+QString OfficeDatabaseFile(const QString& name)
+{
+    return LanDBFolder + u'/' + name;
+}
+
+bool CanReachMainDatabase()
+{
+    auto* wait = new LanSyncWaitDialog;
+    wait->StartMessage();
+    const bool reachable = FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
+    wait->StopMessage();
+    QApplication::processEvents();
+    return reachable;
+}
+
+void ShowLanSync()
+{
+    // Closing the splash logs the user in, before anything is replayed in the user's name.
+    if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
+        splash->close();
+    LanSyncWindow window;
+    window.ShowSync();
+}
+
+bool ConnectToMainDatabase()
+{
+    // No tick may read a handle while it is replaced.
+    SuspendChangePollers();
+    try {
+        OpenDatabasePair(OfficeDatabaseFile(u"Orvalis.MDB"_s), OfficeDatabaseFile(u"User.MDB"_s));
+    } catch (const DatabaseError& e) {
+        MsgBox(u"Η σύνδεση με την κύρια βάση δεδομένων δεν ήταν δυνατή.\n"_s + DescribeForUser(e)
+                   + u"\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s,
+               MsgIcon::Warning);
+        OpenDatabases();
+        ResumeChangePollers();
+        return false;
+    }
+    PhotosFolder = PhotosFolderOf(LanDBFolder);
+    DBUnavailable = false;
+    LanOnline = true;
+    reloadCatalogues();
+    ResumeChangePollers();
+    return true;
+}
+
+void DisconnectFromMainDatabase()
+{
+    SuspendChangePollers();
+    CloseDatabases();
+    {
+        LanSyncWindow window;
+        window.ReplicateRemoteDatabase();
+    }
+    OpenDatabases();
+    PhotosFolder = PhotosFolderOf(DBFolder);
+    LanOnline = false;
+    if (!DBUnavailable)
+        reloadCatalogues();
+    ResumeChangePollers();
+}
+
+void InstallLanSync()
+{
+    StartupParts& parts = Startup();
+    parts.CanReachMainDatabase = CanReachMainDatabase;
+    parts.ShowLanSync = ShowLanSync;
+    Links().DisconnectFromMainDatabase = DisconnectFromMainDatabase;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The synchronisation window: replays the journal into the office databases and connects to them
+// (synchronise mode), or copies them back at exit (copy mode). Its run starts by itself half a
+// second after it shows; while it runs, nothing closes it.
+
+#include <QDialog>
+#include <memory>
+
+class Database;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+class LanSyncWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit LanSyncWindow(QWidget* parent = nullptr);
+    ~LanSyncWindow() override;
+
+    // Synchronise mode, modal.
+    void ShowSync();
+    // Copy mode, modal: the office databases are copied over the local ones (all handles closed).
+    void ReplicateRemoteDatabase();
+
+    void SetPartProgress(const QString& text, int value, int maximum);
+    void SetTotalProgress(const QString& text, int value, int maximum);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void Timer1_Timer();
+    void cmdSync_Click();
+    void cmdReplicate_Click();
+    void SyncWithMainDatabase();
+    bool OpenMainDatabase();
+    // Replays the journal; false when a row failed (the user was told).
+    bool replayJournal();
+    void StartCopy();
+    void closeOfficeDatabases();
+    void unload();
+
+    QLineEdit* txtRemDB;
+    QLabel* lblPart;
+    QProgressBar* prgPart;
+    QLabel* lblTotal;
+    QProgressBar* prgTotal;
+    QPushButton* cmdSync;
+    QPushButton* cmdReplicate;
+    QPushButton* cmdCancel;
+    QTimer* Timer1;
+    std::unique_ptr<Database> dbOfficeMain;
+    std::unique_ptr<Database> dbOfficeUser;
+    bool m_shown = false;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// A laptop's program folder (the local pair, open as dbMain/dbUser, journalling) beside an office
+// folder with its own pair and photo folder, under a clock the test moves.
+
+#include "core/Databases.h"
+#include "core/Schema.h"
+#include "core/Settings.h"
+#include "core/SystemHelpers.h"
+#include "lansync/LanReplay.h"
+#include "parties/PartyFixture.h"
+#include "platform/AppServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+struct LanWorld
+{
+    PartyWorld local;
+    QTemporaryDir officeDir;
+    std::unique_ptr<Database> officeMain;
+    std::unique_ptr<Database> officeUser;
+    QDateTime now{QDate(2024, 3, 5), QTime(10, 0)};
+    ClockSource oldClock;
+
+    LanWorld()
+    {
+        LanDBFolder = officeDir.path();
+        CreateDatabaseFile(office(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+        CreateDatabaseFile(office(QStringLiteral("User.MDB")), DbFile::User);
+        QDir().mkpath(officeDir.path() + QStringLiteral("/PHOTOS"));
+        PhotosFolder = PhotosFolderOf(DBFolder);
+        QDir().mkpath(PhotosFolder);
+        oldClock = SetClock([this] { return now; });
+        openOffice();
+    }
+    ~LanWorld()
+    {
+        closeOffice();
+        SetClock(oldClock);
+        LanOnline = false;
+        PhotosFolder.clear();
+    }
+
+    QString office(const QString& name) const { return officeDir.path() + QLatin1Char('/') + name; }
+    QString officePhotos() const { return PhotosFolderOf(LanDBFolder); }
+    void openOffice()
+    {
+        officeMain = Database::Open(office(QStringLiteral("Orvalis.MDB")));
+        officeUser = officeMain->Attach(office(QStringLiteral("User.MDB")), QStringLiteral("user"));
+    }
+    void closeOffice()
+    {
+        officeUser.reset();
+        officeMain.reset();
+    }
+    void later(int minutes = 1) { now = now.addSecs(60 * minutes); }
+    qint64 stamp() const { return GetTimeStamp(); }
+
+    LanReplay replay() { return LanReplay(*dbMain, *dbUser, *officeMain, *officeUser, PhotosFolder, officePhotos()); }
+    void run()
+    {
+        LanReplay r = replay();
+        r.Run();
+    }
+
+    QVariant atOffice(const QString& sql, const QVariantList& params = {}) { return officeMain->Scalar(sql, params); }
+    int journalRows() { return dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM lan_sync")).toInt(); }
+    // "kind/action" of the office's change notices, in order.
+    QStringList officeNotices()
+    {
+        QStringList out;
+        for (auto rs = officeMain->OpenRecordset(QStringLiteral("SELECT obj_name, obj_action FROM dbupdates ORDER BY seq"));
+             !rs->isEOF(); rs->MoveNext())
+            out << rs->Fields(0).toString() + QLatin1Char('/') + rs->Fields(1).toString();
+        return out;
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};

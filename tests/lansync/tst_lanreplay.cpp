@@ -1,0 +1,421 @@
+#include "LanFixture.h"
+#include "core/LanJournal.h"
+#include "estates/Estate.h"
+#include "parties/Client.h"
+#include "parties/Coworker.h"
+#include "support/ScriptedMessages.h"
+
+#include <QTest>
+
+class tst_LanReplay : public QObject
+{
+    Q_OBJECT
+
+    std::optional<LanWorld> world;
+
+    static Client* newClient(const QString& last, const QString& first = QStringLiteral("Γιώργος"))
+    {
+        auto* c = new Client;
+        c->LName = last;
+        c->FName = first;
+        if (!c->Save()) {
+            delete c;
+            return nullptr;
+        }
+        return c;
+    }
+    qint32 officeId(const QString& table, const QString& idColumn, const QString& uidColumn, const QString& uid)
+    {
+        return world->atOffice(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(idColumn, table, uidColumn), {uid}).toInt();
+    }
+    // A row the office already holds, so that its ids and the laptop's differ.
+    void officeFiller()
+    {
+        world->officeMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, cl_lastname) VALUES ('F1', 'Γέμισμα'), "
+                                                  "('F2', 'Γέμισμα')"));
+        world->officeUser->Execute(QStringLiteral("INSERT INTO coworkers (co_uid, co_lname) VALUES ('W1', 'Γέμισμα')"));
+    }
+
+private slots:
+    void init()
+    {
+        world.emplace();
+    }
+    void cleanup()
+    {
+        world.reset();
+    }
+
+    void recordsArriveInTheOfficeWithTheirReferencesTranslated()
+    {
+        officeFiller();
+        std::unique_ptr<Client> owner(newClient(QStringLiteral("Ο'Μπράιαν \"Α\"")));
+        QVERIFY(owner);
+        Coworker lawyer;
+        lawyer.LName = QStringLiteral("Δικηγόρος");
+        lawyer.Save();
+        QVERIFY(lawyer.ID > 0);
+        world->later();
+        Estate e;
+        e.Code = QStringLiteral("Α'1");
+        e.ScopeID = EstateScope::Rent;
+        e.OwnerID = owner->ID;
+        e.OwLowyerID = lawyer.ID;
+        e.ClientName = QStringLiteral("Ελεύθερος");
+        e.Notes = QStringLiteral("σημείωση");
+        e.Terms = QStringLiteral("όροι");
+        QVERIFY(e.Save());
+        QVERIFY(world->journalRows() >= 3);
+
+        world->run();
+
+        const qint32 client = officeId(QStringLiteral("clients"), QStringLiteral("cl_id"), QStringLiteral("cl_uid"), owner->UID);
+        QCOMPARE(client, 3);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT cl_lastname FROM clients WHERE cl_id=3")).toString(), owner->LName);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT update_mode FROM clients WHERE cl_id=3")).toInt(), 1);
+        // A client keeps its own stamp; an estate takes the stamp of its first journalled change.
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT last_update FROM clients WHERE cl_id=3")).toLongLong(),
+                 dbMain->Scalar(QStringLiteral("SELECT last_update FROM clients WHERE cl_id=?"), {owner->ID}).toLongLong());
+        const qint32 coworker = world->officeUser->Scalar(QStringLiteral("SELECT co_id FROM coworkers WHERE co_uid=?"),
+                                                          {lawyer.UID}).toInt();
+        QCOMPARE(coworker, 2);
+        const qint32 estate = officeId(QStringLiteral("estates"), QStringLiteral("est_id"), QStringLiteral("est_uid"), e.UID());
+        QVERIFY(estate > 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_ownerid FROM estates WHERE est_id=?"), {estate}).toInt(), client);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_ownerlowyer FROM estates WHERE est_id=?"), {estate}).toInt(), coworker);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_clientname FROM estates WHERE est_id=?"), {estate}).toString(),
+                 QStringLiteral("Ελεύθερος"));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_notes FROM est_notes WHERE est_id=?"), {estate}).toString(),
+                 QStringLiteral("σημείωση"));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT Terms FROM est_terms WHERE est_id=?"), {estate}).toString(),
+                 QStringLiteral("όροι"));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT update_mode FROM estates WHERE est_id=?"), {estate}).toInt(), 1);
+        QVERIFY(world->officeNotices().contains(QStringLiteral("1/1")));
+        QVERIFY(world->officeNotices().contains(QStringLiteral("4/1")));
+        QVERIFY(world->officeNotices().contains(QStringLiteral("2/1")));
+        QCOMPARE(world->journalRows(), 0);
+
+        // Notes cleared and the estate turned to sale: the office loses both, and nothing is added twice.
+        world->later();
+        e.Notes.clear();
+        e.ScopeID = EstateScope::Sale;
+        QVERIFY(e.Save());
+        world->run();
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_notes WHERE est_id=?"), {estate}).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_terms WHERE est_id=?"), {estate}).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates")).toInt(), 1);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 3);
+    }
+
+    void theLaterChangeWins_data()
+    {
+        QTest::addColumn<int>("officeOffset");   // minutes after the journal stamp; 999 = no stamp
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("office older") << -1 << true << true;
+        QTest::newRow("same minute") << 0 << true << false;
+        QTest::newRow("office newer") << 1 << false << false;
+        QTest::newRow("office without stamp") << 999 << true << false;
+    }
+    void theLaterChangeWins()
+    {
+        QFETCH(int, officeOffset);
+        QFETCH(bool, copied);
+        QFETCH(bool, deleted);
+        std::unique_ptr<Client> c(newClient(QStringLiteral("Παλιός")));
+        world->run();
+        auto setOfficeStamp = [&] {
+            world->officeMain->Execute(QStringLiteral("UPDATE clients SET last_update=? WHERE cl_uid=?"),
+                                       {officeOffset == 999 ? QVariant() : QVariant(world->stamp() + officeOffset), c->UID});
+        };
+
+        c->LName = QStringLiteral("Νέος");
+        QVERIFY(c->Save());
+        setOfficeStamp();
+        world->officeMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
+        world->run();
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT cl_lastname FROM clients WHERE cl_uid=?"), {c->UID}).toString(),
+                 copied ? QStringLiteral("Νέος") : QStringLiteral("Παλιός"));
+        QCOMPARE(world->officeNotices(), copied ? QStringList{QStringLiteral("1/2")} : QStringList());
+
+        setOfficeStamp();
+        QVERIFY(c->Delete(false).isEmpty());
+        world->run();
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_uid=?"), {c->UID}).toInt(),
+                 deleted ? 0 : 1);
+        QCOMPARE(world->journalRows(), 0);
+    }
+
+    void aDeletedClientLeavesItsNameInTheHistoryAndTellsThePartners()
+    {
+        std::unique_ptr<Client> c(newClient(QStringLiteral("Ο'Κόνορ"), QStringLiteral("Τζων")));
+        std::unique_ptr<Client> owner(newClient(QStringLiteral("Ιδιοκτήτης")));
+        Estate e;
+        e.Code = QStringLiteral("Κ1");
+        e.OwnerID = owner->ID;
+        QVERIFY(e.Save());
+        world->run();
+        const qint32 officeClient = officeId(QStringLiteral("clients"), QStringLiteral("cl_id"), QStringLiteral("cl_uid"), c->UID);
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_history (hist_uid, est_id, cl_id, cl_name) VALUES ('H', 1, ?, '')"),
+                                   {officeClient});
+        world->officeUser->Execute(QStringLiteral("INSERT INTO sync_workgroups (wg_id, wg_name) VALUES (1, 'Ομάδα')"));
+
+        world->later();
+        QVERIFY(c->Delete(false).isEmpty());
+        // The owner of an office estate stays there, whatever happened here.
+        dbMain->Execute(QStringLiteral("DELETE FROM estates"));
+        LogLanChange(owner->ID, ObjectKind::Client, ChangeAction::Deleted);
+        world->run();
+
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_uid=?"), {c->UID}).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT cl_id || '|' || cl_name FROM est_history")).toString(),
+                 QStringLiteral("0|Ο'Κόνορ Τζων"));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_uid=?"), {owner->UID}).toInt(), 1);
+        auto removed = world->officeUser->OpenRecordset(QStringLiteral("SELECT item_uid, item_id, item_desc, item_type FROM sync_removed"));
+        QCOMPARE(removed->RecordCount(), 1);
+        QCOMPARE(removed->Fields(0).toString(), c->UID);
+        QCOMPARE(removed->Fields(1).toInt(), officeClient);
+        QCOMPARE(removed->Fields(2).toString(), QStringLiteral("Ο'Κόνορ Τζων"));
+        QCOMPARE(removed->Fields(3).toInt(), 1);
+    }
+
+    void aDeletedEstateTakesItsPartsAndPhotosUnlessItWasPublished()
+    {
+        Estate kept;
+        kept.Code = QStringLiteral("Δημοσιευμένο");
+        QVERIFY(kept.Save());
+        Estate gone;
+        gone.Code = QStringLiteral("Φεύγει");
+        gone.Notes = QStringLiteral("σημ");
+        QVERIFY(gone.Save());
+        world->run();
+        const qint32 keptId = officeId(QStringLiteral("estates"), QStringLiteral("est_id"), QStringLiteral("est_uid"), kept.UID());
+        const qint32 goneId = officeId(QStringLiteral("estates"), QStringLiteral("est_id"), QStringLiteral("est_uid"), gone.UID());
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text, adv_lastpost) VALUES (?, 'α', '2024-01-01')"),
+                                   {keptId});
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_webimage, img_postaction) "
+                                                  "VALUES ('I1', ?, 'gone.jpg', 1, 4)"),
+                                   {goneId});
+        world->officeMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (1, 1, ?, 'x')"),
+                                   {goneId});
+        LanWorld::writeFile(world->officePhotos() + QStringLiteral("gone.jpg"), "jpeg");
+
+        world->later();
+        QVERIFY(kept.Delete(kept.ID).isEmpty());
+        QVERIFY(gone.Delete(gone.ID).isEmpty());
+        world->run();
+
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates WHERE est_id=?"), {keptId}).toInt(), 1);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates WHERE est_id=?"), {goneId}).toInt(), 0);
+        for (const QString& table : {QStringLiteral("est_images"), QStringLiteral("est_notes")})
+            QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE est_id=?").arg(table), {goneId}).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM type_values WHERE estate_id=?"), {goneId}).toInt(), 0);
+        QVERIFY(!QFile::exists(world->officePhotos() + QStringLiteral("gone.jpg")));
+        QVERIFY(world->officeNotices().contains(QStringLiteral("2/3")));
+    }
+
+    void deletionsOfHistoryAndImagesFollowTheirOwnRules()
+    {
+        // The estate is gone from the office: its history entry goes, however new it is there.
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_history (hist_uid, est_id, last_update) VALUES ('HH', 99, 9912312359)"));
+        world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code) VALUES ('EE', 'κ')"));
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_webimage, img_postaction, last_update) "
+                                                  "VALUES ('IW', 1, 'w.jpg', 1, 2, 1), ('IL', 1, 'l.jpg', 0, 4, 1)"));
+        for (const char* uid : {"HH", "IW", "IL"})
+            dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                                           "VALUES (1, ?, ?, 1, 3, ?, 1)"),
+                            {QString::fromLatin1(uid), uid[0] == 'H' ? 15 : 17, world->stamp()});
+        // Catalogue items and advertisements are not deleted in the office.
+        world->officeMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name) VALUES ('SS', 'x')"));
+        dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                                       "VALUES (1, 'SS', 10, 1, 3, ?, 2)"),
+                        {world->stamp()});
+        world->run();
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_history")).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
+        QCOMPARE(world->officeUser->Scalar(QStringLiteral("SELECT group_concat(item_id || '/' || item_type) FROM removed_items")).toString(),
+                 QStringLiteral("1/8"));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM scopes WHERE scope_uid='SS'")).toInt(), 1);
+        QCOMPARE(world->journalRows(), 0);
+    }
+
+    void catalogueItemsTypeFieldsAndFieldValues()
+    {
+        // Types, their fields and a disposition made here; the office already has types of its own.
+        world->officeMain->Execute(QStringLiteral("INSERT INTO types (type_uid, type_name) VALUES ('OT1', 'α'), ('OT2', 'β')"));
+        world->officeMain->Execute(QStringLiteral("INSERT INTO type_fields (field_uid, type_id) VALUES ('OF1', 1)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO types (type_uid, type_name, type_parentid, type_postaction) VALUES ('T1', 'Κατοικία', 0, 1)"));
+        const qint32 category = qint32(dbMain->LastInsertId());
+        dbMain->Execute(QStringLiteral("INSERT INTO types (type_uid, type_name, type_parentid, type_postaction) VALUES ('T2', 'Διαμέρισμα', ?, 1)"),
+                        {category});
+        const qint32 type = qint32(dbMain->LastInsertId());
+        dbMain->Execute(QStringLiteral("INSERT INTO type_fields (field_uid, type_id, field_caption, field_postaction) VALUES ('FA', ?, 'Όροφος', 1)"),
+                        {type});
+        const qint32 field = qint32(dbMain->LastInsertId());
+        dbMain->Execute(QStringLiteral("INSERT INTO type_fields (field_uid, type_id, field_caption) VALUES ('FB', ?, 'Μόνο εδώ')"), {type});
+        const qint32 localOnly = qint32(dbMain->LastInsertId());
+        for (qint32 id : {category, type})
+            LogLanChange(id, ObjectKind::Type, ChangeAction::Added);
+        LogLanChange(field, ObjectKind::TypeField, ChangeAction::Added);
+        // A disposition published in the office, and one still waiting to be added there.
+        dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name) VALUES ('S4', 'Αλλαγή'), ('S1', 'Αναμονή')"));
+        world->officeMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction) VALUES ('S4', 'x', 4), ('S1', 'y', 1)"));
+        for (const char* uid : {"S4", "S1"})
+            LogLanChange(dbMain->Scalar(QStringLiteral("SELECT scope_id FROM scopes WHERE scope_uid=?"), {QString::fromLatin1(uid)}).toInt(),
+                         ObjectKind::Scope, ChangeAction::Changed);
+        Estate e;
+        e.Code = QStringLiteral("Τ1");
+        e.typeID = type;
+        QVERIFY(e.Save());
+        dbMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, '3ος'), "
+                                       "(?, ?, ?, 'χάνεται')"),
+                        {field, type, e.ID, localOnly, type, e.ID});
+
+        world->run();
+
+        const qint32 officeCategory = officeId(QStringLiteral("types"), QStringLiteral("type_id"), QStringLiteral("type_uid"), QStringLiteral("T1"));
+        const qint32 officeType = officeId(QStringLiteral("types"), QStringLiteral("type_id"), QStringLiteral("type_uid"), QStringLiteral("T2"));
+        const qint32 officeField = officeId(QStringLiteral("type_fields"), QStringLiteral("field_id"), QStringLiteral("field_uid"), QStringLiteral("FA"));
+        QVERIFY(officeCategory > 0 && officeType > 0 && officeField > 0);
+        QVERIFY(officeType != type);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT type_parentid FROM types WHERE type_id=?"), {officeType}).toInt(), officeCategory);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT type_postaction FROM types WHERE type_id=?"), {officeType}).toInt(), 1);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT type_id FROM type_fields WHERE field_id=?"), {officeField}).toInt(), officeType);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT scope_postaction FROM scopes WHERE scope_uid='S4'")).toInt(), 2);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT scope_postaction FROM scopes WHERE scope_uid='S1'")).toInt(), 1);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT scope_name FROM scopes WHERE scope_uid='S4'")).toString(), QStringLiteral("Αλλαγή"));
+        const qint32 estate = officeId(QStringLiteral("estates"), QStringLiteral("est_id"), QStringLiteral("est_uid"), e.UID());
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_type FROM estates WHERE est_id=?"), {estate}).toInt(), officeType);
+        // Only the field the office knows; by the office's ids.
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT group_concat(field_id || '/' || type_id || '/' || field_value) FROM type_values "
+                                                "WHERE estate_id=?"),
+                                 {estate})
+                     .toString(),
+                 QStringLiteral("%1/%2/3ος").arg(officeField).arg(officeType));
+    }
+
+    void advertisementsAndImagesTakeTheOfficePostState_data()
+    {
+        QTest::addColumn<QVariant>("officeState");   // null: no office row
+        QTest::addColumn<int>("advert");
+        QTest::addColumn<int>("image");
+        QTest::newRow("new") << QVariant() << 1 << 1;
+        QTest::newRow("waiting to be added") << QVariant(1) << 1 << 1;
+        QTest::newRow("published") << QVariant(4) << 2 << 4;
+    }
+    void advertisementsAndImagesTakeTheOfficePostState()
+    {
+        QFETCH(QVariant, officeState);
+        QFETCH(int, advert);
+        QFETCH(int, image);
+        Estate e;
+        e.Code = QStringLiteral("Δ1");
+        QVERIFY(e.Save());
+        world->run();
+        const qint32 estate = officeId(QStringLiteral("estates"), QStringLiteral("est_id"), QStringLiteral("est_uid"), e.UID());
+        dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_title, adv_text, adv_postaction) VALUES (?, 'Τίτλος', 'κείμενο', 0)"),
+                        {e.ID});
+        dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_descr, img_webimage, img_postaction) "
+                                       "VALUES ('IMG', ?, 'p.jpg', 'περιγραφή', 1, 0)"),
+                        {e.ID});
+        LanWorld::writeFile(PhotosFolder + QStringLiteral("p.jpg"), "new photo");
+        if (!officeState.isNull()) {
+            world->officeMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text, adv_postaction, adv_lastpost) VALUES (?, 'x', ?, 'τότε')"),
+                                       {estate, officeState});
+            world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_postaction) VALUES ('IMG', ?, 'p.jpg', ?)"),
+                                       {estate, officeState});
+            LanWorld::writeFile(world->officePhotos() + QStringLiteral("p.jpg"), "old photo");
+        }
+        LogLanChange(e.ID, ObjectKind::EstateAdvert, ChangeAction::Changed);
+        LogLanChange(1, ObjectKind::Image, ChangeAction::Changed);
+        world->run();
+
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT adv_postaction FROM est_advertise WHERE est_id=?"), {estate}).toInt(), advert);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT adv_title FROM est_advertise WHERE est_id=?"), {estate}).toString(), QStringLiteral("Τίτλος"));
+        // When it went to the web site is the office's to know.
+        const QVariant lastPost = world->atOffice(QStringLiteral("SELECT adv_lastpost FROM est_advertise WHERE est_id=?"), {estate});
+        QCOMPARE(lastPost.toString(), officeState.isNull() ? QString() : QStringLiteral("τότε"));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT img_postaction FROM est_images WHERE img_uid='IMG'")).toInt(), image);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_id FROM est_images WHERE img_uid='IMG'")).toInt(), estate);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT img_descr FROM est_images WHERE img_uid='IMG'")).toString(), QStringLiteral("περιγραφή"));
+        QCOMPARE(LanWorld::readFile(world->officePhotos() + QStringLiteral("p.jpg")), QByteArray("new photo"));
+    }
+
+    void imagesAndAdvertisementsOfRecordsTheOfficeLacksStayHere()
+    {
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code) VALUES ('LOCAL', 'μόνο εδώ')"));
+        dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text) VALUES (1, 'α')"));
+        dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'x.jpg')"));
+        LanWorld::writeFile(PhotosFolder + QStringLiteral("x.jpg"), "x");
+        LogLanChange(1, ObjectKind::EstateAdvert, ChangeAction::Added);
+        LogLanChange(1, ObjectKind::Image, ChangeAction::Added);
+        world->run();
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_advertise")).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
+        QVERIFY(!QFile::exists(world->officePhotos() + QStringLiteral("x.jpg")));
+        QCOMPARE(world->journalRows(), 0);
+
+        // A photo missing here: the row goes, the file is reported.
+        Estate e;
+        e.Code = QStringLiteral("Ε");
+        QVERIFY(e.Save());
+        dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('J', ?, 'missing.jpg')"), {e.ID});
+        LogLanChange(2, ObjectKind::Image, ChangeAction::Added);
+        LanReplay r = world->replay();
+        r.Run();
+        QCOMPARE(r.MissingPhotos(), QStringList{QStringLiteral("missing.jpg")});
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_images WHERE img_uid='J'")).toInt(), 1);
+    }
+
+    void aFailingRowRollsBackAloneAndTheReplayCanRunAgain()
+    {
+        std::unique_ptr<Client> first(newClient(QStringLiteral("Πρώτος")));
+        std::unique_ptr<Client> bad(newClient(QStringLiteral("Κακός")));
+        Estate e;
+        e.Code = QStringLiteral("Ε1");
+        e.OwnerID = bad->ID;
+        QVERIFY(e.Save());
+        const int journal = world->journalRows();
+        world->officeMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.cl_lastname='Κακός' "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        try {
+            world->run();
+            QFAIL("the replay went through");
+        } catch (const LanReplayError& error) {
+            QCOMPARE(error.kind(), ObjectKind::Client);
+            QCOMPARE(error.uid(), bad->UID);
+            QVERIFY(!error.reason().isEmpty());
+        }
+        QCOMPARE(world->journalRows(), journal);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 1);
+        QCOMPARE(world->officeNotices(), QStringList{QStringLiteral("1/1")});
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates")).toInt(), 0);
+
+        world->officeMain->Execute(QStringLiteral("DROP TRIGGER refuse"));
+        world->run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_uid=?"), {first->UID}).toInt(), 1);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 2);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT est_ownerid FROM estates")).toInt(),
+                 officeId(QStringLiteral("clients"), QStringLiteral("cl_id"), QStringLiteral("cl_uid"), bad->UID));
+    }
+
+    void progressCountsEveryRow()
+    {
+        std::unique_ptr<Client> a(newClient(QStringLiteral("Α")));
+        std::unique_ptr<Client> b(newClient(QStringLiteral("Β")));
+        dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                                       "VALUES (77, 'GONE', 1, 8, 2, 1, 9)"));
+        QStringList seen;
+        LanReplay r = world->replay();
+        r.SetProgress([&](const QString& text, int value, int maximum) {
+            seen << QStringLiteral("%1 %2 %3").arg(text).arg(value).arg(maximum);
+        });
+        r.Run();
+        QCOMPARE(seen, (QStringList{QStringLiteral("Διαγραφή αντικειμένων... 0 1"), QStringLiteral("Ενημέρωση αντικειμένων... 0 1"),
+                                    QStringLiteral(" -1 3"), QStringLiteral(" 1 -1"), QStringLiteral(" 2 -1"), QStringLiteral(" 3 -1")}));
+    }
+};
+
+QTEST_MAIN(tst_LanReplay)
+#include "tst_lanreplay.moc"

@@ -1,0 +1,285 @@
+#include "LanFixture.h"
+#include "core/AppState.h"
+#include "core/ChangePoller.h"
+#include "core/LanJournal.h"
+#include "core/Startup.h"
+#include "lansync/CopyBack.h"
+#include "lansync/LanSync.h"
+#include "lansync/LanSyncWaitDialog.h"
+#include "lansync/LanSyncWindow.h"
+#include "parties/Client.h"
+#include "support/ScriptedMessages.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_LanSyncWindow : public QObject
+{
+    Q_OBJECT
+
+    std::optional<LanWorld> world;
+    StartupParts savedParts;
+    QStringList reloads;
+
+    static qint32 addLocalClient(const QString& name)
+    {
+        Client c;
+        c.LName = name;
+        return c.Save() ? c.ID : 0;
+    }
+    static int count(Database& db, const QString& table)
+    {
+        return db.Scalar(u"SELECT COUNT(*) FROM %1"_s.arg(table)).toInt();
+    }
+    // Both local files as they are on the disk.
+    int localCount(const QString& table)
+    {
+        auto db = Database::Open(world->local.folder.file(u"Orvalis.MDB"_s));
+        return count(*db, table);
+    }
+    void grab(QWidget* w, const QString& name)
+    {
+        if (qEnvironmentVariableIsSet("LAN_SHOTS"))
+            w->grab().save(u"/tmp/%1.png"_s.arg(name));
+    }
+
+private slots:
+    void init()
+    {
+        world.emplace();
+        savedParts = Startup();
+        reloads.clear();
+        Startup().InitLanguages = [this] { reloads << dbMain->Path(); };
+        Startup().LoadLocations = [this] { reloads << u"locations"_s; };
+        Startup().LoadTypes = [this] { reloads << u"types"_s; };
+        Startup().LoadScopes = [this] { reloads << u"scopes"_s; };
+    }
+    void cleanup()
+    {
+        Startup() = savedParts;
+        world.reset();
+    }
+
+    void theOfficeIsReachableOnlyWithBothFiles()
+    {
+        QVERIFY(CanReachMainDatabase());
+        QFile::remove(world->office(u"User.MDB"_s));
+        QVERIFY(!CanReachMainDatabase());
+    }
+
+    void theWaitNoticeAndTheWindowLookRight()
+    {
+        LanSyncWaitDialog* wait = new LanSyncWaitDialog;
+        wait->StartMessage();
+        QCOMPARE(wait->findChild<QLabel*>(u"Label1"_s)->text(), u"Γίνεται έλεγχος για σύνδεση με την κύρια Γ.Δ."_s);
+        grab(wait, u"lan_wait"_s);
+        wait->StopMessage();
+
+        LanSyncWindow window;
+        QCOMPARE(window.windowTitle(), u"Συγχρονισμός βάσης δεδομένων"_s);
+        QCOMPARE(window.findChild<QLineEdit*>(u"txtRemDB"_s)->text(), LanDBFolder + u"/Orvalis.MDB"_s);
+        window.show();
+        window.findChild<QTimer*>(u"Timer1"_s)->stop();
+        window.SetPartProgress(u"Ενημέρωση αντικειμένων..."_s, 2, 5);
+        window.SetTotalProgress(u"Γίνεται συγρονισμός με την κύρια βάση δεδομένων ..."_s, 1, 3);
+        // An empty text and a negative number leave what they stand for.
+        window.SetPartProgress(QString(), -1, -1);
+        QCOMPARE(window.findChild<QLabel*>(u"lblPart"_s)->text(), u"Ενημέρωση αντικειμένων..."_s);
+        QCOMPARE(window.findChild<QProgressBar*>(u"prgPart"_s)->value(), 2);
+        QCOMPARE(window.findChild<QProgressBar*>(u"prgPart"_s)->maximum(), 5);
+        QVERIFY(window.findChild<QPushButton*>(u"cmdSync"_s)->isVisible());
+        QVERIFY(!window.findChild<QPushButton*>(u"cmdReplicate"_s)->isVisible());
+        grab(&window, u"lan_window"_s);
+        window.close();
+    }
+
+    void startUpReplaysConnectsAndExitCopiesBack()
+    {
+        ScriptedMessages messages;
+        const qint32 id = addLocalClient(u"Ταξιδιώτης"_s);
+        QVERIFY(id > 0);
+        LanWorld::writeFile(world->officePhotos() + u"office.jpg"_s, "office photo");
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'office.jpg')"_s);
+        world->closeOffice();
+        messages.expect(MsgResult::Ok);
+
+        ShowLanSync();
+
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.lastText(), u"Ο συγχρονισμός με την κύρια βάση δεδομένων ολοκληρώθηκε.\nΤο πρόγραμα έχει συνδεθεί με την κύρια Β.Δ."_s);
+        QVERIFY(LanOnline);
+        QVERIFY(!IsLanClient());
+        QCOMPARE(dbMain->Path(), world->office(u"Orvalis.MDB"_s));
+        QCOMPARE(PhotosFolder, LanDBFolder + u"/PHOTOS/"_s);
+        QCOMPARE(count(*dbMain, u"clients"_s), 1);
+        QCOMPARE(reloads, (QStringList{dbMain->Path(), u"locations"_s, u"types"_s, u"scopes"_s}));
+        QCOMPARE(localCount(u"lan_sync"_s), 0);
+
+        // Online work lands in the office only, until the copy back at exit.
+        QVERIFY(addLocalClient(u"Στο γραφείο"_s) > 0);
+        QCOMPARE(localCount(u"clients"_s), 1);
+        DisconnectFromMainDatabase();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(!LanOnline);
+        QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
+        QCOMPARE(PhotosFolder, PhotosFolderOf(DBFolder));
+        QCOMPARE(count(*dbMain, u"clients"_s), 2);
+        QCOMPARE(LanWorld::readFile(PhotosFolder + u"office.jpg"_s), QByteArray("office photo"));
+        // Nothing of the copy is left beside the databases.
+        QCOMPARE(QDir(world->local.folder.path()).entryList({u"*.new"_s}, QDir::Files), QStringList());
+        QVERIFY(IsLanClient());
+    }
+
+    void theOfficeFolderMayNotBeThisComputersOwn_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("database folder") << u"db"_s;
+        QTest::newRow("program folder with a slash") << u"app/"_s;
+    }
+    void theOfficeFolderMayNotBeThisComputersOwn()
+    {
+        QFETCH(QString, folder);
+        ScriptedMessages messages;
+        addLocalClient(u"Μένει"_s);
+        LanDBFolder = folder == u"db"_s ? DBFolder : folder == u"app/"_s ? AppFolder() : QString();
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.lastText(), u"Δεν έχετε ορίσει τον φάκελο δικτύου που βρίσκεται η βάση δεδομένων\n"
+                                      "με την οποία θα γίνει ο συγχρονισμός.\n"
+                                      "Ο συγχρονισμός θα διακοπεί."_s);
+        QVERIFY(!LanOnline);
+        QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
+        QVERIFY(count(*dbMain, u"lan_sync"_s) > 0);
+    }
+
+    void aFailedReplayStaysOnTheLocalDatabases()
+    {
+        ScriptedMessages messages;
+        addLocalClient(u"Κακός"_s);
+        world->officeMain->Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON clients BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        world->closeOffice();
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.lastText().startsWith(u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s));
+        QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
+        QVERIFY(!LanOnline);
+        QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
+        QCOMPARE(count(*dbMain, u"lan_sync"_s), 1);
+        QVERIFY(reloads.isEmpty());
+    }
+
+    void withoutLocalDatabasesTheComputerStillConnects()
+    {
+        ScriptedMessages messages;
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        DBUnavailable = true;
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(LanOnline);
+        QVERIFY(!DBUnavailable);
+        QCOMPARE(dbMain->Path(), world->office(u"Orvalis.MDB"_s));
+    }
+
+    void anUnreadableOfficeFileEndsTheRun()
+    {
+        ScriptedMessages messages;
+        world->closeOffice();
+        LanWorld::writeFile(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.shown().last().title, u"Άνοιγμα απομακρισμένης βάσης δεδομένων"_s);
+        QVERIFY(messages.lastText().contains(u".\nΠεριγrαφή:\n"_s));
+        QVERIFY(messages.lastText().endsWith(u"\n\nΗ διαδικασία συγχρονισμού θα τερματιστεί."_s));
+        QVERIFY(!LanOnline);
+    }
+
+    void exitBeforeTheTimerDoesNothing()
+    {
+        addLocalClient(u"Μένει"_s);
+        world->closeOffice();
+        QTimer::singleShot(0, [] {
+            if (auto* w = qobject_cast<LanSyncWindow*>(QApplication::activeModalWidget()))
+                w->findChild<QPushButton*>(u"cmdCancel"_s)->click();
+        });
+        ShowLanSync();
+        QVERIFY(!LanOnline);
+        QCOMPARE(count(*dbMain, u"lan_sync"_s), 1);
+        world->openOffice();
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients"_s).toInt(), 0);
+    }
+
+    void theCopyBackReplacesBothFilesOrNeither()
+    {
+        addLocalClient(u"Τοπικός"_s);
+        world->officeMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('O', 'Του γραφείου')"_s);
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        LanWorld::writeFile(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
+        CopyBack copy(LanDBFolder, DBFolder);
+        QVERIFY(!copy.CopyMainDatabase());
+        QVERIFY(!copy.Error().isEmpty());
+        QCOMPARE(localCount(u"clients"_s), 1);
+        QCOMPARE(QDir(world->local.folder.path()).entryList({u"*.new"_s}, QDir::Files), QStringList());
+        world->local.folder.openDatabases();
+    }
+
+    void withoutRoomForNewFilesTheRowsAreCopiedTableByTable()
+    {
+        addLocalClient(u"Τοπικός"_s);
+        world->officeMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes, isseller) VALUES ('O', 'Ο \"Γραφείου\"', NULL, 1)"_s);
+        world->officeUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('W', 'Συνεργάτης')"_s);
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'a.jpg'), ('J', 1, 'b.jpg')"_s);
+        LanWorld::writeFile(world->officePhotos() + u"a.jpg"_s, "office a");
+        LanWorld::writeFile(world->officePhotos() + u"b.jpg"_s, "office b");
+        LanWorld::writeFile(PhotosFolder + u"a.jpg"_s, "local a");
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        CopyBack copy(LanDBFolder, DBFolder);
+        copy.CreateNewFile = [](QFile&) { return false; };
+        QStringList parts;
+        copy.SetPartProgress([&](const QString& text, int, int maximum) {
+            if (!text.isEmpty())
+                parts << text + u' ' + QString::number(maximum);
+        });
+        QVERIFY(copy.CopyMainDatabase());
+        world->local.folder.openDatabases();
+        auto rs = dbMain->OpenRecordset(u"SELECT cl_lastname, cl_notes, isseller FROM clients"_s);
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->Fields(0).toString(), u"Ο \"Γραφείου\""_s);
+        QVERIFY(IsNull(rs->Fields(1)));
+        QCOMPARE(rs->Fields(2).toInt(), 1);
+        QCOMPARE(dbUser->Scalar(u"SELECT co_lname FROM coworkers"_s).toString(), u"Συνεργάτης"_s);
+        QVERIFY(parts.contains(u"Αντιγραφή Β.Δ. Orvalis.MDB %1"_s.arg(dbMain->TableNames().size())));
+        // A photo already here stays as it is; a missing one is fetched.
+        QCOMPARE(LanWorld::readFile(PhotosFolder + u"a.jpg"_s), QByteArray("local a"));
+        QCOMPARE(LanWorld::readFile(PhotosFolder + u"b.jpg"_s), QByteArray("office b"));
+    }
+
+    void pollersStopWhileTheDatabasesAreSwapped()
+    {
+        auto* poller = new ChangePoller;
+        QVERIFY(poller->IsPolling());
+        SuspendChangePollers();
+        QVERIFY(!poller->IsPolling());
+        ResumeChangePollers();
+        QVERIFY(poller->IsPolling());
+        delete poller;
+    }
+};
+
+QTEST_MAIN(tst_LanSyncWindow)
+#include "tst_lansyncwindow.moc"
