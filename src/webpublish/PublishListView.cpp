@@ -34,14 +34,15 @@ struct Cell
 };
 
 constexpr Cell shpCode{60, 30, 2415, 315};
-constexpr Cell lblCode{120, 90, 1035, 195};
-constexpr Cell txtCode{1440, 90, 900, 195};
+// The caption and value places of the template; their sizes come from the font.
+constexpr Cell lblCode{120, 90, 0, 0};
+constexpr Cell txtCode{1440, 90, 0, 0};
 constexpr Cell shpAction{60, 390, 2415, 285};
-constexpr Cell lblAction{120, 450, 690, 195};
-constexpr Cell txtAction{1440, 450, 900, 195};
+constexpr Cell lblAction{120, 450, 0, 0};
+constexpr Cell txtAction{1440, 450, 0, 0};
 constexpr Cell shpPost{60, 720, 2415, 315};
-constexpr Cell lblPost{120, 780, 1230, 195};
-constexpr Cell txtPost{1440, 780, 900, 195};
+constexpr Cell lblPost{120, 780, 0, 0};
+constexpr Cell txtPost{1440, 780, 0, 0};
 constexpr Cell picThumb{2520, 30, 1035, 1005};
 
 QString actionWord(int action)
@@ -68,14 +69,22 @@ QString typeName(qint32 id, const QString& lang)
 
 } // namespace
 
+// The template's cells at the control's width and in its font: the code column grows when the
+// font's captions and values do not fit its designed width, and the cells to its right move along.
 struct PublishListView::Cells
 {
-    Cell text, prom, view;
+    Cell code, action, post, thumb, text, prom, view;
+    int valueLeft = 0;
+    int valueWidth = 0;
 };
 
 PublishListView::PublishListView(QWidget* parent) : QWidget(parent), pList(new PublishList(this))
 {
     setObjectName(u"ctlPublishList"_s);
+    // The row template's places hold the captions of a small font (8 points), as designed.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(px(6000), px(kPanelTop + 2 * RowPitch));
     picHead = new QWidget(this);
@@ -129,10 +138,18 @@ void PublishListView::select(int position)
 PublishListView::Cells PublishListView::cells() const
 {
     const int inner = (width() - VScroll->sizeHint().width()) * kTwipsPerPixel;
+    const QFontMetrics metrics(font());
     Cells c;
+    c.valueWidth = metrics.horizontalAdvance(u"XXXXXXXXXX"_s) * kTwipsPerPixel;
+    c.valueLeft = qMax(txtCode.left, lblPost.left + (metrics.horizontalAdvance(u"Τελ. ενημέρωση:"_s) * kTwipsPerPixel) + 60);
+    const int grow = qMax(0, c.valueLeft + c.valueWidth + 60 - (shpCode.left + shpCode.width));
+    c.code = {shpCode.left, shpCode.top, shpCode.width + grow, shpCode.height};
+    c.action = {shpAction.left, shpAction.top, shpAction.width + grow, shpAction.height};
+    c.post = {shpPost.left, shpPost.top, shpPost.width + grow, shpPost.height};
+    c.thumb = {picThumb.left + grow, picThumb.top, picThumb.width, picThumb.height};
     c.prom = {inner - (2295 + 60), 30, 2295, 645};
     c.view = {inner - (2295 + 60), 720, 2295, 315};
-    const int textLeft = ListType == 11 ? picThumb.left : 3600;
+    const int textLeft = (ListType == 11 ? picThumb.left : 3600) + grow;
     c.text = {textLeft, 30, qMax(0, inner - (textLeft + 2295 + 120)), 1005};
     return c;
 }
@@ -432,9 +449,9 @@ void PublishListView::paintHead(QPainter& p)
     const auto heading = [&](int left, const QString& text) {
         p.drawText(QRect(px(left), px(kInset), px(4000), picHead->height()), Qt::AlignLeft | Qt::AlignTop, text);
     };
-    heading(shpCode.left, u"Ενέργεια"_s);
+    heading(c.code.left, u"Ενέργεια"_s);
     if (ListType == 9)
-        heading(picThumb.left, u"Φωτογραφία"_s);
+        heading(c.thumb.left, u"Φωτογραφία"_s);
     heading(c.text.left, u"Κείμενο αγγελίας"_s);
     heading(c.view.left, u"Σημεία εμφάνισης"_s);
 }
@@ -490,23 +507,30 @@ void PublishListView::DrawRow(QPainter& p, int n, bool selected)
                    wrapped);
     };
 
-    cell(shpCode);
-    cellText(lblCode.left, topTw + lblCode.top, lblCode.width, lblCode.height, u"Αρ. Μητρώου:"_s, false, false);
-    cellText(txtCode.left, topTw + txtCode.top, txtCode.width, txtCode.height, item->Code, false, false);
-    p.setPen(QPen(fill, 1));
-    cell(shpAction);
-    if (item->WebAction > 0) {
-        cellText(lblAction.left, topTw + lblAction.top, lblAction.width, lblAction.height, u"Ενέργεια:"_s, false, false);
-        cellText(txtAction.left, topTw + txtAction.top, txtAction.width, txtAction.height, actionWord(item->WebAction), true,
-                 false);
-    }
-    p.setPen(QPen(fill, 1));
-    cell(shpPost);
-    if (!item->PostDate.isEmpty()) {
-        cellText(lblPost.left, topTw + lblPost.top, lblPost.width, lblPost.height, u"Τελ. ενημέρωση:"_s, false, false);
-        cellText(txtPost.left, topTw + txtPost.top, txtPost.width, txtPost.height, item->PostDate, false, false);
-    }
+    // The captions size themselves to their text and every value box is as wide as ten capital X's,
+    // in the control's font.
     const Cells c = cells();
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.height() * kTwipsPerPixel;
+    const auto captionWidth = [&](const QString& caption) { return metrics.horizontalAdvance(caption) * kTwipsPerPixel; };
+    const int valueWidth = c.valueWidth;
+    const int valueLeft = c.valueLeft;
+    cell(c.code);
+    cellText(lblCode.left, topTw + lblCode.top, captionWidth(u"Αρ. Μητρώου:"_s), lineHeight, u"Αρ. Μητρώου:"_s, false, false);
+    cellText(valueLeft, topTw + txtCode.top, valueWidth, lineHeight, item->Code, false, false);
+    p.setPen(QPen(fill, 1));
+    cell(c.action);
+    if (item->WebAction > 0) {
+        cellText(lblAction.left, topTw + lblAction.top, captionWidth(u"Ενέργεια:"_s), lineHeight, u"Ενέργεια:"_s, false, false);
+        cellText(valueLeft, topTw + txtAction.top, valueWidth, lineHeight, actionWord(item->WebAction), true, false);
+    }
+    p.setPen(QPen(fill, 1));
+    cell(c.post);
+    if (!item->PostDate.isEmpty()) {
+        cellText(lblPost.left, topTw + lblPost.top, captionWidth(u"Τελ. ενημέρωση:"_s), lineHeight, u"Τελ. ενημέρωση:"_s, false,
+                 false);
+        cellText(valueLeft, topTw + txtPost.top, valueWidth, lineHeight, item->PostDate, false, false);
+    }
     p.setPen(QPen(fill, 1));
     cell(c.text);
     const QString text = item->Text(Language);
@@ -519,11 +543,11 @@ void PublishListView::DrawRow(QPainter& p, int n, bool selected)
     }
     if (ListType == 9) {
         p.setPen(QPen(fill, 1));
-        cell(picThumb);
+        cell(c.thumb);
         if (!item->BasicImage.isEmpty()) {
             const QImage& thumb = item->image();
             if (!thumb.isNull())
-                p.drawImage(QRect(px(2550), top + px(30), px(1035), px(1005)), thumb);
+                p.drawImage(QRect(px(c.thumb.left + 30), top + px(30), px(1035), px(1005)), thumb);
         }
     }
     p.setPen(QPen(fill, 1));

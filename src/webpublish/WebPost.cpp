@@ -25,18 +25,6 @@ const char* codePageOfClass(int fontClass)
     }
 }
 
-// The Greek page leaves some bytes undefined; the converter must not pass text through them.
-bool undefinedIn1253(uchar b)
-{
-    switch (b) {
-    case 0x81: case 0x88: case 0x8A: case 0x8C: case 0x8D: case 0x8E: case 0x8F: case 0x90:
-    case 0x98: case 0x9A: case 0x9C: case 0x9D: case 0x9E: case 0x9F: case 0xAA: case 0xD2: case 0xFF:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void encodeRun(QStringView text, int fontClass, QByteArray& out, QString* unheld)
 {
     const char* page = codePageOfClass(fontClass);
@@ -48,10 +36,17 @@ void encodeRun(QStringView text, int fontClass, QByteArray& out, QString* unheld
         }
         const qsizetype width = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QStringView one = text.sliced(i, width);
-        QStringEncoder encoder(page, QStringEncoder::Flag::Stateless);
-        const QByteArray bytes = encoder.encode(one);
-        const bool held = !encoder.hasError() && bytes.size() == 1 && uchar(bytes.at(0)) >= 0x80
-            && !(fontClass == 0 && undefinedIn1253(uchar(bytes.at(0))));
+        QByteArray bytes;
+        bool held = false;
+        if (fontClass == 0) {
+            const std::optional<QByteArray> greek = ToCodePage1253(one.toString());
+            held = greek.has_value();
+            bytes = greek.value_or(QByteArray());
+        } else {
+            QStringEncoder encoder(page, QStringEncoder::Flag::Stateless);
+            bytes = encoder.encode(one);
+            held = !encoder.hasError() && bytes.size() == 1 && uchar(bytes.at(0)) >= 0x80;
+        }
         if (held) {
             out += bytes;
         } else {
@@ -135,6 +130,9 @@ QUrl WebPost::PostUrl(const QString& server, const QString& path, qint32 port)
 
 void WebPost::Initialize(bool PostToFile, bool PostToServer)
 {
+    // Each call sets the proxy anew: one switched off in the options since goes.
+    if (!m_inet.IsBusy())
+        m_inet = HttpTransfer();
     if (UseProxy != 0 && !Proxy.isEmpty())
         m_inet.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, quint16(ProxyPort)));
     DEBUG_PostToFile = PostToFile;

@@ -89,7 +89,8 @@ WebPostWindow::WebPostWindow(QWidget* parent) : QDialog(parent)
     setObjectName(u"frmWEB_Post"_s);
     setWindowTitle(u"Δημοσίευση αγγελιών στο web"_s);
     setWindowIcon(AppIcon(u"publish"_s));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(twips(8115), twips(5160) - 24);
 
     auto named = [](auto* w, const QString& name) {
@@ -236,6 +237,10 @@ void WebPostWindow::reportUnencodable()
 
 void WebPostWindow::DoPost()
 {
+    // A window runs once: a second activation or call finds it running or ended.
+    if (m_running || m_end != End::None)
+        return;
+    m_running = true;
     m_cancel = false;
     m_end = End::None;
     cmdClose->setEnabled(false);
@@ -508,6 +513,7 @@ bool WebPostWindow::PostRequests()
 
 void WebPostWindow::endState(const QString& main, const QString& action, const QString& report, bool failed)
 {
+    m_running = false;
     lblMainAction->setText(main);
     lblAction->setText(action);
     pBarMain->setValue(pBarMain->maximum());

@@ -75,6 +75,7 @@ private:
     int m_frame = 0;
     bool m_started = false;
     bool m_cancel = false;
+    bool m_running = false;
     End m_end = End::None;
     QStringList m_report;
 };

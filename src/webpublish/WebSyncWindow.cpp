@@ -92,7 +92,9 @@ WebSyncWindow::WebSyncWindow(QWidget* parent) : QDialog(parent)
     txtDesc->setObjectName(u"txtDesc"_s);
     txtDesc->setReadOnly(true);
     txtDesc->setFrameShape(QFrame::NoFrame);
-    txtDesc->setBackgroundRole(QPalette::Button);
+    QPalette face = txtDesc->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    txtDesc->setPalette(face);
     txtDesc->setFixedHeight(twips(900));
     auto* descLayout = new QVBoxLayout(descFrame);
     descLayout->addWidget(txtDesc);

@@ -180,6 +180,22 @@ private slots:
         QVERIFY(!text.contains("userpass"));
     }
 
+    void terminateCancelsAStalledPost()
+    {
+        WebFixture f;
+        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Stall);
+        WebPost post;
+        bool busy = false;
+        QTimer::singleShot(100, &post, [&] {
+            busy = post.IsBusy();
+            post.Terminate();
+        });
+        QVERIFY(post.SendRequest(u"x"_s) != 0);
+        QVERIFY(busy);
+        QVERIFY(!post.IsBusy());
+        QVERIFY(post.PostInfo.startsWith(u"Σφάλμα Σύνδεσης\nΑριθμός Σφάλματος: "_s));
+    }
+
     void terminateWithoutInitialize()
     {
         WebPost post;

@@ -1,5 +1,7 @@
 #include "WebFixture.h"
+#include "webpublish/InstallWebPublish.h"
 #include "webpublish/PublishListView.h"
+#include "webpublish/WebLinks.h"
 #include "webpublish/WebPublishWindow.h"
 
 #include <QAction>
@@ -223,6 +225,17 @@ private slots:
         QCOMPARE(w->pList(0)->SelectedItem()->WebAction, 2);
         QVERIFY(w->close());
         QVERIFY(!WebPublishWindow::IsOpen());
+    }
+
+    void hooksNeedThePublishRight()
+    {
+        WebFixture f;
+        InstallWebPublish();
+        CurrentUser.CanPublish = false;
+        QVERIFY(!WebHooks().PublishItem(QString(), 9));
+        QVERIFY(!WebPublishWindow::IsOpen());
+        QVERIFY(!WebHooks().PostRequest(f.addRequest(u"R"_s, 1), false));
+        QVERIFY(f.site.requests().isEmpty());
     }
 };
 
