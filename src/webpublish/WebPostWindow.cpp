@@ -1,4 +1,5 @@
 #include "webpublish/WebPostWindow.h"
+#include "widgets/ReportEntry.h"
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -70,11 +71,6 @@ QPixmap exclamation()
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
-}
-
-QString withBreaks(const QString& text)
-{
-    return escaped(text).replace(u'\n', u"<br>"_s);
 }
 
 void yield()
@@ -549,13 +545,7 @@ void WebPostWindow::ShowFailed()
 
 void WebPostWindow::AddReportEntry(const QString& title, const QString& message, const QString& errorText)
 {
-    // The message is the program's own HTML with escaped values; the server's text is escaped here.
-    QString entry = u"<table width = '100%'><tr><td width='1%' valign='top'>&#149;</td><td width='99%'>"
-                    "<font size='3' color='#FF0000'><b>"_s
-        + title + u"</b></font></td></tr><tr><td width='1%'>&nbsp;</td><td width='99%'><font size='2'>"_s + message;
-    if (!errorText.isEmpty())
-        entry += u"<hr noshade size='1'>Περιγραφή σφάλματος:<br>"_s + withBreaks(errorText);
-    entry += u"</font></td></tr></table><br><br>"_s;
-    m_report << entry;
+    // The message is the program's own HTML with escaped values; the server's text is escaped there.
+    m_report << ReportEntryHtml(title, message, errorText) + u"<br><br>"_s;
     dErr->setHtml(m_report.join(QString()));
 }
