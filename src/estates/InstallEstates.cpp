@@ -1,10 +1,18 @@
 #include "estates/InstallEstates.h"
 #include "estates/Estate.h"
+#include "estates/EstateEditor.h"
 #include "estates/EstateList.h"
+#include "core/EditorOpeners.h"
 #include "parties/PartyLinks.h"
+
+#include <QApplication>
 
 void InstallEstates()
 {
+    Openers().EditEstate = [](qint32& ID, qint32& OwnerID) {
+        EstateEditor editor(QApplication::activeWindow());
+        editor.Edit(ID, OwnerID);
+    };
     Hooks().deleteEstate = [](qint32 id) {
         Estate estate;
         return estate.Delete(id);
