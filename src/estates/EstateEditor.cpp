@@ -75,7 +75,6 @@ EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, p
     setFont(tahoma);
     setWindowTitle(u"Διόρθωση στοιχείων ακινήτου"_s);
     setMinimumSize(twips(9700), twips(8300));
-    resize(twips(9825), twips(8130));
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(6, 4, 6, 0);
@@ -144,6 +143,8 @@ EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, p
                            "που δημοσιεύονται στο Web."_s);
     cBar->hide();
     Pages->setCurrentWidget(m_pages.value(u"data"_s));
+    // Wider type fields and Linux fonts than the design had: the window grows to what its pages need.
+    resize(QSize(twips(9825), twips(8130)).expandedTo(sizeHint()));
     // Enter moves on, except where it makes a new line: the notes and the advertisement's text.
     EnterMovesFocus(this, {u"txtNotes"_s, u"txtEdit"_s});
 }

@@ -85,13 +85,23 @@ QDateEdit* DatePicker(const char* name)
     return date;
 }
 
-// A page of the tab strip: borderless, outside the tab order, tagged with its tab's key.
-QWidget* Page(const char* key)
+// A page of the tab strip: borderless, outside the tab order, tagged with its tab's key; the first
+// of its controls takes the room left by the others.
+QWidget* Page(const char* key, std::initializer_list<QWidget*> controls = {}, const QMargins& margins = {})
 {
     auto* page = new QWidget;
     page->setObjectName(u"picTab"_s);
     page->setProperty("key", QString::fromLatin1(key));
     page->setFocusPolicy(Qt::NoFocus);
+    if (controls.size() > 0) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(margins);
+        int stretch = 1;
+        for (QWidget* control : controls) {
+            layout->addWidget(control, stretch);
+            stretch = 0;
+        }
+    }
     return page;
 }
 
@@ -198,6 +208,8 @@ QWidget* EstateEditor::DataPage()
 
     Fields = new EstateFields(page);
     Fields->setObjectName(u"Fields"_s);
+    // A text field's box with its caption.
+    Fields->setMinimumWidth(twips(5000));
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     left->addStretch(1);
@@ -286,60 +298,44 @@ QWidget* EstateEditor::OtherPage()
 
 QWidget* EstateEditor::NotesPage()
 {
-    QWidget* page = Page("notes");
-    txtNotes = new QPlainTextEdit(page);
+    txtNotes = new QPlainTextEdit;
     txtNotes->setObjectName(u"txtNotes"_s);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, twips(30), 0, 0);
-    layout->addWidget(txtNotes);
-    return page;
+    return Page("notes", {txtNotes}, QMargins(0, twips(30), 0, 0));
 }
 
 QWidget* EstateEditor::AdvertPage()
 {
-    QWidget* page = Page("advert");
-    Notice = new EstateAdvertise(page);
+    Notice = new EstateAdvertise;
     Notice->setObjectName(u"Notice"_s);
-    lblAdvWarning = new QLabel(page);
+    lblAdvWarning = new QLabel;
     lblAdvWarning->setObjectName(u"lblAdvWarning"_s);
     lblAdvWarning->setWordWrap(true);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(Notice, 1);
-    layout->addWidget(lblAdvWarning);
-    return page;
+    return Page("advert", {Notice, lblAdvWarning}, QMargins(4, 4, 4, 4));
 }
 
 QWidget* EstateEditor::ImagesPage()
 {
-    QWidget* page = Page("images");
-    Photos = new ImageStrip(page);
+    Photos = new ImageStrip;
     Photos->setObjectName(u"Photos"_s);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Photos);
-    return page;
+    return Page("images", {Photos});
 }
 
 QWidget* EstateEditor::HistoryPage()
 {
-    QWidget* page = Page("history");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* list;
     if (EstateHooks().historyPage) {
-        hList = EstateHooks().historyPage(page);
-        hList->setObjectName(u"hstList"_s);
-        layout->addWidget(hList);
+        hList = EstateHooks().historyPage(nullptr);
+        list = hList;
     } else {
         // The viewings belong to the diary; until it is there the page stands empty.
-        hstList = new QTreeView(page);
-        hstList->setObjectName(u"hstList"_s);
+        hstList = new QTreeView;
         hstList->setRootIsDecorated(false);
         hstList->setToolTip(PendingReason(u"history"_s));
-        layout->addWidget(hstList);
+        list = hstList;
     }
-    return page;
+    list->setObjectName(u"hstList"_s);
+    return Page("history", {list});
 }
 
 void EstateEditor::BuildToolbar()
