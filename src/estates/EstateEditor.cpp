@@ -6,6 +6,7 @@
 #include "catalogues/EstateLocations.h"
 #include "catalogues/EstateScopes.h"
 #include "core/DialogInput.h"
+#include "core/Icons.h"
 #include "core/User.h"
 #include "images/ImageList.h"
 #include "images/ImageStrip.h"
@@ -29,6 +30,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,9 +122,17 @@ EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, p
     auto* sBar = new QStatusBar(this);
     sBar->setObjectName(u"sBar"_s);
     sBar->setSizeGripEnabled(false);
-    pnlPostDate = new QLabel(sBar);
+    pnlPostDate = new QWidget(sBar);
     pnlPostDate->setObjectName(u"pnlPostDate"_s);
     pnlPostDate->setToolTip(u"Ημερομηνία δημοσίευσης στο Web"_s);
+    auto* panel = new QHBoxLayout(pnlPostDate);
+    panel->setContentsMargins(2, 0, 2, 0);
+    auto* webPicture = new QLabel(pnlPostDate);
+    webPicture->setPixmap(AppIcon(u"web"_s).pixmap(16, 16));
+    lblPostDate = new QLabel(pnlPostDate);
+    lblPostDate->setObjectName(u"lblPostDate"_s);
+    panel->addWidget(webPicture);
+    panel->addWidget(lblPostDate);
     sBar->addWidget(pnlPostDate);
     top->addWidget(sBar);
     if (!EstateHooks().printEstate) {
@@ -225,7 +235,7 @@ bool EstateEditor::LoadEstate(qint32 estID, qint32 OwnerID)
     AddFieldButtons();
     InitLists();
     const QString posted = eItem->Adv().LastPost;
-    pnlPostDate->setText(posted);
+    lblPostDate->setText(posted);
     pnlPostDate->setVisible(!posted.isEmpty());
     hourglass.reset();
     IsLoading = false;

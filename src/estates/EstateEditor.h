@@ -111,7 +111,8 @@ private:
     EstateLocations* cmbLoc;
     NumericBox *nmSM, *nmPrice0, *nmPrice1, *nmFinalPrice0, *nmFinalPrice1, *nmGuaranty, *nmStamp, *nmIncrease, *nmIncRate;
     QDateEdit *dtInDate, *dtDone;
-    QLabel *lblDone, *lblIncrease, *lblAdvWarning, *pnlPostDate;
+    QLabel *lblDone, *lblIncrease, *lblAdvWarning, *lblPostDate;
+    QWidget* pnlPostDate;
     QComboBox *cmbIsDone, *cmbIncType;
     QGroupBox* frTerms;
     QPlainTextEdit *txtNotes, *txtTerms;

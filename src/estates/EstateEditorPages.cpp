@@ -116,13 +116,13 @@ QHBoxLayout* Pair(std::initializer_list<QWidget*> widgets)
     return row;
 }
 
-} // namespace
-
 // The drachma text of an amount: whole drachmas, grouped as the user reads them.
-static QString DrachmaText(double drachmas)
+QString DrachmaText(double drachmas)
 {
     return QLocale().toString(qint64(std::nearbyint(drachmas)));
 }
+
+} // namespace
 
 QWidget* EstateEditor::DataPage()
 {

@@ -195,6 +195,7 @@ private slots:
         QVERIFY(!tool(editor, "hist_add")->isEnabled());
         QVERIFY(tool(editor, "hist_add")->toolTip().contains(PendingReason(u"history"_s)));
         QVERIFY(!child<QPushButton>(&editor, "cmdPrint")->isEnabled());
+        QVERIFY(child<QWidget>(&editor, "pnlPostDate")->isHidden());
     }
 
     void pagesShowTheirOwnToolbar()
@@ -322,9 +323,12 @@ private slots:
         QVERIFY(QFile::exists(PhotosFolder + stored));
         QCOMPARE(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {owner}).toInt(), 1);
 
+        dbMain->Execute(u"UPDATE est_advertise SET adv_lastpost='2024-03-02' WHERE est_id=?"_s, {id});
         EstateEditor again;
         QVERIFY(again.Open(id, 0));
         QCOMPARE(again.windowTitle(), u"Επεξεργασία στοιχείων ακινήτου"_s);
+        QVERIFY(!child<QWidget>(&again, "pnlPostDate")->isHidden());
+        QCOMPARE(child<QLabel>(&again, "lblPostDate")->text(), u"02/03/2024"_s);
         QCOMPARE(child<QLineEdit>(&again, "txtCode")->text(), Estate::AutoCode(id));
         QVERIFY(!child<QCheckBox>(&again, "chkAutoCode")->isChecked());
         QCOMPARE(child<ClientBox>(&again, "txtClient")->Text(), u"Αγοραστής χωρίς καρτέλα"_s);
