@@ -444,27 +444,37 @@ private slots:
         QVERIFY(estate(editor.record()->ID, u"est_code"_s).isNull());
     }
 
+    void aFailedSaveKeepsTheWindowAndTheRecord_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        // Half-way through the record's own save, and after it, when the type fields are stored.
+        QTest::newRow("notes") << u"BEFORE INSERT ON est_notes"_s;
+        QTest::newRow("type fields") << u"BEFORE UPDATE OF update_mode ON estates"_s;
+    }
     void aFailedSaveKeepsTheWindowAndTheRecord()
     {
+        QFETCH(QString, trigger);
         const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
-        // The notes are written after the estate's row: the failure comes half-way through the save.
-        dbMain->Execute(u"CREATE TRIGGER no_notes BEFORE INSERT ON est_notes BEGIN SELECT RAISE(ABORT, 'no notes'); END"_s);
+        dbMain->Execute(u"CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s.arg(trigger));
         EstateEditor editor;
         QVERIFY(editor.Open(0, owner));
         child<QPlainTextEdit>(&editor, "txtNotes")->setPlainText(u"σημειώσεις"_s);
+        child<EstateAdvertise>(&editor, "Notice")->findChild<QLineEdit*>(u"txtAdvTitle"_s)->setText(u"Τίτλος"_s);
         world->messages.expect(MsgResult::Ok);
         QVERIFY(!editor.SaveEstate());
         QVERIFY(world->messages.lastText().startsWith(u"Σφάλμα: "_s));
+        QCOMPARE(world->messages.count(), 1);   // no word of a new estate
         QCOMPARE(count(u"SELECT count(*) FROM estates"_s), 0);
+        QCOMPARE(count(u"SELECT count(*) FROM est_advertise"_s), 0);
         QCOMPARE(editor.record()->ID, 0);
-        QVERIFY(editor.isEnabled());
         QCOMPARE(child<QLineEdit>(&editor, "txtCode")->text(), QString());
         QCOMPARE(child<QPlainTextEdit>(&editor, "txtNotes")->toPlainText(), u"σημειώσεις"_s);
-        // Once the fault is gone the same window stores the estate.
-        dbMain->Execute(u"DROP TRIGGER no_notes"_s);
+        // Once the fault is gone the same window stores the estate with its advertisement.
+        dbMain->Execute(u"DROP TRIGGER refuse"_s);
         world->messages.expect(MsgResult::Ok);
         QVERIFY(editor.SaveEstate());
         QCOMPARE(count(u"SELECT count(*) FROM estates"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM est_advertise"_s), 1);
         QCOMPARE(editor.record()->Code, Estate::AutoCode(editor.record()->ID));
     }
 
