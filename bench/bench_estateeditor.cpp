@@ -1,6 +1,6 @@
-// Opening the estate editor on an estate with 30 large photos: the image manager reads each picture
-// at thumbnail size, so the photos' size weighs little. A full decode of every photo is timed for
-// comparison.
+// Opening the estate editor on an estate with 30 large photos: the window opens without reading them,
+// and the image manager reads each picture at thumbnail size when its page is first shown. A full
+// decode of every photo is timed for comparison.
 
 #include "core/Databases.h"
 #include "core/Settings.h"
@@ -68,6 +68,19 @@ int main(int argc, char** argv)
     }
     std::printf("estate with %d photos of 4000x3000, %.1f MB each\n", photos, double(bytes) / 1e6);
 
+    qint32 bare = 0;
+    {
+        Estate estate;
+        estate.Code = QStringLiteral("B-0");
+        estate.ScopeID = 1;
+        estate.Save();
+        bare = estate.ID;
+    }
+    const double withoutPhotos = Millis([bare] {
+        EstateEditor editor;
+        editor.Open(bare, 0);
+        editor.close();
+    }, 5);
     auto open = [id] {
         EstateEditor editor;
         editor.Open(id, 0);
@@ -75,14 +88,22 @@ int main(int argc, char** argv)
     };
     const double firstOpen = Millis(open);
     const double laterOpen = Millis(open, 5);
+    const double photosPage = Millis([id] {
+        EstateEditor editor;
+        editor.Open(id, 0);
+        editor.ShowPage(QStringLiteral("images"));
+        editor.close();
+    }, 3);
     const double decode = Millis([id] {
         Estate estate;
         estate.Load(id);
         for (int i = 1; i <= estate.Images().ListCount(); ++i)
             QImage(estate.Images().List(i).FilePath()).isNull();
     });
+    Report("estate editor, no photos", withoutPhotos, 1000);
     Report("estate editor, first open", firstOpen, 1000);
     Report("estate editor, later opens", laterOpen, 1000);
-    std::printf("the 30 photos decoded whole once: %.2f ms; open / decode = %.2f\n", decode, laterOpen / decode);
+    Report("open and show the 30 photos", photosPage, 1000);
+    std::printf("the 30 photos decoded whole once: %.2f ms; photos page / decode = %.2f\n", decode, photosPage / decode);
     return 0;
 }

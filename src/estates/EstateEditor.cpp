@@ -376,8 +376,18 @@ void EstateEditor::InitLists()
         hstList->setEnabled(false);
     }
     UpdateHistoryButtons();
-    Photos->Initialize(&eItem->Images());
+    // Thumbnails of thirty large photos take most of a second: the image manager is bound when its
+    // page is first shown, not while the window opens.
+    m_photosBound = false;
+    if (CurrentPage() == u"images"_s)
+        BindPhotos();
     UpdateImageButtons();
+}
+
+void EstateEditor::BindPhotos()
+{
+    m_photosBound = true;
+    Photos->Initialize(&eItem->Images());
 }
 
 void EstateEditor::PrintEstate()

@@ -75,6 +75,7 @@ private:
     void CopyControlsToEstate();
     bool StoreEstate();
     void InitLists();
+    void BindPhotos();
     void Terminate();
 
     // What the pages do while the window is open.
@@ -94,6 +95,7 @@ private:
 
     std::unique_ptr<Estate> eItem;
     bool IsLoading = false;
+    bool m_photosBound = false;
 
     QTabBar* TabStrip;
     QStackedWidget* Pages;

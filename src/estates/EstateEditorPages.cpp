@@ -505,6 +505,8 @@ void EstateEditor::TabSwitch()
     const QString key = CurrentPage();
     if (QWidget* page = m_pages.value(key))
         Pages->setCurrentWidget(page);
+    if (key == u"images"_s && !m_photosBound && eItem)
+        BindPhotos();
     const bool toolbar = key == u"advert"_s || key == u"images"_s || key == u"history"_s;
     cBar->setVisible(toolbar);
     if (toolbar)

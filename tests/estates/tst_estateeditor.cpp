@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -350,6 +351,14 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>(&again, "txtTerms")->toPlainText(), u"Χωρίς κατοικίδια"_s);
         QCOMPARE(again.record()->Adv().Title(u"GR"_s), u"Διαμέρισμα στο κέντρο"_s);
         QCOMPARE(again.record()->Images().ListCount(), 1);
+        // The pictures are read when their page is first shown; this one is on the web tab.
+        auto* thumbnails = child<QWidget>(&again, "Photos")->findChild<QListWidget*>();
+        child<QWidget>(&again, "Photos")->findChild<QTabBar*>()->setCurrentIndex(1);
+        QCOMPARE(thumbnails->count(), 0);
+        again.ShowPage(u"images"_s);
+        QCOMPARE(thumbnails->count(), 1);
+        QVERIFY(tool(again, "img_view")->isEnabled());
+        QVERIFY(tool(again, "img_basic")->isEnabled());
         // Unchanged, a save writes nothing new and asks nothing.
         const qint64 stamp = estate(id, u"last_update"_s).toLongLong();
         world->rec.clearLogs();
