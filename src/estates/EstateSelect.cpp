@@ -51,7 +51,7 @@ EstateSelect::EstateSelect(QWidget* parent) : QDialog(parent)
     List->setRootIsDecorated(false);
     List->setAllColumnsShowFocus(true);
     List->setHeaderLabels({u"Αρ. Μητρώου"_s, u"Είδος"_s, u"Διάθεση"_s, u"Διεύθυνση"_s});
-    const int widths[] = {1200, 2200, 1300};
+    const int widths[] = {1500, 2200, 1300};
     for (int c = 0; c < 3; ++c)
         List->header()->resizeSection(c, twips(widths[c]));
     List->installEventFilter(this);
