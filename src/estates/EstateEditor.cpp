@@ -1,6 +1,7 @@
 #include "estates/EstateEditor.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditorHooks.h"
+#include "estates/EstateSheet.h"
 #include "adverts/Advert.h"
 #include "adverts/EstateAdvertise.h"
 #include "catalogues/EstateLocations.h"
@@ -135,9 +136,9 @@ EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, p
     panel->addWidget(lblPostDate);
     sBar->addWidget(pnlPostDate);
     top->addWidget(sBar);
-    if (!EstateHooks().printEstate) {
+    if (!Hooks().printDocument) {
         cmdPrint->setEnabled(false);
-        cmdPrint->setToolTip(cmdPrint->toolTip() + u" — "_s + PendingReason(u"Εκτύπωση καρτέλας ακινήτου"_s));
+        cmdPrint->setToolTip(cmdPrint->toolTip() + u" — "_s + PendingReason(u"print preview"_s));
     }
 
     ConnectPages();
@@ -392,8 +393,8 @@ void EstateEditor::BindPhotos()
 
 void EstateEditor::PrintEstate()
 {
-    if (EstateHooks().printEstate)
-        EstateHooks().printEstate(eItem ? eItem->ID : 0, u"ΚΑΤΑΛΟΓΟΣ ΑΚΙΝΗΤΩΝ"_s, QString());
+    // The sheet is read from the stored rows: what is not saved yet is not on it.
+    ::PrintEstate(eItem->ID);
 }
 
 void EstateEditor::Terminate()

@@ -47,7 +47,7 @@ public:
     bool Open(qint32 estID, qint32 OwnerID);
     // The save button: false when refused, asked off or failed (the failure shown).
     bool SaveEstate();
-    // The printed sheet of the stored estate.
+    // The printed sheet of the stored estate (the title and head the design passes are not printed).
     void PrintEstate();
 
     Estate* record() const { return eItem.get(); }

@@ -1,7 +1,6 @@
 #pragma once
-// What the estate editor and the estate list window call of the diary and of the estate's printed
-// sheet. Each owner registers its part at start-up; an empty entry means the part is not there:
-// its command is disabled and says why.
+// What the estate editor calls of the diary. The diary registers its part at start-up; an empty
+// entry means it is not there: its commands are disabled and say why.
 
 #include <QWidget>
 #include <functional>
@@ -35,7 +34,5 @@ struct EstateEditorHooks
     std::function<EstateHistoryPage*(QWidget* parent)> historyPage;
     // The window of one estate's history.
     std::function<void(qint32 estID)> showEstateHistory;
-    // The printed sheet of one stored estate, with its title and head text.
-    std::function<void(qint32 estID, const QString& title, const QString& head)> printEstate;
 };
 EstateEditorHooks& EstateHooks();

@@ -711,6 +711,22 @@ private slots:
         QCOMPARE(page->calls, (QStringList{u"add %1"_s.arg(id), u"edit 7"_s, u"delete 7"_s}));
     }
 
+    void printButtonPrintsTheStoredSheet()
+    {
+        QString printed;
+        Hooks().printDocument = [&printed](const QString& data, const QString& title, int, bool) { printed = title + data; };
+        const qint32 id = storedEstate();
+        EstateEditor editor;
+        QVERIFY(editor.Open(id, 0));
+        QVERIFY(child<QPushButton>(&editor, "cmdPrint")->isEnabled());
+        child<QLineEdit>(&editor, "txtAddress")->setText(u"Οδός που δεν αποθηκεύτηκε"_s);
+        world->messages.expect(MsgResult::No);
+        QTest::mouseClick(child<QPushButton>(&editor, "cmdPrint"), Qt::LeftButton);
+        QVERIFY(printed.startsWith(u"ΣΤΟΙΧΕΙΑ ΑΚΙΝΗΤΟΥ"_s));
+        QVERIFY(printed.contains(u"Α-1"_s));
+        QVERIFY(!printed.contains(u"Οδός που δεν αποθηκεύτηκε"_s));
+    }
+
     void openerIsRegistered()
     {
         const EditorOpeners saved = Openers();
