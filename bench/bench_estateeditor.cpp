@@ -28,32 +28,37 @@ int main(int argc, char** argv)
     ScopeList().LoadScopes();
     PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
     QDir().mkpath(PhotosFolder);
-    // The program has shown windows before an editor opens: Qt's one-time costs are not the editor's.
-    {
+    const auto newEstate = [](const QString& code) {
+        Estate estate;
+        estate.Code = code;
+        estate.ScopeID = 1;
+        estate.Save();
+        return estate.ID;
+    };
+    const auto open = [](qint32 id, bool photosPage) {
         EstateEditor editor;
-        editor.Open(0, 0);
+        editor.Open(id, 0);
+        if (photosPage)
+            editor.ShowPage(QStringLiteral("images"));
         editor.close();
-    }
+    };
+    // The program has shown windows before an editor opens: Qt's one-time costs are not the editor's.
+    open(0, true);
 
     // 30 photos of 4000 x 3000 pixels, with enough detail that JPEG keeps them large.
     const int photos = 30;
-    qint64 bytes = 0;
-    qint32 id = 0;
+    const qint32 id = newEstate(QStringLiteral("B-30"));
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    QPainter p(&picture);
+    for (int y = 0; y < 3000; y += 25)
+        for (int x = 0; x < 4000; x += 25)
+            p.fillRect(x, y, 25, 25, QColor::fromHsv((x * 7 + y * 3) % 360, 120 + (x + y) % 135, 160 + (x * y) % 95));
+    p.end();
+    const QString source = folder.file(QStringLiteral("photo.jpg"));
+    picture.save(source, "JPEG", 90);
     {
         Estate estate;
-        estate.Code = QStringLiteral("B-30");
-        estate.ScopeID = 1;
-        estate.Save();
-        id = estate.ID;
-        QImage picture(4000, 3000, QImage::Format_RGB32);
-        QPainter p(&picture);
-        for (int y = 0; y < 3000; y += 25)
-            for (int x = 0; x < 4000; x += 25)
-                p.fillRect(x, y, 25, 25, QColor::fromHsv((x * 7 + y * 3) % 360, 120 + (x + y) % 135, 160 + (x * y) % 95));
-        p.end();
-        const QString source = folder.file(QStringLiteral("photo.jpg"));
-        picture.save(source, "JPEG", 90);
-        bytes = QFileInfo(source).size();
+        estate.Load(id);
         for (int i = 0; i < photos; ++i) {
             auto image = std::make_unique<Image>();
             image->ImgName = QStringLiteral("photo.jpg");
@@ -66,34 +71,13 @@ int main(int argc, char** argv)
         estate.Images().CopyNewFiles();
         estate.Save();
     }
-    std::printf("estate with %d photos of 4000x3000, %.1f MB each\n", photos, double(bytes) / 1e6);
+    std::printf("estate with %d photos of 4000x3000, %.1f MB each\n", photos, double(QFileInfo(source).size()) / 1e6);
 
-    qint32 bare = 0;
-    {
-        Estate estate;
-        estate.Code = QStringLiteral("B-0");
-        estate.ScopeID = 1;
-        estate.Save();
-        bare = estate.ID;
-    }
-    const double withoutPhotos = Millis([bare] {
-        EstateEditor editor;
-        editor.Open(bare, 0);
-        editor.close();
-    }, 5);
-    auto open = [id] {
-        EstateEditor editor;
-        editor.Open(id, 0);
-        editor.close();
-    };
-    const double firstOpen = Millis(open);
-    const double laterOpen = Millis(open, 5);
-    const double photosPage = Millis([id] {
-        EstateEditor editor;
-        editor.Open(id, 0);
-        editor.ShowPage(QStringLiteral("images"));
-        editor.close();
-    }, 3);
+    const qint32 bare = newEstate(QStringLiteral("B-0"));
+    const double withoutPhotos = Millis([&] { open(bare, false); }, 5);
+    const double firstOpen = Millis([&] { open(id, false); });
+    const double laterOpen = Millis([&] { open(id, false); }, 5);
+    const double photosPage = Millis([&] { open(id, true); }, 3);
     const double decode = Millis([id] {
         Estate estate;
         estate.Load(id);
