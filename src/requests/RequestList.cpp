@@ -40,7 +40,7 @@ const std::vector<Column>& Columns()
     static const std::vector<Column> columns{
         {u"code"_s, u"Αρ. Μητρώου"_s, 1200},     {u"indate"_s, u"Ημ. καταχώρησης"_s, 1200},
         {u"client"_s, u"Ενδιαφερόμενος"_s, 2000}, {u"type"_s, u"Είδος ακινήτου"_s, 1900},
-        {u"scope"_s, u"Σκοπός ζήτησης"_s, 1440},  {u"sm"_s, u"Τ.μ."_s, 1200},
+        {u"scope"_s, u"Σκοπός ζήτησης"_s, 1440},  {u"sm"_s, u"Τ.μ."_s, 1800},
         {u"price"_s, u"Τιμή (€)"_s, 1400},        {u"location"_s, u"Τοποθεσία"_s, 2000},
         {u"user"_s, u"Χρήστης"_s, 1440}};
     return columns;
@@ -78,6 +78,8 @@ RequestListModel* MakeModel(bool clientColumn)
 RequestListModel::RequestListModel(QStringList keys, QStringList captions, QObject* parent)
     : PartyListModel(keys, captions, int(keys.indexOf(u"indate"_s)), -1, parent), m_captionOverride(captions)
 {
+    // The rows come by entry date, and no header shows an arrow before the first click.
+    KeepQueryOrder();
 }
 
 QVariant RequestListModel::data(const QModelIndex& index, int role) const
@@ -121,11 +123,13 @@ RequestList::RequestList(QObject* parent) : PartyList(MakeModel(true), 0, parent
 
 void RequestList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 clientID)
 {
+    // Bound again: the sources of the first binding are let go first.
+    disconnectSources();
     m_filter = Filter;
     if (m_filter) {
         m_filter->Initialize(11);
         m_filter->setFltView(1, true);
-        connect(m_filter, &FilterPanel::ApplyFilter, this, [this] { Load(0); }, Qt::UniqueConnection);
+        connect(m_filter, &FilterPanel::ApplyFilter, this, [this] { Load(0); });
     }
     if (clientID > 0 && m_clientID <= 0) {
         // A client's card has no client column: the columns are made again without it.
@@ -143,14 +147,17 @@ void RequestList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 client
         List->header()->setSectionsMovable(true);
         for (int c = 0; c < m_model->columnCount(); ++c) {
             const QString key = m_model->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+            // A designed width never cuts its caption (with room for the sort arrow).
+            const int caption = List->header()->fontMetrics().horizontalAdvance(
+                                    m_model->headerData(c, Qt::Horizontal).toString()) + 32;
             for (const Column& column : Columns())
                 if (column.key == key)
-                    List->header()->resizeSection(c, twips(column.width));
+                    List->header()->resizeSection(c, std::max(twips(column.width), caption));
         }
         ShowGridLines(List, Gridlines == 1);
     }
     SetShowEuro(true);
-    connect(&DBEvents, &DbEvents::RequestChanged, this, &RequestList::OnRecordChanged, Qt::UniqueConnection);
+    connect(&DBEvents, &DbEvents::RequestChanged, this, &RequestList::OnRecordChanged);
     connect(&DBEvents, &DbEvents::VisChanged, this, [this] { Load(0); });
     connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
         if (action == 2)
@@ -170,7 +177,7 @@ void RequestList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 client
     });
 }
 
-void RequestList::Terminate()
+void RequestList::disconnectSources()
 {
     if (m_filter)
         disconnect(m_filter, nullptr, this, nullptr);
@@ -180,6 +187,11 @@ void RequestList::Terminate()
     disconnect(&ScopeList(), nullptr, this, nullptr);
     disconnect(&TypeList(), nullptr, this, nullptr);
     disconnect(&LocList(), nullptr, this, nullptr);
+}
+
+void RequestList::Terminate()
+{
+    disconnectSources();
     m_model->clear();
     m_requestModel->tags.clear();
 }

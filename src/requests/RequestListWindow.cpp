@@ -83,6 +83,7 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     top->addLayout(body, 1);
 
     sBarPanel1 = AddStatusBar(top);
+    sBarPanel1->setObjectName(u"sBarPanel1"_s);
     sBarPanel2 = new QLabel;
     sBarPanel2->setObjectName(u"sBarPanel2"_s);
     sBarPanel2->setText(u"Εμφάνιση βάση φίλτρου"_s);
