@@ -10,13 +10,11 @@
 #include "core/User.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyLinks.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/GridLines.h"
-#include "widgets/Progress.h"
 
 #include <QApplication>
 #include <QColor>
@@ -327,17 +325,7 @@ qint32 RequestList::ClientID() const
 
 void RequestList::Find(const QString& Code)
 {
-    const QString wanted = Code.trimmed().toUpper();
-    if (wanted.isEmpty())
-        return;
-    const int column = ColumnOf(u"code"_s);
-    for (int r = 0; r < ListCount(); ++r) {
-        if (m_model->text(r, column).toUpper().contains(wanted)) {
-            SelectOnly(r);
-            emit Changed();
-            return;
-        }
-    }
+    FindContaining(ColumnOf(u"code"_s), Code);
 }
 
 void RequestList::Delete()
@@ -353,42 +341,17 @@ void RequestList::Delete()
     const QString question = first + u'\n' + u"Η διαγραφή μίας ζήτησης συνεπάγεται και την διαγραφή όλων τον "_s +
                              u'\n' + u"πληροφοριών που σχετίζονται με τη ζήτηση."_s + u'\n' +
                              u"Θέλετε να συνεχίσετε;"_s;
-    if (MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return;
-    QString refused;
-    {
-        WaitCursor wait;
-        for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-            Request request;
-            refused += request.Delete(*it);
-        }
-    }
-    emit Changed();
-    if (!refused.isEmpty())
-        MsgBox(u"Κάποιες από τις ζητήσεις που επιλέξατε δεν διαγράφτηκαν.\n"_s + refused, MsgIcon::Warning);
+    DeleteSelected(question, [](qint32 id) { return Request().Delete(id); },
+                   u"Κάποιες από τις ζητήσεις που επιλέξατε δεν διαγράφτηκαν."_s);
 }
 
 void RequestList::PrintList(const QString& Title, const QString& HeadData)
 {
-    if (!Hooks().printDocument)
-        return;
-    // The rows listed when the print starts; one deleted meanwhile is left out.
-    QList<qint32> ids;
-    for (int r = 1; r <= ListCount(); ++r)
-        ids << ItemID(r);
-    int max = int(ids.size()) + 1;
-    ShowProgress(u"Δημιουργία εκτύπωσης"_s, u"Παρακαλώ περιμένετε ..."_s, max, false);
-    QString rows;
-    for (int i = 0; i < ids.size(); ++i) {
+    // A request deleted since the print started is left out.
+    PrintRows(Title, HeadData, [](qint32 id) {
         Request request;
-        if (request.Load(ids.at(i)))
-            rows += request.GetDocument();
-        UpdateProgress(i + 1);
-    }
-    CloseProgress();
-    Hooks().printDocument(HeadData + u"<table width='100%'  border='0' cellspacing='0' cellpadding='5'>"_s + rows +
-                              u"</table>"_s,
-                          Title, 8, false);
+        return request.Load(id) ? request.GetDocument() : QString();
+    });
 }
 
 void RequestList::OnRelease(Qt::MouseButton button, const QPoint& pos)
