@@ -4,6 +4,7 @@
 #include "core/DbEvents.h"
 #include "parties/Client.h"
 #include "parties/PartyRecord.h"
+#include "estates/InstallEstates.h"
 #include "requests/InstallRequests.h"
 #include "support/ScriptedMessages.h"
 
@@ -293,6 +294,9 @@ private slots:
     void registeredForClientsAndLocationMoves()
     {
         InstallRequests();
+        // With the estate side there too, the location window offers the move.
+        InstallEstates();
+        QVERIFY(LocationRecordsRegistered());
         Client c;
         c.LName = QStringLiteral("Ενδιαφερόμενος");
         QVERIFY(c.Save());
