@@ -2,6 +2,7 @@
 #include "adverts/InstallAdverts.h"
 #include "catalogues/Catalogues.h"
 #include "estates/InstallEstates.h"
+#include "requests/InstallRequests.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -30,6 +31,7 @@ void InstallMainWindow()
     InstallTypes();
     InstallAdverts();
     InstallEstates();
+    InstallRequests();
     InstallWebPublish();
     InstallExchange();
     // The languages stay loaded to the end of the run; the other catalogues are released.

@@ -31,6 +31,7 @@
 #include "mainwindow/KeyChordWatcher.h"
 #include "mainwindow/OptionsDialog.h"
 #include "parties/PartyWindows.h"
+#include "requests/InstallRequests.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -208,8 +209,6 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
-                        u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         return t;
     }();
@@ -482,6 +481,7 @@ void MainWindow::routeCommands()
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
     InstallEstateWindows();
+    InstallRequestWindows();
 }
 
 void MainWindow::Load()
