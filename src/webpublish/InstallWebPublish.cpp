@@ -1,6 +1,8 @@
 #include "webpublish/InstallWebPublish.h"
 
 #include "core/User.h"
+#include "estates/EstateLinks.h"
+#include "requests/RequestLinks.h"
 #include "webpublish/WebLinks.h"
 #include "webpublish/WebPostWindow.h"
 #include "webpublish/WebPublishWindow.h"
@@ -16,6 +18,9 @@ void InstallWebPublish()
         WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
         return true;
     };
+    // The estate and request lists publish their selected rows through the same run.
+    EstateLinks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
+    RequestHooks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
     WebHooks().PostRequest = [](qint32 reqID, bool withdraw) {
         if (!CurrentUser.CanPublish)
             return false;
