@@ -14,6 +14,7 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "parties/PartyList.h"
+#include "requests/Request.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
 #include "core/ElementStrings.h"
@@ -771,6 +772,7 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     case ObjectKind::Client: Client().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Coworker: Coworker().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Estate: warning = Estate().SyncUpdate(uid, ChangeAction(action), data); break;
+    case ObjectKind::Request: warning = Request().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Image: warning = Image().SyncUpdate(uid, ChangeAction(action), data); break;
     default: break;
     }

@@ -11,6 +11,7 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "platform/AppServices.h"
+#include "requests/Request.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
@@ -279,6 +280,13 @@ void SyncDelDialog::DeleteCheckedObjects()
                 e.Load(id);
                 e.SyncMode = true;
                 result = e.Delete(id);
+                break;
+            }
+            case ObjectKind::Request: {
+                Request r;
+                r.Load(id);
+                r.SyncMode = true;
+                result = r.Delete(id);
                 break;
             }
             case ObjectKind::Coworker: {
