@@ -10,6 +10,7 @@
 #include "exchange/SyncEngine.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
+#include "requests/Request.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
 
@@ -222,10 +223,22 @@ private slots:
         makeEstate(s);
         if (QTest::currentTestFailed())
             return;
+        Request r;
+        r.Code = u"Ζ-1"_s;
+        r.ClientID = s.owner;
+        r.ScopeID = EstateScope::Sale;
+        r.SMFrom = 80.5f;
+        r.Price = 150000.25;
+        r.Notes = u"ζήτηση\nδύο γραμμές"_s;
+        r.SetTypeID(0, s.type);
+        r.SetLocID(2, s.area);
+        QVERIFY(r.Save());
         SyncEngine engine;
         engine.LoadWorkGroup();
         engine.AddEstate(s.estate, ChangeAction::Added);
+        engine.AddRequest(r.ID, ChangeAction::Added);
         const QList<Queued> rows = queue();
+        QCOMPARE(rows.last().kind, int(ObjectKind::Request));
 
         // The partner's station: its own folder and databases.
         clearCatalogues();
@@ -244,13 +257,24 @@ private slots:
             case ObjectKind::Client: Client().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Coworker: Coworker().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Estate: warnings += Estate().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
+            case ObjectKind::Request: warnings += Request().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             default: QFAIL("unexpected kind");
             }
         }
         QCOMPARE(warnings, QString());
         QCOMPARE(messages.count(), 0);
 
-        const qint32 id = GetIDByUID(*dbMain, rows.last().uid, int(ObjectKind::Estate));
+        Request received;
+        QVERIFY(received.Load(GetIDByUID(*dbMain, rows.last().uid, int(ObjectKind::Request))));
+        QCOMPARE(received.Code, u"Ζ-1"_s);
+        QCOMPARE(received.SMFrom, 80.5f);
+        QCOMPARE(received.Price, 150000.25);
+        QCOMPARE(received.Notes, u"ζήτηση\nδύο γραμμές"_s);
+        QCOMPARE(received.ClientID, GetIDByUID(*dbMain, s.ownerUid, int(ObjectKind::Client)));
+        QCOMPARE(received.typeID(0), GetIDByUID(*dbMain, s.typeUid, int(ObjectKind::Type)));
+        QCOMPARE(received.LocID(2), GetIDByUID(*dbMain, s.areaUid, int(ObjectKind::Location)));
+
+        const qint32 id = GetIDByUID(*dbMain, rows[rows.size() - 2].uid, int(ObjectKind::Estate));
         Estate e;
         QVERIFY(e.Load(id));
         QCOMPARE(e.Code, u"Α-1"_s);
