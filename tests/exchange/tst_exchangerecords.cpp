@@ -274,7 +274,8 @@ private slots:
         QCOMPARE(received.typeID(0), GetIDByUID(*dbMain, s.typeUid, int(ObjectKind::Type)));
         QCOMPARE(received.LocID(2), GetIDByUID(*dbMain, s.areaUid, int(ObjectKind::Location)));
 
-        const qint32 id = GetIDByUID(*dbMain, rows[rows.size() - 2].uid, int(ObjectKind::Estate));
+        const auto estateRow = std::find_if(rows.cbegin(), rows.cend(), [](const Queued& q) { return q.kind == int(ObjectKind::Estate); });
+        const qint32 id = GetIDByUID(*dbMain, estateRow->uid, int(ObjectKind::Estate));
         Estate e;
         QVERIFY(e.Load(id));
         QCOMPARE(e.Code, u"Α-1"_s);
