@@ -9,7 +9,7 @@
 
 // Keys: clients, estates, requests, cowork, appoint, book, publish, wordpad, hidden, app, exit,
 // about, options, office, logout, calendar, phone, labels, web; add, edit, remove, search,
-// findprev, findnext, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
+// findprev, findnext, print, alarm, noalarm, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
 // location levels, country to area). An unknown key gives a null icon.
 QIcon AppIcon(const QString& key);
 // A small tag with a language's code, in place of a country flag.

@@ -6,6 +6,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Startup.h"
+#include "diary/InstallAppointments.h"
 #include "types/Types.h"
 #include "types/TypeCatalogue.h"
 #include "mainwindow/MainLinks.h"
@@ -28,6 +29,7 @@ void InstallMainWindow()
     InstallTypes();
     InstallAdverts();
     InstallEstates();
+    InstallAppointments();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

@@ -19,6 +19,8 @@
 #include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "core/Icons.h"
+#include "diary/CalendarDialog.h"
+#include "diary/CalendarNamesWindow.h"
 #include "mainwindow/MainLinks.h"
 #include "mainwindow/KeyChordWatcher.h"
 #include "mainwindow/OptionsDialog.h"
@@ -207,7 +209,6 @@ const QHash<QString, QString>& waitingTable()
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
         add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
-        add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
         return t;
     }();
@@ -215,6 +216,21 @@ const QHash<QString, QString>& waitingTable()
 }
 
 const QString kNoticeCaption = u"Δημοσίευση Αγγελιών"_s;
+
+// A click anywhere on the status bar shows who celebrates today, while the option asks for name days.
+class CelebrationsClick : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && ViewCelebrations != 0)
+            CalendarNamesWindow::GetCelebrations(0, 0);
+        return false;
+    }
+};
 
 QString noticeText()
 {
@@ -398,6 +414,9 @@ void MainWindow::buildStatusBar()
     m_panel2->setPixmap(AppIcon(u"hidden"_s).pixmap(16, 16));
     bar->addPermanentWidget(m_panel2);
     m_panel2->setVisible(false);
+    m_panel1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bar->installEventFilter(new CelebrationsClick(bar));
 }
 
 QString MainWindow::WaitingFor(const QString& name)
@@ -469,6 +488,7 @@ void MainWindow::routeCommands()
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
     route(u"mnAppList"_s, [] { ShowAppointmentList(); });
     route(u"appoint"_s, [] { ShowAppointmentList(); });
+    route(u"mnHelpCalendar"_s, [this] { CalendarDialog::ShowCalendar(this); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
 }
