@@ -243,7 +243,7 @@ void AppointmentListWindow::buildCentre()
     dtMonth->setObjectName(u"dtMonth"_s);
     dtMonth->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dtMonth->setGridVisible(false);
-    dtMonth->setFixedSize(dtMonth->sizeHint().expandedTo(QSize(260, 180)));
+    dtMonth->setFixedSize(dtMonth->sizeHint().expandedTo(QSize(300, 190)));
     connect(dtMonth, &QCalendarWidget::selectionChanged, this, &AppointmentListWindow::LoadDay);
 
     frEdit = new QGroupBox(u"Στοιχεία Υπενθύμισης"_s, centre);

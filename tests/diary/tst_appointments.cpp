@@ -1,6 +1,9 @@
 #include "core/Databases.h"
 #include "diary/AppointmentDay.h"
 #include "diary/AppointmentListWindow.h"
+#include "diary/InstallAppointments.h"
+#include "core/EditorOpeners.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/AppServices.h"
 #include "platform/AppointmentTime.h"
 #include "support/ScriptedMessages.h"
@@ -191,6 +194,35 @@ private slots:
         QCOMPARE(AppointmentListWindow::Instance(), window.data());
     }
 
+    void theMainWindowOpensTheDayBook()
+    {
+        const EditorOpeners saved = Openers();
+        InstallAppointments();
+        {
+            MainWindow main;
+            main.Load();
+            QVERIFY(main.item(u"appoint"_s)->isEnabled() && main.item(u"mnAppList"_s)->isEnabled());
+            main.item(u"mnAppList"_s)->trigger();
+            window = AppointmentListWindow::Instance();
+            QVERIFY(window && window->isVisible());
+            main.item(u"appoint"_s)->trigger();
+            QCOMPARE(AppointmentListWindow::Instance(), window.data());
+
+            // The day book's button starts Brinomel through the main window's command.
+            QStringList started;
+            const ProcessStarter previous = SetProcessStarter([&](const QString& program, const QStringList&) {
+                started << program;
+                return true;
+            });
+            action("btnNotifier")->trigger();
+            SetProcessStarter(previous);
+            QCOMPARE(started.size(), 1);
+            QVERIFY(started.at(0).endsWith(u"Brinomel"_s));
+            window->close();
+        }
+        Openers() = saved;
+    }
+
     void anHourWithTwoAppointmentsShowsItsHourOnce()
     {
         addAppointment(kToday, QTime(9, 0), 10, 0, u"Πρώτο"_s);
@@ -243,6 +275,11 @@ private slots:
         QVERIFY(window->IsEditing());
         QCOMPARE(appointmentCount(), 0);
 
+        // Enter moves on through the frame; the notes box gets no line break from it.
+        auto* notes = child<QPlainTextEdit>("txtNotes");
+        notes->setFocus();
+        QTest::keyClick(notes, Qt::Key_Return);
+        QVERIFY(notes->toPlainText().isEmpty());
         child<QLineEdit>("txtSubject")->setText(u"  Κλήση"_s);
         save->click();
         QVERIFY(!window->IsEditing());

@@ -1,5 +1,6 @@
 #include "core/Databases.h"
 #include "core/EditorOpeners.h"
+#include "core/Settings.h"
 #include "core/User.h"
 #include "diary/CalendarDialog.h"
 #include "diary/CalendarEditor.h"
@@ -9,6 +10,7 @@
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
+#include "mainwindow/MainWindow.h"
 #include "widgets/NumericBox.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -351,6 +354,28 @@ private slots:
         emit header->sectionClicked(1);
         QCOMPARE(phones(), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
         QVERIFY(namesList()->headerItem()->icon(2).isNull());
+    }
+
+    void theMainWindowOpensTheCalendarAndTodaysCelebrations()
+    {
+        addNameDay(23, 4, u"Γεώργιος"_s);
+        addClient(1, u"Γεώργιος"_s, u"Α"_s);
+        MainWindow main;
+        main.Load();
+        QAction* calendar = main.item(u"mnHelpCalendar"_s);
+        QVERIFY(calendar->isEnabled());
+        calendar->trigger();
+        QVERIFY(CalendarDialog::Instance() && CalendarDialog::Instance()->isVisible());
+
+        // The status bar answers a click only while the option shows name days.
+        ViewCelebrations = 0;
+        QTest::mouseClick(main.statusBar(), Qt::LeftButton);
+        QVERIFY(!CalendarNamesWindow::Instance());
+        ViewCelebrations = 1;
+        QTest::mouseClick(main.panel(1), Qt::LeftButton, {}, main.panel(1)->rect().center());
+        QVERIFY(CalendarNamesWindow::Instance());
+        QCOMPARE(namesList()->topLevelItemCount(), 1);
+        ViewCelebrations = 0;
     }
 
     void theFindCommandAsksForTheChosenDayEvenWithoutRows()
