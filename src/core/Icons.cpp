@@ -1,11 +1,13 @@
 #include "core/Icons.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QToolBar>
 #include <functional>
 
 namespace {
@@ -430,6 +432,14 @@ QIcon AppIcon(const QString& key)
         icon.addPixmap(render(*found, size));
     cache.insert(key, icon);
     return icon;
+}
+
+QAction* AddToolButton(QToolBar* bar, const char* key, const QString& icon, const QString& tip)
+{
+    QAction* action = bar->addAction(AppIcon(icon), tip);
+    action->setObjectName(QLatin1String(key));
+    action->setToolTip(tip);
+    return action;
 }
 
 QPixmap LanguageTag(const QString& code)

@@ -158,18 +158,13 @@ void AppointmentListWindow::buildToolbar()
     bar->setObjectName(u"tBar"_s);
     bar->setMovable(false);
     bar->setIconSize(QSize(24, 24));
-    const auto add = [bar](QAction*& action, const char* key, const QString& icon, const QString& tip) {
-        action = bar->addAction(AppIcon(icon), tip);
-        action->setObjectName(QLatin1String(key));
-        action->setToolTip(tip);
-    };
-    add(btnAdd, "btnAdd", u"add"_s, u"Προσθήκη νέας υπενθύμισης (Ctrl+N)"_s);
-    add(btnEdit, "btnEdit", u"edit"_s, u"Επεξεργασία στοιχείων υπενθύμισης (Ctrl+E)"_s);
-    add(btnRemove, "btnRemove", u"remove"_s, u"Διαγραφή υπενθύμισης"_s);
+    btnAdd = AddToolButton(bar, "btnAdd", u"add"_s, u"Προσθήκη νέας υπενθύμισης (Ctrl+N)"_s);
+    btnEdit = AddToolButton(bar, "btnEdit", u"edit"_s, u"Επεξεργασία στοιχείων υπενθύμισης (Ctrl+E)"_s);
+    btnRemove = AddToolButton(bar, "btnRemove", u"remove"_s, u"Διαγραφή υπενθύμισης"_s);
     bar->addSeparator();
-    add(btnPrint, "print", u"print"_s, u"Εκτύπωση λίστας ημέρας"_s);
+    btnPrint = AddToolButton(bar, "print", u"print"_s, u"Εκτύπωση λίστας ημέρας"_s);
     bar->addSeparator();
-    add(btnNotifier, "btnNotifier", u"alarm"_s, u"Άνοιγμα του προγράμματος υπενθυμίσεων"_s);
+    btnNotifier = AddToolButton(bar, "btnNotifier", u"alarm"_s, u"Άνοιγμα του προγράμματος υπενθυμίσεων"_s);
     connect(btnAdd, &QAction::triggered, this, [this] { BeginEdit(0); });
     connect(btnEdit, &QAction::triggered, this, [this] { BeginEdit(selectedId()); });
     connect(btnRemove, &QAction::triggered, this, &AppointmentListWindow::RemoveAppointment);

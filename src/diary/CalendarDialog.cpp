@@ -45,16 +45,11 @@ CalendarDialog::CalendarDialog(QWidget* parent) : QDialog(parent)
     auto* tBar = new QToolBar(this);
     tBar->setObjectName(u"tBar"_s);
     tBar->setIconSize(QSize(24, 24));
-    const auto button = [tBar](QAction*& action, const char* key, const QString& icon, const QString& tip) {
-        action = tBar->addAction(AppIcon(icon), tip);
-        action->setObjectName(QLatin1String(key));
-        action->setToolTip(tip);
-    };
-    button(btnAdd, "add", u"add"_s, u"Προσθήκη νέας εορτής"_s);
-    button(btnEdit, "edit", u"edit"_s, u"Διόρθωση επιλεγμένης εορτής"_s);
-    button(btnDel, "del", u"remove"_s, u"Διαγραφή επιλεγμένης εορτής"_s);
+    btnAdd = AddToolButton(tBar, "add", u"add"_s, u"Προσθήκη νέας εορτής"_s);
+    btnEdit = AddToolButton(tBar, "edit", u"edit"_s, u"Διόρθωση επιλεγμένης εορτής"_s);
+    btnDel = AddToolButton(tBar, "del", u"remove"_s, u"Διαγραφή επιλεγμένης εορτής"_s);
     tBar->addSeparator();
-    button(btnFind, "find", u"search"_s, u"Εύρεση εορτάζοντων πελατών - συνεργατών"_s);
+    btnFind = AddToolButton(tBar, "find", u"search"_s, u"Εύρεση εορτάζοντων πελατών - συνεργατών"_s);
     layout->addWidget(tBar);
 
     auto* row = new QHBoxLayout;

@@ -39,19 +39,9 @@ CalendarEditor::CalendarEditor(QWidget* parent) : QDialog(parent)
     form->addRow(u"Μήνας"_s, cmbMonth);
     form->addRow(u"Όνομα"_s, txtName);
     layout->addWidget(frame);
-    auto* buttons = new QHBoxLayout;
-    cmdOK = new QPushButton(u"&OK"_s, this);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdCancel = new QPushButton(u"&Ακύρωση"_s, this);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
-    for (QPushButton* b : {cmdOK, cmdCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelButtons(this, cmdOK, cmdCancel));
+    // OK takes every state of the boxes: it checks them itself.
+    cmdOK->setEnabled(true);
     connect(cmdOK, &QPushButton::clicked, this, &CalendarEditor::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
         m_cancelled = true;
