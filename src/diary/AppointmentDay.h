@@ -9,6 +9,7 @@
 #include <QTime>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Database;

@@ -227,7 +227,7 @@ void AppointmentListWindow::buildCentre()
     Grid->setColumnWidth(3, twips(2000));
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
-    connect(Grid, &QTableWidget::currentCellChanged, this, [this] { selectedRowChanged(); });
+    connect(Grid, &QTableWidget::currentCellChanged, this, [this] { showSelected(); });
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { BeginEdit(selectedId()); });
     EnterRuns(Grid, [this] { BeginEdit(selectedId()); });
     left->addWidget(frDate);
@@ -389,11 +389,6 @@ int AppointmentListWindow::selectedHour() const
 {
     const int r = Grid->currentRow();
     return r >= 0 && r < int(m_rows.size()) ? m_rows[size_t(r)].hour : 0;
-}
-
-void AppointmentListWindow::selectedRowChanged()
-{
-    showSelected();
 }
 
 void AppointmentListWindow::showSelected()

@@ -61,7 +61,6 @@ private:
     void buildCentre();
     void fillGrid();
     void showSelected();
-    void selectedRowChanged();
     qint64 selectedId() const;
     int selectedHour() const;
     void LockEditFrame();

@@ -1,4 +1,5 @@
 #include "core/Databases.h"
+#include "adverts/PrintPreviewWindow.h"
 #include "diary/AppointmentDay.h"
 #include "diary/AppointmentListWindow.h"
 #include "diary/InstallAppointments.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -246,6 +248,15 @@ private slots:
         QCOMPARE(child<QComboBox>("cmbAlarm")->currentText(), u"10 λεπτά"_s);
         selectRow(11);
         QVERIFY(!action("btnEdit")->isEnabled());
+
+        action("print")->trigger();
+        PrintPreviewWindow* preview = PrintPreviewWindow::Instance();
+        QVERIFY(preview);
+        QVERIFY(preview->windowTitle().endsWith(u"ΛΙΣΤΑ ΥΠΕΝΘΥΜΗΣΕΩΝ ΗΜΕΡΑΣ - "_s + AppointmentDay::LongDayText(kToday)));
+        const QString page = preview->Document()->toPlainText();
+        QVERIFY(page.contains(u"09:30"_s) && page.contains(u"Ραντεβού: Δεύτερο"_s));
+        preview->close();
+        QTRY_VERIFY(!PrintPreviewWindow::Instance());
     }
 
     void anEmptyHourStartsANewAppointmentThatSavesAfterAChange()
