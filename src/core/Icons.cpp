@@ -1,11 +1,13 @@
 #include "core/Icons.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QToolBar>
 #include <functional>
 
 namespace {
@@ -49,6 +51,25 @@ void person(QPainter& p, qreal x, qreal y, const QColor& c)
     body.closeSubpath();
     p.setBrush(c);
     p.drawPath(body);
+}
+
+// The day book's alarm pictures: a bell, struck through when no alarm is set.
+void bell(QPainter& p, bool off)
+{
+    QPainterPath shape;
+    shape.moveTo(5, 17);
+    shape.cubicTo(7, 15, 6, 5, 12, 5);
+    shape.cubicTo(18, 5, 17, 15, 19, 17);
+    shape.closeSubpath();
+    p.setPen(outline());
+    p.setBrush(off ? QColor(0xc8, 0xcc, 0xd2) : QColor(0xf2, 0xc1, 0x2e));
+    p.drawPath(shape);
+    p.drawEllipse(QPointF(12, 19), 2, 2);
+    p.drawLine(QPointF(12, 3), QPointF(12, 5));
+    if (off) {
+        p.setPen(QPen(kRed, 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+    }
 }
 
 void house(QPainter& p, const QRectF& r, const QColor& wall, const QColor& roof)
@@ -393,6 +414,20 @@ const QHash<QString, Painter>& painters()
              p.drawRect(QRectF(2, 10, 20, 10));
          }},
         {QStringLiteral("type"), [](QPainter& p) { house(p, QRectF(3, 3, 18, 18), kPaper, kBlue); }},
+        {QStringLiteral("print"), [](QPainter& p) {
+             p.setPen(outline());
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(7, 3, 10, 7));
+             p.setBrush(QColor(0x9a, 0xa3, 0xad));
+             p.drawRoundedRect(QRectF(3, 9, 18, 8), 1.5, 1.5);
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(7, 14, 10, 7));
+             p.setPen(QPen(kLine, 1.0));
+             p.drawLine(QPointF(9, 17), QPointF(15, 17));
+             p.drawLine(QPointF(9, 19), QPointF(13, 19));
+         }},
+        {QStringLiteral("alarm"), [](QPainter& p) { bell(p, false); }},
+        {QStringLiteral("noalarm"), [](QPainter& p) { bell(p, true); }},
         {QStringLiteral("dot1"), [](QPainter& p) { dot(p, kBlueDark); }},
         {QStringLiteral("dot2"), [](QPainter& p) { dot(p, kGreen); }},
         {QStringLiteral("dot3"), [](QPainter& p) { dot(p, kOrange); }},
@@ -420,6 +455,14 @@ QIcon AppIcon(const QString& key)
         icon.addPixmap(render(*found, size));
     cache.insert(key, icon);
     return icon;
+}
+
+QAction* AddToolButton(QToolBar* bar, const char* key, const QString& icon, const QString& tip)
+{
+    QAction* action = bar->addAction(AppIcon(icon), tip);
+    action->setObjectName(QLatin1String(key));
+    action->setToolTip(tip);
+    return action;
 }
 
 QPixmap LanguageTag(const QString& code)

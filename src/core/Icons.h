@@ -10,9 +10,13 @@
 // Keys: clients, estates, requests, cowork, appoint, book, publish, wordpad, hidden, app, exit,
 // about, options, office, logout, calendar, phone, labels, web; isdone0 to isdone2 (an estate open,
 // completed by the agency, by the owner); add, edit, remove, default (a tick), untick (an empty box), search,
-// findprev, findnext, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
+// findprev, findnext, print, alarm, noalarm, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
 // location levels, country to area). An unknown key gives a null icon.
 QIcon AppIcon(const QString& key);
+class QAction;
+class QToolBar;
+// A toolbar button by the design's key (its objectName), with its picture and its tip.
+QAction* AddToolButton(QToolBar* bar, const char* key, const QString& icon, const QString& tip);
 // A small tag with a language's code, in place of a country flag.
 QPixmap LanguageTag(const QString& code);
 // The column-header sort arrows: "up" and "down", 8 by 8 pixels.

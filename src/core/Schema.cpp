@@ -20,6 +20,11 @@ void SchemaBuilder::row(DbFile file, const QString& table, const QString& keyCol
     m_rows.push_back(RowDecl{file, table, keyColumn, keyValue, columns, values});
 }
 
+void SchemaBuilder::step(DbFile file, int version, std::function<void(Database&)> run)
+{
+    m_steps.push_back(StepDecl{file, version, std::move(run)});
+}
+
 const SchemaBuilder& DeclaredSchema()
 {
     static const SchemaBuilder schema = [] {
@@ -70,7 +75,8 @@ QString addableType(const QString& type)
 void ApplySchema(Database& db, DbFile file, bool force)
 {
     // A file at the current version needs nothing: the open stays a read.
-    if (!force && db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoted(db.Schema()))).toInt() >= SchemaVersion)
+    const int from = db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoted(db.Schema()))).toInt();
+    if (!force && from >= SchemaVersion)
         return;
     const SchemaBuilder& s = DeclaredSchema();
     Transaction tr(db);
@@ -119,7 +125,10 @@ void ApplySchema(Database& db, DbFile file, bool force)
                        .arg(db.Qualified(r.table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                    r.values);
     }
-    db.Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted(db.Schema())).arg(SchemaVersion));
+    for (const auto& step : s.steps())
+        if (step.file == file && from < step.version)
+            step.run(db);
+    db.Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted(db.Schema())).arg(qMax(from, SchemaVersion)));
     tr.Commit();
 }
 

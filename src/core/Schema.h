@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 class Database;
@@ -51,6 +52,15 @@ struct RowDecl
     QVariantList values;
 };
 
+// Data written once: when a file comes from a schema version below `version` (a new file comes
+// from 0), and never again at a later open, so what the user deletes or corrects stays as it is.
+struct StepDecl
+{
+    DbFile file;
+    int version;
+    std::function<void(Database&)> run;
+};
+
 class SchemaBuilder
 {
 public:
@@ -61,16 +71,19 @@ public:
 
     const std::vector<TableDecl>& tables() const { return m_tables; }
     const std::vector<ViewDecl>& views() const { return m_views; }
+    void step(DbFile file, int version, std::function<void(Database&)> run);
     const std::vector<RowDecl>& rows() const { return m_rows; }
+    const std::vector<StepDecl>& steps() const { return m_steps; }
 
 private:
     std::vector<TableDecl> m_tables;
     std::vector<ViewDecl> m_views;
     std::vector<RowDecl> m_rows;
+    std::vector<StepDecl> m_steps;
 };
 
 // Raised when the schema changes: a file with a lower user_version is brought up to date.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 
 const SchemaBuilder& DeclaredSchema();
 

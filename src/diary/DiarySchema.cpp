@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "diary/NameDays.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,6 +27,8 @@ void DeclareDiarySchema(SchemaBuilder& s)
              {u"cal_month"_s, SqlInteger},
              {u"cal_name"_s, SqlTextCI},
              {u"cal_type"_s, SqlInteger}});
+    // The name days come with the version that brought them, once: after that the list is the user's.
+    s.step(DbFile::User, 3, WriteNameDays);
 
     s.table(DbFile::Appointments, u"appointments"_s,
             {{u"app_id"_s, SqlCounter},

@@ -7,6 +7,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Startup.h"
+#include "diary/InstallAppointments.h"
 #include "types/Types.h"
 #include "types/TypeCatalogue.h"
 #include "mainwindow/MainLinks.h"
@@ -34,6 +35,7 @@ void InstallMainWindow()
     InstallRequests();
     InstallWebPublish();
     InstallExchange();
+    InstallAppointments();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

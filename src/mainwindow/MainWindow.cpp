@@ -26,6 +26,8 @@
 #include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "core/Icons.h"
+#include "diary/CalendarDialog.h"
+#include "diary/CalendarNamesWindow.h"
 #include "mainwindow/MainLinks.h"
 #include "estates/InstallEstates.h"
 #include "mainwindow/KeyChordWatcher.h"
@@ -203,19 +205,27 @@ const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s
 
 const QHash<QString, QString>& waitingTable()
 {
-    static const QHash<QString, QString> table = [] {
-        QHash<QString, QString> t;
-        const auto add = [&t](const QString& subsystem, const QStringList& items) {
-            for (const QString& item : items)
-                t.insert(item, subsystem);
-        };
-        add(kDiary, {u"mnHelpCalendar"_s});
-        return t;
-    }();
+    // Every subsystem is there: only the openers below can still leave a command waiting.
+    static const QHash<QString, QString> table;
     return table;
 }
 
 const QString kNoticeCaption = u"Δημοσίευση Αγγελιών"_s;
+
+// A click anywhere on the status bar shows who celebrates today, while the option asks for name days.
+class CelebrationsClick : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && ViewCelebrations != 0)
+            CalendarNamesWindow::GetCelebrations(0, 0);
+        return false;
+    }
+};
 
 QString noticeText()
 {
@@ -399,6 +409,9 @@ void MainWindow::buildStatusBar()
     m_panel2->setPixmap(AppIcon(u"hidden"_s).pixmap(16, 16));
     bar->addPermanentWidget(m_panel2);
     m_panel2->setVisible(false);
+    m_panel1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bar->installEventFilter(new CelebrationsClick(bar));
 }
 
 QString MainWindow::WaitingFor(const QString& name)
@@ -478,6 +491,7 @@ void MainWindow::routeCommands()
     route(u"mnSyncGet"_s, [this] { (new SyncGetWindow(this))->show(); });
     route(u"mnSyncPost"_s, [] { SyncPostWindow::Shared()->show(); });
     route(u"mnSyncLog"_s, [this] { SyncLogDialog(this).exec(); });
+    route(u"mnHelpCalendar"_s, [this] { CalendarDialog::ShowCalendar(this); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
     InstallEstateWindows();

@@ -1,10 +1,10 @@
 #include "platform/ProgramLink.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace {
@@ -19,15 +19,41 @@ struct Message
     QString value;
 };
 
+void appendField(QByteArray& out, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    char length[4];
+    qToBigEndian(quint32(bytes.size()), length);
+    out.append(length, 4);
+    out.append(bytes);
+}
+
+// A message is its length, then the topic, the item and the value, each its length and its UTF-8
+// bytes. Every length is a 32-bit big-endian number, so an empty value is a message of its own.
 QByteArray encode(const Message& m)
 {
     QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << m.topic << m.item << m.value;
+    appendField(payload, m.topic);
+    appendField(payload, m.item);
+    appendField(payload, m.value);
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian(quint32(payload.size()), frame.data());
     return frame + payload;
+}
+
+bool takeField(const QByteArray& payload, qsizetype& at, QString& text)
+{
+    if (payload.size() - at < 4)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(payload.constData() + at);
+    at += 4;
+    if (quint32(payload.size() - at) < length)
+        return false;
+    const QByteArray bytes = payload.mid(at, length);
+    at += length;
+    auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = toUtf16(bytes);
+    return !toUtf16.hasError();
 }
 
 // Takes the complete messages off the front of buffer; false when the stream is broken.
@@ -39,11 +65,11 @@ bool decode(QByteArray& buffer, QList<Message>& messages)
             return false;
         if (quint32(buffer.size()) < 4 + length)
             return true;
-        QDataStream in(buffer.mid(4, length));
-        in.setVersion(QDataStream::Qt_6_0);
+        const QByteArray payload = buffer.mid(4, length);
+        qsizetype at = 0;
         Message m;
-        in >> m.topic >> m.item >> m.value;
-        if (in.status() != QDataStream::Ok || !in.atEnd())
+        if (!takeField(payload, at, m.topic) || !takeField(payload, at, m.item) || !takeField(payload, at, m.value)
+            || at != payload.size())
             return false;
         messages << m;
         buffer.remove(0, 4 + length);
@@ -53,11 +79,22 @@ bool decode(QByteArray& buffer, QList<Message>& messages)
 
 } // namespace
 
-ProgramLink::ProgramLink(QObject* parent) : QObject(parent) {}
+ProgramLink::ProgramLink(QObject* parent) : QObject(parent)
+{
+    m_retry.setInterval(RetryInterval);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (Connect(m_followName, m_followTopic, m_followItem))
+            m_retry.stop();
+    });
+    connect(this, &ProgramLink::Closed, this, [this] {
+        if (m_following)
+            m_retry.start();
+    });
+}
 
 ProgramLink::~ProgramLink()
 {
-    Disconnect();
+    StopFollowing();
     for (auto it = m_peers.keyBegin(); it != m_peers.keyEnd(); ++it)
         (*it)->disconnect(this);
 }
@@ -201,4 +238,26 @@ void ProgramLink::readFromSource()
         Disconnect();
         emit Closed();
     }
+}
+
+void ProgramLink::Follow(const QString& serverName, const QString& topic, const QString& item)
+{
+    m_followName = serverName;
+    m_followTopic = topic;
+    m_followItem = item;
+    m_following = true;
+    Disconnect();
+    m_retry.start();
+}
+
+void ProgramLink::StopFollowing()
+{
+    m_following = false;
+    m_retry.stop();
+    Disconnect();
+}
+
+bool ProgramLink::IsRetrying() const
+{
+    return m_retry.isActive();
 }

@@ -2,13 +2,14 @@
 // The link between the two programs: Brinomel is the source of a topic, Orvalis links to one of its
 // items and hears every new value at once, in order (an empty value included). It runs over a local
 // socket in the user's runtime folder, so only the user's own processes can reach it. Each message
-// is a 32-bit length followed by the topic, the item and the value.
+// is a 32-bit length followed by the topic, the item and the value, each a 32-bit length and UTF-8.
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 class QLocalServer;
 class QLocalSocket;
@@ -39,6 +40,14 @@ public:
     // Ends the link without raising Closed.
     void Disconnect();
 
+    // Keeps a client linked: tries every RetryInterval ms, the first time one interval after the
+    // call, until the link holds, and starts again whenever the source closes it (Brinomel quits).
+    // StopFollowing ends the link and the tries for good (the window closes).
+    static constexpr int RetryInterval = 500;
+    void Follow(const QString& serverName, const QString& topic, const QString& item);
+    void StopFollowing();
+    bool IsRetrying() const;
+
 signals:
     void Linked();                       // source: a client linked to an item
     void Changed(const QString& value);  // client: the linked item's new value
@@ -60,6 +69,11 @@ private:
     QHash<QLocalSocket*, Peer> m_peers;
     QLocalSocket* m_client = nullptr;
     QByteArray m_clientBuffer;
+    QTimer m_retry;
+    bool m_following = false;
+    QString m_followName;
+    QString m_followTopic;
+    QString m_followItem;
 };
 
 // The reminder's link: Orvalis's day book links to this item of Brinomel's topic, and Brinomel sets

@@ -580,6 +580,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QString, expected);
         TestFolder folder;
+        dbUser->Execute(u"DELETE FROM calendar"_s);
         const QDate today = Today();
         for (const QString& name : names)
             dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,

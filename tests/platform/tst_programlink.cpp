@@ -1,6 +1,6 @@
 #include "platform/ProgramLink.h"
 
-#include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -13,15 +13,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+QByteArray lengthOf(qsizetype size)
+{
+    QByteArray head(4, Qt::Uninitialized);
+    qToBigEndian(quint32(size), head.data());
+    return head;
+}
+
+// Written out by hand, as a peer in another language would: each part its length and UTF-8 bytes.
 QByteArray frame(const QString& topic, const QString& item, const QString& value)
 {
     QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << topic << item << value;
-    QByteArray head(4, Qt::Uninitialized);
-    qToBigEndian(quint32(payload.size()), head.data());
-    return head + payload;
+    for (const QString& part : {topic, item, value})
+        payload += lengthOf(part.toUtf8().size()) + part.toUtf8();
+    return lengthOf(payload.size()) + payload;
 }
 
 } // namespace
@@ -110,6 +115,68 @@ private slots:
         garbage.chop(3);
         qToBigEndian(quint32(garbage.size() - 4), garbage.data());
         QVERIFY(sourceDropsRawClient(source, garbage));
+        const QByteArray notUtf8 = "\xff\xfe";
+        QByteArray badTopic = lengthOf(notUtf8.size()) + notUtf8 + lengthOf(0) + lengthOf(0);
+        QVERIFY(sourceDropsRawClient(source, lengthOf(badTopic.size()) + badTopic));
+    }
+
+    void valuesTravelAsUtf8()
+    {
+        ProgramLink source;
+        QVERIFY(source.Listen(name(), ReminderLink::Topic));
+        QLocalSocket raw;
+        raw.connectToServer(name());
+        QVERIFY(raw.waitForConnected(1000));
+        raw.write(frame(ReminderLink::Topic, ReminderLink::Item, QString()));
+        raw.flush();
+        QTRY_COMPARE(source.LinkCount(), 1);
+        const QString value = u"Υπενθύμιση"_s;
+        source.SetItem(ReminderLink::Item, value);
+        const QByteArray expected = frame(ReminderLink::Topic, ReminderLink::Item, value);
+        QTRY_COMPARE(raw.bytesAvailable(), qint64(expected.size()));
+        QCOMPARE(raw.readAll(), expected);
+    }
+
+    // The day book's side: it tries every half second until Brinomel is there, links again after
+    // Brinomel quits and starts again, and stays quiet once the window has let go.
+    void aFollowingClientRetriesAndRelinksUntilItStops()
+    {
+        ProgramLink client;
+        QSignalSpy heard(&client, &ProgramLink::Changed);
+        client.Follow(name(), ReminderLink::Topic, ReminderLink::Item);
+        QVERIFY(!client.IsLinked());
+        QVERIFY(client.IsRetrying());
+        QTest::qWait(ProgramLink::RetryInterval + 200);
+        QVERIFY(!client.IsLinked());
+        QVERIFY(client.IsRetrying());
+
+        auto source = std::make_unique<ProgramLink>();
+        QVERIFY(source->Listen(name(), ReminderLink::Topic));
+        QElapsedTimer waited;
+        waited.start();
+        QTRY_VERIFY_WITH_TIMEOUT(client.IsLinked(), 2000);
+        QVERIFY(waited.elapsed() <= ProgramLink::RetryInterval + 300);
+        QVERIFY(!client.IsRetrying());
+        QTRY_COMPARE(source->LinkCount(), 1);
+        source->SetItem(ReminderLink::Item, u"UPDATE"_s);
+        QTRY_COMPARE(heard.size(), 1);
+
+        source.reset();
+        QTRY_VERIFY(!client.IsLinked());
+        QVERIFY(client.IsRetrying());
+        source = std::make_unique<ProgramLink>();
+        QVERIFY(source->Listen(name(), ReminderLink::Topic));
+        waited.restart();
+        QTRY_VERIFY_WITH_TIMEOUT(client.IsLinked(), 2000);
+        QVERIFY(waited.elapsed() <= ProgramLink::RetryInterval + 300);
+        QTRY_COMPARE(source->LinkCount(), 1);
+
+        client.StopFollowing();
+        QTRY_COMPARE(source->LinkCount(), 0);
+        QVERIFY(!client.IsRetrying());
+        source.reset();
+        QTest::qWait(ProgramLink::RetryInterval + 100);
+        QVERIFY(!client.IsRetrying());
     }
 
     void aMessageArrivingInPiecesStillLinks()
