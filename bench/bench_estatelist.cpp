@@ -15,6 +15,7 @@
 #include "filter/FilterPanel.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
+#include "BenchPlaces.h"
 #include "BenchTiming.h"
 
 #include <QApplication>
@@ -53,25 +54,7 @@ int main(int argc, char** argv)
     int images = 0;
     {
         Transaction tr(*dbMain);
-        int next = 1;
-        auto place = [&](int parent, int level) {
-            const int id = next++;
-            dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, "
-                                           "loc_postaction) VALUES (?, ?, ?, ?, ?, 1)"),
-                            {id, NewUID(), MakeXMLElement(QStringLiteral("GR"), QStringLiteral("Τόπος %1").arg(id)),
-                             parent, level});
-            return id;
-        };
-        QList<int> areas;
-        const int country = place(0, 0);
-        for (int m = 0; m < 10; ++m) {
-            const int municipality = place(country, 1);
-            for (int c = 0; c < 5; ++c) {
-                const int city = place(municipality, 2);
-                for (int a = 0; a < 5; ++a)
-                    areas << place(city, 3);
-            }
-        }
+        const QList<int> areas = AddBenchPlaces();
         for (int i = 0; i < clients; ++i)
             dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
                                            "VALUES (?,?,?,?,?)"),
@@ -141,7 +124,7 @@ int main(int argc, char** argv)
     std::printf("  floor (the list's query stepped): %.2f ms; filled / floor = %.2f\n", floorFiltered,
                 filtered / floorFiltered);
     Report("one-row refresh", one, 10);
-    Report("find by code (last rows)", find, 20);
+    Report("find by code (last rows)", find, 50);
     Report("find by address (last row)", findAddress, 50);
     delete window;
     return 0;

@@ -9,6 +9,7 @@
 #include "core/SystemHelpers.h"
 #include "filter/FilterState.h"
 #include "support/TestFolder.h"
+#include "BenchPlaces.h"
 #include "BenchTiming.h"
 #include "types/TypeCatalogue.h"
 
@@ -91,26 +92,7 @@ int main(int argc, char** argv)
     const int n = 100000;
     {
         Transaction tr(*dbMain);
-        // 4 countries' worth of places: 1 country, 10 municipalities, 50 cities, 250 areas.
-        int next = 1;
-        auto place = [&](int parent, int level) {
-            const int id = next++;
-            dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, "
-                                           "loc_postaction) VALUES (?, ?, ?, ?, ?, 1)"),
-                            {id, NewUID(), MakeXMLElement(QStringLiteral("GR"), QStringLiteral("Τόπος %1").arg(id)),
-                             parent, level});
-            return id;
-        };
-        QList<int> areas;
-        const int country = place(0, 0);
-        for (int m = 0; m < 10; ++m) {
-            const int municipality = place(country, 1);
-            for (int c = 0; c < 5; ++c) {
-                const int city = place(municipality, 2);
-                for (int a = 0; a < 5; ++a)
-                    areas << place(city, 3);
-            }
-        }
+        const QList<int> areas = AddBenchPlaces();
         for (int i = 0; i < n; ++i) {
             const int type = 2 + i % 9;   // types 2-10 and category 5
             dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, est_code, est_address, est_isdone, "

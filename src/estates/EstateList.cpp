@@ -233,7 +233,7 @@ void EstateList::LoadRows(qint32 id)
     if (m_filter)
         m_filter->CountSelected();
     QVariantList params;
-    const auto rs = dbMain->OpenRecordset(GetListSQL(id, params), params);
+    const QString sql = GetListSQL(id, params);
     const int columns = m_model->columnCount();
     QHash<qint32, EstateRowTags> tags;
     const bool showEuro = m_showEuro;
@@ -260,7 +260,7 @@ void EstateList::LoadRows(qint32 id)
     const int at_user = ColumnOf(u"user"_s);
     const QLocale locale;
     const QString group = locale.groupSeparator();
-    ShowRows(rs->rows(), id, u"Ανάγνωση ακινήτων"_s, [&](const QVariantList& r) -> std::optional<PartyRow> {
+    ShowRows(*dbMain, sql, params, u"estates"_s, id, u"Ανάγνωση ακινήτων"_s, [&](const QVariantList& r) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
         const auto n = [&](int c) { return qint32(NullToZero(r[c])); };
         const qint32 estId = n(cId);

@@ -58,15 +58,14 @@ void ClientList::LoadRows(qint32 id)
 {
     QVariantList params;
     const QString where = Condition(id, params);
-    const auto rs = dbMain->OpenRecordset(
+    const QString sql =
         QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
                        "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
                        "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients ")
-            + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname"),
-        params);
+        + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname");
     const bool viewAll = CurrentUser.VIEW_CLIENTS;
     const qint64 me = CurrentUser.ID;
-    ShowRows(rs->rows(), id, QStringLiteral("Διάβασμα πελατών"), [&](const QVariantList& r) -> std::optional<PartyRow> {
+    ShowRows(*dbMain, sql, params, QStringLiteral("clients"), id, QStringLiteral("Διάβασμα πελατών"), [&](const QVariantList& r) -> std::optional<PartyRow> {
         if (!viewAll && !IsNull(r[1]) && NullToZero(r[1]) != me)
             return std::nullopt;
         const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };

@@ -32,12 +32,11 @@ void CoworkerList::LoadRows(qint32 id)
         where = QStringLiteral("WHERE co_id=? ");
         params << id;
     }
-    const auto rs = dbUser->OpenRecordset(
+    const QString sql =
         QStringLiteral("SELECT co_id, co_lname, co_fname, co_company, co_phone1, co_phone2, co_fax, co_mobile, co_email "
                        "FROM coworkers ")
-            + where + QStringLiteral("ORDER BY co_lname, co_fname"),
-        params);
-    ShowRows(rs->rows(), id, QStringLiteral("Ανάγνωση συνεργατών"), [](const QVariantList& r) -> std::optional<PartyRow> {
+        + where + QStringLiteral("ORDER BY co_lname, co_fname");
+    ShowRows(*dbUser, sql, params, QStringLiteral("coworkers"), id, QStringLiteral("Ανάγνωση συνεργατών"), [](const QVariantList& r) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
         PartyRow row;
         row.id = qint32(NullToZero(r[0]));

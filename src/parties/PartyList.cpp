@@ -3,13 +3,72 @@
 #include "parties/PartyLinks.h"
 #include "platform/MsgBox.h"
 #include "widgets/Progress.h"
+#include "platform/Database.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <utility>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeView>
+
+namespace {
+
+// Steps a list's query and hands each row to fn, its values as a snapshot holds them, keeping none:
+// a list of many thousand rows is read once instead of being held twice. The statement stays open
+// while the rows are stepped, so fn never yields to the event loop. The lists bind whole numbers
+// and texts only.
+void StepRows(Database& db, const QString& sql, const QVariantList& params,
+              const std::function<void(const QVariantList&)>& fn)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const auto fail = [&](int rc) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" (") + sql + u')';
+        sqlite3_finalize(st);
+        throw DatabaseError(rc, message);
+    };
+    if (const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
+        fail(rc);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        const QString s = v.typeId() == QMetaType::QString ? v.toString() : QString();
+        const int rc = v.typeId() == QMetaType::QString
+            ? sqlite3_bind_text16(st, i + 1, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT)
+            : sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    const int columns = sqlite3_column_count(st);
+    QVariantList row(columns);
+    int rc;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row[c] = qlonglong(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: row[c] = sqlite3_column_double(st, c); break;
+                case SQLITE_NULL: row[c] = QVariant(); break;
+                default:
+                    row[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                               sqlite3_column_bytes(st, c));
+                }
+            }
+            fn(row);
+        }
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    sqlite3_finalize(st);
+}
+
+} // namespace
 
 WaitCursor::WaitCursor()
 {
@@ -102,18 +161,22 @@ void PartyList::Load(qint32 id)
     }
 }
 
-void PartyList::ShowRows(const std::vector<QVariantList>& rows, qint32 id, const QString& caption,
+void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table,
+                         qint32 id, const QString& caption,
                          const std::function<std::optional<PartyRow>(const QVariantList&)>& make)
 {
-    int n = int(rows.size());
+    // The table's size stands for the rows to come: the query is read once, as it is stepped.
+    int n = id > 0 ? 1 : int(NullToZero(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table)));
     const bool progress = n > 50;
     if (progress)
         ShowProgress(caption, QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
     std::vector<PartyRow> out;
-    out.reserve(size_t(n));
+    if (id <= 0)
+        out.reserve(size_t(n));
     bool refused = false;
-    for (int i = 0; i < n; ++i) {
-        std::optional<PartyRow> row = make(rows[size_t(i)]);
+    int read = 0;
+    StepRows(db, sql, params, [&](const QVariantList& r) {
+        std::optional<PartyRow> row = make(r);
         refused = refused || !row;
         if (row) {
             if (id > 0)
@@ -121,9 +184,11 @@ void PartyList::ShowRows(const std::vector<QVariantList>& rows, qint32 id, const
             else
                 out.push_back(std::move(*row));
         }
-        if (progress)
-            UpdateProgress(i + 1);
-    }
+        // The statement is open while the rows are stepped: the bar is painted in steps of a few
+        // hundred rows, and the event loop waits for the end.
+        if (progress && (++read & 0xFF) == 0)
+            ShowProgressStep(std::min(read, n));
+    });
     if (progress)
         CloseProgress();
     if (id <= 0)

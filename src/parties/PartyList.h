@@ -13,6 +13,8 @@
 
 #include <QTreeView>
 
+class Database;
+
 class PartyList : public QObject
 {
     Q_OBJECT
@@ -50,10 +52,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Reads the rows (all, or the one of that id) and shows them through ShowRows.
     virtual void LoadRows(qint32 id) = 0;
-    // Shows what a load read, each row through make() (none: left out), with a progress window over
-    // 50 rows: the row of that id is put in place, without one all the rows are replaced.
-    void ShowRows(const std::vector<QVariantList>& rows, qint32 id, const QString& caption,
-                  const std::function<std::optional<PartyRow>(const QVariantList&)>& make);
+    // Reads the query's rows and shows each through make() (none: left out): the row of that id is
+    // put in place, without one all the rows are replaced. Over 50 rows in the table a progress
+    // window follows the reading.
+    void ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table, qint32 id,
+                  const QString& caption, const std::function<std::optional<PartyRow>(const QVariantList&)>& make);
     // A record added, changed or deleted by any window or station.
     void OnRecordChanged(qint32 id, ChangeAction action);
     // Focuses the first row whose text in that column starts with wanted (upper case).

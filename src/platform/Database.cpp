@@ -88,9 +88,9 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT: {
-        const void* p = sqlite3_column_text16(st, i);
-        const int bytes = sqlite3_column_bytes16(st, i);
-        return QVariant(QString(reinterpret_cast<const QChar*>(p), bytes / 2));
+        // Stored as UTF-8: Qt decodes it faster than the engine's own translation to UTF-16.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
     }
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(st, i);

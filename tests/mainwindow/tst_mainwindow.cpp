@@ -348,6 +348,7 @@ private slots:
             if (!waiting.isEmpty() && w.item(a->objectName()) == a)
                 QCOMPARE(a->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (%1)."_s.arg(waiting));
         }
+        QVERIFY(w.item(u"mnEstateList"_s)->statusTip().isEmpty());
         QCOMPARE(msgs.count(), 0);
     }
 

@@ -1,0 +1,33 @@
+#pragma once
+// The places the estate benchmarks file their estates under: 1 country, 10 municipalities, 50
+// cities, 250 areas, ids from 1 in that order. Returns the areas' ids.
+
+#include "core/Databases.h"
+#include "core/ElementStrings.h"
+#include "core/SystemHelpers.h"
+
+#include <QList>
+
+inline QList<int> AddBenchPlaces()
+{
+    int next = 1;
+    auto place = [&](int parent, int level) {
+        const int id = next++;
+        dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, "
+                                       "loc_postaction) VALUES (?, ?, ?, ?, ?, 1)"),
+                        {id, NewUID(), MakeXMLElement(QStringLiteral("GR"), QStringLiteral("Τόπος %1").arg(id)),
+                         parent, level});
+        return id;
+    };
+    QList<int> areas;
+    const int country = place(0, 0);
+    for (int m = 0; m < 10; ++m) {
+        const int municipality = place(country, 1);
+        for (int c = 0; c < 5; ++c) {
+            const int city = place(municipality, 2);
+            for (int a = 0; a < 5; ++a)
+                areas << place(city, 3);
+        }
+    }
+    return areas;
+}
