@@ -1,0 +1,7 @@
+#include "estates/FinderLinks.h"
+
+FinderLinks& Finders()
+{
+    static FinderLinks links;
+    return links;
+}
