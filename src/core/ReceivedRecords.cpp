@@ -4,6 +4,7 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
+#include <QLocale>
 #include <stdexcept>
 
 void ReportReceivedFailure(const QString& what, const QString& source, const QString& objUID, qint64 number,
@@ -47,4 +48,15 @@ qint64 ReceivedNumber(const QString& objData, const QString& tag)
     if (!ok)
         throw std::invalid_argument("not a number: " + tag.toStdString());
     return n;
+}
+
+double ReceivedReal(const QString& objData, const QString& tag)
+{
+    if (!objData.contains(u'<' + tag + u'>'))
+        return 0;
+    bool ok = false;
+    const double value = QLocale().toDouble(GetXMLValue(objData, tag, 1).toString().trimmed(), &ok);
+    if (!ok)
+        throw std::invalid_argument("not a number: " + tag.toStdString());
+    return value;
 }

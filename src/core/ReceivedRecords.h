@@ -21,3 +21,6 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
 
 // A received whole number: missing or blank is 0, anything else must be a number.
 qint64 ReceivedNumber(const QString& objData, const QString& tag);
+// A received decimal number, read in the receiving computer's regional form; a missing element is 0,
+// a blank or malformed one an error.
+double ReceivedReal(const QString& objData, const QString& tag);

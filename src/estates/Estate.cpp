@@ -435,19 +435,6 @@ QString Received(const QString& data, const QString& tag)
     return GetXMLValue(data, tag, 1).toString();
 }
 
-// A received decimal number, read in the receiving computer's regional form; a missing element is 0,
-// a blank or malformed one an error.
-double ReceivedReal(const QString& data, const QString& tag)
-{
-    if (!data.contains(u'<' + tag + u'>'))
-        return 0;
-    bool ok = false;
-    const double value = QLocale().toDouble(Received(data, tag).trimmed(), &ok);
-    if (!ok)
-        throw std::invalid_argument("not a number: " + tag.toStdString());
-    return value;
-}
-
 } // namespace
 
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)

@@ -3,6 +3,7 @@
 #include "catalogues/Catalogues.h"
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequestEditor.h"
+#include "requests/InstallRequests.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -29,6 +30,7 @@ void InstallMainWindow()
     InstallTypes();
     InstallAdverts();
     InstallEstates();
+    InstallRequests();
     InstallRequestEditor();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {

@@ -23,6 +23,7 @@
 #include "mainwindow/KeyChordWatcher.h"
 #include "mainwindow/OptionsDialog.h"
 #include "parties/PartyWindows.h"
+#include "requests/InstallRequests.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -204,8 +205,6 @@ const QHash<QString, QString>& waitingTable()
         };
         add(kEstates, {u"mnClientsFinal"_s, u"mnEstateEdit"_s, u"mnEstateDel"_s, u"mnEstateClient"_s, u"mnEstateHist"_s, u"mnEstateExec"_s,
                        u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
-        add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
-                        u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
         add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
         add(kDiary, {u"mnHelpCalendar"_s});
         add(kWeb, {u"mnWebSync"_s, u"publish"_s});
@@ -471,6 +470,7 @@ void MainWindow::routeCommands()
     route(u"appoint"_s, [] { ShowAppointmentList(); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
+    InstallRequestWindows();
 }
 
 void MainWindow::Load()

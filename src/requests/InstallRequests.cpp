@@ -1,0 +1,89 @@
+#include "requests/InstallRequests.h"
+#include "requests/Request.h"
+#include "requests/RequestList.h"
+#include "requests/RequestListWindow.h"
+#include "catalogues/LocationRecords.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyRecord.h"
+#include "parties/PartyWindows.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// A request as the location move sees it: its three location slots.
+class RequestLocationRecord : public LocationRecord
+{
+public:
+    bool Load(qint32 id) override { return m_request.Load(id); }
+    int SlotCount() const override { return 3; }
+    qint32 LocID(int slot) const override { return m_request.LocID(slot); }
+    void SetLocID(int slot, qint32 id) override { m_request.SetLocID(slot, id); }
+    bool Save() override
+    {
+        // Changed at another station between the move's load and save: that station's request stays.
+        try {
+            return m_request.Save();
+        } catch (const ChangedElsewhere&) {
+            return false;
+        }
+    }
+
+private:
+    Request m_request;
+};
+
+} // namespace
+
+void InstallRequests()
+{
+    Hooks().deleteRequest = [](qint32 id) {
+        Request request;
+        return request.Delete(id);
+    };
+    // The client file lists the client's requests as his card's requests tab shows them.
+    Hooks().clientRequestsDocument = [](qint32 clientId) {
+        RequestList list;
+        list.Initialize(nullptr, nullptr, clientId);
+        list.Load(0);
+        if (list.ListCount() == 0)
+            return QString();
+        QString doc = QStringLiteral("<div align='center' class='textb'>ΖΗΤΗΣΕΙΣ ΠΕΛΑΤΗ<hr>"
+                                     "<table width='100%'  border='0' cellspacing='0' cellpadding='0'>");
+        for (int r = 1; r <= list.ListCount(); ++r) {
+            Request request;
+            if (request.Load(list.ItemID(r)))
+                doc += request.GetDocument();
+        }
+        return doc + QStringLiteral("</table></div>");
+    };
+    RegisterRequestLocationRecords([] { return std::make_unique<RequestLocationRecord>(); });
+}
+
+void InstallRequestWindows()
+{
+    const auto route = [](const char* item, std::function<void()> command) {
+        if (QAction* a = MainItem(QString::fromLatin1(item)))
+            QObject::connect(a, &QAction::triggered, a, [command = std::move(command)] { command(); });
+    };
+    // The borrowed items act on the open list.
+    const auto onList = [](void (RequestListWindow::*command)()) {
+        return [command] {
+            if (auto* w = qobject_cast<RequestListWindow*>(WindowRegistry::Find(QStringLiteral("frmRequest_List"))))
+                (w->*command)();
+        };
+    };
+    route("mnReqList", [] { RequestListWindow::ViewRequests(0); });
+    route("requests", [] { RequestListWindow::ViewRequests(0); });
+    if (QMenu* scopes = MainWindowParts().menu ? MainWindowParts().menu(QStringLiteral("requests")) : nullptr)
+        QObject::connect(scopes, &QMenu::triggered, scopes,
+                         [](QAction* a) { RequestListWindow::ViewRequests(a->data().toInt()); });
+    route("mnReqEdit", onList(&RequestListWindow::EditRequest));
+    route("mnReqDel", onList(&RequestListWindow::RemoveRequest));
+    route("mnReqClient", onList(&RequestListWindow::ViewClient));
+    route("mnReqExec", onList(&RequestListWindow::ExecuteRequest));
+    route("mnReqPost", onList(&RequestListWindow::WebUpdate));
+    route("mnReqSync", onList(&RequestListWindow::SyncRequests));
+}

@@ -1,0 +1,7 @@
+#include "requests/RequestLinks.h"
+
+RequestLinks& RequestHooks()
+{
+    static RequestLinks links;
+    return links;
+}

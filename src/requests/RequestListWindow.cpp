@@ -1,0 +1,262 @@
+#include "requests/RequestListWindow.h"
+#include "requests/RequestLinks.h"
+#include "requests/RequestList.h"
+#include "core/AppState.h"
+#include "core/EditorOpeners.h"
+#include "core/Icons.h"
+#include "core/Settings.h"
+#include "core/User.h"
+#include "filter/FilterPanel.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyListWindow.h"
+#include "parties/PartyWindows.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+#include "widgets/TBarText.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace PartyListWindow;
+
+namespace {
+const QString kName = u"frmRequest_List"_s;
+}
+
+RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
+{
+    auto* top = SetUp(this, kName, u"Κατάλογος ζητήσεων"_s, 13000, 7500);
+    setMinimumWidth(twips(9870));
+    tBar = AddToolBar(top, "tBar",
+                      {
+                          {"add", u"Προσθήκη"_s, u"Προσθήκη νέας ζήτησης"_s, QStyle::SP_FileDialogNewFolder},
+                          {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ζήτησης"_s, QStyle::SP_FileDialogDetailedView},
+                          {"del", u"Διαγραφή"_s, u"Διαγραφή ζήτησης"_s, QStyle::SP_TrashIcon},
+                          {"execute", u"Εύρεση"_s, u"Εύρεση ακινήτων βάση στοιχείων ζήτησης"_s, QStyle::SP_FileDialogContentsView},
+                          {"curr", u"Δρχ/Ευρώ"_s, u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s, QStyle::SP_BrowserReload},
+                          {"filter", u"Φίλτρο"_s, u"Εμφάνιση/απόκρυψη φίλτρου αναζήτησης ζητήσεων (F3)"_s, QStyle::SP_FileDialogListView},
+                          {"post", u"Δημοσίευση"_s, u"Δημοσίευση ζήτησης στο web"_s, QStyle::SP_DriveNetIcon},
+                          {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton},
+                      });
+    tBar->findChild<QAction*>(u"post"_s)->setIcon(AppIcon(u"publish"_s));
+
+    // The search band finds by registry code only.
+    auto* frSearch = new QWidget;
+    frSearch->setObjectName(u"frSearch"_s);
+    auto* search = new QHBoxLayout(frSearch);
+    search->setContentsMargins(6, 0, 6, 0);
+    auto* picSearch = new QLabel;
+    picSearch->setObjectName(u"picSearch"_s);
+    picSearch->setToolTip(u"Εύρεση"_s);
+    picSearch->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
+    search->addWidget(picSearch);
+    search->addWidget(new QLabel(u"Αρ. Μητρώου"_s));
+    txtCode = new TBarText;
+    txtCode->setObjectName(u"txtCode"_s);
+    search->addWidget(txtCode);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    search->addWidget(divider);
+    search->addStretch(1);
+    top->addWidget(frSearch);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    ctFilter = new FilterPanel;
+    ctFilter->setObjectName(u"ctFilter"_s);
+    ctFilter->setFixedWidth(twips(3600));
+    List = new QTreeView;
+    List->setObjectName(u"List"_s);
+    body->addWidget(ctFilter);
+    body->addWidget(List, 1);
+    top->addLayout(body, 1);
+
+    sBarPanel1 = AddStatusBar(top);
+    sBarPanel2 = new QLabel;
+    sBarPanel2->setObjectName(u"sBarPanel2"_s);
+    sBarPanel2->setText(u"Εμφάνιση βάση φίλτρου"_s);
+    sBarPanel2->setToolTip(u"Εμφάνιση βάση φίλτρου"_s);
+    static_cast<QStatusBar*>(sBarPanel1->parentWidget())->addWidget(sBarPanel2);
+    sBarPanel2->setVisible(false);
+
+    const auto button = [this](const char* key) { return Button(tBar, key); };
+    const auto add = [this](const QString& key, const QList<QObject*>& controls) { Borrow(m_borrowed, key, controls); };
+    add(u"edit"_s, {button("edit"), Item("mnReqEdit")});
+    add(u"del"_s, {button("del"), Item("mnReqDel")});
+    add(u"client"_s, {Item("mnReqClient"), Item("mnReqSep")});
+    add(u"execute"_s, {button("execute"), Item("mnReqExec")});
+    add(u"post"_s, {button("post"), Item("mnReqPost")});
+    if (HasWorkgroup)
+        add(u"sync"_s, {Item("mnReqSync")});
+    add(u"list"_s, {Item("mnReqList"), Item("mnRecListSep")});
+    m_borrowed.setVisible(u"post"_s, CurrentUser.CanPublish);
+
+    rList = new RequestList(this);
+    rList->Initialize(List, ctFilter, 0);
+    ctFilter->Clear();
+    ctFilter->setFltView(1, true);
+    connect(rList, &RequestList::Changed, this, &RequestListWindow::UpdateCommands);
+    connect(rList, &RequestList::LeftClick, this, &RequestListWindow::UpdateCommands);
+    connect(rList, &RequestList::DblClick, this, &RequestListWindow::EditRequest);
+    connect(rList, &RequestList::RightClick, this, &RequestListWindow::ShowMenu);
+    connect(ctFilter, &FilterPanel::SwitchFilter, this, [this] { ctFilter->setVisible(ctFilter->IsVisible()); });
+    connect(txtCode, &TBarText::Change, this, [this] { rList->Find(txtCode->Text().trimmed()); });
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    f3->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f3, &QShortcut::activated, this, [this] { ctFilter->setIsVisible(!ctFilter->IsVisible()); });
+    connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        const QString key = a->objectName();
+        if (key == u"add"_s) {
+            qint32 id = 0, client = 0;
+            ::EditRequest(id, client);
+        } else if (key == u"edit"_s) {
+            EditRequest();
+        } else if (key == u"del"_s) {
+            RemoveRequest();
+        } else if (key == u"execute"_s) {
+            ExecuteRequest();
+        } else if (key == u"curr"_s) {
+            rList->SetShowEuro(!rList->ShowEuro());
+        } else if (key == u"filter"_s) {
+            ctFilter->setIsVisible(!ctFilter->IsVisible());
+        } else if (key == u"post"_s) {
+            WebUpdate();
+        } else if (key == u"print"_s) {
+            PrintList();
+        }
+    });
+    UpdateCommands();
+}
+
+RequestListWindow::~RequestListWindow()
+{
+    try {
+        rList->Terminate();
+        // The list lets go of its view while the view is still whole.
+        delete rList;
+        rList = nullptr;
+        m_borrowed.Clear();
+        ctFilter->Terminate();
+    } catch (const std::exception& e) {
+        MsgBox(u"Σφάλμα: 0\n"_s + QString::fromLocal8Bit(e.what()), MsgIcon::Warning);
+    }
+}
+
+RequestListWindow* RequestListWindow::ViewRequests(qint32 ScpID)
+{
+    auto* w = qobject_cast<RequestListWindow*>(WindowRegistry::Find(kName));
+    const bool loading = !w;
+    if (loading)
+        w = new RequestListWindow;
+    ShowListWindow(w);
+    if (ScpID > 0) {
+        w->ctFilter->Clear();
+        w->ctFilter->setFltView(1, true);
+        w->ctFilter->setFltScope(ScpID, true);
+        w->rList->Load(0);
+    } else if (loading) {
+        w->rList->Load(0);
+    }
+    WindowRegistry::BringToFront(w);
+    return w;
+}
+
+void RequestListWindow::UpdateCommands()
+{
+    const bool selected = rList->ItemID() > 0;
+    for (const QString& key : {u"edit"_s, u"del"_s, u"client"_s, u"execute"_s})
+        m_borrowed.setEnabled(key, selected);
+    m_borrowed.setEnabled(u"post"_s, selected && CurrentUser.CanPublish);
+    // Commands whose part of the program is not there yet stay disabled and say why.
+    const struct { const char* button; const char* item; bool ready; const char* subsystem; } waiting[] = {
+        {"add", nullptr, bool(Openers().EditRequest), "request editor"},
+        {"edit", "mnReqEdit", bool(Openers().EditRequest), "request editor"},
+        {"execute", "mnReqExec", bool(RequestHooks().findEstates), "estates that suit a request"},
+        {"post", "mnReqPost", bool(RequestHooks().publishItems), "web publishing"},
+        {nullptr, "mnReqSync", bool(Hooks().postObject), "partner exchange"},
+        {"print", nullptr, bool(Hooks().printDocument), "print preview"},
+    };
+    for (const auto& w : waiting) {
+        if (w.button)
+            MarkPending(tBar->findChild<QAction*>(QString::fromLatin1(w.button)), w.ready, QString::fromLatin1(w.subsystem));
+        if (w.item)
+            MarkPending(MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
+    }
+    sBarPanel1->setText(QString::number(rList->ListCount()) + u" ζητήσεις "_s);
+    sBarPanel2->setVisible(ctFilter->FilterActive());
+}
+
+void RequestListWindow::EditRequest()
+{
+    qint32 id = rList->ItemID(), client = 0;
+    if (id > 0)
+        ::EditRequest(id, client);
+}
+
+void RequestListWindow::RemoveRequest()
+{
+    if (rList->ItemID() > 0)
+        rList->Delete();
+}
+
+void RequestListWindow::ExecuteRequest()
+{
+    const qint32 id = rList->ItemID();
+    if (id > 0 && RequestHooks().findEstates)
+        RequestHooks().findEstates(id);
+}
+
+void RequestListWindow::ViewClient()
+{
+    const qint32 client = rList->ClientID();
+    if (client <= 0) {
+        MsgBox(u"Η ζήτηση που επιλέξατε δεν περιέχει ενδιαφερόμενο πελάτη."_s, MsgIcon::Information);
+        return;
+    }
+    ::EditClient(client, QString(), true);
+}
+
+void RequestListWindow::PrintList()
+{
+    rList->PrintList(u"ΚΑΤΑΛΟΓΟΣ ΖΗΤΗΣΕΩΝ"_s, QString());
+}
+
+void RequestListWindow::WebUpdate()
+{
+    if (WebServer.isEmpty()) {
+        MsgBox(QStringList{u"Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα δημοσιεύονται"_s,
+                           u"οι αγγελίες σας."_s, u"Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε"_s,
+                           u"\"Βοηθήματα -> Επιλογές\"."_s}
+                   .join(u'\n'),
+               MsgIcon::Information, MsgButtons::Ok, u"Δημοσίευση Αγγελιών"_s);
+        return;
+    }
+    QStringList ids;
+    for (qint32 id : rList->SelectedIds())
+        ids << QString::number(id);
+    if (!ids.isEmpty() && RequestHooks().publishItems)
+        RequestHooks().publishItems(ids.join(u'.'), 11);
+}
+
+void RequestListWindow::SyncRequests()
+{
+    if (Hooks().postObject)
+        for (qint32 id : rList->SelectedIds())
+            Hooks().postObject(id, int(ObjectKind::Request), int(ChangeAction::Changed));
+}
+
+void RequestListWindow::ShowMenu()
+{
+    PartyListWindow::ShowMenu(u"mnRequests"_s, m_borrowed);
+}
