@@ -5,6 +5,7 @@
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
+#include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 
 #include <QHBoxLayout>

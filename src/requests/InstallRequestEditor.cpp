@@ -2,6 +2,7 @@
 #include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
 #include "requests/RequestEditor.h"
+#include "requests/RequestLinks.h"
 #include "core/EditorOpeners.h"
 #include "estates/FinderLinks.h"
 
@@ -15,5 +16,5 @@ void InstallRequestEditor()
     };
     // Each finder window lives until the user closes it.
     Finders().FindRequests = [](qint32 estID) { (new FindRequestsWindow)->ViewByEstate(estID); };
-    Finders().FindEstates = [](qint32 reqID) { (new FindEstatesWindow)->ViewByRequest(reqID); };
+    RequestHooks().findEstates = [](qint32 reqID) { (new FindEstatesWindow)->ViewByRequest(reqID); };
 }

@@ -12,6 +12,7 @@
 #include "filter/PricePair.h"
 #include "parties/PartyBox.h"
 #include "parties/PartyLinks.h"
+#include "parties/PartyRecord.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
@@ -31,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -303,8 +305,8 @@ void RequestEditor::CopyControlsToRequest()
     r.ScopeID = cmbScope->ScopeID();
     r.ClientID = txtClient->ID();
     for (int i = 0; i < 3; ++i) {
-        r.setTypeID(i, cmbType[i]->typeID());
-        r.setLocID(i, txtLoc[i]->property("Tag").toString().toInt());
+        r.SetTypeID(i, cmbType[i]->typeID());
+        r.SetLocID(i, txtLoc[i]->property("Tag").toString().toInt());
     }
     r.SMFrom = nmSM[0]->Number().toFloat();
     r.SMTo = nmSM[1]->Number().toFloat();
@@ -327,10 +329,17 @@ bool RequestEditor::Save()
     CopyControlsToRequest();
     // An empty code with the automatic code ticked is saved even when nothing else changed.
     const bool force = txtCode->text().isEmpty() && chkAutoCode->isChecked();
-    if (rItem->Save(force))
+    // Another station's changes since the load are overwritten only when the user says so; else the
+    // stored request is shown again.
+    bool reloaded = false;
+    if (SaveAskingOnConflict([this, force] { return rItem->Save(force); }, rItem->OverwriteStored, [this, &reloaded] {
+            reloaded = true;
+            Fill(rItem->ID, 0);
+        }))
         return true;
     // The window keeps what the user typed, so that the save can be tried again.
-    MsgBox(u"Η ζήτηση δεν αποθηκεύτηκε."_s, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
+    if (!reloaded)
+        MsgBox(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_s + rItem->LastError, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
     return false;
 }
 

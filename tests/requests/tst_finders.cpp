@@ -1,5 +1,4 @@
-#include "filter/FilterFixture.h"
-#include "parties/PartyFixture.h"
+#include "RequestFixture.h"
 #include "core/DbEvents.h"
 #include "core/EditorOpeners.h"
 #include "core/SystemHelpers.h"
@@ -11,6 +10,7 @@
 #include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
 #include "requests/InstallRequestEditor.h"
+#include "requests/RequestLinks.h"
 #include "requests/RequestList.h"
 #include "support/ScriptedMessages.h"
 
@@ -23,10 +23,6 @@
 
 // Places: 1 Ελλάδα › 5 Αττική › 12 Αθήνα › 40 Κολωνάκι, 13 Πειραιάς. Types 2-4 under category 1,
 // 6-7 under 5. Dispositions 1 sale, 2 rent.
-struct FinderWorld : FilterFixture
-{
-    PartyRecorder rec;
-};
 
 struct EstateSpec
 {
@@ -50,17 +46,19 @@ class tst_Finders : public QObject
 {
     Q_OBJECT
 
-    std::optional<FinderWorld> world;
+    std::optional<RequestWorld> world;
     std::optional<ScriptedMessages> messages;
     qint32 owner = 0, client = 0;
     QList<QPointer<QWidget>> opened;
 
-    static qint32 addClient(const QString& last, const QString& first = {}, const QString& phone = {})
+    static qint32 addClient(const QString& last, const QString& first, const QString& phone)
     {
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname, cl_phone1) "
-                        "VALUES (?, 1, ?, ?, ?)"_qs,
-                        {NewUID(), last, first.isEmpty() ? QVariant() : first, phone.isEmpty() ? QVariant() : phone});
-        return qint32(dbMain->LastInsertId());
+        const qint32 id = RequestWorld::addClient(last);
+        // Flags as the client editor stores them: an estate's save reads them as numbers.
+        dbMain->Execute(u"UPDATE clients SET cl_firstname=?, cl_phone1=?, isseller=0, isbuyer=0, islessor=0, "
+                        "islessee=0, isfinal=0 WHERE cl_id=?"_qs,
+                        {first, phone, id});
+        return id;
     }
     qint32 addEstate(const EstateSpec& s)
     {
@@ -108,7 +106,7 @@ private slots:
     {
         world.emplace();
         messages.emplace();
-        PhotosFolder = world->folder.file(u"PHOTOS/"_qs);
+        PhotosFolder = world->catalogues.folder.file(u"PHOTOS/"_qs);
         CurrentUser.IsAdmin = true;
         owner = addClient(u"Ιδιοκτήτης"_qs, u"Νίκος"_qs, u"210 1234567"_qs);
         client = addClient(u"Παπαδόπουλος"_qs, u"Γιάννης"_qs, u"210 7654321"_qs);
@@ -358,6 +356,7 @@ private slots:
     {
         dbMain->Execute(u"UPDATE clients SET user_id=2 WHERE cl_id=?"_qs, {owner});
         CurrentUser.VIEW_CLIENTS = false;
+        messages->expect(MsgResult::Ok);   // no request suits it
         auto* fr = track(new FindRequestsWindow);
         fr->ViewByEstate(addEstate({u"E1"_qs}));
         QVERIFY(!fr->PrintHead().contains(u"Ιδιοκτήτης Νίκος"_qs));
@@ -367,12 +366,13 @@ private slots:
     void theListsOpenTheFindersThroughTheirLinks()
     {
         const FinderLinks saved = Finders();
+        const RequestLinks savedRequests = RequestHooks();
         InstallRequestEditor();
         const qint32 est = addEstate({u"E1"_qs});
         const qint32 req = addRequest({u"R1"_qs});
         Finders().FindRequests(est);
-        Finders().FindEstates(req);
-        Finders().FindEstates(req);
+        RequestHooks().findEstates(req);
+        RequestHooks().findEstates(req);
         int estates = 0;
         for (QWidget* w : WindowRegistry::Windows()) {
             if (w->objectName() == u"frmFind_Estates"_qs)
@@ -383,6 +383,7 @@ private slots:
         QCOMPARE(estates, 2);   // every call opens another window
         QVERIFY(WindowRegistry::Find(u"frmFind_Requests"_qs));
         Finders() = saved;
+        RequestHooks() = savedRequests;
         Openers() = EditorOpeners();
     }
 };

@@ -1,5 +1,4 @@
-#include "filter/FilterFixture.h"
-#include "parties/PartyFixture.h"
+#include "RequestFixture.h"
 #include "adverts/Advert.h"
 #include "catalogues/EstateScopes.h"
 #include "catalogues/LanguageCatalogue.h"
@@ -19,23 +18,20 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
-
-struct EditorWorld : FilterFixture
-{
-    PartyRecorder rec;
-};
 
 class tst_RequestEditor : public QObject
 {
     Q_OBJECT
 
-    std::optional<EditorWorld> world;
+    std::optional<RequestWorld> world;
     std::optional<ScriptedMessages> messages;
     std::unique_ptr<RequestEditor> editor;
     qint32 client = 0;
@@ -47,10 +43,6 @@ class tst_RequestEditor : public QObject
         if (!w)
             qFatal("no control %s", qPrintable(name));
         return w;
-    }
-    static QVariant column(const QString& name, qint32 id)
-    {
-        return dbMain->Scalar(u"SELECT "_qs + name + u" FROM requests WHERE req_id=?"_qs, {id});
     }
     static qint32 storedRequest(const QVariant& code, int postAction = -1)
     {
@@ -75,9 +67,7 @@ private slots:
     {
         world.emplace();
         messages.emplace();
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname) VALUES (?, 1, ?, ?)"_qs,
-                        {NewUID(), u"Παπαδόπουλος"_qs, u"Γιάννης"_qs});
-        client = qint32(dbMain->LastInsertId());
+        client = RequestWorld::addClient(u"Παπαδόπουλος Γιάννης"_qs);
         LangList().InitLanguages();
     }
     void cleanup()
@@ -145,11 +135,11 @@ private slots:
         QVERIFY(id > 0);
         const QString code = QString::number(id).rightJustified(4, u'0');
         QCOMPARE(child<QLineEdit>(u"txtCode"_qs)->text(), code);
-        QCOMPARE(column(u"req_code"_qs, id).toString(), code);
-        QCOMPARE(column(u"client_id"_qs, id).toInt(), client);
-        QCOMPARE(column(u"req_scope"_qs, id).toInt(), 1);
+        QCOMPARE(RequestWorld::column(id, u"req_code"_qs).toString(), code);
+        QCOMPARE(RequestWorld::column(id, u"client_id"_qs).toInt(), client);
+        QCOMPARE(RequestWorld::column(id, u"req_scope"_qs).toInt(), 1);
         // The picker's date as the user's short date text.
-        QCOMPARE(column(u"req_indate"_qs, id).toString(), FormatShortDate(QDate(2024, 3, 5)));
+        QCOMPARE(RequestWorld::column(id, u"req_indate"_qs).toString(), FormatShortDate(QDate(2024, 3, 5)));
         // The caption stays as the window was opened.
         QCOMPARE(editor->windowTitle(), u"Προσθήκη ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
     }
@@ -161,7 +151,7 @@ private slots:
         open(id, 0);
         QVERIFY(child<QCheckBox>(u"chkAutoCode"_qs)->isChecked());
         QVERIFY(editor->Save());
-        QCOMPARE(column(u"req_code"_qs, id).toString(), QString::number(id).rightJustified(4, u'0'));
+        QCOMPARE(RequestWorld::column(id, u"req_code"_qs).toString(), QString::number(id).rightJustified(4, u'0'));
         QCOMPARE(messages->count(), 0);
     }
 
@@ -171,6 +161,7 @@ private slots:
         auto* euro = child<NumericBox>(u"nmPrice(0)"_qs);
         auto* drachma = child<NumericBox>(u"nmPrice(1)"_qs);
         euro->setFocus();
+        euro->clear();
         QTest::keyClicks(euro, u"2"_qs);
         QCOMPARE(drachma->text(), u"682"_qs);   // 681.5 to the even neighbour
         drachma->clear();
@@ -178,7 +169,7 @@ private slots:
         QCOMPARE(euro->text(), u"0,29"_qs);
         messages->expect(MsgResult::Ok);
         QVERIFY(editor->Save());
-        QCOMPARE(column(u"req_price"_qs, editor->request()->ID).toDouble(), 0.29);
+        QCOMPARE(RequestWorld::column(editor->request()->ID, u"req_price"_qs).toDouble(), 0.29);
     }
 
     void theDeleteKeyEmptiesALocationSlotInPlace()
@@ -191,11 +182,11 @@ private slots:
         QCOMPARE(middle->text(), QString());
         QCOMPARE(middle->property("Tag").toString(), u"0"_qs);
         QVERIFY(editor->Save());
-        QCOMPARE(column(u"req_location1"_qs, id).toInt(), 12);
-        QCOMPARE(column(u"req_location2"_qs, id).toInt(), 0);
-        QCOMPARE(column(u"req_location3"_qs, id).toInt(), 40);
-        QCOMPARE(column(u"req_type2"_qs, id).toInt(), 0);
-        QCOMPARE(column(u"req_type3"_qs, id).toInt(), 6);
+        QCOMPARE(RequestWorld::column(id, u"req_location1"_qs).toInt(), 12);
+        QCOMPARE(RequestWorld::column(id, u"req_location2"_qs).toInt(), 0);
+        QCOMPARE(RequestWorld::column(id, u"req_location3"_qs).toInt(), 40);
+        QCOMPARE(RequestWorld::column(id, u"req_type2"_qs).toInt(), 0);
+        QCOMPARE(RequestWorld::column(id, u"req_type3"_qs).toInt(), 6);
     }
 
     void enterMovesOnExceptInTheTexts()
@@ -209,10 +200,10 @@ private slots:
         QVERIFY(!code->hasFocus());
         auto* notes = child<QPlainTextEdit>(u"txtNotes"_qs);
         notes->setFocus();
-        QTest::keyClicks(notes, u"α"_qs);
+        QTest::keyClicks(notes, u"a"_qs);
         QTest::keyClick(notes, Qt::Key_Return);
-        QTest::keyClicks(notes, u"β"_qs);
-        QCOMPARE(notes->toPlainText(), u"α\nβ"_qs);
+        QTest::keyClicks(notes, u"b"_qs);
+        QCOMPARE(notes->toPlainText(), u"a\nb"_qs);
         QVERIFY(notes->hasFocus());
         QPlainTextEdit* advert = editor->advertBoxes().first();
         advert->setFocus();
@@ -240,7 +231,7 @@ private slots:
         QStringList tags;
         for (QPlainTextEdit* b : boxes)
             tags << b->property("Tag").toString();
-        QCOMPARE(tags, (QStringList{u"GR"_qs, u"UK"_qs, u"DE"_qs, u"FR"_qs}));
+        QCOMPARE(tags, (QStringList{u"GR"_qs, u"UK"_qs, u"FR"_qs, u"DE"_qs}));   // by name after Greek
         QCOMPARE(boxes.at(0)->toPlainText(), u"Ζητείται"_qs);
         QCOMPARE(boxes.at(1)->toPlainText(), u"Wanted"_qs);
         QCOMPARE(editor->findChild<QLabel*>(u"lblAdv(1)"_qs)->text(), u" Αγγλικά"_qs);
@@ -320,7 +311,7 @@ private slots:
         messages->expect(MsgResult::Ok);
         QVERIFY(!editor->Save());
         dbMain->Execute(u"DROP TRIGGER refuse"_qs);
-        QCOMPARE(messages->lastText(), u"Η ζήτηση δεν αποθηκεύτηκε."_qs);
+        QVERIFY(messages->lastText().startsWith(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_qs));
         QCOMPARE(messages->shown().last().icon, MsgIcon::Warning);
         QCOMPARE(child<QLineEdit>(u"txtCode"_qs)->text(), u"ΝΕΟ-1"_qs);
         QCOMPARE(child<QPlainTextEdit>(u"txtNotes"_qs)->toPlainText(), u"κρατήστε με"_qs);
