@@ -74,7 +74,8 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     m_edit = tool(u"edit"_s, AppIcon(u"edit"_s), texts.editTip);
     m_client = tool(u"client"_s, AppIcon(u"clients"_s), texts.clientTip);
     QAction* curr = tool(u"curr"_s, CurrencyIcon(), u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s);
-    QAction* print = tool(u"print"_s, style()->standardIcon(QStyle::SP_FileDialogDetailedView), texts.printTip);
+    QAction* print = tool(u"print"_s, QIcon::fromTheme(u"document-print"_s, style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
+                          texts.printTip);
     m_cBar->addWidget(tBar);
     top->addWidget(cBar);
 

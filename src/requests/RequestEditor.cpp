@@ -78,6 +78,7 @@ RequestEditor::RequestEditor(QWidget* parent) : PartyDialog(u"frmRequest_edit"_s
     auto* grid = new QGridLayout(data);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
+    grid->setVerticalSpacing(4);
     txtCode = Box(data, "txtCode", 10);
     chkAutoCode = new QCheckBox(u"Αυτόματη δημιουργία"_s, data);
     chkAutoCode->setObjectName(u"chkAutoCode"_s);
@@ -114,10 +115,11 @@ RequestEditor::RequestEditor(QWidget* parent) : PartyDialog(u"frmRequest_edit"_s
         loc->setSpacing(1);
         loc->addWidget(txtLoc[i], 1);
         loc->addWidget(cmdSelectLoc[i]);
+        // Whole rows: a type's category and a location's path read in full.
         grid->addWidget(i == 0 ? Caption(u"Τύπος"_s) : Or(), 3 + i, 0);
-        grid->addWidget(cmbType[i], 3 + i, 1, 1, 2);
-        grid->addWidget(i == 0 ? Caption(u"Τοποθεσία"_s) : Or(), 3 + i, 3);
-        grid->addLayout(loc, 3 + i, 4, 1, 2);
+        grid->addWidget(cmbType[i], 3 + i, 1, 1, 5);
+        grid->addWidget(i == 0 ? Caption(u"Τοποθεσία"_s) : Or(), 6 + i, 0);
+        grid->addLayout(loc, 6 + i, 1, 1, 5);
         connect(cmdSelectLoc[i], &QToolButton::clicked, this, [this, i] { SelectLocation(i); });
         connect(txtLoc[i], &QLineEdit::textChanged, this,
                 [this, i](const QString& text) { txtLoc[i]->setCursorPosition(int(text.size())); });
@@ -137,32 +139,32 @@ RequestEditor::RequestEditor(QWidget* parent) : PartyDialog(u"frmRequest_edit"_s
                 nmPrice[0]->setText(PricePair::EuroText(nmPrice[1]->Number().toDouble()));
         });
     }
-    grid->addWidget(Caption(u"Τ.μ. από"_s), 6, 0);
-    grid->addWidget(nmSM[0], 6, 1);
-    grid->addWidget(Caption(u"έως"_s), 6, 3);
-    grid->addWidget(nmSM[1], 6, 4);
-    grid->addWidget(Caption(u"Τιμή"_s), 7, 0);
-    grid->addWidget(nmPrice[0], 7, 1);
-    grid->addWidget(new QLabel(u"€"_s), 7, 2);
-    grid->addWidget(Caption(u"Δρχ"_s), 7, 3);
-    grid->addWidget(nmPrice[1], 7, 4);
+    grid->addWidget(Caption(u"Τ.μ. από"_s), 9, 0);
+    grid->addWidget(nmSM[0], 9, 1);
+    grid->addWidget(Caption(u"έως"_s), 9, 3);
+    grid->addWidget(nmSM[1], 9, 4);
+    grid->addWidget(Caption(u"Τιμή"_s), 10, 0);
+    grid->addWidget(nmPrice[0], 10, 1);
+    grid->addWidget(new QLabel(u"€"_s), 10, 2);
+    grid->addWidget(Caption(u"Δρχ"_s), 10, 3);
+    grid->addWidget(nmPrice[1], 10, 4);
     dtInDate = new QDateEdit(data);
     dtInDate->setObjectName(u"dtInDate"_s);
     dtInDate->setCalendarPopup(true);
     dtInDate->setDisplayFormat(ShortDateFormat());
     chkDone = new QCheckBox(u"Ολοκληρώθηκε"_s, data);
     chkDone->setObjectName(u"chkDone"_s);
-    grid->addWidget(Caption(u"Ημερομηνία καταχώρησης"_s), 8, 0);
-    grid->addWidget(dtInDate, 8, 1);
-    grid->addWidget(chkDone, 8, 3, 1, 3);
+    grid->addWidget(Caption(u"Ημερομηνία καταχώρησης"_s), 11, 0);
+    grid->addWidget(dtInDate, 11, 1);
+    grid->addWidget(chkDone, 11, 3, 1, 3);
     auto* frNotes = new QGroupBox(u"Σημειώσεις"_s, data);
     auto* notes = new QVBoxLayout(frNotes);
     txtNotes = new QPlainTextEdit(frNotes);
     txtNotes->setObjectName(u"txtNotes"_s);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes->addWidget(txtNotes);
-    grid->addWidget(frNotes, 9, 0, 1, 6);
-    grid->setRowStretch(9, 1);
+    grid->addWidget(frNotes, 12, 0, 1, 6);
+    grid->setRowStretch(12, 1);
     TabStrip->addTab(data, u"Στοιχεία ζήτησης"_s);
 
     // The advertisement, one box per installed language.

@@ -235,12 +235,6 @@ private slots:
         QCOMPARE(boxes.at(0)->toPlainText(), u"Ζητείται"_qs);
         QCOMPARE(boxes.at(1)->toPlainText(), u"Wanted"_qs);
         QCOMPARE(editor->findChild<QLabel*>(u"lblAdv(1)"_qs)->text(), u" Αγγλικά"_qs);
-        // Four boxes do not fit the page: the stack scrolls.
-        editor->show();
-        editor->findChild<QTabWidget*>(u"TabStrip"_qs)->setCurrentIndex(1);
-        QTRY_VERIFY(editor->advertArea()->verticalScrollBar()->isVisible());
-        QVERIFY(editor->advertArea()->verticalScrollBar()->maximum() > 0);
-
         boxes.at(1)->setPlainText(u"Wanted now"_qs);
         messages->expect(MsgResult::Ok);
         dbMain->Execute(u"UPDATE requests SET client_id=? WHERE req_id=?"_qs, {client, id});
@@ -249,6 +243,17 @@ private slots:
         QVERIFY(dbMain->Scalar(u"SELECT adv_text FROM req_advertise WHERE req_id=?"_qs, {id})
                     .toString()
                     .contains(u"<UK>Wanted now</UK>"_qs));
+
+        // Boxes that do not fit the page scroll as one stack.
+        for (const QString& code : {u"IT"_qs, u"ES"_qs, u"PT"_qs})
+            dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name, lang_font) VALUES (?, ?, 0)"_qs, {code, code});
+        LangList().InitLanguages();
+        open(id, 0);
+        QCOMPARE(editor->advertBoxes().size(), 7);
+        editor->show();
+        editor->findChild<QTabWidget*>(u"TabStrip"_qs)->setCurrentIndex(1);
+        QTRY_VERIFY(editor->advertArea()->verticalScrollBar()->isVisible());
+        QVERIFY(editor->advertArea()->verticalScrollBar()->maximum() > 0);
     }
 
     void publishAndWithdrawButtons_data()
