@@ -4,7 +4,7 @@
 #include "requests/RequestEditor.h"
 #include "requests/RequestLinks.h"
 #include "core/EditorOpeners.h"
-#include "estates/FinderLinks.h"
+#include "estates/EstateLinks.h"
 
 #include <QApplication>
 
@@ -15,6 +15,6 @@ void InstallRequestEditor()
         editor.Edit(reqID, clID);
     };
     // Each finder window lives until the user closes it.
-    Finders().FindRequests = [](qint32 estID) { (new FindRequestsWindow)->ViewByEstate(estID); };
+    EstateLinks().findRequests = [](qint32 estID) { (new FindRequestsWindow)->ViewByEstate(estID); };
     RequestHooks().findEstates = [](qint32 reqID) { (new FindEstatesWindow)->ViewByRequest(reqID); };
 }

@@ -4,7 +4,7 @@
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
-#include "estates/FinderLinks.h"
+#include "estates/EstateLinks.h"
 #include "filter/FilterPanel.h"
 #include "platform/WindowRegistry.h"
 #include "requests/FindEstatesWindow.h"
@@ -365,12 +365,12 @@ private slots:
 
     void theListsOpenTheFindersThroughTheirLinks()
     {
-        const FinderLinks saved = Finders();
+        const EstateHooks saved = EstateLinks();
         const RequestLinks savedRequests = RequestHooks();
         InstallRequestEditor();
         const qint32 est = addEstate({u"E1"_qs});
         const qint32 req = addRequest({u"R1"_qs});
-        Finders().FindRequests(est);
+        EstateLinks().findRequests(est);
         RequestHooks().findEstates(req);
         RequestHooks().findEstates(req);
         int estates = 0;
@@ -382,7 +382,7 @@ private slots:
         }
         QCOMPARE(estates, 2);   // every call opens another window
         QVERIFY(WindowRegistry::Find(u"frmFind_Requests"_qs));
-        Finders() = saved;
+        EstateLinks() = saved;
         RequestHooks() = savedRequests;
         Openers() = EditorOpeners();
     }

@@ -276,7 +276,10 @@ private slots:
         QFETCH(bool, publish);
         QFETCH(bool, withdraw);
         QList<std::pair<qint32, bool>> posted;
-        RequestEditorHooks().PostRequest = [&](qint32 id, bool remove) { posted.append({id, remove}); };
+        RequestEditorHooks().PostRequest = [&](qint32 id, bool remove) {
+            posted.append({id, remove});
+            return true;
+        };
         CurrentUser.CanPublish = right;
         const qint32 id = postAction < 0 ? 0 : storedRequest(u"R"_qs, postAction);
         open(id, client);

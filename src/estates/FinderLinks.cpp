@@ -1,7 +1,0 @@
-#include "estates/FinderLinks.h"
-
-FinderLinks& Finders()
-{
-    static FinderLinks links;
-    return links;
-}
