@@ -55,10 +55,7 @@ void FindEstatesWindow::ViewByRequest(qint32 RequestID)
     show();
 
     eList = new EstateList(this);
-    connect(eList, &EstateList::Changed, this, &FindEstatesWindow::UpdateCommands);
-    connect(eList, &EstateList::LeftClick, this, &FindEstatesWindow::UpdateCommands);
-    connect(eList, &EstateList::DblClick, this, &FindEstatesWindow::EditEstate);
-    connect(eList, &EstateList::RightClick, this, &FindEstatesWindow::PopupMenu);
+    BindList(eList, u" ακίνητα"_s);
     eList->Initialize(List, ctFilter, 0);
 
     ctFilter->Clear();
@@ -77,23 +74,16 @@ void FindEstatesWindow::ViewByRequest(qint32 RequestID)
     WindowRegistry::BringToFront(this);
 }
 
-void FindEstatesWindow::UpdateCommands()
-{
-    FinderWindow::UpdateCommands(eList && eList->ItemID() > 0, eList ? eList->ListCount() : 0, u" ακίνητα"_s);
-}
-
 void FindEstatesWindow::EditEstate()
 {
-    qint32 id = eList ? eList->ItemID() : 0;
-    if (id <= 0)
-        return;
-    qint32 owner = 0;
-    ::EditEstate(id, owner);
+    qint32 id = SelectedID(), owner = 0;
+    if (id > 0)
+        ::EditEstate(id, owner);
 }
 
 void FindEstatesWindow::ViewClient()
 {
-    if (eList && eList->ItemID() > 0)
+    if (SelectedID() > 0)
         EditClient(eList->ClientID(), QString(), true);
 }
 

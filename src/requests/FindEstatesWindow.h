@@ -31,7 +31,6 @@ public:
     static QString AreaText(float from, float to);
 
 private:
-    void UpdateCommands();
     void EditRecord() override { EditEstate(); }
     void SwitchCurrency() override;
     void PrintMatchList() override;

@@ -34,10 +34,7 @@ void FindRequestsWindow::ViewByEstate(qint32 estID)
     show();
 
     rList = new RequestList(this);
-    connect(rList, &RequestList::Changed, this, &FindRequestsWindow::UpdateCommands);
-    connect(rList, &RequestList::LeftClick, this, &FindRequestsWindow::UpdateCommands);
-    connect(rList, &RequestList::DblClick, this, &FindRequestsWindow::EditRequest);
-    connect(rList, &RequestList::RightClick, this, &FindRequestsWindow::PopupMenu);
+    BindList(rList, u" ζητήσεις "_s);
     rList->Initialize(List, ctFilter, 0);
 
     ctFilter->Clear();
@@ -53,23 +50,16 @@ void FindRequestsWindow::ViewByEstate(qint32 estID)
     WindowRegistry::BringToFront(this);
 }
 
-void FindRequestsWindow::UpdateCommands()
-{
-    FinderWindow::UpdateCommands(rList && rList->ItemID() > 0, rList ? rList->ListCount() : 0, u" ζητήσεις "_s);
-}
-
 void FindRequestsWindow::EditRequest()
 {
-    qint32 id = rList ? rList->ItemID() : 0;
-    if (id <= 0)
-        return;
-    qint32 client = 0;
-    ::EditRequest(id, client);
+    qint32 id = SelectedID(), client = 0;
+    if (id > 0)
+        ::EditRequest(id, client);
 }
 
 void FindRequestsWindow::ViewClient()
 {
-    if (rList && rList->ItemID() > 0)
+    if (SelectedID() > 0)
         EditClient(rList->ClientID(), QString(), true);
 }
 

@@ -28,7 +28,6 @@ public:
     QString PrintHead() const;
 
 private:
-    void UpdateCommands();
     void EditRecord() override { EditRequest(); }
     void SwitchCurrency() override;
     void PrintMatchList() override;

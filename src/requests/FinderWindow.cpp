@@ -2,6 +2,7 @@
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "filter/FilterPanel.h"
+#include "parties/PartyList.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
 #include "platform/WindowRegistry.h"
@@ -110,7 +111,7 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     connect(m_menuClient, &QAction::triggered, this, [this] { ViewClient(); });
     connect(curr, &QAction::triggered, this, [this] { SwitchCurrency(); });
     connect(print, &QAction::triggered, this, [this] { PrintMatchList(); });
-    UpdateCommands(false, 0, QString());
+    UpdateCommands();
 }
 
 void FinderWindow::AddBand(QWidget* band)
@@ -118,16 +119,28 @@ void FinderWindow::AddBand(QWidget* band)
     m_cBar->addWidget(band);
 }
 
-void FinderWindow::UpdateCommands(bool selected, int count, const QString& countSuffix)
+void FinderWindow::BindList(PartyList* list, const QString& countSuffix)
 {
-    for (QAction* a : {m_edit, m_client, m_menuOpen, m_menuClient})
-        a->setEnabled(selected);
-    sBarPanel->setText(QString::number(count) + countSuffix);
+    m_list = list;
+    m_countSuffix = countSuffix;
+    connect(list, &PartyList::Changed, this, &FinderWindow::UpdateCommands);
+    connect(list, &PartyList::LeftClick, this, &FinderWindow::UpdateCommands);
+    connect(list, &PartyList::DblClick, this, [this] { EditRecord(); });
+    connect(list, &PartyList::RightClick, this, [this] { m_menu->popup(QCursor::pos()); });
+    connect(list, &QObject::destroyed, this, [this] { m_list = nullptr; });
 }
 
-void FinderWindow::PopupMenu()
+qint32 FinderWindow::SelectedID() const
 {
-    m_menu->popup(QCursor::pos());
+    return m_list ? m_list->ItemID() : 0;
+}
+
+void FinderWindow::UpdateCommands()
+{
+    const bool selected = SelectedID() > 0;
+    for (QAction* a : {m_edit, m_client, m_menuOpen, m_menuClient})
+        a->setEnabled(selected);
+    sBarPanel->setText(m_list ? QString::number(m_list->ListCount()) + m_countSuffix : QString());
 }
 
 void FinderWindow::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class FilterPanel;
+class PartyList;
 class QAction;
 class QLabel;
 class QMenu;
@@ -34,9 +35,13 @@ protected:
 
     // The band under the tool bar (the estate finder's search row); none by default.
     void AddBand(QWidget* band);
-    // The buttons "edit" and "client" and both menu items follow the selection.
-    void UpdateCommands(bool selected, int count, const QString& countSuffix);
-    void PopupMenu();
+    // Follows the list's events: its row count (followed by countSuffix) and selection drive the
+    // commands, a double click or Enter edits the row, the right button pops up the menu.
+    void BindList(PartyList* list, const QString& countSuffix);
+    // The buttons "edit" and "client" and both menu items are enabled while a row is selected.
+    void UpdateCommands();
+    // The selected row's id; 0 without one.
+    qint32 SelectedID() const;
 
     // The commands of the tool bar and the menu.
     virtual void EditRecord() = 0;
@@ -55,6 +60,8 @@ protected:
 
 private:
     QVBoxLayout* m_cBar = nullptr;
+    PartyList* m_list = nullptr;
+    QString m_countSuffix;
     QMenu* m_menu = nullptr;
     QAction* m_edit = nullptr;
     QAction* m_client = nullptr;
