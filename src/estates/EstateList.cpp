@@ -367,17 +367,10 @@ void EstateList::SelectAll()
 
 void EstateList::Find(const QString& Code, const QString& Address)
 {
-    const int column = !Code.isEmpty() ? ColumnOf(u"code"_s) : ColumnOf(u"address"_s);
-    const QString wanted = (!Code.isEmpty() ? Code : Address).trimmed().toUpper();
-    if (wanted.isEmpty())
-        return;
-    for (int r = 0; r < ListCount(); ++r) {
-        if (m_model->text(r, column).toUpper().contains(wanted)) {
-            SelectOnly(r);
-            emit Changed();
-            return;
-        }
-    }
+    if (!Code.isEmpty())
+        FindContaining(ColumnOf(u"code"_s), Code);
+    else
+        FindContaining(ColumnOf(u"address"_s), Address);
 }
 
 void EstateList::Delete()
@@ -393,41 +386,17 @@ void EstateList::Delete()
     const QString question = first + u'\n' + u"Η διαγραφή ενός ακινήτου συνεπάγεται και την διαγραφή όλων τον "_s +
                              u'\n' + u"πληροφοριών που σχετίζονται με το ακίνητο (όπως π.χ. εικόνες, και ιστορικό)."_s +
                              u'\n' + u"Θέλετε να συνεχίσετε;"_s;
-    if (MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return;
-    QString refused;
-    {
-        WaitCursor wait;
-        for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-            Estate estate;
-            refused += estate.Delete(*it);
-        }
-    }
-    emit Changed();
-    if (!refused.isEmpty())
-        MsgBox(u"Κάποια από τα ακίνητα που επιλέξατε δεν διαγράφτηκαν.\n"_s + refused, MsgIcon::Warning);
+    DeleteSelected(question, [](qint32 id) { return Estate().Delete(id); },
+                   u"Κάποια από τα ακίνητα που επιλέξατε δεν διαγράφτηκαν."_s);
 }
 
 void EstateList::PrintList(const QString& Title, const QString& HeadData)
 {
-    if (!Hooks().printDocument)
-        return;
-    int max = ListCount() + 1;
-    ShowProgress(u"Δημιουργία εκτύπωσης"_s, u"Παρακαλώ περιμένετε ..."_s, max, false);
-    QList<qint32> ids;
-    for (int r = 1; r <= ListCount(); ++r)
-        ids << ItemID(r);
-    QString rows;
-    for (int i = 0; i < ids.size(); ++i) {
+    PrintRows(Title, HeadData, [](qint32 id) {
         Estate estate;
-        estate.Load(ids.at(i));
-        rows += estate.GetDocument();
-        UpdateProgress(i + 1);
-    }
-    CloseProgress();
-    Hooks().printDocument(HeadData + u"<table width='100%'  border='0' cellspacing='0' cellpadding='5'>"_s + rows +
-                              u"</table>"_s,
-                          Title, 8, false);
+        estate.Load(id);
+        return estate.GetDocument();
+    });
 }
 
 void EstateList::SwitchUser(qint32 userID)

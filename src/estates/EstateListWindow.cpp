@@ -72,34 +72,15 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     search->addWidget(txtAddress, 2);
     search->addStretch(1);
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(2);
     ctFilter = new FilterPanel;
     ctFilter->setObjectName(u"ctFilter"_s);
-    ctFilter->setFixedWidth(twips(3600));
     ctFilter->setVisible(ctFilter->IsVisible());
     List = new QTreeView;
     List->setObjectName(u"List"_s);
-    body->addWidget(ctFilter);
-    body->addWidget(List, 1);
-    top->addLayout(body, 1);
-
+    AddFilteredList(top, ctFilter, 3600, List);
     sBarPanel1 = AddStatusBar(top);
-    sBarPanel2 = new QLabel;
-    sBarPanel2->setObjectName(u"sBarPanel2"_s);
-    sBarPanel2->setText(u"Εμφάνιση βάση φίλτρου"_s);
-    sBarPanel2->setToolTip(u"Εμφάνιση βάση φίλτρου"_s);
-    auto* filterIcon = new QLabel;
-    filterIcon->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
-    auto* panel2 = new QWidget;
-    auto* panel2Layout = new QHBoxLayout(panel2);
-    panel2Layout->setContentsMargins(4, 0, 4, 0);
-    panel2Layout->addWidget(filterIcon);
-    panel2Layout->addWidget(sBarPanel2);
-    findChild<QStatusBar*>(u"sBar"_s)->addWidget(panel2, 1);
+    sBarPanel2 = AddFilterStatus(sBarPanel1)->findChild<QLabel*>(u"sBarPanel2"_s);
     connect(ctFilter, &FilterPanel::SwitchFilter, this, [this] { ctFilter->setVisible(ctFilter->IsVisible()); });
-    sBarPanel2->parentWidget()->setVisible(false);
 
     // The borrowed groups, in the order the Estates menu expects them.
     const auto button = [this](const char* key) { return Button(tBar, key); };

@@ -1,5 +1,7 @@
 #include "parties/PartyList.h"
 #include "core/DbEvents.h"
+#include "parties/PartyLinks.h"
+#include "platform/MsgBox.h"
 #include "widgets/Progress.h"
 
 #include <QApplication>
@@ -152,6 +154,59 @@ void PartyList::FindText(int column, const QString& wanted)
             return;
         }
     }
+}
+
+void PartyList::FindContaining(int column, const QString& text)
+{
+    const QString wanted = text.trimmed().toUpper();
+    if (wanted.isEmpty() || column < 0)
+        return;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (m_model->text(r, column).toUpper().contains(wanted)) {
+            SelectOnly(r);
+            emit Changed();
+            return;
+        }
+    }
+}
+
+void PartyList::DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
+                               const QString& refusedHead)
+{
+    const QList<qint32> ids = SelectedIds();
+    if (ids.isEmpty() || MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    QString refused;
+    {
+        WaitCursor wait;
+        // Each deletion takes its row out at once: from the last row up, the rows to come stay put.
+        for (auto it = ids.crbegin(); it != ids.crend(); ++it)
+            refused += remove(*it);
+    }
+    emit Changed();
+    if (!refused.isEmpty())
+        MsgBox(refusedHead + u'\n' + refused, MsgIcon::Warning);
+}
+
+void PartyList::PrintRows(const QString& title, const QString& head, const std::function<QString(qint32)>& document)
+{
+    if (!Hooks().printDocument)
+        return;
+    // The rows listed when the print starts, whatever arrives while it yields.
+    QList<qint32> ids;
+    for (int r = 1; r <= ListCount(); ++r)
+        ids << ItemID(r);
+    int max = int(ids.size()) + 1;
+    ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), max, false);
+    QString rows;
+    for (int i = 0; i < ids.size(); ++i) {
+        rows += document(ids.at(i));
+        UpdateProgress(i + 1);
+    }
+    CloseProgress();
+    Hooks().printDocument(head + QStringLiteral("<table width='100%'  border='0' cellspacing='0' cellpadding='5'>") +
+                              rows + QStringLiteral("</table>"),
+                          title, 8, false);
 }
 
 void PartyList::HeaderClick(int column)

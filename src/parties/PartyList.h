@@ -58,6 +58,16 @@ protected:
     void OnRecordChanged(qint32 id, ChangeAction action);
     // Focuses the first row whose text in that column starts with wanted (upper case).
     void FindText(int column, const QString& wanted);
+    // Selects only the first row, in the list's order, whose text in that column holds the text
+    // (trimmed, any case); nothing changes when none does.
+    void FindContaining(int column, const QString& text);
+    // Asks the question (Yes/No) and deletes the selected records from the last row up, each by
+    // remove(id); the refusals it returns are shown together after refusedHead and a line feed.
+    void DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
+                        const QString& refusedHead);
+    // The print page of the listed records, in the list's order: each record's rows from
+    // document(id) in one table after head.
+    void PrintRows(const QString& title, const QString& head, const std::function<QString(qint32)>& document);
     // The mouse differs between the two lists.
     virtual void OnLeftPress() {}
     virtual void OnClick() {}

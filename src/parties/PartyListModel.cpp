@@ -84,7 +84,7 @@ void PartyListModel::resetRows(std::vector<PartyRow> rows, bool inNameOrder)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    if (inNameOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder)
+    if (!m_marked || (inNameOrder && m_queryInFirstColumnOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder))
         reindex();
     else
         sortRows();
@@ -132,6 +132,13 @@ void PartyListModel::clear()
     m_rows.clear();
     m_index.clear();
     endResetModel();
+}
+
+void PartyListModel::KeepQueryOrder()
+{
+    m_marked = false;
+    m_queryInFirstColumnOrder = false;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void PartyListModel::clickHeader(int column)

@@ -39,6 +39,10 @@ public:
     void removeId(qint32 id);
     void clear();
 
+    // For a query in another order than the first column's: its rows keep that order, with no column
+    // marked, until a header is clicked.
+    void KeepQueryOrder();
+
     // The header click: a header showing the ascending mark sorts descending, any other ascending.
     void clickHeader(int column);
     int sortColumn() const { return m_sortColumn; }
@@ -56,4 +60,5 @@ private:
     int m_sortColumn = 0;
     Qt::SortOrder m_order = Qt::AscendingOrder;
     bool m_marked = true;   // the sort column shows its arrow (the name column does when the list opens)
+    bool m_queryInFirstColumnOrder = true;
 };

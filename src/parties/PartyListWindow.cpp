@@ -1,4 +1,5 @@
 #include "parties/PartyListWindow.h"
+#include "core/Icons.h"
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
 #include "parties/PartyWindows.h"
@@ -69,6 +70,34 @@ QLabel* AddStatusBar(QVBoxLayout* top)
     auto* panel = new QLabel;
     sBar->addWidget(panel);
     top->addWidget(sBar);
+    return panel;
+}
+
+void AddFilteredList(QVBoxLayout* top, QWidget* filter, int filterTwips, QWidget* list)
+{
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    filter->setFixedWidth(twips(filterTwips));
+    body->addWidget(filter);
+    body->addWidget(list, 1);
+    top->addLayout(body, 1);
+}
+
+QWidget* AddFilterStatus(QLabel* panel1)
+{
+    auto* text = new QLabel(QStringLiteral("Εμφάνιση βάση φίλτρου"));
+    text->setObjectName(QStringLiteral("sBarPanel2"));
+    text->setToolTip(text->text());
+    auto* picture = new QLabel;
+    picture->setPixmap(AppIcon(QStringLiteral("search")).pixmap(16, 16));
+    auto* panel = new QWidget;
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(picture);
+    layout->addWidget(text);
+    static_cast<QStatusBar*>(panel1->parentWidget())->addWidget(panel, 1);
+    panel->setVisible(false);
     return panel;
 }
 

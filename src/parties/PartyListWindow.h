@@ -32,6 +32,10 @@ QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<T
 QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName, const QString& label = QStringLiteral("Όνομα"));
 // The status bar under the list; its one panel.
 QLabel* AddStatusBar(QVBoxLayout* top);
+// A list with a filter panel of that width at its left, filling the room above the status bar.
+void AddFilteredList(QVBoxLayout* top, QWidget* filter, int filterTwips, QWidget* list);
+// The status bar's second panel, "Εμφάνιση βάση φίλτρου" with a picture, hidden; showing it shows both.
+QWidget* AddFilterStatus(QLabel* panel1);
 
 // The main window's item of that name, and a tool bar button, as borrowed controls (nullptr when missing).
 QObject* Item(const char* name);

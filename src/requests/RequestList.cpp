@@ -10,13 +10,11 @@
 #include "core/User.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyLinks.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/GridLines.h"
-#include "widgets/Progress.h"
 
 #include <QApplication>
 #include <QColor>
@@ -40,7 +38,7 @@ const std::vector<Column>& Columns()
     static const std::vector<Column> columns{
         {u"code"_s, u"Αρ. Μητρώου"_s, 1200},     {u"indate"_s, u"Ημ. καταχώρησης"_s, 1200},
         {u"client"_s, u"Ενδιαφερόμενος"_s, 2000}, {u"type"_s, u"Είδος ακινήτου"_s, 1900},
-        {u"scope"_s, u"Σκοπός ζήτησης"_s, 1440},  {u"sm"_s, u"Τ.μ."_s, 1200},
+        {u"scope"_s, u"Σκοπός ζήτησης"_s, 1440},  {u"sm"_s, u"Τ.μ."_s, 1800},
         {u"price"_s, u"Τιμή (€)"_s, 1400},        {u"location"_s, u"Τοποθεσία"_s, 2000},
         {u"user"_s, u"Χρήστης"_s, 1440}};
     return columns;
@@ -78,6 +76,8 @@ RequestListModel* MakeModel(bool clientColumn)
 RequestListModel::RequestListModel(QStringList keys, QStringList captions, QObject* parent)
     : PartyListModel(keys, captions, int(keys.indexOf(u"indate"_s)), -1, parent), m_captionOverride(captions)
 {
+    // The rows come by entry date, and no header shows an arrow before the first click.
+    KeepQueryOrder();
 }
 
 QVariant RequestListModel::data(const QModelIndex& index, int role) const
@@ -121,11 +121,13 @@ RequestList::RequestList(QObject* parent) : PartyList(MakeModel(true), 0, parent
 
 void RequestList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 clientID)
 {
+    // Bound again: the sources of the first binding are let go first.
+    disconnectSources();
     m_filter = Filter;
     if (m_filter) {
         m_filter->Initialize(11);
         m_filter->setFltView(1, true);
-        connect(m_filter, &FilterPanel::ApplyFilter, this, [this] { Load(0); }, Qt::UniqueConnection);
+        connect(m_filter, &FilterPanel::ApplyFilter, this, [this] { Load(0); });
     }
     if (clientID > 0 && m_clientID <= 0) {
         // A client's card has no client column: the columns are made again without it.
@@ -143,14 +145,17 @@ void RequestList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 client
         List->header()->setSectionsMovable(true);
         for (int c = 0; c < m_model->columnCount(); ++c) {
             const QString key = m_model->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+            // A designed width never cuts its caption (with room for the sort arrow).
+            const int caption = List->header()->fontMetrics().horizontalAdvance(
+                                    m_model->headerData(c, Qt::Horizontal).toString()) + 32;
             for (const Column& column : Columns())
                 if (column.key == key)
-                    List->header()->resizeSection(c, twips(column.width));
+                    List->header()->resizeSection(c, std::max(twips(column.width), caption));
         }
         ShowGridLines(List, Gridlines == 1);
     }
     SetShowEuro(true);
-    connect(&DBEvents, &DbEvents::RequestChanged, this, &RequestList::OnRecordChanged, Qt::UniqueConnection);
+    connect(&DBEvents, &DbEvents::RequestChanged, this, &RequestList::OnRecordChanged);
     connect(&DBEvents, &DbEvents::VisChanged, this, [this] { Load(0); });
     connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
         if (action == 2)
@@ -170,7 +175,7 @@ void RequestList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 client
     });
 }
 
-void RequestList::Terminate()
+void RequestList::disconnectSources()
 {
     if (m_filter)
         disconnect(m_filter, nullptr, this, nullptr);
@@ -180,6 +185,11 @@ void RequestList::Terminate()
     disconnect(&ScopeList(), nullptr, this, nullptr);
     disconnect(&TypeList(), nullptr, this, nullptr);
     disconnect(&LocList(), nullptr, this, nullptr);
+}
+
+void RequestList::Terminate()
+{
+    disconnectSources();
     m_model->clear();
     m_requestModel->tags.clear();
 }
@@ -315,17 +325,7 @@ qint32 RequestList::ClientID() const
 
 void RequestList::Find(const QString& Code)
 {
-    const QString wanted = Code.trimmed().toUpper();
-    if (wanted.isEmpty())
-        return;
-    const int column = ColumnOf(u"code"_s);
-    for (int r = 0; r < ListCount(); ++r) {
-        if (m_model->text(r, column).toUpper().contains(wanted)) {
-            SelectOnly(r);
-            emit Changed();
-            return;
-        }
-    }
+    FindContaining(ColumnOf(u"code"_s), Code);
 }
 
 void RequestList::Delete()
@@ -341,42 +341,17 @@ void RequestList::Delete()
     const QString question = first + u'\n' + u"Η διαγραφή μίας ζήτησης συνεπάγεται και την διαγραφή όλων τον "_s +
                              u'\n' + u"πληροφοριών που σχετίζονται με τη ζήτηση."_s + u'\n' +
                              u"Θέλετε να συνεχίσετε;"_s;
-    if (MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return;
-    QString refused;
-    {
-        WaitCursor wait;
-        for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-            Request request;
-            refused += request.Delete(*it);
-        }
-    }
-    emit Changed();
-    if (!refused.isEmpty())
-        MsgBox(u"Κάποιες από τις ζητήσεις που επιλέξατε δεν διαγράφτηκαν.\n"_s + refused, MsgIcon::Warning);
+    DeleteSelected(question, [](qint32 id) { return Request().Delete(id); },
+                   u"Κάποιες από τις ζητήσεις που επιλέξατε δεν διαγράφτηκαν."_s);
 }
 
 void RequestList::PrintList(const QString& Title, const QString& HeadData)
 {
-    if (!Hooks().printDocument)
-        return;
-    // The rows listed when the print starts; one deleted meanwhile is left out.
-    QList<qint32> ids;
-    for (int r = 1; r <= ListCount(); ++r)
-        ids << ItemID(r);
-    int max = int(ids.size()) + 1;
-    ShowProgress(u"Δημιουργία εκτύπωσης"_s, u"Παρακαλώ περιμένετε ..."_s, max, false);
-    QString rows;
-    for (int i = 0; i < ids.size(); ++i) {
+    // A request deleted since the print started is left out.
+    PrintRows(Title, HeadData, [](qint32 id) {
         Request request;
-        if (request.Load(ids.at(i)))
-            rows += request.GetDocument();
-        UpdateProgress(i + 1);
-    }
-    CloseProgress();
-    Hooks().printDocument(HeadData + u"<table width='100%'  border='0' cellspacing='0' cellpadding='5'>"_s + rows +
-                              u"</table>"_s,
-                          Title, 8, false);
+        return request.Load(id) ? request.GetDocument() : QString();
+    });
 }
 
 void RequestList::OnRelease(Qt::MouseButton button, const QPoint& pos)

@@ -64,6 +64,7 @@ protected:
     void OnClick() override { emit LeftClick(); }
 
 private:
+    void disconnectSources();
     void refreshCells(int column, const std::function<bool(const RequestRowTags&)>& match,
                       const std::function<QString(const RequestRowTags&)>& text);
 

@@ -16,7 +16,6 @@
 #include "widgets/TBarText.h"
 
 #include <QAction>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
@@ -50,45 +49,20 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     tBar->findChild<QAction*>(u"post"_s)->setIcon(AppIcon(u"publish"_s));
 
     // The search band finds by registry code only.
-    auto* frSearch = new QWidget;
-    frSearch->setObjectName(u"frSearch"_s);
-    auto* search = new QHBoxLayout(frSearch);
-    search->setContentsMargins(6, 0, 6, 0);
-    auto* picSearch = new QLabel;
-    picSearch->setObjectName(u"picSearch"_s);
-    picSearch->setToolTip(u"Εύρεση"_s);
-    picSearch->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
-    search->addWidget(picSearch);
-    search->addWidget(new QLabel(u"Αρ. Μητρώου"_s));
+    auto* search = AddSearchRow(top, "picSearch", u"Αρ. Μητρώου"_s);
     txtCode = new TBarText;
     txtCode->setObjectName(u"txtCode"_s);
-    search->addWidget(txtCode);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    search->addWidget(divider);
-    search->addStretch(1);
-    top->addWidget(frSearch);
+    search->addWidget(txtCode, 1);
+    search->addStretch(2);
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(2);
     ctFilter = new FilterPanel;
     ctFilter->setObjectName(u"ctFilter"_s);
-    ctFilter->setFixedWidth(twips(3600));
     List = new QTreeView;
     List->setObjectName(u"List"_s);
-    body->addWidget(ctFilter);
-    body->addWidget(List, 1);
-    top->addLayout(body, 1);
-
+    AddFilteredList(top, ctFilter, 3600, List);
     sBarPanel1 = AddStatusBar(top);
-    sBarPanel2 = new QLabel;
-    sBarPanel2->setObjectName(u"sBarPanel2"_s);
-    sBarPanel2->setText(u"Εμφάνιση βάση φίλτρου"_s);
-    sBarPanel2->setToolTip(u"Εμφάνιση βάση φίλτρου"_s);
-    static_cast<QStatusBar*>(sBarPanel1->parentWidget())->addWidget(sBarPanel2);
-    sBarPanel2->setVisible(false);
+    sBarPanel1->setObjectName(u"sBarPanel1"_s);
+    sBarPanel2 = AddFilterStatus(sBarPanel1)->findChild<QLabel*>(u"sBarPanel2"_s);
 
     const auto button = [this](const char* key) { return Button(tBar, key); };
     const auto add = [this](const QString& key, const QList<QObject*>& controls) { Borrow(m_borrowed, key, controls); };
@@ -194,7 +168,7 @@ void RequestListWindow::UpdateCommands()
             MarkPending(MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
     }
     sBarPanel1->setText(QString::number(rList->ListCount()) + u" ζητήσεις "_s);
-    sBarPanel2->setVisible(ctFilter->FilterActive());
+    sBarPanel2->parentWidget()->setVisible(ctFilter->FilterActive());
 }
 
 void RequestListWindow::EditRequest()

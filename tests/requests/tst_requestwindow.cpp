@@ -1,0 +1,252 @@
+#include "RequestFixture.h"
+#include "core/EditorOpeners.h"
+#include "filter/FilterPanel.h"
+#include "parties/PartyWindows.h"
+#include "requests/InstallRequests.h"
+#include "requests/RequestLinks.h"
+#include "requests/RequestList.h"
+#include "requests/RequestListWindow.h"
+#include "support/ScriptedMessages.h"
+#include "platform/WindowRegistry.h"
+#include "widgets/TBarText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+class tst_RequestWindow : public QObject
+{
+    Q_OBJECT
+
+    std::optional<RequestWorld> world;
+    std::optional<ScriptedMessages> messages;
+    // The main window's Requests menu, as the list window borrows it.
+    std::unique_ptr<QMenu> mnRequests;
+    QHash<QString, QAction*> items;
+    qint32 client = 0;
+
+    QAction* button(RequestListWindow* w, const char* key)
+    {
+        return w->findChild<QToolBar*>(QStringLiteral("tBar"))->findChild<QAction*>(QString::fromLatin1(key));
+    }
+    static QStringList codes(const RequestList& list)
+    {
+        QStringList out;
+        for (int r = 0; r < list.ListCount(); ++r)
+            out << list.model()->text(r, 0);
+        return out;
+    }
+    static void select(RequestListWindow* w, const QString& code)
+    {
+        w->list()->Find(code);
+        w->UpdateCommands();
+    }
+
+private slots:
+    void init()
+    {
+        world.emplace();
+        messages.emplace();
+        mnRequests = std::make_unique<QMenu>();
+        mnRequests->setObjectName(QStringLiteral("mnRequests"));
+        items.clear();
+        for (const char* name : {"mnReqAdd", "mnReqEdit", "mnReqDel", "mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost",
+                                 "mnReqSync", "mnRecListSep", "mnReqList"}) {
+            QAction* a = mnRequests->addAction(QString::fromLatin1(name));
+            a->setObjectName(QString::fromLatin1(name));
+            items.insert(a->objectName(), a);
+        }
+        // As the main window makes them: the commands of a list hidden and disabled until one borrows them.
+        for (const char* name : {"mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost", "mnReqSync"})
+            items.value(QString::fromLatin1(name))->setVisible(false);
+        for (const char* name : {"mnReqEdit", "mnReqDel", "mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost", "mnReqSync"})
+            items.value(QString::fromLatin1(name))->setEnabled(false);
+        InstallPartyWindows({nullptr, [this](const QString& name) { return items.value(name); },
+                             [this](const QString& name) { return name == QStringLiteral("mnRequests") ? mnRequests.get() : nullptr; }});
+        InstallRequestWindows();
+        client = RequestWorld::addClient(QStringLiteral("Πελάτης"));
+        RequestWorld::addRequest(QStringLiteral("0120"), client, 1000);
+        RequestWorld::addRequest(QStringLiteral("0121"), 0, 500);
+        Request rent;
+        rent.Code = QStringLiteral("0200");
+        rent.ClientID = client;
+        rent.ScopeID = 2;
+        QVERIFY(rent.Save());
+    }
+    void cleanup()
+    {
+        if (QWidget* w = WindowRegistry::Find(QStringLiteral("frmRequest_List")))
+            delete w;
+        InstallPartyWindows({});
+        RequestHooks() = {};
+        Openers() = {};
+        WebServer.clear();
+        mnRequests.reset();
+        messages.reset();
+        world.reset();
+    }
+
+    void opensListsAndBorrowsTheRequestsMenu()
+    {
+        RequestListWindow* w = RequestListWindow::ViewRequests(0);
+        QCOMPARE(w->objectName(), QStringLiteral("frmRequest_List"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Κατάλογος ζητήσεων"));
+        QCOMPARE(codes(*w->list()), (QStringList{QStringLiteral("0120"), QStringLiteral("0200")}));
+        // The pending view is ticked: the list shows through the filter.
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("sBarPanel2"))->isVisibleTo(w));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("sBarPanel1"))->text(), QStringLiteral("2 ζητήσεις "));
+        // Nothing selected: the row commands wait, the others stand.
+        for (const char* key : {"edit", "del", "execute", "post"})
+            QVERIFY2(!button(w, key)->isEnabled(), key);
+        for (const char* key : {"curr", "filter"})
+            QVERIFY2(button(w, key)->isEnabled(), key);
+        QVERIFY(items.value(QStringLiteral("mnReqClient"))->isVisible());
+        QVERIFY(!items.value(QStringLiteral("mnReqClient"))->isEnabled());
+        QVERIFY(items.value(QStringLiteral("mnReqList"))->isEnabled());
+        // No workgroup when it opened, no publishing right: sending and publishing stay hidden.
+        QVERIFY(!items.value(QStringLiteral("mnReqSync"))->isVisible());
+        QVERIFY(!items.value(QStringLiteral("mnReqPost"))->isVisible());
+
+        select(w, QStringLiteral("0200"));
+        QVERIFY(items.value(QStringLiteral("mnReqDel"))->isEnabled());
+        QVERIFY(items.value(QStringLiteral("mnReqClient"))->isEnabled());
+        // The editor and the finder are not registered: disabled, saying why.
+        QVERIFY(!button(w, "edit")->isEnabled());
+        QVERIFY(!button(w, "execute")->isEnabled());
+        QVERIFY(button(w, "execute")->toolTip().contains(QStringLiteral("estates that suit a request")));
+
+        // Another opening with 0 only brings it forward, keeping list and filter.
+        w->filter()->setFltView(2, true);
+        QCOMPARE(RequestListWindow::ViewRequests(0), w);
+        QVERIFY(w->filter()->fltView(2));
+
+        // Closing gives the borrowed items back as they were.
+        delete w;
+        QVERIFY(!items.value(QStringLiteral("mnReqClient"))->isVisible());
+        QVERIFY(!items.value(QStringLiteral("mnReqEdit"))->isEnabled());
+        QVERIFY(!items.value(QStringLiteral("mnReqDel"))->isEnabled());
+    }
+
+    void openedForADispositionResetsTheFilter()
+    {
+        RequestListWindow* w = RequestListWindow::ViewRequests(0);
+        w->filter()->setFltView(2, true);
+        QCOMPARE(RequestListWindow::ViewRequests(2), w);
+        QVERIFY(!w->filter()->fltView(2));
+        QVERIFY(w->filter()->fltView(1));
+        QVERIFY(w->filter()->fltScope(2));
+        QCOMPARE(codes(*w->list()), QStringList{QStringLiteral("0200")});
+        // Opened from the menu: the borrowed item reaches the open window.
+        select(w, QStringLiteral("0200"));
+        messages->expect(MsgResult::Yes);
+        items.value(QStringLiteral("mnReqDel"))->trigger();
+        QCOMPARE(w->list()->ListCount(), 0);
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("sBarPanel1"))->text(), QStringLiteral("0 ζητήσεις "));
+    }
+
+    void toolBarCommands()
+    {
+        QList<qint32> found;
+        QStringList published;
+        qint32 edited = -1;
+        RequestHooks().findEstates = [&](qint32 id) { found << id; };
+        RequestHooks().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
+        Openers().EditRequest = [&](qint32& id, qint32&) { edited = id; };
+        CurrentUser.CanPublish = true;
+        RequestListWindow* w = RequestListWindow::ViewRequests(0);
+        const qint32 first = w->list()->ItemID(1);
+
+        // The search band: blanks around the code find the same row.
+        w->findChild<TBarText*>(QStringLiteral("txtCode"))->setText(QStringLiteral(" 0200 "));
+        QCOMPARE(w->list()->model()->text(w->list()->model()->rowOf(w->list()->ItemID()), 0), QStringLiteral("0200"));
+        QVERIFY(button(w, "execute")->isEnabled());
+        button(w, "execute")->trigger();
+        QCOMPARE(found, QList<qint32>{w->list()->ItemID()});
+        button(w, "edit")->trigger();
+        QCOMPARE(edited, w->list()->ItemID());
+
+        const int price = w->list()->ColumnOf(QStringLiteral("price"));
+        button(w, "curr")->trigger();
+        QCOMPARE(w->list()->model()->text(0, price), QStringLiteral("340.750"));
+        button(w, "curr")->trigger();
+        QCOMPARE(w->list()->model()->text(0, price), QStringLiteral("1.000,00"));
+
+        QVERIFY(w->filter()->isVisibleTo(w));
+        button(w, "filter")->trigger();
+        QVERIFY(!w->filter()->isVisibleTo(w));
+        QApplication::setActiveWindow(w);
+        w->findChild<QTreeView*>(QStringLiteral("List"))->setFocus();
+        QTest::keyClick(w->findChild<QTreeView*>(QStringLiteral("List")), Qt::Key_F3);
+        QVERIFY(w->filter()->isVisibleTo(w));
+
+        // Publishing: without a server the user is told where to set it.
+        messages->expect(MsgResult::Ok);
+        button(w, "post")->trigger();
+        QCOMPARE(messages->lastText(), QStringLiteral("Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα "
+                                                      "δημοσιεύονται\nοι αγγελίες σας.\nΓια να ορίσετε την διεύθυνση, "
+                                                      "από το κεντρικό μενού επιλέξτε\n\"Βοηθήματα -> Επιλογές\"."));
+        QVERIFY(published.isEmpty());
+        WebServer = QStringLiteral("http://127.0.0.1");
+        w->findChild<QTreeView*>(QStringLiteral("List"))->selectAll();
+        button(w, "post")->trigger();
+        QCOMPARE(published, QStringList{QString::number(first) + u'.' + QString::number(w->list()->ItemID(2)) + QStringLiteral("/11")});
+    }
+
+    void clientOfTheSelectedRequest()
+    {
+        qint32 opened = 0;
+        Openers().EditClient = [&](qint32 id, const QString&, bool modal) {
+            opened = id;
+            return modal ? id : 0;
+        };
+        ShowHidden = true;
+        RequestListWindow* w = RequestListWindow::ViewRequests(0);
+        QCOMPARE(w->list()->ListCount(), 3);
+        select(w, QStringLiteral("0121"));
+        messages->expect(MsgResult::Ok);
+        items.value(QStringLiteral("mnReqClient"))->trigger();
+        QCOMPARE(messages->lastText(), QStringLiteral("Η ζήτηση που επιλέξατε δεν περιέχει ενδιαφερόμενο πελάτη."));
+        select(w, QStringLiteral("0120"));
+        items.value(QStringLiteral("mnReqClient"))->trigger();
+        QCOMPARE(opened, client);
+    }
+
+    // Looked at by a person under a virtual display: ORVALIS_GRAB names the picture to write.
+    void picture()
+    {
+        const QByteArray file = qgetenv("ORVALIS_GRAB");
+        if (file.isEmpty())
+            QSKIP("no picture asked for");
+        for (int i = 0; i < 12; ++i) {
+            Request r;
+            r.Code = QStringLiteral("1%1").arg(i, 3, 10, QLatin1Char('0'));
+            r.ClientID = client;
+            r.ScopeID = 1 + i % 2;
+            r.SMFrom = 50 + 10 * i;
+            r.SMTo = i % 3 ? 120 + 10 * i : 0;
+            r.Price = 90000 + 5000 * i;
+            r.SetTypeID(0, 2 + i % 3);
+            r.SetTypeID(1, i % 4 ? 6 : 0);
+            r.SetLocID(0, i % 2 ? 12 : 40);
+            r.SetLocID(1, i % 3 ? 13 : 0);
+            r.InDate = QStringLiteral("%1/0%2/2024").arg(10 + i).arg(1 + i % 9);
+            QVERIFY(r.Save());
+        }
+        RequestListWindow* w = RequestListWindow::ViewRequests(0);
+        w->resize(1100, 520);
+        w->show();
+        select(w, QStringLiteral("1004"));
+        QTest::qWait(50);
+        QVERIFY(w->grab().save(QString::fromLocal8Bit(file)));
+    }
+};
+
+QTEST_MAIN(tst_RequestWindow)
+#include "tst_requestwindow.moc"
