@@ -9,9 +9,7 @@
 #include "platform/WindowRegistry.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,22 +20,12 @@ FindEstatesWindow::FindEstatesWindow()
                     u"Εμφάνιση στοιχείων ιδιοκτήτη"_s})
 {
     // The search row of the estate lists; here it finds nothing.
-    auto* frSearch = new QWidget;
-    frSearch->setObjectName(u"frSearch"_s);
-    auto* row = new QHBoxLayout(frSearch);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->addWidget(new QLabel(u"Αρ. Μητρώου"_s));
+    QHBoxLayout* row = AddSearchBand(u"Αρ. Μητρώου"_s);
     txtCode = new QLineEdit;
     txtCode->setObjectName(u"txtCode"_s);
     txtCode->setMaximumWidth(twips(1500));
     row->addWidget(txtCode);
-    auto* picSearch = new QLabel;
-    picSearch->setObjectName(u"picSearch"_s);
-    picSearch->setToolTip(u"Εύρεση"_s);
-    picSearch->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
-    row->addWidget(picSearch);
     row->addStretch(1);
-    AddBand(frSearch);
 }
 
 FindEstatesWindow::~FindEstatesWindow()

@@ -3,19 +3,17 @@
 #include "core/TextHelpers.h"
 #include "filter/FilterPanel.h"
 #include "parties/PartyList.h"
+#include "parties/PartyListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
-#include "platform/WindowRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -44,17 +42,10 @@ QIcon CurrencyIcon()
 
 FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips, const Texts& texts)
 {
-    setObjectName(name);
-    WindowRegistry::Register(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    QVBoxLayout* top = PartyListWindow::SetUp(this, name, QString(), widthTwips, heightTwips);
     setWindowIcon(AppIcon(u"app"_s));
-    resize(twips(widthTwips), twips(heightTwips));
     // Narrower than this the list's columns cannot be read.
     setMinimumWidth(twips(9870));
-
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
 
     auto* cBar = new QFrame;
     cBar->setObjectName(u"cBar"_s);
@@ -80,23 +71,13 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     m_cBar->addWidget(tBar);
     top->addWidget(cBar);
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
     // The presets are the whole filter: the panel is never shown in these windows.
     ctFilter = new FilterPanel(this);
-    ctFilter->hide();
-    body->addWidget(ctFilter);
     List = new QTreeView(this);
     List->setObjectName(u"List"_s);
-    body->addWidget(List, 1);
-    top->addLayout(body, 1);
-
-    auto* sBar = new QStatusBar;
-    sBar->setObjectName(u"sBar"_s);
-    sBarPanel = new QLabel;
-    sBar->addWidget(sBarPanel, 1);
-    top->addWidget(sBar);
+    PartyListWindow::AddFilteredList(top, ctFilter, 3600, List);
+    ctFilter->hide();
+    sBarPanel = PartyListWindow::AddStatusBar(top);
 
     m_menu = new QMenu(texts.menuTitle, this);
     m_menu->setObjectName(texts.menuName);
@@ -114,9 +95,9 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     UpdateCommands();
 }
 
-void FinderWindow::AddBand(QWidget* band)
+QHBoxLayout* FinderWindow::AddSearchBand(const QString& label)
 {
-    m_cBar->addWidget(band);
+    return PartyListWindow::AddSearchRow(m_cBar, "picSearch", label);
 }
 
 void FinderWindow::BindList(PartyList* list, const QString& countSuffix)

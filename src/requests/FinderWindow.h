@@ -11,6 +11,7 @@
 class FilterPanel;
 class PartyList;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -33,8 +34,8 @@ protected:
     };
     FinderWindow(const QString& name, int widthTwips, int heightTwips, const Texts& texts);
 
-    // The band under the tool bar (the estate finder's search row); none by default.
-    void AddBand(QWidget* band);
+    // The search row under the tool bar, after its picture and label; the caller adds the fields.
+    QHBoxLayout* AddSearchBand(const QString& label);
     // Follows the list's events: its row count (followed by countSuffix) and selection drive the
     // commands, a double click or Enter edits the row, the right button pops up the menu.
     void BindList(PartyList* list, const QString& countSuffix);

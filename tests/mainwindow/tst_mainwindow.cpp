@@ -343,7 +343,7 @@ private slots:
         QVERIFY(MainWindow::WaitingFor(u"mnExit"_s).isEmpty());
         QVERIFY(MainWindow::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
         // A waiting command says in the status bar what it waits for.
-        QCOMPARE(w.item(u"mnEstateList"_s)->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (Ακίνητα)."_s);
+        QCOMPARE(w.item(u"mnWebSync"_s)->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (Δημοσίευση στο Web)."_s);
         QCOMPARE(msgs.count(), 0);
     }
 
