@@ -2,6 +2,7 @@
 #include "adverts/InstallAdverts.h"
 #include "catalogues/Catalogues.h"
 #include "estates/InstallEstates.h"
+#include "requests/InstallRequestEditor.h"
 #include "requests/InstallRequests.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
@@ -33,6 +34,7 @@ void InstallMainWindow()
     InstallAdverts();
     InstallEstates();
     InstallRequests();
+    InstallRequestEditor();
     InstallWebPublish();
     InstallExchange();
     InstallAppointments();

@@ -2,6 +2,7 @@
 
 #include "core/User.h"
 #include "estates/EstateLinks.h"
+#include "requests/RequestEditorLinks.h"
 #include "requests/RequestLinks.h"
 #include "webpublish/WebLinks.h"
 #include "webpublish/WebPostWindow.h"
@@ -21,6 +22,8 @@ void InstallWebPublish()
     // The estate and request lists publish their selected rows through the same run.
     EstateLinks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
     RequestHooks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
+    // The request editor's publish and withdraw.
+    RequestEditorHooks().PostRequest = [](qint32 reqID, bool withdraw) { return WebHooks().PostRequest(reqID, withdraw); };
     WebHooks().PostRequest = [](qint32 reqID, bool withdraw) {
         if (!CurrentUser.CanPublish)
             return false;

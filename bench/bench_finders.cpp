@@ -1,0 +1,143 @@
+// The two finder windows on realistic volumes: the requests that suit one estate over 100,000
+// requests, and the estates that suit one request over 100,000 estates. The floor is the list's own
+// query stepped over all its rows on the program's connection; each filled window must stay within
+// twice of it.
+
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
+#include "core/ElementStrings.h"
+#include "core/SystemHelpers.h"
+#include "core/User.h"
+#include "estates/EstateList.h"
+#include "requests/FindEstatesWindow.h"
+#include "requests/FindRequestsWindow.h"
+#include "requests/RequestList.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+#include "types/TypeCatalogue.h"
+#include "BenchTiming.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+// Steps the query over every row, reading each column as text, as the lists read it.
+double Floor(const QString& query, const QVariantList& params)
+{
+    const QByteArray sql = query.toUtf8();
+    return Millis([&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
+        for (int i = 0; i < params.size(); ++i)
+            sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c)
+                sqlite3_column_text16(st, c);
+        sqlite3_finalize(st);
+    }, 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    TestFolder folder;
+    // An empty match says so in a message box; nobody is there to answer it.
+    ScriptedMessages messages;
+    messages.answerAllWith(MsgResult::Ok);
+    const int records = 100000, clients = 50000;
+    QList<int> areas;
+    {
+        Transaction tr(*dbMain);
+        int next = 1;
+        auto place = [&](int parent, int level) {
+            const int id = next++;
+            dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, "
+                                           "loc_postaction) VALUES (?, ?, ?, ?, ?, 1)"),
+                            {id, NewUID(), MakeXMLElement(QStringLiteral("GR"), QStringLiteral("Τόπος %1").arg(id)),
+                             parent, level});
+            return id;
+        };
+        const int country = place(0, 0);
+        for (int m = 0; m < 10; ++m) {
+            const int municipality = place(country, 1);
+            for (int c = 0; c < 5; ++c) {
+                const int city = place(municipality, 2);
+                for (int a = 0; a < 5; ++a)
+                    areas << place(city, 3);
+            }
+        }
+        for (int i = 0; i < clients; ++i)
+            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
+                                           "VALUES (?,?,?,?,?)"),
+                            {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
+        for (int i = 0; i < records; ++i) {
+            const QString indate = QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd/MM/yyyy"));
+            dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "
+                                           "est_ownerid, est_sm, est_address, est_location, est_scopeprice, est_indate, "
+                                           "est_isdone) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                            {i + 1, NewUID(), 1, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')), 2 + i % 9,
+                             1 + i % 2, 1 + i % clients, 40.0 + i % 200, QStringLiteral("Οδός %1").arg(i),
+                             areas.at(i % areas.size()), 50000.0 + (i % 400) * 1000.0, indate, i % 5 == 1 ? 1 : 0});
+            dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_uid, user_id, client_id, req_code, "
+                                           "req_scope, req_fromsm, req_tosm, req_price, req_indate, req_done, "
+                                           "req_location1, req_location2, req_location3, req_type1, req_type2, "
+                                           "req_type3) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                            {i + 1, NewUID(), 1, 1 + i % clients, QStringLiteral("Z%1").arg(i + 1), 1 + i % 2,
+                             40.0 + i % 100, 100.0 + i % 200, 60000.0 + (i % 500) * 1000.0, indate, i % 4 == 0 ? 1 : 0,
+                             areas.at(i % areas.size()), areas.at((i + 7) % areas.size()), 0, 2 + i % 9,
+                             i % 3 == 0 ? 2 + (i + 4) % 9 : 0, 0});
+        }
+        tr.Commit();
+    }
+    TypeList().LoadTypes();
+    LocList().LoadLocations();
+    ScopeList().LoadScopes();
+    CurrentUser.LoginDefault();
+    // One record of each kind that many of the other kind suit: a wide area range and a high price.
+    dbMain->Execute(QStringLiteral("UPDATE requests SET req_fromsm=0, req_tosm=0, req_price=0, req_type1=2, "
+                                   "req_location1=? WHERE req_id=1"),
+                    {areas.first()});
+
+    double requestsWindow = 0, estatesWindow = 0;
+    int requestsShown = 0, estatesShown = 0;
+    requestsWindow = Millis([&] {
+        auto* w = new FindRequestsWindow;
+        w->ViewByEstate(records / 2);
+        requestsShown = w->list()->ListCount();
+        delete w;
+    }, 3);
+    estatesWindow = Millis([&] {
+        auto* w = new FindEstatesWindow;
+        w->ViewByRequest(1);
+        estatesShown = w->list()->ListCount();
+        delete w;
+    }, 3);
+
+    RequestList requestList;
+    requestList.Initialize(nullptr, nullptr, 0);
+    EstateList estateList;
+    estateList.Initialize(nullptr, nullptr, 0);
+    QVariantList requestParams, estateParams;
+    const QString requestSql = requestList.GetListSQL(0, requestParams);
+    const QString estateSql = estateList.GetListSQL(0, estateParams);
+    const double requestFloor = Floor(requestSql, requestParams);
+    const double estateFloor = Floor(estateSql, estateParams);
+
+    std::printf("records: %d estates, %d requests, %d clients\n", records, records, clients);
+    std::printf("rows shown: %d requests for one estate, %d estates for one request\n", requestsShown, estatesShown);
+    Report("requests that suit an estate", requestsWindow, 2 * requestFloor);
+    std::printf("  floor (the list's query stepped): %.2f ms; window / floor = %.2f\n", requestFloor,
+                requestsWindow / requestFloor);
+    Report("estates that suit a request", estatesWindow, 2 * estateFloor);
+    std::printf("  floor (the list's query stepped): %.2f ms; window / floor = %.2f\n", estateFloor,
+                estatesWindow / estateFloor);
+    return 0;
+}
