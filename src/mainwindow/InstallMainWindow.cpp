@@ -2,6 +2,7 @@
 #include "adverts/InstallAdverts.h"
 #include "catalogues/Catalogues.h"
 #include "estates/InstallEstates.h"
+#include "diary/InstallDiaryHistory.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -28,6 +29,7 @@ void InstallMainWindow()
     InstallTypes();
     InstallAdverts();
     InstallEstates();
+    InstallDiaryHistory();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();
