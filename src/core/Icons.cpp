@@ -140,6 +140,15 @@ void dot(QPainter& p, const QColor& c)
     p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
 }
 
+// A greyed house with a tick in the colour of who completed the deal.
+void doneHouse(QPainter& p, const QColor& tick)
+{
+    house(p, QRectF(3, 3, 18, 18), QColor(0xdd, 0xdd, 0xdd), QColor(0x8a, 0x8a, 0x8a));
+    p.setPen(QPen(tick, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(8, 14), QPointF(11.5, 18), QPointF(20, 8)}));
+}
+
 const QHash<QString, Painter>& painters()
 {
     static const QHash<QString, Painter> table = {
@@ -378,6 +387,10 @@ const QHash<QString, Painter>& painters()
         {QStringLiteral("dot2"), [](QPainter& p) { dot(p, kGreen); }},
         {QStringLiteral("dot3"), [](QPainter& p) { dot(p, kOrange); }},
         {QStringLiteral("dot4"), [](QPainter& p) { dot(p, kRed); }},
+        // An estate's row: open, completed by the agency, completed by the owner.
+        {QStringLiteral("isdone0"), [](QPainter& p) { house(p, QRectF(3, 3, 18, 18), kPaper, kRed); }},
+        {QStringLiteral("isdone1"), [](QPainter& p) { doneHouse(p, kGreen); }},
+        {QStringLiteral("isdone2"), [](QPainter& p) { doneHouse(p, kOrange); }},
     };
     return table;
 }

@@ -8,7 +8,8 @@
 #include <QString>
 
 // Keys: clients, estates, requests, cowork, appoint, book, publish, wordpad, hidden, app, exit,
-// about, options, office, logout, calendar, phone, labels, web; add, edit, remove, search,
+// about, options, office, logout, calendar, phone, labels, web; isdone0 to isdone2 (an estate open,
+// completed by the agency, by the owner); add, edit, remove, search,
 // findprev, findnext, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
 // location levels, country to area). An unknown key gives a null icon.
 QIcon AppIcon(const QString& key);

@@ -312,7 +312,8 @@ bool Estate::Save()
 void Estate::setFlag(qint32 clientID, const char* column, bool notify)
 {
     const QString col = QString::fromLatin1(column);
-    if (NullToZero(GetFirstValue(*dbMain, u"SELECT "_s + col + u" FROM clients WHERE cl_id=?"_s, {clientID})) == 1)
+    // A flag never set may be Null: it counts as not set.
+    if (GetFirstValue(*dbMain, u"SELECT "_s + col + u" FROM clients WHERE cl_id=?"_s, {clientID}).toString() == u"1"_s)
         return;
     // A client deleted meanwhile has no row to mark, nor anything to journal.
     if (dbMain->Execute(u"UPDATE clients SET "_s + col + u"=1 WHERE cl_id=?"_s, {clientID}) == 0)

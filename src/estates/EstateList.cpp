@@ -3,6 +3,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
+#include "core/Icons.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
@@ -19,6 +20,7 @@
 #include "widgets/Progress.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QColor>
 #include <QLocale>
 #include <QHeaderView>
@@ -73,6 +75,10 @@ QVariant EstateListModel::data(const QModelIndex& index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const qint32 done = tags.value(row(index.row()).id).isDone;
+        return AppIcon(u"isdone"_s + QString::number(done >= 0 && done <= 2 ? done : 0));
+    }
     if (role == Qt::ForegroundRole) {
         // A published advertisement shows the whole row in blue.
         const auto it = tags.constFind(row(index.row()).id);
@@ -124,8 +130,11 @@ void EstateList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 ownerID
         Bind(List);
         List->header()->setSectionsMovable(true);
         static const int widths[] = {1200, 1200, 1200, 1680, 1340, 750, 1150, 1600, 1695, 700, 734, 1440};
+        // The designed widths, never cutting a caption (with room for the sort arrow).
         for (int c = 0; c < m_model->columnCount(); ++c)
-            List->header()->resizeSection(c, twips(widths[c]));
+            List->header()->resizeSection(
+                c, std::max(twips(widths[c]), List->header()->fontMetrics().horizontalAdvance(
+                                                  m_model->headerData(c, Qt::Horizontal).toString()) + 32));
         ShowGridLines(List, Gridlines == 1);
     }
     if (ownerID > 0)
@@ -226,9 +235,31 @@ void EstateList::LoadRows(qint32 id)
     QVariantList params;
     const auto rs = dbMain->OpenRecordset(GetListSQL(id, params), params);
     const int columns = m_model->columnCount();
-    std::vector<PartyRow> kept;
     QHash<qint32, EstateRowTags> tags;
     const bool showEuro = m_showEuro;
+    // Many rows share a type, a disposition, a place and an entry date: each text is made once a load.
+    QHash<qint32, QString> types, scopes, places;
+    QHash<QString, QDate> dates;
+    const auto cached = [](QHash<qint32, QString>& cache, qint32 key, const auto& make) {
+        auto it = cache.constFind(key);
+        if (it == cache.cend())
+            it = cache.insert(key, make(key));
+        return *it;
+    };
+    // The columns by key, looked up once rather than for every cell.
+    const int at_code = ColumnOf(u"code"_s);
+    const int at_deadline = ColumnOf(u"deadline"_s);
+    const int at_type = ColumnOf(u"type"_s);
+    const int at_scope = ColumnOf(u"scope"_s);
+    const int at_sm = ColumnOf(u"sm"_s);
+    const int at_price = ColumnOf(u"price"_s);
+    const int at_address = ColumnOf(u"address"_s);
+    const int at_location = ColumnOf(u"location"_s);
+    const int at_terms = ColumnOf(u"terms"_s);
+    const int at_images = ColumnOf(u"images"_s);
+    const int at_user = ColumnOf(u"user"_s);
+    const QLocale locale;
+    const QString group = locale.groupSeparator();
     ShowRows(rs->rows(), id, u"Ανάγνωση ακινήτων"_s, [&](const QVariantList& r) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
         const auto n = [&](int c) { return qint32(NullToZero(r[c])); };
@@ -266,21 +297,26 @@ void EstateList::LoadRows(qint32 id)
         t.published = match.published;
         PartyRow row;
         row.id = estId;
-        row.date = ParseUserDate(match.est_indate);
+        auto date = dates.constFind(match.est_indate);
+        if (date == dates.cend())
+            date = dates.insert(match.est_indate, ParseUserDate(match.est_indate));
+        row.date = *date;
         row.cells.resize(columns);
-        row.cells[ColumnOf(u"code"_s)] = s(cCode);
-        row.cells[ColumnOf(u"deadline"_s)] = s(cDeadline);
-        row.cells[ColumnOf(u"type"_s)] = TypeList().FullPath(t.type, u"GR"_s);
-        row.cells[ColumnOf(u"scope"_s)] = ScopeText(t.scope);
-        row.cells[ColumnOf(u"sm"_s)] =
-            IsNull(r[cSm]) ? QString() : QLocale().toString(r[cSm].toDouble(), 'g', 7).remove(QLocale().groupSeparator());
-        row.cells[ColumnOf(u"price"_s)] = PriceText(t.euro, showEuro);
-        row.cells[ColumnOf(u"address"_s)] = s(cAddress);
-        row.cells[ColumnOf(u"location"_s)] = LocList().FullPath(t.location, u"GR"_s);
-        row.cells[ColumnOf(u"terms"_s)] = IsNull(r[cTerms]) ? QString() : u"Ναί"_s;
-        row.cells[ColumnOf(u"images"_s)] = n(cImages) > 0 ? QString::number(n(cImages)) : QString();
-        if (ColumnOf(u"user"_s) >= 0)
-            row.cells[ColumnOf(u"user"_s)] = s(cUserName);
+        row.cells[at_code] = s(cCode);
+        row.cells[at_deadline] = s(cDeadline);
+        row.cells[at_type] =
+            cached(types, t.type, [](qint32 id) { return TypeList().FullPath(id, u"GR"_s); });
+        row.cells[at_scope] = cached(scopes, t.scope, ScopeText);
+        row.cells[at_sm] =
+            IsNull(r[cSm]) ? QString() : locale.toString(r[cSm].toDouble(), 'g', 7).remove(group);
+        row.cells[at_price] = PriceText(t.euro, showEuro);
+        row.cells[at_address] = s(cAddress);
+        row.cells[at_location] =
+            cached(places, t.location, [](qint32 id) { return LocList().FullPath(id, u"GR"_s); });
+        row.cells[at_terms] = IsNull(r[cTerms]) ? QString() : u"Ναί"_s;
+        row.cells[at_images] = n(cImages) > 0 ? QString::number(n(cImages)) : QString();
+        if (at_user >= 0)
+            row.cells[at_user] = s(cUserName);
         tags.insert(estId, t);
         if (id > 0)
             m_estateModel->tags.insert(estId, t);

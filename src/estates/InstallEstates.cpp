@@ -1,7 +1,50 @@
 #include "estates/InstallEstates.h"
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
+#include "estates/EstateListWindow.h"
+#include "estates/EstateSelect.h"
+#include "catalogues/LocationRecords.h"
 #include "parties/PartyLinks.h"
+#include "parties/PartyWindows.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// An estate as the location move sees it: one location slot.
+class EstateLocationRecord : public LocationRecord
+{
+public:
+    bool Load(qint32 id) override { return m_estate.Load(id); }
+    int SlotCount() const override { return 1; }
+    qint32 LocID(int slot) const override { return slot == 0 ? m_estate.LocID : 0; }
+    void SetLocID(int slot, qint32 id) override
+    {
+        if (slot == 0)
+            m_estate.LocID = id;
+    }
+    bool Save() override { return m_estate.Save(); }
+
+private:
+    Estate m_estate;
+};
+
+void Route(const char* item, std::function<void()> command)
+{
+    if (QAction* a = MainItem(QString::fromLatin1(item)))
+        QObject::connect(a, &QAction::triggered, a, [command = std::move(command)] { command(); });
+}
+
+// A menu item acts on the open list window; without one it does nothing.
+void OnList(void (EstateListWindow::*command)())
+{
+    if (auto* w = qobject_cast<EstateListWindow*>(WindowRegistry::Find(QStringLiteral("frmEstate_List"))))
+        (w->*command)();
+}
+
+} // namespace
 
 void InstallEstates()
 {
@@ -25,4 +68,23 @@ void InstallEstates()
         }
         return doc + QStringLiteral("</table></div>");
     };
+    Hooks().selectFinalEstate = [](qint32 clientId) { return EstateSelect::SelectEstate(clientId, QString()); };
+    RegisterEstateLocationRecords([] { return std::make_unique<EstateLocationRecord>(); });
+}
+
+void InstallEstateWindows()
+{
+    Route("mnEstateList", [] { EstateListWindow::ViewEstates(0); });
+    Route("estates", [] { EstateListWindow::ViewEstates(0); });
+    if (QMenu* scopes = MainWindowParts().menu ? MainWindowParts().menu(QStringLiteral("estates")) : nullptr)
+        QObject::connect(scopes, &QMenu::triggered, scopes,
+                         [](QAction* a) { EstateListWindow::ViewEstates(a->data().toInt()); });
+    Route("mnEstateEdit", [] { OnList(&EstateListWindow::EditEstate); });
+    Route("mnEstateDel", [] { OnList(&EstateListWindow::RemoveEstate); });
+    Route("mnEstateClient", [] { OnList(&EstateListWindow::ViewClient); });
+    Route("mnEstateHist", [] { OnList(&EstateListWindow::EstateHistory); });
+    Route("mnEstateExec", [] { OnList(&EstateListWindow::ExecuteEstate); });
+    Route("mnEstatePost", [] { OnList(&EstateListWindow::WebUpdate); });
+    Route("mnEstateUser", [] { OnList(&EstateListWindow::SwitchUser); });
+    Route("mnEstateSync", [] { OnList(&EstateListWindow::SyncEstates); });
 }

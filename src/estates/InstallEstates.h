@@ -1,4 +1,8 @@
 #pragma once
 
-// Hands the estate record's operations to the windows that wait for them (a client's deletion).
+// Fills the hooks that wait for estates: the clients' estate delete, document and final-estate
+// picker, and the location move's estate side.
 void InstallEstates();
+// Routes the main window's Estates menu, its estates button and that button's dispositions to the
+// estate list window. The main window calls it once its items exist.
+void InstallEstateWindows();

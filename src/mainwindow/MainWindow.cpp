@@ -20,6 +20,7 @@
 #include "core/Settings.h"
 #include "core/Icons.h"
 #include "mainwindow/MainLinks.h"
+#include "estates/InstallEstates.h"
 #include "mainwindow/KeyChordWatcher.h"
 #include "mainwindow/OptionsDialog.h"
 #include "parties/PartyWindows.h"
@@ -202,8 +203,6 @@ const QHash<QString, QString>& waitingTable()
             for (const QString& item : items)
                 t.insert(item, subsystem);
         };
-        add(kEstates, {u"mnClientsFinal"_s, u"mnEstateEdit"_s, u"mnEstateDel"_s, u"mnEstateClient"_s, u"mnEstateHist"_s, u"mnEstateExec"_s,
-                       u"mnEstateUser"_s, u"mnEstatePost"_s, u"mnEstateSync"_s, u"mnEstateList"_s, u"estates"_s});
         add(kRequests, {u"mnReqEdit"_s, u"mnReqDel"_s, u"mnReqClient"_s, u"mnReqExec"_s, u"mnReqPost"_s,
                         u"mnReqSync"_s, u"mnReqList"_s, u"requests"_s});
         add(kExchange, {u"mnClientSync"_s, u"mnCoworkSync"_s, u"mnGroupEdit"_s, u"mnGroupList"_s, u"mnSyncPost"_s, u"mnSyncGet"_s, u"mnSyncLog"_s});
@@ -471,6 +470,7 @@ void MainWindow::routeCommands()
     route(u"appoint"_s, [] { ShowAppointmentList(); });
     InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
                          [this](const QString& name) { return menu(name); }});
+    InstallEstateWindows();
 }
 
 void MainWindow::Load()

@@ -17,6 +17,7 @@ QString PendingReason(const QString& what)
         {QStringLiteral("history"), QStringLiteral("Ιστορικό")},
         {QStringLiteral("print preview"), QStringLiteral("Προεπισκόπηση εκτύπωσης")},
         {QStringLiteral("labels"), QStringLiteral("Ετικέτες")},
+        {QStringLiteral("web publishing"), QStringLiteral("Δημοσίευση στο Web")},
         {QStringLiteral("partner exchange"), QStringLiteral("Ανταλλαγή στοιχείων με συνεργάτες")}};
     return QStringLiteral("Δεν είναι ακόμη διαθέσιμο: %1.").arg(names.value(what, what));
 }

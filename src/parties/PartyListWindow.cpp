@@ -46,7 +46,7 @@ QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<T
     return bar;
 }
 
-QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName)
+QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName, const QString& label)
 {
     auto* frSearch = new QWidget;
     frSearch->setObjectName(QStringLiteral("frSearch"));
@@ -57,7 +57,7 @@ QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName)
     picture->setToolTip(QStringLiteral("Εύρεση"));
     picture->setPixmap(top->parentWidget()->style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     search->addWidget(picture);
-    search->addWidget(new QLabel(QStringLiteral("Όνομα")));
+    search->addWidget(new QLabel(label));
     top->addWidget(frSearch);
     return search;
 }

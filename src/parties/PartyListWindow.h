@@ -29,7 +29,7 @@ QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, i
 // The tool bar of large buttons, each action named by its key.
 QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<Tool> tools);
 // The search row after its magnifier picture; the caller adds the fields.
-QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName);
+QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName, const QString& label = QStringLiteral("Όνομα"));
 // The status bar under the list; its one panel.
 QLabel* AddStatusBar(QVBoxLayout* top);
 

@@ -1,5 +1,6 @@
 #include "parties/PartyFixture.h"
 #include "core/DbEvents.h"
+#include "core/Icons.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
@@ -145,6 +146,38 @@ private slots:
         QCOMPARE(list.ListCount(), 1);
         QCOMPARE(e.Delete(0), QString());
         QCOMPARE(list.ListCount(), 0);
+    }
+
+    void rowsShowTheirStateAndPictureCount()
+    {
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        QList<qint32> ids;
+        for (int done = 0; done <= 2; ++done) {
+            Estate e;
+            e.Code = QStringLiteral("D%1").arg(done);
+            e.OwnerID = owner;
+            e.IsDone = done;
+            QVERIFY(e.Save());
+            ids << e.ID;
+        }
+        for (int k = 0; k < 3; ++k)
+            dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, 'x.jpg')"),
+                            {NewUID(), ids.at(1)});
+        list.Load(0);
+        const int images = list.ColumnOf(QStringLiteral("images"));
+        for (int done = 0; done <= 2; ++done) {
+            const int r = list.model()->rowOf(ids.at(done));
+            const auto icon = list.model()->data(list.model()->index(r, 0), Qt::DecorationRole).value<QIcon>();
+            QCOMPARE(icon.cacheKey(), AppIcon(QStringLiteral("isdone%1").arg(done)).cacheKey());
+            QCOMPARE(list.model()->text(r, images), done == 1 ? QStringLiteral("3") : QString());
+        }
+        // A picture added later reaches the row through the estate's own notice.
+        dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, 'x.jpg')"),
+                        {NewUID(), ids.at(0)});
+        DBEvents.RaiseEstateEvent(ids.at(0), ChangeAction::Changed);
+        QCOMPARE(list.model()->text(list.model()->rowOf(ids.at(0)), images), QStringLiteral("1"));
     }
 
     void currencySwitchComesBackToTheSameTexts()

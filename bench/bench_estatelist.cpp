@@ -1,0 +1,148 @@
+// The estate list window on 100,000 estates, 50,000 clients and about 200,000 pictures: the window
+// filled without and with a filter, the refresh of one row after its change notice, and Find. The
+// floor is the list's own query stepped over all its rows on the program's connection; the filled
+// window must stay within twice of it and a one-row refresh under 10 ms.
+
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/ElementStrings.h"
+#include "core/SystemHelpers.h"
+#include "core/User.h"
+#include "estates/EstateList.h"
+#include "estates/EstateListWindow.h"
+#include "filter/FilterPanel.h"
+#include "support/TestFolder.h"
+#include "types/TypeCatalogue.h"
+#include "BenchTiming.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+// Steps the query over every row, reading each column as text, as the list reads it.
+double Floor(const EstateList& list)
+{
+    QVariantList params;
+    const QByteArray sql = list.GetListSQL(0, params).toUtf8();
+    return Millis([&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
+        for (int i = 0; i < params.size(); ++i)
+            sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c)
+                sqlite3_column_text16(st, c);
+        sqlite3_finalize(st);
+    }, 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    TestFolder folder;
+    const int estates = 100000, clients = 50000;
+    int images = 0;
+    {
+        Transaction tr(*dbMain);
+        int next = 1;
+        auto place = [&](int parent, int level) {
+            const int id = next++;
+            dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, "
+                                           "loc_postaction) VALUES (?, ?, ?, ?, ?, 1)"),
+                            {id, NewUID(), MakeXMLElement(QStringLiteral("GR"), QStringLiteral("Τόπος %1").arg(id)),
+                             parent, level});
+            return id;
+        };
+        QList<int> areas;
+        const int country = place(0, 0);
+        for (int m = 0; m < 10; ++m) {
+            const int municipality = place(country, 1);
+            for (int c = 0; c < 5; ++c) {
+                const int city = place(municipality, 2);
+                for (int a = 0; a < 5; ++a)
+                    areas << place(city, 3);
+            }
+        }
+        for (int i = 0; i < clients; ++i)
+            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
+                                           "VALUES (?,?,?,?,?)"),
+                            {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
+        for (int i = 0; i < estates; ++i) {
+            const int scope = 1 + i % 2;
+            dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "
+                                           "est_ownerid, est_sm, est_address, est_location, est_scopeprice, est_indate, "
+                                           "est_deadline, est_isdone, est_coworkerid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                            {i + 1, NewUID(), 1, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')), 2 + i % 9,
+                             scope, 1 + i % clients, 40.0 + i % 200, QStringLiteral("Οδός %1 %2").arg(i % 500).arg(i),
+                             areas.at(i % areas.size()), 50000.0 + (i % 400) * 1000.0,
+                             QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd/MM/yyyy")),
+                             QDate(2030, 1, 1).addDays(i % 900).toString(QStringLiteral("dd/MM/yyyy")), i % 5 == 0 ? 1 : 0,
+                             i % 7 == 0 ? 1 + i % 5 : 0});
+            if (scope == 2)
+                dbMain->Execute(QStringLiteral("INSERT INTO est_terms (est_id, Terms) VALUES (?, ?)"),
+                                {i + 1, QStringLiteral("Όροι")});
+            if (i % 4 == 0)
+                dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_lastpost) VALUES (?, ?)"),
+                                {i + 1, QStringLiteral("01/02/2024")});
+            for (int k = 0; k < i % 5; ++k, ++images)
+                dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"),
+                                {NewUID(), i + 1, QStringLiteral("x.jpg")});
+        }
+        tr.Commit();
+    }
+    TypeList().LoadTypes();
+    LocList().LoadLocations();
+    ScopeList().LoadScopes();
+    // The built-in administrator sees every estate and the user column.
+    CurrentUser.LoginDefault();
+
+    auto* window = new EstateListWindow;
+    EstateList& list = *window->list();
+    FilterPanel& filter = *window->filter();
+
+    filter.Clear();
+    const double floorAll = Floor(list);
+    list.Load(0);
+    const double all = Millis([&] { list.Load(0); }, 3);
+    const int shownAll = list.ListCount();
+
+    filter.Clear();
+    filter.setFltView(1, true);
+    filter.setFltScope(1, true);
+    filter.setFltLocation(2, true);
+    filter.setFltPrice(200000);
+    filter.CountSelected();
+    const double floorFiltered = Floor(list);
+    const double filtered = Millis([&] { list.Load(0); }, 3);
+    const int shownFiltered = list.ListCount();
+
+    filter.Clear();
+    list.Load(0);
+    const qint32 some = list.ItemID(estates / 2);
+    dbMain->Execute(QStringLiteral("UPDATE estates SET est_address='Αλλαγμένη 1' WHERE est_id=?"), {some});
+    const double one = Millis([&] { DBEvents.RaiseEstateEvent(some, ChangeAction::Changed); }, 50);
+    const double find = Millis([&] { list.Find(QStringLiteral("099999"), QString()); }, 20);
+    const double findAddress = Millis([&] { list.Find(QString(), QStringLiteral("οδός 499 99999")); }, 5);
+
+    std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
+    std::printf("rows shown: %d without filter, %d with it\n", shownAll, shownFiltered);
+    Report("filled, no filter", all, 2 * floorAll);
+    std::printf("  floor (the list's query stepped): %.2f ms; filled / floor = %.2f\n", floorAll, all / floorAll);
+    Report("filled, with a filter", filtered, 2 * floorFiltered);
+    std::printf("  floor (the list's query stepped): %.2f ms; filled / floor = %.2f\n", floorFiltered,
+                filtered / floorFiltered);
+    Report("one-row refresh", one, 10);
+    Report("find by code (last rows)", find, 20);
+    Report("find by address (last row)", findAddress, 50);
+    delete window;
+    return 0;
+}

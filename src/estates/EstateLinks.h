@@ -1,0 +1,17 @@
+#pragma once
+// The windows of later subsystems that the estate list opens on its selected estates. Each subsystem
+// registers its own at start-up; while a hook is empty its command stays disabled and says why.
+
+#include <QString>
+#include <functional>
+
+struct EstateHooks
+{
+    // The viewing history of one estate; the window itself refuses another user's estate without the right.
+    std::function<void(qint32 estId)> viewHistory;
+    // A new window of the requests that suit one estate.
+    std::function<void(qint32 estId)> findRequests;
+    // The publishing manager with these ids ("." between them) marked on the tab of that web table.
+    std::function<void(const QString& ids, int webTable)> publishItems;
+};
+EstateHooks& EstateLinks();

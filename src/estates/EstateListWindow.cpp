@@ -1,0 +1,312 @@
+#include "estates/EstateListWindow.h"
+#include "estates/EstateLinks.h"
+#include "estates/EstateList.h"
+#include "adverts/AdvertEditor.h"
+#include "core/AppState.h"
+#include "core/EditorOpeners.h"
+#include "core/Icons.h"
+#include "core/Settings.h"
+#include "core/SwitchUserDialog.h"
+#include "core/User.h"
+#include "filter/FilterPanel.h"
+#include "parties/PartyLinks.h"
+#include "parties/PartyListWindow.h"
+#include "parties/PartyWindows.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+#include "platform/WindowRegistry.h"
+#include "widgets/TBarText.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace PartyListWindow;
+using namespace Qt::Literals::StringLiterals;
+
+EstateHooks& EstateLinks()
+{
+    static EstateHooks hooks;
+    return hooks;
+}
+
+namespace {
+const QString kName = u"frmEstate_List"_s;
+}
+
+EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
+{
+    auto* top = SetUp(this, kName, u"Κατάλογος ακινήτων"_s, 12600, 7500);
+    setMinimumWidth(twips(9870));
+    tBar = AddToolBar(top, "tBar",
+        {
+            {"add", u"Προσθήκη"_s, u"Προσθήκη νέου ακινήτου"_s, QStyle::SP_FileDialogNewFolder},
+            {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ακινήτου"_s, QStyle::SP_FileDialogDetailedView},
+            {"del", u"Διαγραφή"_s, u"Διαγραφή ακινήτου"_s, QStyle::SP_TrashIcon},
+            {"history", u"Ιστορικό"_s, u"Ιστορικό ακινήτου"_s, QStyle::SP_FileDialogInfoView},
+            {"execute", u"Εύρεση"_s, u"Εύρεση ζητήσεων βάση στοιχείων του ακινήτου"_s, QStyle::SP_FileDialogContentsView},
+            {"curr", u"Δρχ/Ευρώ"_s, u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s, QStyle::SP_BrowserReload},
+            {"filter", u"Φίλτρο"_s, u"Εμφάνιση/απόκρυψη φίλτρου εμφάνισης ακινήτων (F3)"_s, QStyle::SP_FileDialogListView},
+            {"post", u"Δημοσίευση"_s, u"Ενημέρωση ή διαγραφή αγγελίας στο Web"_s, QStyle::SP_DriveNetIcon},
+            {"text", u"Αγγελίες"_s, u"Δημοσίευση αγγελίας σε κείμενο"_s, QStyle::SP_FileIcon},
+            {"user", u"Μεταφορά"_s, u"Μεταφορά ακινήτων σε διαφορετικό χρήστη"_s, QStyle::SP_ArrowRight},
+            {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton},
+        });
+    tBar->findChild<QAction*>(u"curr"_s)->setCheckable(true);
+    tBar->findChild<QAction*>(u"add"_s)->setIcon(AppIcon(u"estates"_s));
+    tBar->findChild<QAction*>(u"post"_s)->setIcon(AppIcon(u"publish"_s));
+
+    auto* search = AddSearchRow(top, "picSearch", u"Αρ. Μητρώου"_s);
+    txtCode = new TBarText;
+    txtCode->setObjectName(u"txtCode"_s);
+    txtAddress = new TBarText;
+    txtAddress->setObjectName(u"txtAddress"_s);
+    search->addWidget(txtCode, 1);
+    search->addSpacing(12);
+    search->addWidget(new QLabel(u"Διεύθυνση"_s));
+    search->addWidget(txtAddress, 2);
+    search->addStretch(1);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    ctFilter = new FilterPanel;
+    ctFilter->setObjectName(u"ctFilter"_s);
+    ctFilter->setFixedWidth(twips(3600));
+    ctFilter->setVisible(ctFilter->IsVisible());
+    List = new QTreeView;
+    List->setObjectName(u"List"_s);
+    body->addWidget(ctFilter);
+    body->addWidget(List, 1);
+    top->addLayout(body, 1);
+
+    sBarPanel1 = AddStatusBar(top);
+    sBarPanel2 = new QLabel;
+    sBarPanel2->setObjectName(u"sBarPanel2"_s);
+    sBarPanel2->setText(u"Εμφάνιση βάση φίλτρου"_s);
+    sBarPanel2->setToolTip(u"Εμφάνιση βάση φίλτρου"_s);
+    auto* filterIcon = new QLabel;
+    filterIcon->setPixmap(AppIcon(u"search"_s).pixmap(16, 16));
+    auto* panel2 = new QWidget;
+    auto* panel2Layout = new QHBoxLayout(panel2);
+    panel2Layout->setContentsMargins(4, 0, 4, 0);
+    panel2Layout->addWidget(filterIcon);
+    panel2Layout->addWidget(sBarPanel2);
+    findChild<QStatusBar*>(u"sBar"_s)->addWidget(panel2, 1);
+    connect(ctFilter, &FilterPanel::SwitchFilter, this, [this] { ctFilter->setVisible(ctFilter->IsVisible()); });
+    sBarPanel2->parentWidget()->setVisible(false);
+
+    // The borrowed groups, in the order the Estates menu expects them.
+    const auto button = [this](const char* key) { return Button(tBar, key); };
+    const auto add = [this](const QString& key, const QList<QObject*>& controls) { Borrow(m_borrowed, key, controls); };
+    add(u"edit"_s, {button("edit"), Item("mnEstateEdit")});
+    add(u"del"_s, {button("del"), Item("mnEstateDel")});
+    add(u"owner"_s, {Item("mnEstateClient")});
+    add(u"history"_s, {button("history"), Item("mnEstateHist"), Item("mnEstateSep")});
+    add(u"execute"_s, {button("execute"), Item("mnEstateExec")});
+    add(u"post"_s, {button("post"), Item("mnEstatePost")});
+    add(u"user"_s, {button("user"), Item("mnEstateUser")});
+    add(u"print"_s, {button("print")});
+    if (HasWorkgroup)
+        add(u"sync"_s, {Item("mnEstateSync")});
+    add(u"list"_s, {Item("mnEstateList"), Item("mnEstateListSep")});
+    m_borrowed.setVisible(u"post"_s, CurrentUser.CanPublish);
+    m_borrowed.setVisible(u"user"_s, CurrentUser.IsAdmin);
+
+    eList = new EstateList(this);
+    eList->Initialize(List, ctFilter, 0);
+    ctFilter->Clear();
+    ctFilter->setFltView(1, true);
+    connect(eList, &EstateList::Changed, this, &EstateListWindow::UpdateCommands);
+    connect(eList, &EstateList::LeftClick, this, &EstateListWindow::UpdateCommands);
+    connect(eList, &EstateList::DblClick, this, &EstateListWindow::EditEstate);
+    connect(eList, &EstateList::RightClick, this, &EstateListWindow::ShowMenu);
+
+    connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        const QString key = a->objectName();
+        if (key == u"add"_s) {
+            qint32 id = 0, owner = 0;
+            ::EditEstate(id, owner);
+        } else if (key == u"edit"_s) {
+            EditEstate();
+        } else if (key == u"del"_s) {
+            RemoveEstate();
+        } else if (key == u"history"_s) {
+            EstateHistory();
+        } else if (key == u"execute"_s) {
+            ExecuteEstate();
+        } else if (key == u"curr"_s) {
+            eList->SetShowEuro(!a->isChecked());
+        } else if (key == u"filter"_s) {
+            ToggleFilter();
+        } else if (key == u"post"_s) {
+            WebUpdate();
+        } else if (key == u"text"_s) {
+            EditAdvertTexts();
+        } else if (key == u"user"_s) {
+            SwitchUser();
+        } else if (key == u"print"_s) {
+            PrintList();
+        }
+    });
+    // F3 works wherever the focus is inside the window.
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    f3->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f3, &QShortcut::activated, this, &EstateListWindow::ToggleFilter);
+    connect(txtCode, &TBarText::Change, this, [this] { eList->Find(txtCode->Text(), QString()); });
+    connect(txtAddress, &TBarText::Change, this, [this] { eList->Find(QString(), txtAddress->Text()); });
+    UpdateCommands();
+}
+
+EstateListWindow::~EstateListWindow()
+{
+    try {
+        eList->Terminate();
+        // The list lets go of its view while the view is still whole.
+        delete eList;
+        eList = nullptr;
+        m_borrowed.Clear();
+        ctFilter->Terminate();
+    } catch (const std::exception& e) {
+        MsgBox(u"Σφάλμα: "_s + u"0\n"_s + QString::fromUtf8(e.what()), MsgIcon::Warning);
+    }
+}
+
+EstateListWindow* EstateListWindow::ViewEstates(qint32 ScpID)
+{
+    auto* w = qobject_cast<EstateListWindow*>(WindowRegistry::Find(kName));
+    if (!w) {
+        w = new EstateListWindow;
+        if (ScpID == 0)
+            w->eList->Load(0);
+    }
+    ShowListWindow(w);
+    if (ScpID > 0) {
+        w->ctFilter->Clear();
+        w->ctFilter->setFltView(1, true);
+        w->ctFilter->setFltScope(ScpID, true);
+        w->eList->Load(0);
+    }
+    WindowRegistry::BringToFront(w);
+    return w;
+}
+
+void EstateListWindow::UpdateCommands()
+{
+    if (!eList)
+        return;
+    const bool selected = eList->ItemID() > 0;
+    for (const QString& key : {u"edit"_s, u"del"_s, u"execute"_s, u"history"_s, u"user"_s})
+        m_borrowed.setEnabled(key, selected);
+    m_borrowed.setEnabled(u"post"_s, selected && CurrentUser.CanPublish);
+    // Commands whose subsystem is not there yet stay disabled and say why.
+    const struct { const char* button; const char* item; bool ready; const char* subsystem; } waiting[] = {
+        {"add", nullptr, bool(Openers().EditEstate), "estates"},
+        {"edit", "mnEstateEdit", bool(Openers().EditEstate), "estates"},
+        {"history", "mnEstateHist", bool(EstateLinks().viewHistory), "history"},
+        {"execute", "mnEstateExec", bool(EstateLinks().findRequests), "requests"},
+        {"post", "mnEstatePost", bool(EstateLinks().publishItems), "web publishing"},
+        {"print", nullptr, bool(Hooks().printDocument), "print preview"},
+        {nullptr, "mnEstateSync", bool(Hooks().postObject), "partner exchange"},
+    };
+    for (const auto& w : waiting) {
+        if (w.button)
+            MarkPending(tBar->findChild<QAction*>(QString::fromLatin1(w.button)), w.ready, QString::fromLatin1(w.subsystem));
+        if (w.item)
+            MarkPending(MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
+    }
+    sBarPanel1->setText(QString::number(eList->ListCount()) + u" ακίνητα"_s);
+    sBarPanel2->parentWidget()->setVisible(ctFilter->FilterActive());
+}
+
+void EstateListWindow::ToggleFilter()
+{
+    ctFilter->setIsVisible(!ctFilter->IsVisible());
+}
+
+void EstateListWindow::ShowMenu()
+{
+    PartyListWindow::ShowMenu(u"mnEstates"_s, m_borrowed);
+}
+
+void EstateListWindow::EditEstate()
+{
+    qint32 id = eList->ItemID(), owner = 0;
+    if (id > 0)
+        ::EditEstate(id, owner);
+}
+
+void EstateListWindow::RemoveEstate()
+{
+    eList->Delete();
+}
+
+void EstateListWindow::ExecuteEstate()
+{
+    if (const qint32 id = eList->ItemID(); id > 0 && EstateLinks().findRequests)
+        EstateLinks().findRequests(id);
+}
+
+void EstateListWindow::ViewClient()
+{
+    const qint32 owner = eList->ClientID();
+    if (owner <= 0) {
+        MsgBox(u"Το ακίνητο που επιλέξατε δεν περιέχει ιδιοκτήτη."_s, MsgIcon::Information);
+        return;
+    }
+    ::EditClient(owner, QString(), true);
+}
+
+void EstateListWindow::EstateHistory()
+{
+    if (const qint32 id = eList->ItemID(); id > 0 && EstateLinks().viewHistory)
+        EstateLinks().viewHistory(id);
+}
+
+void EstateListWindow::WebUpdate()
+{
+    if (WebServer.isEmpty()) {
+        MsgBox(u"Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα δημοσιεύονται\n"
+               "οι αγγελίες των ακινήτων σας.\n"
+               "Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε\n"
+               "\"Βοηθήματα -> Επιλογές\"."_s,
+               MsgIcon::Information, MsgButtons::Ok, u"Δημοσίευση Αγγελιών"_s);
+        return;
+    }
+    QStringList ids;
+    for (qint32 id : eList->SelectedIds())
+        ids << QString::number(id);
+    if (ids.isEmpty() || !EstateLinks().publishItems)
+        return;
+    EstateLinks().publishItems(ids.join(u'.'), 9);
+}
+
+void EstateListWindow::SwitchUser()
+{
+    // The transfer itself checks that the user is an administrator.
+    if (const qint32 user = SwitchUserDialog::SwitchUser(0, this); user > 0)
+        eList->SwitchUser(user);
+}
+
+void EstateListWindow::PrintList()
+{
+    eList->PrintList(u"ΚΑΤΑΛΟΓΟΣ ΑΚΙΝΗΤΩΝ"_s, QString());
+}
+
+void EstateListWindow::SyncEstates()
+{
+    if (Hooks().postObject)
+        for (qint32 id : eList->SelectedIds())
+            Hooks().postObject(id, int(ObjectKind::Estate), int(ChangeAction::Changed));
+}
+
+void EstateListWindow::EditAdvertTexts()
+{
+    for (qint32 id : eList->SelectedIds())
+        AdvertEditor::Shared().AddAdvertisement(id);
+}
