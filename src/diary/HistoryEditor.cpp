@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "diary/History.h"
 #include "diary/HistoryList.h"
+#include "estates/EstateSelect.h"
 #include "parties/PartyBox.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
@@ -48,13 +49,6 @@ QFormLayout* Form(QGroupBox* frame)
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     return form;
-}
-
-// Stand-in until the estate picker is merged: the estate of exactly that code.
-qint32 PickEstate(const QString& code)
-{
-    History probe;
-    return probe.LoadEstate(code, 0) ? probe.EstateID : 0;
 }
 
 } // namespace
@@ -211,7 +205,7 @@ void HistoryEditor::FindEstate()
         MsgBox(u"Πληκτρολογήστε τον αριθμό μητρώου του ακινήτου που ζητάτε και πατήστε\nENTER ή το κουμπί \"Εύρεση\"."_s,
                MsgIcon::Information, MsgButtons::Ok, QString());
     } else if (code != hItem->estCode) {
-        const qint32 id = PickEstate(code);
+        const qint32 id = EstateSelect::SelectEstate(0, code, this);
         if (id > 0)
             hItem->LoadEstate({}, id);
     }

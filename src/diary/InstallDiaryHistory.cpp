@@ -1,6 +1,8 @@
 #include "diary/InstallDiaryHistory.h"
+#include "diary/EstateHistoryWindow.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
+#include "estates/EstateLinks.h"
 #include "parties/PartyLinks.h"
 
 void InstallDiaryHistory()
@@ -14,6 +16,7 @@ void InstallDiaryHistory()
         list->LoadHistory();
         return list;
     };
+    EstateLinks().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
     Hooks().deleteHistory = [](PartyList* list) {
         if (auto* history = qobject_cast<HistoryList*>(list))
             history->Delete();

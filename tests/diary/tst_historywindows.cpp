@@ -6,6 +6,7 @@
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
 #include "diary/InstallDiaryHistory.h"
+#include "estates/EstateLinks.h"
 #include "parties/ClientEditor.h"
 #include "parties/PartyBox.h"
 #include "support/ScriptedMessages.h"
@@ -203,6 +204,15 @@ private slots:
         // Another estate and back again: the typed notes are still saved.
         edit(id, 0, 0, [](QDialog* d) {
             auto* code = child<QLineEdit>(d, "txtCode");
+            // A code that begins several estates' codes lets the user choose; giving up changes nothing.
+            OnDialog([](QDialog* picker) {
+                QCOMPARE(picker->objectName(), QStringLiteral("frmEstate_Select"));
+                picker->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+            });
+            code->setText(QStringLiteral("Κ"));
+            child<QPushButton>(d, "cmdCode")->click();
+            QCOMPARE(code->text(), QStringLiteral("Κ"));
+            QCOMPARE(child<QLineEdit>(d, "txtAddress")->text(), QStringLiteral("Οδός Κ1"));
             for (const QString& c : {QStringLiteral("Κ2"), QStringLiteral("Κ1")}) {
                 code->setText(c);
                 child<QPushButton>(d, "cmdCode")->click();
@@ -224,7 +234,8 @@ private slots:
         const qint32 own = world->addEstate(QStringLiteral("Κ1"), 1, 0, 1);
         const qint32 other = world->addEstate(QStringLiteral("Κ2"), 1, 0, 2);
         CurrentUser.VIEW_HISTORY = false;
-        EstateHistoryWindow::ViewHistory(own);
+        // The estate list's command reaches the window through its hook.
+        EstateLinks().viewHistory(own);
         QPointer<EstateHistoryWindow> w = EstateHistoryWindow::Instance();
         QVERIFY(w && w->isVisible());
         messages->expect(MsgResult::Ok);
