@@ -14,7 +14,7 @@ namespace {
 class EnterFilter : public QObject
 {
 public:
-    EnterFilter(QObject* parent, const QString& except) : QObject(parent), m_except(except) {}
+    EnterFilter(QObject* parent, const QStringList& except) : QObject(parent), m_except(except) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -42,11 +42,11 @@ private:
     // The box itself, or a part of it such as a text box's viewport.
     bool isExcepted(const QObject* object) const
     {
-        return !m_except.isEmpty() && object
-            && (object->objectName() == m_except || (object->parent() && object->parent()->objectName() == m_except));
+        const auto named = [this](const QObject* o) { return o && !o->objectName().isEmpty() && m_except.contains(o->objectName()); };
+        return object && (named(object) || named(object->parent()));
     }
 
-    QString m_except;
+    QStringList m_except;
 };
 
 class EnterAction : public QObject
@@ -125,6 +125,11 @@ private:
 } // namespace
 
 void EnterMovesFocus(QWidget* window, const QString& except)
+{
+    EnterMovesFocus(window, except.isEmpty() ? QStringList() : QStringList{except});
+}
+
+void EnterMovesFocus(QWidget* window, const QStringList& except)
 {
     auto* filter = new EnterFilter(window, except);
     window->installEventFilter(filter);

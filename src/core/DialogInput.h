@@ -2,6 +2,7 @@
 // Keyboard rules the program's dialogs share.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QHBoxLayout;
@@ -13,6 +14,8 @@ class QWidget;
 // and passes a Tab to the focused control. Installed on the window and every control it holds at the
 // time of the call. The control named `except` (a box of several lines) keeps its Enter.
 void EnterMovesFocus(QWidget* window, const QString& except = {});
+// The same where several controls keep their Enter.
+void EnterMovesFocus(QWidget* window, const QStringList& except);
 
 // Enter (either key) on the control runs the action and goes no further: a list acts on its
 // current row as a double click would.

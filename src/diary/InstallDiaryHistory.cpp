@@ -2,6 +2,8 @@
 #include "diary/EstateHistoryWindow.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
+#include "diary/HistoryPage.h"
+#include "estates/EstateEditorHooks.h"
 #include "estates/EstateLinks.h"
 #include "parties/PartyLinks.h"
 
@@ -17,6 +19,8 @@ void InstallDiaryHistory()
         return list;
     };
     EstateLinks().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
+    EstateHooks().showEstateHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
+    EstateHooks().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
     Hooks().deleteHistory = [](PartyList* list) {
         if (auto* history = qobject_cast<HistoryList*>(list))
             history->Delete();

@@ -178,11 +178,12 @@ bool Estate::Load(qint32 estID)
     return found;
 }
 
-// The one place a save opens the stored row: a check that the row still carries the stamp it was
-// loaded with belongs here.
+// A row stored at another station since it was loaded here is not overwritten unasked; a received
+// record and the user's answer to keep his own values write whatever is stored.
 void Estate::writeRow(ChangeAction& action)
 {
-    auto rs = OpenForSave(*dbMain, u"SELECT * FROM estates WHERE est_id=?"_s, ID, action);
+    auto rs = OpenForSave(*dbMain, u"SELECT * FROM estates WHERE est_id=?"_s, ID, action,
+                          SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
     rs->SetField(u"est_uid"_s, m_uid);
     rs->SetField(u"user_id"_s, UserID);
     const bool autoCode = Code == AutoCodeMark();
@@ -222,6 +223,13 @@ void Estate::writeRow(ChangeAction& action)
         Code = AutoCode(ID);
         dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
     }
+    OverwriteStored = false;
+}
+
+void Estate::AdoptStoredStamp()
+{
+    LastUpdate = NullToZero(dbMain->Scalar(u"SELECT last_update FROM estates WHERE est_id=?"_s, {ID}));
+    m_snapshot = GetDataString();
 }
 
 void Estate::writeTerms()

@@ -48,6 +48,8 @@ public:
     int IncRate = 0, IncStart = 0;
     QString Contract, Terms;
     bool SyncMode = false;
+    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
+    bool OverwriteStored = false;
 
     QString UID() const { return m_uid; }
     Advert& Adv() const { return *m_adv; }
@@ -56,6 +58,9 @@ public:
     bool IsDirty() const;
     bool Load(qint32 estID);
     bool Save();
+    // The row was stamped again by a write that goes round the record (the type-field values, in
+    // the same transaction as its save): the record takes that stamp as the one it holds.
+    void AdoptStoredStamp();
     // "" when the estate is gone, else why it was refused.
     QString Delete(qint32 estID);
     QString GetDocument();

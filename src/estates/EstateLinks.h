@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-struct EstateHooks
+struct EstateListHooks
 {
     // The viewing history of one estate; the window itself refuses another user's estate without the right.
     std::function<void(qint32 estId)> viewHistory;
@@ -14,4 +14,4 @@ struct EstateHooks
     // The publishing manager with these ids ("." between them) marked on the tab of that web table.
     std::function<void(const QString& ids, int webTable)> publishItems;
 };
-EstateHooks& EstateLinks();
+EstateListHooks& EstateLinks();

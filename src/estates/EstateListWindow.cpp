@@ -29,9 +29,9 @@
 using namespace PartyListWindow;
 using namespace Qt::Literals::StringLiterals;
 
-EstateHooks& EstateLinks()
+EstateListHooks& EstateLinks()
 {
-    static EstateHooks hooks;
+    static EstateListHooks hooks;
     return hooks;
 }
 

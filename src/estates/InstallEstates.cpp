@@ -1,9 +1,11 @@
 #include "estates/InstallEstates.h"
 #include "estates/Estate.h"
+#include "estates/EstateEditor.h"
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
 #include "estates/EstateSelect.h"
 #include "catalogues/LocationRecords.h"
+#include "core/EditorOpeners.h"
 #include "parties/PartyLinks.h"
 #include "parties/PartyWindows.h"
 #include "platform/WindowRegistry.h"
@@ -46,8 +48,14 @@ void OnList(void (EstateListWindow::*command)())
 
 } // namespace
 
+#include <QApplication>
+
 void InstallEstates()
 {
+    Openers().EditEstate = [](qint32& ID, qint32& OwnerID) {
+        EstateEditor editor(QApplication::activeWindow());
+        editor.Edit(ID, OwnerID);
+    };
     Hooks().deleteEstate = [](qint32 id) {
         Estate estate;
         return estate.Delete(id);

@@ -103,7 +103,7 @@ void Image::Update()
     if (imgID > 0)
         dbMain->Scalar(QStringLiteral("SELECT img_id FROM est_images WHERE img_id=?"), {imgID}, &stored);
     const QString newName = UID + FileExtension(ImgName);
-    const QString copied = stored ? QString() : PhotosFolder + newName;
+    const QString copied = stored ? QString() : copyPath();
     if (!stored && QFileInfo(FilePath()).absoluteFilePath() != QFileInfo(copied).absoluteFilePath()) {
         QFile::remove(copied);
         if (!QFile::copy(FilePath(), copied))
@@ -157,6 +157,31 @@ void Image::Update()
         throw;
     }
     IsDirty = false;
+}
+
+QString Image::copyPath() const
+{
+    return PhotosFolder + UID + FileExtension(ImgName);
+}
+
+bool Image::CopyAhead()
+{
+    if (imgID > 0)
+        return true;
+    const QString copy = copyPath();
+    if (QFileInfo(FilePath()).absoluteFilePath() == QFileInfo(copy).absoluteFilePath())
+        return true;
+    QFile::remove(copy);
+    if (!QFile::copy(FilePath(), copy))
+        return false;
+    ImgName = UID + FileExtension(ImgName);
+    imgPath = PhotosFolder;
+    return true;
+}
+
+bool Image::OwnsUnsavedCopy() const
+{
+    return imgID == 0 && QFileInfo(FilePath()).absoluteFilePath() == QFileInfo(copyPath()).absoluteFilePath();
 }
 
 void Image::Delete()

@@ -37,6 +37,12 @@ public:
     // photo folder as uid + extension. Database and file errors reach the caller, with the object
     // as it was.
     void Update();
+    // A new picture's file copied into the photo folder ahead of its save, so that the save copies
+    // nothing while it holds the write lock; the picture then names its copy. False when the copy
+    // failed: the save tries again and reports it.
+    bool CopyAhead();
+    // True for a picture never stored whose file is its own copy in the photo folder.
+    bool OwnsUnsavedCopy() const;
     // Deletes the row and, once that is committed, the file. Queues nothing for the web site or partners.
     void Delete();
 
@@ -51,6 +57,8 @@ public:
 
 private:
     friend class ImageList;
+    // Where a new picture's file goes in the photo folder: uid + the extension of the file it came from.
+    QString copyPath() const;
     void readRow(const class Recordset& rs, bool withIdentity);
 };
 

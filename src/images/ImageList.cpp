@@ -133,6 +133,20 @@ void ImageList::SaveImages(qint32 id)
     }
 }
 
+void ImageList::CopyNewFiles()
+{
+    QDir().mkpath(PhotosFolder);
+    for (const auto& image : m_live)
+        image->CopyAhead();
+}
+
+void ImageList::DropUnsavedCopies()
+{
+    for (const auto& image : m_live)
+        if (image->OwnsUnsavedCopy())
+            QFile::remove(image->FilePath());
+}
+
 int ImageList::Add(std::unique_ptr<Image> image)
 {
     m_live.push_back(std::move(image));
@@ -145,6 +159,8 @@ void ImageList::Remove(int Index)
         return;
     auto image = std::move(m_live[size_t(Index - 1)]);
     m_live.erase(m_live.begin() + (Index - 1));
+    if (image->OwnsUnsavedCopy())
+        QFile::remove(image->FilePath());
     if (image->imgID > 0)
         m_removed.push_back(std::move(image));
 }

@@ -36,6 +36,10 @@ public:
     // Deletes the removed pictures and saves the live ones; each failing step is skipped. Run
     // inside a transaction, a rollback puts the lists back as they were.
     void SaveImages(qint32 estID);
+    // The files of the new pictures copied into the photo folder before the save's transaction.
+    void CopyNewFiles();
+    // The copies of pictures that were never stored deleted (the estate was not saved).
+    void DropUnsavedCopies();
     int Add(std::unique_ptr<Image> image);
     void Remove(int Index);
     void RemoveAll();

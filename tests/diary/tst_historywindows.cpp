@@ -5,6 +5,8 @@
 #include "diary/History.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
+#include "diary/HistoryPage.h"
+#include "estates/EstateEditorHooks.h"
 #include "diary/InstallDiaryHistory.h"
 #include "estates/EstateLinks.h"
 #include "parties/ClientEditor.h"
@@ -318,6 +320,35 @@ private slots:
         auto* send = child<QAction>(w, "mnHistSync");
         QVERIFY(!send->isEnabled());
         QVERIFY(send->toolTip().startsWith(QStringLiteral("Δεν είναι ακόμη διαθέσιμο")));
+    }
+
+    void estateEditorPageListsAndEditsViewings()
+    {
+        const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
+        const qint32 first = world->addEntry(estate, 0, QStringLiteral("01/04/24"), QStringLiteral("09:00"), QStringLiteral("Ε"));
+        world->addEntry(world->addEstate(QStringLiteral("Κ2")), 0, QStringLiteral("02/04/24"), QStringLiteral("09:00"),
+                        QStringLiteral("Ζ"));
+        std::unique_ptr<EstateHistoryPage> page(EstateHooks().historyPage(nullptr));
+        QSignalSpy changed(page.get(), &EstateHistoryPage::Changed);
+        page->setEstateID(estate);
+        QCOMPARE(page->EstateID(), estate);
+        QVERIFY(changed.count() >= 1);
+        auto* view = page->findChild<QTreeView*>(QStringLiteral("hstList"));
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(page->SelectedItemID(), 0);
+        view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(page->SelectedItemID(), first);
+
+        messages->expect(MsgResult::Ok);
+        OnDialog([](QDialog* d) {
+            QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("txtCode"))->text(), QStringLiteral("Κ1"));
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        page->AddEntry();
+        QCOMPARE(view->model()->rowCount(), 2);
+        // The row still selected is the one selected before the reload.
+        QCOMPARE(page->SelectedItemID(), first);
     }
 
     void clientEditorListsAndAddsViewings()

@@ -54,7 +54,7 @@ class tst_EstateListWindow : public QObject
     std::optional<ScriptedMessages> messages;
     std::optional<FakeEstatesMenu> main;
     QPointer<EstateListWindow> window;
-    EstateHooks savedLinks;
+    EstateListHooks savedLinks;
 
     static qint32 addEstate(const QString& code, qint32 scope = 1, qint32 ownerId = 0)
     {

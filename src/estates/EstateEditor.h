@@ -1,0 +1,127 @@
+#pragma once
+// The estate editor: one estate added or changed on six pages (its data with the type's fields,
+// lawyers and rental terms, notes, advertisement, pictures and viewing history), saved with its
+// field values while the window stays open.
+
+#include "parties/PartyForms.h"
+
+#include <QHash>
+#include <QPointer>
+#include <memory>
+
+class ClientBox;
+class CoworkerBox;
+class Estate;
+class EstateAdvertise;
+class EstateFields;
+class EstateHistoryPage;
+class EstateLocations;
+class EstateScopes;
+class EstateTypes;
+class ImageStrip;
+class NumericBox;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+class EstateEditor : public PartyDialog
+{
+    Q_OBJECT
+public:
+    explicit EstateEditor(QWidget* parent = nullptr);
+    ~EstateEditor() override;
+
+    // Opens modally on the estate (0 or less: a new one owned by the client OwnerID) and returns once
+    // the window has closed; an estate that can not be opened is refused with a message, no window.
+    void Edit(qint32 estID, qint32 OwnerID);
+    // The part of Edit before the window shows: false when refused (the window is then closed).
+    bool Open(qint32 estID, qint32 OwnerID);
+    // The save button: false when refused, asked off or failed (the failure shown).
+    bool SaveEstate();
+    // The printed sheet of the stored estate.
+    void PrintEstate();
+
+    Estate* record() const { return eItem.get(); }
+    // The key of the tab shown ("data", "other", "notes", "advert", "images", "history").
+    QString CurrentPage() const;
+    void ShowPage(const QString& key);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Building the pages.
+    QWidget* DataPage();
+    QWidget* OtherPage();
+    QWidget* NotesPage();
+    QWidget* AdvertPage();
+    QWidget* ImagesPage();
+    QWidget* HistoryPage();
+    void BuildToolbar();
+    void SetToolTips();
+    void ConnectPages();
+
+    bool LoadEstate(qint32 estID, qint32 OwnerID);
+    void ShowEstate();
+    void CopyControlsToEstate();
+    bool StoreEstate();
+    void InitLists();
+    void BindPhotos();
+    void Terminate();
+
+    // What the pages do while the window is open.
+    void TabSwitch();
+    void LoadLanguageMenu();
+    void AddFieldButtons();
+    void RemoveFieldButtons();
+    void TypeQuestion(bool& Cancel);
+    void TypeSet();
+    void ScopeSelected();
+    void LocationSet();
+    void UpdateSmPrice();
+    void MirrorPrice(NumericBox* from, NumericBox* to, bool toDrachma);
+    void UpdateImageButtons();
+    void UpdateHistoryButtons();
+    QAction* tool(const QString& key) const;
+
+    std::unique_ptr<Estate> eItem;
+    bool IsLoading = false;
+    bool m_photosBound = false;
+
+    QTabBar* TabStrip;
+    QStackedWidget* Pages;
+    QHash<QString, QWidget*> m_pages;
+    QToolBar* tBar;
+    QWidget* cBar;
+    QToolButton* m_langButton = nullptr;
+
+    QLineEdit *txtCode, *txtAddress, *txtDeadLine, *txtBriefing, *txtContract, *txtSmPrice0, *txtSmPrice1;
+    QCheckBox *chkAutoCode, *chkIncStart;
+    ClientBox *txtOwner, *txtClient;
+    CoworkerBox *txtCowork, *txtOwnerLowyer, *txtClientLowyer, *txtNotary;
+    EstateScopes* cmbScope;
+    EstateTypes* cmbType;
+    EstateLocations* cmbLoc;
+    NumericBox *nmSM, *nmPrice0, *nmPrice1, *nmFinalPrice0, *nmFinalPrice1, *nmGuaranty, *nmStamp, *nmIncrease, *nmIncRate;
+    QDateEdit *dtInDate, *dtDone;
+    QLabel *lblDone, *lblIncrease, *lblAdvWarning, *lblPostDate;
+    QWidget* pnlPostDate;
+    QComboBox *cmbIsDone, *cmbIncType;
+    QGroupBox* frTerms;
+    QPlainTextEdit *txtNotes, *txtTerms;
+    EstateFields* Fields;
+    EstateAdvertise* Notice;
+    ImageStrip* Photos;
+    QPointer<EstateHistoryPage> hList;
+    QTreeView* hstList = nullptr;   // the stand-in while the diary is not there
+    QPushButton *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
+};

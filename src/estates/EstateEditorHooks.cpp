@@ -1,0 +1,7 @@
+#include "estates/EstateEditorHooks.h"
+
+EstateEditorHooks& EstateHooks()
+{
+    static EstateEditorHooks hooks;
+    return hooks;
+}

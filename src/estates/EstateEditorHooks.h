@@ -1,0 +1,41 @@
+#pragma once
+// What the estate editor and the estate list window call of the diary and of the estate's printed
+// sheet. Each owner registers its part at start-up; an empty entry means the part is not there:
+// its command is disabled and says why.
+
+#include <QWidget>
+#include <functional>
+
+// The history page of one estate, made by the diary: its viewings as a list, with the commands of
+// the editor's history toolbar.
+class EstateHistoryPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // The viewings of this estate, read at once; 0 shows none.
+    virtual void setEstateID(qint32 estID) = 0;
+    virtual qint32 EstateID() const = 0;
+    // The entry id of the selected row; 0 when none.
+    virtual qint32 SelectedItemID() const = 0;
+    // A new entry of this estate, the selected entry, the selected entries after a question.
+    virtual void AddEntry() = 0;
+    virtual void EditEntry() = 0;
+    virtual void DeleteEntries() = 0;
+
+signals:
+    // The selection or the rows changed: the toolbar follows.
+    void Changed();
+};
+
+struct EstateEditorHooks
+{
+    // The history page of the estate editor.
+    std::function<EstateHistoryPage*(QWidget* parent)> historyPage;
+    // The window of one estate's history.
+    std::function<void(qint32 estID)> showEstateHistory;
+    // The printed sheet of one stored estate, with its title and head text.
+    std::function<void(qint32 estID, const QString& title, const QString& head)> printEstate;
+};
+EstateEditorHooks& EstateHooks();

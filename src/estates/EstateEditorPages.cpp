@@ -1,0 +1,640 @@
+// The pages of the estate editor and what they do while the window is open: the advertisement's
+// keywords fed from the data controls, the question before a stored estate's type changes, the
+// rental terms shown for rentals only, the drachma mirrors, the price per square metre, the
+// toolbar of the advertisement, picture and history pages, and page switching.
+
+#include "estates/EstateEditor.h"
+#include "estates/Estate.h"
+#include "estates/EstateEditorHooks.h"
+#include "adverts/EstateAdvertise.h"
+#include "catalogues/EstateLocations.h"
+#include "catalogues/EstateScopes.h"
+#include "catalogues/EstateScopesDialog.h"
+#include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
+#include "core/Icons.h"
+#include "images/Image.h"
+#include "images/ImageStrip.h"
+#include "parties/PartyBox.h"
+#include "parties/PartyLinks.h"
+#include "platform/AppServices.h"
+#include "platform/Dates.h"
+#include "platform/MsgBox.h"
+#include "types/EstateFields.h"
+#include "types/EstateTypes.h"
+#include "widgets/NumericBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace PartyForm;
+
+namespace {
+
+constexpr double DrachmaRate = 340.75;
+
+// The captions of disposition, type, area, location and asking price.
+QLabel* MarkedCaption(const QString& text)
+{
+    QLabel* label = Caption(text);
+    label->setStyleSheet(u"color: #800000"_s);
+    return label;
+}
+
+QLabel* Unit(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(u"lblUnit"_s);
+    return label;
+}
+
+NumericBox* Number(const char* name, int kind, bool thousands = false)
+{
+    auto* box = new NumericBox;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFieldType(kind);
+    box->setThousandSep(thousands);
+    box->setAlignment(Qt::AlignRight);
+    return box;
+}
+
+QDateEdit* DatePicker(const char* name)
+{
+    auto* date = new QDateEdit;
+    date->setObjectName(QString::fromLatin1(name));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(ShortDateFormat());
+    return date;
+}
+
+// A page of the tab strip: borderless, outside the tab order, tagged with its tab's key; the first
+// of its controls takes the room left by the others.
+QWidget* Page(const char* key, std::initializer_list<QWidget*> controls = {}, const QMargins& margins = {})
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"picTab"_s);
+    page->setProperty("key", QString::fromLatin1(key));
+    page->setFocusPolicy(Qt::NoFocus);
+    if (controls.size() > 0) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(margins);
+        int stretch = 1;
+        for (QWidget* control : controls) {
+            layout->addWidget(control, stretch);
+            stretch = 0;
+        }
+    }
+    return page;
+}
+
+// A row of boxes with their units, e.g. "[euro] € [drachma] Δρχ".
+QHBoxLayout* Pair(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    row->addStretch();
+    return row;
+}
+
+// The drachma text of an amount: whole drachmas, grouped as the user reads them.
+QString DrachmaText(double drachmas)
+{
+    return QLocale().toString(qint64(std::nearbyint(drachmas)));
+}
+
+} // namespace
+
+QWidget* EstateEditor::DataPage()
+{
+    QWidget* page = Page("data");
+    auto* frData = new QWidget(page);
+    frData->setObjectName(u"frData"_s);
+    auto* grid = new QGridLayout(frData);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(4);
+
+    txtCode = Box(frData, "txtCode", 10);
+    chkAutoCode = new QCheckBox(u"Αυτόματη δημιουργία Α.Μ."_s, frData);
+    chkAutoCode->setObjectName(u"chkAutoCode"_s);
+    txtOwner = new ClientBox(frData);
+    txtOwner->setObjectName(u"txtOwner"_s);
+    txtClient = new ClientBox(frData);
+    txtClient->setObjectName(u"txtClient"_s);
+    txtCowork = new CoworkerBox(frData);
+    txtCowork->setObjectName(u"txtCowork"_s);
+    cmbScope = new EstateScopes(frData);
+    cmbScope->setObjectName(u"cmbScope"_s);
+    cmbType = new EstateTypes(frData);
+    cmbType->setObjectName(u"cmbType"_s);
+    nmSM = Number("nmSM", NumericBox::WholeNumber);
+    txtAddress = Box(frData, "txtAddress", 40);
+    cmbLoc = new EstateLocations(frData);
+    cmbLoc->setObjectName(u"cmbLoc"_s);
+    cmbLoc->setMinimumHeight(twips(1100));
+    nmPrice0 = Number("nmPrice0", NumericBox::Currency, true);
+    nmPrice1 = Number("nmPrice1", NumericBox::WholeNumber, true);
+    nmFinalPrice0 = Number("nmFinalPrice0", NumericBox::Currency, true);
+    nmFinalPrice1 = Number("nmFinalPrice1", NumericBox::WholeNumber, true);
+    txtSmPrice0 = new QLineEdit(frData);
+    txtSmPrice0->setObjectName(u"txtSmPrice0"_s);
+    txtSmPrice1 = new QLineEdit(frData);
+    txtSmPrice1->setObjectName(u"txtSmPrice1"_s);
+    for (QLineEdit* box : {txtSmPrice0, txtSmPrice1}) {
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setAlignment(Qt::AlignRight);
+        box->setBackgroundRole(QPalette::Window);
+        QPalette grey = box->palette();
+        grey.setColor(QPalette::Base, grey.color(QPalette::Window));
+        box->setPalette(grey);
+    }
+    for (QLineEdit* box : std::initializer_list<QLineEdit*>{nmSM, nmPrice0, nmPrice1, nmFinalPrice0, nmFinalPrice1,
+                                                            txtSmPrice0, txtSmPrice1})
+        box->setFixedWidth(twips(1500));
+    dtInDate = DatePicker("dtInDate");
+    cmbIsDone = new QComboBox(frData);
+    cmbIsDone->setObjectName(u"cmbIsDone"_s);
+    cmbIsDone->addItems({u"Όχι"_s, u"από τον μεσίτη"_s, u"από τον ιδιοκτήτη"_s});
+    lblDone = Caption(u"Ημ/νία ολοκ."_s);
+    lblDone->setObjectName(u"lblDone"_s);
+    dtDone = DatePicker("dtDone");
+
+    int row = 0;
+    const auto add = [&](QLabel* caption, QLayout* layout) {
+        grid->addWidget(caption, row, 0);
+        grid->addLayout(layout, row++, 1);
+    };
+    const auto addWidget = [&](QLabel* caption, QWidget* widget) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(widget, row++, 1);
+    };
+    add(Caption(u"Αρ. Μητρώου"_s), Pair({txtCode, chkAutoCode}));
+    addWidget(Caption(u"Ιδιοκτήτης"_s, true), txtOwner);
+    addWidget(Caption(u"Τελικός πελάτης"_s), txtClient);
+    addWidget(Caption(u"Από συνεργάτη"_s), txtCowork);
+    addWidget(MarkedCaption(u"Διάθεση"_s), cmbScope);
+    addWidget(MarkedCaption(u"Είδος"_s), cmbType);
+    add(MarkedCaption(u"Τ.μ."_s), Pair({nmSM}));
+    addWidget(Caption(u"Διεύθυνση"_s), txtAddress);
+    QLabel* locCaption = MarkedCaption(u"Τοποθεσία"_s);
+    grid->addWidget(locCaption, row, 0, Qt::AlignTop);
+    grid->addWidget(cmbLoc, row++, 1);
+    add(MarkedCaption(u"Τιμή διάθεσης"_s), Pair({nmPrice0, Unit(u"€"_s), nmPrice1, Unit(u"Δρχ"_s)}));
+    add(Caption(u"Τελική τιμή"_s), Pair({nmFinalPrice0, Unit(u"€"_s), nmFinalPrice1, Unit(u"Δρχ"_s)}));
+    add(Caption(u"Τιμή / Τ.μ."_s), Pair({txtSmPrice0, Unit(u"€"_s), txtSmPrice1, Unit(u"Δρχ"_s)}));
+    add(Caption(u"Ημ/νία καταχ."_s), Pair({dtInDate}));
+    add(Caption(u"Ολοκληρώθηκε"_s), Pair({cmbIsDone, lblDone, dtDone}));
+    grid->setColumnStretch(1, 1);
+
+    Fields = new EstateFields(page);
+    Fields->setObjectName(u"Fields"_s);
+    // A text field's box with its caption.
+    Fields->setMinimumWidth(twips(5000));
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    left->addStretch(1);
+    left->addWidget(frData);
+    left->addStretch(1);
+    layout->addLayout(left, 3);
+    layout->addSpacing(8);
+    layout->addWidget(Fields, 2);
+    return page;
+}
+
+QWidget* EstateEditor::OtherPage()
+{
+    QWidget* page = Page("other");
+    auto* frOther = new QWidget(page);
+    frOther->setObjectName(u"frOther"_s);
+    auto* form = new QGridLayout(frOther);
+    form->setContentsMargins(0, 0, 0, 0);
+    txtOwnerLowyer = new CoworkerBox(frOther);
+    txtOwnerLowyer->setObjectName(u"txtOwnerLowyer"_s);
+    txtClientLowyer = new CoworkerBox(frOther);
+    txtClientLowyer->setObjectName(u"txtClientLowyer"_s);
+    txtNotary = new CoworkerBox(frOther);
+    txtNotary->setObjectName(u"txtNotary"_s);
+    txtDeadLine = Box(frOther, "txtDeadLine", 20);
+    txtDeadLine->setToolTip(u"Ημερομηνία λήξης εντολής"_s);
+    txtBriefing = Box(frOther, "txtBriefing", 20);
+    txtBriefing->setToolTip(u"Τελευταία ενημέρωση του ιδιοκτήτη για την κατάσταση του ακινήτου"_s);
+    int row = 0;
+    for (auto [caption, widget] : {std::pair<QString, QWidget*>{u"Δικ. ιδιοκτήτη"_s, txtOwnerLowyer},
+                                   {u"Δικ. πελάτη"_s, txtClientLowyer}, {u"Συμβ/φος"_s, txtNotary},
+                                   {u"Ημ/νία λήξης εντολής"_s, txtDeadLine},
+                                   {u"Τελευταία ενημ. ιδιοκ."_s, txtBriefing}}) {
+        form->addWidget(Caption(caption), row, 0);
+        form->addWidget(widget, row++, 1);
+    }
+    txtDeadLine->setMaximumWidth(twips(2400));
+    txtBriefing->setMaximumWidth(twips(2400));
+
+    frTerms = new QGroupBox(u"Όροι μίσθωσης (μόνο για ενοικίαση)"_s, frOther);
+    frTerms->setObjectName(u"frTerms"_s);
+    auto* terms = new QGridLayout(frTerms);
+    nmGuaranty = Number("nmGuaranty", NumericBox::Currency, true);
+    nmStamp = Number("nmStamp", NumericBox::DecimalNumber);
+    cmbIncType = new QComboBox(frTerms);
+    cmbIncType->setObjectName(u"cmbIncType"_s);
+    cmbIncType->addItems({u"ποσοστιαια"_s, u"τιμάριθμος"_s});
+    nmIncrease = Number("nmIncrease", NumericBox::DecimalNumber);
+    lblIncrease = Unit(u"%"_s);
+    lblIncrease->setObjectName(u"lblIncrease"_s);
+    nmIncRate = Number("nmIncRate", NumericBox::WholeNumber);
+    chkIncStart = new QCheckBox(u"Διετία"_s, frTerms);
+    chkIncStart->setObjectName(u"chkIncStart"_s);
+    txtContract = new QLineEdit(frTerms);
+    txtContract->setObjectName(u"txtContract"_s);
+    txtTerms = new QPlainTextEdit(frTerms);
+    txtTerms->setObjectName(u"txtTerms"_s);
+    txtTerms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtTerms->setTabChangesFocus(true);
+    for (NumericBox* box : {nmGuaranty, nmStamp, nmIncrease})
+        box->setFixedWidth(twips(1200));
+    nmIncRate->setFixedWidth(twips(500));
+    // The rate box stands between the two words of its caption.
+    auto* lblEvery = new QLabel(u"ανά"_s);
+    auto* lblYears = new QLabel(u"χρόνια"_s);
+    row = 0;
+    terms->addWidget(Caption(u"Εγγύηση"_s), row, 0);
+    terms->addLayout(Pair({nmGuaranty, Unit(u"€"_s)}), row++, 1);
+    terms->addWidget(Caption(u"Χαρτόσημο"_s), row, 0);
+    terms->addLayout(Pair({nmStamp, Unit(u"%"_s)}), row++, 1);
+    terms->addWidget(Caption(u"Αυξήσεις"_s), row, 0);
+    terms->addLayout(Pair({cmbIncType, nmIncrease, lblIncrease, lblEvery, nmIncRate, lblYears, chkIncStart}), row++, 1);
+    terms->addWidget(Caption(u"Διάρκεια συμφωνητικού"_s), row, 0);
+    terms->addWidget(txtContract, row++, 1);
+    terms->addWidget(Caption(u"Ειδικοί όροι"_s), row, 0, Qt::AlignTop);
+    terms->addWidget(txtTerms, row++, 1);
+    terms->setColumnStretch(1, 1);
+    form->addWidget(frTerms, row, 0, 1, 2);
+    form->setRowStretch(row, 1);
+    form->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(frOther, 1);
+    return page;
+}
+
+QWidget* EstateEditor::NotesPage()
+{
+    txtNotes = new QPlainTextEdit;
+    txtNotes->setObjectName(u"txtNotes"_s);
+    txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return Page("notes", {txtNotes}, QMargins(0, twips(30), 0, 0));
+}
+
+QWidget* EstateEditor::AdvertPage()
+{
+    Notice = new EstateAdvertise;
+    Notice->setObjectName(u"Notice"_s);
+    lblAdvWarning = new QLabel;
+    lblAdvWarning->setObjectName(u"lblAdvWarning"_s);
+    lblAdvWarning->setWordWrap(true);
+    return Page("advert", {Notice, lblAdvWarning}, QMargins(4, 4, 4, 4));
+}
+
+QWidget* EstateEditor::ImagesPage()
+{
+    Photos = new ImageStrip;
+    Photos->setObjectName(u"Photos"_s);
+    return Page("images", {Photos});
+}
+
+QWidget* EstateEditor::HistoryPage()
+{
+    QWidget* list;
+    if (EstateHooks().historyPage) {
+        hList = EstateHooks().historyPage(nullptr);
+        list = hList;
+    } else {
+        // The viewings belong to the diary; until it is there the page stands empty.
+        hstList = new QTreeView;
+        hstList->setRootIsDecorated(false);
+        hstList->setToolTip(PendingReason(u"history"_s));
+        list = hstList;
+    }
+    list->setObjectName(u"hstList"_s);
+    return Page("history", {list});
+}
+
+void EstateEditor::BuildToolbar()
+{
+    cBar = new QWidget;
+    cBar->setObjectName(u"cBar"_s);
+    auto* band = new QHBoxLayout(cBar);
+    band->setContentsMargins(0, 0, 0, 0);
+    tBar = new QToolBar(cBar);
+    tBar->setObjectName(u"tBar"_s);
+    tBar->setIconSize(QSize(16, 16));
+    band->addWidget(tBar);
+    QStyle* s = style();
+    struct Tool { const char* key; const char* tag; QString tip; QIcon icon; QString text; };
+    const Tool tools[] = {
+        {"adv_new", "advert", u"Νέο πρότυπο αγγελίας"_s, s->standardIcon(QStyle::SP_FileIcon), {}},
+        {"adv_open", "advert", u"Επιλογή προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogOpenButton), {}},
+        {"adv_save", "advert", u"Αποθήκευση προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogSaveButton), {}},
+        {"adv_del", "advert", u"Διαγραφή προτύπου αγγελίας"_s, AppIcon(u"remove"_s), {}},
+        {nullptr, "advert", {}, {}, {}},
+        {"adv_euro", "advert", u"Προσθήκη του συμβόλου € μετά την εισαγωγή τιμής"_s, {}, u"€"_s},
+        {"adv_space", "advert", u"Προσθήκη κενού χαρακτήρα μετά την εισαγωγή πεδίων"_s, {}, u"␣"_s},
+        {nullptr, "advert", {}, {}, {}},
+        {"adv_copy", "advert", u"Αντιγραφή αγγελίας στο πρόχειρο (Clipboard)"_s,
+         QIcon::fromTheme(u"edit-copy"_s, s->standardIcon(QStyle::SP_FileDialogContentsView)), {}},
+        {"adv_lang", "advert", u"Επεξεργασία αγγελίας για τις υπόλοιπες γλώσσες"_s, {}, u"GR"_s},
+        {nullptr, "advert", {}, {}, {}},
+        {"img_add", "images", u"Προσθήκη νέας εικόνας"_s, AppIcon(u"add"_s), {}},
+        {"img_edit", "images", u"Διόρθωση περιγραφής εικόνας"_s, AppIcon(u"edit"_s), {}},
+        {"img_del", "images", u"Διαγραφή εικόνας"_s, AppIcon(u"remove"_s), {}},
+        {nullptr, "images", {}, {}, {}},
+        {"img_basic", "images", u"Πρώτη εικόνα αγγελίας (για το web)"_s, s->standardIcon(QStyle::SP_DialogYesButton), {}},
+        {"img_view", "images", u"Παρουσίαση εικόνων"_s, s->standardIcon(QStyle::SP_MediaPlay), {}},
+        {nullptr, "images", {}, {}, {}},
+        {"hist_add", "history", u"Προσθήκη νέας καταχώρησης στο ιστορικό ακινήτου"_s, AppIcon(u"add"_s), {}},
+        {"hist_edit", "history", u"Επεξεργασία καταχώρησης ιστορικού"_s, AppIcon(u"edit"_s), {}},
+        {"hist_del", "history", u"Διαγραφή καταχώρησης ιστορικού"_s, AppIcon(u"remove"_s), {}},
+        {nullptr, "history", {}, {}, {}},
+    };
+    for (const Tool& t : tools) {
+        QAction* a = t.key ? tBar->addAction(t.icon, t.text) : tBar->addSeparator();
+        a->setData(QString::fromLatin1(t.tag));
+        if (!t.key)
+            continue;
+        a->setObjectName(QString::fromLatin1(t.key));
+        a->setToolTip(t.tip);
+        if (!hList && QLatin1String(t.tag) == QLatin1String("history"))
+            a->setToolTip(t.tip + u" — "_s + PendingReason(u"history"_s));
+    }
+    for (const char* key : {"adv_euro", "adv_space"}) {
+        QAction* a = tool(QString::fromLatin1(key));
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    QAction* lang = tool(u"adv_lang"_s);
+    m_langButton = qobject_cast<QToolButton*>(tBar->widgetForAction(lang));
+    m_langButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_langButton->setMenu(new QMenu(m_langButton));
+
+    connect(tool(u"adv_new"_s), &QAction::triggered, this, [this] { Notice->NewTemplate(); });
+    connect(tool(u"adv_open"_s), &QAction::triggered, this, [this] { Notice->OpenTemplate(); });
+    connect(tool(u"adv_save"_s), &QAction::triggered, this, [this] { Notice->SaveTemplate(); });
+    connect(tool(u"adv_del"_s), &QAction::triggered, this, [this] { Notice->RemoveTemplate(); });
+    connect(tool(u"adv_euro"_s), &QAction::toggled, this, [this](bool on) { Notice->AddEuro = on; });
+    connect(tool(u"adv_space"_s), &QAction::toggled, this, [this](bool on) { Notice->AddSpace = on; });
+    connect(tool(u"adv_copy"_s), &QAction::triggered, this, [this] { Notice->CopyToClipboard(); });
+    connect(lang, &QAction::triggered, this, [this] { Notice->SwitchLang(u"GR"_s); });
+    connect(tool(u"img_add"_s), &QAction::triggered, this, [this] { Photos->OpenImage(); });
+    connect(tool(u"img_edit"_s), &QAction::triggered, this, [this] { Photos->EditImage(); });
+    connect(tool(u"img_del"_s), &QAction::triggered, this, [this] { Photos->RemoveImage(); });
+    connect(tool(u"img_basic"_s), &QAction::triggered, this, [this] { Photos->SetBasicImage(); });
+    connect(tool(u"img_view"_s), &QAction::triggered, this, [this] { Photos->SlideShow(); });
+    connect(tool(u"hist_add"_s), &QAction::triggered, this, [this] {
+        if (hList)
+            hList->AddEntry();
+    });
+    connect(tool(u"hist_edit"_s), &QAction::triggered, this, [this] {
+        if (hList)
+            hList->EditEntry();
+    });
+    connect(tool(u"hist_del"_s), &QAction::triggered, this, [this] {
+        if (hList)
+            hList->DeleteEntries();
+    });
+}
+
+QAction* EstateEditor::tool(const QString& key) const
+{
+    return tBar->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
+}
+
+void EstateEditor::SetToolTips()
+{
+    txtOwner->setToolTipText(u"Ιδιοκτήτης ακινήτου (Space ή διπλό κλικ για επιλογή από λίστα)"_s);
+    txtClient->setToolTipText(u"Τελικός πελάτης (Διπλό κλικ για επιλογή από λίστα)"_s);
+    txtCowork->setToolTipText(u"Συνεργάτης (Space ή διπλό κλικ για επιλογή από λίστα)"_s);
+    txtOwnerLowyer->setToolTipText(u"Δικηγόρος ιδιοκτήτη (Διπλό κλικ για επιλογή από λίστα)"_s);
+    txtClientLowyer->setToolTipText(u"Δικηγόρος πελάτη (Διπλό κλικ για επιλογή από λίστα)"_s);
+    txtNotary->setToolTipText(u"Συμβολαιογράφος (Διπλό κλικ για επιλογή από λίστα"_s);
+    for (PartyBox* box : std::initializer_list<PartyBox*>{txtOwner, txtCowork, txtOwnerLowyer, txtClientLowyer, txtNotary})
+        box->setLocked(true);
+    // A final client who is not a registered client is typed.
+    txtClient->setLocked(false);
+}
+
+void EstateEditor::ConnectPages()
+{
+    connect(TabStrip, &QTabBar::currentChanged, this, [this] { TabSwitch(); });
+    connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() + 1); });
+    connect(txtCode, &QLineEdit::textChanged, this, [this](const QString& text) { Notice->UpdateButton(u"Αρ. Μητρώου"_s, text); });
+    connect(cmbScope, &EstateScopes::Click, this, [this] { ScopeSelected(); });
+    connect(cmbScope, &EstateScopes::ButtonPressed, this, [this] { EstateScopesDialog(this).exec(); });
+    connect(cmbType, &EstateTypes::BeforeTypeChange, this, [this](bool& Cancel) { TypeQuestion(Cancel); });
+    connect(cmbType, &EstateTypes::AfterTypeChange, this, [this] { AddFieldButtons(); });
+    connect(cmbType, &EstateTypes::Change, this, [this] { TypeSet(); });
+    connect(nmSM, &NumericBox::Change, this, [this] {
+        Notice->UpdateButton(u"τ. μ."_s, nmSM->Number());
+        UpdateSmPrice();
+    });
+    for (NumericBox* box : {nmPrice0, nmPrice1})
+        connect(box, &NumericBox::Change, this, [this] {
+            Notice->UpdateButton(u"Τιμή"_s, nmPrice0->Number());
+            UpdateSmPrice();
+        });
+    // Every key released in one box of a pair, Tab and the arrows too, brings the other box along.
+    const struct { NumericBox *euro, *drachma; } pairs[] = {{nmPrice0, nmPrice1}, {nmFinalPrice0, nmFinalPrice1}};
+    for (const auto& pair : pairs) {
+        connect(pair.euro, &NumericBox::KeyUp, this, [this, pair](int&, int&) { MirrorPrice(pair.euro, pair.drachma, true); });
+        connect(pair.drachma, &NumericBox::KeyUp, this,
+                [this, pair](int&, int&) { MirrorPrice(pair.drachma, pair.euro, false); });
+    }
+    connect(cmbLoc, &EstateLocations::Change, this, [this] { LocationSet(); });
+    connect(Fields, &EstateFields::Change, this, [this](int Index) {
+        if (IsLoading || !Fields->IsStatic(Index) || Fields->IsBoolean(Index))
+            return;
+        Notice->UpdateButton(Fields->Caption(Index), Fields->Value(Index));
+    });
+    connect(Photos, &ImageStrip::ImagesChanged, this, [this] { UpdateImageButtons(); });
+    if (hList)
+        connect(hList, &EstateHistoryPage::Changed, this, [this] { UpdateHistoryButtons(); });
+    connect(cmbIsDone, &QComboBox::currentIndexChanged, this, [this](int index) {
+        lblDone->setVisible(index > 0);
+        dtDone->setVisible(index > 0);
+    });
+    connect(cmbIncType, &QComboBox::currentIndexChanged, this, [this](int index) {
+        nmIncrease->setVisible(index == 0);
+        lblIncrease->setVisible(index == 0);
+    });
+}
+
+QString EstateEditor::CurrentPage() const
+{
+    return TabStrip->tabData(TabStrip->currentIndex()).toString();
+}
+
+void EstateEditor::ShowPage(const QString& key)
+{
+    for (int i = 0; i < TabStrip->count(); ++i)
+        if (TabStrip->tabData(i).toString() == key)
+            TabStrip->setCurrentIndex(i);
+}
+
+void EstateEditor::TabSwitch()
+{
+    const int index = TabStrip->currentIndex();
+    const QString key = CurrentPage();
+    if (QWidget* page = m_pages.value(key))
+        Pages->setCurrentWidget(page);
+    if (key == u"images"_s && !m_photosBound && eItem)
+        BindPhotos();
+    const bool toolbar = key == u"advert"_s || key == u"images"_s || key == u"history"_s;
+    cBar->setVisible(toolbar);
+    if (toolbar)
+        for (QAction* a : tBar->actions())
+            a->setVisible(a->data().toString() == key);
+    cmdPrev->setEnabled(index > 0);
+    cmdNext->setEnabled(index < TabStrip->count() - 1);
+    QWidget* focus = key == u"data"_s    ? static_cast<QWidget*>(txtCode)
+                   : key == u"other"_s   ? static_cast<QWidget*>(txtOwnerLowyer)
+                   : key == u"notes"_s   ? static_cast<QWidget*>(txtNotes)
+                   : key == u"advert"_s  ? static_cast<QWidget*>(Notice)
+                   : key == u"images"_s  ? static_cast<QWidget*>(Photos)
+                   : hList               ? static_cast<QWidget*>(hList.data())
+                                         : static_cast<QWidget*>(hstList);
+    // A control that can not take the focus is passed over.
+    if (focus && focus->isEnabled())
+        focus->setFocus();
+}
+
+void EstateEditor::LoadLanguageMenu()
+{
+    QAction* lang = tool(u"adv_lang"_s);
+    if (LangList().ListCount() == 0) {
+        // Without its tag the button is never shown.
+        lang->setData(QString());
+        lang->setVisible(false);
+        return;
+    }
+    QMenu* menu = m_langButton->menu();
+    menu->clear();
+    for (int i = 1; i <= LangList().ListCount(); ++i) {
+        const auto language = LangList().List(i);
+        QAction* entry = menu->addAction(language->LangName);
+        const QString key = language->Key;
+        entry->setObjectName(key);
+        connect(entry, &QAction::triggered, this, [this, key] { Notice->SwitchLang(key); });
+    }
+}
+
+void EstateEditor::AddFieldButtons()
+{
+    for (int i = 1; i <= Fields->ListCount(); ++i)
+        if (Fields->IsStatic(i) && !Fields->IsBoolean(i))
+            Notice->AddButton(Fields->Caption(i), Fields->Value(i));
+}
+
+void EstateEditor::RemoveFieldButtons()
+{
+    for (int i = 1; i <= Fields->ListCount(); ++i)
+        Notice->RemoveButton(Fields->Caption(i));
+}
+
+void EstateEditor::TypeQuestion(bool& Cancel)
+{
+    if (cmbType->typeID() <= 0 || eItem->ID <= 0)
+        return;
+    if (MsgBox(u"Αν επιλέξετε ένα διαφορετικό είδος ακινήτου από αυτό που είχατε επιλέξει αρχικά,\n"
+               "θα χάσετε κάποια στοιχεία από τα πρόσθετα χαρακτηριστικά του.\n"
+               "Θέλετε να συνεχίσετε;"_s,
+               MsgIcon::Question, MsgButtons::YesNo, windowTitle())
+        != MsgResult::Yes) {
+        Cancel = true;
+        return;
+    }
+    RemoveFieldButtons();
+}
+
+void EstateEditor::TypeSet()
+{
+    Fields->hide();
+    Fields->LoadTypeFields(cmbType->typeID());
+    Fields->LoadEstateFields(eItem ? eItem->ID : 0);
+    Fields->show();
+    Notice->UpdateButton(u"Είδος"_s, cmbType->TypeName());
+}
+
+void EstateEditor::ScopeSelected()
+{
+    Notice->UpdateButton(u"Διάθεση"_s, cmbScope->Text());
+    frTerms->setVisible(cmbScope->ScopeID() == EstateScope::Rent);
+}
+
+void EstateEditor::LocationSet()
+{
+    const qint32 id = cmbLoc->LocationID();
+    const LocationCatalogue& locations = LocList();
+    Notice->UpdateButton(u"Χώρα"_s, id > 0 ? locations.GetCountry(id) : QString());
+    Notice->UpdateButton(u"Δήμος"_s, id > 0 ? locations.GetRegion(id) : QString());
+    Notice->UpdateButton(u"Πόλη"_s, id > 0 ? locations.GetCity(id) : QString());
+    Notice->UpdateButton(u"Περιοχή"_s, id > 0 ? locations.GetTerritory(id) : QString());
+}
+
+void EstateEditor::UpdateSmPrice()
+{
+    const double sm = nmSM->Number().toDouble();
+    if (sm <= 0) {
+        txtSmPrice0->clear();
+        txtSmPrice1->clear();
+        return;
+    }
+    txtSmPrice0->setText(QLocale().toString(std::nearbyint(nmPrice0->Number().toDouble() / sm * 100.0) / 100.0, 'f', 2));
+    txtSmPrice1->setText(DrachmaText(nmPrice1->Number().toDouble() / sm));
+}
+
+void EstateEditor::MirrorPrice(NumericBox* from, NumericBox* to, bool toDrachma)
+{
+    const double value = from->Number().toDouble();
+    if (toDrachma)
+        to->setText(DrachmaText(value * DrachmaRate));
+    else
+        to->setNumber(value / DrachmaRate);
+}
+
+void EstateEditor::UpdateImageButtons()
+{
+    const bool stored = eItem && eItem->ID > 0;
+    const Image* selected = stored ? Photos->SelectedItem() : nullptr;
+    tool(u"img_add"_s)->setEnabled(stored);
+    for (const char* key : {"img_edit", "img_del", "img_view"})
+        tool(QString::fromLatin1(key))->setEnabled(selected != nullptr);
+    tool(u"img_basic"_s)->setEnabled(selected && selected->imgWeb);
+}
+
+void EstateEditor::UpdateHistoryButtons()
+{
+    const bool stored = hList && eItem && eItem->ID > 0;
+    const bool selected = stored && hList->SelectedItemID() > 0;
+    tool(u"hist_add"_s)->setEnabled(stored);
+    tool(u"hist_edit"_s)->setEnabled(selected);
+    tool(u"hist_del"_s)->setEnabled(selected);
+}
