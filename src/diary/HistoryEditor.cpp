@@ -74,7 +74,7 @@ HistoryEditor::HistoryEditor(QWidget* parent) : PartyDialog(u"frmHistory_Edit"_s
     frEstate->setObjectName(u"Frame2"_s);
     auto* estateForm = Form(frEstate);
     txtCode = Box(frEstate, "txtCode", 10);
-    txtCode->setFixedWidth(twips(1095));
+    txtCode->setMinimumWidth(twips(1095));
     cmdCode = Button(frEstate, "cmdCode", u"&Εύρεση"_s, QString());
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(txtCode);
@@ -100,15 +100,16 @@ HistoryEditor::HistoryEditor(QWidget* parent) : PartyDialog(u"frmHistory_Edit"_s
     auto* historyLayout = new QVBoxLayout(frHistory);
     auto* historyForm = new QFormLayout;
     historyForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    historyForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     dtDate = new QDateEdit(frHistory);
     dtDate->setObjectName(u"dtDate"_s);
     dtDate->setCalendarPopup(true);
     dtDate->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dtDate->setFixedWidth(twips(1215));
+    dtDate->setMinimumWidth(twips(1215));
     dtTime = new QTimeEdit(frHistory);
     dtTime->setObjectName(u"dtTime"_s);
     dtTime->setDisplayFormat(u"HH:mm"_s);
-    dtTime->setFixedWidth(twips(1215));
+    dtTime->setMinimumWidth(twips(1215));
     historyForm->addRow(u"Ημερομηνία"_s, dtDate);
     historyForm->addRow(u"Ώρα"_s, dtTime);
     historyLayout->addLayout(historyForm);
@@ -122,6 +123,7 @@ HistoryEditor::HistoryEditor(QWidget* parent) : PartyDialog(u"frmHistory_Edit"_s
     txtNotes->setObjectName(u"txtNotes"_s);
     txtNotes->setTabChangesFocus(true);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNotes->setFixedHeight(twips(1545));
     historyLayout->addWidget(txtNotes, 1);
     top->addWidget(frHistory, 1);
 
@@ -130,7 +132,10 @@ HistoryEditor::HistoryEditor(QWidget* parent) : PartyDialog(u"frmHistory_Edit"_s
     for (QPushButton* b : {cmdOK, cmdCancel})
         b->setFixedSize(twips(1335), twips(345));
     top->addLayout(ButtonRow({cmdOK, cmdCancel}));
-    setFixedSize(twips(7020), twips(6810));
+    // A fixed border: the window takes the size its controls need in the user's font, at least the designed width.
+    for (QGroupBox* frame : {frClient, frEstate, frHistory})
+        frame->setMinimumWidth(twips(6915));
+    top->setSizeConstraint(QLayout::SetFixedSize);
 
     // A typed name is a visitor's, whose phones are typed too; a picked client brings his own.
     connect(txtClient, &PartyBox::Changed, this, [this] { txtClientPhones->setReadOnly(txtClient->ID() > 0); });

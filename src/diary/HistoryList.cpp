@@ -204,6 +204,10 @@ void HistoryList::LoadRows(qint32)
     m_model->resetRows(std::move(rows), false);
     if (keep > 0 && m_model->rowOf(keep) >= 0)
         SelectOnly(m_model->rowOf(keep));
+    // The designed widths were made for another font: a column grows to show its texts whole.
+    const QAbstractItemView* view = m_view;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_view->header()->resizeSection(c, std::max(m_view->header()->sectionSize(c), view->sizeHintForColumn(c)));
 }
 
 void HistoryList::Delete()
