@@ -165,5 +165,8 @@ void EstateHistoryWindow::closeEvent(QCloseEvent* event)
 {
     controls.Clear();
     hList->Terminate();
+    // The window goes at the next turn of the event loop: a history asked for meanwhile gets a new one.
+    if (g_window == this)
+        g_window = nullptr;
     event->accept();
 }

@@ -244,6 +244,7 @@ private slots:
         EstateHistoryWindow::ViewHistory(other);
         QCOMPARE(messages->lastText(), QStringLiteral("Δεν έχετε δικαιώματα για να δείτε το ιστορικού του ακινήτου."));
         QCOMPARE(messages->shown().last().icon, MsgIcon::Information);
+        QVERIFY(!EstateHistoryWindow::Instance());
         QTRY_VERIFY(!w);
         EstateHistoryWindow::ViewHistory(9999);   // no such estate: no refusal
         QVERIFY(EstateHistoryWindow::Instance());

@@ -343,7 +343,11 @@ private slots:
         QVERIFY(MainWindow::WaitingFor(u"mnExit"_s).isEmpty());
         QVERIFY(MainWindow::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
         // A waiting command says in the status bar what it waits for.
-        QCOMPARE(w.item(u"mnEstateList"_s)->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (Ακίνητα)."_s);
+        for (QAction* a : w.findChildren<QAction*>()) {
+            const QString waiting = a->objectName().isEmpty() ? QString() : MainWindow::WaitingFor(a->objectName());
+            if (!waiting.isEmpty() && w.item(a->objectName()) == a)
+                QCOMPARE(a->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (%1)."_s.arg(waiting));
+        }
         QCOMPARE(msgs.count(), 0);
     }
 
