@@ -72,13 +72,14 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     }
     top->addWidget(tBar);
 
+    // The list goes before its view: made first, it is destroyed first.
+    hList = new HistoryList(this);
     hstList = new QTreeView(this);
     hstList->setObjectName(u"hstList"_s);
     top->addWidget(hstList, 1);
     panelCount = PartyListWindow::AddStatusBar(top);
     panelCount->setObjectName(u"Panel1"_s);
 
-    hList = new HistoryList(this);
     connect(hList, &HistoryList::Changed, this, [this] { UpdateHistoryStatus(); });
     connect(hList, &HistoryList::DblClick, this, [this] { EditEntry(); });
     connect(hList, &HistoryList::RightClick, this, [this] { ShowPopup(); });

@@ -9,11 +9,12 @@ HistoryPage::HistoryPage(QWidget* parent) : EstateHistoryPage(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The list goes before its view: made first, it is destroyed first.
+    hList = new HistoryList(this);
     hstList = new QTreeView(this);
     hstList->setObjectName(QStringLiteral("hstList"));
     setFocusProxy(hstList);
     layout->addWidget(hstList);
-    hList = new HistoryList(this);
     connect(hList, &HistoryList::Changed, this, &EstateHistoryPage::Changed);
     connect(hList, &HistoryList::DblClick, this, [this] { EditEntry(); });
 }

@@ -246,7 +246,11 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     EnterMovesFocus(this);
 }
 
-ClientEditor::~ClientEditor() = default;
+ClientEditor::~ClientEditor()
+{
+    // The hosted list lets go of its view before the view goes.
+    delete hList;
+}
 
 QString ClientEditor::TabKey(int index) const
 {

@@ -121,8 +121,8 @@ private slots:
         QCOMPARE(column(list, QStringLiteral("phones")).at(0), masked ? mask : (owner ? QStringLiteral("210") : QString()));
 
         // The estate's own list names its visitors and clients to every user.
-        HistoryList byEstate;
         QTreeView other;
+        HistoryList byEstate;
         byEstate.Initialize(&other, 0, estate);
         byEstate.LoadHistory();
         QCOMPARE(column(byEstate, QStringLiteral("client")), QStringList{QStringLiteral("Αγοραστής")});
