@@ -4,6 +4,7 @@
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequestEditor.h"
 #include "requests/InstallRequests.h"
+#include "diary/InstallDiaryHistory.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -38,6 +39,7 @@ void InstallMainWindow()
     InstallWebPublish();
     InstallExchange();
     InstallAppointments();
+    InstallDiaryHistory();
     // The languages stay loaded to the end of the run; the other catalogues are released.
     Links().ReleaseCatalogues = [] {
         ScopeList().Clear();

@@ -3,6 +3,7 @@
 #include "core/Icons.h"
 #include "parties/PartyForms.h"
 #include "parties/PartyLinks.h"
+#include "parties/PartyList.h"
 #include "parties/Client.h"
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
@@ -163,7 +164,9 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
             const QString verb = a->objectName().section(u'_', 1);
             a->setIcon(AppIcon(verb == QLatin1String("del") ? QStringLiteral("remove") : verb));
             const QString subsystem = QString::fromLatin1(t.tag);
-            a->setToolTip(t.tip + QStringLiteral(" — ") + PendingReason(subsystem));
+            const bool ready = subsystem == QLatin1String("history") && Hooks().clientHistory && Hooks().editHistory
+                             && Hooks().deleteHistory;
+            a->setToolTip(ready ? t.tip : t.tip + QStringLiteral(" — ") + PendingReason(subsystem));
             a->setEnabled(false);
         }
         a->setData(QString::fromLatin1(t.tag));
@@ -212,6 +215,11 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
 
     FillNameLists();
 
+    connect(tBar->findChild<QAction*>(QStringLiteral("hist_add")), &QAction::triggered, this,
+            [this] { Hooks().editHistory(0, cItem->ID); });
+    connect(tBar->findChild<QAction*>(QStringLiteral("hist_edit")), &QAction::triggered, this, [this] { EditHistory(); });
+    connect(tBar->findChild<QAction*>(QStringLiteral("hist_del")), &QAction::triggered, this,
+            [this] { Hooks().deleteHistory(hList); });
     connect(TabStrip, &QTabWidget::currentChanged, this, [this] { TabSwitch(); });
     connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() + 1); });
@@ -238,7 +246,11 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     EnterMovesFocus(this);
 }
 
-ClientEditor::~ClientEditor() = default;
+ClientEditor::~ClientEditor()
+{
+    // The hosted list lets go of its view before the view goes.
+    delete hList;
+}
 
 QString ClientEditor::TabKey(int index) const
 {
@@ -312,6 +324,13 @@ void ClientEditor::InitClientLists()
     const bool stored = cItem && cItem->ID > 0;
     for (QTreeView* list : {estList, reqList, hstList})
         list->setEnabled(stored);
+    if (stored && Hooks().clientHistory) {
+        delete hList;
+        hList = Hooks().clientHistory(hstList, cItem->ID, this);
+        connect(hList, &PartyList::Changed, this, [this] { UpdateClientCommands(); });
+        connect(hList, &PartyList::LeftClick, this, [this] { UpdateClientCommands(); });
+        connect(hList, &PartyList::DblClick, this, [this] { EditHistory(); });
+    }
     UpdateClientCommands();
 }
 
@@ -328,9 +347,21 @@ void ClientEditor::FillNameLists()
 
 void ClientEditor::UpdateClientCommands()
 {
-    // The hosted lists are not there yet: they count no rows, and their commands wait for them.
+    const bool stored = cItem && cItem->ID > 0;
+    const bool history = stored && hList && Hooks().editHistory && Hooks().deleteHistory;
+    tBar->findChild<QAction*>(QStringLiteral("hist_add"))->setEnabled(history);
+    for (const char* key : {"hist_edit", "hist_del"})
+        tBar->findChild<QAction*>(QString::fromLatin1(key))->setEnabled(history && hList->ItemID() > 0);
+    // The estates and requests lists are not there yet: they count no rows, and their commands wait for them.
     panelEstates->setText(QStringLiteral("0 ακίνητα"));
     panelRequests->setText(QStringLiteral("0 ζητήσεις"));
+}
+
+void ClientEditor::EditHistory()
+{
+    const qint32 id = hList ? hList->ItemID() : 0;
+    if (id > 0)
+        Hooks().editHistory(id, 0);
 }
 
 void ClientEditor::TabSwitch()

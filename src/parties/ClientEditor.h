@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolBar;
 class QTreeView;
 class Client;
+class PartyList;
 
 class ClientEditor : public PartyDialog
 {
@@ -39,6 +40,7 @@ private:
     void FillNameLists();
     void UpdateClientCommands();
     void TabSwitch();
+    void EditHistory();
     void PrintClient();
     QString TabKey(int index) const;
 
@@ -55,4 +57,5 @@ private:
     QToolBar* tBar;
     QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
     QLabel *panelEstates, *panelRequests;
+    PartyList* hList = nullptr;   // the client's viewings, once the history subsystem binds them
 };

@@ -6,6 +6,10 @@
 #include <QString>
 #include <functional>
 
+class PartyList;
+class QObject;
+class QTreeView;
+
 struct PartyHooks
 {
     // Loads and deletes one estate or request; "" when it was deleted or could not be loaded, else the refusal.
@@ -24,6 +28,10 @@ struct PartyHooks
     std::function<qint32(qint32 clientId)> selectFinalEstate;
     // The history editor: id 0 adds a viewing by the client.
     std::function<void(qint32 id, qint32 clientId)> editHistory;
+    // The client's viewings bound to a list view and loaded, owned by parent; the list raises Changed,
+    // DblClick and LeftClick. deleteHistory deletes its selected viewings after its own question.
+    std::function<PartyList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
+    std::function<void(PartyList* list)> deleteHistory;
 };
 PartyHooks& Hooks();
 

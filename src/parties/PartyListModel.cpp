@@ -84,7 +84,8 @@ void PartyListModel::resetRows(std::vector<PartyRow> rows, bool inNameOrder)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    if (!m_marked || (inNameOrder && m_queryInFirstColumnOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder))
+    if (!m_sorted || !m_marked
+        || (inNameOrder && m_queryInFirstColumnOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder))
         reindex();
     else
         sortRows();
@@ -141,12 +142,22 @@ void PartyListModel::KeepQueryOrder()
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void PartyListModel::setSortMode(bool sorted, bool marked)
+{
+    m_sorted = sorted;
+    m_marked = marked;
+}
+
 void PartyListModel::clickHeader(int column)
 {
     const bool showsAscending = m_marked && column == m_sortColumn && m_order == Qt::AscendingOrder;
     m_order = showsAscending ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_sortColumn = column;
     m_marked = true;
+    if (!m_sorted) {
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        return;
+    }
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
     std::vector<qint32> ids;

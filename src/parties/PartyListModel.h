@@ -45,6 +45,9 @@ public:
 
     // The header click: a header showing the ascending mark sorts descending, any other ascending.
     void clickHeader(int column);
+    // An unsorted list keeps the order its rows were loaded in, and a header click only moves the
+    // arrow; without a mark no header shows an arrow until one is clicked.
+    void setSortMode(bool sorted, bool marked);
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_order; }
 
@@ -61,4 +64,5 @@ private:
     Qt::SortOrder m_order = Qt::AscendingOrder;
     bool m_marked = true;   // the sort column shows its arrow (the name column does when the list opens)
     bool m_queryInFirstColumnOrder = true;
+    bool m_sorted = true;
 };

@@ -1,0 +1,28 @@
+#include "diary/InstallDiaryHistory.h"
+#include "diary/EstateHistoryWindow.h"
+#include "diary/HistoryEditor.h"
+#include "diary/HistoryList.h"
+#include "diary/HistoryPage.h"
+#include "estates/EstateEditorHooks.h"
+#include "estates/EstateLinks.h"
+#include "parties/PartyLinks.h"
+
+void InstallDiaryHistory()
+{
+    Hooks().editHistory = [](qint32 id, qint32 clientId) { HistoryEditor::Open(id, clientId, 0); };
+    // The client editor lists the viewings in the order of the query; a header click only moves the arrow.
+    Hooks().clientHistory = [](QTreeView* view, qint32 clientId, QObject* parent) -> PartyList* {
+        auto* list = new HistoryList(parent);
+        list->Sorted = false;
+        list->Initialize(view, clientId, 0);
+        list->LoadHistory();
+        return list;
+    };
+    EstateLinks().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
+    EstateHooks().showEstateHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
+    EstateHooks().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
+    Hooks().deleteHistory = [](PartyList* list) {
+        if (auto* history = qobject_cast<HistoryList*>(list))
+            history->Delete();
+    };
+}
