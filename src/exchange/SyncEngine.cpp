@@ -8,6 +8,7 @@
 #include "core/ReceivedRecords.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
+#include "diary/History.h"
 #include "estates/Estate.h"
 #include "images/Image.h"
 #include "images/ImageConverter.h"
@@ -773,6 +774,7 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     case ObjectKind::Coworker: Coworker().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Estate: warning = Estate().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Request: warning = Request().SyncUpdate(uid, ChangeAction(action), data); break;
+    case ObjectKind::History: warning = History().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Image: warning = Image().SyncUpdate(uid, ChangeAction(action), data); break;
     default: break;
     }

@@ -4,6 +4,7 @@
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
+#include "diary/History.h"
 #include "estates/Estate.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/SyncRunPanel.h"
@@ -287,6 +288,13 @@ void SyncDelDialog::DeleteCheckedObjects()
                 r.Load(id);
                 r.SyncMode = true;
                 result = r.Delete(id);
+                break;
+            }
+            case ObjectKind::History: {
+                History h;
+                h.Load(id);
+                h.SyncMode = true;
+                h.Delete(0);
                 break;
             }
             case ObjectKind::Coworker: {

@@ -11,6 +11,7 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "requests/Request.h"
+#include "diary/History.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
 
@@ -233,12 +234,22 @@ private slots:
         r.SetTypeID(0, s.type);
         r.SetLocID(2, s.area);
         QVERIFY(r.Save());
+        History visit;
+        visit.EstateID = s.estate;
+        visit.ClientID = 0;
+        visit.ClientName = u"Επισκέπτης"_s;
+        visit.ClientPhones = u"210 1234567"_s;
+        visit.EventDate = u"05/03/26"_s;
+        visit.EventTime = u"10:30:00"_s;
+        visit.Notes = u"είδε\nτο σπίτι"_s;
+        QVERIFY(visit.Save());
         SyncEngine engine;
         engine.LoadWorkGroup();
         engine.AddEstate(s.estate, ChangeAction::Added);
         engine.AddRequest(r.ID, ChangeAction::Added);
+        engine.AddHistory(visit.ID, ChangeAction::Added);
         const QList<Queued> rows = queue();
-        QCOMPARE(rows.last().kind, int(ObjectKind::Request));
+        QCOMPARE(rows.last().kind, int(ObjectKind::History));
 
         // The partner's station: its own folder and databases.
         clearCatalogues();
@@ -258,14 +269,23 @@ private slots:
             case ObjectKind::Coworker: Coworker().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Estate: warnings += Estate().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Request: warnings += Request().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
+            case ObjectKind::History: warnings += History().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             default: QFAIL("unexpected kind");
             }
         }
         QCOMPARE(warnings, QString());
         QCOMPARE(messages.count(), 0);
 
+        History seen;
+        QVERIFY(seen.Load(GetIDByUID(*dbMain, rows.last().uid, int(ObjectKind::History))));
+        QCOMPARE(seen.ClientName, u"Επισκέπτης"_s);
+        QCOMPARE(seen.Notes, u"είδε\nτο σπίτι"_s);
+        QCOMPARE(seen.EstateID, GetIDByUID(*dbMain, std::find_if(rows.cbegin(), rows.cend(), [](const Queued& q) {
+                                                           return q.kind == int(ObjectKind::Estate);
+                                                       })->uid, int(ObjectKind::Estate)));
+        const auto requestRow = std::find_if(rows.cbegin(), rows.cend(), [](const Queued& q) { return q.kind == int(ObjectKind::Request); });
         Request received;
-        QVERIFY(received.Load(GetIDByUID(*dbMain, rows.last().uid, int(ObjectKind::Request))));
+        QVERIFY(received.Load(GetIDByUID(*dbMain, requestRow->uid, int(ObjectKind::Request))));
         QCOMPARE(received.Code, u"Ζ-1"_s);
         QCOMPARE(received.SMFrom, 80.5f);
         QCOMPARE(received.Price, 150000.25);
