@@ -224,14 +224,14 @@ void RequestList::LoadRows(qint32 id)
     if (m_filter)
         m_filter->CountSelected();
     QVariantList params;
-    const auto rs = dbMain->OpenRecordset(GetListSQL(id, params), params);
+    const QString sql = GetListSQL(id, params);
     const int columns = m_model->columnCount();
     const int code = ColumnOf(u"code"_s), client = ColumnOf(u"client"_s), type = ColumnOf(u"type"_s),
               scope = ColumnOf(u"scope"_s), sm = ColumnOf(u"sm"_s), price = ColumnOf(u"price"_s),
               location = ColumnOf(u"location"_s), user = ColumnOf(u"user"_s);
     QHash<qint32, RequestRowTags> tags;
     const bool showEuro = m_showEuro;
-    ShowRows(rs->rows(), id, u"Ανάγνωση ζητήσεων"_s, [&](const QVariantList& r) -> std::optional<PartyRow> {
+    ShowRows(*dbMain, sql, params, u"requests"_s, id, u"Ανάγνωση ζητήσεων"_s, [&](const QVariantList& r) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
         const auto n = [&](int c) { return qint32(NullToZero(r[c])); };
         const auto real = [&](int c) { return IsNull(r[c]) ? std::nullopt : std::optional<double>(r[c].toDouble()); };
