@@ -365,7 +365,7 @@ private slots:
 
     void theListsOpenTheFindersThroughTheirLinks()
     {
-        const EstateHooks saved = EstateLinks();
+        const EstateListHooks saved = EstateLinks();
         const RequestLinks savedRequests = RequestHooks();
         InstallRequestEditor();
         const qint32 est = addEstate({u"E1"_qs});
