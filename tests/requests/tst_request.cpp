@@ -392,7 +392,7 @@ private slots:
             QStringLiteral("<update>2401020304</update><client><uid>%1</uid><name>Γιάννης</name></client>"
                            "<scope>4EB887EE535940C0B915E297A9A15D91</scope><loc1>%2</loc1><loc2>%3</loc2>"
                            "<loc3>%4</loc3><type1></type1><type2>%5</type2><code></code><fromsm>50,5</fromsm>"
-                           "<tosm>100</tosm><price>1.200,50</price><notes>σημ</notes><done>1</done>"
+                           "<tosm>100</tosm><price>1200,50</price><notes>σημ</notes><done>1</done>"
                            "<indate>01/02/2024</indate><advertisment><text><GR>κείμενο</GR></text>"
                            "<postaction>4</postaction><lastpost>01/02/2024</lastpost></advertisment>")
                 .arg(NewUID(), NewUID(), place(12), NewUID(), NewUID());
