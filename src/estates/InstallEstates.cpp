@@ -52,6 +52,20 @@ void OnList(void (EstateListWindow::*command)())
 
 void InstallEstates()
 {
+    Hooks().clientEstates.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> PartyList* {
+        auto* list = new EstateList(parent);
+        list->Initialize(view, nullptr, clientId);
+        list->Load(0);
+        return list;
+    };
+    Hooks().clientEstates.remove = [](PartyList* list) {
+        if (auto* estates = qobject_cast<EstateList*>(list))
+            estates->Delete();
+    };
+    Hooks().clientEstates.switchCurrency = [](PartyList* list) {
+        if (auto* estates = qobject_cast<EstateList*>(list))
+            estates->SetShowEuro(!estates->ShowEuro());
+    };
     Openers().EditEstate = [](qint32& ID, qint32& OwnerID) {
         EstateEditor editor(QApplication::activeWindow());
         editor.Edit(ID, OwnerID);

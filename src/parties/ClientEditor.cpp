@@ -164,8 +164,10 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
             const QString verb = a->objectName().section(u'_', 1);
             a->setIcon(AppIcon(verb == QLatin1String("del") ? QStringLiteral("remove") : verb));
             const QString subsystem = QString::fromLatin1(t.tag);
-            const bool ready = subsystem == QLatin1String("history") && Hooks().clientHistory && Hooks().editHistory
-                             && Hooks().deleteHistory;
+            const bool ready = subsystem == QLatin1String("history")
+                                   ? Hooks().clientHistory && Hooks().editHistory && Hooks().deleteHistory
+                               : subsystem == QLatin1String("estates") ? Hooks().clientEstates.list && Openers().EditEstate
+                                                                       : Hooks().clientRequests.list && Openers().EditRequest;
             a->setToolTip(ready ? t.tip : t.tip + QStringLiteral(" — ") + PendingReason(subsystem));
             a->setEnabled(false);
         }
@@ -220,6 +222,15 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_edit")), &QAction::triggered, this, [this] { EditHistory(); });
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_del")), &QAction::triggered, this,
             [this] { Hooks().deleteHistory(hList); });
+    const auto command = [this](const char* key) { return tBar->findChild<QAction*>(QString::fromLatin1(key)); };
+    connect(command("est_add"), &QAction::triggered, this, [this] { EditRecord(true, 0); });
+    connect(command("est_edit"), &QAction::triggered, this, [this] { EditRecord(true, eList ? eList->ItemID() : 0); });
+    connect(command("est_del"), &QAction::triggered, this, [this] { Hooks().clientEstates.remove(eList); });
+    connect(command("est_curr"), &QAction::triggered, this, [this] { Hooks().clientEstates.switchCurrency(eList); });
+    connect(command("req_add"), &QAction::triggered, this, [this] { EditRecord(false, 0); });
+    connect(command("req_edit"), &QAction::triggered, this, [this] { EditRecord(false, rList ? rList->ItemID() : 0); });
+    connect(command("req_del"), &QAction::triggered, this, [this] { Hooks().clientRequests.remove(rList); });
+    connect(command("req_curr"), &QAction::triggered, this, [this] { Hooks().clientRequests.switchCurrency(rList); });
     connect(TabStrip, &QTabWidget::currentChanged, this, [this] { TabSwitch(); });
     connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() + 1); });
@@ -248,8 +259,10 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
 
 ClientEditor::~ClientEditor()
 {
-    // The hosted list lets go of its view before the view goes.
+    // The hosted lists let go of their views before the views go.
     delete hList;
+    delete eList;
+    delete rList;
 }
 
 QString ClientEditor::TabKey(int index) const
@@ -331,6 +344,32 @@ void ClientEditor::InitClientLists()
         connect(hList, &PartyList::LeftClick, this, [this] { UpdateClientCommands(); });
         connect(hList, &PartyList::DblClick, this, [this] { EditHistory(); });
     }
+    // The client's estates and requests, each list kept current by its own subsystem.
+    const struct { PartyList*& list; QTreeView* view; const ClientRecordsHooks& hooks; bool estates; } records[] = {
+        {eList, estList, Hooks().clientEstates, true}, {rList, reqList, Hooks().clientRequests, false}};
+    for (const auto& r : records) {
+        if (!stored || !r.hooks.list)
+            continue;
+        delete r.list;
+        r.list = r.hooks.list(r.view, cItem->ID, this);
+        connect(r.list, &PartyList::Changed, this, [this] { UpdateClientCommands(); });
+        connect(r.list, &PartyList::LeftClick, this, [this] { UpdateClientCommands(); });
+        PartyList* list = r.list;
+        const bool estates = r.estates;
+        connect(r.list, &PartyList::DblClick, this, [this, list, estates] { EditRecord(estates, list->ItemID()); });
+    }
+    UpdateClientCommands();
+}
+
+void ClientEditor::EditRecord(bool estate, qint32 id)
+{
+    if (!cItem || cItem->ID <= 0)
+        return;
+    qint32 recordId = id, clientId = cItem->ID;
+    if (estate)
+        EditEstate(recordId, clientId);
+    else
+        EditRequest(recordId, clientId);
     UpdateClientCommands();
 }
 
@@ -352,9 +391,17 @@ void ClientEditor::UpdateClientCommands()
     tBar->findChild<QAction*>(QStringLiteral("hist_add"))->setEnabled(history);
     for (const char* key : {"hist_edit", "hist_del"})
         tBar->findChild<QAction*>(QString::fromLatin1(key))->setEnabled(history && hList->ItemID() > 0);
-    // The estates and requests lists are not there yet: they count no rows, and their commands wait for them.
-    panelEstates->setText(QStringLiteral("0 ακίνητα"));
-    panelRequests->setText(QStringLiteral("0 ζητήσεις"));
+    const auto follow = [&](PartyList* list, const char* prefix, bool ready) {
+        const QString p = QString::fromLatin1(prefix);
+        tBar->findChild<QAction*>(p + QStringLiteral("add"))->setEnabled(stored && list && ready);
+        for (const char* verb : {"edit", "del"})
+            tBar->findChild<QAction*>(p + QString::fromLatin1(verb))->setEnabled(stored && list && ready && list->ItemID() > 0);
+        tBar->findChild<QAction*>(p + QStringLiteral("curr"))->setEnabled(stored && list);
+    };
+    follow(eList, "est_", bool(Openers().EditEstate));
+    follow(rList, "req_", bool(Openers().EditRequest));
+    panelEstates->setText(QStringLiteral("%1 ακίνητα").arg(eList ? eList->ListCount() : 0));
+    panelRequests->setText(QStringLiteral("%1 ζητήσεις").arg(rList ? rList->ListCount() : 0));
 }
 
 void ClientEditor::EditHistory()

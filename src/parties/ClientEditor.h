@@ -41,6 +41,8 @@ private:
     void UpdateClientCommands();
     void TabSwitch();
     void EditHistory();
+    // The estate or request of that id (0: a new one) of this client, in its editor.
+    void EditRecord(bool estate, qint32 id);
     void PrintClient();
     QString TabKey(int index) const;
 
@@ -58,4 +60,6 @@ private:
     QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
     QLabel *panelEstates, *panelRequests;
     PartyList* hList = nullptr;   // the client's viewings, once the history subsystem binds them
+    PartyList* eList = nullptr;   // the client's estates
+    PartyList* rList = nullptr;   // the client's requests
 };

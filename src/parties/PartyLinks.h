@@ -10,6 +10,15 @@ class PartyList;
 class QObject;
 class QTreeView;
 
+// A client's estates or requests bound to a list view and loaded, owned by parent; its delete asks
+// its own question, and its currency switch turns the prices between euro and drachma.
+struct ClientRecordsHooks
+{
+    std::function<PartyList*(QTreeView* view, qint32 clientId, QObject* parent)> list;
+    std::function<void(PartyList* list)> remove;
+    std::function<void(PartyList* list)> switchCurrency;
+};
+
 struct PartyHooks
 {
     // Loads and deletes one estate or request; "" when it was deleted or could not be loaded, else the refusal.
@@ -32,6 +41,9 @@ struct PartyHooks
     // DblClick and LeftClick. deleteHistory deletes its selected viewings after its own question.
     std::function<PartyList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
     std::function<void(PartyList* list)> deleteHistory;
+    // The client editor's estates and requests tabs.
+    ClientRecordsHooks clientEstates;
+    ClientRecordsHooks clientRequests;
 };
 PartyHooks& Hooks();
 

@@ -39,6 +39,20 @@ private:
 
 void InstallRequests()
 {
+    Hooks().clientRequests.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> PartyList* {
+        auto* list = new RequestList(parent);
+        list->Initialize(view, nullptr, clientId);
+        list->Load(0);
+        return list;
+    };
+    Hooks().clientRequests.remove = [](PartyList* list) {
+        if (auto* requests = qobject_cast<RequestList*>(list))
+            requests->Delete();
+    };
+    Hooks().clientRequests.switchCurrency = [](PartyList* list) {
+        if (auto* requests = qobject_cast<RequestList*>(list))
+            requests->SetShowEuro(!requests->ShowEuro());
+    };
     Hooks().deleteRequest = [](qint32 id) {
         Request request;
         return request.Delete(id);
