@@ -4,7 +4,7 @@
 #include "core/AppState.h"
 #include "diary/History.h"
 #include "diary/HistoryList.h"
-#include "estates/EstateSelect.h"
+#include "estates/EstatePicker.h"
 #include "parties/PartyBox.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
@@ -210,7 +210,7 @@ void HistoryEditor::FindEstate()
         MsgBox(u"Πληκτρολογήστε τον αριθμό μητρώου του ακινήτου που ζητάτε και πατήστε\nENTER ή το κουμπί \"Εύρεση\"."_s,
                MsgIcon::Information, MsgButtons::Ok, QString());
     } else if (code != hItem->estCode) {
-        const qint32 id = EstateSelect::SelectEstate(0, code, this);
+        const qint32 id = EstatePicker::SelectEstate(0, code, this);
         if (id > 0)
             hItem->LoadEstate({}, id);
     }

@@ -3,7 +3,7 @@
 #include "estates/EstateEditor.h"
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
-#include "estates/EstateSelect.h"
+#include "estates/EstatePicker.h"
 #include "catalogues/LocationRecords.h"
 #include "core/EditorOpeners.h"
 #include "parties/PartyLinks.h"
@@ -90,7 +90,7 @@ void InstallEstates()
         }
         return doc + QStringLiteral("</table></div>");
     };
-    Hooks().selectFinalEstate = [](qint32 clientId) { return EstateSelect::SelectEstate(clientId, QString()); };
+    Hooks().selectFinalEstate = [](qint32 clientId) { return EstatePicker::SelectEstate(clientId, QString()); };
     RegisterEstateLocationRecords([] { return std::make_unique<EstateLocationRecord>(); });
 }
 

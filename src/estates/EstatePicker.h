@@ -8,11 +8,11 @@
 
 class QTreeWidget;
 
-class EstateSelect : public QDialog
+class EstatePicker : public QDialog
 {
     Q_OBJECT
 public:
-    explicit EstateSelect(QWidget* parent = nullptr);
+    explicit EstatePicker(QWidget* parent = nullptr);
 
     // With fClientID > 0 the final client's estates, else those whose code begins with estCode.
     // The chosen estate's id; 0 for none or when the user gave up.

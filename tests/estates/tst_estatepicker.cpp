@@ -1,6 +1,6 @@
 #include "parties/PartyFixture.h"
 #include "core/SystemHelpers.h"
-#include "estates/EstateSelect.h"
+#include "estates/EstatePicker.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 
@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-class tst_EstateSelect : public QObject
+class tst_EstatePicker : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ class tst_EstateSelect : public QObject
                         {NewUID(), userId, code, finalClient});
         return qint32(dbMain->LastInsertId());
     }
-    static QStringList listed(EstateSelect* d)
+    static QStringList listed(EstatePicker* d)
     {
         auto* list = d->findChild<QTreeWidget*>(QStringLiteral("List"));
         QStringList out;
@@ -48,8 +48,8 @@ private slots:
     {
         const qint32 id = addEstate(QStringLiteral("0042"), 7, 2);   // another user's estate may be picked too
         addEstate(QStringLiteral("0043"), 8);
-        QCOMPARE(EstateSelect::SelectEstate(7, QString()), id);
-        QCOMPARE(EstateSelect::SelectEstate(0, QStringLiteral("0042")), id);
+        QCOMPARE(EstatePicker::SelectEstate(7, QString()), id);
+        QCOMPARE(EstatePicker::SelectEstate(0, QStringLiteral("0042")), id);
         QVERIFY(messages->texts().isEmpty());
     }
 
@@ -71,7 +71,7 @@ private slots:
         QFETCH(QString, message);
         addEstate(QStringLiteral("0012"));
         messages->expect(MsgResult::Ok);
-        QCOMPARE(EstateSelect::SelectEstate(client, code), 0);
+        QCOMPARE(EstatePicker::SelectEstate(client, code), 0);
         QCOMPARE(messages->texts(), QStringList{message});
     }
 
@@ -81,18 +81,18 @@ private slots:
             addEstate(QString::fromUtf8(c));
         QStringList shown;
         DialogDriver driver;
-        driver.then<EstateSelect>([&](EstateSelect* d) {
+        driver.then<EstatePicker>([&](EstatePicker* d) {
             shown = listed(d);
             d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
         });
-        QCOMPARE(EstateSelect::SelectEstate(0, QStringLiteral("12")), 0);
+        QCOMPARE(EstatePicker::SelectEstate(0, QStringLiteral("12")), 0);
         QCOMPARE(shown, (QStringList{QStringLiteral("12"), QStringLiteral("120"), QStringLiteral("1234")}));
         // Quotes and wildcard characters are part of the code; the case of Greek letters is not.
-        driver.then<EstateSelect>([&](EstateSelect* d) {
+        driver.then<EstatePicker>([&](EstatePicker* d) {
             shown = listed(d);
             d->reject();
         });
-        QCOMPARE(EstateSelect::SelectEstate(0, QStringLiteral("αβ\"*")), 0);
+        QCOMPARE(EstatePicker::SelectEstate(0, QStringLiteral("αβ\"*")), 0);
         QCOMPARE(shown, (QStringList{QStringLiteral("ΑΒ\"*2"), QStringLiteral("Αβ\"*1")}));
     }
 
@@ -111,18 +111,18 @@ private slots:
         addEstate(QStringLiteral("A2"), 3);
         qint32 firstId = 0;
         DialogDriver driver;
-        driver.then<EstateSelect>([&](EstateSelect* d) {
+        driver.then<EstatePicker>([&](EstatePicker* d) {
             auto* list = d->findChild<QTreeWidget*>(QStringLiteral("List"));
             QCOMPARE(list->columnCount(), 4);
             firstId = list->topLevelItem(0)->data(0, Qt::UserRole).toInt();
             QCOMPARE(list->currentItem(), list->topLevelItem(0));
             QTest::keyClick(list, Qt::Key(key));
         });
-        const qint32 got = EstateSelect::SelectEstate(3, QString());
+        const qint32 got = EstatePicker::SelectEstate(3, QString());
         QCOMPARE(got, first ? firstId : 0);
         QVERIFY(firstId > 0);
     }
 };
 
-QTEST_MAIN(tst_EstateSelect)
-#include "tst_estateselect.moc"
+QTEST_MAIN(tst_EstatePicker)
+#include "tst_estatepicker.moc"

@@ -1,4 +1,4 @@
-#include "estates/EstateSelect.h"
+#include "estates/EstatePicker.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
 #include "platform/AppServices.h"
@@ -33,7 +33,7 @@ QString CodePrefixPattern(const QString& code)
 
 } // namespace
 
-EstateSelect::EstateSelect(QWidget* parent) : QDialog(parent)
+EstatePicker::EstatePicker(QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"frmEstate_Select"_s);
     WindowRegistry::Register(this);
@@ -68,15 +68,15 @@ EstateSelect::EstateSelect(QWidget* parent) : QDialog(parent)
     }
     top->addLayout(buttons);
 
-    connect(cmdSelect, &QPushButton::clicked, this, &EstateSelect::Choose);
-    connect(List, &QTreeWidget::itemDoubleClicked, this, &EstateSelect::Choose);
+    connect(cmdSelect, &QPushButton::clicked, this, &EstatePicker::Choose);
+    connect(List, &QTreeWidget::itemDoubleClicked, this, &EstatePicker::Choose);
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
         m_chosen = 0;
         reject();
     });
 }
 
-bool EstateSelect::eventFilter(QObject* watched, QEvent* event)
+bool EstatePicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == List && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -88,7 +88,7 @@ bool EstateSelect::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void EstateSelect::Choose()
+void EstatePicker::Choose()
 {
     QTreeWidgetItem* item = List->currentItem();
     if (!item || !item->isSelected())
@@ -97,7 +97,7 @@ void EstateSelect::Choose()
     accept();
 }
 
-qint32 EstateSelect::SelectEstate(qint32 fClientID, const QString& estCode, QWidget* parent)
+qint32 EstatePicker::SelectEstate(qint32 fClientID, const QString& estCode, QWidget* parent)
 {
     const QString columns = u"SELECT est_id, est_code, est_type, est_scope, est_address FROM estates WHERE "_s;
     const auto rs = fClientID > 0
@@ -114,7 +114,7 @@ qint32 EstateSelect::SelectEstate(qint32 fClientID, const QString& estCode, QWid
     if (rows.size() == 1)
         return qint32(NullToZero(rows.front()[0]));
 
-    EstateSelect dialog(parent);
+    EstatePicker dialog(parent);
     for (const QVariantList& r : rows) {
         const qint32 id = qint32(NullToZero(r[0]));
         const auto scope = ScopeList().List(u"ID"_s + QString::number(NullToZero(r[3])));
