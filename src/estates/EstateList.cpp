@@ -332,16 +332,7 @@ void EstateList::LoadRows(qint32 id)
 void EstateList::refreshCells(int column, const std::function<bool(const EstateRowTags&)>& match,
                               const std::function<QString(const EstateRowTags&)>& text)
 {
-    if (column < 0)
-        return;
-    for (int r = 0; r < ListCount(); ++r) {
-        PartyRow row = m_model->row(r);
-        const EstateRowTags t = m_estateModel->tags.value(row.id);
-        if (!match(t))
-            continue;
-        row.cells[column] = text(t);
-        m_model->upsert(std::move(row));
-    }
+    RefreshTaggedCells(m_estateModel->tags, column, match, text);
 }
 
 void EstateList::SetShowEuro(bool value)

@@ -296,16 +296,7 @@ void RequestList::LoadRows(qint32 id)
 void RequestList::refreshCells(int column, const std::function<bool(const RequestRowTags&)>& match,
                                const std::function<QString(const RequestRowTags&)>& text)
 {
-    if (column < 0)
-        return;
-    for (int r = 0; r < ListCount(); ++r) {
-        PartyRow row = m_model->row(r);
-        const RequestRowTags t = m_requestModel->tags.value(row.id);
-        if (!match(t))
-            continue;
-        row.cells[column] = text(t);
-        m_model->upsert(std::move(row));
-    }
+    RefreshTaggedCells(m_requestModel->tags, column, match, text);
 }
 
 void RequestList::SetShowEuro(bool value)
