@@ -16,31 +16,20 @@
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
 #include "BenchPlaces.h"
+#include "BenchFloor.h"
 #include "BenchTiming.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
-// Steps the query over every row, reading each column as text, as the list reads it.
 double Floor(const EstateList& list)
 {
     QVariantList params;
-    const QByteArray sql = list.GetListSQL(0, params).toUtf8();
-    return Millis([&] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
-        for (int i = 0; i < params.size(); ++i)
-            sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c)
-                sqlite3_column_text16(st, c);
-        sqlite3_finalize(st);
-    }, 3);
+    const QString sql = list.GetListSQL(0, params);
+    return QueryFloor(sql, params);
 }
 
 } // namespace

@@ -16,33 +16,12 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
+#include "BenchFloor.h"
 #include "BenchTiming.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <cstdio>
-#include <sqlite3.h>
-
-namespace {
-
-// Steps the query over every row, reading each column as text, as the lists read it.
-double Floor(const QString& query, const QVariantList& params)
-{
-    const QByteArray sql = query.toUtf8();
-    return Millis([&] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
-        for (int i = 0; i < params.size(); ++i)
-            sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c)
-                sqlite3_column_text16(st, c);
-        sqlite3_finalize(st);
-    }, 3);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -128,8 +107,8 @@ int main(int argc, char** argv)
     QVariantList requestParams, estateParams;
     const QString requestSql = requestList.GetListSQL(0, requestParams);
     const QString estateSql = estateList.GetListSQL(0, estateParams);
-    const double requestFloor = Floor(requestSql, requestParams);
-    const double estateFloor = Floor(estateSql, estateParams);
+    const double requestFloor = QueryFloor(requestSql, requestParams);
+    const double estateFloor = QueryFloor(estateSql, estateParams);
 
     std::printf("records: %d estates, %d requests, %d clients\n", records, records, clients);
     std::printf("rows shown: %d requests for one estate, %d estates for one request\n", requestsShown, estatesShown);

@@ -19,7 +19,6 @@ void InstallDiaryHistory()
         return list;
     };
     EstateLinks().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
-    EstateHooks().showEstateHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
     EstateHooks().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
     Hooks().deleteHistory = [](PartyList* list) {
         if (auto* history = qobject_cast<HistoryList*>(list))

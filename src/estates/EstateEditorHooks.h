@@ -32,7 +32,5 @@ struct EstateEditorHooks
 {
     // The history page of the estate editor.
     std::function<EstateHistoryPage*(QWidget* parent)> historyPage;
-    // The window of one estate's history.
-    std::function<void(qint32 estID)> showEstateHistory;
 };
 EstateEditorHooks& EstateHooks();

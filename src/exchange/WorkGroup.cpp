@@ -208,7 +208,7 @@ void WorkGroup::Save()
     rs->Update();
     const qint32 newID = qint32(rs->LastModifiedId());
     QList<GlobalItem> stations = m_stations;
-    QVariantList kept;
+    QList<qint32> kept;
     for (GlobalItem& s : stations) {
         auto row = dbUser->OpenRecordset(u"SELECT * FROM sync_stations WHERE entry_id=?"_s, {s.Tag.toInt()},
                                          RecordsetType::Dynaset);
@@ -227,13 +227,16 @@ void WorkGroup::Save()
         row->SetField(u"wg_id"_s, newID);
         row->Update();
         s.Tag = qint32(row->LastModifiedId());
-        kept << s.Tag;
+        kept << s.Tag.toInt();
     }
-    QString keep = u"-1"_s;
-    for (const QVariant& k : kept)
-        keep += u',' + QString::number(k.toInt());
-    // Only whole numbers the database gave go into the list.
-    dbUser->Execute(u"DELETE FROM sync_stations WHERE wg_id=? AND entry_id NOT IN (%1)"_s.arg(keep), {newID});
+    // The stored stations the list no longer holds go.
+    QList<qint32> gone;
+    for (auto rs = dbUser->OpenRecordset(u"SELECT entry_id FROM sync_stations WHERE wg_id=?"_s, {newID}); !rs->isEOF();
+         rs->MoveNext())
+        if (!kept.contains(rs->Fields(0).toInt()))
+            gone << rs->Fields(0).toInt();
+    for (qint32 id : gone)
+        dbUser->Execute(u"DELETE FROM sync_stations WHERE entry_id=?"_s, {id});
     tr.Commit();
     ID = newID;
     m_stations = stations;
