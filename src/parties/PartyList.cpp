@@ -107,6 +107,8 @@ void PartyList::Bind(QTreeView* list)
     }
     m_model->clear();
     m_view = list;
+    m_watchedView = list;
+    m_watchedViewport = list ? list->viewport() : nullptr;
     if (!list)
         return;
     list->setModel(m_model);
@@ -347,14 +349,14 @@ void PartyList::FocusRowAt(const QPoint& pos)
 
 bool PartyList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched == m_watchedView) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && FocusedRow() >= 0) {
             emit DblClick();
             return true;
         }
-    } else if (m_view && watched == m_view->viewport()
-               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+               && watched == m_watchedViewport) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             // The view selects after this filter; the event reports the row the user pressed on.

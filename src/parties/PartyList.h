@@ -97,6 +97,10 @@ protected:
     QPointer<QTreeView> m_view;
 
 private:
+    // What the filter watches, kept for comparison only: a view sends events while it is being
+    // destroyed, when m_view may no longer be read.
+    const QObject* m_watchedView = nullptr;
+    const QObject* m_watchedViewport = nullptr;
     int m_mailColumn;
     bool m_loading = false;
     bool m_pendingFull = false;

@@ -263,6 +263,25 @@ private slots:
         QVERIFY(!msgs.unexpected());
     }
 
+    void aViewDestroyedBeforeItsListIsLetGo()
+    {
+        // Hosts may delete the view first; the view sends events while it is being torn down.
+        Coworker a;
+        a.LName = QStringLiteral("Συνεργάτης");
+        a.Save();
+        auto* view = new QTreeView;
+        CoworkerList list;
+        list.Initialize(view);
+        list.Load(0);
+        view->show();
+        view->setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        delete view;
+        QVERIFY(!list.view());
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 1);
+    }
+
     void coworkerListFindAndDelete()
     {
         Coworker a;
