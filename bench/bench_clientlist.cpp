@@ -7,12 +7,11 @@
 #include "core/User.h"
 #include "parties/ClientList.h"
 #include "support/TestFolder.h"
-#include "BenchTiming.h"
+#include "BenchFloor.h"
 
 #include <QApplication>
 #include <QTreeView>
 #include <cstdio>
-#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
@@ -41,18 +40,12 @@ int main(int argc, char** argv)
     ClientList list;
     list.Initialize(&view);
 
-    const double raw = Millis([] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(dbMain->handle(),
-                           "SELECT cl_id, user_id, cl_lastname, cl_firstname, cl_afm, cl_phone1, cl_phone2, cl_fax, "
-                           "cl_mobile, cl_email, cl_address, cl_city, InDate FROM clients "
-                           "WHERE substr(cl_lastname,1,1)<>'_' ORDER BY cl_lastname, cl_firstname",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 13; ++c)
-                sqlite3_column_text(st, c);
-        sqlite3_finalize(st);
-    }, 3);
+    const double raw = QueryFloor(
+        QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
+                       "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
+                       "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients "
+                       "WHERE (substr(clients.cl_lastname,1,1)<>'_') ORDER BY clients.cl_lastname, clients.cl_firstname"),
+        {});
     const double full = Millis([&] { list.Load(0); }, 3);
     list.fltView = 2;
     const double role = Millis([&] { list.Load(0); }, 3);
@@ -68,6 +61,6 @@ int main(int argc, char** argv)
     Report("role switch (buyers)", role, full);
     Report("one-row reload", one, 5);
     Report("find (last rows)", find, 20);
-    std::printf("raw query over the same rows: %.2f ms; full load / raw = %.1f\n", raw, full / raw);
+    std::printf("floor (the list's query stepped): %.2f ms; full load / floor = %.2f\n", raw, full / raw);
     return 0;
 }
