@@ -258,7 +258,7 @@ private slots:
         list.LoadImagesToPost(est, 1);
         QCOMPARE(list.ListCount(), 1);
         QCOMPARE(changed.count(), 0);
-        list.UpdatePostActions(reply.arg(id));
+        list.UpdatePostActions(QString(reply).replace(QStringLiteral("%1"), QString::number(id)));
         QCOMPARE(list.List(1).imgPostAction, state);
         QCOMPARE(f.column(id, "img_postaction").toInt(), state);
     }
