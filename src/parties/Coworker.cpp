@@ -8,6 +8,7 @@
 #include "core/ElementStrings.h"
 #include "parties/PartyRecord.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 
 Coworker::Coworker(QObject* parent) : QObject(parent)
 {
@@ -83,14 +84,8 @@ void Coworker::Save()
         CutChanged(Occup, m_snapshot.at(SnapOccup), 30);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("co_notes"), EmptyToNull(TrimLines(Notes)));
-        if (!SyncMode)
-            LastUpdate = GetTimeStamp();
-        rs->SetField(QStringLiteral("last_update"), LastUpdate);
-        rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
-        rs->Update();
-        ID = qint32(rs->LastModifiedId());
-        LogLanChange(ID, ObjectKind::Coworker, action);
-        NotifyChange(ObjectKind::Coworker, ID, action);
+        ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        JournalChange(ID, ObjectKind::Coworker, action);
         tm.Commit();
     } catch (...) {
         ID = oldId;
@@ -157,11 +152,10 @@ void Coworker::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             return {};
         if (!known)
             ID = 0;
-        const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
         UID = objUID;
-        LName = text("lname");
+        LName = ReceivedText(objData, QStringLiteral("lname"));
         ReadReceived(objData, TextFields());
-        Notes = text("notes");
+        Notes = ReceivedText(objData, QStringLiteral("notes"));
         LastUpdate = stamp;
         if (IsDirty())
             Save();
