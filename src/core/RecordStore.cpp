@@ -38,3 +38,17 @@ void NoteRemoval(bool syncMode, const QString& uid, qint32 id, const QVariant& d
                                    "VALUES (?, ?, ?, ?, ?)"),
                     {uid, id, desc, qint32(kind), GetTimeStamp()});
 }
+
+ChangeAction WriteInTransaction(const std::function<void()>& restore, const std::function<void(ChangeAction&)>& write)
+{
+    ChangeAction action = ChangeAction::Added;
+    try {
+        Transaction tr(*dbMain);
+        write(action);
+        tr.Commit();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return action;
+}

@@ -26,6 +26,12 @@ void JournalChange(qint32 id, ObjectKind kind, ChangeAction action);
 // received from a partner tells no one.
 void NoteRemoval(bool syncMode, const QString& uid, qint32 id, const QVariant& desc, ObjectKind kind);
 
+// A save that announces itself right after its own commit (clients, partner agents): write() stores
+// the row in one transaction over both database files and sets the action it took, Added unless it
+// changed a stored row; when it fails, restore() puts back the members it changed and the error goes
+// on. Returns that action.
+ChangeAction WriteInTransaction(const std::function<void()>& restore, const std::function<void(ChangeAction&)>& write);
+
 // What a save's write did: whether it added the record, and what the change hub hears after the
 // commit right before the record announces itself (even when the record is destroyed by then).
 struct SaveOutcome

@@ -122,10 +122,13 @@ bool Client::Save()
     const qint32 oldId = ID;
     const QString oldFName = FName, oldOccup = Occup;
     const qint64 oldStamp = LastUpdate;
-    ChangeAction action = ChangeAction::Added;
-    try {
-        Transaction tr(*dbMain);
-        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action,
+    const ChangeAction action = WriteInTransaction([&] {
+        ID = oldId;
+        FName = oldFName;
+        Occup = oldOccup;
+        LastUpdate = oldStamp;
+    }, [&](ChangeAction& written) {
+        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, written,
                               SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
@@ -138,16 +141,9 @@ bool Client::Save()
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
         rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
-        NotifyChange(ObjectKind::Client, ID, action);
-        LogLanChange(ID, ObjectKind::Client, action);
-        tr.Commit();
-    } catch (...) {
-        ID = oldId;
-        FName = oldFName;
-        Occup = oldOccup;
-        LastUpdate = oldStamp;
-        throw;
-    }
+        NotifyChange(ObjectKind::Client, ID, written);
+        LogLanChange(ID, ObjectKind::Client, written);
+    });
     m_snapshot = Snapshot();
     OverwriteStored = false;
     if (action == ChangeAction::Added)

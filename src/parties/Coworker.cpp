@@ -73,11 +73,13 @@ void Coworker::Save()
     const qint32 oldId = ID;
     const QString oldOccup = Occup;
     const qint64 oldStamp = LastUpdate;
-    ChangeAction action = ChangeAction::Added;
-    try {
-        // The row lives in the user file and its change notice in the main one: one transaction covers both.
-        Transaction tm(*dbMain);
-        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action,
+    // The row lives in the user file and its change notice in the main one: one transaction covers both.
+    const ChangeAction action = WriteInTransaction([&] {
+        ID = oldId;
+        Occup = oldOccup;
+        LastUpdate = oldStamp;
+    }, [&](ChangeAction& written) {
+        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, written,
                               SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
@@ -85,14 +87,8 @@ void Coworker::Save()
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("co_notes"), EmptyToNull(TrimLines(Notes)));
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
-        JournalChange(ID, ObjectKind::Coworker, action);
-        tm.Commit();
-    } catch (...) {
-        ID = oldId;
-        Occup = oldOccup;
-        LastUpdate = oldStamp;
-        throw;
-    }
+        JournalChange(ID, ObjectKind::Coworker, written);
+    });
     m_snapshot = Snapshot();
     OverwriteStored = false;
     if (action == ChangeAction::Added)
