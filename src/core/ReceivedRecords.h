@@ -73,7 +73,6 @@ class ReceivedReferences
 public:
     // The local id of the record uid names in db; 0 when there is none here, and line is reported.
     qint32 Resolve(Database& db, const QString& uid, ObjectKind kind, const QString& line);
-    void Add(const QString& line) { m_lines << line; }
     // The heading and each line, closed by CR LF; "" when every reference was found.
     QString Report(const QString& heading) const;
 
