@@ -39,6 +39,11 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         ReportReceivedFailure(what, source, objUID, 0, refusal);
 }
 
+QString ReceivedText(const QString& objData, const QString& tag)
+{
+    return GetXMLValue(objData, tag, 1).toString();
+}
+
 qint64 ReceivedNumber(const QString& objData, const QString& tag)
 {
     const QString text = GetXMLValue(objData, tag, 2).toString().trimmed();
@@ -77,4 +82,22 @@ QString ReceivedLineBreaks(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
+}
+
+qint32 ReceivedReferences::Resolve(Database& db, const QString& uid, ObjectKind kind, const QString& line)
+{
+    const qint32 id = GetIDByUID(db, uid, int(kind));
+    if (id == 0)
+        m_lines << line;
+    return id;
+}
+
+QString ReceivedReferences::Report(const QString& heading) const
+{
+    if (m_lines.isEmpty())
+        return {};
+    QString report = heading + QStringLiteral("\r\n");
+    for (const QString& line : m_lines)
+        report += line + QStringLiteral("\r\n");
+    return report;
 }

@@ -3,9 +3,12 @@
 // check, the one transaction, the consumed queue row and the error report.
 
 #include "core/ChangeKinds.h"
+#include "core/Databases.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 // The report of a received record that could not be applied: `what` is its first line, `source`
 // its last; no box shows while a transaction is open.
@@ -19,6 +22,8 @@ void ReportReceivedFailure(const QString& what, const QString& source, const QSt
 void ApplyReceived(const QString& what, const QString& source, const QString& objUID, ObjectKind kind,
                    const std::function<QString()>& apply);
 
+// A received record's element as it stands, "" when it is missing.
+QString ReceivedText(const QString& objData, const QString& tag);
 // A received whole number: missing or blank is 0, anything else must be a number.
 qint64 ReceivedNumber(const QString& objData, const QString& tag);
 // A received decimal number or amount: missing is 0; the Greek decimal comma (or a plain point),
@@ -26,3 +31,51 @@ qint64 ReceivedNumber(const QString& objData, const QString& tag);
 double ReceivedReal(const QString& objData, const QString& tag);
 // A received record's text with its CR LF (or bare CR) line breaks turned into LF.
 QString ReceivedLineBreaks(QString text);
+
+// The local copy of a received record, found by its uid and loaded into record; the received
+// record's stamp when it is to be stored (no local copy, or an older one), nothing when the local
+// copy is as new.
+template <class Record>
+std::optional<qint64> LoadForReceived(Record& record, ObjectKind kind, const QString& objUID, const QString& objData)
+{
+    record.ID = GetIDByUID(*dbMain, objUID, int(kind));
+    if (record.ID > 0)
+        record.Load(record.ID);
+    // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
+    const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
+    if (record.ID != 0 && stamp <= record.LastUpdate)
+        return std::nullopt;
+    return stamp;
+}
+
+// A record received from a partner, applied through ApplyReceived in sync mode: store(stamp) runs
+// when it is newer than the local copy. True when the apply ran to its end (stored, or found as old
+// as the local copy); false when it was refused or failed part way, and so reported already.
+template <class Record>
+bool ApplyReceivedRecord(Record& record, const QString& what, const QString& source, const QString& objUID,
+                         ObjectKind kind, const QString& objData, const std::function<void(qint64 stamp)>& store)
+{
+    record.SyncMode = true;
+    bool applied = false;
+    ApplyReceived(what, source, objUID, kind, [&]() -> QString {
+        if (const std::optional<qint64> stamp = LoadForReceived(record, kind, objUID, objData))
+            store(*stamp);
+        applied = true;
+        return {};
+    });
+    return applied;
+}
+
+// The records a received one names by uid that are not found here: each is left empty and adds a
+// line to the report that the record was stored incomplete.
+class ReceivedReferences
+{
+public:
+    // The local id of the record uid names in db; 0 when there is none here, and line is reported.
+    qint32 Resolve(Database& db, const QString& uid, ObjectKind kind, const QString& line);
+    // The heading and each line, closed by CR LF; "" when every reference was found.
+    QString Report(const QString& heading) const;
+
+private:
+    QStringList m_lines;
+};

@@ -5,6 +5,7 @@
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
 #include "core/User.h"
@@ -14,7 +15,6 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,25 +52,6 @@ QTime ReadHistoryTime(const QString& text)
     return QTime(hour, m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
 }
 
-namespace {
-
-QString Text(const Recordset& rs, const QString& column)
-{
-    return NullToEmpty(rs.Fields(column)).toString();
-}
-
-qint32 Long(const Recordset& rs, const QString& column)
-{
-    return qint32(NullToZero(rs.Fields(column)));
-}
-
-QString Received(const QString& data, const QString& tag)
-{
-    return GetXMLValue(data, tag, 1).toString();
-}
-
-} // namespace
-
 History::History(QObject* parent) : QObject(parent)
 {
     UID = NewUID();
@@ -100,15 +81,15 @@ bool History::Load(qint32 histID)
         auto rs = dbMain->OpenRecordset(u"SELECT * FROM est_history WHERE hist_id=?"_s, {ID});
         if (!rs->isEOF()) {
             found = true;
-            UID = Text(*rs, u"hist_uid"_s);
-            ID = Long(*rs, u"hist_id"_s);
-            EstateID = Long(*rs, u"est_id"_s);
-            ClientID = Long(*rs, u"cl_id"_s);
-            ClientName = Text(*rs, u"cl_name"_s);
-            ClientPhones = Text(*rs, u"cl_phones"_s);
-            EventDate = Text(*rs, u"hist_date"_s);
-            EventTime = Text(*rs, u"hist_time"_s);
-            Notes = Text(*rs, u"hist_notes"_s);
+            UID = ColumnText(*rs, u"hist_uid"_s);
+            ID = ColumnLong(*rs, u"hist_id"_s);
+            EstateID = ColumnLong(*rs, u"est_id"_s);
+            ClientID = ColumnLong(*rs, u"cl_id"_s);
+            ClientName = ColumnText(*rs, u"cl_name"_s);
+            ClientPhones = ColumnText(*rs, u"cl_phones"_s);
+            EventDate = ColumnText(*rs, u"hist_date"_s);
+            EventTime = ColumnText(*rs, u"hist_time"_s);
+            Notes = ColumnText(*rs, u"hist_notes"_s);
             LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
         }
     }
@@ -133,7 +114,7 @@ void History::LoadClient(qint32 id)
         ClientPhones.clear();
         ClientID = 0;
     } else {
-        ClientName = (Text(*rs, u"cl_lastname"_s) + u' ' + Text(*rs, u"cl_firstname"_s)).trimmed();
+        ClientName = (ColumnText(*rs, u"cl_lastname"_s) + u' ' + ColumnText(*rs, u"cl_firstname"_s)).trimmed();
         ClientPhones = JoinNonEmpty({rs->Fields(u"cl_phone1"_s), rs->Fields(u"cl_phone2"_s), rs->Fields(u"cl_fax"_s),
                                      rs->Fields(u"cl_mobile"_s)});
     }
@@ -155,16 +136,16 @@ bool History::LoadEstate(const QString& Code, qint32 estID)
         EstateID = 0;
         return false;
     }
-    EstateID = Long(*rs, u"est_id"_s);
-    estCode = Text(*rs, u"est_code"_s);
-    estTypeID = Long(*rs, u"est_type"_s);
-    estScopeID = Long(*rs, u"est_scope"_s);
-    estLocID = Long(*rs, u"est_location"_s);
-    estAddress = Text(*rs, u"est_address"_s);
-    estOwner = Text(*rs, u"owner_name"_s);
+    EstateID = ColumnLong(*rs, u"est_id"_s);
+    estCode = ColumnText(*rs, u"est_code"_s);
+    estTypeID = ColumnLong(*rs, u"est_type"_s);
+    estScopeID = ColumnLong(*rs, u"est_scope"_s);
+    estLocID = ColumnLong(*rs, u"est_location"_s);
+    estAddress = ColumnText(*rs, u"est_address"_s);
+    estOwner = ColumnText(*rs, u"owner_name"_s);
     estOwnerPhones = JoinNonEmpty({rs->Fields(u"owner_phone1"_s), rs->Fields(u"owner_phone2"_s),
                                    rs->Fields(u"owner_fax"_s), rs->Fields(u"owner_mobile"_s)});
-    OwnerVisible = CurrentUser.VIEW_CLIENTS || Long(*rs, u"user_id"_s) == CurrentUser.ID;
+    OwnerVisible = CurrentUser.VIEW_CLIENTS || ColumnLong(*rs, u"user_id"_s) == CurrentUser.ID;
     emit EstateChanged();
     return true;
 }
@@ -175,54 +156,30 @@ bool History::Save()
     const qint32 oldID = ID;
     const qint64 oldStamp = LastUpdate;
     const QString oldSnapshot = m_snapshot;
-    QPointer<History> self(this);
-    const auto restore = [self, oldID, oldStamp, oldSnapshot] {
-        if (!self)
-            return;
-        self->ID = oldID;
-        self->LastUpdate = oldStamp;
-        self->m_snapshot = oldSnapshot;
-    };
-    try {
-        Transaction tr(*dbMain);
+    SaveInTransaction(*this, [this, oldID, oldStamp, oldSnapshot] {
+        ID = oldID;
+        LastUpdate = oldStamp;
+        m_snapshot = oldSnapshot;
+    }, [this, dirty]() -> SaveOutcome {
+        if (!dirty)
+            return {};
         ChangeAction written = ChangeAction::Changed;
-        if (dirty) {
-            auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_history WHERE hist_id=?"_s, ID, written);
-            rs->SetField(u"hist_uid"_s, UID);
-            rs->SetField(u"est_id"_s, EstateID);
-            rs->SetField(u"cl_id"_s, ClientID);
-            const bool visitor = ClientID <= 0;
-            rs->SetField(u"cl_name"_s, visitor ? EmptyToNull(ClientName) : QVariant());
-            rs->SetField(u"cl_phones"_s, visitor ? EmptyToNull(ClientPhones) : QVariant());
-            rs->SetField(u"hist_date"_s, EventDate);
-            rs->SetField(u"hist_time"_s, EventTime);
-            rs->SetField(u"hist_notes"_s, EmptyToNull(TrimLines(Notes)));
-            if (!SyncMode)
-                LastUpdate = GetTimeStamp();
-            rs->SetField(u"last_update"_s, LastUpdate);
-            rs->SetField(u"update_mode"_s, SyncMode ? 2 : 0);
-            rs->Update();
-            ID = qint32(rs->LastModifiedId());
-            LogLanChange(ID, ObjectKind::History, written);
-            NotifyChange(ObjectKind::History, ID, written);
-            m_snapshot = GetDataString();
-            UpdateClientFlags();
-        }
-        dbMain->OnRollback(restore);
-        const bool added = dirty && written == ChangeAction::Added;
-        dbMain->AfterCommit([self, added] {
-            if (!self)
-                return;
-            if (added)
-                emit self->NewSaved();
-            else
-                emit self->Changed();
-        });
-        tr.Commit();
-    } catch (...) {
-        restore();
-        throw;
-    }
+        auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_history WHERE hist_id=?"_s, ID, written);
+        rs->SetField(u"hist_uid"_s, UID);
+        rs->SetField(u"est_id"_s, EstateID);
+        rs->SetField(u"cl_id"_s, ClientID);
+        const bool visitor = ClientID <= 0;
+        rs->SetField(u"cl_name"_s, visitor ? EmptyToNull(ClientName) : QVariant());
+        rs->SetField(u"cl_phones"_s, visitor ? EmptyToNull(ClientPhones) : QVariant());
+        rs->SetField(u"hist_date"_s, EventDate);
+        rs->SetField(u"hist_time"_s, EventTime);
+        rs->SetField(u"hist_notes"_s, EmptyToNull(TrimLines(Notes)));
+        ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        JournalChange(ID, ObjectKind::History, written);
+        m_snapshot = GetDataString();
+        UpdateClientFlags();
+        return {written == ChangeAction::Added, {}};
+    });
     return true;
 }
 
@@ -239,8 +196,7 @@ void History::UpdateClientFlags()
                    .toString() != u"1"_s
         // A client deleted meanwhile has no row to mark, nor anything to journal.
         && dbMain->Execute(u"UPDATE clients SET "_s + column + u"=1 WHERE cl_id=?"_s, {clientID}) > 0) {
-        LogLanChange(clientID, ObjectKind::Client, ChangeAction::Changed);
-        NotifyChange(ObjectKind::Client, clientID, ChangeAction::Changed);
+        JournalChange(clientID, ObjectKind::Client, ChangeAction::Changed);
     }
     dbMain->AfterCommit([clientID] { DBEvents.RaiseClientFlagsEvent(clientID); });
 }
@@ -254,50 +210,38 @@ void History::Delete(qint32 hstID)
     dbMain->Execute(u"DELETE FROM est_history WHERE hist_id=?"_s, {ID});
     NotifyChange(ObjectKind::History, ID, ChangeAction::Deleted);
     // In the same transaction: the partners hear of the removal exactly when it happened.
-    if (HasWorkgroup && !SyncMode)
-        dbUser->Execute(u"INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                        "VALUES (?, ?, ?, ?, ?)"_s,
-                        {UID, ID, EmptyToNull(estCode), qint32(ObjectKind::History), GetTimeStamp()});
+    NoteRemoval(SyncMode, UID, ID, EmptyToNull(estCode), ObjectKind::History);
     tr.Commit();
 }
 
 QString History::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
-    SyncMode = true;
     QString result;
-    ApplyReceived(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ιστορικού από την παραλαβή."_s,
-                  u"clsHistory.SyncUpdate"_s, objUID, ObjectKind::History, [&]() -> QString {
-        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::History));
-        if (ID > 0)
-            Load(ID);
-        // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
-        const qint64 stamp = ReceivedNumber(objData, u"update"_s);
-        if (ID != 0 && stamp <= LastUpdate)
-            return {};
+    ApplyReceivedRecord(*this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ιστορικού από την παραλαβή."_s,
+                        u"clsHistory.SyncUpdate"_s, objUID, ObjectKind::History, objData, [&](qint64 stamp) {
         UID = objUID;
-        EstateID = GetIDByUID(*dbMain, Received(objData, u"estuid"_s), int(ObjectKind::Estate));
+        EstateID = GetIDByUID(*dbMain, ReceivedText(objData, u"estuid"_s), int(ObjectKind::Estate));
         if (EstateID == 0) {
             result = u"Μία καταχώρηση ιστορικού απέτυχε. Το ακίνητο με αρ. μητρώου \""_s +
-                     Received(objData, u"estcode"_s) + u" στο οποίο ανήκει η καταχώρηση δεν βρέθηκε."_s;
-            return {};
+                     ReceivedText(objData, u"estcode"_s) + u" στο οποίο ανήκει η καταχώρηση δεν βρέθηκε."_s;
+            return;
         }
         LoadEstate({}, EstateID);
-        ClientID = GetIDByUID(*dbMain, Received(objData, u"cluid"_s), int(ObjectKind::Client));
+        ClientID = GetIDByUID(*dbMain, ReceivedText(objData, u"cluid"_s), int(ObjectKind::Client));
         if (ClientID > 0) {
             LoadClient(ClientID);
         } else {
-            ClientName = Received(objData, u"clname"_s);
-            ClientPhones = Received(objData, u"clphones"_s);
+            ClientName = ReceivedText(objData, u"clname"_s);
+            ClientPhones = ReceivedText(objData, u"clphones"_s);
             if (ClientName.isEmpty())
                 result = u"Σε μία από τις καταχωρήσεις ιστορικού δεν βρέθηκε ο ενδιαφερόμενος πελάτης."_s;
         }
-        EventDate = Received(objData, u"date"_s);
-        EventTime = Received(objData, u"time"_s);
-        Notes = Received(objData, u"notes"_s);
+        EventDate = ReceivedText(objData, u"date"_s);
+        EventTime = ReceivedText(objData, u"time"_s);
+        Notes = ReceivedText(objData, u"notes"_s);
         LastUpdate = stamp;
         if (IsDirty())
             Save();
-        return {};
     });
     return result;
 }

@@ -7,6 +7,7 @@
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 #include "core/LanJournal.h"
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
@@ -19,7 +20,6 @@
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,16 +47,6 @@ double Currency(double amount)
 QString FloatText(float value)
 {
     return QString::number(double(value), 'g', 7);
-}
-
-QString Text(const Recordset& rs, const QString& column)
-{
-    return NullToEmpty(rs.Fields(column)).toString();
-}
-
-qint32 Long(const Recordset& rs, const QString& column)
-{
-    return qint32(NullToZero(rs.Fields(column)));
 }
 
 // The members a failed or rolled-back save puts back.
@@ -123,30 +113,30 @@ bool Estate::Load(qint32 estID)
         if (!rs->isEOF()) {
             found = true;
             m_uid = rs->Fields(u"est_uid"_s).toString();
-            ID = Long(*rs, u"est_id"_s);
-            UserID = Long(*rs, u"user_id"_s);
-            Code = Text(*rs, u"est_code"_s);
-            typeID = Long(*rs, u"est_type"_s);
-            ScopeID = Long(*rs, u"est_scope"_s);
-            OwnerID = Long(*rs, u"est_ownerid"_s);
-            ClientID = Long(*rs, u"est_clientid"_s);
+            ID = ColumnLong(*rs, u"est_id"_s);
+            UserID = ColumnLong(*rs, u"user_id"_s);
+            Code = ColumnText(*rs, u"est_code"_s);
+            typeID = ColumnLong(*rs, u"est_type"_s);
+            ScopeID = ColumnLong(*rs, u"est_scope"_s);
+            OwnerID = ColumnLong(*rs, u"est_ownerid"_s);
+            ClientID = ColumnLong(*rs, u"est_clientid"_s);
             // With a registered final client the name is his, kept by whoever set it.
             if (ClientID == 0)
-                ClientName = Text(*rs, u"est_clientname"_s);
+                ClientName = ColumnText(*rs, u"est_clientname"_s);
             SM = rs->Fields(u"est_sm"_s).toFloat();
-            Address = Text(*rs, u"est_address"_s);
-            LocID = Long(*rs, u"est_location"_s);
+            Address = ColumnText(*rs, u"est_address"_s);
+            LocID = ColumnLong(*rs, u"est_location"_s);
             Price = rs->Fields(u"est_scopeprice"_s).toDouble();
             fPrice = rs->Fields(u"est_finalprice"_s).toDouble();
-            OwLowyerID = Long(*rs, u"est_ownerlowyer"_s);
-            ClLowyerID = Long(*rs, u"est_clientlowyer"_s);
-            NotaryID = Long(*rs, u"est_notary"_s);
-            DeadLine = Text(*rs, u"est_deadline"_s);
-            Briefing = Text(*rs, u"est_lastbriefing"_s);
-            CoworkID = Long(*rs, u"est_coworkerid"_s);
-            InDate = Text(*rs, u"est_indate"_s);
-            IsDone = Long(*rs, u"est_isdone"_s);
-            DoneDate = Text(*rs, u"est_donedate"_s);
+            OwLowyerID = ColumnLong(*rs, u"est_ownerlowyer"_s);
+            ClLowyerID = ColumnLong(*rs, u"est_clientlowyer"_s);
+            NotaryID = ColumnLong(*rs, u"est_notary"_s);
+            DeadLine = ColumnText(*rs, u"est_deadline"_s);
+            Briefing = ColumnText(*rs, u"est_lastbriefing"_s);
+            CoworkID = ColumnLong(*rs, u"est_coworkerid"_s);
+            InDate = ColumnText(*rs, u"est_indate"_s);
+            IsDone = ColumnLong(*rs, u"est_isdone"_s);
+            DoneDate = ColumnText(*rs, u"est_donedate"_s);
             LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
         }
     }
@@ -155,12 +145,12 @@ bool Estate::Load(qint32 estID)
         if (!rs->isEOF()) {
             Guaranty = rs->Fields(u"Guaranty"_s).toDouble();
             Stamp = rs->Fields(u"Stamp"_s).toFloat();
-            IncType = Long(*rs, u"inc_type"_s);
+            IncType = ColumnLong(*rs, u"inc_type"_s);
             Increase = rs->Fields(u"increase"_s).toFloat();
-            IncRate = Long(*rs, u"inc_rate"_s);
-            IncStart = Long(*rs, u"inc_start"_s);
-            Contract = Text(*rs, u"Contract"_s);
-            Terms = Text(*rs, u"Terms"_s);
+            IncRate = ColumnLong(*rs, u"inc_rate"_s);
+            IncStart = ColumnLong(*rs, u"inc_start"_s);
+            Contract = ColumnText(*rs, u"Contract"_s);
+            Terms = ColumnText(*rs, u"Terms"_s);
         }
         bool hasNotes = false;
         const QVariant notes = dbMain->Scalar(u"SELECT est_notes FROM est_notes WHERE est_id=?"_s, {ID}, &hasNotes);
@@ -213,12 +203,7 @@ void Estate::writeRow(ChangeAction& action)
     rs->SetField(u"est_indate"_s, InDate);
     rs->SetField(u"est_isdone"_s, IsDone);
     rs->SetField(u"est_donedate"_s, EmptyToNull(DoneDate));
-    if (!SyncMode)
-        LastUpdate = GetTimeStamp();
-    rs->SetField(u"last_update"_s, LastUpdate);
-    rs->SetField(u"update_mode"_s, SyncMode ? 2 : 0);
-    rs->Update();
-    ID = qint32(rs->LastModifiedId());
+    ID = UpdateStamped(*rs, SyncMode, LastUpdate);
     if (autoCode) {
         Code = AutoCode(ID);
         dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
@@ -268,27 +253,21 @@ bool Estate::Save()
 {
     const bool dirty = IsDirty();
     const SavedState old{ID, Code, ClientName, Notes, LastUpdate, m_snapshot};
-    QPointer<Estate> self(this);
-    const auto restore = [self, old] {
-        if (!self)
-            return;
-        self->ID = old.ID;
-        self->Code = old.Code;
-        self->ClientName = old.ClientName;
-        self->Notes = old.Notes;
-        self->LastUpdate = old.LastUpdate;
-        self->m_snapshot = old.snapshot;
-    };
-    try {
-        Transaction tr(*dbMain);
+    SaveInTransaction(*this, [this, old] {
+        ID = old.ID;
+        Code = old.Code;
+        ClientName = old.ClientName;
+        Notes = old.Notes;
+        LastUpdate = old.LastUpdate;
+        m_snapshot = old.snapshot;
+    }, [this, dirty]() -> SaveOutcome {
         qint32 action = 0;
         if (dirty) {
             ChangeAction written = ChangeAction::Added;
             writeRow(written);
             writeTerms();
             writeNotes();
-            LogLanChange(ID, ObjectKind::Estate, written);
-            NotifyChange(ObjectKind::Estate, ID, written);
+            JournalChange(ID, ObjectKind::Estate, written);
             UpdateClientFlags();
             action = qint32(written);
         }
@@ -298,22 +277,10 @@ bool Estate::Save()
             m_images->SaveImages(ID);
         }
         m_snapshot = GetDataString();
-        dbMain->OnRollback(restore);
+        // The hub hears of the save even when this object is gone by the commit.
         const qint32 id = ID;
-        dbMain->AfterCommit([self, id, action] {
-            DBEvents.RaiseEstateEvent(id, ChangeAction(action));
-            if (!self)
-                return;
-            if (action == qint32(ChangeAction::Added))
-                emit self->NewSaved();
-            else
-                emit self->Changed();
-        });
-        tr.Commit();
-    } catch (...) {
-        restore();
-        throw;
-    }
+        return {action == qint32(ChangeAction::Added), [id, action] { DBEvents.RaiseEstateEvent(id, ChangeAction(action)); }};
+    });
     return true;
 }
 
@@ -385,10 +352,7 @@ QString Estate::Delete(qint32 estID)
     dbMain->Execute(u"DELETE FROM estates WHERE est_id=?"_s, {ID});
     NotifyChange(ObjectKind::Estate, ID, ChangeAction::Deleted);
     // In the same transaction: the partners hear of the removal exactly when it happened.
-    if (HasWorkgroup && !SyncMode)
-        dbUser->Execute(u"INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                        "VALUES (?, ?, ?, ?, ?)"_s,
-                        {m_uid, ID, EmptyToNull(Code), qint32(ObjectKind::Estate), GetTimeStamp()});
+    NoteRemoval(SyncMode, m_uid, ID, EmptyToNull(Code), ObjectKind::Estate);
     tr.Commit();
     return {};
 }
@@ -400,7 +364,7 @@ void Estate::LoadOwner(qint32 ownerID, bool ForceLoad)
     OwnerID = ownerID;
     auto rs = dbMain->OpenRecordset(u"SELECT * FROM clients WHERE cl_id=?"_s, {ownerID});
     if (!rs->isEOF()) {
-        OwnerName = (Text(*rs, u"cl_lastname"_s) + u' ' + Text(*rs, u"cl_firstname"_s)).trimmed();
+        OwnerName = (ColumnText(*rs, u"cl_lastname"_s) + u' ' + ColumnText(*rs, u"cl_firstname"_s)).trimmed();
         OwnerPhones = JoinNonEmpty({rs->Fields(u"cl_phone1"_s), rs->Fields(u"cl_phone2"_s), rs->Fields(u"cl_fax"_s),
                                     rs->Fields(u"cl_mobile"_s)});
         m_ownerVisible = CanSeeClientOf(rs->Fields(u"user_id"_s));
@@ -437,70 +401,45 @@ QString Estate::GetDocument()
     return doc;
 }
 
-namespace {
-
-QString Received(const QString& data, const QString& tag)
-{
-    return GetXMLValue(data, tag, 1).toString();
-}
-
-} // namespace
-
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
-    SyncMode = true;
-    QStringList lines;
-    bool applied = false;
-    ApplyReceived(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή."_s,
-                  u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, [&]() -> QString {
-        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Estate));
-        if (ID > 0)
-            Load(ID);
-        // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
-        const qint64 stamp = ReceivedNumber(objData, u"update"_s);
-        if (ID != 0 && stamp <= LastUpdate) {
-            applied = true;
-            return {};
-        }
+    ReceivedReferences missing;
+    const bool applied = ApplyReceivedRecord(
+        *this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή."_s,
+        u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, objData, [&](qint64 stamp) {
         m_uid = objUID;
-        Code = Received(objData, u"code"_s);
-        // A reference resolved by its uid; one not found here is left empty and reported.
-        const auto resolve = [&](Database& db, const QString& uid, ObjectKind kind, qint32& member, const QString& line) {
-            member = uid.isEmpty() ? 0 : GetIDByUID(db, uid, int(kind));
-            if (member == 0)
-                lines << line;
-        };
+        Code = ReceivedText(objData, u"code"_s);
         const struct { const char* tag; ObjectKind kind; qint32* member; QString line; } plain[] = {
             {"type", ObjectKind::Type, &typeID, u"- Το είδος ακινήτου δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς είδος."_s},
             {"scope", ObjectKind::Scope, &ScopeID, u"- Η διάθεση δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς διάθεση."_s},
             {"location", ObjectKind::Location, &LocID,
              u"- Η τοποθεσία δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς τοποθεσία."_s}};
         for (const auto& ref : plain) {
-            const QString uid = Received(objData, QString::fromLatin1(ref.tag));
+            const QString uid = ReceivedText(objData, QString::fromLatin1(ref.tag));
             if (!uid.isEmpty())
-                resolve(*dbMain, uid, ref.kind, *ref.member, ref.line);
+                *ref.member = missing.Resolve(*dbMain, uid, ref.kind, ref.line);
         }
-        const QString owner = Received(objData, u"owner"_s);
+        const QString owner = ReceivedText(objData, u"owner"_s);
         if (!owner.isEmpty())
-            resolve(*dbMain, Received(owner, u"uid"_s), ObjectKind::Client, OwnerID,
-                    u"- Ο ιδιοκτήτης \""_s + Received(owner, u"name"_s) +
-                        u"\" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς ιδιοκτήτη."_s);
+            OwnerID = missing.Resolve(*dbMain, ReceivedText(owner, u"uid"_s), ObjectKind::Client,
+                                      u"- Ο ιδιοκτήτης \""_s + ReceivedText(owner, u"name"_s) +
+                                          u"\" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς ιδιοκτήτη."_s);
         // A final client not found here is kept by name; a record without one clears the local one.
         ClientID = 0;
         ClientName.clear();
-        const QString client = Received(objData, u"client"_s);
+        const QString client = ReceivedText(objData, u"client"_s);
         if (!client.isEmpty()) {
-            const QString uid = Received(client, u"uid"_s);
-            ClientID = uid.isEmpty() ? 0 : GetIDByUID(*dbMain, uid, int(ObjectKind::Client));
+            const QString uid = ReceivedText(client, u"uid"_s);
+            ClientID = GetIDByUID(*dbMain, uid, int(ObjectKind::Client));
             if (ClientID == 0)
-                ClientName = Received(client, u"name"_s);
+                ClientName = ReceivedText(client, u"name"_s);
         }
         SM = float(ReceivedReal(objData, u"sm"_s));
-        Address = Received(objData, u"address"_s);
+        Address = ReceivedText(objData, u"address"_s);
         Price = ReceivedReal(objData, u"price"_s);
         fPrice = ReceivedReal(objData, u"fprice"_s);
-        DeadLine = Received(objData, u"deadline"_s);
-        Briefing = Received(objData, u"briefing"_s);
+        DeadLine = ReceivedText(objData, u"deadline"_s);
+        Briefing = ReceivedText(objData, u"briefing"_s);
         const struct { const char* tag; qint32* member; QString opening, closing; } agents[] = {
             {"coworker", &CoworkID, u"- Ο συνεργάτης "_s, u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συνεργάτη."_s},
             {"ownerlowyer", &OwLowyerID, u"- Ο δικηγόρος ιδιοκτήτη "_s,
@@ -510,17 +449,17 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             {"notary", &NotaryID, u"- Ο συμβολαιογράφος "_s,
              u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συμβολαιογράφο."_s}};
         for (const auto& agent : agents) {
-            const QString element = Received(objData, QString::fromLatin1(agent.tag));
+            const QString element = ReceivedText(objData, QString::fromLatin1(agent.tag));
             if (!element.isEmpty())
-                resolve(*dbUser, Received(element, u"uid"_s), ObjectKind::Coworker, *agent.member,
-                        agent.opening + u'"' + Received(element, u"name"_s) + u'"' + agent.closing);
+                *agent.member = missing.Resolve(*dbUser, ReceivedText(element, u"uid"_s), ObjectKind::Coworker,
+                                                agent.opening + u'"' + ReceivedText(element, u"name"_s) + u'"' + agent.closing);
         }
-        InDate = Received(objData, u"indate"_s);
+        InDate = ReceivedText(objData, u"indate"_s);
         IsDone = int(ReceivedNumber(objData, u"isdone"_s));
-        DoneDate = Received(objData, u"donedate"_s);
-        Notes = Received(objData, u"notes"_s);
+        DoneDate = ReceivedText(objData, u"donedate"_s);
+        Notes = ReceivedText(objData, u"notes"_s);
         LastUpdate = stamp;
-        const QString terms = Received(objData, u"terms"_s);
+        const QString terms = ReceivedText(objData, u"terms"_s);
         if (!terms.isEmpty()) {
             Guaranty = ReceivedReal(terms, u"guaranty"_s);
             Stamp = float(ReceivedReal(terms, u"stamp"_s));
@@ -528,19 +467,19 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             Increase = float(ReceivedReal(terms, u"increase"_s));
             IncRate = int(ReceivedNumber(terms, u"incrate"_s));
             IncStart = int(ReceivedNumber(terms, u"incstart"_s));
-            Contract = Received(terms, u"contract"_s);
-            Terms = Received(terms, u"text"_s);
+            Contract = ReceivedText(terms, u"contract"_s);
+            Terms = ReceivedText(terms, u"text"_s);
         }
-        const QString adv = Received(objData, u"advertisment"_s);
+        const QString adv = ReceivedText(objData, u"advertisment"_s);
         if (!adv.isEmpty()) {
-            m_adv->AdvText = Received(adv, u"text"_s);
+            m_adv->AdvText = ReceivedText(adv, u"text"_s);
             m_adv->Template = GetXMLText(adv, u"template"_s);
             m_adv->PostAction = qint32(ReceivedNumber(adv, u"postaction"_s));
-            m_adv->LastPost = Received(adv, u"lastpost"_s);
+            m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
         if (IsDirty())
             Save();
-        const QString promotion = Received(objData, u"promotion"_s);
+        const QString promotion = ReceivedText(objData, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
             auto rs = OpenChildRow(u"est_promotions"_s, ID);
             rs->SetField(u"est_id"_s, ID);
@@ -549,28 +488,23 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             rs->SetField(u"prom_postaction"_s, ReceivedNumber(promotion, u"postaction"_s));
             rs->Update();
         }
-        const QString fields = Received(objData, u"fields"_s);
+        const QString fields = ReceivedText(objData, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {
             dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
             for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
                 if (!field.contains(u"<fuid>"_s))
                     continue;
                 auto rs = dbMain->OpenRecordset(u"SELECT field_id, type_id FROM type_fields WHERE field_uid=?"_s,
-                                                {Received(field, u"fuid"_s)});
+                                                {ReceivedText(field, u"fuid"_s)});
                 if (rs->isEOF())
                     continue;
                 dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, ?)"_s,
-                                {rs->Fields(0), rs->Fields(1), ID, Received(field, u"fvalue"_s)});
+                                {rs->Fields(0), rs->Fields(1), ID, ReceivedText(field, u"fvalue"_s)});
             }
         }
-        applied = true;
-        return {};
     });
     // A record that failed part way was reported already; its lines would describe a partial store.
-    if (!applied || lines.isEmpty())
+    if (!applied)
         return {};
-    QString result = u"Η καταχώρηση του ακινήτου με αρ. μητρώου \""_s + Code + u"\" είναι ελλιπής.\r\n"_s;
-    for (const QString& line : lines)
-        result += line + u"\r\n"_s;
-    return result;
+    return missing.Report(u"Η καταχώρηση του ακινήτου με αρ. μητρώου \""_s + Code + u"\" είναι ελλιπής."_s);
 }

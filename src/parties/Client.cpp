@@ -10,6 +10,7 @@
 #include "core/ElementStrings.h"
 #include "parties/PartyRecord.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 #include "platform/AppServices.h"
 
 namespace ClientRoleFlags {
@@ -121,10 +122,13 @@ bool Client::Save()
     const qint32 oldId = ID;
     const QString oldFName = FName, oldOccup = Occup;
     const qint64 oldStamp = LastUpdate;
-    ChangeAction action = ChangeAction::Added;
-    try {
-        Transaction tr(*dbMain);
-        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, action,
+    const ChangeAction action = WriteInTransaction([&] {
+        ID = oldId;
+        FName = oldFName;
+        Occup = oldOccup;
+        LastUpdate = oldStamp;
+    }, [&](ChangeAction& written) {
+        auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, written,
                               SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
@@ -136,22 +140,10 @@ bool Client::Save()
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
         rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
-        if (!SyncMode)
-            LastUpdate = GetTimeStamp();
-        rs->SetField(QStringLiteral("last_update"), LastUpdate);
-        rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
-        rs->Update();
-        ID = qint32(rs->LastModifiedId());
-        NotifyChange(ObjectKind::Client, ID, action);
-        LogLanChange(ID, ObjectKind::Client, action);
-        tr.Commit();
-    } catch (...) {
-        ID = oldId;
-        FName = oldFName;
-        Occup = oldOccup;
-        LastUpdate = oldStamp;
-        throw;
-    }
+        ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        NotifyChange(ObjectKind::Client, ID, written);
+        LogLanChange(ID, ObjectKind::Client, written);
+    });
     m_snapshot = Snapshot();
     OverwriteStored = false;
     if (action == ChangeAction::Added)
@@ -228,31 +220,21 @@ QString Client::Delete(bool removeAll)
 
 void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
-    SyncMode = true;
-    ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή."),
-                  QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, [&]() -> QString {
-        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Client));
-        if (ID > 0)
-            Load(ID);
-        // Stamps of 2000-2009 have nine digits: as texts they would sort after those of 2010.
-        const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
-        if (stamp <= LastUpdate && ID != 0)
-            return {};
-        const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
+    ApplyReceivedRecord(*this, QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή."),
+                        QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, objData, [&](qint64 stamp) {
         UID = objUID;
-        LName = text("lname");
+        LName = ReceivedText(objData, QStringLiteral("lname"));
         ReadReceived(objData, TextFields());
-        Notes = text("notes");
+        Notes = ReceivedText(objData, QStringLiteral("notes"));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             m_flags[i] = int(ReceivedNumber(objData, ClientRoleFlags::Column(i)));
-        const QString indate = text("indate").trimmed();
+        const QString indate = ReceivedText(objData, QStringLiteral("indate")).trimmed();
         InDate = QDate::fromString(indate.left(10), Qt::ISODate);
         if (!InDate.isValid())
             InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));
         LastUpdate = stamp;
         if (IsDirty())
             Save();
-        return {};
     });
 }
 

@@ -8,6 +8,7 @@
 #include "core/ElementStrings.h"
 #include "parties/PartyRecord.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 
 Coworker::Coworker(QObject* parent) : QObject(parent)
 {
@@ -72,32 +73,22 @@ void Coworker::Save()
     const qint32 oldId = ID;
     const QString oldOccup = Occup;
     const qint64 oldStamp = LastUpdate;
-    ChangeAction action = ChangeAction::Added;
-    try {
-        // The row lives in the user file and its change notice in the main one: one transaction covers both.
-        Transaction tm(*dbMain);
-        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, action,
+    // The row lives in the user file and its change notice in the main one: one transaction covers both.
+    const ChangeAction action = WriteInTransaction([&] {
+        ID = oldId;
+        Occup = oldOccup;
+        LastUpdate = oldStamp;
+    }, [&](ChangeAction& written) {
+        auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, written,
                               SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
         CutChanged(Occup, m_snapshot.at(SnapOccup), 30);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("co_notes"), EmptyToNull(TrimLines(Notes)));
-        if (!SyncMode)
-            LastUpdate = GetTimeStamp();
-        rs->SetField(QStringLiteral("last_update"), LastUpdate);
-        rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
-        rs->Update();
-        ID = qint32(rs->LastModifiedId());
-        LogLanChange(ID, ObjectKind::Coworker, action);
-        NotifyChange(ObjectKind::Coworker, ID, action);
-        tm.Commit();
-    } catch (...) {
-        ID = oldId;
-        Occup = oldOccup;
-        LastUpdate = oldStamp;
-        throw;
-    }
+        ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        JournalChange(ID, ObjectKind::Coworker, written);
+    });
     m_snapshot = Snapshot();
     OverwriteStored = false;
     if (action == ChangeAction::Added)
@@ -157,11 +148,10 @@ void Coworker::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             return {};
         if (!known)
             ID = 0;
-        const auto text = [&](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
         UID = objUID;
-        LName = text("lname");
+        LName = ReceivedText(objData, QStringLiteral("lname"));
         ReadReceived(objData, TextFields());
-        Notes = text("notes");
+        Notes = ReceivedText(objData, QStringLiteral("notes"));
         LastUpdate = stamp;
         if (IsDirty())
             Save();

@@ -8,6 +8,7 @@
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
 #include "core/User.h"
@@ -20,7 +21,6 @@
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,21 +30,6 @@ namespace {
 QString FloatText(float value)
 {
     return QString::number(double(value), 'g', 7);
-}
-
-QString Text(const Recordset& rs, const QString& column)
-{
-    return NullToEmpty(rs.Fields(column)).toString();
-}
-
-qint32 Long(const Recordset& rs, const QString& column)
-{
-    return qint32(NullToZero(rs.Fields(column)));
-}
-
-QString Received(const QString& data, const QString& tag)
-{
-    return GetXMLValue(data, tag, 1).toString();
 }
 
 // An area as the user reads it, without thousands separators.
@@ -151,20 +136,20 @@ bool Request::Load(qint32 RequestID)
         if (rs->isEOF())
             return false;
         m_uid = rs->Fields(u"req_uid"_s).toString();
-        ID = Long(*rs, u"req_id"_s);
-        UserID = Long(*rs, u"user_id"_s);
-        Code = Text(*rs, u"req_code"_s);
-        ClientID = Long(*rs, u"client_id"_s);
-        ScopeID = Long(*rs, u"req_scope"_s);
+        ID = ColumnLong(*rs, u"req_id"_s);
+        UserID = ColumnLong(*rs, u"user_id"_s);
+        Code = ColumnText(*rs, u"req_code"_s);
+        ClientID = ColumnLong(*rs, u"client_id"_s);
+        ScopeID = ColumnLong(*rs, u"req_scope"_s);
         SMFrom = rs->Fields(u"req_fromsm"_s).toFloat();
         SMTo = rs->Fields(u"req_tosm"_s).toFloat();
         Price = rs->Fields(u"req_price"_s).toDouble();
-        Notes = Text(*rs, u"req_notes"_s);
-        InDate = Text(*rs, u"req_indate"_s);
-        IsDone = Long(*rs, u"req_done"_s);
+        Notes = ColumnText(*rs, u"req_notes"_s);
+        InDate = ColumnText(*rs, u"req_indate"_s);
+        IsDone = ColumnLong(*rs, u"req_done"_s);
         for (int i = 0; i < 3; ++i) {
-            m_types[size_t(i)] = Long(*rs, u"req_type"_s + kSlotColumns[i]);
-            m_locations[size_t(i)] = Long(*rs, u"req_location"_s + kSlotColumns[i]);
+            m_types[size_t(i)] = ColumnLong(*rs, u"req_type"_s + kSlotColumns[i]);
+            m_locations[size_t(i)] = ColumnLong(*rs, u"req_location"_s + kSlotColumns[i]);
         }
         LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
     }
@@ -198,12 +183,7 @@ void Request::writeRow(ChangeAction& action)
         rs->SetField(u"req_type"_s + kSlotColumns[i], m_types[size_t(i)]);
     }
     rs->SetField(u"req_done"_s, IsDone);
-    if (!SyncMode)
-        LastUpdate = GetTimeStamp();
-    rs->SetField(u"last_update"_s, LastUpdate);
-    rs->SetField(u"update_mode"_s, SyncMode ? 2 : 0);
-    rs->Update();
-    ID = qint32(rs->LastModifiedId());
+    ID = UpdateStamped(*rs, SyncMode, LastUpdate);
     // The id of a new row is known only once it is stored; the code follows right after.
     if (Code.isEmpty() && AutoSetCode != 0) {
         Code = AutoCode(ID);
@@ -215,50 +195,34 @@ bool Request::Save(bool ForceSave)
 {
     LastError.clear();
     const SavedState old{ID, Code, LastUpdate, m_snapshot};
-    QPointer<Request> self(this);
-    const auto restore = [self, old] {
-        if (!self)
-            return;
-        self->ID = old.ID;
-        self->Code = old.Code;
-        self->LastUpdate = old.LastUpdate;
-        self->m_snapshot = old.snapshot;
-    };
     try {
-        Transaction tr(*dbMain);
-        bool added = false;
-        if (ForceSave || IsDirty()) {
-            ChangeAction action = ChangeAction::Added;
-            writeRow(action);
-            added = action == ChangeAction::Added;
-            m_snapshot = GetDataString();
-            LogLanChange(ID, ObjectKind::Request, action);
-            NotifyChange(ObjectKind::Request, ID, action);
-        }
-        // An advertisement without its request's id would be filed under no request.
-        if (ID > 0) {
-            m_adv->SyncMode = SyncMode;
-            m_adv->Save(ID);
-        }
-        dbMain->OnRollback(restore);
-        dbMain->AfterCommit([self, added] {
-            if (!self)
-                return;
-            if (added)
-                emit self->NewSaved();
-            else
-                emit self->Changed();
+        SaveInTransaction(*this, [this, old] {
+            ID = old.ID;
+            Code = old.Code;
+            LastUpdate = old.LastUpdate;
+            m_snapshot = old.snapshot;
+        }, [this, ForceSave]() -> SaveOutcome {
+            bool added = false;
+            if (ForceSave || IsDirty()) {
+                ChangeAction action = ChangeAction::Added;
+                writeRow(action);
+                added = action == ChangeAction::Added;
+                m_snapshot = GetDataString();
+                JournalChange(ID, ObjectKind::Request, action);
+            }
+            // An advertisement without its request's id would be filed under no request.
+            if (ID > 0) {
+                m_adv->SyncMode = SyncMode;
+                m_adv->Save(ID);
+            }
+            return {added, {}};
         });
-        tr.Commit();
     } catch (const ChangedElsewhere&) {
-        restore();
         throw;
     } catch (const DatabaseError& e) {
-        restore();
         LastError = DescribeForUser(e);
         return false;
     } catch (const std::exception& e) {
-        restore();
         LastError = QString::fromLocal8Bit(e.what());
         return false;
     }
@@ -286,10 +250,7 @@ QString Request::Delete(qint32 reqID)
     dbMain->Execute(u"DELETE FROM requests WHERE req_id=?"_s, {ID});
     NotifyChange(ObjectKind::Request, ID, ChangeAction::Deleted);
     // In the same transaction: the partners hear of the removal exactly when it happened.
-    if (HasWorkgroup && !SyncMode)
-        dbUser->Execute(u"INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                        "VALUES (?, ?, ?, ?, ?)"_s,
-                        {m_uid, ID, EmptyToNull(Code), qint32(ObjectKind::Request), GetTimeStamp()});
+    NoteRemoval(SyncMode, m_uid, ID, EmptyToNull(Code), ObjectKind::Request);
     tr.Commit();
     return {};
 }
@@ -301,7 +262,7 @@ void Request::LoadClient(qint32 clID)
     auto rs = dbMain->OpenRecordset(u"SELECT * FROM clients WHERE cl_id=?"_s, {ClientID});
     if (rs->isEOF())
         return;
-    ClientName = (Text(*rs, u"cl_lastname"_s) + u' ' + Text(*rs, u"cl_firstname"_s)).trimmed();
+    ClientName = (ColumnText(*rs, u"cl_lastname"_s) + u' ' + ColumnText(*rs, u"cl_firstname"_s)).trimmed();
     ClientPhones = JoinNonEmpty({rs->Fields(u"cl_phone1"_s), rs->Fields(u"cl_phone2"_s), rs->Fields(u"cl_fax"_s),
                                  rs->Fields(u"cl_mobile"_s)});
 }
@@ -332,41 +293,24 @@ QString Request::GetDocument()
 
 QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
-    SyncMode = true;
-    QStringList lines;
-    bool applied = false;
-    ApplyReceived(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ζήτησης από την παραλαβή."_s,
-                  u"clsRequest.SyncUpdate"_s, objUID, ObjectKind::Request, [&]() -> QString {
-        ID = GetIDByUID(*dbMain, objUID, int(ObjectKind::Request));
-        if (ID > 0)
-            Load(ID);
-        // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
-        const qint64 stamp = ReceivedNumber(objData, u"update"_s);
-        if (ID != 0 && stamp <= LastUpdate) {
-            applied = true;
-            return {};
-        }
+    ReceivedReferences missing;
+    const bool applied = ApplyReceivedRecord(
+        *this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ζήτησης από την παραλαβή."_s,
+        u"clsRequest.SyncUpdate"_s, objUID, ObjectKind::Request, objData, [&](qint64 stamp) {
         m_uid = objUID;
         ClientID = 0;
-        const QString client = Received(objData, u"client"_s);
+        const QString client = ReceivedText(objData, u"client"_s);
         if (!client.isEmpty()) {
-            const QString uid = Received(client, u"uid"_s);
-            if (!uid.isEmpty()) {
-                ClientID = GetIDByUID(*dbMain, uid, int(ObjectKind::Client));
-                if (ClientID == 0)
-                    lines << u"- O ενδιαφερόμενος πελάτης \""_s + Received(client, u"name"_s) +
-                                 u"\" δεν βρέθηκε. Η ζήτηση καταχωρήθηκε χωρίς πελάτη."_s;
-            }
+            const QString uid = ReceivedText(client, u"uid"_s);
+            if (!uid.isEmpty())
+                ClientID = missing.Resolve(*dbMain, uid, ObjectKind::Client,
+                                           u"- O ενδιαφερόμενος πελάτης \""_s + ReceivedText(client, u"name"_s) +
+                                               u"\" δεν βρέθηκε. Η ζήτηση καταχωρήθηκε χωρίς πελάτη."_s);
         }
-        // A reference resolved by its uid; one not found here is left empty and reported.
+        // A tag the record leaves out empties its slot and is not reported.
         const auto resolve = [&](const QString& tag, ObjectKind kind, const QString& line) -> qint32 {
-            const QString uid = Received(objData, tag);
-            if (uid.isEmpty())
-                return 0;
-            const qint32 id = GetIDByUID(*dbMain, uid, int(kind));
-            if (id == 0)
-                lines << line;
-            return id;
+            const QString uid = ReceivedText(objData, tag);
+            return uid.isEmpty() ? 0 : missing.Resolve(*dbMain, uid, kind, line);
         };
         ScopeID = resolve(u"scope"_s, ObjectKind::Scope,
                           u"- Η διάθεση δεν βρέθηκε. Η ζήτηση καταχωρήθηκε χωρίς διάθεση."_s);
@@ -376,28 +320,23 @@ QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
         for (int i = 0; i < 3; ++i)
             m_types[size_t(i)] = resolve(u"type"_s + kSlotColumns[i], ObjectKind::Type,
                                          u"- Το είδος ακινήτου δεν βρέθηκε. Η ζήτηση καταχωρήθηκε χωρίς είδος."_s);
-        Code = Received(objData, u"code"_s);
+        Code = ReceivedText(objData, u"code"_s);
         SMFrom = float(ReceivedReal(objData, u"fromsm"_s));
         SMTo = float(ReceivedReal(objData, u"tosm"_s));
         Price = ReceivedReal(objData, u"price"_s);
-        Notes = Received(objData, u"notes"_s);
+        Notes = ReceivedText(objData, u"notes"_s);
         IsDone = int(ReceivedNumber(objData, u"done"_s));
-        InDate = Received(objData, u"indate"_s);
+        InDate = ReceivedText(objData, u"indate"_s);
         LastUpdate = stamp;
-        m_adv->AdvText = Received(objData, u"text"_s);
+        m_adv->AdvText = ReceivedText(objData, u"text"_s);
         m_adv->PostAction = qint32(ReceivedNumber(objData, u"postaction"_s));
-        m_adv->LastPost = Received(objData, u"lastpost"_s);
+        m_adv->LastPost = ReceivedText(objData, u"lastpost"_s);
         // A save that fails leaves the received record queued for another try.
         if ((IsDirty() || m_adv->IsDirty()) && !Save(true))
             throw std::runtime_error(LastError.toStdString());
-        applied = true;
-        return {};
     });
     // A record that failed part way was reported already; its lines would describe a partial store.
-    if (!applied || lines.isEmpty())
+    if (!applied)
         return {};
-    QString result = u"Η ζήτηση με αρ. μητρώου \""_s + Code + u"\" αποθηκεύτηκε με ελλιπή στοιχεία.\r\n"_s;
-    for (const QString& line : lines)
-        result += line + u"\r\n"_s;
-    return result;
+    return missing.Report(u"Η ζήτηση με αρ. μητρώου \""_s + Code + u"\" αποθηκεύτηκε με ελλιπή στοιχεία."_s);
 }

@@ -1,0 +1,54 @@
+#include "core/RecordStore.h"
+#include "core/AppState.h"
+#include "core/DbEvents.h"
+#include "core/LanJournal.h"
+#include "core/SystemHelpers.h"
+
+QString ColumnText(const Recordset& rs, const QString& column)
+{
+    return NullToEmpty(rs.Fields(column)).toString();
+}
+
+qint32 ColumnLong(const Recordset& rs, const QString& column)
+{
+    return qint32(NullToZero(rs.Fields(column)));
+}
+
+qint32 UpdateStamped(Recordset& rs, bool syncMode, qint64& lastUpdate)
+{
+    if (!syncMode)
+        lastUpdate = GetTimeStamp();
+    rs.SetField(QStringLiteral("last_update"), lastUpdate);
+    rs.SetField(QStringLiteral("update_mode"), syncMode ? 2 : 0);
+    rs.Update();
+    return qint32(rs.LastModifiedId());
+}
+
+void JournalChange(qint32 id, ObjectKind kind, ChangeAction action)
+{
+    LogLanChange(id, kind, action);
+    NotifyChange(kind, id, action);
+}
+
+void NoteRemoval(bool syncMode, const QString& uid, qint32 id, const QVariant& desc, ObjectKind kind)
+{
+    if (!HasWorkgroup || syncMode)
+        return;
+    dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {uid, id, desc, qint32(kind), GetTimeStamp()});
+}
+
+ChangeAction WriteInTransaction(const std::function<void()>& restore, const std::function<void(ChangeAction&)>& write)
+{
+    ChangeAction action = ChangeAction::Added;
+    try {
+        Transaction tr(*dbMain);
+        write(action);
+        tr.Commit();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return action;
+}
