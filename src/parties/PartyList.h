@@ -38,6 +38,9 @@ public:
     QTreeView* view() const { return m_view; }
     void HeaderClick(int column);
 
+    // The Greek name of a disposition; "" for one removed meanwhile (or none).
+    static QString ScopeText(qint32 id);
+
 signals:
     void Changed();
     void DblClick();

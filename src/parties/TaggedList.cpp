@@ -36,12 +36,6 @@ TaggedListBase::TaggedListBase(PartyListModel* model, RecordSignal changed, QObj
 {
 }
 
-QString TaggedListBase::ScopeText(qint32 id)
-{
-    const auto item = ScopeList().List(u"ID"_s + QString::number(id));
-    return item ? item->ScopeName(u"GR"_s) : QString();
-}
-
 QString TaggedListBase::PriceCaption(bool showEuro)
 {
     return showEuro ? u"Τιμή (€)"_s : u"Τιμή (Δρχ)"_s;

@@ -104,9 +104,6 @@ public:
     // The query and its values for a load of all rows (0) or of one record (tests read it).
     virtual QString GetListSQL(qint32 ID, QVariantList& params) const = 0;
 
-    // The Greek name of a disposition; "" for one removed meanwhile (or none).
-    static QString ScopeText(qint32 id);
-
 protected:
     TaggedListBase(PartyListModel* model, RecordSignal changed, QObject* parent);
 
