@@ -1,6 +1,5 @@
 #include "diary/HistoryList.h"
 #include "catalogues/LocationCatalogue.h"
-#include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/Settings.h"
@@ -84,12 +83,6 @@ QString HistoryList::RowText(const QString& histDate, const QString& histTime)
     const QTime time = ReadHistoryTime(histTime);
     return (date.isValid() ? date.toString(u"dd/MM/yy"_s) : histDate) + u" - "_s +
            (time.isValid() ? time.toString(u"HH:mm"_s) : histTime);
-}
-
-QString HistoryList::ScopeText(qint32 id)
-{
-    const auto item = ScopeList().List(u"ID"_s + QString::number(id));
-    return item ? item->ScopeName(u"GR"_s) : QString();
 }
 
 QString HistoryList::TypeText(qint32 id)

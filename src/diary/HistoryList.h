@@ -33,8 +33,7 @@ public:
 
     // The first column's text of a viewing stored with these texts.
     static QString RowText(const QString& histDate, const QString& histTime);
-    // The Greek names of a disposition and of a property type; "" for one not in the catalogue.
-    static QString ScopeText(qint32 id);
+    // The Greek name of a property type; "" for one not in the catalogue (a disposition's: ScopeText).
     static QString TypeText(qint32 id);
     // The owner cells of another user's client, for a user who may not see it.
     static QString Mask() { return QStringLiteral("##########"); }

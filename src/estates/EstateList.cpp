@@ -7,42 +7,29 @@
 #include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
-#include "core/Settings.h"
 #include "core/User.h"
 #include "filter/FilterPanel.h"
 #include "filter/PricePair.h"
-#include "parties/PartyLinks.h"
-#include "platform/AppServices.h"
 #include "platform/Dates.h"
-#include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
-#include "widgets/GridLines.h"
-#include "widgets/Progress.h"
 
-#include <QApplication>
-#include <algorithm>
-#include <QColor>
 #include <QLocale>
-#include <QHeaderView>
 #include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList& Keys()
+const std::vector<ListColumn>& Columns()
 {
-    static const QStringList keys{u"code"_s, u"indate"_s, u"deadline"_s, u"type"_s, u"scope"_s, u"sm"_s,
-                                  u"price"_s, u"address"_s, u"location"_s, u"terms"_s, u"images"_s, u"user"_s};
-    return keys;
-}
-
-const QStringList& Captions()
-{
-    static const QStringList captions{u"Αρ. Μητρώου"_s, u"Ημ. καταχώρησης"_s, u"Λήξη εντολής"_s, u"Είδος"_s,
-                                      u"Διάθεση"_s, u"Τ.μ."_s, u"Τιμή (€)"_s, u"Διεύθυνση"_s, u"Τοποθεσία"_s,
-                                      u"Ειδ. όροι"_s, u"Εικόνες"_s, u"Χρήστης"_s};
-    return captions;
+    static const std::vector<ListColumn> columns{
+        {u"code"_s, u"Αρ. Μητρώου"_s, 1200}, {u"indate"_s, u"Ημ. καταχώρησης"_s, 1200},
+        {u"deadline"_s, u"Λήξη εντολής"_s, 1200}, {u"type"_s, u"Είδος"_s, 1680},
+        {u"scope"_s, u"Διάθεση"_s, 1340}, {u"sm"_s, u"Τ.μ."_s, 750},
+        {u"price"_s, u"Τιμή (€)"_s, 1150}, {u"address"_s, u"Διεύθυνση"_s, 1600},
+        {u"location"_s, u"Τοποθεσία"_s, 1695}, {u"terms"_s, u"Ειδ. όροι"_s, 700},
+        {u"images"_s, u"Εικόνες"_s, 734}, {u"user"_s, u"Χρήστης"_s, 1440}};
+    return columns;
 }
 
 // The columns of the query, in order.
@@ -51,130 +38,49 @@ enum Col {
     cDeadline, cIsDone, cLastPost, cTerms, cImages, cUserName
 };
 
-QString ScopeText(qint32 id)
+EstateListModel* MakeModel()
 {
-    // A disposition removed meanwhile (or none) shows no name.
-    const auto item = ScopeList().List(u"ID"_s + QString::number(id));
-    return item ? item->ScopeName(u"GR"_s) : QString();
+    // The user column (the last) is an administrator's only, decided when the list is made.
+    std::vector<ListColumn> columns = Columns();
+    if (!CurrentUser.IsAdmin)
+        columns.pop_back();
+    return new EstateListModel(columns, {u"sm"_s, u"price"_s, u"images"_s});
 }
 
 } // namespace
 
-EstateListModel::EstateListModel(QStringList keys, QStringList captions, QObject* parent)
-    : PartyListModel(keys, captions, int(keys.indexOf(u"indate"_s)), -1, parent), m_captionOverride(captions)
+QIcon EstateRowTags::Icon() const
 {
+    return AppIcon(u"isdone"_s + QString::number(isDone >= 0 && isDone <= 2 ? isDone : 0));
 }
 
-QVariant EstateListModel::data(const QModelIndex& index, int role) const
+QString EstateRowTags::PriceCell(bool showEuro) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    if (role == Qt::TextAlignmentRole) {
-        const QString key = headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString();
-        if (key == u"sm"_s || key == u"price"_s || key == u"images"_s)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    }
-    if (role == Qt::DecorationRole && index.column() == 0) {
-        const qint32 done = tags.value(row(index.row()).id).isDone;
-        return AppIcon(u"isdone"_s + QString::number(done >= 0 && done <= 2 ? done : 0));
-    }
-    if (role == Qt::ForegroundRole) {
-        // A published advertisement shows the whole row in blue.
-        const auto it = tags.constFind(row(index.row()).id);
-        if (it != tags.cend() && it->published)
-            return QColor(0, 0, 255);
-        return {};
-    }
-    return PartyListModel::data(index, role);
+    return EstateList::PriceText(euro, showEuro);
 }
 
-QVariant EstateListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QString EstateRowTags::TypeCell() const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_captionOverride.size())
-        return m_captionOverride.at(section);
-    return PartyListModel::headerData(section, orientation, role);
+    return TypeList().FullPath(type, u"GR"_s);
 }
 
-void EstateListModel::setCaption(int column, const QString& caption)
+bool EstateRowTags::UsesLocation(qint32 id) const
 {
-    m_captionOverride[column] = caption;
-    emit headerDataChanged(Qt::Horizontal, column, column);
+    return (u'>' + LocList().FullPathID(location) + u'>').contains(u'>' + QString::number(id) + u'>');
 }
 
-static EstateListModel* MakeModel(QObject* parent)
+QString EstateRowTags::LocationCell() const
 {
-    // The user column is an administrator's only, decided when the list is made.
-    QStringList keys = Keys(), captions = Captions();
-    if (!CurrentUser.IsAdmin) {
-        keys.removeLast();
-        captions.removeLast();
-    }
-    return new EstateListModel(keys, captions, parent);
+    return LocList().FullPath(location, u"GR"_s);
 }
 
-EstateList::EstateList(QObject* parent) : PartyList(MakeModel(nullptr), 0, parent)
-{
-    m_estateModel = static_cast<EstateListModel*>(m_model);
-}
+EstateList::EstateList(QObject* parent) : TaggedList(MakeModel(), &DbEvents::EstateChanged, parent) {}
 
 void EstateList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 ownerID)
 {
-    m_filter = Filter;
-    if (m_filter) {
-        m_filter->Initialize(9);
-        m_filter->setFltView(1, true);
-        connect(m_filter, &FilterPanel::ApplyFilter, this, [this] { Load(0); });
-    }
-    if (List) {
-        Bind(List);
-        List->header()->setSectionsMovable(true);
-        static const int widths[] = {1200, 1200, 1200, 1680, 1340, 750, 1150, 1600, 1695, 700, 734, 1440};
-        // The designed widths, never cutting a caption (with room for the sort arrow).
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            List->header()->resizeSection(
-                c, std::max(twips(widths[c]), List->header()->fontMetrics().horizontalAdvance(
-                                                  m_model->headerData(c, Qt::Horizontal).toString()) + 32));
-        ShowGridLines(List, Gridlines == 1);
-    }
     if (ownerID > 0)
         OwnerID = ownerID;
-    SetShowEuro(true);
-    connect(&DBEvents, &DbEvents::EstateChanged, this, &EstateList::OnRecordChanged, Qt::UniqueConnection);
-    connect(&DBEvents, &DbEvents::VisChanged, this, [this] { Load(0); });
-    connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
-            refreshCells(ColumnOf(u"scope"_s), [id](const EstateRowTags& t) { return t.scope == id; },
-                         [](const EstateRowTags& t) { return ScopeText(t.scope); });
-    });
-    connect(&TypeList(), &TypeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
-            refreshCells(ColumnOf(u"type"_s), [id](const EstateRowTags& t) { return t.type == id; },
-                         [](const EstateRowTags& t) { return TypeList().FullPath(t.type, u"GR"_s); });
-    });
-    connect(&LocList(), &LocationCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action != 2)
-            return;
-        const QString wanted = u'>' + QString::number(id) + u'>';
-        refreshCells(ColumnOf(u"location"_s),
-                     [wanted](const EstateRowTags& t) {
-                         return (u'>' + LocList().FullPathID(t.location) + u'>').contains(wanted);
-                     },
-                     [](const EstateRowTags& t) { return LocList().FullPath(t.location, u"GR"_s); });
-    });
-}
-
-void EstateList::Terminate()
-{
-    if (m_filter)
-        disconnect(m_filter, nullptr, this, nullptr);
-    m_filter = nullptr;
-    disconnect(&DBEvents, nullptr, this, nullptr);
-    disconnect(&ScopeList(), nullptr, this, nullptr);
-    disconnect(&TypeList(), nullptr, this, nullptr);
-    disconnect(&LocList(), nullptr, this, nullptr);
-    m_model->clear();
-    m_estateModel->tags.clear();
+    Attach(List, Filter, 9, Columns());
 }
 
 QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
@@ -230,13 +136,8 @@ QString EstateList::PriceText(double euro, bool showEuro)
 
 void EstateList::LoadRows(qint32 id)
 {
-    if (m_filter)
-        m_filter->CountSelected();
-    QVariantList params;
-    const QString sql = GetListSQL(id, params);
     const int columns = m_model->columnCount();
-    QHash<qint32, EstateRowTags> tags;
-    const bool showEuro = m_showEuro;
+    const bool showEuro = ShowEuro();
     // Many rows share a type, a disposition, a place and an entry date: each text is made once a load.
     QHash<qint32, QString> types, scopes, places;
     QHash<QString, QDate> dates;
@@ -260,7 +161,8 @@ void EstateList::LoadRows(qint32 id)
     const int at_user = ColumnOf(u"user"_s);
     const QLocale locale;
     const QString group = locale.groupSeparator();
-    ShowRows(*dbMain, sql, params, u"estates"_s, id, u"Ανάγνωση ακινήτων"_s, [&](const QVariantList& r) -> std::optional<PartyRow> {
+    LoadTaggedRows(id, u"estates"_s, u"Ανάγνωση ακινήτων"_s, u"ακίνητα"_s,
+                   [&](const QVariantList& r, EstateRowTags& t) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
         const auto n = [&](int c) { return qint32(NullToZero(r[c])); };
         const qint32 estId = n(cId);
@@ -279,14 +181,8 @@ void EstateList::LoadRows(qint32 id)
             match.est_scopeprice = r[cPrice].toDouble();
         match.est_indate = s(cIndate);
         const bool passes = m_filter ? m_filter->MatchEstate(match) : n(cOwner) == OwnerID;
-        if (!passes) {
-            if (id > 0) {
-                m_model->removeId(estId);
-                m_estateModel->tags.remove(estId);
-            }
+        if (!passes)
             return std::nullopt;
-        }
-        EstateRowTags t;
         t.owner = n(cOwner);
         t.type = match.est_type;
         t.scope = match.est_scope;
@@ -317,37 +213,14 @@ void EstateList::LoadRows(qint32 id)
         row.cells[at_images] = n(cImages) > 0 ? QString::number(n(cImages)) : QString();
         if (at_user >= 0)
             row.cells[at_user] = s(cUserName);
-        tags.insert(estId, t);
-        if (id > 0)
-            m_estateModel->tags.insert(estId, t);
         return row;
     });
-    if (id <= 0)
-        m_estateModel->tags = std::move(tags);
-    if (id <= 0 && m_filter && ListCount() == 0 && m_filter->FilterActive())
-        MsgBox(u"Δεν βρέθηκαν ακίνητα που να ικανοποιούν τις συνθήκες που ορίσατε στο φίλτρο εμφάνισης."_s,
-               MsgIcon::Information);
-}
-
-void EstateList::refreshCells(int column, const std::function<bool(const EstateRowTags&)>& match,
-                              const std::function<QString(const EstateRowTags&)>& text)
-{
-    RefreshTaggedCells(m_estateModel->tags, column, match, text);
-}
-
-void EstateList::SetShowEuro(bool value)
-{
-    m_showEuro = value;
-    const int column = ColumnOf(u"price"_s);
-    m_estateModel->setCaption(column, value ? u"Τιμή (€)"_s : u"Τιμή (Δρχ)"_s);
-    refreshCells(column, [](const EstateRowTags&) { return true; },
-                 [value](const EstateRowTags& t) { return PriceText(t.euro, value); });
 }
 
 qint32 EstateList::ClientID() const
 {
     const qint32 id = ItemID();
-    return id > 0 ? m_estateModel->tags.value(id).owner : 0;
+    return id > 0 ? taggedModel()->tags.value(id).owner : 0;
 }
 
 void EstateList::SelectAll()
@@ -366,19 +239,14 @@ void EstateList::Find(const QString& Code, const QString& Address)
 
 void EstateList::Delete()
 {
-    const QList<qint32> ids = SelectedIds();
-    if (ids.isEmpty())
-        return;
-    const int focused = FocusedRow();
-    const QString code = m_model->text(focused >= 0 ? focused : m_model->rowOf(ids.first()), ColumnOf(u"code"_s));
-    const QString first = ids.size() > 1
-                              ? u"Πρόκειται να διαγράψετε "_s + QString::number(ids.size()) + u" ακίνητα."_s
-                              : u"Πρόκειται να διαγράψετε το ακίνητο με αρ. μητρώου \""_s + code + u"\"."_s;
-    const QString question = first + u'\n' + u"Η διαγραφή ενός ακινήτου συνεπάγεται και την διαγραφή όλων τον "_s +
-                             u'\n' + u"πληροφοριών που σχετίζονται με το ακίνητο (όπως π.χ. εικόνες, και ιστορικό)."_s +
-                             u'\n' + u"Θέλετε να συνεχίσετε;"_s;
-    DeleteSelected(question, [](qint32 id) { return Estate().Delete(id); },
-                   u"Κάποια από τα ακίνητα που επιλέξατε δεν διαγράφτηκαν."_s);
+    DeleteRecords(
+        [](qsizetype count, const QString& code) {
+            return count > 1 ? u"Πρόκειται να διαγράψετε "_s + QString::number(count) + u" ακίνητα."_s
+                             : u"Πρόκειται να διαγράψετε το ακίνητο με αρ. μητρώου \""_s + code + u"\"."_s;
+        },
+        u"Η διαγραφή ενός ακινήτου συνεπάγεται και την διαγραφή όλων τον "_s + u'\n' +
+            u"πληροφοριών που σχετίζονται με το ακίνητο (όπως π.χ. εικόνες, και ιστορικό)."_s,
+        [](qint32 id) { return Estate().Delete(id); }, u"Κάποια από τα ακίνητα που επιλέξατε δεν διαγράφτηκαν."_s);
 }
 
 void EstateList::PrintList(const QString& Title, const QString& HeadData)
@@ -396,7 +264,7 @@ void EstateList::SwitchUser(qint32 userID)
     if (!CurrentUser.IsAdmin)
         return;
     for (qint32 id : SelectedIds()) {
-        if (m_estateModel->tags.value(id).user == userID)
+        if (taggedModel()->tags.value(id).user == userID)
             continue;
         Transaction tr(*dbMain);
         dbMain->Execute(u"UPDATE estates SET user_id=? WHERE est_id=?"_s, {userID, id});
@@ -405,13 +273,4 @@ void EstateList::SwitchUser(qint32 userID)
         NotifyChange(ObjectKind::Estate, id, ChangeAction::Changed);
         tr.Commit();
     }
-}
-
-void EstateList::OnRelease(Qt::MouseButton button, const QPoint& pos)
-{
-    if (button != Qt::RightButton)
-        return;
-    FocusRowAt(pos);
-    emit Changed();
-    emit RightClick();
 }

@@ -1,4 +1,5 @@
 #include "parties/PartyList.h"
+#include "catalogues/ScopeCatalogue.h"
 #include "core/DbEvents.h"
 #include "parties/PartyLinks.h"
 #include "platform/MsgBox.h"
@@ -274,6 +275,12 @@ void PartyList::PrintRows(const QString& title, const QString& head, const std::
     Hooks().printDocument(head + QStringLiteral("<table width='100%'  border='0' cellspacing='0' cellpadding='5'>") +
                               rows + QStringLiteral("</table>"),
                           title, 8, false);
+}
+
+QString PartyList::ScopeText(qint32 id)
+{
+    const auto item = ScopeList().List(QStringLiteral("ID") + QString::number(id));
+    return item ? item->ScopeName(QStringLiteral("GR")) : QString();
 }
 
 void PartyList::HeaderClick(int column)

@@ -38,6 +38,9 @@ public:
     QTreeView* view() const { return m_view; }
     void HeaderClick(int column);
 
+    // The Greek name of a disposition; "" for one removed meanwhile (or none).
+    static QString ScopeText(qint32 id);
+
 signals:
     void Changed();
     void DblClick();
@@ -72,22 +75,6 @@ protected:
     // The print page of the listed records, in the list's order: each record's rows from
     // document(id) in one table after head.
     void PrintRows(const QString& title, const QString& head, const std::function<QString(qint32)>& document);
-    // Rewrites one column of the rows whose tags match, from their tags (a rename, a currency switch).
-    template <class Tags>
-    void RefreshTaggedCells(const QHash<qint32, Tags>& tags, int column, const std::function<bool(const Tags&)>& match,
-                            const std::function<QString(const Tags&)>& text)
-    {
-        if (column < 0)
-            return;
-        for (int r = 0; r < ListCount(); ++r) {
-            PartyRow row = m_model->row(r);
-            const Tags t = tags.value(row.id);
-            if (!match(t))
-                continue;
-            row.cells[column] = text(t);
-            m_model->upsert(std::move(row));
-        }
-    }
     // The mouse differs between the two lists.
     virtual void OnLeftPress() {}
     virtual void OnClick() {}

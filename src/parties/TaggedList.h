@@ -1,0 +1,229 @@
+#pragma once
+// What the estate and request lists share on top of the party list: a filter panel, prices in euro
+// or in drachmas, and rows that keep, besides their texts, the ids their cells were made from (their
+// tags), so that a renamed disposition, type or place rewrites the cells that show it.
+//
+// A list's Tags type holds `scope` (a disposition id) and `published`, and answers for its row:
+//   QIcon Icon() const                    the first column's icon
+//   QString PriceCell(bool showEuro) const
+//   bool UsesType(qint32 id) const        QString TypeCell() const
+//   bool UsesLocation(qint32 id) const    QString LocationCell() const
+
+#include "core/Databases.h"
+#include "parties/PartyList.h"
+
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class DbEvents;
+class FilterPanel;
+
+// A column as designed: its key, its caption and its width in twips.
+struct ListColumn
+{
+    QString key, caption;
+    int width;
+};
+
+// The keys and the captions of these columns, in order.
+QStringList ColumnKeys(const std::vector<ListColumn>& columns);
+QStringList ColumnCaptions(const std::vector<ListColumn>& columns);
+
+template <class Tags>
+class TaggedListModel : public PartyListModel
+{
+public:
+    // The "indate" column shows the entry date; the columns of rightKeys are right-aligned.
+    TaggedListModel(const std::vector<ListColumn>& columns, QStringList rightKeys, QObject* parent = nullptr)
+        : TaggedListModel(ColumnKeys(columns), ColumnCaptions(columns), std::move(rightKeys), parent)
+    {
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::TextAlignmentRole) {
+            const QString key = headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString();
+            return m_rightKeys.contains(key) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        }
+        if (role == Qt::DecorationRole && index.column() == 0)
+            return tags.value(row(index.row()).id).Icon();
+        if (role == Qt::ForegroundRole) {
+            // A published advertisement shows the whole row in blue.
+            const auto it = tags.constFind(row(index.row()).id);
+            return it != tags.cend() && it->published ? QVariant(QColor(0, 0, 255)) : QVariant();
+        }
+        return PartyListModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_captionOverride.size())
+            return m_captionOverride.at(section);
+        return PartyListModel::headerData(section, orientation, role);
+    }
+
+    void setCaption(int column, const QString& caption)
+    {
+        m_captionOverride[column] = caption;
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    }
+
+    QHash<qint32, Tags> tags;
+
+private:
+    TaggedListModel(const QStringList& keys, const QStringList& captions, QStringList rightKeys, QObject* parent)
+        : PartyListModel(keys, captions, int(keys.indexOf(u"indate")), -1, parent), m_captionOverride(captions),
+          m_rightKeys(std::move(rightKeys))
+    {
+    }
+
+    QStringList m_captionOverride, m_rightKeys;
+};
+
+// The steps of a tagged list that need no tags type; TaggedList<Tags> adds those that do.
+class TaggedListBase : public PartyList
+{
+    Q_OBJECT
+public:
+    // The change hub's signal of the listed records.
+    using RecordSignal = void (DbEvents::*)(qint32, ChangeAction);
+
+    bool ShowEuro() const { return m_showEuro; }
+    void SetShowEuro(bool value);
+    // Lets go of the filter panel, the change hub and the catalogues, and empties the list.
+    void Terminate();
+    int ColumnOf(const QString& key) const { return m_model->columnOf(key); }
+    // The query and its values for a load of all rows (0) or of one record (tests read it).
+    virtual QString GetListSQL(qint32 ID, QVariantList& params) const = 0;
+
+protected:
+    TaggedListBase(PartyListModel* model, RecordSignal changed, QObject* parent);
+
+    // Binds the view and the filter panel (made for that kind of record), gives the columns their
+    // designed widths and follows the records, the visibility and the catalogues; the sources of an
+    // earlier binding are let go first.
+    void Attach(QTreeView* List, FilterPanel* Filter, int filterKind, const std::vector<ListColumn>& designed);
+    // The filter counts its choices before a load reads its query.
+    void PrepareFilter();
+    // A full load that an active filter left empty tells the user that no such records (a plural
+    // noun) were found.
+    void ReportNoneFound(qint32 id, const QString& records);
+    // Asks, in the words of first(count, code of the focused or first selected), then of consequences,
+    // and deletes the selected records.
+    void DeleteRecords(const std::function<QString(qsizetype, const QString&)>& first, const QString& consequences,
+                       const std::function<QString(qint32)>& remove, const QString& refusedHead);
+
+    // Which cells to rewrite: every price (a currency switch; the column's caption too) or those of
+    // the rows that show a renamed disposition, type or place.
+    enum class Source { Price, Scope, Type, Location };
+    virtual void RewriteCells(Source source, qint32 id) = 0;
+    virtual void ClearTags() = 0;
+    static QString PriceCaption(bool showEuro);
+
+    void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
+    void OnClick() override { emit LeftClick(); }
+
+    QPointer<FilterPanel> m_filter;
+
+private:
+    void DisconnectSources();
+
+    RecordSignal m_changed;
+    bool m_showEuro = true;
+};
+
+template <class Tags>
+class TaggedList : public TaggedListBase
+{
+public:
+    using Model = TaggedListModel<Tags>;
+
+protected:
+    TaggedList(Model* model, RecordSignal changed, QObject* parent) : TaggedListBase(model, changed, parent) {}
+
+    // A list may make its model again: m_model is always one of its kind.
+    Model* taggedModel() const { return static_cast<Model*>(m_model); }
+
+    // Loads the rows of the query: make(values, tags) builds a row and its tags, or gives none for a
+    // row the filter leaves out. A one-row load updates that row and its tags in place.
+    template <class Make>
+    void LoadTaggedRows(qint32 id, const QString& table, const QString& caption, const QString& records, Make make)
+    {
+        PrepareFilter();
+        QVariantList params;
+        const QString sql = GetListSQL(id, params);
+        QHash<qint32, Tags> loaded;
+        ShowRows(*dbMain, sql, params, table, id, caption, [&](const QVariantList& r) -> std::optional<PartyRow> {
+            Tags t;
+            std::optional<PartyRow> row = make(r, t);
+            if (!row) {
+                if (id > 0) {
+                    m_model->removeId(id);
+                    taggedModel()->tags.remove(id);
+                }
+                return std::nullopt;
+            }
+            if (id > 0)
+                taggedModel()->tags.insert(row->id, t);
+            else
+                loaded.insert(row->id, t);
+            return row;
+        });
+        if (id <= 0)
+            taggedModel()->tags = std::move(loaded);
+        ReportNoneFound(id, records);
+    }
+
+    void RewriteCells(Source source, qint32 id) override
+    {
+        switch (source) {
+        case Source::Price: {
+            const bool euro = ShowEuro();
+            const int column = ColumnOf(QStringLiteral("price"));
+            taggedModel()->setCaption(column, PriceCaption(euro));
+            Rewrite(column, [](const Tags&) { return true; }, [euro](const Tags& t) { return t.PriceCell(euro); });
+            break;
+        }
+        case Source::Scope:
+            Rewrite(ColumnOf(QStringLiteral("scope")), [id](const Tags& t) { return t.scope == id; },
+                    [](const Tags& t) { return ScopeText(t.scope); });
+            break;
+        case Source::Type:
+            Rewrite(ColumnOf(QStringLiteral("type")), [id](const Tags& t) { return t.UsesType(id); },
+                    [](const Tags& t) { return t.TypeCell(); });
+            break;
+        case Source::Location:
+            Rewrite(ColumnOf(QStringLiteral("location")), [id](const Tags& t) { return t.UsesLocation(id); },
+                    [](const Tags& t) { return t.LocationCell(); });
+            break;
+        }
+    }
+
+    void ClearTags() override { taggedModel()->tags.clear(); }
+
+private:
+    // Rewrites one column of the rows whose tags match, from their tags.
+    template <class Match, class Text>
+    void Rewrite(int column, Match match, Text text)
+    {
+        if (column < 0)
+            return;
+        Model& model = *taggedModel();
+        for (int r = 0; r < ListCount(); ++r) {
+            PartyRow row = model.row(r);
+            const Tags t = model.tags.value(row.id);
+            if (!match(t))
+                continue;
+            row.cells[column] = text(t);
+            model.upsert(std::move(row));
+        }
+    }
+};
