@@ -76,12 +76,3 @@ void CoworkerList::Delete()
         co.Delete();
     }
 }
-
-void CoworkerList::OnRelease(Qt::MouseButton button, const QPoint& pos)
-{
-    if (button != Qt::RightButton)
-        return;
-    FocusRowAt(pos);
-    emit Changed();
-    emit RightClick();
-}

@@ -20,5 +20,4 @@ public:
 protected:
     void LoadRows(qint32 id) override;
     void OnClick() override { emit LeftClick(); }
-    void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
 };

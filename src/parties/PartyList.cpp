@@ -354,6 +354,15 @@ void PartyList::FocusRowAt(const QPoint& pos)
     m_view->selectionModel()->setCurrentIndex(hit, flags);
 }
 
+void PartyList::OnRelease(Qt::MouseButton button, const QPoint& pos)
+{
+    if (button != Qt::RightButton)
+        return;
+    FocusRowAt(pos);
+    emit Changed();
+    emit RightClick();
+}
+
 bool PartyList::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == m_watchedView) {

@@ -75,10 +75,11 @@ protected:
     // The print page of the listed records, in the list's order: each record's rows from
     // document(id) in one table after head.
     void PrintRows(const QString& title, const QString& head, const std::function<QString(qint32)>& document);
-    // The mouse differs between the two lists.
+    // The mouse differs between the lists.
     virtual void OnLeftPress() {}
     virtual void OnClick() {}
-    virtual void OnRelease(Qt::MouseButton button, const QPoint& pos) = 0;
+    // By default a right click focuses the row under the mouse, reports the change and asks for the menu.
+    virtual void OnRelease(Qt::MouseButton button, const QPoint& pos);
 
     PartyListModel* m_model;
     QPointer<QTreeView> m_view;

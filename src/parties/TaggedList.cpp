@@ -132,12 +132,3 @@ void TaggedListBase::DeleteRecords(const std::function<QString(qsizetype, const 
     DeleteSelected(first(ids.size(), code) + u'\n' + consequences + u'\n' + u"Θέλετε να συνεχίσετε;"_s, remove,
                    refusedHead);
 }
-
-void TaggedListBase::OnRelease(Qt::MouseButton button, const QPoint& pos)
-{
-    if (button != Qt::RightButton)
-        return;
-    FocusRowAt(pos);
-    emit Changed();
-    emit RightClick();
-}

@@ -128,7 +128,6 @@ protected:
     virtual void ClearTags() = 0;
     static QString PriceCaption(bool showEuro);
 
-    void OnRelease(Qt::MouseButton button, const QPoint& pos) override;
     void OnClick() override { emit LeftClick(); }
 
     QPointer<FilterPanel> m_filter;
