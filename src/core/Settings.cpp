@@ -81,8 +81,11 @@ QByteArray ScrambleBytes(const QByteArray& plain)
 {
     if (plain.isEmpty())
         return {};
+    // A zero byte would restart the generator and so drop the key and every byte before it: the
+    // text would then open without the key.
     QByteArray salt(kSaltBytes, '\0');
-    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    for (char& byte : salt)
+        byte = char(QRandomGenerator::system()->bounded(1, 256));
     return kSaltMark + Stretched(salt) + Stretched(XorWithKey(plain, salt));
 }
 

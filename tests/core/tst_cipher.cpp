@@ -137,6 +137,18 @@ private slots:
         QCOMPARE(UnscrambleText(QString::fromLatin1(scrambledPassword)), QString::fromLatin1(password));
     }
 
+    void noTextOpensWithoutItsKey()
+    {
+        // Each text has its own random salt; whatever the salt, another key must not read it.
+        for (int i = 0; i < 500; ++i) {
+            qputenv("ORVALIS_SCRAMBLE_KEY", "ABCDEFGHIJKLMNOP");
+            const QString scrambled = ScrambleText(QStringLiteral("secret"));
+            qputenv("ORVALIS_SCRAMBLE_KEY", "PONMLKJIHGFEDCBA");
+            if (UnscrambleText(scrambled) == QStringLiteral("secret"))
+                QFAIL(qPrintable(QStringLiteral("opened without its key: ") + scrambled));
+        }
+    }
+
     // Files written by the key alone must stay readable: these texts may never stop reading back.
     void frozenVectors_data()
     {
