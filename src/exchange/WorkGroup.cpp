@@ -2,6 +2,7 @@
 
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
+#include "core/ReceivedRecords.h"
 #include "core/Settings.h"
 
 #include <QSet>
@@ -21,16 +22,11 @@ const char* const StationColumns[][2] = {
 };
 const QStringList TextElements = {u"lname"_s, u"fname"_s, u"occup"_s, u"company"_s};
 
-QString text(const QString& data, const QString& tag)
-{
-    return GetXMLValue(data, tag, 1).toString();
-}
-
 // A whole number from a reply or a stored station: missing or blank is 0; anything else must be
 // a number that fits [min, max].
 std::optional<qint64> replyNumber(const QString& data, const QString& tag, qint64 min, qint64 max)
 {
-    const QString value = text(data, tag).trimmed();
+    const QString value = ReceivedText(data, tag).trimmed();
     if (value.isEmpty())
         return 0;
     bool ok = false;
@@ -111,7 +107,7 @@ const GlobalItem* WorkGroup::station(int index) const
 QString WorkGroup::element(int index, const char* tag) const
 {
     const GlobalItem* s = station(index);
-    return s ? text(s->Text, QString::fromLatin1(tag)) : QString();
+    return s ? ReceivedText(s->Text, QString::fromLatin1(tag)) : QString();
 }
 
 bool WorkGroup::rightFlag(int index, const char* tag, int digit) const
@@ -220,7 +216,7 @@ void WorkGroup::Save()
             const QString name = QString::fromLatin1(tag);
             const QString col = QString::fromLatin1(column);
             if (TextElements.contains(name))
-                row->SetField(col, text(s.Text, name));
+                row->SetField(col, ReceivedText(s.Text, name));
             else
                 row->SetField(col, storedNumber(s.Text, name));
         }
@@ -256,16 +252,16 @@ QString WorkGroup::SetFromXML(const QString& data)
     QSet<qint64> seen;
     QString ownPass, ownDesc;
     bool own = false;
-    const QStringList pieces = SplitXMLElements(text(data, u"stations"_s), u"station"_s);
+    const QStringList pieces = SplitXMLElements(ReceivedText(data, u"stations"_s), u"station"_s);
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
         const QString& piece = pieces[i];
         const auto stationId = replyNumber(piece, u"id"_s, 0, std::numeric_limits<qint32>::max());
         if (!stationId)
             return refused + u"ο κωδικός ενός σταθμού δεν είναι αριθμός."_s;
-        if (text(piece, u"pass"_s) == wgStation) {
+        if (ReceivedText(piece, u"pass"_s) == wgStation) {
             own = true;
-            ownPass = text(piece, u"pass"_s);
-            ownDesc = text(piece, u"lname"_s) + u' ' + text(piece, u"fname"_s);
+            ownPass = ReceivedText(piece, u"pass"_s);
+            ownDesc = ReceivedText(piece, u"lname"_s) + u' ' + ReceivedText(piece, u"fname"_s);
             continue;
         }
         if (seen.contains(*stationId))
@@ -279,7 +275,7 @@ QString WorkGroup::SetFromXML(const QString& data)
     }
     m_stations = stations;
     wgID = qint32(*id);
-    wgDesc = text(data, u"wgdesc"_s);
+    wgDesc = ReceivedText(data, u"wgdesc"_s);
     wgType = quint8(*type);
     if (own) {
         StationPass = ownPass;

@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/LanJournal.h"
 #include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "images/ImageConverter.h"
@@ -141,12 +142,7 @@ void Image::Update()
         rs->SetField(QStringLiteral("img_basic"), imgBasic ? 1 : 0);
         rs->SetField(QStringLiteral("img_webimage"), imgWeb ? 1 : 0);
         rs->SetField(QStringLiteral("img_postaction"), imgPostAction);
-        if (!SyncMode)
-            LastUpdate = GetTimeStamp();
-        rs->SetField(QStringLiteral("last_update"), LastUpdate);
-        rs->SetField(QStringLiteral("update_mode"), SyncMode ? 2 : 0);
-        rs->Update();
-        imgID = qint32(rs->LastModifiedId());
+        imgID = UpdateStamped(*rs, SyncMode, LastUpdate);
         LogLanChange(imgID, ObjectKind::Image, ChangeAction::Changed);
         trUser.Commit();
         trMain.Commit();

@@ -209,10 +209,7 @@ QString Client::Delete(bool removeAll)
     }
     NotifyChange(ObjectKind::Client, ID, ChangeAction::Deleted);
     // In the same transaction: the partners hear of the removal exactly when it happened.
-    if (HasWorkgroup && !SyncMode)
-        dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {UID, ID, name, qint32(ObjectKind::Client), GetTimeStamp()});
+    NoteRemoval(SyncMode, UID, ID, name, ObjectKind::Client);
     tr.Commit();
     emit Changed();
     return {};

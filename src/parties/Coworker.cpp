@@ -127,10 +127,7 @@ void Coworker::Delete()
         const qint32 id = ID;
         dbMain->AfterCommit([id] { DBEvents.RaiseCoworkerEvent(id, ChangeAction::Deleted); });
         NotifyChange(ObjectKind::Coworker, ID, ChangeAction::Deleted);
-        if (HasWorkgroup && !SyncMode)
-            dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                                           "VALUES (?, ?, ?, ?, ?)"),
-                            {UID, ID, DisplayName(), qint32(ObjectKind::Coworker), GetTimeStamp()});
+        NoteRemoval(SyncMode, UID, ID, DisplayName(), ObjectKind::Coworker);
         tm.Commit();
     }
 }
