@@ -1,11 +1,12 @@
 #include "parties/PartyRecord.h"
-#include "core/ElementStrings.h"
+#include "core/ReceivedRecords.h"
+#include "core/RecordStore.h"
 #include "platform/MsgBox.h"
 
 void ReadColumns(const Recordset& rs, const PartyFields& fields)
 {
     for (const PartyField& f : fields)
-        *f.value = NullToEmpty(rs.Fields(QString::fromLatin1(f.column))).toString();
+        *f.value = ColumnText(rs, QString::fromLatin1(f.column));
 }
 
 void WriteColumns(Recordset& rs, const PartyFields& fields)
@@ -17,7 +18,7 @@ void WriteColumns(Recordset& rs, const PartyFields& fields)
 void ReadReceived(const QString& objData, const PartyFields& fields)
 {
     for (const PartyField& f : fields)
-        *f.value = GetXMLValue(objData, QString::fromLatin1(f.tag), 1).toString();
+        *f.value = ReceivedText(objData, QString::fromLatin1(f.tag));
 }
 
 ChangedElsewhere::ChangedElsewhere()
