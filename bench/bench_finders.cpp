@@ -1,7 +1,7 @@
-// The two finder windows on realistic volumes: the requests that suit one estate over 100,000
-// requests, and the estates that suit one request over 100,000 estates. The floor is the list's own
-// query stepped over all its rows on the program's connection; each filled window must stay within
-// twice of it.
+// The request list and the two finder windows on realistic volumes: the request list window over
+// 100,000 requests, the requests that suit one estate over 100,000 requests, and the estates that
+// suit one request over 100,000 estates. The floor is the list's own query stepped over all its rows
+// on the program's connection; each filled window must stay within twice of it.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -13,6 +13,8 @@
 #include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
 #include "requests/RequestList.h"
+#include "requests/RequestListWindow.h"
+#include "filter/FilterPanel.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
@@ -85,6 +87,16 @@ int main(int argc, char** argv)
                                    "req_location1=? WHERE req_id=1"),
                     {areas.first()});
 
+    auto* listWindow = new RequestListWindow;
+    listWindow->filter()->Clear();
+    QVariantList listParams;
+    const QString listSql = listWindow->list()->GetListSQL(0, listParams);
+    const double listFloor = QueryFloor(listSql, listParams);
+    listWindow->list()->Load(0);
+    const double listFilled = Millis([&] { listWindow->list()->Load(0); }, 3);
+    const int listShown = listWindow->list()->ListCount();
+    delete listWindow;
+
     double requestsWindow = 0, estatesWindow = 0;
     int requestsShown = 0, estatesShown = 0;
     requestsWindow = Millis([&] {
@@ -112,6 +124,10 @@ int main(int argc, char** argv)
 
     std::printf("records: %d estates, %d requests, %d clients\n", records, records, clients);
     std::printf("rows shown: %d requests for one estate, %d estates for one request\n", requestsShown, estatesShown);
+    std::printf("request list window: %d rows\n", listShown);
+    Report("request list filled, no filter", listFilled, 2 * listFloor);
+    std::printf("  floor (the list's query stepped): %.2f ms; filled / floor = %.2f\n", listFloor,
+                listFilled / listFloor);
     Report("requests that suit an estate", requestsWindow, 2 * requestFloor);
     std::printf("  floor (the list's query stepped): %.2f ms; window / floor = %.2f\n", requestFloor,
                 requestsWindow / requestFloor);

@@ -131,6 +131,21 @@ void RequestList::LoadRows(qint32 id)
               scope = ColumnOf(u"scope"_s), sm = ColumnOf(u"sm"_s), price = ColumnOf(u"price"_s),
               location = ColumnOf(u"location"_s), user = ColumnOf(u"user"_s);
     const bool showEuro = ShowEuro();
+    // Many rows share their types, places, disposition, area range, price and entry date: each text
+    // is made once a load.
+    using Slots = std::pair<qint64, qint32>;
+    const auto slotsKey = [](const std::array<qint32, 3>& ids) { return Slots((qint64(ids[0]) << 32) | quint32(ids[1]), ids[2]); };
+    QHash<Slots, QString> types, places;
+    QHash<qint32, QString> scopes;
+    QHash<std::pair<float, float>, QString> areas;
+    QHash<double, QString> prices;
+    QHash<QString, QDate> dates;
+    const auto cached = [](auto& cache, const auto& key, const auto& make) {
+        auto it = cache.constFind(key);
+        if (it == cache.cend())
+            it = cache.insert(key, make());
+        return *it;
+    };
     LoadTaggedRows(id, u"requests"_s, u"Ανάγνωση ζητήσεων"_s, u"ζητήσεις"_s,
                    [&](const QVariantList& r, RequestRowTags& t) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
@@ -164,16 +179,17 @@ void RequestList::LoadRows(qint32 id)
         t.published = match.published;
         PartyRow row;
         row.id = reqId;
-        row.date = ParseUserDate(match.req_indate);
+        row.date = cached(dates, match.req_indate, [&] { return ParseUserDate(match.req_indate); });
         row.cells.resize(columns);
         row.cells[code] = s(cCode);
         if (client >= 0)
             row.cells[client] = s(cClientName);
-        row.cells[type] = t.TypeCell();
-        row.cells[scope] = ScopeText(t.scope);
-        row.cells[sm] = Request::AreaText(float(match.req_fromsm.value_or(0)), float(match.req_tosm.value_or(0)));
-        row.cells[price] = t.PriceCell(showEuro);
-        row.cells[location] = t.LocationCell();
+        row.cells[type] = cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
+        row.cells[scope] = cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+        const std::pair<float, float> area(float(match.req_fromsm.value_or(0)), float(match.req_tosm.value_or(0)));
+        row.cells[sm] = cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
+        row.cells[price] = cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
+        row.cells[location] = cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
         if (user >= 0)
             row.cells[user] = s(cUserName);
         return row;
