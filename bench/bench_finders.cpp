@@ -6,7 +6,6 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
-#include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
 #include "core/User.h"
 #include "estates/EstateList.h"
@@ -19,6 +18,7 @@
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
 #include "BenchFloor.h"
+#include "BenchPlaces.h"
 #include "BenchTiming.h"
 
 #include <QApplication>
@@ -37,24 +37,7 @@ int main(int argc, char** argv)
     QList<int> areas;
     {
         Transaction tr(*dbMain);
-        int next = 1;
-        auto place = [&](int parent, int level) {
-            const int id = next++;
-            dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, "
-                                           "loc_postaction) VALUES (?, ?, ?, ?, ?, 1)"),
-                            {id, NewUID(), MakeXMLElement(QStringLiteral("GR"), QStringLiteral("Τόπος %1").arg(id)),
-                             parent, level});
-            return id;
-        };
-        const int country = place(0, 0);
-        for (int m = 0; m < 10; ++m) {
-            const int municipality = place(country, 1);
-            for (int c = 0; c < 5; ++c) {
-                const int city = place(municipality, 2);
-                for (int a = 0; a < 5; ++a)
-                    areas << place(city, 3);
-            }
-        }
+        areas = AddBenchPlaces();
         for (int i = 0; i < clients; ++i)
             dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
                                            "VALUES (?,?,?,?,?)"),
