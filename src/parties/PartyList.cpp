@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <algorithm>
 #include <utility>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -179,8 +178,6 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
         out.reserve(size_t(n));
     bool refused = false;
     int read = 0;
-    QElapsedTimer sinceStep;
-    sinceStep.start();
     StepRows(db, sql, params, [&](const QVariantList& r) {
         std::optional<PartyRow> row = make(r);
         refused = refused || !row;
@@ -190,13 +187,10 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
             else
                 out.push_back(std::move(*row));
         }
-        // The statement is open while the rows are stepped: the bar is painted at most some twenty
-        // times a second (a paint costs as much as hundreds of rows), and the event loop waits for
-        // the end.
-        if (progress && (++read & 0xFF) == 0 && sinceStep.hasExpired(50)) {
+        // The statement is open while the rows are stepped: the bar moves every few hundred rows,
+        // and the event loop waits for the end.
+        if (progress && (++read & 0xFF) == 0)
             ShowProgressStep(std::min(read, n));
-            sinceStep.restart();
-        }
     });
     if (progress)
         CloseProgress();

@@ -10,6 +10,7 @@ namespace {
 // application object is gone.
 QPointer<ProgressDialog> window;
 QElapsedTimer sinceYield;
+QElapsedTimer sincePaint;
 
 void yieldNow()
 {
@@ -42,7 +43,11 @@ void ShowProgressStep(int value)
     if (!window)
         return;
     window->Update(value, {});
-    window->repaint();
+    // A paint costs as much as hundreds of a list's rows: some twenty a second show the bar moving.
+    if (!sincePaint.isValid() || sincePaint.hasExpired(50)) {
+        window->repaint();
+        sincePaint.start();
+    }
 }
 
 void CloseProgress()

@@ -11,8 +11,8 @@ class ProgressDialog;
 void ShowProgress(const QString& title, const QString& label, int& maxValue, bool disableCancel);
 // Moves the bar; an empty label keeps the text. Yields to the event loop at most every 50 ms.
 void UpdateProgress(int value, const QString& label = {});
-// Moves the bar and paints it at once without letting any event in: for the steps of a job inside a
-// transaction, which no click may enter.
+// Moves the bar and paints it (some twenty times a second at most) without letting any event in: for
+// the steps of a job inside a transaction, which no click may enter.
 void ShowProgressStep(int value);
 void CloseProgress();
 
