@@ -141,12 +141,6 @@ void EstateList::LoadRows(qint32 id)
     // Many rows share a type, a disposition, a place and an entry date: each text is made once a load.
     QHash<qint32, QString> types, scopes, places;
     QHash<QString, QDate> dates;
-    const auto cached = [](QHash<qint32, QString>& cache, qint32 key, const auto& make) {
-        auto it = cache.constFind(key);
-        if (it == cache.cend())
-            it = cache.insert(key, make(key));
-        return *it;
-    };
     // The columns by key, looked up once rather than for every cell.
     const int at_code = ColumnOf(u"code"_s);
     const int at_deadline = ColumnOf(u"deadline"_s);
@@ -193,22 +187,17 @@ void EstateList::LoadRows(qint32 id)
         t.published = match.published;
         PartyRow row;
         row.id = estId;
-        auto date = dates.constFind(match.est_indate);
-        if (date == dates.cend())
-            date = dates.insert(match.est_indate, ParseUserDate(match.est_indate));
-        row.date = *date;
+        row.date = Cached(dates, match.est_indate, [&] { return ParseUserDate(match.est_indate); });
         row.cells.resize(columns);
         row.cells[at_code] = s(cCode);
         row.cells[at_deadline] = s(cDeadline);
-        row.cells[at_type] =
-            cached(types, t.type, [](qint32 id) { return TypeList().FullPath(id, u"GR"_s); });
-        row.cells[at_scope] = cached(scopes, t.scope, ScopeText);
+        row.cells[at_type] = Cached(types, t.type, [&] { return t.TypeCell(); });
+        row.cells[at_scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
         row.cells[at_sm] =
             IsNull(r[cSm]) ? QString() : locale.toString(r[cSm].toDouble(), 'g', 7).remove(group);
         row.cells[at_price] = PriceText(t.euro, showEuro);
         row.cells[at_address] = s(cAddress);
-        row.cells[at_location] =
-            cached(places, t.location, [](qint32 id) { return LocList().FullPath(id, u"GR"_s); });
+        row.cells[at_location] = Cached(places, t.location, [&] { return t.LocationCell(); });
         row.cells[at_terms] = IsNull(r[cTerms]) ? QString() : u"Ναί"_s;
         row.cells[at_images] = n(cImages) > 0 ? QString::number(n(cImages)) : QString();
         if (at_user >= 0)

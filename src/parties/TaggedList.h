@@ -148,6 +148,16 @@ public:
 protected:
     TaggedList(Model* model, RecordSignal changed, QObject* parent) : TaggedListBase(model, changed, parent) {}
 
+    // What a load made once for a key, made by make() the first time: many rows share their texts.
+    template <class Cache, class Key, class Make>
+    static auto Cached(Cache& cache, const Key& key, const Make& make)
+    {
+        auto it = cache.constFind(key);
+        if (it == cache.cend())
+            it = cache.insert(key, make());
+        return *it;
+    }
+
     // A list may make its model again: m_model is always one of its kind.
     Model* taggedModel() const { return static_cast<Model*>(m_model); }
 

@@ -140,12 +140,6 @@ void RequestList::LoadRows(qint32 id)
     QHash<std::pair<float, float>, QString> areas;
     QHash<double, QString> prices;
     QHash<QString, QDate> dates;
-    const auto cached = [](auto& cache, const auto& key, const auto& make) {
-        auto it = cache.constFind(key);
-        if (it == cache.cend())
-            it = cache.insert(key, make());
-        return *it;
-    };
     LoadTaggedRows(id, u"requests"_s, u"Ανάγνωση ζητήσεων"_s, u"ζητήσεις"_s,
                    [&](const QVariantList& r, RequestRowTags& t) -> std::optional<PartyRow> {
         const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
@@ -179,17 +173,17 @@ void RequestList::LoadRows(qint32 id)
         t.published = match.published;
         PartyRow row;
         row.id = reqId;
-        row.date = cached(dates, match.req_indate, [&] { return ParseUserDate(match.req_indate); });
+        row.date = Cached(dates, match.req_indate, [&] { return ParseUserDate(match.req_indate); });
         row.cells.resize(columns);
         row.cells[code] = s(cCode);
         if (client >= 0)
             row.cells[client] = s(cClientName);
-        row.cells[type] = cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
-        row.cells[scope] = cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+        row.cells[type] = Cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
+        row.cells[scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
         const std::pair<float, float> area(float(match.req_fromsm.value_or(0)), float(match.req_tosm.value_or(0)));
-        row.cells[sm] = cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
-        row.cells[price] = cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
-        row.cells[location] = cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
+        row.cells[sm] = Cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
+        row.cells[price] = Cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
+        row.cells[location] = Cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
         if (user >= 0)
             row.cells[user] = s(cUserName);
         return row;
