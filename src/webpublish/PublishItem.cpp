@@ -4,6 +4,7 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
+#include "core/RecordStore.h"
 #include "core/Settings.h"
 #include "images/ImageConverter.h"
 
@@ -95,20 +96,20 @@ QString PublishItem::EstateSelect()
 
 void PublishItem::FillFromEstateRow(const Recordset& rs)
 {
-    ID = toInt(rs.Fields(u"est_id"_s));
+    ID = ColumnLong(rs, u"est_id"_s);
     ItemType = kObjects;
     WebAction = 0;
-    Code = NullToEmpty(rs.Fields(u"est_code"_s)).toString();
+    Code = ColumnText(rs, u"est_code"_s);
     m_title = NullToEmpty(rs.Fields(u"adv_title"_s));
     m_text = NullToEmpty(rs.Fields(u"adv_text"_s));
-    BasicImage = NullToEmpty(rs.Fields(u"img_name"_s)).toString();
+    BasicImage = ColumnText(rs, u"img_name"_s);
     PostDate = PostDateText(rs.Fields(u"adv_lastpost"_s));
-    ScopeID = toInt(rs.Fields(u"est_scope"_s));
-    typeID = toInt(rs.Fields(u"est_type"_s));
-    AdvPostAction = toInt(rs.Fields(u"adv_postaction"_s));
+    ScopeID = ColumnLong(rs, u"est_scope"_s);
+    typeID = ColumnLong(rs, u"est_type"_s);
+    AdvPostAction = ColumnLong(rs, u"adv_postaction"_s);
     OnFirstPage = ToBool(rs.Fields(u"on_first_page"_s));
     OnAllPages = ToBool(rs.Fields(u"on_all_pages"_s));
-    PromPostAction = toInt(rs.Fields(u"prom_postaction"_s));
+    PromPostAction = ColumnLong(rs, u"prom_postaction"_s);
     HasGreekText = hasGreekText(m_text);
     if (BasicImage != m_thumbOf)
         m_thumbMade = false;
@@ -136,14 +137,14 @@ QString PublishItem::RequestSelect()
 
 void PublishItem::FillFromRequestRow(const Recordset& rs)
 {
-    ID = toInt(rs.Fields(u"req_id"_s));
+    ID = ColumnLong(rs, u"req_id"_s);
     ItemType = kRequests;
     WebAction = 0;
-    Code = NullToEmpty(rs.Fields(u"req_code"_s)).toString();
-    ScopeID = toInt(rs.Fields(u"req_scope"_s));
-    typeID = toInt(rs.Fields(u"req_type1"_s));
+    Code = ColumnText(rs, u"req_code"_s);
+    ScopeID = ColumnLong(rs, u"req_scope"_s);
+    typeID = ColumnLong(rs, u"req_type1"_s);
     m_text = NullToEmpty(rs.Fields(u"adv_text"_s));
-    AdvPostAction = toInt(rs.Fields(u"adv_postaction"_s));
+    AdvPostAction = ColumnLong(rs, u"adv_postaction"_s);
     PromPostAction = 0;
     HasGreekText = hasGreekText(m_text);
     PostDate = PostDateText(rs.Fields(u"adv_lastpost"_s));
@@ -179,7 +180,7 @@ QString PublishItem::GetEstateChunk() const
     if (!rs->isEOF()) {
         sm = rs->Fields(u"est_sm"_s);
         price = rs->Fields(u"est_scopeprice"_s);
-        location = toInt(rs->Fields(u"est_location"_s));
+        location = ColumnLong(*rs, u"est_location"_s);
     }
     const ScopeItemPtr scope = ScopeList().List(u"ID"_s + QString::number(ScopeID));
     const int objType = scope ? scope->objType : ScopeItem().objType;
@@ -193,7 +194,7 @@ QString PublishItem::GetEstateChunk() const
     for (; !values->isEOF(); values->MoveNext()) {
         const QString stored = NullToEmpty(values->Fields(u"field_value"_s)).toString();
         QString value;
-        if (toInt(values->Fields(u"field_type"_s)) == 1)
+        if (ColumnLong(*values, u"field_type"_s) == 1)
             value = stored == u"-1"_s ? u"1"_s : u"0"_s;
         else
             value = QString(stored).replace(u',', u'.');
@@ -219,7 +220,7 @@ QString PublishItem::GetRequestChunk() const
     if (!rs->isEOF()) {
         sm = rs->Fields(u"req_fromsm"_s);
         price = rs->Fields(u"req_price"_s);
-        location = toInt(rs->Fields(u"req_location1"_s));
+        location = ColumnLong(*rs, u"req_location1"_s);
     }
     const QString data = MakeXMLElement(u"id"_s, ID) + MakeXMLElementEscaped(u"officeid"_s, Code)
         + MakeXMLElement(u"typeid"_s, typeID) + MakeXMLElement(u"scopeid"_s, ScopeID) + locationElements(location)
