@@ -25,7 +25,7 @@ Appointment read(Recordset& rs)
     a.app_date = AppointmentTime::ReadDate(rs.Fields(u"app_date"_s));
     a.app_time = AppointmentTime::ReadTime(rs.Fields(u"app_time"_s));
     a.app_notes = rs.Fields(u"app_notes"_s);
-    a.app_notify = rs.Fields(u"app_notify"_s).toInt();
+    a.app_notify = AppointmentTime::ReadNotice(rs.Fields(u"app_notify"_s));
     return a;
 }
 

@@ -47,4 +47,14 @@ QTime ReadTime(const QVariant& value)
     return time.isValid() ? time : readStamp(text).time();
 }
 
+int ReadNotice(const QVariant& value)
+{
+    // Compared as a double, so no stored width or type is cut before the range is known.
+    bool ok = false;
+    const double minutes = value.isNull() ? 0 : value.toDouble(&ok);
+    if (!ok || !(minutes >= 1 && minutes <= MaxNoticeMinutes))
+        return 0;
+    return int(minutes);
+}
+
 } // namespace AppointmentTime

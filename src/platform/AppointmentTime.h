@@ -1,7 +1,8 @@
 #pragma once
 // How the appointments that Orvalis and Brinomel share keep their day and time of day: app_date as
 // "yyyy-MM-dd" and app_time as "HH:mm:ss". Both programs read and write the two columns only here,
-// so a row written by one is always understood by the other.
+// so a row written by one is always understood by the other. The same goes for the notice in
+// app_notify, so the day book's alarm icon and Brinomel's alarm always agree.
 
 #include <QDate>
 #include <QTime>
@@ -18,5 +19,11 @@ QString TimeText(const QTime& time);   // the value to store in app_time
 // time of day of app_time counts.
 QDate ReadDate(const QVariant& value);
 QTime ReadTime(const QVariant& value);
+
+// The longest notice the day book offers. A stored notice is read whole, whatever its width or
+// type, and one from 1 to this many minutes is an alarm; 0, Null, a text, a negative or a larger
+// number (another program wrote it) is no alarm.
+constexpr int MaxNoticeMinutes = 60;
+int ReadNotice(const QVariant& value);
 
 } // namespace AppointmentTime

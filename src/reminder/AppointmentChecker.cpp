@@ -9,7 +9,7 @@ namespace reminder {
 
 namespace {
 
-QString twoDigits(int n)
+QString twoDigits(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -34,10 +34,11 @@ private:
 
 QString AlarmText(const QTime& appTime, int notify)
 {
-    int hour = appTime.hour();
-    int minute = appTime.minute() - notify;
+    // Wide enough that no notice a caller passes can overflow the borrowing.
+    qint64 hour = appTime.hour();
+    qint64 minute = appTime.minute() - qint64(notify);
     if (minute < 0) {
-        const int borrowed = (-minute + 59) / 60;
+        const qint64 borrowed = (-minute + 59) / 60;
         hour -= borrowed;
         minute += 60 * borrowed;
     }
@@ -105,8 +106,8 @@ bool AppointmentChecker::CheckAppointments()
             // A row without a readable day or time has no alarm time; it must not stop the others.
             if (!row.app_date.isValid() || !row.app_time.isValid() || row.app_date > today)
                 continue;
-            const int notify = int(rs->Fields(QStringLiteral("app_notify")).toLongLong());
-            if (!IsDue(nowText, AlarmText(row.app_time, notify)))
+            const int notify = AppointmentTime::ReadNotice(rs->Fields(QStringLiteral("app_notify")));
+            if (notify == 0 || !IsDue(nowText, AlarmText(row.app_time, notify)))
                 continue;
             row.app_id = rs->Fields(QStringLiteral("app_id")).toLongLong();
             row.app_type = int(rs->Fields(QStringLiteral("app_type")).toLongLong());

@@ -52,8 +52,9 @@ public:
 
     // One tick: checks when the minute number differs from the last check's.
     void Tick();
-    // Raises AlarmDue for each due row, in the table's order. A check the database refuses is
-    // skipped (false) and the next minute tries again; the timer runs again whatever happened.
+    // Raises AlarmDue for each due row, in the table's order; a row whose notice is outside the day
+    // book's range has no alarm. A check the database refuses is skipped (false) and the next minute
+    // tries again; the timer runs again whatever happened.
     bool CheckAppointments();
 
 signals:

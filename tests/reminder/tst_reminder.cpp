@@ -5,6 +5,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
+#include <limits>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -99,6 +100,36 @@ private slots:
         const qint64 due = f.add(f.today(), QTime(8, 0), 5);
         AppointmentChecker checker(*f.db);
         QCOMPARE(dueIds(checker), QList<qint64>{due});
+    }
+
+    // Whatever another program stored as the notice, the check runs to its end: a notice outside
+    // the day book's range is no alarm, and the rows after it are still raised.
+    void aStoredNoticeOutsideTheRangeIsNoAlarm_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("largest 32-bit") << QVariant(qlonglong(2147483647)) << false;
+        QTest::newRow("past 32 bits") << QVariant(qlonglong(2147483648)) << false;
+        QTest::newRow("2^32 + 5") << QVariant(qlonglong(4294967301)) << false;
+        QTest::newRow("largest 64-bit") << QVariant(std::numeric_limits<qlonglong>::max()) << false;
+        QTest::newRow("a real past 64 bits") << QVariant(1e30) << false;
+        QTest::newRow("an hour and a minute") << QVariant(61) << false;
+        QTest::newRow("a text") << QVariant(u"πολύ"_s) << false;
+        QTest::newRow("45, not in the box but in range") << QVariant(45) << true;
+        QTest::newRow("the hour as text") << QVariant(u"60"_s) << true;
+    }
+    void aStoredNoticeOutsideTheRangeIsNoAlarm()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, due);
+        ReminderFixture f;
+        f.at(QTime(9, 50));
+        const qint64 odd = f.add(f.today(), QTime(10, 0), 5);
+        f.db->Execute(u"UPDATE appointments SET app_notify = ? WHERE app_id = ?"_s, {stored, odd});
+        const qint64 next = f.add(f.today(), QTime(9, 0), 5);
+        AppointmentChecker checker(*f.db);
+        QCOMPARE(dueIds(checker), (due ? QList<qint64>{odd, next} : QList<qint64>{next}));
+        QCOMPARE(AppointmentTime::ReadNotice(stored) != 0, due);
     }
 
     void checksOncePerNewMinuteNumberAndNotWhilePaused()
