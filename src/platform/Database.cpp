@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 bool DatabaseError::isBusy() const
 {
@@ -636,6 +637,24 @@ QVariant EmptyToNull(const QVariant& v)
     return v;
 }
 
+namespace {
+
+// A stored real beyond the 64-bit range (another program wrote it) is held to the range: converting
+// it as it stands is undefined and gave an arbitrary number.
+qint64 wholeNumber(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    constexpr double limit = 9223372036854775807.0;   // 2^63, the first value that does not fit
+    if (d >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::nearbyint(d));
+}
+
+} // namespace
+
 qint64 NullToZero(const QVariant& v)
 {
     if (IsNull(v))
@@ -658,7 +677,7 @@ qint64 NullToZero(const QVariant& v)
         return qint64(v.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        return qint64(std::nearbyint(v.toDouble()));
+        return wholeNumber(v.toDouble());
     default:
         break;
     }
@@ -671,8 +690,8 @@ qint64 NullToZero(const QVariant& v)
     if (!ok)
         d = QLocale().toDouble(s, &ok);
     if (!ok || !std::isfinite(d))
-        throw std::invalid_argument("type mismatch: not a number");
-    return qint64(std::nearbyint(d));
+        throw std::invalid_argument("Ασυμφωνία τύπου: η τιμή δεν είναι αριθμός.");
+    return wholeNumber(d);
 }
 
 QString NullToNbsp(const QVariant& v)
