@@ -11,6 +11,9 @@ namespace {
 
 // Far above any message the programs send: a peer that announces more is not speaking the link.
 constexpr quint32 MaxMessage = 64 * 1024;
+// What a socket takes in at one time. A peer that sends faster than it is read waits in the system's
+// own buffer rather than piling up here, so each side keeps at most this plus one message.
+constexpr qint64 ReadChunk = 64 * 1024;
 
 struct Message
 {
@@ -104,10 +107,11 @@ QString ProgramLink::ServerName(const QString& program)
     return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(program);
 }
 
-bool ProgramLink::Listen(const QString& serverName, const QString& topic)
+bool ProgramLink::Listen(const QString& serverName, const QString& topic, const QStringList& items)
 {
     delete m_server;
     m_topic = topic;
+    m_published = QSet<QString>(items.begin(), items.end());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &ProgramLink::acceptClients);
@@ -123,6 +127,13 @@ bool ProgramLink::IsListening() const
 void ProgramLink::acceptClients()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (m_peers.size() >= MaxPeers) {
+            qWarning("ProgramLink: a client over the limit of %d was turned away", MaxPeers);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(ReadChunk);
         m_peers.insert(socket, Peer{});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFromClient(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
@@ -143,8 +154,8 @@ void ProgramLink::readFromClient(QLocalSocket* socket)
     bool sound = decode(peer->buffer, messages);
     bool linked = false;
     for (const Message& m : std::as_const(messages)) {
-        // A client asks for the items of this program's topic only.
-        if (m.topic != m_topic || m.item.isEmpty()) {
+        // A client asks for the items this program publishes, and nothing else.
+        if (m.topic != m_topic || !m_published.contains(m.item)) {
             sound = false;
             break;
         }
@@ -152,24 +163,38 @@ void ProgramLink::readFromClient(QLocalSocket* socket)
         linked = true;
     }
     if (!sound) {
-        m_peers.erase(peer);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
+        dropPeer(socket);
         return;
     }
     if (linked)
         emit Linked();
 }
 
+void ProgramLink::dropPeer(QLocalSocket* socket)
+{
+    m_peers.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void ProgramLink::SetItem(const QString& item, const QString& value)
 {
     const QByteArray frame = encode({m_topic, item, value});
+    QList<QLocalSocket*> stalled;
     for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
         if (!it->items.contains(item))
             continue;
-        it.key()->write(frame);
-        it.key()->flush();
+        QLocalSocket* socket = it.key();
+        socket->write(frame);
+        socket->flush();
+        // A client that stopped reading would make every later value wait in this program.
+        if (socket->bytesToWrite() > MaxQueued)
+            stalled << socket;
+    }
+    for (QLocalSocket* socket : std::as_const(stalled)) {
+        qWarning("ProgramLink: a client that reads nothing was dropped");
+        dropPeer(socket);
     }
 }
 
@@ -192,6 +217,7 @@ bool ProgramLink::Connect(const QString& serverName, const QString& topic, const
         delete socket;
         return false;
     }
+    socket->setReadBufferSize(ReadChunk);
     m_client = socket;
     m_topic = topic;
     m_item = item;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QLocalServer;
@@ -26,8 +27,12 @@ public:
     static QString ServerName(const QString& program);
 
     // Source side. The caller holds the program's single-instance lock, so whatever already sits at
-    // the address was left by a run that crashed and is cleared first.
-    bool Listen(const QString& serverName, const QString& topic);
+    // the address was left by a run that crashed and is cleared first. Clients may link to the
+    // items named here only; a client that asks for another is dropped, as is one past MaxPeers
+    // and one that lets more than MaxQueued bytes of values pile up unread.
+    static constexpr int MaxPeers = 16;
+    static constexpr qint64 MaxQueued = 1024 * 1024;
+    bool Listen(const QString& serverName, const QString& topic, const QStringList& items);
     bool IsListening() const;
     // Sends the item's new value to every client linked to it.
     void SetItem(const QString& item, const QString& value);
@@ -61,9 +66,11 @@ private:
     };
     void acceptClients();
     void readFromClient(QLocalSocket* socket);
+    void dropPeer(QLocalSocket* socket);
     void readFromSource();
 
     QString m_topic;
+    QSet<QString> m_published;
     QString m_item;
     QLocalServer* m_server = nullptr;
     QHash<QLocalSocket*, Peer> m_peers;

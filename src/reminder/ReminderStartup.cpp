@@ -30,7 +30,7 @@ bool SingleInstance::Claim(const QString& lockPath, ProgramLink& link, const QSt
         // rather than not at all.
         qWarning("Brinomel: the single-instance lock %s could not be taken", qPrintable(lockPath));
     }
-    if (!link.Listen(serverName, ReminderLink::Topic))
+    if (!link.Listen(serverName, ReminderLink::Topic, {ReminderLink::Item}))
         qWarning("Brinomel: Orvalis will not hear of switched-off reminders: %s can not be used",
                  qPrintable(serverName));
     return true;

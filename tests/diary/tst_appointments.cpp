@@ -412,7 +412,7 @@ private slots:
     void brinomelsSignalReloadsTheDayOnce()
     {
         auto source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(linkName(), ReminderLink::Topic));
+        QVERIFY(source->Listen(linkName(), ReminderLink::Topic, {ReminderLink::Item}));
         const qint64 id = addAppointment(kToday, QTime(16, 0), 15);
         open();
         QSignalSpy loaded(window.data(), &AppointmentListWindow::DayLoaded);
@@ -438,7 +438,7 @@ private slots:
         source.reset();
         QTRY_VERIFY(!window->ReminderLink().IsLinked());
         source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(linkName(), ReminderLink::Topic));
+        QVERIFY(source->Listen(linkName(), ReminderLink::Topic, {ReminderLink::Item}));
         QTRY_VERIFY_WITH_TIMEOUT(window->ReminderLink().IsLinked(), ProgramLink::RetryInterval + 500);
 
         window->close();
@@ -452,7 +452,7 @@ private slots:
     void anAlarmSwitchedOffDuringTheEditIsNotRungAgain()
     {
         auto source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(linkName(), ReminderLink::Topic));
+        QVERIFY(source->Listen(linkName(), ReminderLink::Topic, {ReminderLink::Item}));
         const qint64 id = addAppointment(kToday, QTime(16, 0), 15);
         open();
         QTRY_COMPARE(source->LinkCount(), 1);

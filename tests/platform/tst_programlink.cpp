@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ private slots:
     void sourceSendsEveryValueInOrderToTheClientsOfItsItem()
     {
         ProgramLink source;
-        QVERIFY(source.Listen(name(), ReminderLink::Topic));
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item, u"otherItem"_s}));
         ProgramLink first, second, other;
         QVERIFY(first.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
         QVERIFY(second.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
@@ -86,7 +87,7 @@ private slots:
         QVERIFY(!client.IsLinked());
 
         auto source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(name(), ReminderLink::Topic));
+        QVERIFY(source->Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
         QTRY_COMPARE(source->LinkCount(), 1);
         QSignalSpy closed(&client, &ProgramLink::Closed);
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(!client.IsLinked());
 
         source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(name(), ReminderLink::Topic));
+        QVERIFY(source->Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
         QTRY_COMPARE(source->LinkCount(), 1);
         // Ending the link from the client's side is no news to the client itself.
@@ -107,7 +108,7 @@ private slots:
     void sourceDropsPeersThatDoNotSpeakItsTopic()
     {
         ProgramLink source;
-        QVERIFY(source.Listen(name(), ReminderLink::Topic));
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QVERIFY(sourceDropsRawClient(source, frame(u"otherTopic"_s, ReminderLink::Item, QString())));
         QByteArray oversized(4, '\xff');
         QVERIFY(sourceDropsRawClient(source, oversized + QByteArray(16, 'x')));
@@ -120,10 +121,124 @@ private slots:
         QVERIFY(sourceDropsRawClient(source, lengthOf(badTopic.size()) + badTopic));
     }
 
+    // A client that links ever new item names, 60 KB each, is dropped at the first one the source
+    // does not publish; the source keeps nothing of it and serves its real clients as before.
+    void sourceDropsAClientAskingForItemsItDoesNotPublish()
+    {
+        ProgramLink source;
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
+        ProgramLink client;
+        QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
+        QTRY_COMPARE(source.LinkCount(), 1);
+
+        QLocalSocket flood;
+        flood.connectToServer(name());
+        QVERIFY(flood.waitForConnected(1000));
+        QSignalSpy gone(&flood, &QLocalSocket::disconnected);
+        for (int n = 0; n < 40 && flood.state() == QLocalSocket::ConnectedState; ++n) {
+            flood.write(frame(ReminderLink::Topic, QString(30000, QLatin1Char(char('a' + n % 26))) + QString::number(n), {}));
+            flood.flush();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(gone.size() == 1 || gone.wait(2000));
+        QCOMPARE(source.LinkCount(), 1);
+
+        ProgramLink unknown;
+        QSignalSpy closed(&unknown, &ProgramLink::Closed);
+        QVERIFY(unknown.Connect(name(), ReminderLink::Topic, u"otherItem"_s));
+        QVERIFY(closed.wait(2000));
+
+        QSignalSpy heard(&client, &ProgramLink::Changed);
+        source.SetItem(ReminderLink::Item, u"UPDATE"_s);
+        QTRY_COMPARE(heard.size(), 1);
+    }
+
+    void sourceTurnsAwayClientsOverItsLimit()
+    {
+        ProgramLink source;
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int n = 0; n < ProgramLink::MaxPeers + 4; ++n) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(name());
+            QVERIFY(idle.back()->waitForConnected(1000));
+        }
+        auto connected = [&] {
+            int count = 0;
+            for (const auto& socket : idle)
+                count += socket->state() == QLocalSocket::ConnectedState ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(connected(), int(ProgramLink::MaxPeers));
+
+        // Once one leaves, a client gets its place again.
+        idle.front()->disconnectFromServer();
+        QTest::qWait(50);
+        ProgramLink client;
+        QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
+        QTRY_COMPARE(source.LinkCount(), 1);
+    }
+
+    // A client that links and then reads nothing would make the source hold every value for it.
+    void sourceDropsAClientThatReadsNothing()
+    {
+        ProgramLink source;
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
+        ProgramLink reader;
+        QVERIFY(reader.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
+        QLocalSocket stalled;
+        stalled.setReadBufferSize(1);
+        stalled.connectToServer(name());
+        QVERIFY(stalled.waitForConnected(1000));
+        stalled.write(frame(ReminderLink::Topic, ReminderLink::Item, {}));
+        stalled.flush();
+        QTRY_COMPARE(source.LinkCount(), 2);
+
+        QSignalSpy heard(&reader, &ProgramLink::Changed);
+        const QString value(30000, u'ω');   // 60 KB of UTF-8
+        const int sends = int(3 * ProgramLink::MaxQueued / (2 * value.size()));
+        for (int n = 1; n <= sends; ++n) {
+            source.SetItem(ReminderLink::Item, value);
+            QTRY_COMPARE(heard.size(), n);
+        }
+        QTRY_COMPARE(source.LinkCount(), 1);
+        QCOMPARE(heard.last().at(0).toString(), value);
+    }
+
+    // The client's side of a source that floods it: it reads a bounded piece at a time, and every
+    // value still arrives, in order, with the link kept.
+    void clientHearsAFloodingSourceInOrder()
+    {
+        QLocalServer server;
+        QVERIFY(server.listen(name()));
+        ProgramLink client;
+        QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
+        QVERIFY(server.waitForNewConnection(1000));
+        QLocalSocket* source = server.nextPendingConnection();
+        const int count = 2000;
+        const QString big(20000, u'λ');
+        QByteArray all;
+        for (int n = 0; n < count; ++n)
+            all += frame(ReminderLink::Topic, ReminderLink::Item, n % 2 ? QString::number(n) : big + QString::number(n));
+        source->write(all);
+        all.clear();
+
+        int heard = 0;
+        bool inOrder = true;
+        QObject context;
+        connect(&client, &ProgramLink::Changed, &context, [&](const QString& value) {
+            inOrder = inOrder && value.endsWith(QString::number(heard));
+            ++heard;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(heard, count, 30000);
+        QVERIFY(inOrder);
+        QVERIFY(client.IsLinked());
+    }
+
     void valuesTravelAsUtf8()
     {
         ProgramLink source;
-        QVERIFY(source.Listen(name(), ReminderLink::Topic));
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QLocalSocket raw;
         raw.connectToServer(name());
         QVERIFY(raw.waitForConnected(1000));
@@ -151,7 +266,7 @@ private slots:
         QVERIFY(client.IsRetrying());
 
         auto source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(name(), ReminderLink::Topic));
+        QVERIFY(source->Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QElapsedTimer waited;
         waited.start();
         QTRY_VERIFY_WITH_TIMEOUT(client.IsLinked(), 2000);
@@ -165,7 +280,7 @@ private slots:
         QTRY_VERIFY(!client.IsLinked());
         QVERIFY(client.IsRetrying());
         source = std::make_unique<ProgramLink>();
-        QVERIFY(source->Listen(name(), ReminderLink::Topic));
+        QVERIFY(source->Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         waited.restart();
         QTRY_VERIFY_WITH_TIMEOUT(client.IsLinked(), 2000);
         QVERIFY(waited.elapsed() <= ProgramLink::RetryInterval + 300);
@@ -182,7 +297,7 @@ private slots:
     void aMessageArrivingInPiecesStillLinks()
     {
         ProgramLink source;
-        QVERIFY(source.Listen(name(), ReminderLink::Topic));
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QLocalSocket raw;
         raw.connectToServer(name());
         QVERIFY(raw.waitForConnected(1000));
@@ -203,7 +318,7 @@ private slots:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
         ProgramLink source;
-        QVERIFY(source.Listen(name(), ReminderLink::Topic));
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(name()).permissions() & others, QFile::Permissions());

@@ -25,7 +25,7 @@ struct Brinomel
 {
     Brinomel()
     {
-        source.Listen(linkDir.filePath(u"Brinomel"_s), ReminderLink::Topic);
+        source.Listen(linkDir.filePath(u"Brinomel"_s), ReminderLink::Topic, {ReminderLink::Item});
         window = std::make_unique<MainWindow>(*f.db, source);
         // The tests tick the checker themselves, at the hours they set.
         window->Checker().SetPaused(true);
