@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 #include <QCollator>
+#include <QList>
 #include <QLocale>
+
+#include <utility>
 
 namespace {
 
@@ -24,62 +27,107 @@ int greekCollation(void*, int la, const void* a, int lb, const void* b)
                         QStringView(static_cast<const char16_t*>(b), lb / 2));
 }
 
-bool matchClass(QStringView pat, qsizetype& i, QChar c, bool& ok)
+// One step of a pattern: every kind but the star takes exactly one character of the value.
+struct PatternStep
 {
-    // pat[i] is '['; on return i points after ']'
-    qsizetype j = i + 1;
+    enum Kind { Star, Any, Digit, Class, Literal } kind = Literal;
+    QChar ch;
     bool negate = false;
-    if (j < pat.size() && pat[j] == QLatin1Char('!')) { negate = true; ++j; }
-    bool hit = false;
+    QList<std::pair<QChar, QChar>> ranges;   // a single character is a range of one
+
+    bool matches(QChar c) const
+    {
+        switch (kind) {
+        case Star: return false;
+        case Any: return true;
+        case Digit: return c.isDigit();
+        case Literal: return c == ch;
+        case Class: {
+            bool hit = false;
+            for (const auto& [lo, hi] : ranges)
+                hit = hit || (c >= lo && c <= hi);
+            return hit != negate;
+        }
+        }
+        return false;
+    }
+};
+
+// A class runs from '[' to the next ']' that is not its first character; "a-z" is a range unless
+// the '-' stands before the closing ']'. An unclosed class matches nothing, so the whole pattern
+// then matches nothing.
+PatternStep parseClass(QStringView pat, qsizetype& i, bool& closed)
+{
+    PatternStep step;
+    step.kind = PatternStep::Class;
+    qsizetype j = i + 1;
+    if (j < pat.size() && pat[j] == QLatin1Char('!')) { step.negate = true; ++j; }
     bool first = true;
     while (j < pat.size() && (pat[j] != QLatin1Char(']') || first)) {
         first = false;
-        QChar lo = pat[j];
+        const QChar lo = pat[j];
         if (j + 2 < pat.size() && pat[j + 1] == QLatin1Char('-') && pat[j + 2] != QLatin1Char(']')) {
-            QChar hi = pat[j + 2];
-            if (c >= lo && c <= hi) hit = true;
+            step.ranges.append({lo, pat[j + 2]});
             j += 3;
         } else {
-            if (c == lo) hit = true;
+            step.ranges.append({lo, lo});
             ++j;
         }
     }
-    if (j >= pat.size()) { ok = false; return false; }   // unclosed: no match
+    closed = j < pat.size();
     i = j + 1;
-    ok = true;
-    return hit != negate;
+    return step;
 }
 
-bool likeAt(QStringView s, qsizetype si, QStringView p, qsizetype pi, int depth)
+// Walks value and pattern once, going back only to the last star seen: each step takes one
+// character, so the last star is the only choice worth retrying, and a pattern with many stars
+// costs no more than value length times pattern length.
+bool likeMatch(QStringView s, QStringView pat)
 {
-    if (depth > 10000) return false;
-    while (pi < p.size()) {
-        const QChar pc = p[pi];
+    QList<PatternStep> steps;
+    for (qsizetype i = 0; i < pat.size();) {
+        const QChar pc = pat[i];
+        PatternStep step;
         if (pc == QLatin1Char('*')) {
-            while (pi < p.size() && p[pi] == QLatin1Char('*')) ++pi;
-            if (pi == p.size()) return true;
-            for (qsizetype k = si; k <= s.size(); ++k)
-                if (likeAt(s, k, p, pi, depth + 1)) return true;
+            step.kind = PatternStep::Star;
+            ++i;
+        } else if (pc == QLatin1Char('?')) {
+            step.kind = PatternStep::Any;
+            ++i;
+        } else if (pc == QLatin1Char('#')) {
+            step.kind = PatternStep::Digit;
+            ++i;
+        } else if (pc == QLatin1Char('[')) {
+            bool closed = false;
+            step = parseClass(pat, i, closed);
+            if (!closed)
+                return false;
+        } else {
+            step.ch = pc;
+            ++i;
+        }
+        steps.append(step);
+    }
+
+    qsizetype si = 0, pi = 0;
+    qsizetype starStep = -1, starFrom = 0;
+    while (si < s.size()) {
+        if (pi < steps.size() && steps[pi].kind == PatternStep::Star) {
+            starStep = pi++;
+            starFrom = si;
+        } else if (pi < steps.size() && steps[pi].matches(s[si])) {
+            ++pi;
+            ++si;
+        } else if (starStep >= 0) {
+            pi = starStep + 1;
+            si = ++starFrom;
+        } else {
             return false;
         }
-        if (si >= s.size()) return false;
-        const QChar sc = s[si];
-        if (pc == QLatin1Char('?')) {
-            ++pi; ++si;
-        } else if (pc == QLatin1Char('#')) {
-            if (!sc.isDigit()) return false;
-            ++pi; ++si;
-        } else if (pc == QLatin1Char('[')) {
-            bool ok = true;
-            qsizetype j = pi;
-            if (!matchClass(p, j, sc, ok) || !ok) return false;
-            pi = j; ++si;
-        } else {
-            if (pc != sc) return false;
-            ++pi; ++si;
-        }
     }
-    return si == s.size();
+    while (pi < steps.size() && steps[pi].kind == PatternStep::Star)
+        ++pi;
+    return pi == steps.size();
 }
 
 void jetlikeFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -107,7 +155,7 @@ bool JetLike(const QString& value, const QString& pattern)
 {
     const QString s = value.toCaseFolded();
     const QString p = pattern.toCaseFolded();
-    return likeAt(s, 0, p, 0, 0);
+    return likeMatch(s, p);
 }
 
 void registerSqlFunctions(sqlite3* db)

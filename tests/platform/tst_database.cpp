@@ -2,10 +2,56 @@
 #include "platform/SqlFunctions.h"
 #include "support/ScriptedMessages.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <QFile>
 #include <QTest>
+
+namespace {
+
+// The matcher as the patterns were first defined: a recursion that tries every place for each star.
+// Exponential in the stars, so only the short cases of the comparison below go through it.
+bool referenceLike(QStringView s, QStringView p)
+{
+    if (p.isEmpty())
+        return s.isEmpty();
+    const QChar pc = p.front();
+    if (pc == u'*') {
+        for (qsizetype k = 0; k <= s.size(); ++k)
+            if (referenceLike(s.sliced(k), p.sliced(1)))
+                return true;
+        return false;
+    }
+    if (s.isEmpty())
+        return false;
+    const QChar c = s.front();
+    if (pc == u'?')
+        return referenceLike(s.sliced(1), p.sliced(1));
+    if (pc == u'#')
+        return c.isDigit() && referenceLike(s.sliced(1), p.sliced(1));
+    if (pc != u'[')
+        return pc == c && referenceLike(s.sliced(1), p.sliced(1));
+    qsizetype j = 1;
+    const bool negate = j < p.size() && p[j] == u'!';
+    if (negate)
+        ++j;
+    bool hit = false, first = true;
+    while (j < p.size() && (p[j] != u']' || first)) {
+        first = false;
+        if (j + 2 < p.size() && p[j + 1] == u'-' && p[j + 2] != u']') {
+            hit = hit || (c >= p[j] && c <= p[j + 2]);
+            j += 3;
+        } else {
+            hit = hit || c == p[j];
+            ++j;
+        }
+    }
+    return j < p.size() && hit != negate && referenceLike(s.sliced(1), p.sliced(j + 1));
+}
+
+} // namespace
 
 class tst_Database : public QObject
 {
@@ -102,6 +148,40 @@ private slots:
         QFETCH(bool, match);
         QCOMPARE(JetLike(value, pattern), match);
         QCOMPARE(db->Scalar(QStringLiteral("SELECT jetlike(?, ?)"), {value, pattern}).toInt(), match ? 1 : 0);
+    }
+
+    // Short random values and patterns over a few letters, digits and the pattern signs: the
+    // single-pass matcher agrees with the definition on every one of them.
+    void jetLikeAgreesWithTheDefinition()
+    {
+        QRandomGenerator random(31);
+        const QString valueChars = QStringLiteral("ab1]-");
+        const QString patternChars = QStringLiteral("ab1]-*?#[!");
+        auto draw = [&](const QString& from, int most) {
+            QString out;
+            for (int n = int(random.bounded(most + 1)); n > 0; --n)
+                out += from[random.bounded(from.size())];
+            return out;
+        };
+        for (int round = 0; round < 50000; ++round) {
+            const QString value = draw(valueChars, 7);
+            const QString pattern = draw(patternChars, 7);
+            if (JetLike(value, pattern) != referenceLike(value, pattern))
+                QFAIL(qPrintable(QStringLiteral("'%1' against '%2'").arg(value, pattern)));
+        }
+    }
+
+    // Many stars used to cost a try for every place of every star. The bound is far above what a
+    // single pass costs even under the sanitizers, and far below what the old recursion took.
+    void jetLikeStaysFastWithManyStars()
+    {
+        const QString value = QString(60, QLatin1Char('a'));
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; n < 200; ++n)
+            QVERIFY(!JetLike(value, QStringLiteral("*a*a*a*a*a*b")));
+        QVERIFY(JetLike(value + QLatin1Char('b'), QStringLiteral("*a*a*a*a*a*b")));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void dynasetEditsByRow()
@@ -320,6 +400,10 @@ private slots:
         QCOMPARE(NullToZero(3.5), 4);
         QCOMPARE(NullToZero(QStringLiteral("2201010000")), 2201010000LL);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, NullToZero(QStringLiteral("abc")));
+        // A real beyond 64 bits, as another program may store it, is held to the range.
+        QCOMPARE(NullToZero(1e30), std::numeric_limits<qint64>::max());
+        QCOMPARE(NullToZero(-1e30), std::numeric_limits<qint64>::min());
+        QCOMPARE(NullToZero(QStringLiteral("1e300")), std::numeric_limits<qint64>::max());
     }
 };
 
