@@ -64,12 +64,16 @@ bool ShellOpen(const QString& target)
     } else if (s == QLatin1String("http") || s == QLatin1String("https")) {
         url = QUrl(t, QUrl::StrictMode);
     } else if (s == QLatin1String("mailto")) {
-        // A plain address only: headers in the link could fill in a message the user did not write.
-        static const QRegularExpression plain(QStringLiteral("^mailto:[^\\s?&<>\"']+@[^\\s?&<>\"']+$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        if (!plain.match(t).hasMatch())
+        // One plain address only: headers or a second address could fill in a message the user did
+        // not write. The check reads the address as the mail program will, escapes decoded, so an
+        // escaped line break or comma cannot pass as part of an address.
+        const QString address = QUrl::fromPercentEncoding(t.mid(7).toUtf8());
+        static const QRegularExpression plain(
+            QStringLiteral("^[^\\s\\p{C},;:<>()\\[\\]\\\\\"'%?&@]+@[\\p{L}\\p{N}](?:[\\p{L}\\p{N}.-]*[\\p{L}\\p{N}])?$"));
+        if (!plain.match(address).hasMatch())
             return false;
-        url = QUrl(t);
+        url.setScheme(QStringLiteral("mailto"));
+        url.setPath(address);
     } else if (s.isEmpty() && !t.isEmpty()) {
         url = QUrl(QStringLiteral("http://") + t, QUrl::StrictMode);
     } else {

@@ -27,6 +27,14 @@ private slots:
         QTest::newRow("bare address with port") << "www.site.gr:8080" << "http://www.site.gr:8080";
         QTest::newRow("mail") << "mailto:info@site.gr" << "mailto:info@site.gr";
         QTest::newRow("mail with headers") << "mailto:a@site.gr?subject=x&body=y" << "";
+        QTest::newRow("mail escaped") << "mailto:info%40site.gr" << "mailto:info@site.gr";
+        QTest::newRow("mail Greek") << "mailto:γιώργος@σπίτι.gr" << "mailto:γιώργος@σπίτι.gr";
+        QTest::newRow("mail escaped line break") << "mailto:a@example.gr%0D%0ABcc:b@example.gr" << "";
+        QTest::newRow("mail escaped headers") << "mailto:a@example.gr%3Fbcc%3Db@example.gr" << "";
+        QTest::newRow("mail two addresses") << "mailto:a@example.gr,b@example.gr" << "";
+        QTest::newRow("mail escaped comma") << "mailto:a@example.gr%2Cb@example.gr" << "";
+        QTest::newRow("mail twice escaped") << "mailto:a@example.gr%250D%250Ab" << "";
+        QTest::newRow("mail no address") << "mailto:" << "";
         QTest::newRow("script") << "javascript:alert(1)" << "";
         QTest::newRow("other scheme") << "ftp://site.gr" << "";
         QTest::newRow("missing file") << "/no/such/file.html" << "";
