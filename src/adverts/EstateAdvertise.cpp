@@ -61,6 +61,7 @@ EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
     txtAdvTitle->setObjectName(u"txtAdvTitle"_s);
     lblEdit = new QLabel(u"Κείμενο Αγγελίας"_s, this);
     lblEdit->setObjectName(u"lblEdit"_s);
+    lblEdit->setTextFormat(Qt::PlainText);
     txtEdit = new KeywordTextEdit(this);
     txtEdit->setObjectName(u"txtEdit"_s);
     txtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -132,7 +133,7 @@ void EstateAdvertise::setValue(QTreeWidgetItem* item, const QVariant& value)
 {
     const QVariant v = IsNull(value) ? QVariant(QString()) : value;
     item->setData(0, ValueRole, v);
-    item->setToolTip(0, KeywordValueText(v));
+    item->setToolTip(0, PlainTip(KeywordValueText(v)));
 }
 
 void EstateAdvertise::AddButton(const QString& Caption, const QVariant& Value)

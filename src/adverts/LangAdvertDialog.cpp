@@ -78,6 +78,7 @@ void LangAdvertDialog::CreateLanguageBoxes()
         const LangItemPtr lang = LangList().List(p);
         auto* label = new QLabel(lang->LangName, m_boxes);
         label->setObjectName(u"lblLang"_s);
+        label->setTextFormat(Qt::PlainText);
         label->setContentsMargins(twips(60), 0, 0, 0);
         auto* box = new QPlainTextEdit(m_boxes);
         box->setObjectName(u"txtEdit"_s);

@@ -90,7 +90,7 @@ void TemplateDialog::Load()
         item->setData(0, TextRole, NullToEmpty(rs->Fields(1)).toString());
         // The mark is kept apart from the tooltip, so a name that begins like the mark is no default.
         item->setData(0, DefaultRole, isDefault);
-        item->setToolTip(0, isDefault ? u"(Προεπιλογή) "_s + title : title);
+        item->setToolTip(0, PlainTip(isDefault ? u"(Προεπιλογή) "_s + title : title));
         if (isDefault) {
             item->setFont(0, bold);
             item->setForeground(0, QColor(Qt::blue));

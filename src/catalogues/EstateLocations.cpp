@@ -1,6 +1,7 @@
 #include "catalogues/EstateLocations.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/LocationPicker.h"
+#include "core/TextHelpers.h"
 #include "platform/AppServices.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ void EstateLocations::setLocationID(qint32 id)
         if (loc->LocType <= 3) {
             const QString name = loc->LocName(QStringLiteral("GR"));
             List->topLevelItem(loc->LocType)->setText(0, name);
-            List->topLevelItem(loc->LocType)->setToolTip(0, Prefixes[loc->LocType] + name);
+            List->topLevelItem(loc->LocType)->setToolTip(0, PlainTip(Prefixes[loc->LocType] + name));
         }
         id = loc->parentID;
     }

@@ -4,6 +4,7 @@
 #include "core/DialogInput.h"
 #include "core/Icons.h"
 #include "core/ElementStrings.h"
+#include "core/TextHelpers.h"
 #include "core/LangTaggedText.h"
 #include "platform/MsgBox.h"
 #include "platform/AppServices.h"
@@ -60,7 +61,7 @@ void ItemEditor::LoadLanguageBoxes()
         auto* flag = new QLabel(this);
         flag->setObjectName(QStringLiteral("picFlag"));
         flag->setPixmap(LanguageTag(lang->Key));
-        flag->setToolTip(lang->LangName);
+        flag->setToolTip(PlainTip(lang->LangName));
         flag->setFixedWidth(twips(240) + 8);
         auto* box = new QLineEdit(this);
         ClickSelectsBox(flag, box);

@@ -1,6 +1,7 @@
 #include "core/TextHelpers.h"
 
 #include <QRegularExpression>
+#include <QTextDocument>
 
 QString TrimBlanks(const QString& text)
 {
@@ -16,6 +17,11 @@ QString TrimBlanks(const QString& text)
 QString HtmlText(const QString& text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+QString PlainTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QString NormalizeGreek(const QString& text)

@@ -15,3 +15,6 @@ QString TrimLines(const QString& text);
 QString JoinNonEmpty(const QVariantList& values);
 // A value put into a printed page: shown as text, never read as markup, its line breaks kept.
 QString HtmlText(const QString& text);
+// A value put into a tooltip. Qt reads a tooltip as markup once it looks like some, so a value
+// holding a tag would draw it (a picture from a local file, too); this one shows it as it stands.
+QString PlainTip(const QString& text);

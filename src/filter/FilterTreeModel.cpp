@@ -1,5 +1,6 @@
 #include "filter/FilterTreeModel.h"
 #include "core/Icons.h"
+#include "core/TextHelpers.h"
 
 #include <QPainter>
 
@@ -243,8 +244,9 @@ QVariant FilterTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return node->text;
+    case Qt::ToolTipRole:
+        return PlainTip(node->text);
     case Qt::DecorationRole:
         return imageOf(node->image);
     case KeyRole:

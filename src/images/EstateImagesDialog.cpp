@@ -35,8 +35,10 @@ EstateImagesDialog::EstateImagesDialog(ImageList& list, QWidget* parent)
     const QPalette system = QGuiApplication::palette();
     lblDescrShd = new QLabel(this);
     lblDescrShd->setObjectName(QStringLiteral("lblDescrShd"));
+    lblDescrShd->setTextFormat(Qt::PlainText);
     lblDescr = new QLabel(this);
     lblDescr->setObjectName(QStringLiteral("lblDescr"));
+    lblDescr->setTextFormat(Qt::PlainText);
     for (auto [label, colour] : {std::pair{lblDescrShd, system.color(QPalette::ButtonText)},
                                  std::pair{lblDescr, system.color(QPalette::Light)}}) {
         label->setFont(font);

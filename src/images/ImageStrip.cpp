@@ -1,5 +1,6 @@
 #include "images/ImageStrip.h"
 #include "core/AppState.h"
+#include "core/TextHelpers.h"
 #include "images/EstateImagesDialog.h"
 #include "images/ImageGeometry.h"
 #include "images/ImageList.h"
@@ -135,7 +136,7 @@ void ImageStrip::AddItem(int position)
     auto* row = new QListWidgetItem(m_thumbs.value(image.UID), image.imgDesc, List);
     row->setData(PositionRole, position);
     row->setData(UidRole, image.UID);
-    row->setToolTip(image.imgDesc);
+    row->setToolTip(PlainTip(image.imgDesc));
     QFont font = row->font();
     font.setBold(image.imgBasic);
     row->setFont(font);
@@ -245,7 +246,7 @@ void ImageStrip::EditImage()
         if (!answer.isEmpty() && answer != row->text()) {
             const QString text = answer.left(Image::MaxDescription);
             row->setText(text);
-            row->setToolTip(text);
+            row->setToolTip(PlainTip(text));
             image->imgDesc = text;
             image->IsDirty = true;
         }

@@ -403,6 +403,7 @@ void MainWindow::buildStatusBar()
     bar->setObjectName(u"sBar"_s);
     m_panel1 = new QLabel(noticeText(), bar);
     m_panel1->setObjectName(u"sBarPanel1"_s);
+    m_panel1->setTextFormat(Qt::PlainText);
     m_panel1->setContentsMargins(4, 0, 4, 0);
     bar->addWidget(m_panel1, 1);
     m_panel2 = new QLabel(bar);
@@ -599,7 +600,7 @@ void MainWindow::ShowNameDays()
     }
     try {
         if (!dbUser)
-            throw std::runtime_error("no user database");
+            throw std::runtime_error("Η βάση δεδομένων του χρήστη δεν είναι ανοιχτή.");
         const QDate today = Today();
         auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_month = ? AND cal_day = ? ORDER BY cal_name"_s,
                                         {today.month(), today.day()});

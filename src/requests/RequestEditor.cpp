@@ -285,6 +285,7 @@ void RequestEditor::BuildAdvertBoxes()
         const LangItemPtr lang = LangList().List(p);
         auto* caption = new QLabel(p == 1 ? u" Ελληνικά"_s : u' ' + lang->LangName);
         caption->setObjectName(u"lblAdv(%1)"_s.arg(p - 1));
+        caption->setTextFormat(Qt::PlainText);
         lblAdv << caption;
         QPlainTextEdit* box = addBox(p == 1 ? u"GR"_s : lang->Key);
         if (p > 1) {

@@ -91,6 +91,7 @@ void EstateFields::DisplayTypeFields()
         const TypeFieldItem& field = *m_fields.at(i);
         const int position = i + 1;
         auto* caption = new QLabel(field.Caption(u"GR"_s), m_page);
+        caption->setTextFormat(Qt::PlainText);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (field.WebField)
             caption->setStyleSheet(u"color: #FF0000;"_s);

@@ -3,6 +3,7 @@
 #include "core/Icons.h"
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
+#include "core/TextHelpers.h"
 #include "widgets/NumericBox.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -138,7 +139,7 @@ void EstateTypeFieldsDialog::LoadLanguageCaptions()
         auto* flag = new QLabel(frCaption);
         flag->setObjectName(u"picFlag"_s + QString::number(i));
         flag->setPixmap(LanguageTag(languages[i].code));
-        flag->setToolTip(i == 0 ? u"Ελληνικά"_s : languages[i].name);
+        flag->setToolTip(i == 0 ? u"Ελληνικά"_s : PlainTip(languages[i].name));
         ClickSelectsBox(flag, box);
         if (languages.size() == 1) {
             flag->hide();

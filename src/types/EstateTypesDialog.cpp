@@ -196,6 +196,7 @@ void EstateTypesDialog::buildUi()
     sBar = new QStatusBar(this);
     sBar->setObjectName(u"sBar"_s);
     m_path = new QLabel(this);
+    m_path->setTextFormat(Qt::PlainText);
     sBar->addWidget(m_path, 1);
     layout->addWidget(sBar);
     resize(820, 460);

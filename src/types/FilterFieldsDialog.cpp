@@ -105,7 +105,9 @@ void FilterFieldsDialog::Load(const TypeItemPtr& tItem)
         m_definitions.append(field);
         const TypeFieldPtr criterion = tItem->Fields(field->Key());
         const int row = p - 1;
-        grid->addWidget(new QLabel(field->Caption(u"GR"_s), m_page), row, 0);
+        auto* caption = new QLabel(field->Caption(u"GR"_s), m_page);
+        caption->setTextFormat(Qt::PlainText);
+        grid->addWidget(caption, row, 0);
         QWidget* editor;
         if (field->FieldType == FieldYesNo) {
             auto* combo = new QComboBox(m_page);

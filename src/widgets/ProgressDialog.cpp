@@ -23,6 +23,7 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     outer->setFrameShape(QFrame::StyledPanel);
     lblCaption = new QLabel(QStringLiteral("Label1"), outer);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    lblCaption->setTextFormat(Qt::PlainText);
     lblCaption->setAlignment(Qt::AlignCenter);
     auto* inner = new QFrame(outer);
     inner->setFrameShape(QFrame::StyledPanel);

@@ -5,6 +5,7 @@
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
+#include "support/ShownText.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -79,6 +80,25 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, normal);
         QCOMPARE(NormalizeGreek(text), normal);
+    }
+
+    // A tooltip shows a value as it stands, whatever markup it holds; a plain one is left alone.
+    void plainTipShowsMarkupAsText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("bold and a local picture") << MarkupValue;
+        QTest::newRow("picture alone") << u"<img src=file:///etc/passwd>"_s;
+        QTest::newRow("a link") << u"<a href=\"http://x\">Πάτα</a>"_s;
+        QTest::newRow("an entity") << u"<b>&amp;</b>"_s;
+        QTest::newRow("plain") << u"Σπίτι < 100 τ.μ."_s;
+    }
+    void plainTipShowsMarkupAsText()
+    {
+        QFETCH(QString, value);
+        QCOMPARE(ShownText(PlainTip(value)), value);
+        QVERIFY(ShownText(value) != value || !Qt::mightBeRichText(value));
+        if (!Qt::mightBeRichText(value))
+            QCOMPARE(PlainTip(value), value);
     }
 
     void trimLines_data()

@@ -6,6 +6,7 @@
 #include "images/ImagePreviewPanel.h"
 #include "images/ImageStrip.h"
 #include "support/DialogDriver.h"
+#include "support/ShownText.h"
 #include "widgets/CommonDialog.h"
 
 #include <QFileDialog>
@@ -321,6 +322,41 @@ private slots:
         QCOMPARE(seen, (QStringList{QStringLiteral("1A.JPG-"), QStringLiteral("1"), QStringLiteral("2A.JPG"), QStringLiteral("3C.JPG-")}));
         QCOMPARE(f.messages.lastText(), QStringLiteral("Το αρχείο εικόνας \"gone.jpg\" δεν βρέθηκε."));
         QCOMPARE(f.messages.shown().last().icon, MsgIcon::Warning);
+    }
+
+    // A description received from a partner is shown as it stands, in the strip's tooltip and in
+    // the slide show: no tag is drawn, no local picture loaded.
+    void aDescriptionWithMarkupIsShownAsText()
+    {
+        ImageFixture f;
+        ImageList list;
+        auto image = f.newImage(QStringLiteral("a.jpg"), true, 300, 200);
+        image->imgDesc = MarkupValue;
+        list.Add(std::move(image));
+        ImageStrip strip;
+        strip.Initialize(&list);
+        strip.findChild<QTabBar*>(QStringLiteral("TabStrip"))->setCurrentIndex(1);   // the web pictures
+        auto* rows = strip.findChild<QListWidget*>(QStringLiteral("List"));
+        QCOMPARE(rows->count(), 1);
+        QCOMPARE(ShownText(rows->item(0)->toolTip()), MarkupValue);
+
+        QStringList shown;
+        DialogDriver driver;
+        driver.then<EstateImagesDialog>([&](EstateImagesDialog* d) {
+            for (const char* name : {"lblDescr", "lblDescrShd"}) {
+                auto* label = d->findChild<QLabel*>(QString::fromLatin1(name));
+                shown << ShownText(label->text(), label->textFormat());
+            }
+            d->reject();
+        });
+        EstateImagesDialog::SlideShow(list, 0);
+        QCOMPARE(shown, (QStringList{MarkupValue, MarkupValue}));
+
+        // Typed in as a new description, the same.
+        f.messages.expectInput(QStringLiteral("<img src=\"file:///etc/x.png\">"));
+        rows->setCurrentItem(rows->item(0));
+        strip.EditImage();
+        QCOMPARE(ShownText(rows->item(0)->toolTip()), QStringLiteral("<img src=\"file:///etc/x.png\">"));
     }
 
     void slideGeometry_data()
