@@ -100,7 +100,7 @@ int LanguageCatalogue::positionOf(const QVariant& index) const
     else
         pos = index.toInt();
     if (pos < 1 || pos > m_items.size())
-        throw std::out_of_range("language not installed");
+        throw std::out_of_range("Η γλώσσα δεν είναι εγκατεστημένη.");
     return pos;
 }
 

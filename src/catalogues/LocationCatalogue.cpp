@@ -456,7 +456,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
         return QStringLiteral("Η γονική τοποθεσία βρίσκεται μέσα στην ίδια την τοποθεσία");
     const qint64 level = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
     if (level < 0 || level > 3)
-        throw std::invalid_argument("location level out of range");
+        throw std::invalid_argument("Το επίπεδο της περιοχής είναι εκτός ορίων.");
     // The tree hangs each level under the one above it: a location anywhere else would vanish from
     // it and could never be removed.
     const LocItemPtr parent = parentID != 0 ? cached(parentID) : LocItemPtr();

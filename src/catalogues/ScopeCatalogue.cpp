@@ -233,7 +233,7 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const Q
                       }
                       const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
                       if (type < 0 || type > 255)
-                          throw std::out_of_range("type out of range");
+                          throw std::out_of_range("Ο τύπος της διάθεσης που παραλήφθηκε είναι εκτός ορίων.");
                       const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
                       const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), 1).toString().trimmed();
                       item->UID = objUID;

@@ -189,7 +189,7 @@ qint64 StrictNumber(const QVariant& v)
     bool ok = false;
     const qint64 n = v.toString().trimmed().toLongLong(&ok);
     if (!ok)
-        throw std::invalid_argument("not a number");
+        throw std::invalid_argument("Η τιμή δεν είναι αριθμός.");
     return n;
 }
 

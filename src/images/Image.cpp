@@ -108,7 +108,8 @@ void Image::Update()
     if (!stored && QFileInfo(FilePath()).absoluteFilePath() != QFileInfo(copied).absoluteFilePath()) {
         QFile::remove(copied);
         if (!QFile::copy(FilePath(), copied))
-            throw std::runtime_error("The picture could not be copied into the photo folder: " + FilePath().toStdString());
+            throw std::runtime_error("Η εικόνα δεν μπόρεσε να αντιγραφεί στον φάκελο των φωτογραφιών: "
+                                     + FilePath().toStdString());
     }
     try {
         Transaction trMain(*dbMain);

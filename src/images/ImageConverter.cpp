@@ -34,6 +34,24 @@ void showPrepareError(const QString& SrcFile, int number, const QString& descrip
            MsgIcon::Critical, MsgButtons::Ok, Title);
 }
 
+// What went wrong in the user's words: the reader's own texts are English.
+QString readerErrorText(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::FileNotFoundError:
+        return QStringLiteral("Το αρχείο δεν βρέθηκε.");
+    case QImageReader::DeviceError:
+        return QStringLiteral("Το αρχείο δεν μπόρεσε να διαβαστεί.");
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("Η μορφή του αρχείου δεν είναι μορφή εικόνας που υποστηρίζεται.");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("Το αρχείο δεν περιέχει έγκυρη εικόνα ή είναι κατεστραμμένο.");
+    case QImageReader::UnknownError:
+        break;
+    }
+    return QStringLiteral("Άγνωστο σφάλμα κατά την ανάγνωση της εικόνας.");
+}
+
 } // namespace
 
 int HeightLimit(int imgMode)
@@ -60,7 +78,7 @@ QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
     const QSize size = reader.size();
     if (!QFileInfo::exists(SrcFile) || !size.isValid()) {
         reader.read();   // sets the reader's error for the message
-        showPrepareError(SrcFile, int(reader.error()), reader.errorString());
+        showPrepareError(SrcFile, int(reader.error()), readerErrorText(reader.error()));
         return QString();
     }
     const bool tooTall = size.height() > limit;
@@ -72,7 +90,7 @@ QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
             reader.setScaledSize(target);
         const QImage picture = reader.read();
         if (picture.isNull()) {
-            showPrepareError(SrcFile, int(reader.error()), reader.errorString());
+            showPrepareError(SrcFile, int(reader.error()), readerErrorText(reader.error()));
             return QString();
         }
         const QString jpeg = WorkFolder() + title + QStringLiteral(".jpg");

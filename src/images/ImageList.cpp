@@ -42,7 +42,7 @@ int ImageList::GetIndex(qint32 id) const
 Image& ImageList::List(int Index) const
 {
     if (Index < 1 || Index > ListCount())
-        throw std::out_of_range("No picture at position " + std::to_string(Index));
+        throw std::out_of_range("Δεν υπάρχει εικόνα στη θέση " + std::to_string(Index) + ".");
     return *m_live[size_t(Index - 1)];
 }
 

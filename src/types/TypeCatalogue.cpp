@@ -98,7 +98,7 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
         } else {
             const TypeItemPtr cached = m_byKey.value(tpItem->Key());
             if (!cached)
-                throw std::runtime_error("The property type to store is not in the catalogue");
+                throw std::runtime_error("Το είδος ακινήτου που αποθηκεύεται δεν βρίσκεται στον κατάλογο.");
             rs->Edit();
             if (tpItem->PostAction == PostPublished)
                 tpItem->PostAction = 2;
@@ -178,7 +178,7 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     Transaction mainTx(*dbMain);
     reloadOnRollback();
     if (dbMain->Scalar(u"SELECT COUNT(*) FROM types WHERE type_id"_s + inTypes, {typeIds}).toInt() != victims.size())
-        throw std::runtime_error("The property type to remove has no row");
+        throw std::runtime_error("Το είδος ακινήτου που διαγράφεται δεν βρέθηκε στη βάση δεδομένων.");
     // Never posted (1) is not queued for the web site.
     dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT type_id, ? FROM types "
                     "WHERE type_postaction<>1 AND type_id"_s + inTypes,
@@ -362,7 +362,7 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QS
     };
     try {
         if (!IsValidUID(objUID))
-            throw RefusedRecord("The received type has a malformed uid");
+            throw RefusedRecord("Το είδος που παραλήφθηκε έχει μη έγκυρο κωδικό.");
         const int index = GetIndexByUID(objUID);
         TypeItemPtr item = index > 0 ? m_items.at(index - 1) : TypeItemPtr::create();
         const qint64 received = GetXMLValue(objData, u"update"_s, 2).toLongLong();
@@ -386,17 +386,18 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QS
                 qint32 parent = 0;
                 if (!parentUid.isEmpty()) {
                     if (!IsValidUID(parentUid))
-                        throw RefusedRecord("The received type names a malformed category uid");
+                        throw RefusedRecord("Το είδος που παραλήφθηκε αναφέρει μη έγκυρο κωδικό κατηγορίας.");
                     // A type under itself could never be removed, nor shown under a category.
                     const auto refuseLoop = [] {
-                        throw RefusedRecord("The received type names itself or its own descendant as its category");
+                        throw RefusedRecord(
+                            "Το είδος που παραλήφθηκε ορίζει ως κατηγορία του τον εαυτό του ή ένα είδος που ανήκει σε αυτό.");
                     };
                     if (parentUid == objUID)
                         refuseLoop();
                     bool found = false;
                     parent = qint32(NullToZero(dbMain->Scalar(u"SELECT type_id FROM types WHERE type_uid=?"_s, {parentUid}, &found)));
                     if (!found)
-                        throw std::runtime_error("The category of the received type is not known here");
+                        throw std::runtime_error("Η κατηγορία του είδους που παραλήφθηκε δεν υπάρχει σε αυτόν τον υπολογιστή.");
                     for (qint32 above = parent, steps = 0; above != 0 && steps <= m_items.size(); ++steps) {
                         if (above == item->ID)
                             refuseLoop();

@@ -106,7 +106,7 @@ void TypeItem::LoadTypeFields()
         const QVariant uid = rs->Fields(u"field_uid"_s);
         const QVariant caption = rs->Fields(u"field_caption"_s);
         if (IsNull(uid) || IsNull(caption))
-            throw std::runtime_error("A type field without uid or caption");
+            throw std::runtime_error("Ένα πεδίο του είδους δεν έχει κωδικό ή τίτλο.");
         auto field = TypeFieldPtr::create();
         field->UID = uid.toString();
         field->ID = qint32(NullToZero(rs->Fields(u"field_id"_s)));
@@ -132,7 +132,7 @@ void TypeItem::AddField(const TypeFieldPtr& fldItem)
         fldItem->ViewOrder = qint16(m_fields.at(m_fields.size() - 2)->ViewOrder + 1);
     for (const auto& f : std::as_const(m_fields))
         if (f->Key() == fldItem->Key())
-            throw std::invalid_argument("The type already holds a field of that key");
+            throw std::invalid_argument("Το είδος έχει ήδη πεδίο με αυτό το κλειδί.");
     m_fields.append(fldItem);
     emit FieldsChanged(ID);
 }
@@ -217,7 +217,7 @@ void TypeItem::ApplyReceivedFields(const QString& objData)
     const QStringList pieces = receivedFieldPieces(objData);
     for (const QString& piece : pieces)
         if (!IsValidUID(GetXMLValue(piece, u"fuid"_s, 1).toString()))
-            throw RefusedRecord("A received field has a malformed uid");
+            throw RefusedRecord("Ένα πεδίο που παραλήφθηκε έχει μη έγκυρο κωδικό.");
 
     for (const QString& piece : pieces) {
         const QString fuid = GetXMLValue(piece, u"fuid"_s, 1).toString();

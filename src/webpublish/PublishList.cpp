@@ -85,7 +85,7 @@ void PublishList::Remove(const QVariant& index)
                                                                             ? m_items.at(index.toInt() - 1)
                                                                             : PublishItemPtr());
     if (!item)
-        throw std::out_of_range("no such publish item");
+        throw std::out_of_range("Δεν υπάρχει τέτοιο στοιχείο δημοσίευσης.");
     m_items.removeOne(item);
     m_byKey.remove(item->Key());
 }

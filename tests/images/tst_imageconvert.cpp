@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace ImageConverter;
@@ -153,6 +154,20 @@ private slots:
                                QStringLiteral("\" για αποστολή"));
         QCOMPARE(lines[2], QStringLiteral("στο web."));
         QCOMPARE(lines[3], QStringLiteral("Περιγραφή σφάλματος:"));
+        QCOMPARE(lines[4], QStringLiteral("Το αρχείο δεν βρέθηκε."));
+
+        // A file that is no picture: the reader's own English text never reaches the user.
+        const QString foreign = folder.file(QStringLiteral("notes.png"));
+        QFile file(foreign);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+        file.close();
+        messages.expect(MsgResult::Ok);
+        QCOMPARE(UUEncodeImage(foreign, announced, 0), QString());
+        const QStringList described = messages.lastText().split(u'\n');
+        QCOMPARE(described.size(), 5);
+        QVERIFY(described[1].contains(foreign));
+        QVERIFY2(described[4].contains(QRegularExpression(QStringLiteral("^[^A-Za-z]+$"))), qPrintable(described[4]));
     }
 
     void thumbPlacement_data()
