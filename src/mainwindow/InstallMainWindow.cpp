@@ -60,6 +60,7 @@ void InstallMainWindow()
         if (g_splash) {
             g_splash->raise();
             g_splash->activateWindow();
+            g_splash->StartUpFinished();
         }
     };
 }
