@@ -3,6 +3,7 @@
 #include "parties/PartyList.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/Progress.h"
 
@@ -49,6 +50,7 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
 {
     setObjectName(u"frmLabels"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    CloseAfterJobs(this);
     setWindowTitle(u"Εκτύπωση ετικετών"_s);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont font(u"Tahoma"_s);
@@ -223,6 +225,7 @@ QList<LabelRow> LabelsDialog::rows() const
 
 QString LabelsDialog::CreateLabels()
 {
+    const RunningJob job;
     int maxValue = LabelCount() + 1;
     ShowProgress(windowTitle(), u"Δημιουργία εγγράφου..."_s, maxValue, true);
     QString error, path;

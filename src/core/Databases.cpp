@@ -101,8 +101,9 @@ void ReportReadOnlyDatabaseFolder()
         return;
     MsgBox(QStringLiteral("Ο κατάλογος της βάσης δεδομένων \"") + DatabaseFolder()
                + QStringLiteral("\" δεν επιτρέπει την εγγραφή: τα στοιχεία μπορούν να διαβαστούν, αλλά καμία αλλαγή "
-                                "δεν θα αποθηκευτεί.\n")
-               + DatabaseErrorText(SQLITE_READONLY),
+                                "δεν θα αποθηκευτεί.\n"
+                                "Ελέγξτε τα δικαιώματα πρόσβασης του καταλόγου και των αρχείων της βάσης ή του "
+                                "κοινόχρηστου φακέλου του δικτύου."),
            MsgIcon::Warning);
 }
 

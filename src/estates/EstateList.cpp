@@ -240,10 +240,10 @@ void EstateList::Delete()
 
 void EstateList::PrintList(const QString& Title, const QString& HeadData)
 {
+    // An estate deleted since the print started is left out, not printed as an empty block.
     PrintRows(Title, HeadData, [](qint32 id) {
         Estate estate;
-        estate.Load(id);
-        return estate.GetDocument();
+        return estate.Load(id) ? estate.GetDocument() : QString();
     });
 }
 

@@ -14,6 +14,7 @@
 #include "platform/AppServices.h"
 #include "requests/Request.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
 
@@ -75,6 +76,8 @@ void SyncGetWindow::showEvent(QShowEvent* event)
 
 void SyncGetWindow::GetObjects()
 {
+    // The main window, which owns this one and the databases, closes only after the receive.
+    const RunningJob job;
     Panel->Cancel = false;
     m_error = false;
     Panel->lblSync->setText(u"Προετοιμασία παραλαβής..."_s);

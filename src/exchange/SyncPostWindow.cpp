@@ -10,6 +10,7 @@
 #include "exchange/SyncSelectDateDialog.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
 
@@ -529,6 +530,8 @@ const QStringList& SyncPostWindow::ReportEntries() const
 
 void SyncPostWindow::SendRun()
 {
+    // The main window, which owns the databases, closes only after the send.
+    const RunningJob job;
     SyncEngine sync;
     picSync->SetRun(&sync);
     sync.Initialize(Post);

@@ -3,9 +3,14 @@
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
 #include "core/Settings.h"
+#include "platform/AppServices.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <stdexcept>
 
 ImageList::ImageList(QObject* parent) : QObject(parent) {}
@@ -207,4 +212,26 @@ void ImageList::LoadImagesToPost(qint32 id, int imgAction)
     Clear();
     appendRows(QStringLiteral("SELECT * FROM est_images WHERE est_id=? AND img_webimage<>0 AND img_postaction=?"),
                {estID, imgAction}, false);
+}
+
+void SweepOrphanPictures()
+{
+    if (!dbMain || PhotosFolder.isEmpty() || !QDir(PhotosFolder).exists())
+        return;
+    QSet<QString> named;
+    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT img_name FROM est_images"));
+    for (; !rs->isEOF(); rs->MoveNext())
+        named.insert(NullToEmpty(rs->Fields(0)).toString().toUpper());
+    static const QRegularExpression pictureName(QStringLiteral("^[0-9A-F]{32}(\\.[^.]*)?$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QDateTime untouchedSince = Now().addDays(-1);
+    const QFileInfoList files = QDir(PhotosFolder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        if (!pictureName.match(file.fileName()).hasMatch() || named.contains(file.fileName().toUpper()))
+            continue;
+        // A copy keeps the time of its source on some file systems; its creation here counts too.
+        const QDateTime touched = std::max(file.lastModified(), file.metadataChangeTime());
+        if (touched < untouchedSince)
+            QFile::remove(file.absoluteFilePath());
+    }
 }

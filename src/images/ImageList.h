@@ -61,3 +61,9 @@ private:
     Images m_live;
     Images m_removed;
 };
+
+// Deletes the files of the photo folder that no picture row names and that nobody has touched for a
+// day: copies made for a save that a crash interrupted. Only names the program gives its pictures
+// (the picture's uid and an extension) are considered; a file copied for a save still under way at
+// another station is younger than that.
+void SweepOrphanPictures();

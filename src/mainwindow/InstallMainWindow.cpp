@@ -10,6 +10,8 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Startup.h"
 #include "diary/InstallAppointments.h"
+#include "images/ImageList.h"
+#include "core/AppState.h"
 #include "types/Types.h"
 #include "types/TypeCatalogue.h"
 #include "mainwindow/MainLinks.h"
@@ -52,6 +54,13 @@ void InstallMainWindow()
         g_splash->activateWindow();
     };
     parts.ShowMainWindow = [] {
+        if (!DBUnavailable) {
+            try {
+                SweepOrphanPictures();
+            } catch (const std::exception&) {
+                // A folder or database that can not be read now is swept at another start.
+            }
+        }
         auto* main = new MainWindow;
         main->Load();
         main->show();
@@ -60,6 +69,7 @@ void InstallMainWindow()
         if (g_splash) {
             g_splash->raise();
             g_splash->activateWindow();
+            g_splash->StartUpFinished();
         }
     };
 }

@@ -32,6 +32,7 @@
 #include "parties/PartyWindows.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
 #include "platform/WindowRegistry.h"
 #include "requests/InstallRequests.h"
 #include "types/EstateTypesDialog.h"
@@ -257,6 +258,8 @@ MainWindow::MainWindow(QWidget* parent)
     setObjectName(u"frmMain"_s);
     WindowRegistry::Register(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its unload closes the databases and the catalogues that a running job reads.
+    CloseAfterJobs(this);
     setWindowTitle(u"Orvalis - Tarnek"_s);
     setWindowIcon(AppIcon(u"app"_s));
     // The design's size fits a screen of 800 by 600; on a larger one the window takes most of it,

@@ -1,9 +1,11 @@
 #include "mainwindow/SplashScreen.h"
 #include "core/User.h"
 #include "core/Icons.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +14,10 @@
 #include <QTimer>
 
 namespace {
+constexpr int kShownMs = 3000;
+// How often a splash whose time is up looks again whether the question in front of it has gone.
+constexpr int kWaitMs = 100;
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, qreal pointSize, bool bold,
                   Qt::Alignment align, const QColor& colour)
 {
@@ -30,8 +36,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, qreal 
 }
 } // namespace
 
+// Not kept above every window: a question or warning of the start-up must show in front of it. The
+// start-up raises it over the main window instead.
 SplashScreen::SplashScreen(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
     WindowRegistry::Register(this);
@@ -58,13 +66,46 @@ SplashScreen::SplashScreen(QWidget* parent)
 
     FormTimer = new QTimer(this);
     FormTimer->setObjectName(QStringLiteral("FormTimer"));
-    FormTimer->setInterval(3000);
-    connect(FormTimer, &QTimer::timeout, this, &QWidget::close);
+    FormTimer->setInterval(kShownMs);
+    FormTimer->setSingleShot(true);
+    connect(FormTimer, &QTimer::timeout, this, &SplashScreen::FormTimer_Timer);
     FormTimer->start();
+}
+
+void SplashScreen::StartUpFinished()
+{
+    m_startUpDone = true;
+    if (m_timeUp)
+        FormTimer_Timer();
+}
+
+void SplashScreen::FormTimer_Timer()
+{
+    // Its three seconds count from when it could first be seen: the start-up work done before the
+    // event loop first runs would otherwise eat them.
+    if (m_firstPaint.isValid()) {
+        const qint64 seen = m_firstPaint.msecsTo(Now());
+        if (seen >= 0 && seen < kShownMs) {
+            FormTimer->start(int(kShownMs - seen));
+            return;
+        }
+    }
+    m_timeUp = true;
+    // The login reads the users of the databases that the start-up opens (a splash closed earlier
+    // logged in the fallback user), and a question or warning of the start-up stays answerable.
+    if (!m_startUpDone)
+        return;
+    if (QApplication::activeModalWidget()) {
+        FormTimer->start(kWaitMs);
+        return;
+    }
+    close();
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)
 {
+    if (!m_firstPaint.isValid())
+        m_firstPaint = Now();
     QPainter p(this);
     p.drawPixmap(0, 0, m_picture);
 }
@@ -98,5 +139,8 @@ void SplashScreen::closeEvent(QCloseEvent* event)
     hide();
     if (!CurrentUser.LoginDefault())
         AppExit(0);
+    // The main window may already be the active one, and no activation would then show the user.
+    if (auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(QStringLiteral("frmMain"))))
+        main->UpdateUserInfo();
     event->accept();
 }

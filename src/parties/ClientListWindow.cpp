@@ -15,6 +15,7 @@
 #include "widgets/Progress.h"
 #include "widgets/TBarText.h"
 #include "platform/AppServices.h"
+#include "platform/RunningJob.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -252,6 +253,7 @@ void ClientListWindow::PrintList()
             rows << r;
     QString body;
     int n = int(rows.size());
+    const RunningJob job;
     if (n > 0) {
         ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), n, true);
         // Names and addresses may come from partners: shown as text, never read as markup.

@@ -1,14 +1,19 @@
 #include "parties/PartyList.h"
 #include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "parties/PartyLinks.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
 #include "widgets/Progress.h"
 #include "platform/Database.h"
 
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 #include <QHeaderView>
@@ -146,8 +151,22 @@ void PartyList::Load(qint32 id)
         bool& flag;
         ~Done() { flag = false; }
     } done{m_loading};
+    // The window that owns the list closes only after the load has returned.
+    const RunningJob job;
     WaitCursor wait;
-    LoadRows(id);
+    m_readFile.clear();
+    try {
+        LoadRows(id);
+    } catch (const DatabaseError& e) {
+        // A one-row refresh fails to its caller (the change poller tries the notice again).
+        if (id > 0)
+            throw;
+        // A damaged page or a lost share: the rows shown stay as they were, and the user learns which file failed.
+        const QString file = !m_readFile.isEmpty() ? m_readFile : dbMain ? dbMain->Path() : QString();
+        MsgBox(QStringLiteral("Η λίστα δεν διαβάστηκε από το αρχείο \"") + QDir::toNativeSeparators(file)
+                   + QStringLiteral("\".\n") + DescribeForUser(e),
+               MsgIcon::Warning);
+    }
     for (qint32 deleted : std::exchange(m_pendingDeletes, {}))
         m_model->removeId(deleted);
     emit Changed();
@@ -171,8 +190,14 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
     // The table's size stands for the rows to come: the query is read once, as it is stepped.
     int n = id > 0 ? 1 : int(NullToZero(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table)));
     const bool progress = n > 50;
+    m_readFile = db.Path();
     if (progress)
         ShowProgress(caption, QStringLiteral("Παρακαλώ περιμένετε ..."), n, false);
+    // Also when a damaged page ends the reading half-way.
+    auto closeProgress = qScopeGuard([progress] {
+        if (progress)
+            CloseProgress();
+    });
     std::vector<PartyRow> out;
     if (id <= 0)
         out.reserve(size_t(n));
@@ -192,6 +217,7 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
         if (progress && (++read & 0xFF) == 0)
             ShowProgressStep(std::min(read, n));
     });
+    closeProgress.dismiss();
     if (progress)
         CloseProgress();
     if (id <= 0)
@@ -265,13 +291,16 @@ void PartyList::PrintRows(const QString& title, const QString& head, const std::
     for (int r = 1; r <= ListCount(); ++r)
         ids << ItemID(r);
     int max = int(ids.size()) + 1;
+    const RunningJob job;
     ShowProgress(QStringLiteral("Δημιουργία εκτύπωσης"), QStringLiteral("Παρακαλώ περιμένετε ..."), max, false);
     QString rows;
-    for (int i = 0; i < ids.size(); ++i) {
-        rows += document(ids.at(i));
-        UpdateProgress(i + 1);
+    {
+        const auto closeProgress = qScopeGuard([] { CloseProgress(); });
+        for (int i = 0; i < ids.size(); ++i) {
+            rows += document(ids.at(i));
+            UpdateProgress(i + 1);
+        }
     }
-    CloseProgress();
     Hooks().printDocument(head + QStringLiteral("<table width='100%'  border='0' cellspacing='0' cellpadding='5'>") +
                               rows + QStringLiteral("</table>"),
                           title, 8, false);

@@ -91,6 +91,7 @@ private:
     const QObject* m_watchedViewport = nullptr;
     int m_mailColumn;
     bool m_loading = false;
+    QString m_readFile;   // the database file the load reads, for its message when it fails
     bool m_pendingFull = false;
     QList<qint32> m_pendingIds;
     QList<qint32> m_pendingDeletes;

@@ -6,6 +6,7 @@
 #include "mainwindow/BorrowedControlList.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@ QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, i
     window->setObjectName(name);
     WindowRegistry::Register(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Its list may be loading: the window goes once the load has returned.
+    CloseAfterJobs(window);
     window->setWindowTitle(title);
     window->resize(twips(widthTwips), twips(heightTwips));
     auto* top = new QVBoxLayout(window);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -14,12 +15,26 @@ QString& titleStore()
     return title;
 }
 
+// A box belongs to no window: the window in front may be deleted while the box is up (the splash
+// window at the end of its time, a list window closed once a job ends), and would take the box with
+// it. It is only placed over that window and kept in front of it, which a deleted window cannot harm.
+void placeOverActiveWindow(QWidget* dialog)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == dialog)
+        return;
+    dialog->winId();
+    if (QWindow* over = active->windowHandle())
+        dialog->windowHandle()->setTransientParent(over);
+}
+
 class QtMessageService final : public MessageService
 {
 public:
     MsgResult show(const MsgRequest& r) override
     {
-        QMessageBox box(QApplication::activeWindow());
+        QMessageBox box;
+        placeOverActiveWindow(&box);
         box.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
         // The texts carry names typed by users and received from partners: markup in them is shown, never obeyed.
         box.setTextFormat(Qt::PlainText);
@@ -77,7 +92,8 @@ public:
 
     std::optional<QString> input(const InputRequest& r) override
     {
-        QInputDialog dialog(QApplication::activeWindow());
+        QInputDialog dialog;
+        placeOverActiveWindow(&dialog);
         dialog.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
         dialog.setLabelText(r.prompt);
         dialog.setTextValue(r.defaultText);

@@ -5,6 +5,7 @@
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
+#include "platform/RunningJob.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -175,6 +176,7 @@ void PublishList::LoadPublishedEstates()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     ListType = 9;
+    const RunningJob job;
     try {
         auto gone = dbMain->OpenRecordset(u"SELECT a.est_id FROM est_advertise a LEFT JOIN estates e ON e.est_id = a.est_id "
                                           "WHERE a.adv_lastpost IS NOT NULL AND e.est_id IS NULL"_s);
@@ -198,6 +200,7 @@ void PublishList::LoadPublishedEstates()
 void PublishList::LoadPublishedRequests()
 {
     ListType = 11;
+    const RunningJob job;
     auto rs = dbMain->OpenRecordset(PublishItem::RequestSelect() + u"WHERE req_advertise.adv_lastpost IS NOT NULL"_s);
     for (int n = 1; !rs->isEOF(); rs->MoveNext(), ++n) {
         auto item = PublishItemPtr::create();

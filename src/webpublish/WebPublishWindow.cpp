@@ -4,6 +4,7 @@
 #include "core/EditorOpeners.h"
 #include "core/Icons.h"
 #include "platform/AppServices.h"
+#include "platform/RunningJob.h"
 #include "platform/WindowRegistry.h"
 #include "webpublish/WebPostWindow.h"
 #include "widgets/TBarText.h"
@@ -79,6 +80,8 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(u"frmWEB_Publish"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its lists may be filling, yielding as they go: the window goes once they are done.
+    CloseAfterJobs(this);
     setWindowTitle(u"Δημοσίευση αγγελιών"_s);
     setWindowIcon(AppIcon(u"publish"_s));
     resize(twips(10095), twips(6480));
@@ -254,6 +257,7 @@ void WebPublishWindow::SetLanguageMenus()
 
 void WebPublishWindow::SwitchLanguage(const QString& code)
 {
+    const RunningJob job;
     m_busy = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_language = code;
@@ -400,6 +404,7 @@ void WebPublishWindow::mnEdit_Click()
 
 void WebPublishWindow::PublishItem(const QString& PubIDs, qint32 ItemType)
 {
+    const RunningJob job;
     m_busy = true;
     show();
     raise();
@@ -419,6 +424,7 @@ void WebPublishWindow::PublishItem(const QString& PubIDs, qint32 ItemType)
 
 void WebPublishWindow::search()
 {
+    const RunningJob job;
     while (m_busy)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_busy = true;

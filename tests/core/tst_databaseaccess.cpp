@@ -11,6 +11,32 @@
 #include <QFile>
 #include <QTest>
 
+#include <unistd.h>
+
+namespace {
+// The superuser may write anywhere: for the length of a check the process looks at files as an
+// ordinary user does (the real user is what the access check asks about).
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser() : m_root(getuid() == 0)
+    {
+        if (m_root && setresuid(65534, 0, 0) != 0)
+            m_root = false;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_root)
+            (void)setresuid(0, 0, 0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool m_root;
+};
+} // namespace
+
 class tst_DatabaseAccess : public QObject
 {
     Q_OBJECT
@@ -144,6 +170,28 @@ private slots:
         QVERIFY(IsDatabaseFolderWritable());
         ReportReadOnlyDatabaseFolder();
         QCOMPARE(msgs.count(), 0);
+    }
+
+    // The warning says once that nothing will be saved, and then what to check.
+    void aReadOnlyFolderIsReportedOnce()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        const QFile::Permissions before = QFile::permissions(folder.path());
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                         | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        {
+            const AsOrdinaryUser user;
+            ReportReadOnlyDatabaseFolder();
+        }
+        QFile::setPermissions(folder.path(), before);
+        QCOMPARE(msgs.count(), 1);
+        const QString text = msgs.lastText();
+        QCOMPARE(text.count(QStringLiteral("δεν επιτρέπει την εγγραφή")), 1);
+        QVERIFY(text.contains(QStringLiteral("\"") + DatabaseFolder() + QStringLiteral("\"")));
+        QVERIFY(text.contains(QStringLiteral("Ελέγξτε τα δικαιώματα πρόσβασης")));
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
     }
 
     void appointmentsDatabaseMissingEndsTheProgram()

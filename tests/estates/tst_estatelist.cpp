@@ -6,8 +6,12 @@
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
 #include "support/ScriptedMessages.h"
+#include "widgets/Progress.h"
+#include "widgets/ProgressDialog.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTimer>
 #include <QTest>
 #include <QTreeView>
 
@@ -234,6 +238,66 @@ private slots:
         QCOMPARE(texts.size(), 2);
         QVERIFY(texts.at(0).startsWith(QStringLiteral("Πρόκειται να διαγράψετε 3 ακίνητα.\n")));
         QVERIFY(texts.at(1).startsWith(QStringLiteral("Κάποια από τα ακίνητα που επιλέξατε δεν διαγράφτηκαν.\nΤο ακίνητο με αρ. μητρώου \"D2\"")));
+    }
+
+    // An estate deleted since the list was read (at another station, or during the print's own
+    // yields) is left out, not printed as an empty block.
+    void aDeletedEstateIsLeftOutOfThePrint()
+    {
+        addEstate(QStringLiteral("Π1"), owner);
+        const qint32 gone = addEstate(QStringLiteral("Π2"), owner);
+        QString printed;
+        Hooks().printDocument = [&printed](const QString& data, const QString&, int, bool) { printed = data; };
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 2);
+        dbMain->Execute(QStringLiteral("DELETE FROM estates WHERE est_id=?"), {gone});
+        list.PrintList(QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΑΚΙΝΗΤΩΝ"), QString());
+        Hooks().printDocument = nullptr;
+        QCOMPARE(printed.count(QStringLiteral("Αρ. Μητρώου:")), 1);
+        QVERIFY(printed.contains(QStringLiteral("Π1")));
+    }
+
+    // A damaged page ends the reading half-way: the progress window goes with it, the message names
+    // the file, and the rows shown before stay.
+    void aDamagedPageClosesTheProgressAndNamesTheFile()
+    {
+        for (int i = 0; i < 60; ++i)
+            addEstate(QStringLiteral("Δ%1").arg(i), owner);
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        QCOMPARE(list.ListCount(), 60);
+
+        // A page of the table's rows, not of the index that the row count reads.
+        const qint64 page = dbMain->Scalar(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name='estates' AND pagetype='leaf'")).toLongLong();
+        const qint64 pageSize = dbMain->Scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        QVERIFY(page > 1);
+        const QString path = dbMain->Path();
+        world->folder.closeDatabases();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(int(pageSize), '\x5a'));
+        file.close();
+        world->folder.openDatabases();
+
+        bool progressShown = false;
+        QTimer::singleShot(0, this, [&progressShown] { progressShown = ProgressWindow() && ProgressWindow()->isVisible(); });
+        messages->expect(MsgResult::Ok);
+        list.Load(0);
+        QVERIFY(progressShown);
+        QVERIFY(!ProgressWindow());
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().startsWith(QStringLiteral("Η λίστα δεν διαβάστηκε από το αρχείο \"")
+                                                 + QDir::toNativeSeparators(path) + QStringLiteral("\".\n")),
+                 qPrintable(messages->lastText()));
+        QVERIFY(messages->lastText().contains(QStringLiteral("κατεστραμμένο")));
+        QCOMPARE(messages->shown().last().icon, MsgIcon::Warning);
+        QCOMPARE(list.ListCount(), 60);
     }
 
     void onlyAnAdministratorGivesEstatesAway()

@@ -2,6 +2,7 @@
 #include "core/ElementStrings.h"
 #include "core/FileHelpers.h"
 #include "core/LanJournal.h"
+#include "core/SystemHelpers.h"
 #include "images/ImageConverter.h"
 #include "images/ImageList.h"
 #include "images/UuCodec.h"
@@ -129,6 +130,32 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
         QCOMPARE(f.removedRows(id), 0);
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT COUNT(*) FROM sync_removed")).toInt(), 0);
+    }
+
+    // Files copied for a save that a crash interrupted: named like a picture, named by no picture row,
+    // untouched for a day. What a row names, a younger copy (a save may be under way at another
+    // station) and a file of another name stay.
+    void orphanPictureFilesAreSwept()
+    {
+        ImageFixture f;
+        Image stored;
+        QVERIFY(stored.Load(f.storedImage(3, true, 4), QString()));
+        const QString orphan = PhotosFolder + NewUID() + QStringLiteral(".jpg");
+        const QString foreign = PhotosFolder + QStringLiteral("σημειώσεις.txt");
+        for (const QString& path : {orphan, foreign}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        SetClock([now] { return now; });
+        SweepOrphanPictures();
+        QVERIFY(QFile::exists(orphan));
+        SetClock([now] { return now.addDays(2); });
+        SweepOrphanPictures();
+        QVERIFY(!QFile::exists(orphan));
+        QVERIFY(QFile::exists(stored.FilePath()));
+        QVERIFY(QFile::exists(foreign));
     }
 
     void listBasicImage()

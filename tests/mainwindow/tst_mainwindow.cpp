@@ -28,6 +28,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
 #include "platform/AppServices.h"
+#include "platform/Database.h"
 #include "platform/WindowRegistry.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
@@ -39,10 +40,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +136,14 @@ void writeSettings(quint8 lanSync, const QString& lanFolder)
     LanSync = lanSync;
     LanDBFolder = lanFolder;
     QVERIFY(SaveSettings());
+}
+
+// The splash window's three seconds run out now, by the program's clock: its timer fires at once.
+void splashTimeRunsOut(QDateTime& now)
+{
+    now = now.addSecs(10);
+    if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
+        splash->findChild<QTimer*>(u"FormTimer"_s)->start(0);
 }
 
 } // namespace
@@ -780,6 +792,129 @@ private slots:
         Main();
         SetNetworkInterfaceSource(previous);
         QCOMPARE(atQuestion, u"192.168.5.7"_s);
+    }
+
+    // A question or warning of the start-up outlives the splash window: the box belongs to no window
+    // (it was the splash's child, and the splash deleted itself at the end of its time: a double free),
+    // the splash waits for the answer, and the user logs in once the start-up is over.
+    void startupBoxesOutliveTheSplash_data()
+    {
+        QTest::addColumn<bool>("damagedUserFile");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("office connection question") << false << u"Διαχειριστής"_s;
+        QTest::newRow("damaged user file") << true << u"Άγνωστος"_s;
+    }
+    void startupBoxesOutliveTheSplash()
+    {
+        QFETCH(bool, damagedUserFile);
+        QFETCH(QString, user);
+        TestFolder folder;
+        writeSettings(damagedUserFile ? 0 : 1, folder.path());
+        folder.closeDatabases();
+        if (damagedUserFile) {
+            QFile file(folder.file(u"User.MDB"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, '\x7f'));
+        }
+        QDateTime now(QDate(2024, 5, 3), QTime(9, 0));
+        const ClockSource clock = SetClock([&now] { return now; });
+        InstallMainWindow();
+        Startup().CanReachMainDatabase = [] { return true; };
+        bool connected = false;
+        Startup().ShowLanSync = [&connected] { connected = true; };
+
+        DialogDriver driver;
+        bool ownerless = false, splashWaited = false;
+        driver.then<QMessageBox>([&](QMessageBox* box) {
+            ownerless = box->parentWidget() == nullptr;
+            splashTimeRunsOut(now);
+            QTest::qWait(100);
+            const QWidget* splash = WindowRegistry::Find(u"frmSplash"_s);
+            splashWaited = splash && splash->isVisible();
+            box->button(damagedUserFile ? QMessageBox::Ok : QMessageBox::No)->click();
+        });
+        Main();
+        SetClock(clock);
+        QVERIFY(ownerless);
+        QVERIFY(splashWaited);
+        QVERIFY(!connected);
+        // Its time is up and the start-up is over: it closes and logs the user in.
+        QTRY_VERIFY(!WindowRegistry::Find(u"frmSplash"_s));
+        QCOMPARE(CurrentUser.UserName, user);
+        auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        QCOMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση "_s + user);
+        QVERIFY(main->close());
+    }
+
+    // The main window may be the active window when the splash closes: it shows the user at once,
+    // not at an activation that never comes (the publish button stayed off on a first start).
+    void theFirstStartShowsTheDefaultUser()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        folder.closeDatabases();
+        QDateTime now(QDate(2024, 5, 3), QTime(9, 0));
+        const ClockSource clock = SetClock([&now] { return now; });
+        InstallMainWindow();
+        Main();
+        auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(!main->item(u"publish"_s)->isEnabled());
+        splashTimeRunsOut(now);
+        QTRY_VERIFY(!WindowRegistry::Find(u"frmSplash"_s));
+        SetClock(clock);
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        QCOMPARE(main->item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Διαχειριστής"_s);
+        QVERIFY(main->item(u"publish"_s)->isEnabled());
+        QVERIFY(main->close());
+    }
+
+    // Three seconds in sight, counted from its first paint: the work before the event loop first
+    // runs does not shorten them.
+    void theSplashStaysThreeSecondsInSight()
+    {
+        TestFolder folder;
+        QDateTime now(QDate(2024, 5, 3), QTime(9, 0));
+        const ClockSource clock = SetClock([&now] { return now; });
+        QPointer<SplashScreen> splash = new SplashScreen;
+        splash->show();
+        QVERIFY(QTest::qWaitForWindowExposed(splash));
+        splash->repaint();
+        splash->StartUpFinished();
+        auto* timer = splash->findChild<QTimer*>(u"FormTimer"_s);
+        now = now.addMSecs(1000);
+        timer->start(0);
+        QTRY_VERIFY(timer->remainingTime() > 1000);
+        QVERIFY(splash && splash->isVisible());
+        QVERIFY(timer->remainingTime() <= 2000);
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        now = now.addMSecs(2000);
+        timer->start(0);
+        QTRY_VERIFY(!splash);
+        SetClock(clock);
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+    }
+
+    // The main window closes the databases and the catalogues when it unloads: asked to close while a
+    // list loads (its progress window lets events in), it waits for the load.
+    void closingTheMainWindowWaitsForARunningLoad()
+    {
+        TestFolder folder;
+        for (int i = 0; i < 60; ++i)
+            dbMain->Execute(u"INSERT INTO clients (cl_uid, user_id, cl_lastname) VALUES (?, 1, ?)"_s,
+                            {NewUID(), u"Πελάτης %1"_s.arg(i)});
+        QPointer<MainWindow> main = new MainWindow;
+        main->Load();
+        main->show();
+        QTimer::singleShot(0, main, [main] { main->close(); });
+        main->item(u"mnClientsList"_s)->trigger();
+        QVERIFY(main);
+        QVERIFY(dbMain);
+        QTRY_VERIFY(!main);
+        QVERIFY(!dbMain);
     }
 
     void startupShowsTheMainWindowAndLogsIn()

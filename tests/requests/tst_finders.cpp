@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTest>
 #include <QTreeView>
 
@@ -242,6 +243,43 @@ private slots:
         NotifyChange(ObjectKind::Request, fits, ChangeAction::Changed);
         QCOMPARE(codes(w->listView()), QStringList{u"OPEN"_qs});
         QCOMPARE(status(w), u"1 ζητήσεις "_qs);
+    }
+
+    // Over 50 rows the list's progress window lets events in while the rows are read: a close that
+    // arrives then waits for the load (it freed the list under it), and the window goes right after.
+    void closingAFinderWhileItLoads_data()
+    {
+        QTest::addColumn<bool>("estates");
+        QTest::newRow("estates that suit a request") << true;
+        QTest::newRow("requests that suit an estate") << false;
+    }
+    void closingAFinderWhileItLoads()
+    {
+        QFETCH(bool, estates);
+        qint32 est = 0, req = 0;
+        for (int i = 0; i < 60; ++i) {
+            if (estates)
+                addEstate({u"E%1"_qs.arg(i)});
+            else
+                addRequest({u"R%1"_qs.arg(i)});
+        }
+        if (estates)
+            req = addRequest({u"R"_qs});
+        else
+            est = addEstate({u"E"_qs});
+        QPointer<QWidget> window;
+        if (estates)
+            window = new FindEstatesWindow;
+        else
+            window = new FindRequestsWindow;
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        if (auto* w = qobject_cast<FindEstatesWindow*>(window))
+            w->ViewByRequest(req);
+        else
+            qobject_cast<FindRequestsWindow*>(window)->ViewByEstate(est);
+        QVERIFY(window);
+        QCOMPARE(window->findChild<QTreeView*>(u"List"_qs)->model()->rowCount(), 60);
+        QTRY_VERIFY(!window);
     }
 
     void anEmptyMatchSaysSo()
