@@ -23,10 +23,13 @@ public:
     void SetLocID(int slot, qint32 id) override { m_request.SetLocID(slot, id); }
     bool Save() override
     {
-        // Changed at another station between the move's load and save: that station's request stays.
+        // Changed or deleted at another station between the move's load and save: that station's
+        // request stays as it is.
         try {
             return m_request.Save();
         } catch (const ChangedElsewhere&) {
+            return false;
+        } catch (const DeletedElsewhere&) {
             return false;
         }
     }

@@ -50,7 +50,8 @@ public:
     bool IsDirty() const;
     bool Load(qint32 RequestID);
     // False on any failure, with LastError set and the record as it was; a row another station
-    // stored after the load raises ChangedElsewhere instead, so that the caller can ask the user.
+    // stored after the load raises ChangedElsewhere instead, so that the caller can ask the user,
+    // and one it deleted raises DeletedElsewhere.
     bool Save(bool ForceSave = false);
     // "" when the request is gone, else why it was refused.
     QString Delete(qint32 reqID);
@@ -80,5 +81,6 @@ private:
     std::array<qint32, 3> m_types{};
     std::array<qint32, 3> m_locations{};
     QStringList m_snapshot;
+    qint64 m_version = 0;   // the row's version when it was loaded or saved here
     Advert* m_adv;
 };

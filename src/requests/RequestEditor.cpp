@@ -207,6 +207,7 @@ RequestEditor::RequestEditor(QWidget* parent) : PartyDialog(u"frmRequest_edit"_s
     connect(cmdRemove, &QPushButton::clicked, this, [this] { PostAdvert(true); });
     // The advertisement boxes are made later, by language, and keep their Enter for new lines.
     EnterMovesFocus(this, u"txtNotes"_s);
+    HoldWholeTexts(this);
 
     setFixedSize(QSize(twips(8700), twips(7095)).expandedTo(sizeHint()));
 }
@@ -339,8 +340,9 @@ bool RequestEditor::Save()
             Fill(rItem->ID, 0);
         }))
         return true;
-    // The window keeps what the user typed, so that the save can be tried again.
-    if (!reloaded)
+    // The window keeps what the user typed, so that the save can be tried again. A request deleted
+    // at another station has been told of already.
+    if (!reloaded && !rItem->LastError.isEmpty())
         MsgBox(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_s + rItem->LastError, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
     return false;
 }
