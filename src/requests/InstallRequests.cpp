@@ -23,13 +23,10 @@ public:
     void SetLocID(int slot, qint32 id) override { m_request.SetLocID(slot, id); }
     bool Save() override
     {
-        // Changed or deleted at another station between the move's load and save: that station's
-        // request stays as it is.
+        // Changed at another station between the move's load and save: that station's request stays.
         try {
             return m_request.Save();
         } catch (const ChangedElsewhere&) {
-            return false;
-        } catch (const DeletedElsewhere&) {
             return false;
         }
     }

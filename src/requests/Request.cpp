@@ -222,8 +222,9 @@ bool Request::Save(bool ForceSave)
         });
     } catch (const ChangedElsewhere&) {
         throw;
-    } catch (const DeletedElsewhere&) {
-        throw;
+    } catch (const DeletedElsewhere& gone) {
+        LastError = gone.message();
+        return false;
     } catch (const DatabaseError& e) {
         LastError = DescribeForUser(e);
         return false;

@@ -50,8 +50,7 @@ public:
     bool IsDirty() const;
     bool Load(qint32 RequestID);
     // False on any failure, with LastError set and the record as it was; a row another station
-    // stored after the load raises ChangedElsewhere instead, so that the caller can ask the user,
-    // and one it deleted raises DeletedElsewhere.
+    // stored after the load raises ChangedElsewhere instead, so that the caller can ask the user.
     bool Save(bool ForceSave = false);
     // "" when the request is gone, else why it was refused.
     QString Delete(qint32 reqID);

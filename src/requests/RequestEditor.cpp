@@ -340,9 +340,8 @@ bool RequestEditor::Save()
             Fill(rItem->ID, 0);
         }))
         return true;
-    // The window keeps what the user typed, so that the save can be tried again. A request deleted
-    // at another station has been told of already.
-    if (!reloaded && !rItem->LastError.isEmpty())
+    // The window keeps what the user typed, so that the save can be tried again.
+    if (!reloaded)
         MsgBox(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_s + rItem->LastError, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
     return false;
 }

@@ -64,9 +64,10 @@ Kind kind(const QString& name)
                     return qint32(dbMain->LastInsertId());
                 },
                 [] {
+                    // A request tells of any other failure by its result and reason.
                     return editing<Request>([](Request& r, const QString& t) { r.Notes = t; }, [](Request& r) {
                         if (!r.Save())
-                            QFAIL(qPrintable(r.LastError));
+                            throw DatabaseError(0, r.LastError);
                     });
                 },
                 u"requests"_s, u"req_id"_s, u"req_notes"_s};
@@ -166,7 +167,13 @@ private slots:
         OtherStation b;
         b.act([&] { dbMain->Execute(u"DELETE FROM %1 WHERE %2=?"_s.arg(k.table, k.idColumn), {id}); });
         here.change(u"εδώ"_s);
-        QVERIFY_THROWS_EXCEPTION(DeletedElsewhere, here.save());
+        QString refusal;
+        try {
+            here.save();
+        } catch (const DatabaseError& e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, u"Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."_s);
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM "_s + k.table).toInt(), 0);
     }
 };
