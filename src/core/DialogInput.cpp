@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
+#include <limits>
 
 namespace {
 
@@ -150,6 +151,12 @@ void ClickSelectsBox(QWidget* label, QLineEdit* box)
 void LimitTyping(QLineEdit* edit, int maxLength)
 {
     edit->setValidator(new TypingLimit(edit, maxLength));
+}
+
+void HoldWholeTexts(QWidget* window)
+{
+    for (QLineEdit* box : window->findChildren<QLineEdit*>())
+        box->setMaxLength(std::numeric_limits<int>::max());
 }
 
 QHBoxLayout* OkCancelButtons(QWidget* dialog, QPushButton*& cmdOK, QPushButton*& cmdCancel)

@@ -33,6 +33,11 @@ void ClickSelectsBox(QWidget* label, QLineEdit* box);
 // a longer text can still be shortened.
 void LimitTyping(QLineEdit* edit, int maxLength);
 
+// Every line box the window holds at the time of the call, those of its combo boxes too, keeps
+// whatever text the program puts into it. Qt cuts a box's text at 32,767 characters, and an editor
+// would then store a long stored value cut when the user saves another field.
+void HoldWholeTexts(QWidget* window);
+
 // The OK and Cancel pair of the user dialogs, right-aligned, neither one taking Enter for itself;
 // OK starts disabled until something is typed.
 QHBoxLayout* OkCancelButtons(QWidget* dialog, QPushButton*& cmdOK, QPushButton*& cmdCancel);

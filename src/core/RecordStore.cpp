@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
+#include "core/Schema.h"
 #include "core/SystemHelpers.h"
 
 QString ColumnText(const Recordset& rs, const QString& column)
@@ -12,6 +13,16 @@ QString ColumnText(const Recordset& rs, const QString& column)
 qint32 ColumnLong(const Recordset& rs, const QString& column)
 {
     return qint32(NullToZero(rs.Fields(column)));
+}
+
+qint64 RowVersion(const Recordset& rs)
+{
+    return NullToZero(rs.Fields(RowVersionColumn));
+}
+
+qint64 StoredRowVersion(Database& db, const QString& table, const QString& idColumn, qint32 id)
+{
+    return NullToZero(db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(RowVersionColumn, table, idColumn), {id}));
 }
 
 qint32 UpdateStamped(Recordset& rs, bool syncMode, qint64& lastUpdate)

@@ -13,6 +13,14 @@ void SchemaBuilder::view(DbFile file, const QString& name, const QString& select
     m_views.push_back(ViewDecl{file, name, select});
 }
 
+void SchemaBuilder::versioned(DbFile file, const QString& table)
+{
+    for (auto& t : m_tables)
+        if (t.file == file && t.name == table)
+            t.columns.push_back(ColumnDecl{RowVersionColumn, SqlInteger});
+    m_versioned.push_back(VersionedDecl{file, table});
+}
+
 void SchemaBuilder::row(DbFile file, const QString& table, const QString& keyColumn, const QVariant& keyValue,
                         const QStringList& columns, const QVariantList& values)
 {
@@ -70,6 +78,26 @@ QString addableType(const QString& type)
     return t.simplified();
 }
 
+// Made again at every upgrade, so that the columns a later version declares change the version too.
+void createVersionTriggers(Database& db, const SchemaBuilder& s, const VersionedDecl& v)
+{
+    QStringList watched;
+    for (const auto& t : s.tables())
+        if (t.file == v.file && t.name == v.table)
+            for (const auto& c : t.columns)
+                if (c.name != RowVersionColumn && c.name != QLatin1String("update_mode"))
+                    watched << quoted(c.name);
+    const QString table = quoted(v.table);
+    const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %1 SET %2 = random() WHERE rowid = NEW.rowid; END")
+                             .arg(table, quoted(RowVersionColumn));
+    const QString added = db.Qualified(v.table + QStringLiteral("_row_version_added"));
+    const QString changed = db.Qualified(v.table + QStringLiteral("_row_version_changed"));
+    db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + added);
+    db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + changed);
+    db.Execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(added) + body);
+    db.Execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2").arg(changed, watched.join(QLatin1Char(','))) + body);
+}
+
 } // namespace
 
 void ApplySchema(Database& db, DbFile file, bool force)
@@ -104,6 +132,9 @@ void ApplySchema(Database& db, DbFile file, bool force)
             db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(db.Qualified(QStringLiteral("ix_%1_%2").arg(t.name, col)), quoted(t.name), quoted(col)));
     }
+    for (const auto& v : s.versionedTables())
+        if (v.file == file)
+            createVersionTriggers(db, s, v);
     for (const auto& v : s.views()) {
         if (v.file == file)
             db.Execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(db.Qualified(v.name), v.select));

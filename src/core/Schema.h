@@ -34,6 +34,18 @@ struct TableDecl
     QStringList indexed;   // columns that get an index of their own
 };
 
+// A table whose saves find out whether another writer stored the row since it was read: the
+// program's own column row_version, after the design's columns, takes a new random value at every
+// insert and at every change of another column but update_mode (which the exchange's send step sets
+// alone). Triggers in the file do it, so every writer, whatever its code, other stations, the LAN
+// copy and received records alike, changes it; last_update keeps the minute it always held.
+struct VersionedDecl
+{
+    DbFile file;
+    QString table;
+};
+inline const QString RowVersionColumn = QStringLiteral("row_version");
+
 struct ViewDecl
 {
     DbFile file;
@@ -66,11 +78,14 @@ class SchemaBuilder
 public:
     void table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed = {});
     void view(DbFile file, const QString& name, const QString& select);
+    // Adds row_version to a table declared before and keeps it by triggers.
+    void versioned(DbFile file, const QString& table);
     void row(DbFile file, const QString& table, const QString& keyColumn, const QVariant& keyValue,
              const QStringList& columns, const QVariantList& values);
 
     const std::vector<TableDecl>& tables() const { return m_tables; }
     const std::vector<ViewDecl>& views() const { return m_views; }
+    const std::vector<VersionedDecl>& versionedTables() const { return m_versioned; }
     void step(DbFile file, int version, std::function<void(Database&)> run);
     const std::vector<RowDecl>& rows() const { return m_rows; }
     const std::vector<StepDecl>& steps() const { return m_steps; }
@@ -78,12 +93,13 @@ public:
 private:
     std::vector<TableDecl> m_tables;
     std::vector<ViewDecl> m_views;
+    std::vector<VersionedDecl> m_versioned;
     std::vector<RowDecl> m_rows;
     std::vector<StepDecl> m_steps;
 };
 
 // Raised when the schema changes: a file with a lower user_version is brought up to date.
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 
 const SchemaBuilder& DeclaredSchema();
 

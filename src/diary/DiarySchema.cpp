@@ -21,6 +21,7 @@ void DeclareDiarySchema(SchemaBuilder& s)
              {u"last_update"_s, SqlInteger},
              {u"update_mode"_s, SqlInteger}},
             {u"hist_uid"_s, u"est_id"_s, u"cl_id"_s});
+    s.versioned(DbFile::Main, u"est_history"_s);
 
     s.table(DbFile::User, u"calendar"_s,
             {{u"cal_day"_s, SqlInteger},

@@ -91,6 +91,7 @@ bool History::Load(qint32 histID)
             EventTime = ColumnText(*rs, u"hist_time"_s);
             Notes = ColumnText(*rs, u"hist_notes"_s);
             LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
+            m_version = RowVersion(*rs);
         }
     }
     if (!SyncMode) {
@@ -154,17 +155,19 @@ bool History::Save()
 {
     const bool dirty = IsDirty();
     const qint32 oldID = ID;
-    const qint64 oldStamp = LastUpdate;
+    const qint64 oldStamp = LastUpdate, oldVersion = m_version;
     const QString oldSnapshot = m_snapshot;
-    SaveInTransaction(*this, [this, oldID, oldStamp, oldSnapshot] {
+    SaveInTransaction(*this, [this, oldID, oldStamp, oldVersion, oldSnapshot] {
         ID = oldID;
         LastUpdate = oldStamp;
+        m_version = oldVersion;
         m_snapshot = oldSnapshot;
     }, [this, dirty]() -> SaveOutcome {
         if (!dirty)
             return {};
         ChangeAction written = ChangeAction::Changed;
-        auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_history WHERE hist_id=?"_s, ID, written);
+        auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_history WHERE hist_id=?"_s, ID, written,
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
         rs->SetField(u"hist_uid"_s, UID);
         rs->SetField(u"est_id"_s, EstateID);
         rs->SetField(u"cl_id"_s, ClientID);
@@ -175,11 +178,13 @@ bool History::Save()
         rs->SetField(u"hist_time"_s, EventTime);
         rs->SetField(u"hist_notes"_s, EmptyToNull(TrimLines(Notes)));
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        m_version = StoredRowVersion(*dbMain, u"est_history"_s, u"hist_id"_s, ID);
         JournalChange(ID, ObjectKind::History, written);
         m_snapshot = GetDataString();
         UpdateClientFlags();
         return {written == ChangeAction::Added, {}};
     });
+    OverwriteStored = false;
     return true;
 }
 

@@ -44,6 +44,8 @@ public:
     QString estOwnerPhones;
     bool OwnerVisible = true;
     bool SyncMode = false;
+    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
+    bool OverwriteStored = false;
 
     bool IsDirty() const;
     bool Load(qint32 histID);
@@ -66,4 +68,5 @@ private:
     void UpdateClientFlags();
 
     QString m_snapshot;
+    qint64 m_version = 0;   // the row's version when it was loaded or saved here
 };

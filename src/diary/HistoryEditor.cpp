@@ -2,10 +2,12 @@
 #include "catalogues/LocationCatalogue.h"
 #include "core/Icons.h"
 #include "core/AppState.h"
+#include "core/DialogInput.h"
 #include "diary/History.h"
 #include "diary/HistoryList.h"
 #include "estates/EstatePicker.h"
 #include "parties/PartyBox.h"
+#include "parties/PartyRecord.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
@@ -146,6 +148,7 @@ HistoryEditor::HistoryEditor(QWidget* parent) : PartyDialog(u"frmHistory_Edit"_s
     connect(cmdCode, &QPushButton::clicked, this, [this] { FindEstate(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { SaveEntry(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    HoldWholeTexts(this);
 
     // Enter looks up a changed code, else moves on; the notes box never takes a line break from it.
     installEventFilter(this);
@@ -174,6 +177,12 @@ void HistoryEditor::Edit(qint32 ID, qint32 clientID, qint32 estateID)
         hItem->LoadClient(clientID);
     else if (estateID > 0)
         hItem->LoadEstate({}, estateID);
+    ShowEntry();
+    exec();
+}
+
+void HistoryEditor::ShowEntry()
+{
     if (hItem->ClientID > 0) {
         txtClient->setID(hItem->ClientID);
     } else {
@@ -186,7 +195,6 @@ void HistoryEditor::Edit(qint32 ID, qint32 clientID, qint32 estateID)
     dtTime->setTime(time.isValid() ? time : QTime(0, 0));
     txtNotes->setPlainText(hItem->Notes);
     setWindowTitle(hItem->ID > 0 ? u"Επεξεργασία στοιχείων ιστορικού"_s : u"Προσθήκη νέου ιστορικού"_s);
-    exec();
 }
 
 void HistoryEditor::ShowEstate()
@@ -241,7 +249,13 @@ void HistoryEditor::SaveEntry()
     }
     CopyControlsToEntry();
     try {
-        hItem->Save();
+        // Another station's changes since the load are overwritten only when the user says so; else
+        // the stored viewing is shown again.
+        if (!SaveAskingOnConflict([this] { return hItem->Save(); }, hItem->OverwriteStored, [this] {
+                hItem->Load(hItem->ID);
+                ShowEntry();
+            }))
+            return;
     } catch (const DatabaseError& e) {
         // The typed viewing stays in the window, to be saved again.
         MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση της καταχώρησης.\n"_s + DescribeForUser(e),

@@ -32,6 +32,8 @@ protected:
 private:
     void FindEstate();
     void ShowEstate();
+    // The entry's client, date, time and notes into the window, with its caption.
+    void ShowEntry();
     void SaveEntry();
     void CopyControlsToEntry();
 

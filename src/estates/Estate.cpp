@@ -54,7 +54,7 @@ struct SavedState
 {
     qint32 ID;
     QString Code, ClientName, Notes;
-    qint64 LastUpdate;
+    qint64 LastUpdate, version;
     QStringList snapshot;
 };
 
@@ -138,6 +138,7 @@ bool Estate::Load(qint32 estID)
             IsDone = ColumnLong(*rs, u"est_isdone"_s);
             DoneDate = ColumnText(*rs, u"est_donedate"_s);
             LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
+            m_version = RowVersion(*rs);
         }
     }
     if (found) {
@@ -173,7 +174,7 @@ bool Estate::Load(qint32 estID)
 void Estate::writeRow(ChangeAction& action)
 {
     auto rs = OpenForSave(*dbMain, u"SELECT * FROM estates WHERE est_id=?"_s, ID, action,
-                          SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
+                          SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
     rs->SetField(u"est_uid"_s, m_uid);
     rs->SetField(u"user_id"_s, UserID);
     const bool autoCode = Code == AutoCodeMark();
@@ -186,7 +187,7 @@ void Estate::writeRow(ChangeAction& action)
     if (ClientID != 0) {
         rs->SetField(u"est_clientname"_s, QVariant());
     } else {
-        ClientName.truncate(40);
+        CutChanged(ClientName, m_snapshot.at(SnapClientName), 40);
         rs->SetField(u"est_clientname"_s, EmptyToNull(ClientName));
     }
     rs->SetField(u"est_sm"_s, double(SM));
@@ -208,12 +209,14 @@ void Estate::writeRow(ChangeAction& action)
         Code = AutoCode(ID);
         dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
     }
+    m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
     OverwriteStored = false;
 }
 
 void Estate::AdoptStoredStamp()
 {
     LastUpdate = NullToZero(dbMain->Scalar(u"SELECT last_update FROM estates WHERE est_id=?"_s, {ID}));
+    m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
     m_snapshot = GetDataString();
 }
 
@@ -252,13 +255,14 @@ void Estate::writeNotes()
 bool Estate::Save()
 {
     const bool dirty = IsDirty();
-    const SavedState old{ID, Code, ClientName, Notes, LastUpdate, m_snapshot};
+    const SavedState old{ID, Code, ClientName, Notes, LastUpdate, m_version, m_snapshot};
     SaveInTransaction(*this, [this, old] {
         ID = old.ID;
         Code = old.Code;
         ClientName = old.ClientName;
         Notes = old.Notes;
         LastUpdate = old.LastUpdate;
+        m_version = old.version;
         m_snapshot = old.snapshot;
     }, [this, dirty]() -> SaveOutcome {
         qint32 action = 0;

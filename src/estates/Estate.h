@@ -82,6 +82,8 @@ signals:
 private:
     // Every saved field one by one, so text moved between neighbours still counts as a change.
     QStringList GetDataString() const;
+    // Where the final client's name, cut on save, sits in it.
+    static constexpr int SnapClientName = 5;
     void writeRow(ChangeAction& action);
     void writeTerms();
     void writeNotes();
@@ -90,6 +92,7 @@ private:
 
     QString m_uid;
     QStringList m_snapshot;
+    qint64 m_version = 0;   // the row's version when it was loaded or saved here
     bool m_ownerVisible = true;
     Advert* m_adv;
     ImageList* m_images;

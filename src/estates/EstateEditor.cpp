@@ -158,6 +158,7 @@ EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, p
     resize(QSize(twips(9825), twips(8130)).expandedTo(sizeHint()));
     // Enter moves on, except where it makes a new line: the notes and the advertisement's text.
     EnterMovesFocus(this, {u"txtNotes"_s, u"txtEdit"_s});
+    HoldWholeTexts(this);
 }
 
 EstateEditor::~EstateEditor() = default;

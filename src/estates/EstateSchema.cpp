@@ -33,6 +33,7 @@ void DeclareEstateSchema(SchemaBuilder& s)
              {u"last_update"_s, SqlInteger},
              {u"update_mode"_s, SqlInteger}},
             {u"est_uid"_s, u"est_ownerid"_s, u"est_clientid"_s});
+    s.versioned(DbFile::Main, u"estates"_s);
 
     s.table(DbFile::Main, u"est_terms"_s,
             {{u"est_id"_s, SqlInteger},

@@ -108,6 +108,7 @@ bool Client::Load(qint32 clID)
             const QVariant indate = rs->Fields(QStringLiteral("InDate"));
             InDate = IsNull(indate) ? Today() : QDate::fromString(indate.toString().left(10), Qt::ISODate);
             LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+            m_version = RowVersion(*rs);
         }
     }
     emit Changed();
@@ -121,15 +122,16 @@ bool Client::Save()
         return false;
     const qint32 oldId = ID;
     const QString oldFName = FName, oldOccup = Occup;
-    const qint64 oldStamp = LastUpdate;
+    const qint64 oldStamp = LastUpdate, oldVersion = m_version;
     const ChangeAction action = WriteInTransaction([&] {
         ID = oldId;
         FName = oldFName;
         Occup = oldOccup;
         LastUpdate = oldStamp;
+        m_version = oldVersion;
     }, [&](ChangeAction& written) {
         auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, written,
-                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
@@ -141,6 +143,7 @@ bool Client::Save()
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
         rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        m_version = StoredRowVersion(*dbMain, QStringLiteral("clients"), QStringLiteral("cl_id"), ID);
         NotifyChange(ObjectKind::Client, ID, written);
         LogLanChange(ID, ObjectKind::Client, written);
     });

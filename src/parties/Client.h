@@ -74,6 +74,7 @@ private:
     std::array<QString, 2> m_phone;
     std::array<int, ClientRoleFlags::Count> m_flags{};
     QStringList m_snapshot;
+    qint64 m_version = 0;   // the row's version when it was loaded or saved here
 };
 
 // The client file's role texts, in role order.

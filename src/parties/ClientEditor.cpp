@@ -255,6 +255,7 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     });
     // Enter moves on everywhere, the notes box included.
     EnterMovesFocus(this);
+    HoldWholeTexts(this);
 }
 
 ClientEditor::~ClientEditor()
@@ -441,7 +442,12 @@ void ClientEditor::TabSwitch()
 
 void ClientEditor::ShowClient()
 {
-    setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + cItem->DisplayName() + u')'
+    // A name received from a partner can be of any length: the caption shows its beginning.
+    constexpr qsizetype captionName = 60;
+    QString name = cItem->DisplayName();
+    if (name.size() > captionName)
+        name = name.left(captionName).trimmed() + QStringLiteral("…");
+    setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + name + u')'
                                   : QStringLiteral("Προσθήκη νέου πελάτη"));
     txtLName->setText(cItem->LName);
     cmbFName->setCurrentText(cItem->FName);

@@ -58,6 +58,7 @@ bool Coworker::Load(qint32 coID)
             ReadColumns(*rs, TextFields());
             Notes = text("co_notes");
             LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
+            m_version = RowVersion(*rs);
             m_snapshot = Snapshot();
             found = true;
         }
@@ -72,21 +73,23 @@ void Coworker::Save()
         return;
     const qint32 oldId = ID;
     const QString oldOccup = Occup;
-    const qint64 oldStamp = LastUpdate;
+    const qint64 oldStamp = LastUpdate, oldVersion = m_version;
     // The row lives in the user file and its change notice in the main one: one transaction covers both.
     const ChangeAction action = WriteInTransaction([&] {
         ID = oldId;
         Occup = oldOccup;
         LastUpdate = oldStamp;
+        m_version = oldVersion;
     }, [&](ChangeAction& written) {
         auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, written,
-                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate));
+                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
         CutChanged(Occup, m_snapshot.at(SnapOccup), 30);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("co_notes"), EmptyToNull(TrimLines(Notes)));
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
+        m_version = StoredRowVersion(*dbUser, QStringLiteral("coworkers"), QStringLiteral("co_id"), ID);
         JournalChange(ID, ObjectKind::Coworker, written);
     });
     m_snapshot = Snapshot();

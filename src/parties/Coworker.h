@@ -48,4 +48,5 @@ private:
 
     std::array<QString, 2> m_phone;
     QStringList m_snapshot;
+    qint64 m_version = 0;   // the row's version when it was loaded or saved here
 };

@@ -106,6 +106,7 @@ CoworkerEditor::CoworkerEditor(QWidget* parent) : PartyDialog(QStringLiteral("fr
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     EnterMovesFocus(this, QStringLiteral("txtNotes"));
+    HoldWholeTexts(this);
 }
 
 CoworkerEditor::~CoworkerEditor() = default;

@@ -26,20 +26,26 @@ ChangedElsewhere::ChangedElsewhere()
 {
 }
 
+DeletedElsewhere::DeletedElsewhere()
+    : DatabaseError(12, QStringLiteral("Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."))
+{
+}
+
 std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action,
-                                       std::optional<qint64> loadedStamp)
+                                       std::optional<qint64> loadedVersion)
 {
     auto rs = db.OpenRecordset(sql, {id}, RecordsetType::Dynaset);
     if (rs->isEOF()) {
         // A stored record that is gone was deleted at another station: saving it would make it
         // again under a new id and report success.
         if (id > 0)
-            throw DatabaseError(12, QStringLiteral("Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."));
+            throw DeletedElsewhere();
         rs->AddNew();
         action = ChangeAction::Added;
     } else {
-        // Read inside the caller's transaction: no other station can store the row between the test and the write.
-        if (loadedStamp && NullToZero(rs->Fields(QStringLiteral("last_update"))) != *loadedStamp)
+        // Read inside the caller's transaction: no other station can store the row between the test
+        // and the write. The version, not last_update: two saves within one minute share a stamp.
+        if (loadedVersion && RowVersion(*rs) != *loadedVersion)
             throw ChangedElsewhere();
         rs->Edit();
         action = ChangeAction::Changed;
@@ -55,8 +61,17 @@ void CutChanged(QString& value, const QString& loaded, int width)
 
 bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, const std::function<void()>& reload)
 {
+    const auto saveUnlessDeleted = [&save] {
+        try {
+            return save();
+        } catch (const DeletedElsewhere& gone) {
+            // The record and the window keep what the user typed; only the message tells of it.
+            MsgBox(gone.message(), MsgIcon::Warning);
+            return false;
+        }
+    };
     try {
-        return save();
+        return saveUnlessDeleted();
     } catch (const ChangedElsewhere&) {
     }
     // Asked with no transaction open: the refused save has rolled back.
@@ -69,5 +84,5 @@ bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, co
         return false;
     }
     overwrite = true;
-    return save();
+    return saveUnlessDeleted();
 }

@@ -38,13 +38,22 @@ public:
     ChangedElsewhere();
 };
 
+// Raised by a save of a stored record whose row another station deleted: nothing was written, and
+// the window keeps what the user typed.
+class DeletedElsewhere : public DatabaseError
+{
+public:
+    DeletedElsewhere();
+};
+
 // The row of that id (sql selects it by its one parameter) put in edit, or a new one for id 0;
-// action says which. A row of an id above 0 that is gone raises; so does one whose last_update is
-// no longer loadedStamp, when that is given.
+// action says which. A row of an id above 0 that is gone raises DeletedElsewhere; one whose
+// row_version is no longer loadedVersion, when that is given, raises ChangedElsewhere.
 std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action,
-                                       std::optional<qint64> loadedStamp = std::nullopt);
+                                       std::optional<qint64> loadedVersion = std::nullopt);
 
 // Runs save(); when another station changed the record meanwhile, asks the user whether to overwrite
 // those changes (overwrite is set and save() runs again) or to reload (reload() runs and the result
-// is false). Nothing is overwritten unasked.
+// is false). Nothing is overwritten unasked. A record deleted at another station is not saved: the
+// user reads why, and the result is false.
 bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, const std::function<void()>& reload);

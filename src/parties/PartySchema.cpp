@@ -33,6 +33,7 @@ void DeclarePartySchema(SchemaBuilder& s)
              {u"last_update"_s, SqlInteger},
              {u"update_mode"_s, SqlInteger}},
             {u"cl_uid"_s});
+    s.versioned(DbFile::Main, u"clients"_s);
 
     // "surname first-name", trimmed; a missing part leaves no stray blank. Lists hide hidden
     // clients by the leading "_" of the surname, so the name must start with it. No collation is
@@ -64,4 +65,5 @@ void DeclarePartySchema(SchemaBuilder& s)
              {u"last_update"_s, SqlInteger},
              {u"update_mode"_s, SqlInteger}},
             {u"co_uid"_s});
+    s.versioned(DbFile::User, u"coworkers"_s);
 }

@@ -56,7 +56,7 @@ struct SavedState
 {
     qint32 ID;
     QString Code;
-    qint64 LastUpdate;
+    qint64 LastUpdate, version;
     QStringList snapshot;
 };
 
@@ -152,6 +152,7 @@ bool Request::Load(qint32 RequestID)
             m_locations[size_t(i)] = ColumnLong(*rs, u"req_location"_s + kSlotColumns[i]);
         }
         LastUpdate = NullToZero(rs->Fields(u"last_update"_s));
+        m_version = RowVersion(*rs);
     }
     m_adv->Load(ID, Advert::RequestAdvert);
     m_snapshot = GetDataString();
@@ -164,9 +165,9 @@ bool Request::Load(qint32 RequestID)
 // The one place a save opens the stored row, checking that no other station stored it after the load.
 void Request::writeRow(ChangeAction& action)
 {
-    const std::optional<qint64> loadedStamp =
-        SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(LastUpdate);
-    auto rs = OpenForSave(*dbMain, u"SELECT * FROM requests WHERE req_id=?"_s, ID, action, loadedStamp);
+    const std::optional<qint64> loadedVersion =
+        SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version);
+    auto rs = OpenForSave(*dbMain, u"SELECT * FROM requests WHERE req_id=?"_s, ID, action, loadedVersion);
     rs->SetField(u"req_uid"_s, m_uid);
     rs->SetField(u"user_id"_s, UserID);
     rs->SetField(u"req_code"_s, EmptyToNull(Code));
@@ -189,17 +190,19 @@ void Request::writeRow(ChangeAction& action)
         Code = AutoCode(ID);
         dbMain->Execute(u"UPDATE requests SET req_code=? WHERE req_id=?"_s, {Code, ID});
     }
+    m_version = StoredRowVersion(*dbMain, u"requests"_s, u"req_id"_s, ID);
 }
 
 bool Request::Save(bool ForceSave)
 {
     LastError.clear();
-    const SavedState old{ID, Code, LastUpdate, m_snapshot};
+    const SavedState old{ID, Code, LastUpdate, m_version, m_snapshot};
     try {
         SaveInTransaction(*this, [this, old] {
             ID = old.ID;
             Code = old.Code;
             LastUpdate = old.LastUpdate;
+            m_version = old.version;
             m_snapshot = old.snapshot;
         }, [this, ForceSave]() -> SaveOutcome {
             bool added = false;
@@ -219,6 +222,9 @@ bool Request::Save(bool ForceSave)
         });
     } catch (const ChangedElsewhere&) {
         throw;
+    } catch (const DeletedElsewhere& gone) {
+        LastError = gone.message();
+        return false;
     } catch (const DatabaseError& e) {
         LastError = DescribeForUser(e);
         return false;

@@ -80,5 +80,6 @@ private:
     std::array<qint32, 3> m_types{};
     std::array<qint32, 3> m_locations{};
     QStringList m_snapshot;
+    qint64 m_version = 0;   // the row's version when it was loaded or saved here
     Advert* m_adv;
 };

@@ -207,6 +207,7 @@ RequestEditor::RequestEditor(QWidget* parent) : PartyDialog(u"frmRequest_edit"_s
     connect(cmdRemove, &QPushButton::clicked, this, [this] { PostAdvert(true); });
     // The advertisement boxes are made later, by language, and keep their Enter for new lines.
     EnterMovesFocus(this, u"txtNotes"_s);
+    HoldWholeTexts(this);
 
     setFixedSize(QSize(twips(8700), twips(7095)).expandedTo(sizeHint()));
 }

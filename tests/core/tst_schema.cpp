@@ -234,6 +234,14 @@ private slots:
                  (QStringList{u"OWN"_s, u"4EB887EE535940C0B915E297A9A15D91"_s}));
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM users WHERE user_id = 1"_s).toInt(), 1);
         QCOMPARE(db->Scalar(u"PRAGMA user_version"_s).toInt(), SchemaVersion);
+        // The row that was there gets a version at its first change; the mark of a sent record is none.
+        const auto version = [&db] { return db->Scalar(u"SELECT row_version FROM clients WHERE cl_id = 1"_s); };
+        QVERIFY(version().isNull());
+        db->Execute(u"UPDATE clients SET cl_lastname = 'Παππάς' WHERE cl_id = 1"_s);
+        const QVariant changed = version();
+        QVERIFY(!changed.isNull());
+        db->Execute(u"UPDATE clients SET update_mode = 1 WHERE cl_id = 1"_s);
+        QCOMPARE(version(), changed);
 
         // Applying again changes nothing.
         const int types = db->Scalar(u"SELECT count(*) FROM types"_s).toInt();

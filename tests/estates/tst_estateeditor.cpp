@@ -510,6 +510,25 @@ private slots:
         QVERIFY(QFile::exists(source));
     }
 
+    // Values longer than a line box takes by default (a partner's, another program's) survive a save
+    // of another field whole; the final client's name too, though a typed one keeps 40 characters.
+    void longStoredValuesSurviveASaveOfAnotherField()
+    {
+        const qint32 id = storedEstate(addClient(u"Ιδιοκτήτης"_s));
+        const QString address(100000, u'Ο'), buyer(100000, u'Α');
+        dbMain->Execute(u"UPDATE estates SET est_address=?, est_clientname=? WHERE est_id=?"_s, {address, buyer, id});
+        EstateEditor editor;
+        QVERIFY(editor.Open(id, 0));
+        child<QLineEdit>(&editor, "txtCode")->setText(u"Α-2"_s);
+        QVERIFY(editor.SaveEstate());
+        QCOMPARE(estate(id, u"est_address"_s).toString(), address);
+        QCOMPARE(estate(id, u"est_clientname"_s).toString(), buyer);
+        QCOMPARE(estate(id, u"est_code"_s).toString(), u"Α-2"_s);
+        child<ClientBox>(&editor, "txtClient")->setText(buyer + u"Β"_s);
+        QVERIFY(editor.SaveEstate());
+        QCOMPARE(estate(id, u"est_clientname"_s).toString(), buyer.left(40));
+    }
+
     void changedElsewhereAsksBeforeOverwriting_data()
     {
         QTest::addColumn<MsgResult>("answer");

@@ -499,6 +499,50 @@ private slots:
         Gridlines = 0;
     }
 
+    // A value longer than a line box takes by default (a partner's, another program's) survives a
+    // save of another field whole, and the caption shows the name's beginning.
+    void longStoredValuesSurviveASaveOfAnotherField()
+    {
+        const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
+        const QString name(100000, u'Π'), first(100000, u'Ν'), address(100000, u'Ο');
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_lastname=?, cl_firstname=?, cl_address=? WHERE cl_id=?"),
+                        {name, first, address, id});
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(id, false, {});
+        QVERIFY(editor->windowTitle().size() < 100);
+        QVERIFY(editor->windowTitle().startsWith(QStringLiteral("Επεξεργασία στοιχείων πελάτη (ΠΠΠ")));
+        child<QLineEdit>(editor.get(), "txtPhone0")->setText(QStringLiteral("2101234567"));
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Ο πελάτης καταχωρήθηκε επιτυχώς.")});
+        const auto stored = [id](const char* column) {
+            return dbMain->Scalar(QStringLiteral("SELECT %1 FROM clients WHERE cl_id=?").arg(QLatin1String(column)), {id}).toString();
+        };
+        QCOMPARE(stored("cl_phone1"), QStringLiteral("2101234567"));
+        QCOMPARE(stored("cl_lastname"), name);
+        QCOMPARE(stored("cl_firstname"), first);
+        QCOMPARE(stored("cl_address"), address);
+    }
+
+    // The save is refused with the sentence that says why, and the window keeps what was typed.
+    void aClientDeletedAtAnotherStationSaysSo()
+    {
+        const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(id, false, {});
+        dbMain->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id=?"), {id});
+        child<QLineEdit>(editor.get(), "txtCity")->setText(QStringLiteral("Πάτρα"));
+        msgs.expect(MsgResult::Ok);
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        QCOMPARE(msgs.texts(), QStringList{QStringLiteral("Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε.")});
+        QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
+        QCOMPARE(child<QLineEdit>(editor.get(), "txtCity")->text(), QStringLiteral("Πάτρα"));
+        QCOMPARE(child<QLineEdit>(editor.get(), "txtLName")->text(), QStringLiteral("Παππάς"));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
+    }
+
     void receivedRecordsCheckUidAndStamp()
     {
         // A malformed uid is reported and its queue row consumed; nothing is written.

@@ -199,7 +199,8 @@ private slots:
         r.Notes = QStringLiteral("νέο");
         QSignalSpy hub(&DBEvents, &DbEvents::RequestChanged);
         QVERIFY(!r.Save());
-        QVERIFY(!r.LastError.isEmpty());
+        // Deleted at another station: the user reads so, not a database error.
+        QCOMPARE(r.LastError, QStringLiteral("Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."));
         QCOMPARE(r.ID, id);
         QCOMPARE(r.LastUpdate, stamp);
         QVERIFY(r.IsDirty());

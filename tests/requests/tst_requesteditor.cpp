@@ -225,6 +225,7 @@ private slots:
         const qint32 id = storedRequest(u"R"_qs, 1);
         dbMain->Execute(u"UPDATE req_advertise SET adv_text=? WHERE req_id=?"_qs,
                         {u"<GR>Ζητείται</GR><UK>Wanted</UK>"_qs, id});
+        dbMain->Execute(u"UPDATE requests SET client_id=? WHERE req_id=?"_qs, {client, id});
         open(id, 0);
         const QList<QPlainTextEdit*> boxes = editor->advertBoxes();
         QCOMPARE(boxes.size(), 4);
@@ -237,7 +238,6 @@ private slots:
         QCOMPARE(editor->findChild<QLabel*>(u"lblAdv(1)"_qs)->text(), u" Αγγλικά"_qs);
         boxes.at(1)->setPlainText(u"Wanted now"_qs);
         messages->expect(MsgResult::Ok);
-        dbMain->Execute(u"UPDATE requests SET client_id=? WHERE req_id=?"_qs, {client, id});
         child<ClientBox>(u"txtClient"_qs)->setID(client);
         QVERIFY(editor->Save());
         QVERIFY(dbMain->Scalar(u"SELECT adv_text FROM req_advertise WHERE req_id=?"_qs, {id})
