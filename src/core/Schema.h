@@ -83,7 +83,7 @@ private:
 };
 
 // Raised when the schema changes: a file with a lower user_version is brought up to date.
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 
 const SchemaBuilder& DeclaredSchema();
 
@@ -92,6 +92,11 @@ const SchemaBuilder& DeclaredSchema();
 // A file already at the current version is left alone unless force is set (a table was dropped
 // on purpose and must be made again).
 void ApplySchema(Database& db, DbFile file, bool force = false);
+
+// A schema step: rewrites every date text of the columns that carries a month's name ("13 Dec 2026",
+// as stations outside a Greek locale once stored it) into the stored form "dd/MM/yyyy". Other texts,
+// and month names that make no day, stay as they are.
+void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns);
 
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);
