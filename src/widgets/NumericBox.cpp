@@ -229,9 +229,11 @@ void NumericBox::PasteNumber()
 
 void NumericBox::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The standard menu's paste is the entry that shows the paste key; its text is translated.
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    const QString pasteKey = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     for (QAction* action : menu->actions())
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        if (action->text().endsWith(pasteKey)) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &NumericBox::PasteNumber);
         }

@@ -1,6 +1,10 @@
 #include "widgets/NumericBox.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -170,6 +174,25 @@ private slots:
         QGuiApplication::clipboard()->setText(pasted);
         QTest::keyClick(host.box, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(host.box->text(), after);
+    }
+
+    void theContextMenuPastesThroughTheSameRule()
+    {
+        QLocale::setDefault(localeNamed(QStringLiteral("el_GR")));
+        Host host(NumericBox::Currency);
+        QVERIFY(host.showAndFocus());
+        QGuiApplication::clipboard()->setText(QStringLiteral("320.000,50 €"));
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text().endsWith(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+                    action->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), host.box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(host.box, &event);
+        QCOMPARE(host.box->text(), QStringLiteral("320000,50"));
     }
 
     void currencyFormatOnFocus_data()
