@@ -1,7 +1,9 @@
 #include "core/Schema.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed)
 {
@@ -175,4 +177,20 @@ void CreateDatabaseFile(const QString& path, DbFile file)
     QFile::remove(path);
     if (!QFile::rename(temp, path))
         throw DatabaseError(14, QStringLiteral("can not create ") + path);
+}
+
+void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns)
+{
+    const auto rs = db.OpenRecordset(QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(u", "), db.Qualified(table)));
+    for (const QVariantList& row : rs->rows()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = row.at(i + 1).toString();
+            if (!text.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+                continue;
+            const QDate day = ParseMonthNameDate(text);
+            if (day.isValid())
+                db.Execute(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(db.Qualified(table), columns.at(i)),
+                           {StoredDateText(day), row.at(0)});
+        }
+    }
 }

@@ -109,6 +109,11 @@ const SchemaBuilder& DeclaredSchema();
 // on purpose and must be made again).
 void ApplySchema(Database& db, DbFile file, bool force = false);
 
+// A schema step: rewrites every date text of the columns that carries a month's name ("13 Dec 2026",
+// as stations outside a Greek locale once stored it) into the stored form "dd/MM/yyyy". Other texts,
+// and month names that make no day, stay as they are.
+void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns);
+
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);
 

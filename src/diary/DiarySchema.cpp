@@ -39,4 +39,5 @@ void DeclareDiarySchema(SchemaBuilder& s)
              {u"app_time"_s, SqlText},
              {u"app_notes"_s, SqlText},
              {u"app_notify"_s, SqlInteger}});
+    s.step(DbFile::Main, 4, [](Database& db) { RewriteMonthNameDates(db, u"est_history"_s, {u"hist_date"_s}); });
 }

@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString HistoryDateText(const QDate& date)
 {
-    return date.toString(u"dd/MM/yy"_s);
+    return StoredDateText(date);
 }
 
 QString HistoryTimeText(const QTime& time)

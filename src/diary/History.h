@@ -11,7 +11,7 @@
 #include <QTime>
 
 // The texts a viewing's date and time are written in: every station and partner reads them back.
-QString HistoryDateText(const QDate& date);   // "dd/MM/yy"
+QString HistoryDateText(const QDate& date);   // "dd/MM/yyyy"
 QString HistoryTimeText(const QTime& time);   // "HH:mm:ss"
 // Partners and older rows send their own forms: d/M/yy, d/M/yyyy or ISO dates with "/", "-" or ".",
 // and H:mm or H:mm:ss times with an optional πμ/μμ (π.μ./μ.μ.) marker. Invalid when unreadable.

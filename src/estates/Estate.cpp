@@ -17,6 +17,7 @@
 #include "parties/PartyRecord.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>
@@ -75,7 +76,7 @@ Estate::Estate(QObject* parent)
 {
     m_uid = NewUID();
     UserID = CurrentUser.ID;
-    InDate = Today().toString(u"dd/MM/yy"_s);
+    InDate = StoredDateText(Today());
     m_adv->ClassType = Advert::EstateAdvert;
     m_snapshot = GetDataString();
 }

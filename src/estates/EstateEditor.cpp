@@ -302,16 +302,17 @@ void EstateEditor::CopyControlsToEstate()
     e.LocID = cmbLoc->LocationID();
     e.Price = nmPrice0->Number().toDouble();
     e.fPrice = nmFinalPrice0->Number().toDouble();
-    e.InDate = FormatShortDate(dtInDate->date());
+    e.InDate = StoredDateText(dtInDate->date());
     e.IsDone = cmbIsDone->currentIndex();
     // Stored whatever the completion shows, as the window always did.
-    e.DoneDate = FormatShortDate(dtDone->date());
+    e.DoneDate = StoredDateText(dtDone->date());
     e.Notes = txtNotes->toPlainText().trimmed();
     e.OwLowyerID = txtOwnerLowyer->ID();
     e.ClLowyerID = txtClientLowyer->ID();
     e.NotaryID = txtNotary->ID();
-    e.DeadLine = txtDeadLine->text().trimmed();
-    e.Briefing = txtBriefing->text().trimmed();
+    // Typed free: a text that reads as a date is kept in the stored form, any other as typed.
+    e.DeadLine = StoredDateOrText(txtDeadLine->text().trimmed());
+    e.Briefing = StoredDateOrText(txtBriefing->text().trimmed());
     e.Guaranty = nmGuaranty->Number().toDouble();
     e.Stamp = nmStamp->Number().toFloat();
     e.IncType = cmbIncType->currentIndex();

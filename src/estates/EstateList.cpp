@@ -188,6 +188,7 @@ void EstateList::LoadRows(qint32 id)
         PartyRow row;
         row.id = estId;
         row.date = Cached(dates, match.est_indate, [&] { return ParseUserDate(match.est_indate); });
+        row.dateText = match.est_indate;
         row.cells.resize(columns);
         row.cells[at_code] = s(cCode);
         row.cells[at_deadline] = s(cDeadline);

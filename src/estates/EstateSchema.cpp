@@ -58,4 +58,9 @@ void DeclareEstateSchema(SchemaBuilder& s)
              {u"on_all_pages"_s, SqlInteger},
              {u"prom_postaction"_s, SqlInteger}},
             {u"est_id"_s});
+    // Entry, done, deadline and briefing dates that a station outside a Greek locale stored with a
+    // month's name become the one stored form.
+    s.step(DbFile::Main, 4, [](Database& db) {
+        RewriteMonthNameDates(db, u"estates"_s, {u"est_indate"_s, u"est_donedate"_s, u"est_deadline"_s, u"est_lastbriefing"_s});
+    });
 }

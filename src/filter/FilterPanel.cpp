@@ -199,7 +199,7 @@ void FilterPanel::setFltPrice(double value)
 
 QString FilterPanel::fltDateFrom() const
 {
-    return dtDateFrom->isEmpty() ? QString() : FormatShortDate(dtDateFrom->date());
+    return dtDateFrom->isEmpty() ? QString() : StoredDateText(dtDateFrom->date());
 }
 
 void FilterPanel::setFltDateFrom(const QString& text)
@@ -209,7 +209,7 @@ void FilterPanel::setFltDateFrom(const QString& text)
 
 QString FilterPanel::fltDateTo() const
 {
-    return dtDateTo->isEmpty() ? QString() : FormatShortDate(dtDateTo->date());
+    return dtDateTo->isEmpty() ? QString() : StoredDateText(dtDateTo->date());
 }
 
 void FilterPanel::setFltDateTo(const QString& text)

@@ -25,7 +25,7 @@ QString PartyListModel::text(int r, int column) const
 {
     const PartyRow& pr = m_rows[size_t(r)];
     if (column == m_dateColumn)
-        return u' ' + pr.date.toString(QStringLiteral("dd-MM-yy"));
+        return u' ' + (pr.date.isValid() ? pr.date.toString(QStringLiteral("dd-MM-yy")) : pr.dateText);
     return pr.cells.value(column);
 }
 

@@ -13,6 +13,7 @@ struct PartyRow
     qint32 id = 0;
     QStringList cells;   // one text per column; the date column's text is built from `date`
     QDate date;
+    QString dateText;    // the stored text, shown as it stands when it reads as no date
 };
 
 class PartyListModel : public QAbstractTableModel

@@ -2,8 +2,12 @@
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramLocale.h"
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    UseProgramLocale();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

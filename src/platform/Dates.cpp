@@ -16,14 +16,24 @@ QString FormatShortDate(const QDate& date)
     return date.isValid() ? QLocale().toString(date, ShortDateFormat()) : QString();
 }
 
+QString StoredDateText(const QDate& date)
+{
+    // QDate's own formatting uses ASCII digits whatever the locale.
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString StoredDateOrText(const QString& text)
+{
+    const QDate date = ParseUserDate(text);
+    return date.isValid() ? StoredDateText(date) : text;
+}
+
 QDate ParseUserDate(const QString& text)
 {
+    // Never through the locale: an en_US station would read the stored "05/03/2024" as 3 May.
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const QDate local = QLocale().toDate(trimmed, ShortDateFormat());
-    if (local.isValid())
-        return local;
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
     if (const auto m = iso.match(trimmed); m.hasMatch())
         return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -35,4 +45,49 @@ QDate ParseUserDate(const QString& text)
     if (m.captured(3).size() == 2)
         year += year < 30 ? 2000 : 1900;
     return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
+}
+
+QString DateCellText(const QString& stored, const QString& format)
+{
+    const QDate date = ParseUserDate(stored);
+    return date.isValid() ? date.toString(format) : stored;
+}
+
+namespace {
+
+QString foldMonth(QString name)
+{
+    name = name.normalized(QString::NormalizationForm_D);
+    name.remove(QRegularExpression(QStringLiteral("\\p{Mn}")));
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    return name.toLower();
+}
+
+int monthNumber(const QString& name)
+{
+    const QString wanted = foldMonth(name);
+    static const QLocale locales[] = {QLocale::c(), QLocale(QLocale::Greek, QLocale::Greece)};
+    for (const QLocale& locale : locales)
+        for (int month = 1; month <= 12; ++month)
+            for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat})
+                if (foldMonth(locale.monthName(month, format)) == wanted
+                    || foldMonth(locale.standaloneMonthName(month, format)) == wanted)
+                    return month;
+    return 0;
+}
+
+} // namespace
+
+QDate ParseMonthNameDate(const QString& text)
+{
+    // A weekday may lead ("Sunday, 13 December 2026"); the day, the month's name and the year decide.
+    static const QRegularExpression form(
+        QStringLiteral("^(?:\\w+,?\\s+)?(\\d{1,2})\\s+(\\w+\\.?)\\s+(\\d{4})$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const int month = monthNumber(m.captured(2));
+    return month ? QDate(m.captured(3).toInt(), month, m.captured(1).toInt()) : QDate();
 }

@@ -18,6 +18,7 @@
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/Dates.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>
@@ -66,7 +67,7 @@ Request::Request(QObject* parent) : QObject(parent), m_adv(new Advert(this))
 {
     m_uid = NewUID();
     UserID = CurrentUser.ID;
-    InDate = Today().toString(u"dd/MM/yyyy"_s);
+    InDate = StoredDateText(Today());
     m_adv->ClassType = Advert::RequestAdvert;
     m_snapshot = GetDataString();
 }

@@ -316,8 +316,8 @@ void RequestEditor::CopyControlsToRequest()
     r.SMTo = nmSM[1]->Number().toFloat();
     r.Price = nmPrice[0]->Number().toDouble();
     r.Notes = txtNotes->toPlainText();
-    // Stored as the user's short date form, whatever form the request came with.
-    r.InDate = FormatShortDate(dtInDate->date());
+    // Stored in the one stored form, whatever form the request came with.
+    r.InDate = StoredDateText(dtInDate->date());
     r.IsDone = chkDone->isChecked() ? 1 : 0;
     for (QPlainTextEdit* box : std::as_const(txtAdv))
         r.Adv().SetText(box->property("Tag").toString(), box->toPlainText());

@@ -174,6 +174,7 @@ void RequestList::LoadRows(qint32 id)
         PartyRow row;
         row.id = reqId;
         row.date = Cached(dates, match.req_indate, [&] { return ParseUserDate(match.req_indate); });
+        row.dateText = match.req_indate;
         row.cells.resize(columns);
         row.cells[code] = s(cCode);
         if (client >= 0)

@@ -28,4 +28,5 @@ void DeclareRequestSchema(SchemaBuilder& s)
              {u"update_mode"_s, SqlInteger}},
             {u"req_uid"_s, u"client_id"_s});
     s.versioned(DbFile::Main, u"requests"_s);
+    s.step(DbFile::Main, 4, [](Database& db) { RewriteMonthNameDates(db, u"requests"_s, {u"req_indate"_s}); });
 }

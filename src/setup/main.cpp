@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
+#include "platform/ProgramLocale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    UseProgramLocale();
     QString folder = QCoreApplication::applicationDirPath();
     const QStringList args = app.arguments();
     const int at = args.indexOf(QStringLiteral("--folder"));

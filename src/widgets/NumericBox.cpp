@@ -1,8 +1,13 @@
 #include "widgets/NumericBox.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
+#include <memory>
 #include <cmath>
 #include <limits>
 
@@ -10,7 +15,7 @@ namespace {
 constexpr int Backspace = 8;
 
 // The character a key types, as the old key-press event saw it: Ctrl with a letter is a control
-// character (Ctrl+V is 22), so the filter can refuse it like any other character. 0: no character.
+// character (Ctrl+B is 2), so the filter can refuse it like any other character. 0: no character.
 int keyAscii(const QKeyEvent* event)
 {
     const int key = event->key();
@@ -78,6 +83,28 @@ void NumericBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // The editing keys act before the character filter, which would refuse them as control characters.
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        if (!isReadOnly())
+            cut();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        PasteNumber();
+        event->accept();
+        return;
+    }
     const int typed = keyAscii(event);
     if (typed == 0) {
         QLineEdit::keyPressEvent(event);
@@ -110,6 +137,12 @@ void NumericBox::keyReleaseEvent(QKeyEvent* event)
 void NumericBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QLineEdit::mouseReleaseEvent(event);
+    // The click that brought the focus placed the cursor; a zero is still to be typed over.
+    if (m_selectOnRelease) {
+        m_selectOnRelease = false;
+        if (!hasSelectedText() && holdsZero())
+            selectAll();
+    }
     if (rect().contains(event->position().toPoint()))
         emit Click();
 }
@@ -127,6 +160,84 @@ void NumericBox::focusInEvent(QFocusEvent* event)
     if (m_fieldType == Currency)
         formatCurrency();
     QLineEdit::focusInEvent(event);
+    if (holdsZero()) {
+        selectAll();
+        m_selectOnRelease = event->reason() == Qt::MouseFocusReason;
+    }
+}
+
+bool NumericBox::holdsZero() const
+{
+    QString plain = text();
+    plain.remove(m_otherSeparator);
+    bool ok = false;
+    return !plain.isEmpty() && QLocale().toDouble(plain, &ok) == 0 && ok;
+}
+
+QString NumericBox::PastedNumber(const QString& pasted) const
+{
+    QString kept;
+    for (const QChar c : pasted)
+        if ((c >= u'0' && c <= u'9') || c == u'.' || c == u',')
+            kept += c;
+    while (!kept.isEmpty() && !kept.front().isDigit())
+        kept.remove(0, 1);
+    while (!kept.isEmpty() && !kept.back().isDigit())
+        kept.chop(1);
+    if (kept.isEmpty())
+        return {};
+    // The decimal symbol: the later of two different separators; a separator that repeats groups
+    // digits; a lone one is decimal unless it is the grouping kind followed by three digits.
+    qsizetype decimalAt = -1;
+    const qsizetype dot = kept.lastIndexOf(u'.'), comma = kept.lastIndexOf(u',');
+    if (dot >= 0 && comma >= 0)
+        decimalAt = qMax(dot, comma);
+    else if (const qsizetype at = qMax(dot, comma); at >= 0 && kept.count(kept.at(at)) == 1) {
+        const bool grouping = kept.at(at) == m_otherSeparator && kept.size() - at - 1 == 3;
+        if (!grouping)
+            decimalAt = at;
+    }
+    QString whole = decimalAt < 0 ? kept : kept.left(decimalAt);
+    QString fraction = decimalAt < 0 ? QString() : kept.mid(decimalAt + 1);
+    whole.remove(u'.').remove(u',');
+    if (fraction.contains(u'.') || fraction.contains(u','))
+        return {};
+    if (m_fieldType == WholeNumber) {
+        // A whole-number box takes 85,00 as 85, but never drops a real fraction.
+        if (fraction.count(u'0') != fraction.size())
+            return {};
+        fraction.clear();
+    }
+    return fraction.isEmpty() ? whole : whole + m_decimal + fraction;
+}
+
+void NumericBox::PasteNumber()
+{
+    if (isReadOnly())
+        return;
+    const QString number = PastedNumber(QGuiApplication::clipboard()->text());
+    if (number.isEmpty())
+        return;
+    // The whole text after the paste must still be one number the box could have been typed into.
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int to = hasSelectedText() ? selectionEnd() : cursorPosition();
+    const QString after = text().left(from) + number + text().mid(to);
+    if (after.count(m_decimal) > 1 || after.startsWith(m_decimal))
+        return;
+    insert(number);
+}
+
+void NumericBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The standard menu's paste is the entry that shows the paste key; its text is translated.
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    const QString pasteKey = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions())
+        if (action->text().endsWith(pasteKey)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &NumericBox::PasteNumber);
+        }
+    menu->exec(event->globalPos());
 }
 
 void NumericBox::focusOutEvent(QFocusEvent* event)

@@ -251,6 +251,28 @@ private slots:
         QCOMPARE(db->Scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
     }
 
+    void monthNameDatesBecomeTheStoredForm()
+    {
+        // A file from before the step, with dates a station under C.UTF-8 stored through its locale.
+        auto db = fresh(u"months.db"_s, DbFile::Main);
+        db->Execute(u"INSERT INTO estates (est_code, est_indate, est_donedate, est_deadline, est_lastbriefing) "
+                    "VALUES ('1', '13 Dec 2026', '01/02/2020', 'σε δύο μήνες', 'Sunday, 6 September 2026')"_s);
+        db->Execute(u"INSERT INTO estates (est_code, est_indate, est_deadline) VALUES ('2', '3/5/24', '31 Feb 2026')"_s);
+        db->Execute(u"INSERT INTO requests (req_code, req_indate) VALUES ('1', '5 Μαΐ 2025')"_s);
+        db->Execute(u"INSERT INTO est_history (est_id, hist_date) VALUES (1, '1 Jan 2027')"_s);
+        db->Execute(u"PRAGMA user_version = 3"_s);
+        ApplySchema(*db, DbFile::Main);
+
+        QCOMPARE(column(*db, u"SELECT est_indate || '|' || est_donedate || '|' || est_deadline || '|' || est_lastbriefing "
+                              "FROM estates WHERE est_code = '1'"_s),
+                 QStringList{u"13/12/2026|01/02/2020|σε δύο μήνες|06/09/2026"_s});
+        // Numeric forms are read as they are; a month name that makes no day stays as it was.
+        QCOMPARE(column(*db, u"SELECT est_indate || '|' || est_deadline FROM estates WHERE est_code = '2'"_s),
+                 QStringList{u"3/5/24|31 Feb 2026"_s});
+        QCOMPARE(column(*db, u"SELECT req_indate FROM requests"_s), QStringList{u"05/05/2025"_s});
+        QCOMPARE(column(*db, u"SELECT hist_date FROM est_history"_s), QStringList{u"01/01/2027"_s});
+    }
+
     void locationPathsHoldEveryAncestor()
     {
         auto db = fresh(u"m.db"_s, DbFile::Main);

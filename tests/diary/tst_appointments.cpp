@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/AppServices.h"
 #include "platform/AppointmentTime.h"
+#include "platform/ProgramLocale.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -88,7 +89,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+        // The program's own locale, whatever the session's: the tests run under C.UTF-8 too.
+        UseProgramLocale();
         AppointmentListWindow::SetReminderServerName(linkName());
     }
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
@@ -186,6 +188,11 @@ private slots:
     {
         open();
         QCOMPARE(window->ChosenDay(), kToday);
+        // Greek day and month names, whatever the session's locale.
+        QCOMPARE(child<QLabel>("lblDate")->text(), QLocale(QLocale::Greek).toString(kToday, u"dddd dd/MM/yyyy"_s));
+        QVERIFY(child<QLabel>("lblDate")->text().startsWith(u"Παρασκευή"_s));
+        QCOMPARE(child<QCalendarWidget>("dtMonth")->findChild<QToolButton*>(u"qt_calendar_monthbutton"_s)->text(),
+                 u"Μάρτιος"_s);
         QCOMPARE(child<QTableWidget>("Grid")->rowCount(), 24);
         QCOMPARE(status(), u"Βρέθηκαν 0 υπενθυμίσεις"_s);
         QVERIFY(!child<QGroupBox>("frEdit")->isEnabled());

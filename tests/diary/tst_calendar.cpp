@@ -7,6 +7,7 @@
 #include "diary/CalendarNamesWindow.h"
 #include "diary/NameDays.h"
 #include "platform/AppServices.h"
+#include "platform/ProgramLocale.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -102,6 +103,8 @@ private:
     }
 
 private slots:
+    // The names sort as the program sorts them, by its Greek locale, whatever the session says.
+    void initTestCase() { UseProgramLocale(); }
     void init()
     {
         folder = std::make_unique<TestFolder>();
@@ -296,7 +299,7 @@ private slots:
         auto* window = CalendarNamesWindow::Instance();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), u"Εορταζόμενοι πελάτες - συνεργάτες (23 Απριλίου)"_s);
-        QCOMPARE(namesRows(), (QStringList{u"Γεωργία|Αλφα|2101, 69"_s, u"Γεώργιος|Συνεργάτης|210"_s, u"γεώργιος|Ξένος|69"_s}));
+        QCOMPARE(namesRows(), (QStringList{u"Γεωργία|Αλφα|2101, 69"_s, u"γεώργιος|Ξένος|69"_s, u"Γεώργιος|Συνεργάτης|210"_s}));
         QCOMPARE(window->findChild<QLabel*>(u"sBar"_s)->text(), u"Βρέθηκαν 3 ονόματα πελατών - συνεργατών"_s);
 
         // Another user's client is left out for a user who may not see it; a new request starts afresh.

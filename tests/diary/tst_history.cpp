@@ -71,7 +71,7 @@ private slots:
     {
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"), 3);
         History h;
-        QCOMPARE(h.EventDate, QStringLiteral("05/03/24"));
+        QCOMPARE(h.EventDate, QStringLiteral("05/03/2024"));
         QCOMPARE(h.EventTime, QStringLiteral("17:30:45"));
         QVERIFY(!h.IsDirty());
         QVERIFY(h.LoadEstate({}, estate));

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(rs->Fields(2).toString(), QStringLiteral("Επισκέπτης"));
         QCOMPARE(rs->Fields(3).toString(), QStringLiteral("699"));
         // The time picker shows minutes: the clock's seconds stay as they were taken.
-        QCOMPARE(rs->Fields(4).toString(), QStringLiteral("05/03/24"));
+        QCOMPARE(rs->Fields(4).toString(), QStringLiteral("05/03/2024"));
         QCOMPARE(rs->Fields(5).toString(), QStringLiteral("17:30:45"));
         QCOMPARE(rs->Fields(6).toString(), QStringLiteral("είδε"));
     }
@@ -225,7 +225,7 @@ private slots:
             child<QPushButton>(d, "cmdOK")->click();
         });
         QCOMPARE(world->column(id, QStringLiteral("hist_notes")).toString(), QStringLiteral("νέο"));
-        QCOMPARE(world->column(id, QStringLiteral("hist_date")).toString(), QStringLiteral("06/03/24"));
+        QCOMPARE(world->column(id, QStringLiteral("hist_date")).toString(), QStringLiteral("06/03/2024"));
         QCOMPARE(world->column(id, QStringLiteral("hist_time")).toString(), QStringLiteral("5:30 μμ"));
         QCOMPARE(world->column(id, QStringLiteral("est_id")).toInt(), estate);
         Q_UNUSED(other);

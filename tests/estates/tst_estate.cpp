@@ -61,7 +61,7 @@ private slots:
     void freshEstateSavedUnchangedWritesNothing()
     {
         Estate e;
-        QCOMPARE(e.InDate, Today().toString(QStringLiteral("dd/MM/yy")));
+        QCOMPARE(e.InDate, Today().toString(QStringLiteral("dd/MM/yyyy")));
         QCOMPARE(e.UserID, CurrentUser.ID);
         QVERIFY(!e.IsDirty());
         QSignalSpy hub(&DBEvents, &DbEvents::EstateChanged);

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -315,7 +316,8 @@ private slots:
         QCOMPARE(estate(id, u"est_ownerid"_s).toInt(), owner);
         QCOMPARE(estate(id, u"est_clientid"_s).toInt(), 0);
         QCOMPARE(estate(id, u"est_clientname"_s).toString(), u"Αγοραστής χωρίς καρτέλα"_s);
-        QCOMPARE(estate(id, u"est_indate"_s).toString(), FormatShortDate(QDate(2024, 2, 1)));
+        QCOMPARE(estate(id, u"est_indate"_s).toString(), u"01/02/2024"_s);
+        QCOMPARE(estate(id, u"est_deadline"_s).toString(), u"31/12/2024"_s);
         QCOMPARE(estate(id, u"est_scopeprice"_s).toDouble(), 1200.0);
         QCOMPARE(dbMain->Scalar(u"SELECT est_notes FROM est_notes WHERE est_id=?"_s, {id}).toString(), u"κλειδιά στον θυρωρό"_s);
         QCOMPARE(dbMain->Scalar(u"SELECT field_value FROM type_values WHERE estate_id=?"_s, {id}).toString(), u"3"_s);
@@ -345,7 +347,7 @@ private slots:
         QCOMPARE(child<QDateEdit>(&again, "dtDone")->date(), QDate(2024, 3, 1));
         QCOMPARE(child<QPlainTextEdit>(&again, "txtNotes")->toPlainText(), u"κλειδιά στον θυρωρό"_s);
         QCOMPARE(child<CoworkerBox>(&again, "txtNotary")->ID(), notary);
-        QCOMPARE(child<QLineEdit>(&again, "txtDeadLine")->text(), u"31/12/24"_s);
+        QCOMPARE(child<QLineEdit>(&again, "txtDeadLine")->text(), u"31/12/2024"_s);
         QCOMPARE(child<NumericBox>(&again, "nmStamp")->Number().toDouble(), 3.6);
         QVERIFY(child<QCheckBox>(&again, "chkIncStart")->isChecked());
         QCOMPARE(child<QPlainTextEdit>(&again, "txtTerms")->toPlainText(), u"Χωρίς κατοικίδια"_s);
@@ -365,6 +367,39 @@ private slots:
         QVERIFY(again.SaveEstate());
         QCOMPARE(estate(id, u"last_update"_s).toLongLong(), stamp);
         QCOMPARE(world->rec.notices(), QList<Entry>());
+    }
+
+    void aNewEstateStoresTheOneDateFormAndTheAreaTyped_data()
+    {
+        // The stored form must not follow the locale, not even one the program would never run under.
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C.UTF-8") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void aNewEstateStoresTheOneDateFormAndTheAreaTyped()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
+        EstateEditor editor;
+        QVERIFY(editor.Open(0, owner));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        // A click into the area box of a new estate, then 85: the zero it held is typed over.
+        auto* area = child<NumericBox>(&editor, "nmSM");
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 3, area->height() / 2));
+        QVERIFY(area->hasFocus());
+        QTest::keyClicks(area, u"85"_s);
+        child<QDateEdit>(&editor, "dtInDate")->setDate(QDate(2024, 5, 3));
+        QTest::keyClicks(child<QLineEdit>(&editor, "txtDeadLine"), u"1.9.2024"_s);
+        world->messages.expect(MsgResult::Ok);
+        QVERIFY(editor.SaveEstate());
+        const qint32 id = editor.record()->ID;
+        QCOMPARE(estate(id, u"est_sm"_s).toDouble(), 85.0);
+        QCOMPARE(estate(id, u"est_indate"_s).toString(), u"03/05/2024"_s);
+        QCOMPARE(estate(id, u"est_deadline"_s).toString(), u"01/09/2024"_s);
     }
 
     void refusals_data()

@@ -123,6 +123,43 @@ private slots:
         panel.Terminate();
     }
 
+    void storedDatesAreReadWhateverTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C.UTF-8") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void storedDatesAreReadWhateverTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        const auto dated = [this](const QString& code, const QString& indate) {
+            const qint32 id = addEstate(code, owner);
+            dbMain->Execute(QStringLiteral("UPDATE estates SET est_indate=? WHERE est_id=?"), {indate, id});
+        };
+        dated(QStringLiteral("MAY"), QStringLiteral("03/05/2024"));
+        dated(QStringLiteral("OLD"), QStringLiteral("3/5/24"));
+        dated(QStringLiteral("MARCH"), QStringLiteral("05/03/2024"));
+        dated(QStringLiteral("WORDS"), QStringLiteral("πριν το 2000"));
+        QTreeView view;
+        FilterPanel panel;
+        EstateList list;
+        list.Initialize(&view, &panel, 0);
+        panel.setFltDateFrom(QStringLiteral("01/05/2024"));
+        panel.setFltDateTo(QStringLiteral("31/05/2024"));
+        list.Load(0);
+        QMap<QString, QString> cells;
+        for (int r = 0; r < list.ListCount(); ++r)
+            cells[list.model()->text(r, list.ColumnOf(QStringLiteral("code")))] =
+                list.model()->text(r, list.ColumnOf(QStringLiteral("indate")));
+        // March is outside the range; a text that is no date is shown as it stands and never filtered out.
+        QCOMPARE(cells, (QMap<QString, QString>{{QStringLiteral("MAY"), QStringLiteral(" 03-05-24")},
+                                                {QStringLiteral("OLD"), QStringLiteral(" 03-05-24")},
+                                                {QStringLiteral("WORDS"), QStringLiteral(" πριν το 2000")}}));
+        list.Terminate();
+        panel.Terminate();
+    }
+
     void followsTheChangeHub()
     {
         QTreeView view;

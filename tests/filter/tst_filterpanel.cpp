@@ -190,13 +190,13 @@ private slots:
         QCOMPARE(panel()->fltSMFrom(), 55.5f);
         panel()->setFltDateFrom(u"3/5/2024"_qs);
         QCOMPARE(picker(u"dtDateFrom"_qs)->date(), QDate(2024, 5, 3));
-        QCOMPARE(panel()->fltDateFrom(), FormatShortDate(QDate(2024, 5, 3)));
+        QCOMPARE(panel()->fltDateFrom(), QStringLiteral("03/05/2024"));
         QCOMPARE(panel()->State().DateFrom, QDate(2024, 5, 3));
         panel()->setFltDateFrom(QString());
         QVERIFY(picker(u"dtDateFrom"_qs)->isEmpty());
         QCOMPARE(panel()->fltDateFrom(), QString());
         picker(u"dtDateTo"_qs)->checkBox()->click();   // the user takes up the date: today
-        QCOMPARE(panel()->fltDateTo(), FormatShortDate(QDate(2024, 3, 5)));
+        QCOMPARE(panel()->fltDateTo(), QStringLiteral("05/03/2024"));
         QVERIFY(panel()->FilterActive());
     }
 

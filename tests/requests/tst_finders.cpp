@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTest>
@@ -280,6 +281,36 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->findChild<QTreeView*>(u"List"_qs)->model()->rowCount(), 60);
         QTRY_VERIFY(!window);
+    }
+
+    void findersReadTheStoredDates_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C.UTF-8") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void findersReadTheStoredDates()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const qint32 est = addEstate({u"E1"_qs});
+        dbMain->Execute(u"UPDATE estates SET est_indate='03/05/2024' WHERE est_id=?"_qs, {est});
+        const qint32 req = addRequest({u"R1"_qs});   // entered 05/03/2024
+        const auto dateCell = [](QTreeView* view) {
+            const auto* model = view->model();
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == u"Ημ. καταχώρησης"_qs)
+                    return model->index(0, c).data().toString();
+            return QString();
+        };
+        auto* estates = track(new FindEstatesWindow);
+        estates->ViewByRequest(req);
+        QCOMPARE(dateCell(estates->listView()), u" 03-05-24"_qs);
+        auto* requests = track(new FindRequestsWindow);
+        requests->ViewByEstate(est);
+        QCOMPARE(dateCell(requests->listView()), u" 05-03-24"_qs);
     }
 
     void anEmptyMatchSaysSo()

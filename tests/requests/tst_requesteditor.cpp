@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -124,8 +125,20 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT COUNT(*) FROM requests"_qs).toInt(), 0);
     }
 
+    void aNewRequestGetsItsAutomaticCode_data()
+    {
+        // The stored form must not follow the locale, not even one the program would never run under.
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Greek") << QLocale(QLocale::Greek, QLocale::Greece);
+        QTest::newRow("C.UTF-8") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
     void aNewRequestGetsItsAutomaticCode()
     {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         open(0, client);
         messages->expect(MsgResult::Ok);
         QVERIFY(editor->Save());
@@ -138,8 +151,8 @@ private slots:
         QCOMPARE(RequestWorld::column(id, u"req_code"_qs).toString(), code);
         QCOMPARE(RequestWorld::column(id, u"client_id"_qs).toInt(), client);
         QCOMPARE(RequestWorld::column(id, u"req_scope"_qs).toInt(), 1);
-        // The picker's date as the user's short date text.
-        QCOMPARE(RequestWorld::column(id, u"req_indate"_qs).toString(), FormatShortDate(QDate(2024, 3, 5)));
+        // The picker's date in the one stored form.
+        QCOMPARE(RequestWorld::column(id, u"req_indate"_qs).toString(), u"05/03/2024"_qs);
         // The caption stays as the window was opened.
         QCOMPARE(editor->windowTitle(), u"Προσθήκη ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
     }

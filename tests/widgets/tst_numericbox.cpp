@@ -1,5 +1,11 @@
 #include "widgets/NumericBox.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -78,19 +84,115 @@ private slots:
         QCOMPARE(host.box->text(), shown);
     }
 
-    void controlKeysAreRefused()
+    void editingKeysWork()
     {
         QLocale::setDefault(localeNamed(QStringLiteral("el_GR")));
         Host host(1);
         QVERIFY(host.showAndFocus());
-        host.box->setText(QStringLiteral("12"));
+        host.box->setText(QStringLiteral("12,5"));
         QTest::keyClick(host.box, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(host.box->selectedText(), QStringLiteral("12,5"));
+        QTest::keyClick(host.box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12,5"));
         QTest::keyClick(host.box, Qt::Key_X, Qt::ControlModifier);
-        QCOMPARE(host.box->text(), QStringLiteral("12"));
-        // Keys that type nothing still move the cursor.
+        QCOMPARE(host.box->text(), QString());
+        QTest::keyClick(host.box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(host.box->text(), QStringLiteral("12,5"));
+        // Other control keys still type nothing; keys that type nothing still move the cursor.
+        QTest::keyClick(host.box, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(host.box->text(), QStringLiteral("12,5"));
         QTest::keyClick(host.box, Qt::Key_Home);
         QTest::keyClick(host.box, Qt::Key_Delete);
-        QCOMPARE(host.box->text(), QStringLiteral("2"));
+        QCOMPARE(host.box->text(), QStringLiteral("2,5"));
+    }
+
+    void typingReplacesAZero_data()
+    {
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<bool>("byMouse");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("number");
+        QTest::newRow("area by click") << 1 << true << "85" << "85" << 85.0;
+        QTest::newRow("area by tab") << 1 << false << "85" << "85" << 85.0;
+        QTest::newRow("whole by click") << 0 << true << "7" << "7" << 7.0;
+        QTest::newRow("price by click") << 2 << true << "320000" << "320.000,00" << 320000.0;
+        QTest::newRow("price by tab") << 2 << false << "320000" << "320.000,00" << 320000.0;
+    }
+    void typingReplacesAZero()
+    {
+        QFETCH(int, fieldType);
+        QFETCH(bool, byMouse);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(double, number);
+        QLocale::setDefault(localeNamed(QStringLiteral("el_GR")));
+        Host host(fieldType, true);
+        host.box->setNumber(0);
+        host.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.other->setFocus();
+        if (byMouse)
+            QTest::mouseClick(host.box, Qt::LeftButton, {}, QPoint(host.box->width() - 4, host.box->height() / 2));
+        else
+            QTest::keyClick(host.other, Qt::Key_Tab);
+        QVERIFY(host.box->hasFocus());
+        QTest::keyClicks(host.box, keys);
+        host.leave();
+        QCOMPARE(host.box->text(), shown);
+        QCOMPARE(host.box->Number().toDouble(), number);
+    }
+
+    void pasteKeepsOnlyTheNumber_data()
+    {
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Greek price with euro") << 2 << "" << "320.000,50 €" << "320000,50";
+        QTest::newRow("English price") << 2 << "" << "€ 1,234.56" << "1234,56";
+        QTest::newRow("grouped thousands") << 1 << "" << "320.000" << "320000";
+        QTest::newRow("decimal point") << 1 << "" << "1.5" << "1,5";
+        QTest::newRow("area with unit") << 1 << "" << "85 τ.μ." << "85";
+        QTest::newRow("whole with zero cents") << 0 << "" << "85,00" << "85";
+        QTest::newRow("whole refuses a fraction") << 0 << "7" << "85,5" << "7";
+        QTest::newRow("no number") << 1 << "12" << "τιμή" << "12";
+        QTest::newRow("second decimal symbol") << 1 << "12,5" << "3,4" << "12,5";
+        QTest::newRow("appends digits") << 1 << "12" << "34" << "1234";
+    }
+    void pasteKeepsOnlyTheNumber()
+    {
+        QFETCH(int, fieldType);
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QLocale::setDefault(localeNamed(QStringLiteral("el_GR")));
+        Host host(fieldType);
+        QVERIFY(host.showAndFocus());
+        host.box->setText(before);
+        host.box->end(false);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(host.box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(host.box->text(), after);
+    }
+
+    void theContextMenuPastesThroughTheSameRule()
+    {
+        QLocale::setDefault(localeNamed(QStringLiteral("el_GR")));
+        Host host(NumericBox::Currency);
+        QVERIFY(host.showAndFocus());
+        QGuiApplication::clipboard()->setText(QStringLiteral("320.000,50 €"));
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text().endsWith(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+                    action->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), host.box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(host.box, &event);
+        QCOMPARE(host.box->text(), QStringLiteral("320000,50"));
     }
 
     void currencyFormatOnFocus_data()
