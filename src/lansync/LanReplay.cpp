@@ -28,6 +28,7 @@ constexpr qint32 OfficePhotoKind = 117;
 // after this many rows or this long, whichever comes first.
 constexpr qsizetype GroupRows = 500;
 constexpr qint64 GroupMillis = 200;
+
 enum class PostRule { None, Catalogue, Image };
 
 struct Foreign
@@ -224,6 +225,7 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                 QStringList rowPhotos;
                 try {
                     // One row is all or nothing: its office writes, its journal row, its photos to remove.
+                    // The deleters and copies below rely on this savepoint and open none of their own.
                     Transaction one(m_officeMain);
                     m_rowPhotos = &rowPhotos;
                     apply(row);
@@ -394,12 +396,10 @@ void LanReplay::DeleteMainClient(const QString& uid, qint64 stamp)
     if (references != 0)
         return;
     const QString name = (NullToEmpty(rs->Fields(1)).toString() + u' ' + NullToEmpty(rs->Fields(2)).toString()).trimmed();
-    Transaction tr(m_officeMain);
     m_officeMain.Execute(u"DELETE FROM clients WHERE cl_id=?"_s, {id});
     m_officeMain.Execute(u"UPDATE est_history SET cl_id=0, cl_name=? WHERE cl_id=?"_s, {name, id});
     LogMainUpdate(ObjectKind::Client, id, ChangeAction::Deleted);
     queueRemoval(uid, id, name, ObjectKind::Client);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainCoworker(const QString& uid, qint64 stamp)
@@ -410,14 +410,12 @@ void LanReplay::DeleteMainCoworker(const QString& uid, qint64 stamp)
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(3), stamp))
         return;
     const qint32 id = toId(rs->Fields(0));
-    Transaction tr(m_officeMain);
     m_officeUser.Execute(u"DELETE FROM %1 WHERE co_id=?"_s.arg(m_officeUser.Qualified(u"coworkers"_s)), {id});
     for (const char* column : {"est_coworkerid", "est_ownerlowyer", "est_clientlowyer", "est_notary"})
         m_officeMain.Execute(u"UPDATE estates SET %1=0 WHERE %1=?"_s.arg(L(column)), {id});
     LogMainUpdate(ObjectKind::Coworker, id, ChangeAction::Deleted);
     queueRemoval(uid, id, (NullToEmpty(rs->Fields(1)).toString() + u' ' + NullToEmpty(rs->Fields(2)).toString()).trimmed(),
                  ObjectKind::Coworker);
-    tr.Commit();
 }
 
 std::unique_ptr<Recordset> LanReplay::officeRowWithAdvert(ObjectKind kind, const QString& uid)
@@ -441,12 +439,10 @@ void LanReplay::DeleteMainRequest(const QString& uid, qint64 stamp)
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(2), stamp) || !IsNull(rs->Fields(3)))
         return;
     const qint32 id = toId(rs->Fields(0));
-    Transaction tr(m_officeMain);
     m_officeMain.Execute(u"DELETE FROM req_advertise WHERE req_id=?"_s, {id});
     m_officeMain.Execute(u"DELETE FROM requests WHERE req_id=?"_s, {id});
     LogMainUpdate(ObjectKind::Request, id, ChangeAction::Deleted);
     queueRemoval(uid, id, rs->Fields(1), ObjectKind::Request);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
@@ -456,7 +452,6 @@ void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
         return;
     const qint32 id = toId(rs->Fields(0));
     QStringList photos;
-    Transaction tr(m_officeMain);
     m_officeMain.Execute(u"DELETE FROM est_advertise WHERE est_id=?"_s, {id});
     m_officeMain.Execute(u"DELETE FROM est_history WHERE est_id=?"_s, {id});
     for (auto img = m_officeMain.OpenRecordset(u"SELECT img_name FROM est_images WHERE est_id=?"_s, {id}); !img->isEOF();
@@ -470,7 +465,6 @@ void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
     queueRemoval(uid, id, rs->Fields(1), ObjectKind::Estate);
     for (const QString& photo : std::as_const(photos))
         removePhotoAfterCommit(photo);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainHistory(const QString& uid, qint64 stamp)
@@ -485,11 +479,9 @@ void LanReplay::DeleteMainHistory(const QString& uid, qint64 stamp)
         m_officeMain.Scalar(u"SELECT COUNT(est_id) FROM estates WHERE est_id=?"_s, {toId(rs->Fields(1))}).toLongLong() == 0;
     if (!estateGone && !DeletionAllowed(rs->Fields(2), stamp))
         return;
-    Transaction tr(m_officeMain);
     LogMainUpdate(ObjectKind::History, id, ChangeAction::Deleted);
     m_officeMain.Execute(u"DELETE FROM est_history WHERE hist_id=?"_s, {id});
     queueRemoval(uid, id, rs->Fields(3), ObjectKind::History);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
@@ -500,7 +492,6 @@ void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
         return;
     const qint32 id = toId(rs->Fields(0));
     const qint32 post = toId(rs->Fields(3));
-    Transaction tr(m_officeMain);
     // On the web site, or waiting for an update there: the next publishing run takes it off.
     if (ToBool(rs->Fields(2)) && (post == 2 || post == 4))
         m_officeUser.Execute(u"INSERT INTO %1 (item_id, item_type) VALUES (?, 8)"_s.arg(
@@ -508,7 +499,6 @@ void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
                              {id});
     m_officeMain.Execute(u"DELETE FROM est_images WHERE img_id=?"_s, {id});
     removePhotoAfterCommit(NullToEmpty(rs->Fields(1)).toString());
-    tr.Commit();
 }
 
 // ---- Inserts and updates ------------------------------------------------------------------
@@ -585,7 +575,6 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
         }
     }
 
-    Transaction tr(m_officeMain);
     qint32 officeId;
     if (adding) {
         officeId = insertRow(office, office.Qualified(table), columns, values);
@@ -603,7 +592,6 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
     } else if (t.notice) {
         LogMainUpdate(row.kind, officeId, action);
     }
-    tr.Commit();
 }
 
 void LanReplay::CopyEstateParts(qint32 localId, qint32 officeId)
@@ -675,10 +663,8 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
         columns << column;
         values << value;
     }
-    Transaction tr(m_officeMain);
     if (adding)
         insertRow(m_officeMain, table, columns, values);
     else
         updateRow(m_officeMain, table, columns, values, key, parent);
-    tr.Commit();
 }
