@@ -167,12 +167,13 @@ bool DeletionAllowed(const QVariant& officeStamp, qint64 journalStamp)
 
 LanReplay::LanReplay(Database& localMain, Database& localUser, Database& officeMain, Database& officeUser,
                      QString localPhotos, QString officePhotos)
-    : m_localMain(localMain), m_localUser(localUser), m_officeMain(officeMain), m_officeUser(officeUser),
-      m_localPhotos(std::move(localPhotos)), m_officePhotos(std::move(officePhotos)),
-      // The journal is reached through the office connection as well: a row leaves it in the same
-      // commit that stores its change in the office, so a run that stops part-way and runs again
-      // neither loses a change nor writes a second notice for it.
-      m_journal(officeMain.Attach(localMain.Path(), u"laptop"_s))
+    // The laptop's files are read and the journal written through the office connection: a row
+    // leaves the journal in the same commit that stores its change in the office, so a run that
+    // stops part-way and runs again neither loses a change nor writes a second notice for it; and
+    // the reads take no locks of their own while the office's write transaction is open.
+    : m_localMain(officeMain.Attach(localMain.Path(), u"laptop"_s)),
+      m_localUser(officeMain.Attach(localUser.Path(), u"laptopuser"_s)), m_officeMain(officeMain),
+      m_officeUser(officeUser), m_localPhotos(std::move(localPhotos)), m_officePhotos(std::move(officePhotos))
 {
 }
 
@@ -191,14 +192,15 @@ void LanReplay::Run(const std::function<void()>& betweenPhases)
         betweenPhases();
     ApplyUpdates();
     // What is left are rows of kinds without a copy and the photos already removed.
-    m_localMain.Execute(u"DELETE FROM lan_sync"_s);
+    m_localMain->Execute(u"DELETE FROM %1"_s.arg(m_localMain->Qualified(u"lan_sync"_s)));
 }
 
 QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QString& order)
 {
     QList<JournalRow> rows;
-    auto rs = m_localMain.OpenRecordset(u"SELECT rowid, obj_id, obj_uid, obj_type, obj_date FROM lan_sync WHERE "_s + where
-                                        + u" ORDER BY "_s + order);
+    auto rs = m_localMain->OpenRecordset(u"SELECT rowid, obj_id, obj_uid, obj_type, obj_date FROM %1 WHERE "_s.arg(
+                                             m_localMain->Qualified(u"lan_sync"_s))
+                                         + where + u" ORDER BY "_s + order);
     for (; !rs->isEOF(); rs->MoveNext())
         rows.push_back({rs->Fields(0).toLongLong(), toId(rs->Fields(1)), rs->Fields(2).toString(),
                         ObjectKind(toId(rs->Fields(3))), IsNull(rs->Fields(4)) ? 0 : rs->Fields(4).toLongLong()});
@@ -207,9 +209,9 @@ QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QStr
 
 void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply)
 {
-    const QString dropRow = u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_journal->Qualified(u"lan_sync"_s));
+    const QString dropRow = u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     const QString keepPhoto = u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
-                              "VALUES (0, ?, ?, 0, 3, 0, 0)"_s.arg(m_journal->Qualified(u"lan_sync"_s));
+                              "VALUES (0, ?, ?, 0, 3, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     qsizetype next = 0;
     while (next < rows.size()) {
         const qsizetype first = next;
@@ -230,9 +232,9 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                     m_rowPhotos = &rowPhotos;
                     apply(row);
                     m_rowPhotos = nullptr;
-                    m_journal->Execute(dropRow, {row.rowid});
+                    m_localMain->Execute(dropRow, {row.rowid});
                     for (const QString& name : std::as_const(rowPhotos))
-                        m_journal->Execute(keepPhoto, {name, OfficePhotoKind});
+                        m_localMain->Execute(keepPhoto, {name, OfficePhotoKind});
                     one.Commit();
                 } catch (...) {
                     m_rowPhotos = nullptr;
@@ -335,7 +337,7 @@ qint32 LanReplay::GetMainID(ObjectKind kind, qint32 localId)
     const KindTable* t = tableOf(kind);
     if (!t || localId <= 0)
         return 0;
-    Database& local = t->userFile ? m_localUser : m_localMain;
+    Database& local = t->userFile ? *m_localUser : *m_localMain;
     Database& office = t->userFile ? m_officeUser : m_officeMain;
     bool found = false;
     const QVariant uid = local.Scalar(u"SELECT %1 FROM %2 WHERE %3=?"_s.arg(L(t->uidColumn), local.Qualified(L(t->table)),
@@ -373,7 +375,7 @@ QStringList LanReplay::sharedColumns(const QString& table, bool userFile)
         return it.value();
     const QStringList office = (userFile ? m_officeUser : m_officeMain).FieldNames(table);
     QStringList shared;
-    for (const QString& column : (userFile ? m_localUser : m_localMain).FieldNames(table))
+    for (const QString& column : (userFile ? *m_localUser : *m_localMain).FieldNames(table))
         if (office.contains(column))
             shared << column;
     m_columns.insert(table, shared);
@@ -509,7 +511,7 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
     const QString table = L(t.table);
     const QString idColumn = L(t.idColumn);
     const QString uidColumn = L(t.uidColumn);
-    Database& local = t.userFile ? m_localUser : m_localMain;
+    Database& local = t.userFile ? *m_localUser : *m_localMain;
     Database& office = t.userFile ? m_officeUser : m_officeMain;
 
     auto source = local.OpenRecordset(u"SELECT * FROM %1 WHERE %2=?"_s.arg(local.Qualified(table), idColumn), {row.id});
@@ -601,8 +603,8 @@ void LanReplay::CopyEstateParts(qint32 localId, qint32 officeId)
         const QString table = L(part);
         m_officeMain.Execute(u"DELETE FROM %1 WHERE est_id=?"_s.arg(table), {officeId});
         const QStringList columns = sharedColumns(table, false);
-        auto rs = m_localMain.OpenRecordset(u"SELECT %1 FROM %2 WHERE est_id=?"_s.arg(columns.join(u", "_s),
-                                                                                     m_localMain.Qualified(table)),
+        auto rs = m_localMain->OpenRecordset(u"SELECT %1 FROM %2 WHERE est_id=?"_s.arg(columns.join(u", "_s),
+                                                                                     m_localMain->Qualified(table)),
                                             {localId});
         const qsizetype estIdAt = columns.indexOf(u"est_id"_s);
         for (; !rs->isEOF(); rs->MoveNext()) {
@@ -613,8 +615,8 @@ void LanReplay::CopyEstateParts(qint32 localId, qint32 officeId)
     }
     // Field values by the office's own field and type ids; a field the office lacks has nowhere to go.
     m_officeMain.Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {officeId});
-    auto rs = m_localMain.OpenRecordset(u"SELECT field_id, type_id, field_value FROM %1 WHERE estate_id=?"_s.arg(
-                                            m_localMain.Qualified(u"type_values"_s)),
+    auto rs = m_localMain->OpenRecordset(u"SELECT field_id, type_id, field_value FROM %1 WHERE estate_id=?"_s.arg(
+                                            m_localMain->Qualified(u"type_values"_s)),
                                         {localId});
     for (; !rs->isEOF(); rs->MoveNext()) {
         const qint32 field = GetMainID(ObjectKind::TypeField, toId(rs->Fields(0)));
@@ -633,7 +635,7 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
             a = &candidate;
     const QString table = L(a->table);
     const QString key = L(a->parentColumn);
-    auto source = m_localMain.OpenRecordset(u"SELECT * FROM %1 WHERE %2=?"_s.arg(m_localMain.Qualified(table), key),
+    auto source = m_localMain->OpenRecordset(u"SELECT * FROM %1 WHERE %2=?"_s.arg(m_localMain->Qualified(table), key),
                                             {row.id});
     if (source->isEOF())
         return;

@@ -99,8 +99,8 @@ private:
     void queueRemoval(const QString& uid, qint32 id, const QVariant& description, ObjectKind kind);
     QStringList sharedColumns(const QString& table, bool userFile);
 
-    Database& m_localMain;
-    Database& m_localUser;
+    std::unique_ptr<Database> m_localMain;   // the laptop's files, attached to the office connection
+    std::unique_ptr<Database> m_localUser;
     Database& m_officeMain;
     Database& m_officeUser;
     QString m_localPhotos;
@@ -110,7 +110,6 @@ private:
     QHash<QString, QStringList> m_columns;
     QStringList m_missingPhotos;
     QStringList m_refusedPhotos;
-    std::unique_ptr<Database> m_journal;   // the local main file, attached to the office connection
     QStringList* m_rowPhotos = nullptr;    // photos of the row being applied
 };
 
