@@ -26,8 +26,8 @@ constexpr qint32 OfficePhotoKind = 117;
 // The office writes of many journal rows are committed together (each row a savepoint of its own):
 // a commit on a share costs several disk syncs, a row a fraction of a millisecond. A group ends
 // after this many rows or this long, whichever comes first.
-constexpr qsizetype GroupRows = 500;
-constexpr qint64 GroupMillis = 200;
+constexpr qsizetype GroupRows = 2000;
+constexpr qint64 GroupMillis = 500;
 
 enum class PostRule { None, Catalogue, Image };
 
