@@ -1,5 +1,7 @@
 #include "core/Databases.h"
 #include "core/AppState.h"
+#include "core/DatabaseCheck.h"
+#include "core/DatabaseSwap.h"
 #include "core/NameLists.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -44,6 +46,19 @@ void OpenAppointmentsDatabase()
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
+    // A copy of the office's files that a crash cut short is finished before either file is read:
+    // opened now, the pair could be one new file beside one old one.
+    CloseDatabases();
+    try {
+        FinishDatabaseSwap(folder);
+    } catch (const DatabaseError& e) {
+        MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ολοκληρώσει την αντικατάσταση των αρχείων της βάσης δεδομένων "
+                              "στον κατάλογο \"")
+                   + folder + QStringLiteral("\".\n") + DescribeForUser(e),
+               MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
+    }
     // The message names the file that failed: a damaged user file is not the main file.
     QString file = QStringLiteral("Orvalis.MDB");
     try {
@@ -71,11 +86,16 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
     if (failedPath)
         *failedPath = mainPath;
     dbMain = Database::Open(mainPath);
-    if (failedPath)
-        *failedPath = userPath;
     try {
+        // Nothing may write to a file before it is known to be the program's: the upgrade and the
+        // schema would otherwise build their tables into whatever file lies there.
+        RequireProgramDatabase(*dbMain, DbFile::Main);
+        if (failedPath)
+            *failedPath = userPath;
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
+        RequireProgramDatabase(*dbUser, DbFile::User);
     } catch (...) {
+        dbUser.reset();
         dbMain.reset();
         throw;
     }

@@ -80,3 +80,15 @@ QString LastPathPart(const QString& path)
 {
     return path.mid(lastSeparator(path) + 1);
 }
+
+QString FileInFolder(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QStringLiteral("..")) || name == QStringLiteral(".") || name.contains(QChar(0)))
+        return QString();
+    const QString path = folder + name;
+    // Whatever the name holds, the cleaned path must still lie directly in the folder.
+    if (QFileInfo(QDir::cleanPath(path)).absolutePath() != QDir::cleanPath(QFileInfo(folder + QStringLiteral(".")).absoluteFilePath()))
+        return QString();
+    return path;
+}

@@ -15,3 +15,7 @@ QString FileBaseName(const QString& path);
 QString FileExtension(const QString& path);
 // The part after the last separator; the whole text when there is none.
 QString LastPathPart(const QString& path);
+// The path of the file `name` directly inside `folder` (which ends in "/"); empty when `name` is no
+// bare file name: empty, "." or "..", or holding "/", "\" or "..", so that it could lead elsewhere.
+// Names that come from another station or a database go through here before any file is touched.
+QString FileInFolder(const QString& folder, const QString& name);

@@ -1,4 +1,7 @@
 #include "lansync/CopyBack.h"
+#include "core/DatabaseCheck.h"
+#include "core/DatabaseSwap.h"
+#include "core/FileHelpers.h"
 #include "core/Settings.h"
 #include "lansync/LanReplay.h"
 #include "platform/Database.h"
@@ -6,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,13 +63,19 @@ bool CopyBack::CopyMainDatabase()
 {
     m_error.clear();
     m_missingPhotos.clear();
+    m_refusedPhotos.clear();
+    m_refusedFile.clear();
     QDir().mkpath(inFolder(m_localFolder, u"PHOTOS"_s));
     total(u"Μεταφορά στοιχείων από την κύρια Β.Δ. Παρακαλώ περιμένετε ..."_s, 0, 3);
     try {
+        // What an earlier run left: a swap to finish, copies of runs that were cut off.
+        FinishDatabaseSwap(m_localFolder);
         if (!copyByBackup())
             copyTableByTable();
     } catch (const DatabaseError& e) {
         m_error = DescribeForUser(e);
+        if (!m_refusedFile.isEmpty())
+            m_error = u"Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί.\n"_s.arg(m_refusedFile) + m_error;
         return false;
     }
     total(QString(), 2, -1);
@@ -81,26 +89,40 @@ bool CopyBack::CopyMainDatabase()
     return true;
 }
 
+void CopyBack::checkCopy(Database& copy, DbFile kind, const QString& officePath)
+{
+    try {
+        RequireProgramDatabase(copy, kind, DatabaseCheck::Full);
+    } catch (const DatabaseError&) {
+        m_refusedFile = officePath;
+        throw;
+    }
+}
+
 bool CopyBack::copyByBackup()
 {
     struct Copy
     {
         QString name;
+        DbFile kind;
         QString newPath;
     };
+    const QString token = NewSwapToken();
     std::vector<Copy> copies;
     auto discard = [&copies] {
-        for (const Copy& c : copies)
+        for (const Copy& c : copies) {
             QFile::remove(c.newPath);
+            QFile::remove(c.newPath + u"-journal"_s);
+        }
     };
-    for (const QString& name : {MainFile, UserFile}) {
-        QFile file(localFile(name + u".%1.new"_s.arg(QUuid::createUuid().toString(QUuid::Id128))));
+    for (auto [name, kind] : {std::pair{MainFile, DbFile::Main}, std::pair{UserFile, DbFile::User}}) {
+        QFile file(SwapCopyPath(m_localFolder, name, token));
         if (!CreateNewFile(file)) {
             discard();
             return false;
         }
         file.close();
-        copies.push_back({name, file.fileName()});
+        copies.push_back({name, kind, file.fileName()});
     }
     try {
         for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -113,21 +135,17 @@ bool CopyBack::copyByBackup()
             });
             total(QString(), int(i) + 1, -1);
         }
+        for (const Copy& c : copies) {
+            auto copy = Database::Open(c.newPath);
+            checkCopy(*copy, c.kind, officeFile(c.name));
+        }
+        // Both copies are whole and the program's: from the marker on, the swap is as good as done.
+        BeginDatabaseSwap(m_localFolder, token);
     } catch (...) {
         discard();
         throw;
     }
-    // Both copies are whole: only now do they take the local names.
-    for (const Copy& c : copies) {
-        const QString target = localFile(c.name);
-        QFile::remove(target);
-        // A journal left by a crash belongs to the old file; the engine would play it into the new one.
-        QFile::remove(target + u"-journal"_s);
-        if (!QFile::rename(c.newPath, target)) {
-            discard();
-            throw DatabaseError(SQLITE_CANTOPEN, u"rename failed: "_s + target);
-        }
-    }
+    FinishDatabaseSwap(m_localFolder);
     return true;
 }
 
@@ -139,6 +157,8 @@ void CopyBack::copyTableByTable()
     auto targetUser = target->Attach(localFile(UserFile), u"user"_s);
     auto source = target->Attach(officeFile(MainFile), u"office"_s);
     auto sourceUser = target->Attach(officeFile(UserFile), u"officeuser"_s);
+    checkCopy(*source, DbFile::Main, officeFile(MainFile));
+    checkCopy(*sourceUser, DbFile::User, officeFile(UserFile));
     Transaction tr(*target);
     int step = 1;
     for (auto [from, to] : {std::pair{source.get(), target.get()}, std::pair{sourceUser.get(), targetUser.get()}}) {
@@ -186,10 +206,14 @@ void CopyBack::copyPhotos()
     const QString officePhotos = PhotosFolderOf(m_officeFolder);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names.at(i);
-        // A photo already here stays as it is.
-        if (!name.isEmpty() && !QFileInfo::exists(localPhotos + name)
-            && !CopyPhotoFile(officePhotos + name, localPhotos + name))
-            m_missingPhotos << name;
+        const QString local = FileInFolder(localPhotos, name);
+        const QString office = FileInFolder(officePhotos, name);
+        if (!name.isEmpty()) {
+            if (local.isEmpty() || office.isEmpty())
+                m_refusedPhotos << name;   // a name that leads out of the photo folder is not followed
+            else if (!QFileInfo::exists(local) && !CopyPhotoFile(office, local))
+                m_missingPhotos << name;   // a photo already here stays as it is
+        }
         part(QString(), int(i), -1);
     }
 }

@@ -2,10 +2,14 @@
 // The office databases copied back over this computer's own at the end of an online run, with
 // the photos it lacks. The local files are only replaced by whole, finished copies.
 
+#include "core/Schema.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+class Database;
 
 class CopyBack
 {
@@ -27,12 +31,16 @@ public:
     QString Error() const { return m_error; }
     // The photos that could not be fetched from the office folder.
     const QStringList& MissingPhotos() const { return m_missingPhotos; }
+    // Photo names from the office that are no bare file names: not copied.
+    const QStringList& RefusedPhotos() const { return m_refusedPhotos; }
 
 private:
     // Both files backed up into new files beside the local ones; false when no new file could be
     // made there (nothing is left behind).
     bool copyByBackup();
     void copyTableByTable();
+    // Raises when the copy is no database of this program, naming the office's file.
+    void checkCopy(Database& copy, DbFile kind, const QString& officePath);
     void copyPhotos();
     void part(const QString& text, int value, int maximum);
     void total(const QString& text, int value, int maximum);
@@ -45,5 +53,7 @@ private:
     Progress m_total;
     QString m_error;
     QStringList m_missingPhotos;
+    QStringList m_refusedPhotos;
+    QString m_refusedFile;
 };
 

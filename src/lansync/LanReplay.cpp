@@ -1,11 +1,13 @@
 #include "lansync/LanReplay.h"
 #include "core/AppState.h"
 #include "core/DbEvents.h"
+#include "core/FileHelpers.h"
 #include "core/SystemHelpers.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -15,6 +17,18 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 enum class Stamp { Journal, LocalRow };
+
+// A journal row of the replay's own: an office photo whose record a replayed deletion removed, to
+// be deleted from the office folder. Its name stands in obj_uid. Written with the deletion, so that
+// a run stopped between the commit and the file's removal still finds it.
+constexpr qint32 OfficePhotoKind = 117;
+
+// The office writes of many journal rows are committed together (each row a savepoint of its own):
+// a commit on a share costs several disk syncs, a row a fraction of a millisecond. A group ends
+// after this many rows or this long, whichever comes first.
+constexpr qsizetype GroupRows = 2000;
+constexpr qint64 GroupMillis = 500;
+
 enum class PostRule { None, Catalogue, Image };
 
 struct Foreign
@@ -153,10 +167,17 @@ bool DeletionAllowed(const QVariant& officeStamp, qint64 journalStamp)
 
 LanReplay::LanReplay(Database& localMain, Database& localUser, Database& officeMain, Database& officeUser,
                      QString localPhotos, QString officePhotos)
-    : m_localMain(localMain), m_localUser(localUser), m_officeMain(officeMain), m_officeUser(officeUser),
-      m_localPhotos(std::move(localPhotos)), m_officePhotos(std::move(officePhotos))
+    // The laptop's files are read and the journal written through the office connection: a row
+    // leaves the journal in the same commit that stores its change in the office, so a run that
+    // stops part-way and runs again neither loses a change nor writes a second notice for it; and
+    // the reads take no locks of their own while the office's write transaction is open.
+    : m_localMain(officeMain.Attach(localMain.Path(), u"laptop"_s)),
+      m_localUser(officeMain.Attach(localUser.Path(), u"laptopuser"_s)), m_officeMain(officeMain),
+      m_officeUser(officeUser), m_localPhotos(std::move(localPhotos)), m_officePhotos(std::move(officePhotos))
 {
 }
+
+LanReplay::~LanReplay() = default;
 
 void LanReplay::progress(const QString& text, int value, int maximum)
 {
@@ -170,26 +191,85 @@ void LanReplay::Run(const std::function<void()>& betweenPhases)
     if (betweenPhases)
         betweenPhases();
     ApplyUpdates();
-    // Emptied once, when every row went through: a run that stops keeps the whole journal, and
-    // running it again finds by uid what was already done.
-    m_localMain.Execute(u"DELETE FROM lan_sync"_s);
+    // What is left are rows of kinds without a copy and the photos already removed.
+    m_localMain->Execute(u"DELETE FROM %1"_s.arg(m_localMain->Qualified(u"lan_sync"_s)));
 }
 
 QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QString& order)
 {
     QList<JournalRow> rows;
-    auto rs = m_localMain.OpenRecordset(u"SELECT obj_id, obj_uid, obj_type, obj_date FROM lan_sync WHERE "_s + where
-                                        + u" ORDER BY "_s + order);
+    auto rs = m_localMain->OpenRecordset(u"SELECT rowid, obj_id, obj_uid, obj_type, obj_date FROM %1 WHERE "_s.arg(
+                                             m_localMain->Qualified(u"lan_sync"_s))
+                                         + where + u" ORDER BY "_s + order);
     for (; !rs->isEOF(); rs->MoveNext())
-        rows.push_back({toId(rs->Fields(0)), rs->Fields(1).toString(), ObjectKind(toId(rs->Fields(2))),
-                        IsNull(rs->Fields(3)) ? 0 : rs->Fields(3).toLongLong()});
+        rows.push_back({rs->Fields(0).toLongLong(), toId(rs->Fields(1)), rs->Fields(2).toString(),
+                        ObjectKind(toId(rs->Fields(3))), IsNull(rs->Fields(4)) ? 0 : rs->Fields(4).toLongLong()});
     return rows;
 }
 
-void LanReplay::replayRow(const JournalRow& row, const std::function<void()>& step)
+void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply)
+{
+    const QString dropRow = u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
+    const QString keepPhoto = u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                              "VALUES (0, ?, ?, 0, 3, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
+    qsizetype next = 0;
+    while (next < rows.size()) {
+        const qsizetype first = next;
+        QStringList photos;   // removed from the office folder once the group is stored
+        std::exception_ptr failure;
+        qsizetype failed = -1;
+        try {
+            Transaction group(m_officeMain);
+            QElapsedTimer clock;
+            clock.start();
+            for (; next < rows.size() && next - first < GroupRows && (next == first || clock.elapsed() < GroupMillis); ++next) {
+                const JournalRow& row = rows.at(next);
+                QStringList rowPhotos;
+                try {
+                    // One row is all or nothing: its office writes, its journal row, its photos to remove.
+                    // The deleters and copies below rely on this savepoint and open none of their own.
+                    Transaction one(m_officeMain);
+                    m_rowPhotos = &rowPhotos;
+                    apply(row);
+                    m_rowPhotos = nullptr;
+                    m_localMain->Execute(dropRow, {row.rowid});
+                    for (const QString& name : std::as_const(rowPhotos))
+                        m_localMain->Execute(keepPhoto, {name, OfficePhotoKind});
+                    one.Commit();
+                } catch (...) {
+                    m_rowPhotos = nullptr;
+                    failure = std::current_exception();
+                    failed = next;
+                    break;
+                }
+                photos += rowPhotos;
+            }
+            // The rows before a failing one are stored all the same.
+            group.Commit();
+        } catch (...) {
+            // The group could not be stored: none of its rows is, and no photo goes.
+            if (!failure) {
+                failure = std::current_exception();
+                failed = first;
+            }
+            photos.clear();
+            next = first;
+        }
+        for (qsizetype i = first; i < next; ++i)
+            progress(QString(), int(i) + 1, -1);
+        // Whatever stops the run from here on, the journal still names these photos for the next run.
+        for (const QString& name : std::as_const(photos))
+            if (const QString file = FileInFolder(m_officePhotos, name); !file.isEmpty())
+                QFile::remove(file);
+        if (failure)
+            throwReplayError(rows.at(failed), failure);
+    }
+}
+
+void LanReplay::throwReplayError(const JournalRow& row, std::exception_ptr failure)
 {
     try {
-        step();
+        std::rethrow_exception(failure);
     } catch (const DatabaseError& e) {
         throw LanReplayError(row.kind, row.uid, DescribeForUser(e));
     } catch (const LanReplayError&) {
@@ -205,21 +285,18 @@ void LanReplay::ApplyDeletions()
     const QList<JournalRow> rows = journal(u"obj_action=3"_s, u"obj_priority DESC, obj_order, rowid"_s);
     if (!rows.isEmpty())
         progress(QString(), -1, int(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const JournalRow& row = rows.at(i);
-        replayRow(row, [&] {
-            switch (row.kind) {
-            case ObjectKind::Client: DeleteMainClient(row.uid, row.stamp); break;
-            case ObjectKind::Coworker: DeleteMainCoworker(row.uid, row.stamp); break;
-            case ObjectKind::Request: DeleteMainRequest(row.uid, row.stamp); break;
-            case ObjectKind::Estate: DeleteMainEstate(row.uid, row.stamp); break;
-            case ObjectKind::History: DeleteMainHistory(row.uid, row.stamp); break;
-            case ObjectKind::Image: DeleteMainImage(row.uid, row.stamp); break;
-            default: break;   // catalogue items and advertisements are not removed from the office this way
-            }
-        });
-        progress(QString(), int(i) + 1, -1);
-    }
+    replayRows(rows, [this](const JournalRow& row) {
+        switch (qint32(row.kind)) {
+        case qint32(ObjectKind::Client): DeleteMainClient(row.uid, row.stamp); break;
+        case qint32(ObjectKind::Coworker): DeleteMainCoworker(row.uid, row.stamp); break;
+        case qint32(ObjectKind::Request): DeleteMainRequest(row.uid, row.stamp); break;
+        case qint32(ObjectKind::Estate): DeleteMainEstate(row.uid, row.stamp); break;
+        case qint32(ObjectKind::History): DeleteMainHistory(row.uid, row.stamp); break;
+        case qint32(ObjectKind::Image): DeleteMainImage(row.uid, row.stamp); break;
+        case OfficePhotoKind: removeOfficePhoto(row.uid); break;
+        default: break;   // catalogue items and advertisements are not removed from the office this way
+        }
+    });
 }
 
 void LanReplay::ApplyUpdates()
@@ -227,16 +304,32 @@ void LanReplay::ApplyUpdates()
     progress(u"Ενημέρωση αντικειμένων..."_s, 0, 1);
     const QList<JournalRow> rows = journal(u"obj_action<>3"_s, u"obj_priority, obj_order, rowid"_s);
     progress(QString(), -1, int(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const JournalRow& row = rows.at(i);
-        replayRow(row, [&] {
-            if (row.kind == ObjectKind::EstateAdvert || row.kind == ObjectKind::RequestAdvert)
-                CopyAdvertToMain(row);
-            else if (tableOf(row.kind))
-                CopyRecordToMain(row);
-        });
-        progress(QString(), int(i) + 1, -1);
+    replayRows(rows, [this](const JournalRow& row) {
+        if (row.kind == ObjectKind::EstateAdvert || row.kind == ObjectKind::RequestAdvert)
+            CopyAdvertToMain(row);
+        else if (tableOf(row.kind))
+            CopyRecordToMain(row);
+    });
+}
+
+void LanReplay::removePhotoAfterCommit(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    if (FileInFolder(m_officePhotos, name).isEmpty()) {
+        // A name that leads out of the photo folder: whatever it points at stays.
+        m_refusedPhotos << name;
+        return;
     }
+    if (m_rowPhotos)
+        *m_rowPhotos << name;
+}
+
+void LanReplay::removeOfficePhoto(const QString& name)
+{
+    // Another record may have taken the name since.
+    if (!m_officeMain.Scalar(u"SELECT COUNT(*) FROM est_images WHERE img_name=?"_s, {name}).toLongLong())
+        removePhotoAfterCommit(name);
 }
 
 qint32 LanReplay::GetMainID(ObjectKind kind, qint32 localId)
@@ -244,7 +337,7 @@ qint32 LanReplay::GetMainID(ObjectKind kind, qint32 localId)
     const KindTable* t = tableOf(kind);
     if (!t || localId <= 0)
         return 0;
-    Database& local = t->userFile ? m_localUser : m_localMain;
+    Database& local = t->userFile ? *m_localUser : *m_localMain;
     Database& office = t->userFile ? m_officeUser : m_officeMain;
     bool found = false;
     const QVariant uid = local.Scalar(u"SELECT %1 FROM %2 WHERE %3=?"_s.arg(L(t->uidColumn), local.Qualified(L(t->table)),
@@ -282,7 +375,7 @@ QStringList LanReplay::sharedColumns(const QString& table, bool userFile)
         return it.value();
     const QStringList office = (userFile ? m_officeUser : m_officeMain).FieldNames(table);
     QStringList shared;
-    for (const QString& column : (userFile ? m_localUser : m_localMain).FieldNames(table))
+    for (const QString& column : (userFile ? *m_localUser : *m_localMain).FieldNames(table))
         if (office.contains(column))
             shared << column;
     m_columns.insert(table, shared);
@@ -305,12 +398,10 @@ void LanReplay::DeleteMainClient(const QString& uid, qint64 stamp)
     if (references != 0)
         return;
     const QString name = (NullToEmpty(rs->Fields(1)).toString() + u' ' + NullToEmpty(rs->Fields(2)).toString()).trimmed();
-    Transaction tr(m_officeMain);
     m_officeMain.Execute(u"DELETE FROM clients WHERE cl_id=?"_s, {id});
     m_officeMain.Execute(u"UPDATE est_history SET cl_id=0, cl_name=? WHERE cl_id=?"_s, {name, id});
     LogMainUpdate(ObjectKind::Client, id, ChangeAction::Deleted);
     queueRemoval(uid, id, name, ObjectKind::Client);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainCoworker(const QString& uid, qint64 stamp)
@@ -321,14 +412,12 @@ void LanReplay::DeleteMainCoworker(const QString& uid, qint64 stamp)
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(3), stamp))
         return;
     const qint32 id = toId(rs->Fields(0));
-    Transaction tr(m_officeMain);
     m_officeUser.Execute(u"DELETE FROM %1 WHERE co_id=?"_s.arg(m_officeUser.Qualified(u"coworkers"_s)), {id});
     for (const char* column : {"est_coworkerid", "est_ownerlowyer", "est_clientlowyer", "est_notary"})
         m_officeMain.Execute(u"UPDATE estates SET %1=0 WHERE %1=?"_s.arg(L(column)), {id});
     LogMainUpdate(ObjectKind::Coworker, id, ChangeAction::Deleted);
     queueRemoval(uid, id, (NullToEmpty(rs->Fields(1)).toString() + u' ' + NullToEmpty(rs->Fields(2)).toString()).trimmed(),
                  ObjectKind::Coworker);
-    tr.Commit();
 }
 
 std::unique_ptr<Recordset> LanReplay::officeRowWithAdvert(ObjectKind kind, const QString& uid)
@@ -352,12 +441,10 @@ void LanReplay::DeleteMainRequest(const QString& uid, qint64 stamp)
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(2), stamp) || !IsNull(rs->Fields(3)))
         return;
     const qint32 id = toId(rs->Fields(0));
-    Transaction tr(m_officeMain);
     m_officeMain.Execute(u"DELETE FROM req_advertise WHERE req_id=?"_s, {id});
     m_officeMain.Execute(u"DELETE FROM requests WHERE req_id=?"_s, {id});
     LogMainUpdate(ObjectKind::Request, id, ChangeAction::Deleted);
     queueRemoval(uid, id, rs->Fields(1), ObjectKind::Request);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
@@ -367,7 +454,6 @@ void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
         return;
     const qint32 id = toId(rs->Fields(0));
     QStringList photos;
-    Transaction tr(m_officeMain);
     m_officeMain.Execute(u"DELETE FROM est_advertise WHERE est_id=?"_s, {id});
     m_officeMain.Execute(u"DELETE FROM est_history WHERE est_id=?"_s, {id});
     for (auto img = m_officeMain.OpenRecordset(u"SELECT img_name FROM est_images WHERE est_id=?"_s, {id}); !img->isEOF();
@@ -379,10 +465,8 @@ void LanReplay::DeleteMainEstate(const QString& uid, qint64 stamp)
     m_officeMain.Execute(u"DELETE FROM estates WHERE est_id=?"_s, {id});
     LogMainUpdate(ObjectKind::Estate, id, ChangeAction::Deleted);
     queueRemoval(uid, id, rs->Fields(1), ObjectKind::Estate);
-    tr.Commit();
     for (const QString& photo : std::as_const(photos))
-        if (!photo.isEmpty())
-            QFile::remove(m_officePhotos + photo);
+        removePhotoAfterCommit(photo);
 }
 
 void LanReplay::DeleteMainHistory(const QString& uid, qint64 stamp)
@@ -397,11 +481,9 @@ void LanReplay::DeleteMainHistory(const QString& uid, qint64 stamp)
         m_officeMain.Scalar(u"SELECT COUNT(est_id) FROM estates WHERE est_id=?"_s, {toId(rs->Fields(1))}).toLongLong() == 0;
     if (!estateGone && !DeletionAllowed(rs->Fields(2), stamp))
         return;
-    Transaction tr(m_officeMain);
     LogMainUpdate(ObjectKind::History, id, ChangeAction::Deleted);
     m_officeMain.Execute(u"DELETE FROM est_history WHERE hist_id=?"_s, {id});
     queueRemoval(uid, id, rs->Fields(3), ObjectKind::History);
-    tr.Commit();
 }
 
 void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
@@ -412,17 +494,13 @@ void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
         return;
     const qint32 id = toId(rs->Fields(0));
     const qint32 post = toId(rs->Fields(3));
-    Transaction tr(m_officeMain);
     // On the web site, or waiting for an update there: the next publishing run takes it off.
     if (ToBool(rs->Fields(2)) && (post == 2 || post == 4))
         m_officeUser.Execute(u"INSERT INTO %1 (item_id, item_type) VALUES (?, 8)"_s.arg(
                                  m_officeUser.Qualified(u"removed_items"_s)),
                              {id});
     m_officeMain.Execute(u"DELETE FROM est_images WHERE img_id=?"_s, {id});
-    tr.Commit();
-    const QString photo = NullToEmpty(rs->Fields(1)).toString();
-    if (!photo.isEmpty())
-        QFile::remove(m_officePhotos + photo);
+    removePhotoAfterCommit(NullToEmpty(rs->Fields(1)).toString());
 }
 
 // ---- Inserts and updates ------------------------------------------------------------------
@@ -433,7 +511,7 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
     const QString table = L(t.table);
     const QString idColumn = L(t.idColumn);
     const QString uidColumn = L(t.uidColumn);
-    Database& local = t.userFile ? m_localUser : m_localMain;
+    Database& local = t.userFile ? *m_localUser : *m_localMain;
     Database& office = t.userFile ? m_officeUser : m_officeMain;
 
     auto source = local.OpenRecordset(u"SELECT * FROM %1 WHERE %2=?"_s.arg(local.Qualified(table), idColumn), {row.id});
@@ -482,17 +560,23 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
     // The photo lies in the office folder before its row names it there.
     if (row.kind == ObjectKind::Image) {
         const QString name = NullToEmpty(source->Fields(u"img_name"_s)).toString();
+        const QString local = FileInFolder(m_localPhotos, name);
+        const QString office = FileInFolder(m_officePhotos, name);
+        if (!name.isEmpty() && (local.isEmpty() || office.isEmpty())) {
+            // A name that leads out of the photo folder would put a file, and a row naming it, elsewhere.
+            m_refusedPhotos << name;
+            return;
+        }
         if (!name.isEmpty()) {
-            if (!QFileInfo(m_localPhotos + name).isFile())
+            if (!QFileInfo(local).isFile())
                 m_missingPhotos << name;
-            else if (!CopyPhotoFile(m_localPhotos + name, m_officePhotos + name))
+            else if (!CopyPhotoFile(local, office))
                 throw LanReplayError(row.kind, row.uid,
                                      u"Η φωτογραφία \"%1\" δεν μπόρεσε να αντιγραφεί στον φάκελο \"%2\"."_s.arg(name,
                                                                                                              m_officePhotos));
         }
     }
 
-    Transaction tr(m_officeMain);
     qint32 officeId;
     if (adding) {
         officeId = insertRow(office, office.Qualified(table), columns, values);
@@ -510,7 +594,6 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
     } else if (t.notice) {
         LogMainUpdate(row.kind, officeId, action);
     }
-    tr.Commit();
 }
 
 void LanReplay::CopyEstateParts(qint32 localId, qint32 officeId)
@@ -520,8 +603,8 @@ void LanReplay::CopyEstateParts(qint32 localId, qint32 officeId)
         const QString table = L(part);
         m_officeMain.Execute(u"DELETE FROM %1 WHERE est_id=?"_s.arg(table), {officeId});
         const QStringList columns = sharedColumns(table, false);
-        auto rs = m_localMain.OpenRecordset(u"SELECT %1 FROM %2 WHERE est_id=?"_s.arg(columns.join(u", "_s),
-                                                                                     m_localMain.Qualified(table)),
+        auto rs = m_localMain->OpenRecordset(u"SELECT %1 FROM %2 WHERE est_id=?"_s.arg(columns.join(u", "_s),
+                                                                                     m_localMain->Qualified(table)),
                                             {localId});
         const qsizetype estIdAt = columns.indexOf(u"est_id"_s);
         for (; !rs->isEOF(); rs->MoveNext()) {
@@ -532,8 +615,8 @@ void LanReplay::CopyEstateParts(qint32 localId, qint32 officeId)
     }
     // Field values by the office's own field and type ids; a field the office lacks has nowhere to go.
     m_officeMain.Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {officeId});
-    auto rs = m_localMain.OpenRecordset(u"SELECT field_id, type_id, field_value FROM %1 WHERE estate_id=?"_s.arg(
-                                            m_localMain.Qualified(u"type_values"_s)),
+    auto rs = m_localMain->OpenRecordset(u"SELECT field_id, type_id, field_value FROM %1 WHERE estate_id=?"_s.arg(
+                                            m_localMain->Qualified(u"type_values"_s)),
                                         {localId});
     for (; !rs->isEOF(); rs->MoveNext()) {
         const qint32 field = GetMainID(ObjectKind::TypeField, toId(rs->Fields(0)));
@@ -552,7 +635,7 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
             a = &candidate;
     const QString table = L(a->table);
     const QString key = L(a->parentColumn);
-    auto source = m_localMain.OpenRecordset(u"SELECT * FROM %1 WHERE %2=?"_s.arg(m_localMain.Qualified(table), key),
+    auto source = m_localMain->OpenRecordset(u"SELECT * FROM %1 WHERE %2=?"_s.arg(m_localMain->Qualified(table), key),
                                             {row.id});
     if (source->isEOF())
         return;
@@ -582,10 +665,8 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
         columns << column;
         values << value;
     }
-    Transaction tr(m_officeMain);
     if (adding)
         insertRow(m_officeMain, table, columns, values);
     else
         updateRow(m_officeMain, table, columns, values, key, parent);
-    tr.Commit();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -39,13 +40,15 @@ public:
     // attached to its main file's connection); the photo folders end in "/".
     LanReplay(Database& localMain, Database& localUser, Database& officeMain, Database& officeUser,
               QString localPhotos, QString officePhotos);
+    ~LanReplay();
 
     // Label, value, maximum of the part progress; an empty label or a negative number leaves it.
     using Progress = std::function<void(const QString& text, int value, int maximum)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
 
     // Both phases, then the journal emptied; betweenPhases runs after the deletions. Raises
-    // LanReplayError at the first row that fails.
+    // LanReplayError at the first row that fails: the rows before it are stored in the office and
+    // gone from the journal, that row and the ones after it are still to do.
     void Run(const std::function<void()>& betweenPhases = {});
     void ApplyDeletions();
     void ApplyUpdates();
@@ -55,10 +58,14 @@ public:
 
     // Images whose photo was not found here: their rows were copied without a file.
     const QStringList& MissingPhotos() const { return m_missingPhotos; }
+    // Photo names that are no bare file names: their files were neither copied nor removed, and an
+    // image so named was not copied.
+    const QStringList& RefusedPhotos() const { return m_refusedPhotos; }
 
 private:
     struct JournalRow
     {
+        qint64 rowid;
         qint32 id;
         QString uid;
         ObjectKind kind;
@@ -67,7 +74,12 @@ private:
 
     void progress(const QString& text, int value, int maximum);
     QList<JournalRow> journal(const QString& where, const QString& order);
-    void replayRow(const JournalRow& row, const std::function<void()>& step);
+    // Applies the rows in groups, one commit a group, each row with its journal row all or nothing.
+    void replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply);
+    [[noreturn]] void throwReplayError(const JournalRow& row, std::exception_ptr failure);
+    // The office photo goes when the row that removed its record is stored.
+    void removePhotoAfterCommit(const QString& name);
+    void removeOfficePhoto(const QString& name);
 
     // The office row of an estate or a request: id, code, stamp and when its advertisement went to the web site.
     std::unique_ptr<Recordset> officeRowWithAdvert(ObjectKind kind, const QString& uid);
@@ -87,8 +99,8 @@ private:
     void queueRemoval(const QString& uid, qint32 id, const QVariant& description, ObjectKind kind);
     QStringList sharedColumns(const QString& table, bool userFile);
 
-    Database& m_localMain;
-    Database& m_localUser;
+    std::unique_ptr<Database> m_localMain;   // the laptop's files, attached to the office connection
+    std::unique_ptr<Database> m_localUser;
     Database& m_officeMain;
     Database& m_officeUser;
     QString m_localPhotos;
@@ -97,6 +109,8 @@ private:
     int m_officeWorkgroup = -1;   // unknown until the first deletion asks
     QHash<QString, QStringList> m_columns;
     QStringList m_missingPhotos;
+    QStringList m_refusedPhotos;
+    QStringList* m_rowPhotos = nullptr;    // photos of the row being applied
 };
 
 // The office row is newer than the journalled change: a copy leaves it, a deletion too. A deletion

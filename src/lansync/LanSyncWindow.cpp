@@ -1,5 +1,6 @@
 #include "lansync/LanSyncWindow.h"
 #include "core/AppState.h"
+#include "core/DatabaseCheck.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "lansync/CopyBack.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -41,8 +43,10 @@ bool sameFolder(const QString& a, const QString& b)
 }
 
 // An empty text leaves the label, a negative number what it stands for; then the window repaints.
+// A replay reports every row: the window repaints some twenty times a second, and at each new step.
 void showProgress(QLabel* label, QProgressBar* bar, const QString& text, int value, int maximum)
 {
+    static QElapsedTimer lastPaint;
     if (!text.isEmpty())
         label->setText(text);
     if (maximum >= 0)
@@ -51,7 +55,11 @@ void showProgress(QLabel* label, QProgressBar* bar, const QString& text, int val
         bar->setMinimum(0);
         bar->setValue(value);
     }
-    QApplication::processEvents();
+    if (!text.isEmpty() || maximum >= 0 || bar->value() >= bar->maximum() || !lastPaint.isValid()
+        || lastPaint.elapsed() >= 50) {
+        QApplication::processEvents();
+        lastPaint.start();
+    }
 }
 
 } // namespace
@@ -278,6 +286,10 @@ bool LanSyncWindow::replayJournal()
             MsgBox(u"Οι παρακάτω φωτογραφίες δεν βρέθηκαν στον υπολογιστή και δεν μεταφέρθηκαν στην κύρια βάση "
                    "δεδομένων:\n"_s + replay.MissingPhotos().join(u'\n'),
                    MsgIcon::Warning);
+        if (!replay.RefusedPhotos().isEmpty())
+            MsgBox(u"Τα παρακάτω ονόματα δεν είναι έγκυρα ονόματα αρχείων φωτογραφιών και τα αρχεία τους δεν "
+                   "αντιγράφηκαν ούτε διαγράφηκαν:\n"_s + replay.RefusedPhotos().join(u'\n'),
+                   MsgIcon::Warning);
         return true;
     } catch (const LanReplayError& e) {
         MsgBox(stopped + e.reason()
@@ -305,8 +317,11 @@ bool LanSyncWindow::OpenMainDatabase()
     QString file = OfficeDatabaseFile(u"Orvalis.MDB"_s);
     try {
         dbOfficeMain = Database::Open(file);
+        // The replay writes into the office files only when they are the program's.
+        RequireProgramDatabase(*dbOfficeMain, DbFile::Main);
         file = OfficeDatabaseFile(u"User.MDB"_s);
         dbOfficeUser = dbOfficeMain->Attach(file, u"user"_s);
+        RequireProgramDatabase(*dbOfficeUser, DbFile::User);
     } catch (const DatabaseError& e) {
         closeOfficeDatabases();
         MsgBox(u"Σφάλμα "_s + QString::number(e.code()) + u" από "_s + file + u".\nΠεριγrαφή:\n"_s + DescribeForUser(e)
@@ -336,9 +351,18 @@ void LanSyncWindow::StartCopy()
     copy.SetTotalProgress([this](const QString& text, int value, int maximum) { SetTotalProgress(text, value, maximum); });
     const bool copied = copy.CopyMainDatabase();
     unsetCursor();
-    if (!copied)
+    if (!copied) {
         MsgBox(u"Η μεταφορά της κύριας βάσης δεδομένων στον υπολογιστή δεν ολοκληρώθηκε.\n"_s + copy.Error()
                    + u"\nΗ βάση δεδομένων του υπολογιστή έμεινε όπως ήταν."_s,
                MsgIcon::Warning);
+    } else if (!copy.Error().isEmpty() || !copy.RefusedPhotos().isEmpty()) {
+        // The databases are home; the user still hears of photos that did not come with them.
+        QString text = u"Η βάση δεδομένων μεταφέρθηκε στον υπολογιστή, αλλά όχι όλες οι φωτογραφίες."_s;
+        if (!copy.Error().isEmpty())
+            text += u'\n' + copy.Error();
+        if (!copy.RefusedPhotos().isEmpty())
+            text += u"\nΤα παρακάτω ονόματα δεν είναι έγκυρα ονόματα αρχείων φωτογραφιών:\n"_s + copy.RefusedPhotos().join(u'\n');
+        MsgBox(text, MsgIcon::Warning);
+    }
     unload();
 }

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QDate>
@@ -107,12 +108,6 @@ QString quoteId(const QString& id)
     return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-struct Statement
-{
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { if (st) sqlite3_finalize(st); }
-};
-
 } // namespace
 
 // What the files of one connection share: the handle, the transaction and its queues.
@@ -123,12 +118,45 @@ struct DatabaseConnection
     qint64 statements = 0;
     std::vector<std::function<void()>> afterCommit;
     std::vector<std::function<void()>> onRollback;
+    // Statements that ran before, reset, by their text: preparing one costs more than running most
+    // of the program's, and a replay or a save runs the same few thousands of times.
+    QHash<QByteArray, sqlite3_stmt*> idle;
     ~DatabaseConnection()
     {
+        for (sqlite3_stmt* st : std::as_const(idle))
+            sqlite3_finalize(st);
         if (db)
             sqlite3_close_v2(db);
     }
+    sqlite3_stmt* takeIdle(const QByteArray& text) { return idle.take(text); }
+    void giveBack(sqlite3_stmt* st)
+    {
+        constexpr qsizetype MaxIdle = 200;
+        // Reset, it holds no lock and keeps no transaction from ending.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        const QByteArray text(sqlite3_sql(st));
+        if (idle.size() >= MaxIdle || idle.contains(text))
+            sqlite3_finalize(st);
+        else
+            idle.insert(text, st);
+    }
 };
+
+namespace {
+
+struct Statement
+{
+    sqlite3_stmt* st = nullptr;
+    DatabaseConnection* conn = nullptr;
+    ~Statement()
+    {
+        if (st)
+            conn->giveBack(st);
+    }
+};
+
+} // namespace
 
 // ---------------------------------------------------------------- Database
 
@@ -230,11 +258,13 @@ void Database::SetBusyTimeout(int ms)
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
 {
-    sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_conn->db, text.constData(), int(text.size()), &st, nullptr);
-    if (rc != SQLITE_OK)
-        raise(m_conn->db, rc, sql);
+    sqlite3_stmt* st = m_conn->takeIdle(text);
+    if (!st) {
+        const int rc = sqlite3_prepare_v3(m_conn->db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            raise(m_conn->db, rc, sql);
+    }
     if (!st)   // an empty statement
         return nullptr;
     const int expected = sqlite3_bind_parameter_count(st);
@@ -256,7 +286,7 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
 
 int Database::Execute(const QString& sql, const QVariantList& params)
 {
-    Statement s{prepare(sql, params)};
+    Statement s{prepare(sql, params), m_conn.get()};
     if (!s.st)
         return 0;
     int rc;
@@ -282,9 +312,14 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
             throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset needs a SELECT: ") + sql);
         text.replace(0, m.capturedLength(), QStringLiteral("SELECT rowid AS __rowid__, "));
     }
-    Statement s{prepare(text, params)};
+    Statement s{prepare(text, params), m_conn.get()};
     if (!s.st)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty query"));
+    // The columns are read after the first step: a statement kept from before a change of the
+    // schema is prepared anew by it.
+    int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise(m_conn->db, rc, sql);
     const int cols = sqlite3_column_count(s.st);
     const int first = type == RecordsetType::Dynaset ? 1 : 0;
     for (int i = first; i < cols; ++i)
@@ -297,8 +332,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
         const char* schema = sqlite3_column_database_name(s.st, 0);
         rs->m_table = quoteId(QString::fromUtf8(schema ? schema : "main")) + QLatin1Char('.') + quoteId(QString::fromUtf8(table));
     }
-    int rc;
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
         QVariantList row;
         row.reserve(cols - first);
         for (int i = first; i < cols; ++i)
@@ -315,7 +349,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
 
 QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* found)
 {
-    Statement s{prepare(sql, params)};
+    Statement s{prepare(sql, params), m_conn.get()};
     if (found)
         *found = false;
     if (!s.st)

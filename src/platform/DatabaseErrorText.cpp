@@ -20,8 +20,10 @@ QString DatabaseErrorText(int code)
         return QStringLiteral("Ο δίσκος στον οποίο βρίσκεται η βάση δεδομένων είναι γεμάτος. "
                               "Ελευθερώστε χώρο στο δίσκο και δοκιμάστε ξανά.");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
         return QStringLiteral("Το αρχείο της βάσης δεδομένων είναι κατεστραμμένο. "
+                              "Επαναφέρετε το αρχείο από ένα αντίγραφο ασφαλείας.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος. "
                               "Επαναφέρετε το αρχείο από ένα αντίγραφο ασφαλείας.");
     case SQLITE_CANTOPEN:
         return QStringLiteral("Το αρχείο της βάσης δεδομένων δεν βρέθηκε ή δεν είναι δυνατό να ανοιχτεί. Ελέγξτε ότι ο "

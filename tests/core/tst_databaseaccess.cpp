@@ -163,6 +163,55 @@ private slots:
         QVERIFY(!msgs.lastText().contains(QStringLiteral("Orvalis.MDB")));
     }
 
+    void aFileThatIsNotTheProgramsIsRefusedAndLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("make");
+        QTest::newRow("empty main file") << "Orvalis.MDB" << "empty";
+        QTest::newRow("another program's main file") << "Orvalis.MDB" << "foreign";
+        QTest::newRow("main file without its tables") << "Orvalis.MDB" << "dropped";
+        QTest::newRow("main file of an unknown version") << "Orvalis.MDB" << "version";
+        QTest::newRow("empty user file") << "User.MDB" << "empty";
+        QTest::newRow("another program's user file") << "User.MDB" << "foreign";
+    }
+    void aFileThatIsNotTheProgramsIsRefusedAndLeftAsItIs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, make);
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString path = folder.file(name);
+        if (make == QStringLiteral("empty") || make == QStringLiteral("foreign")) {
+            QFile::remove(path);
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        if (make == QStringLiteral("foreign"))
+            Database::Open(path)->Execute(QStringLiteral("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT)"));
+        if (make == QStringLiteral("dropped"))
+            Database::Open(path)->Execute(QStringLiteral("DROP TABLE est_advertise"));
+        if (make == QStringLiteral("version"))
+            Database::Open(path)->Execute(QStringLiteral("PRAGMA user_version = -7"));
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!OpenDatabases());
+        QVERIFY(DBUnavailable);
+        QVERIFY(!dbMain && !dbUser);
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
+        const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(0), QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + path + QStringLiteral("."));
+        QCOMPARE(lines.at(1), DatabaseErrorText(26));
+        QVERIFY(DatabaseErrorText(26).contains(QStringLiteral("δεν είναι βάση δεδομένων του προγράμματος")));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
+
     void aWritableFolderIsNotReported()
     {
         TestFolder folder;
@@ -218,7 +267,8 @@ private slots:
     {
         TestFolder folder(false);
         makeOldMainDatabase(folder.file(QStringLiteral("Orvalis.MDB")));
-        Database::Create(folder.file(QStringLiteral("User.MDB")));
+        Database::Create(folder.file(QStringLiteral("User.MDB")))
+            ->Execute(QStringLiteral("CREATE TABLE coworkers (co_id INTEGER PRIMARY KEY AUTOINCREMENT, co_lname TEXT)"));
         ScriptedMessages msgs;
         {
             ScopedAppExit exit;

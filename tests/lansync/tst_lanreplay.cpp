@@ -367,6 +367,66 @@ private slots:
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_images WHERE img_uid='J'")).toInt(), 1);
     }
 
+    void photoNamesThatLeadOutOfThePhotoFoldersAreNeitherCopiedNorRemoved()
+    {
+        // Laptop to office: a local image named to climb out of the laptop's photo folder.
+        Estate e;
+        e.Code = QStringLiteral("Ε");
+        QVERIFY(e.Save());
+        world->run();
+        LanWorld::writeFile(world->local.folder.path() + QStringLiteral("evil.jpg"), "laptop file");
+        dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('BAD', ?, '../evil.jpg')"), {e.ID});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Added);
+        // Removals in the office: an estate and an image whose names point beside the office database.
+        LanWorld::writeFile(world->office(QStringLiteral("keep.txt")), "office file");
+        world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code, last_update) VALUES ('GONE', 'χ', 1)"));
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, last_update) VALUES "
+                                                  "('OI', ?, '../keep.txt', 1), ('OJ', 999, '../Orvalis.MDB', 1)"),
+                                   {world->officeMain->LastInsertId()});
+        for (const auto& [uid, kind] : {std::pair{"GONE", 2}, std::pair{"OJ", 17}})
+            dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                                           "VALUES (0, ?, ?, 1, 3, ?, 1)"),
+                            {QString::fromLatin1(uid), kind, world->stamp()});
+        LanReplay r = world->replay();
+        r.Run();
+        QStringList refused = r.RefusedPhotos();
+        refused.sort();
+        QCOMPARE(refused, (QStringList{QStringLiteral("../Orvalis.MDB"), QStringLiteral("../evil.jpg"), QStringLiteral("../keep.txt")}));
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates WHERE est_uid='GONE'")).toInt(), 0);
+        QVERIFY(!QFile::exists(world->office(QStringLiteral("evil.jpg"))));
+        QCOMPARE(LanWorld::readFile(world->office(QStringLiteral("keep.txt"))), QByteArray("office file"));
+        QVERIFY(QFile::exists(world->office(QStringLiteral("Orvalis.MDB"))));
+        QCOMPARE(world->journalRows(), 0);
+    }
+
+    void aPhotoOfAStoredDeletionIsStillRemovedWhenTheRunStopsBeforeIt()
+    {
+        world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code, last_update) VALUES ('E', 'χ', 1)"));
+        world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', ?, 'p.jpg')"),
+                                   {world->officeMain->LastInsertId()});
+        LanWorld::writeFile(world->officePhotos() + QStringLiteral("p.jpg"), "jpeg");
+        dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                                       "VALUES (5, 'E', 2, 12, 3, ?, 1)"),
+                        {world->stamp()});
+        {
+            // The run stops once the deletion is stored, before its photo is removed.
+            LanReplay r = world->replay();
+            r.SetProgress([](const QString& text, int value, int) {
+                if (text.isEmpty() && value > 0)
+                    throw std::runtime_error("stopped");
+            });
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.Run());
+        }
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates")).toInt(), 0);
+        QVERIFY(QFile::exists(world->officePhotos() + QStringLiteral("p.jpg")));
+
+        world->run();
+        QVERIFY(!QFile::exists(world->officePhotos() + QStringLiteral("p.jpg")));
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->officeNotices(), QStringList{QStringLiteral("2/3")});
+    }
+
     void aFailingRowRollsBackAloneAndTheReplayCanRunAgain()
     {
         std::unique_ptr<Client> first(newClient(QStringLiteral("Πρώτος")));
@@ -386,7 +446,8 @@ private slots:
             QCOMPARE(error.uid(), bad->UID);
             QVERIFY(!error.reason().isEmpty());
         }
-        QCOMPARE(world->journalRows(), journal);
+        // The row before the failing one is stored, and left the journal with it.
+        QCOMPARE(world->journalRows(), journal - 1);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 1);
         QCOMPARE(world->officeNotices(), QStringList{QStringLiteral("1/1")});
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates")).toInt(), 0);
@@ -394,6 +455,8 @@ private slots:
         world->officeMain->Execute(QStringLiteral("DROP TRIGGER refuse"));
         world->run();
         QCOMPARE(world->journalRows(), 0);
+        // Running again told the other stations of each record once.
+        QCOMPARE(world->officeNotices(), (QStringList{QStringLiteral("1/1"), QStringLiteral("1/1"), QStringLiteral("2/1")}));
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_uid=?"), {first->UID}).toInt(), 1);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 2);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT est_ownerid FROM estates")).toInt(),

@@ -1,9 +1,11 @@
 #include "LanFixture.h"
 #include "core/AppState.h"
 #include "core/ChangePoller.h"
+#include "core/DatabaseSwap.h"
 #include "core/LanJournal.h"
 #include "core/Startup.h"
 #include "lansync/CopyBack.h"
+#include "platform/DatabaseErrorText.h"
 #include "lansync/LanSync.h"
 #include "lansync/LanSyncWaitDialog.h"
 #include "lansync/LanSyncWindow.h"
@@ -267,6 +269,149 @@ private slots:
         // A photo already here stays as it is; a missing one is fetched.
         QCOMPARE(LanWorld::readFile(PhotosFolder + u"a.jpg"_s), QByteArray("local a"));
         QCOMPARE(LanWorld::readFile(PhotosFolder + u"b.jpg"_s), QByteArray("office b"));
+    }
+
+    // Office and laptop each hold one client and one partner agent of their own.
+    void officeAndLaptopDiffer()
+    {
+        addLocalClient(u"Τοπικός"_s);
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('L', 'Τοπικός συνεργάτης')"_s);
+        world->officeMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('O', 'Του γραφείου')"_s);
+        world->officeUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('W', 'Συνεργάτης γραφείου')"_s);
+    }
+    // "main/user": whose rows each local file holds, as the disk has them.
+    QString localPair()
+    {
+        auto db = Database::Open(world->local.folder.file(u"Orvalis.MDB"_s));
+        auto user = db->Attach(world->local.folder.file(u"User.MDB"_s), u"user"_s);
+        const auto owner = [](const QVariant& uid) { return uid.toString() == u"O"_s || uid.toString() == u"W"_s ? u"office"_s : u"laptop"_s; };
+        return owner(db->Scalar(u"SELECT cl_uid FROM clients"_s)) + u'/'
+               + owner(user->Scalar(u"SELECT co_uid FROM %1"_s.arg(user->Qualified(u"coworkers"_s))));
+    }
+    // The window's copy, started at once rather than by its timer.
+    static void copyBackInWindow()
+    {
+        LanSyncWindow window;
+        auto* replicate = window.findChild<QPushButton*>(u"cmdReplicate"_s);
+        replicate->setEnabled(true);
+        replicate->click();
+    }
+    QStringList leftBeside()
+    {
+        return QDir(world->local.folder.path()).entryList({u"*.new"_s, u"*.new-journal"_s, u"*.swap"_s}, QDir::Files);
+    }
+
+    void aCopyBackCutOffBetweenItsRenamesIsFinishedBeforeTheNextOpen_data()
+    {
+        QTest::addColumn<int>("renamed");
+        QTest::newRow("marker written, nothing renamed") << 0;
+        QTest::newRow("main file renamed, user file not") << 1;
+        QTest::newRow("both renamed, marker left") << 2;
+    }
+    void aCopyBackCutOffBetweenItsRenamesIsFinishedBeforeTheNextOpen()
+    {
+        QFETCH(int, renamed);
+        officeAndLaptopDiffer();
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        const QString local = world->local.folder.path();
+        // A copy of a run cut off before its marker, and the swap of a run cut off after it.
+        LanWorld::writeFile(SwapCopyPath(local, u"Orvalis.MDB"_s, NewSwapToken()), QByteArray(1 << 16, 'z'));
+        const QString token = NewSwapToken();
+        const QStringList files{u"Orvalis.MDB"_s, u"User.MDB"_s};
+        for (const QString& file : files)
+            QVERIFY(QFile::copy(world->office(file), SwapCopyPath(local, file, token)));
+        BeginDatabaseSwap(local, token);
+        for (int i = 0; i < renamed; ++i) {
+            QFile::remove(local + files.at(i));
+            QVERIFY(QFile::rename(SwapCopyPath(local, files.at(i), token), local + files.at(i)));
+        }
+        QCOMPARE(localPair(), renamed == 1 ? u"office/laptop"_s : renamed == 2 ? u"office/office"_s : u"laptop/laptop"_s);
+
+        ScriptedMessages messages;
+        QVERIFY(OpenDatabases());
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(localPair(), u"office/office"_s);
+        QCOMPARE(leftBeside(), QStringList());
+    }
+
+    void theCopyBackTakesOnlyTheProgramsDatabases_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("empty main file") << "Orvalis.MDB" << "empty" << false;
+        QTest::newRow("another program's main file") << "Orvalis.MDB" << "foreign" << false;
+        QTest::newRow("main file without its tables") << "Orvalis.MDB" << "dropped" << false;
+        QTest::newRow("damaged user file") << "User.MDB" << "damaged" << false;
+        QTest::newRow("empty user file") << "User.MDB" << "empty" << false;
+        QTest::newRow("empty main file, copied in place") << "Orvalis.MDB" << "empty" << true;
+        QTest::newRow("another program's user file, copied in place") << "User.MDB" << "foreign" << true;
+    }
+    void theCopyBackTakesOnlyTheProgramsDatabases()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, make);
+        QFETCH(bool, inPlace);
+        officeAndLaptopDiffer();
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        const QString office = world->office(name);
+        if (make == u"empty"_s || make == u"foreign"_s) {
+            QFile::remove(office);
+            QFile(office).open(QIODevice::WriteOnly);
+        }
+        if (make == u"foreign"_s)
+            Database::Open(office)->Execute(u"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT)"_s);
+        if (make == u"dropped"_s)
+            Database::Open(office)->Execute(u"DROP TABLE estates"_s);
+        if (make == u"damaged"_s) {
+            // A page in the middle overwritten: the header still reads, the pages do not.
+            const qint64 size = QFileInfo(office).size();
+            QFile f(office);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(size / 2);
+            f.write(QByteArray(8192, '\xff'));
+        }
+        CopyBack copy(LanDBFolder, DBFolder);
+        if (inPlace)
+            copy.CreateNewFile = [](QFile&) { return false; };
+        QVERIFY(!copy.CopyMainDatabase());
+        QVERIFY2(copy.Error().contains(office), qPrintable(copy.Error()));
+        QVERIFY(copy.Error().contains(DatabaseErrorText(26)));
+        QCOMPARE(localPair(), u"laptop/laptop"_s);
+        QCOMPARE(leftBeside(), QStringList());
+
+        // The window says so, and that the laptop's files stayed as they were.
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        copyBackInWindow();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.lastText().contains(office));
+        QVERIFY(messages.lastText().endsWith(u"Η βάση δεδομένων του υπολογιστή έμεινε όπως ήταν."_s));
+        QCOMPARE(localPair(), u"laptop/laptop"_s);
+        world->local.folder.openDatabases();
+    }
+
+    void photoNamesFromTheOfficeStayInsideThePhotoFolder()
+    {
+        // Were the names followed, the copy would read beside the office folder and write beside the laptop's.
+        LanWorld::writeFile(world->officeDir.path() + u"/evil.sh"_s, "#!/bin/sh");
+        LanWorld::writeFile(world->officePhotos() + u"good.jpg"_s, "good");
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES "
+                                   "('A', 1, '../evil.sh'), ('B', 1, '..\\evil.sh'), ('C', 1, ?), ('D', 1, 'good.jpg')"_s,
+                                   {world->officeDir.path() + u"/evil.sh"_s});
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        copyBackInWindow();
+        QCOMPARE(LanWorld::readFile(PhotosFolder + u"good.jpg"_s), QByteArray("good"));
+        QVERIFY(!QFile::exists(world->local.folder.path() + u"evil.sh"_s));
+        QCOMPARE(QDir(PhotosFolder).entryList(QDir::Files), QStringList{u"good.jpg"_s});
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.lastText().contains(u"../evil.sh"_s));
+        world->local.folder.openDatabases();
     }
 
     void pollersStopWhileTheDatabasesAreSwapped()

@@ -101,7 +101,7 @@ private slots:
             Database::Open(damaged.fileName());
             QFAIL("a damaged file opened");
         } catch (const DatabaseError& e) {
-            QCOMPARE(DescribeForUser(e), DatabaseErrorText(11));
+            QCOMPARE(DescribeForUser(e), DatabaseErrorText(26));
         }
     }
 };

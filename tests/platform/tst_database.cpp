@@ -184,6 +184,29 @@ private slots:
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    void aStatementRunAgainSeesTheSchemaAsItIsNow()
+    {
+        // The same text, run before and after a change of the table by this connection and by another.
+        const QString all = QStringLiteral("SELECT * FROM t");
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('α')"));
+        QCOMPARE(db->OpenRecordset(all)->FieldNames().size(), 4);
+        db->Execute(QStringLiteral("ALTER TABLE t ADD COLUMN extra TEXT"));
+        db->Execute(QStringLiteral("UPDATE t SET extra='β'"));
+        auto rs = db->OpenRecordset(all);
+        QCOMPARE(rs->FieldNames().size(), 5);
+        QCOMPARE(rs->Fields(QStringLiteral("extra")).toString(), QStringLiteral("β"));
+        const QString none = QStringLiteral("SELECT * FROM t WHERE id=?");
+        QCOMPARE(db->OpenRecordset(none, {-1})->FieldNames().size(), 5);
+        Database::Open(path())->Execute(QStringLiteral("ALTER TABLE t ADD COLUMN more INTEGER"));
+        QCOMPARE(db->OpenRecordset(all)->FieldNames().size(), 6);
+        // Also when no row comes back.
+        QCOMPARE(db->OpenRecordset(none, {-1})->FieldNames().size(), 6);
+        // A statement that failed is whole the next time.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {1}));
+        db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {2});
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+    }
+
     void dynasetEditsByRow()
     {
         db->Execute(QStringLiteral("INSERT INTO t (name, n) VALUES ('a', 1), ('b', 2)"));

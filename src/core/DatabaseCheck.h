@@ -1,0 +1,21 @@
+#pragma once
+// Whether a file is a database of this program at all: another program's SQLite file, an empty one
+// or one whose tables were dropped opens without complaint, and only fails later, somewhere else,
+// with the engine's words. Start-up and the copy-back ask here before they use a file.
+
+#include "core/Schema.h"
+#include <QString>
+
+class Database;
+
+enum class DatabaseCheck {
+    Tables,   // the tables every version of the file has, and a schema version this program knows
+    Full,     // and the engine's quick check of every page: for a copy about to replace a good file
+};
+
+// Empty when the file behind db is a database of this program of the given kind; else what is
+// wrong, for the error output. Reads only.
+QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);
+// The same, raising a DatabaseError whose code (SQLITE_NOTADB) users read as "damaged, or not a
+// database of the program"; its message names the file and the fault.
+void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);

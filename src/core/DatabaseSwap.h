@@ -1,0 +1,20 @@
+#pragma once
+// The main and the user database of a folder replaced by new copies as one step that a crash can
+// not cut in two. Both copies are made and flushed beside the files; a marker naming them is written;
+// the copies are renamed over the files; the marker goes. A start that finds the marker finishes
+// the renames before any database is opened, so the folder never holds one file of each pair.
+
+#include <QString>
+
+// "<folder>/<file>.<token>.new", where the copy of `file` for the swap `token` is made.
+QString SwapCopyPath(const QString& folder, const QString& file, const QString& token);
+QString NewSwapToken();
+
+// The two copies of the swap are whole: they are flushed to the disk and the marker naming them is
+// written. From here on the swap is as good as done. Raises DatabaseError.
+void BeginDatabaseSwap(const QString& folder, const QString& token);
+// Renames the copies a marker names over Orvalis.MDB and User.MDB (a copy already renamed is
+// passed over) and removes the marker; then removes the copies of runs that were cut off before
+// their marker. Nothing to do without a marker but that. Raises DatabaseError when a rename
+// fails; the marker then stays for the next try.
+void FinishDatabaseSwap(const QString& folder);
