@@ -2,6 +2,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "core/Icons.h"
 #include "core/AppState.h"
+#include "core/DialogInput.h"
 #include "diary/History.h"
 #include "diary/HistoryList.h"
 #include "estates/EstatePicker.h"
@@ -262,6 +263,8 @@ bool HistoryEditor::eventFilter(QObject* watched, QEvent* event)
     // The window sees the key first: one press acts once, whichever control holds the focus.
     if (watched != QApplication::focusWidget() && watched != this && QApplication::focusWidget())
         return false;
+    if (PressFocusedButton(QApplication::focusWidget()))
+        return true;
     EnterPressed = true;
     if (hItem && txtCode->text().trimmed() != hItem->estCode)
         FindEstate();
