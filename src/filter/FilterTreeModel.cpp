@@ -243,8 +243,11 @@ QVariant FilterTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return node->text;
+    case Qt::ToolTipRole:
+        // The whole text of a node wider than the panel (a type with its criteria), wrapped; the
+        // names in it are shown as typed, never read as markup.
+        return QString(u"<qt>"_s + node->text.toHtmlEscaped() + u"</qt>"_s);
     case Qt::DecorationRole:
         return imageOf(node->image);
     case KeyRole:
