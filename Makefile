@@ -10,7 +10,14 @@ build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVALIS_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
-run: build
+# Said before the build, not after it: a build without a desktop to show the program is `make build`.
+run:
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "Orvalis needs a desktop session: no display is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
+	  echo "Run 'make run' from a terminal of the desktop; 'make build' builds without starting it."; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
 	cd build/bin && ./Orvalis
 
 test: deps

@@ -1,31 +1,74 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and runs with; does nothing when all are there.
+# Says one line per step; apt's own output goes to a log that is shown only when a step fails.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
           sqlite3 fonts-dejavu-core fonts-liberation2 xdg-utils xvfb xauth)
+# Label sheets open in LibreOffice Writer, and the tests lay them out there and read the PDF back;
+# installed without the office suite's recommendations, which would add several hundred megabytes.
+lean_packages=(libreoffice-writer
+               poppler-utils)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-ensure_session_locales() {
-  local want=()
-  for l in el_GR en_US; do
-    locale -a 2>/dev/null | grep -qix "$l\.utf-\?8" || want+=("$l")
+
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
   done
-  [ ${#want[@]} -eq 0 ] && return 0
-  local su=""
-  [ "$(id -u)" -eq 0 ] || su="sudo"
-  for l in "${want[@]}"; do
-    $su sed -i "s/^# *\($l\.UTF-8 UTF-8\)/\1/" /etc/locale.gen
-  done
-  $su locale-gen >/dev/null
 }
-trap ensure_session_locales EXIT
-[ ${#missing[@]} -eq 0 ] && exit 0
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
+missing_locales_of() {
+  local l
+  for l in "$@"; do
+    locale -a 2>/dev/null | grep -qix "$l\.utf-\?8" || echo "$l"
+  done
+}
+mapfile -t missing_locales < <(missing_locales_of el_GR en_US)
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_lean[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
+
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    cat >&2 <<EOF
+install-deps: these Debian packages or locales are missing: ${missing[*]} ${missing_lean[*]} ${missing_locales[*]}
+install-deps: installing them needs root, and this system has no sudo. Either run the same command
+install-deps: as root (for example: su -c 'make run'), or let root install them once:
+install-deps:   su -c 'bash scripts/install-deps.sh'
+install-deps: and run the command again as yourself.
+EOF
+    exit 1
+  fi
+  sudo="sudo"
+  echo "install-deps: asking sudo for root rights"
+  sudo -v
+fi
+
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX.log")
+step() {
+  local what=$1
+  shift
+  echo "install-deps: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "install-deps: that step failed; the end of its log ($log):" >&2
+    tail -n 25 "$log" >&2
+    exit 1
+  fi
+}
+step "updating the package lists" $sudo apt-get update
+if [ ${#missing[@]} -gt 0 ]; then
+  step "installing ${missing[*]}" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+if [ ${#missing_lean[@]} -gt 0 ]; then
+  step "installing ${missing_lean[*]}" \
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing_lean[@]}"
+fi
+if [ ${#missing_locales[@]} -gt 0 ]; then
+  for l in "${missing_locales[@]}"; do
+    step "enabling the locale $l.UTF-8" $sudo sed -i "s/^# *\($l\.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+  done
+  step "generating the locales" $sudo locale-gen
+fi
+rm -f "$log"
+echo "install-deps: done"

@@ -82,7 +82,9 @@ QStringList LabelPages(const QList<LabelRow>& rows, const QString& title, const 
         for (int r = 0; r < kRows; ++r) {
             lines << u"<tr style='height:105.15pt'>"_s;
             for (int c = 0; c < kColumns; ++c) {
-                lines << u"<td width=265 style='width:7.0cm;padding:0cm .75pt 0cm .75pt;height:105.15pt'>"_s
+                // Writer reads a cell's height from its attribute only (in pixels, 140 = 105 pt), never
+                // from its style: without it the rows shrink to their text and the labels leave the stock.
+                lines << u"<td width=265 height=140 style='width:7.0cm;padding:0cm .75pt 0cm .75pt;height:105.15pt'>"_s
                       << u"<p class=MsoNormal align=center style='margin-top:0cm;margin-right:9.3pt;"_s
                       << u"margin-bottom:0cm;margin-left:9.3pt;margin-bottom:.0001pt;text-align:center'><span"_s
                       << u"lang=DE style='font-size:9.0pt;mso-bidi-font-size:12.0pt;font-family:Arial;"_s;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -155,7 +156,11 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
     });
 
     refreshStatus();
-    resize(twips(9435), twips(5895 + 450));
+    // Opened wide enough for every column, the address's two lines included; narrower on request.
+    int columns = 0;
+    for (int column = 0; column < List->columnCount(); ++column)
+        columns += List->columnWidth(column);
+    resize(std::max(twips(9435), columns + 4 * style()->pixelMetric(QStyle::PM_ScrollBarExtent)), twips(5895 + 450));
     setMinimumWidth(twips(9435));
 }
 

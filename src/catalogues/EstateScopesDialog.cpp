@@ -6,6 +6,7 @@
 #include "core/LanJournal.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "widgets/WindowTitle.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -45,7 +46,8 @@ EstateScopesDialog::EstateScopesDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(cmdClose, 3, 1);
     layout->setRowStretch(4, 1);
     // The design's size, grown where our fonts need more room for the captions.
-    setFixedSize(QSize(twips(4065), twips(3840)).expandedTo(minimumSizeHint()));
+    KeepTitleWhole(this);
+    setFixedSize(QSize(twips(4065), twips(3840)).expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
     fillRows();
     connect(cmdAdd, &QPushButton::clicked, this, &EstateScopesDialog::cmdAdd_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &EstateScopesDialog::cmdEdit_Click);

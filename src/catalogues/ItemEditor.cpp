@@ -8,6 +8,7 @@
 #include "core/LangTaggedText.h"
 #include "platform/MsgBox.h"
 #include "platform/AppServices.h"
+#include "widgets/WindowTitle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -86,6 +87,7 @@ void ItemEditor::LoadLanguageBoxes()
 void ItemEditor::Load(const QString& FormTitle, const QString& Data, bool UseLatinNames, bool LockGreekWord)
 {
     setWindowTitle(FormTitle);
+    KeepTitleWhole(this);
     m_useLatinNames = UseLatinNames;
     LoadLanguageBoxes();
     if (Data.contains(QStringLiteral("<GR>"))) {

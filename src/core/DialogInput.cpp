@@ -5,8 +5,10 @@
 #include "core/AppState.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QValidator>
 #include <limits>
 
@@ -31,6 +33,8 @@ protected:
             target = qobject_cast<QWidget*>(watched);
         if (isExcepted(watched) || isExcepted(target))
             return false;
+        if (PressFocusedButton(target))
+            return true;
         EnterPressed = true;
         if (target) {
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -124,6 +128,16 @@ private:
 };
 
 } // namespace
+
+bool PressFocusedButton(QWidget* focused)
+{
+    // A check box or an option keeps moving on: Enter there means "next field", as in a box.
+    auto* button = qobject_cast<QAbstractButton*>(focused);
+    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button) || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
 
 void EnterMovesFocus(QWidget* window, const QString& except)
 {

@@ -11,11 +11,13 @@ class QPushButton;
 class QWidget;
 
 // Enter moves the focus to the next control instead of confirming the dialog: it sets EnterPressed
-// and passes a Tab to the focused control. Installed on the window and every control it holds at the
+// and passes a Tab to the focused control; on a focused button it presses the button. Installed on the window and every control it holds at the
 // time of the call. The control named `except` (a box of several lines) keeps its Enter.
 void EnterMovesFocus(QWidget* window, const QString& except = {});
 // The same where several controls keep their Enter.
 void EnterMovesFocus(QWidget* window, const QStringList& except);
+// Enter on a focused push or tool button presses it; false (nothing done) for any other control.
+bool PressFocusedButton(QWidget* focused);
 
 // Enter (either key) on the control runs the action and goes no further: a list acts on its
 // current row as a double click would.

@@ -338,7 +338,9 @@ void AppointmentListWindow::LoadDay()
     const int row = std::clamp(remembered < 0 ? 0 : remembered, 0, int(m_rows.size()) - 1);
     Grid->setCurrentCell(row, 3);
     m_shownDay = dayText;
-    SBar->setText(u"Βρέθηκαν "_s + QString::number(m_day.size()) + u" υπενθυμίσεις"_s);
+    // One reminder is said in the singular.
+    SBar->setText(m_day.size() == 1 ? u"Βρέθηκε 1 υπενθύμιση"_s
+                                    : u"Βρέθηκαν "_s + QString::number(m_day.size()) + u" υπενθυμίσεις"_s);
     emit DayLoaded();
 }
 
@@ -537,7 +539,9 @@ void AppointmentListWindow::RemoveOldAppointments()
         return;
     const int removed = AppointmentDay::RemoveOlder(*dbAppointments, day);
     if (removed > 0)
-        MsgBox(u"Διαγράφτηκαν συνολικά "_s + QString::number(removed) + u" υπενθυμίσεις."_s, MsgIcon::Information);
+        MsgBox(removed == 1 ? u"Διαγράφτηκε 1 υπενθύμιση."_s
+                            : u"Διαγράφτηκαν συνολικά "_s + QString::number(removed) + u" υπενθυμίσεις."_s,
+               MsgIcon::Information);
     else
         MsgBox(u"Δεν βρέθηκαν παλαιότερες υπενθυμίσεις για διαγραφή."_s, MsgIcon::Information);
 }

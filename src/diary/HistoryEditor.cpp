@@ -276,6 +276,8 @@ bool HistoryEditor::eventFilter(QObject* watched, QEvent* event)
     // The window sees the key first: one press acts once, whichever control holds the focus.
     if (watched != QApplication::focusWidget() && watched != this && QApplication::focusWidget())
         return false;
+    if (PressFocusedButton(QApplication::focusWidget()))
+        return true;
     EnterPressed = true;
     if (hItem && txtCode->text().trimmed() != hItem->estCode)
         FindEstate();

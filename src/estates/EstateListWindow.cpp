@@ -41,7 +41,7 @@ const QString kName = u"frmEstate_List"_s;
 
 EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
 {
-    auto* top = SetUp(this, kName, u"Κατάλογος ακινήτων"_s, 12600, 7500);
+    auto* top = SetUp(this, kName, u"Κατάλογος ακινήτων"_s, 12600, 9750);
     setMinimumWidth(twips(9870));
     tBar = AddToolBar(top, "tBar",
         {
@@ -74,7 +74,6 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
 
     ctFilter = new FilterPanel;
     ctFilter->setObjectName(u"ctFilter"_s);
-    ctFilter->setVisible(ctFilter->IsVisible());
     List = new QTreeView;
     List->setObjectName(u"List"_s);
     AddFilteredList(top, ctFilter, 3600, List);
@@ -101,6 +100,8 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
 
     eList = new EstateList(this);
     eList->Initialize(List, ctFilter, 0);
+    // The panel says whether it is shown only once it is set up.
+    ctFilter->setVisible(ctFilter->IsVisible());
     ctFilter->Clear();
     ctFilter->setFltView(1, true);
     connect(eList, &EstateList::Changed, this, &EstateListWindow::UpdateCommands);

@@ -37,7 +37,9 @@ QLineEdit* box(QWidget* parent, const char* name, bool editable)
         p.setColor(QPalette::Base, p.color(QPalette::Button));
         b->setPalette(p);
     }
-    b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 36);
+    // Wide enough for the station code, 32 hexadecimal digits, shown whole.
+    b->setMinimumWidth(std::max(b->fontMetrics().averageCharWidth() * 36,
+                                b->fontMetrics().horizontalAdvance(QString(32, u'D')) + 16));
     return b;
 }
 

@@ -9,12 +9,16 @@
 #include "widgets/NumericBox.h"
 #include "widgets/OptionalDateEdit.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +47,6 @@ QPushButton* button(const QString& name, const QString& text, const QString& tip
 FilterPanel::FilterPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"ctlFilter"_s);
-    setFixedWidth(twips(3600));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -113,6 +116,19 @@ FilterPanel::FilterPanel(QWidget* parent) : QWidget(parent)
     for (QPushButton* b : {cmdOK, cmdClear, cmdHide})
         buttons->addWidget(b);
     layout->addWidget(frButtons);
+
+    // Thin frames leave the height to the tree.
+    for (QGroupBox* frame : {frSM, frPrice, frDate})
+        frame->layout()->setContentsMargins(4, 2, 4, 2);
+
+    // The design's width was measured for a smaller font: the panel grows until a price of 100,000
+    // euro fits each price box (its drachmas too) and the longest view shows whole in the tree.
+    const QFontMetrics metrics(font());
+    nmPrice[0]->setMinimumWidth(metrics.horizontalAdvance(u"100.000,00"_s) + 2 * metrics.averageCharWidth() + 8);
+    nmPrice[1]->setMinimumWidth(metrics.horizontalAdvance(u"34.075.000,00"_s) + 2 * metrics.averageCharWidth() + 8);
+    const int longestView = Tree->indentation() + 16 + 8 + metrics.horizontalAdvance(u"Ολοκληρωμένα από τρίτους"_s)
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * Tree->frameWidth() + 8;
+    setFixedWidth(std::max({twips(3600), layout->minimumSize().width(), longestView}));
 
     ctMouse = new MouseWheelControl(this);
     ctMouse->setObjectName(u"ctMouse"_s);

@@ -246,7 +246,9 @@ QVariant FilterTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return node->text;
     case Qt::ToolTipRole:
-        return PlainTip(node->text);
+        // The whole text of a node wider than the panel (a type with its criteria), wrapped; the
+        // names in it are shown as typed, never read as markup.
+        return QString(u"<qt>"_s + node->text.toHtmlEscaped() + u"</qt>"_s);
     case Qt::DecorationRole:
         return imageOf(node->image);
     case KeyRole:

@@ -42,7 +42,10 @@ QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<T
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setMinimumHeight(twips(540));
     for (const Tool& t : tools) {
-        QAction* a = bar->addAction(top->parentWidget()->style()->standardIcon(t.icon), t.caption);
+        // The style has no printer among its pictures: a print button shows the program's own.
+        const QIcon icon = qstrcmp(t.key, "print") == 0 ? AppIcon(QStringLiteral("print"))
+                                                        : top->parentWidget()->style()->standardIcon(t.icon);
+        QAction* a = bar->addAction(icon, t.caption);
         a->setObjectName(QString::fromLatin1(t.key));
         a->setToolTip(t.tip);
     }
@@ -81,7 +84,8 @@ void AddFilteredList(QVBoxLayout* top, QWidget* filter, int filterTwips, QWidget
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(2);
-    filter->setFixedWidth(twips(filterTwips));
+    // A panel that needs more room for its texts than the design's width keeps it.
+    filter->setFixedWidth(std::max(twips(filterTwips), filter->minimumWidth()));
     body->addWidget(filter);
     body->addWidget(list, 1);
     top->addLayout(body, 1);

@@ -26,7 +26,8 @@ struct Tool
 
 // Names and registers the window, which goes when it closes, and gives it its column layout.
 QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, int widthTwips, int heightTwips);
-// The tool bar of large buttons, each action named by its key.
+// The tool bar of large buttons, each action named by its key; the "print" button shows the program's
+// printer, whatever style picture it names.
 QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<Tool> tools);
 // The search row after its magnifier picture; the caller adds the fields.
 QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName, const QString& label = QStringLiteral("Όνομα"));

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QToolBar>
 
 PartyMainWindow& MainWindowParts()
 {
@@ -30,8 +31,12 @@ void ShowListWindow(QWidget* window)
     if (area && !qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        // A list window no larger than the area it opens in, so its status bar shows.
-        sub->resize(window->size().boundedTo(area->viewport()->size()));
+        // A list window no larger than the area it opens in, so its status bar shows, and wide enough
+        // for every button of its tool bar where the area has the room.
+        QSize size = window->size();
+        if (const auto* bar = window->findChild<QToolBar*>())
+            size.setWidth(std::max(size.width(), bar->sizeHint().width()));
+        sub->resize(size.grownBy(sub->contentsMargins()).boundedTo(area->viewport()->size()));
     }
     window->show();
     WindowRegistry::BringToFront(window);

@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "platform/WindowRegistry.h"
 #include "types/TypeCatalogue.h"
+#include "widgets/WindowTitle.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -128,9 +129,7 @@ void FilterFieldsDialog::Load(const TypeItemPtr& tItem)
     grid->setRowStretch(type ? type->FieldCount() : 0, 1);
     setWindowTitle(u"Κριτήρια είδους "_s + tItem->TypeName(u"GR"_s));
     // The title names the type; keep it readable above a short list of fields.
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 6 * fontMetrics().height());
+    KeepTitleWhole(this);
 }
 
 void FilterFieldsDialog::cmdOK_Click()

@@ -207,24 +207,60 @@ private slots:
         QVERIFY(!QDir(AppFolder() + u"Temp"_s).exists() || QDir(AppFolder() + u"Temp"_s).isEmpty());
     }
 
+    // Writer, which the program opens the sheet in, lays it out as label stock wants it: 24 labels a
+    // page, each inside its cell of 7.0 cm by 105.15 pt, in rows of three from the top of the page.
     void sheetsConvertToOnePagePerTwentyFourLabels()
     {
         const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
-        if (soffice.isEmpty())
-            QSKIP("soffice is not installed");
-        for (auto [labels, pages] : {std::pair{24, 1}, {25, 2}, {49, 3}}) {
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        if (soffice.isEmpty() || pdftotext.isEmpty())
+            QSKIP("LibreOffice Writer or pdftotext is missing: scripts/install-deps.sh installs both");
+        const QList<int> counts{24, 25, 49};
+        QStringList sheets;
+        for (int labels : counts) {
+            QList<LabelRow> list;
+            for (int i = 1; i <= labels; ++i)
+                list << LabelRow{u"CL%1"_s.arg(i), u"Ετικέτα%1"_s.arg(i), u"Μηχανικός"_s,
+                                 u"Οδός 1\nT.K. 54622 - Βέροια"_s, u"2310 111"_s, u"697 000"_s};
             QString error;
-            const QString path = WriteLabelSheet(rows(labels), u"Τίτλος"_s, {}, error);
-            QFile::rename(path, AppFolder() + u"Temp/sheet%1.htm"_s.arg(labels));
-            QProcess p;
-            p.start(soffice, {u"--headless"_s, u"-env:UserInstallation=file://"_s + AppFolder() + u"lo"_s,
-                              u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, AppFolder() + u"Temp"_s,
-                              AppFolder() + u"Temp/sheet%1.htm"_s.arg(labels)});
-            QVERIFY(p.waitForFinished(120000));
-            QFile pdf(AppFolder() + u"Temp/sheet%1.pdf"_s.arg(labels));
-            QVERIFY(pdf.open(QIODevice::ReadOnly));
-            static const QRegularExpression page(u"/Type\\s*/Page(?![a-z])"_s);
-            QCOMPARE(int(QString::fromLatin1(pdf.readAll()).count(page)), pages);
+            const QString path = WriteLabelSheet(list, u"Προς\nκύριο"_s, {}, error);
+            QVERIFY2(!path.isEmpty(), qPrintable(error));
+            sheets << AppFolder() + u"Temp/sheet%1.htm"_s.arg(labels);
+            QVERIFY(QFile::rename(path, sheets.last()));
+        }
+        QProcess p;
+        p.start(soffice, QStringList{u"--headless"_s, u"-env:UserInstallation=file://"_s + AppFolder() + u"lo"_s,
+                                     u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, AppFolder() + u"Temp"_s} + sheets);
+        QVERIFY(p.waitForFinished(240000));
+
+        const double cellWidth = 7.0 / 2.54 * 72, rowHeight = 105.15, slack = 1.5;
+        static const QRegularExpression pageTag(u"<page "_s);
+        static const QRegularExpression word(
+            u"<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">Ετικέτα(\\d+)</word>"_s);
+        for (int labels : counts) {
+            const QString pdf = AppFolder() + u"Temp/sheet%1.pdf"_s.arg(labels);
+            QProcess text;
+            text.start(pdftotext, {u"-bbox"_s, pdf, u"-"_s});
+            QVERIFY(text.waitForFinished(60000));
+            QCOMPARE(text.exitCode(), 0);
+            const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(pageTag).mid(1);
+            QCOMPARE(pages.size(), LabelPageCount(labels));
+            QList<int> found;
+            for (int page = 0; page < pages.size(); ++page) {
+                for (auto m = word.globalMatch(pages.at(page)); m.hasNext();) {
+                    const auto w = m.next();
+                    const int n = w.captured(5).toInt() - 1;
+                    const double x = (w.captured(1).toDouble() + w.captured(3).toDouble()) / 2;
+                    const double top = w.captured(2).toDouble(), bottom = w.captured(4).toDouble();
+                    const int row = n % 24 / 3, column = n % 3;
+                    const QString where = u"label %1 on page %2 at %3, %4"_s.arg(n + 1).arg(page + 1).arg(x).arg(top);
+                    QVERIFY2(page == n / 24, qPrintable(where));
+                    QVERIFY2(x > column * cellWidth && x < (column + 1) * cellWidth, qPrintable(where));
+                    QVERIFY2(top > row * rowHeight - slack && bottom < (row + 1) * rowHeight + slack, qPrintable(where));
+                    found << n;
+                }
+            }
+            QCOMPARE(found.size(), labels);
         }
     }
 };

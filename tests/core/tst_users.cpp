@@ -152,6 +152,24 @@ private slots:
         QCOMPARE(CurrentUser.ID, 3);
     }
 
+    void enterWalksTheFieldsAndPressesOK()
+    {
+        DialogDriver driver;
+        driver.then<LoginDialog>([](LoginDialog* d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            auto* txtName = d->findChild<QLineEdit*>(QStringLiteral("txtName"));
+            txtName->setFocus();
+            QTest::keyClicks(txtName, QStringLiteral("Maria"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), d->findChild<QPushButton*>(QStringLiteral("cmdOK")));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        });
+        QVERIFY(CurrentUser.Login());
+        QCOMPARE(CurrentUser.ID, 2);
+    }
+
     void cancelKeepsThePreviousUser()
     {
         dbMain->Execute(QStringLiteral("UPDATE users SET user_default=1 WHERE user_id=2"));

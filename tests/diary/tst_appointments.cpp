@@ -302,7 +302,7 @@ private slots:
         save->click();
         QVERIFY(!window->IsEditing());
         QCOMPARE(appointmentCount(), 1);
-        QCOMPARE(status(), u"Βρέθηκαν 1 υπενθυμίσεις"_s);
+        QCOMPARE(status(), u"Βρέθηκε 1 υπενθύμιση"_s);
         auto rs = dbAppointments->OpenRecordset(u"SELECT * FROM appointments"_s);
         QCOMPARE(rs->Fields(u"app_subject"_s).toString(), u"  Κλήση"_s);
         QCOMPARE(rs->Fields(u"app_time"_s).toString(), u"14:00:00"_s);
@@ -338,7 +338,7 @@ private slots:
         messages->expect(MsgResult::Yes);
         action("mnRemove")->trigger();
         QCOMPARE(appointmentCount(), 1);
-        QCOMPARE(status(), u"Βρέθηκαν 1 υπενθυμίσεις"_s);
+        QCOMPARE(status(), u"Βρέθηκε 1 υπενθύμιση"_s);
         QCOMPARE(child<QTableWidget>("Grid")->rowCount(), 24);
     }
 

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
@@ -216,6 +217,38 @@ private slots:
         messages->expect(MsgResult::Ok);
         window->ViewClient();
         QCOMPARE(messages->texts(), QStringList{QStringLiteral("Το ακίνητο που επιλέξατε δεν περιέχει ιδιοκτήτη.")});
+    }
+
+    void filterShowsAtOpenAndTheFirstPressHidesIt()
+    {
+        addEstate(QStringLiteral("A1"));
+        window = EstateListWindow::ViewEstates(0);
+        FilterPanel* filter = window->filter();
+        QVERIFY(filter->IsVisible());
+        QVERIFY(filter->isVisibleTo(window));
+        button("filter")->trigger();
+        QVERIFY(!filter->isVisibleTo(window));
+        QApplication::setActiveWindow(window);
+        view()->setFocus();
+        QTest::keyClick(view(), Qt::Key_F3);
+        QVERIFY(filter->isVisibleTo(window));
+    }
+
+    void theCountIsRightBeforeNothingFoundIsSaid()
+    {
+        addEstate(QStringLiteral("A1"));
+        window = EstateListWindow::ViewEstates(0);
+        QLabel* count = window->findChild<QStatusBar*>(QStringLiteral("sBar"))->findChildren<QLabel*>().first();
+        QCOMPARE(count->text(), QStringLiteral("1 ακίνητα"));
+        QString countAtMessage;
+        messages->onShow([&](const MsgRequest&) { countAtMessage = count->text(); });
+        messages->expect(MsgResult::Ok);
+        window->filter()->setFltView(1, false);
+        window->filter()->setFltView(2, true);
+        window->list()->Load(0);
+        QCOMPARE(messages->lastText(), QStringLiteral("Δεν βρέθηκαν ακίνητα που να ικανοποιούν τις συνθήκες που "
+                                                      "ορίσατε στο φίλτρο εμφάνισης."));
+        QCOMPARE(countAtMessage, QStringLiteral("0 ακίνητα"));
     }
 
     void currencyButtonAndStatusBar()

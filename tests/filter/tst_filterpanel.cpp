@@ -251,6 +251,13 @@ private slots:
         editCriteria(u"TID2"_qs, fill);
         QCOMPARE(text(u"TID2"_qs), u"Διαμέρισμα (Πισίνα:Ναι, Δωμάτια:5)"_qs);
         QVERIFY(ticked(u"TID2"_qs) && panel()->State().HasFieldFilter(2));
+        // Wider than the panel, the whole text shows as the node's tip, never read as markup.
+        const auto tip = [this] { return model()->data(model()->IndexOf(u"TID2"_qs), Qt::ToolTipRole).toString(); };
+        QCOMPARE(tip(), u"<qt>Διαμέρισμα (Πισίνα:Ναι, Δωμάτια:5)</qt>"_qs);
+        const QString summary = text(u"TID2"_qs);
+        model()->SetText(u"TID2"_qs, u"<b>Α&Β</b>"_qs);
+        QCOMPARE(tip(), u"<qt>&lt;b&gt;Α&amp;Β&lt;/b&gt;</qt>"_qs);
+        model()->SetText(u"TID2"_qs, summary);
 
         // The close box keeps the criteria; the node is named and ticked again.
         model()->SetChecked(u"TID2"_qs, false);

@@ -16,6 +16,8 @@ ScriptedMessages::~ScriptedMessages()
 MsgResult ScriptedMessages::show(const MsgRequest& request)
 {
     m_shown << request;
+    if (m_look)
+        m_look(request);
     if (!m_answers.empty()) {
         const MsgResult r = m_answers.front();
         m_answers.pop_front();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class ScriptedMessages final : public MessageService
@@ -19,6 +20,8 @@ public:
     void expectInput(std::optional<QString> answer) { m_inputs.push_back(std::move(answer)); }
     // When set, any box without a queued answer gets this one instead of failing the test.
     void answerAllWith(std::optional<MsgResult> answer) { m_default = answer; }
+    // Runs as each box shows, so a test can look at the windows while the user reads it.
+    void onShow(std::function<void(const MsgRequest&)> look) { m_look = std::move(look); }
 
     MsgResult show(const MsgRequest& request) override;
     std::optional<QString> input(const InputRequest& request) override;
@@ -38,6 +41,7 @@ private:
     std::deque<MsgResult> m_answers;
     std::deque<std::optional<QString>> m_inputs;
     std::optional<MsgResult> m_default;
+    std::function<void(const MsgRequest&)> m_look;
     QList<MsgRequest> m_shown;
     QList<InputRequest> m_asked;
     QStringList m_unexpected;
