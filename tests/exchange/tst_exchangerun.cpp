@@ -68,6 +68,20 @@ class tst_ExchangeRun : public QObject
     }
     static QString uidOf(QChar c) { return QString(32, c); }
     bool cleared() const { return fx->server.requests().contains(u"objects/clear"_s); }
+    // This station's side of a receive: its boxes (each answered), post control and engine, and
+    // the errors the engine reported.
+    struct Receive
+    {
+        ScriptedMessages messages;
+        WebPost post;
+        SyncEngine engine;
+        QSignalSpy errors{&engine, &SyncEngine::SyncError};
+        Receive()
+        {
+            messages.answerAllWith(MsgResult::Ok);
+            engine.Initialize(&post);
+        }
+    };
 
 private slots:
     void init()
@@ -268,24 +282,19 @@ private slots:
         received(ObjectKind::Client, uidOf(u'B'), clientRecord(u"Βήτα"_s, 2601010000));
         dbMain->Execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.cl_lastname='Βήτα' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-        ScriptedMessages messages;
-        messages.answerAllWith(MsgResult::Ok);
-        WebPost post;
-        SyncEngine receiver;
-        receiver.Initialize(&post);
-        QSignalSpy errors(&receiver, &SyncEngine::SyncError);
-        receiver.GetObjects();
-        QCOMPARE(messages.count(), 1);
-        QVERIFY(messages.shown().at(0).text.contains(uidOf(u'B')));
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.messages.count(), 1);
+        QVERIFY(r.messages.shown().at(0).text.contains(uidOf(u'B')));
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 1);
         QVERIFY(!cleared());
         QCOMPARE(fx->server.objects.size(), 2);
-        QCOMPARE(errors.count(), 1);
-        QVERIFY(errors.at(0).at(0).toString().contains(u"θα ζητηθούν ξανά"_s));
+        QCOMPARE(r.errors.count(), 1);
+        QVERIFY(r.errors.at(0).at(0).toString().contains(u"θα ζητηθούν ξανά"_s));
 
         // The next receive takes both again: the applied one harmlessly, the other for good.
         dbMain->Execute(u"DROP TRIGGER temp.refuse"_s);
-        receiver.GetObjects();
+        r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
         QVERIFY(cleared());
         QVERIFY(fx->server.objects.isEmpty());
@@ -309,21 +318,16 @@ private slots:
             r.body = insideChunk ? r.body.left(last + 20) : r.body.left(last) + "</xml>";
             r.withoutLength = true;
         };
-        ScriptedMessages messages;
-        messages.answerAllWith(MsgResult::Ok);
-        WebPost post;
-        SyncEngine receiver;
-        receiver.Initialize(&post);
-        QSignalSpy errors(&receiver, &SyncEngine::SyncError);
-        receiver.GetObjects();
+        Receive r;
+        r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
         QVERIFY(!cleared());
         QCOMPARE(fx->server.objects.size(), 3);
-        QCOMPARE(errors.count(), 1);
-        QVERIFY(errors.at(0).at(0).toString().contains(fx->server.address()));
+        QCOMPARE(r.errors.count(), 1);
+        QVERIFY(r.errors.at(0).at(0).toString().contains(fx->server.address()));
 
         fx->server.damage = nullptr;
-        receiver.GetObjects();
+        r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 3);
         QVERIFY(cleared());
     }
@@ -336,14 +340,10 @@ private slots:
         received(ObjectKind::Location, QString(), record.arg(u"Κενό"_s, QString(), u"0"_s), ChangeAction::Added);
         received(ObjectKind::Location, uidOf(u'B'), record.arg(u"Αττική"_s, uidOf(u'A'), u"1"_s));
         received(ObjectKind::Location, uidOf(u'A'), record.arg(u"Ελλάδα"_s, QString(), u"0"_s));
-        ScriptedMessages messages;
-        messages.answerAllWith(MsgResult::Ok);
-        WebPost post;
-        SyncEngine receiver;
-        receiver.Initialize(&post);
-        receiver.GetObjects();
-        QCOMPARE(messages.count(), 1);
-        QVERIFY(messages.shown().at(0).text.contains(u"Μη έγκυρος κωδικός αντικειμένου"_s));
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.messages.count(), 1);
+        QVERIFY(r.messages.shown().at(0).text.contains(u"Μη έγκυρος κωδικός αντικειμένου"_s));
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM locations WHERE loc_uid IN (?, ?)"_s, {uidOf(u'A'), uidOf(u'B')}).toInt(), 2);
         // Refused for good and reported: the server may forget it with the rest.
         QVERIFY(cleared());
@@ -361,10 +361,8 @@ private slots:
         const QString older = clientRecord(u"Παλιό"_s, 2601010000), newer = clientRecord(u"Νέο"_s, 2602010000);
         received(ObjectKind::Client, uidOf(u'D'), newestFirst ? newer : older);
         received(ObjectKind::Client, uidOf(u'D'), newestFirst ? older : newer);
-        WebPost post;
-        SyncEngine receiver;
-        receiver.Initialize(&post);
-        receiver.GetObjects();
+        Receive r;
+        r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT group_concat(cl_lastname) FROM clients"_s).toString(), u"Νέο"_s);
         QCOMPARE(dbMain->Scalar(u"SELECT last_update FROM clients"_s).toLongLong(), 2602010000LL);
     }
@@ -376,14 +374,9 @@ private slots:
                  u"<estate>%1</estate><name>%2.jpg</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
                  "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
                      .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/missing"_s).toString()));
-        ScriptedMessages messages;
-        messages.answerAllWith(MsgResult::Ok);
-        WebPost post;
-        SyncEngine receiver;
-        receiver.Initialize(&post);
-        QSignalSpy errors(&receiver, &SyncEngine::SyncError);
-        receiver.GetObjects();
-        QVERIFY(!errors.isEmpty());
+        Receive r;
+        r.engine.GetObjects();
+        QVERIFY(!r.errors.isEmpty());
         QVERIFY(!cleared());
         QCOMPARE(fx->server.objects.size(), 1);
     }
