@@ -183,8 +183,16 @@ QStringList InstalledLanguageCodes()
     return g_languageCodes ? g_languageCodes() : QStringList();
 }
 
+bool IsPublishError(const QString& result)
+{
+    const QString error = GetXMLValue(result, QStringLiteral("error"), 2).toString().trimmed();
+    bool whole = false;
+    return !error.isEmpty() && (error.toLongLong(&whole) != 0 || !whole);
+}
+
 bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
-                      const std::function<void(int table, qint32 id)>& published)
+                      const std::function<void(int table, qint32 id)>& published,
+                      const std::function<void(int table, qint32 id)>& refused)
 {
     int errors = 0;
     QStringList pieces = SplitXMLElements(reply, QStringLiteral("result"));
@@ -195,11 +203,13 @@ bool ForEachPublished(const QString& reply, const std::function<bool(int table)>
         const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString());
         if (!wanted(table))
             continue;
-        if (GetXMLValue(piece, QStringLiteral("error"), 2).toString().trimmed().toLongLong() != 0) {
+        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
+        if (IsPublishError(piece)) {
             ++errors;
+            if (refused && id > 0)
+                refused(table, id);
             continue;
         }
-        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
         if (id > 0)
             published(table, id);
     }

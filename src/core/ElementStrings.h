@@ -32,11 +32,15 @@ QString URLEncode(const QString& text);
 QString MakeChunk(int table, int action, const QString& data);
 // The web table number of a table name (exact case); 0 for any other name.
 int IsPublishTable(const QString& name);
+// True when a publishing <result> reports an error: its "error" element holds anything but a whole
+// number 0 ("1.5", "E12" or twenty digits are errors too). A missing or empty element is no error.
+bool IsPublishError(const QString& result);
 // Walks the server's reply to a publishing post: each <result> whose table `wanted` accepts and that
-// carries no error hands its table number and id (above 0) to `published`. False when one of the
-// accepted results carries an error.
+// carries no error hands its table number and id (above 0) to `published`; one that carries an error
+// hands them to `refused`, when given. False when one of the accepted results carries an error.
 bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
-                      const std::function<void(int table, qint32 id)>& published);
+                      const std::function<void(int table, qint32 id)>& published,
+                      const std::function<void(int table, qint32 id)>& refused = {});
 // One "lang" block per installed language: its 1-based position as "id" and its part of the
 // language-tagged value, escaped, as "text". Null gives "".
 QString MakeLangXML(const QVariant& value);

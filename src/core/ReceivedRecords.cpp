@@ -5,17 +5,20 @@
 #include "platform/MsgBox.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <stdexcept>
 
 void ReportReceivedFailure(const QString& what, const QString& source, const QString& objUID, qint64 number,
                            const QString& description)
 {
-    MsgBox(QStringList{what, QStringLiteral("Κωδικός αντικειμένου: ") + objUID,
-                       QStringLiteral("Αρ. σφάλματος: ") + QString::number(number),
-                       QStringLiteral("Περιγραφή: ") + description, QStringLiteral("Πηγή σφάλματος: ") + source}
-               .join(u'\n'),
-           MsgIcon::Warning);
+    const QString text = QStringList{what, QStringLiteral("Κωδικός αντικειμένου: ") + objUID,
+                                     QStringLiteral("Αρ. σφάλματος: ") + QString::number(number),
+                                     QStringLiteral("Περιγραφή: ") + description,
+                                     QStringLiteral("Πηγή σφάλματος: ") + source}
+                             .join(u'\n');
+    // Received records are applied a few hundred to a transaction: the box waits for its commit.
+    dbMain->AfterCommit([text] { MsgBox(text, MsgIcon::Warning); });
 }
 
 void ApplyReceived(const QString& what, const QString& source, const QString& objUID, ObjectKind kind,
@@ -39,6 +42,15 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         ReportReceivedFailure(what, source, objUID, 0, refusal);
 }
 
+namespace {
+
+std::invalid_argument notANumber(const QString& tag)
+{
+    return std::invalid_argument(QStringLiteral("Το στοιχείο «%1» δεν είναι έγκυρος αριθμός.").arg(tag).toStdString());
+}
+
+} // namespace
+
 QString ReceivedText(const QString& objData, const QString& tag)
 {
     return GetXMLValue(objData, tag, 1).toString();
@@ -52,7 +64,7 @@ qint64 ReceivedNumber(const QString& objData, const QString& tag)
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (!ok)
-        throw std::invalid_argument("not a number: " + tag.toStdString());
+        throw notANumber(tag);
     return n;
 }
 
@@ -67,13 +79,17 @@ double ReceivedReal(const QString& objData, const QString& tag)
     greek.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     double value = greek.toDouble(text, &ok);
-    if (!ok && !text.contains(u',')) {
+    // A point that stands where the Greek grouping would put it ("1.200", "12.345.678") is read as
+    // grouping, and so refused: a plain point in a number from an older station is taken only
+    // where it cannot be a thousands separator.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?[1-9]\\d{0,2}(\\.\\d{3})+$"));
+    if (!ok && !text.contains(u',') && !grouped.match(text).hasMatch()) {
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::RejectGroupSeparator);
         value = c.toDouble(text, &ok);
     }
     if (!ok || !std::isfinite(value))
-        throw std::invalid_argument("not a number: " + tag.toStdString());
+        throw notANumber(tag);
     return value;
 }
 

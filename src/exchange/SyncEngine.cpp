@@ -29,6 +29,9 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
+#include <limits>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +78,31 @@ std::optional<QString> agentReference(qint32 coID)
     if (rs->isEOF())
         return std::nullopt;
     return E(u"uid"_s, rs->Fields(0)) + E(u"name"_s, personName(rs->Fields(1), rs->Fields(2)));
+}
+
+// A message of the run: shown at once, or right after the transaction that is open commits, so no
+// box waits for the user while the write lock is held.
+void warnAfterCommit(const QString& text)
+{
+    dbMain->AfterCommit([text] { MsgBox(text, MsgIcon::Warning); });
+}
+
+// Records a transaction holds at most, while collecting or applying: few disk syncs, short locks.
+constexpr qsizetype GroupSize = 200;
+
+// The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
+qint64 receivedStamp(const QString& data)
+{
+    bool ok = false;
+    const qint64 stamp = GetXMLValue(data, u"update"_s, 2).toString().trimmed().toLongLong(&ok);
+    return ok ? stamp : -1;
+}
+
+// The picture's own report of a download that failed: the server still has the file, so the
+// record is not taken as applied.
+bool pictureNotDownloaded(const QString& warning)
+{
+    return warning.contains(u"δεν κατάφερε να \"κατεβάσει\" την εικόνα"_s);
 }
 
 // The record travels with CR LF line breaks, which is what partners' stations write and read.
@@ -159,11 +187,10 @@ void SyncEngine::QueueObject(qint32 ID, const QString& UID, ObjectKind objType, 
         rs->Update();
         tr.Commit();
     } catch (const DatabaseError& e) {
-        MsgBox(QStringList{u"Παρουσιάστηκε κάποιο σφάλμα κατά την προσθήκη αντικειμένων για αποστολή σε συνεργάτες."_s,
-                           u"Αρ. σφάλματος: "_s + QString::number(e.code()), u"Περιγραφή: "_s + DescribeForUser(e),
-                           u"Πηγή: "_s + AppTitle()}
-                   .join(u'\n'),
-               MsgIcon::Warning);
+        warnAfterCommit(QStringList{u"Παρουσιάστηκε κάποιο σφάλμα κατά την προσθήκη αντικειμένων για αποστολή σε συνεργάτες."_s,
+                                    u"Αρ. σφάλματος: "_s + QString::number(e.code()), u"Περιγραφή: "_s + DescribeForUser(e),
+                                    u"Πηγή: "_s + AppTitle()}
+                            .join(u'\n'));
     }
 }
 
@@ -200,11 +227,10 @@ void SyncEngine::collect(const char* name, ObjectKind kind, qint32 ID, ChangeAct
     } catch (const std::exception& e) {
         description = QString::fromLocal8Bit(e.what());
     }
-    MsgBox(QStringList{u"Παρουσιάστηκε κάποιο σφάλμα κατά την συλλογή στοιχείων για αποστολή σε συνεργάτες."_s,
-                       u"Αρ. σφάλματος: "_s + QString::number(number), u"Περιγραφή: "_s + description,
-                       u"Πηγή: ("_s + QLatin1String(name) + u") - "_s + AppTitle()}
-               .join(u'\n'),
-           MsgIcon::Warning);
+    warnAfterCommit(QStringList{u"Παρουσιάστηκε κάποιο σφάλμα κατά την συλλογή στοιχείων για αποστολή σε συνεργάτες."_s,
+                                u"Αρ. σφάλματος: "_s + QString::number(number), u"Περιγραφή: "_s + description,
+                                u"Πηγή: ("_s + QLatin1String(name) + u") - "_s + AppTitle()}
+                        .join(u'\n'));
 }
 
 void SyncEngine::AddScope(qint32 ID, ChangeAction Action)
@@ -497,22 +523,31 @@ void SyncEngine::CollectObjects(const QStringList& objectTags)
     IsBusy = true;
     LoadWorkGroup();
     dbUser->Execute(u"DELETE FROM sync_post"_s);
-    for (const QString& tag : objectTags) {
-        const qint32 id = GetXMLValue(tag, u"ID"_s, 2).toInt();
-        const auto action = ChangeAction(GetXMLValue(tag, u"ACTION"_s, 2).toInt());
-        switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt())) {
-        case ObjectKind::Client: AddClient(id, action); break;
-        case ObjectKind::Estate: AddEstate(id, action); break;
-        case ObjectKind::Request: AddRequest(id, action); break;
-        case ObjectKind::Coworker: AddCoworker(id, action); break;
-        case ObjectKind::Type: AddType(id, action); break;
-        case ObjectKind::Location: AddLocation(id, action); break;
-        case ObjectKind::History: AddHistory(id, action); break;
-        case ObjectKind::Image: AddImage(id, action); break;
-        default: break;
-        }
+    // A few hundred objects to a transaction; each queue row is a savepoint of its own inside it.
+    for (qsizetype start = 0; start < objectTags.size(); start += GroupSize) {
+        Transaction group(*dbMain);
+        for (const QString& tag : objectTags.mid(start, GroupSize))
+            collectTag(tag);
+        group.Commit();
     }
     IsBusy = false;
+}
+
+void SyncEngine::collectTag(const QString& tag)
+{
+    const qint32 id = GetXMLValue(tag, u"ID"_s, 2).toInt();
+    const auto action = ChangeAction(GetXMLValue(tag, u"ACTION"_s, 2).toInt());
+    switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt())) {
+    case ObjectKind::Client: AddClient(id, action); break;
+    case ObjectKind::Estate: AddEstate(id, action); break;
+    case ObjectKind::Request: AddRequest(id, action); break;
+    case ObjectKind::Coworker: AddCoworker(id, action); break;
+    case ObjectKind::Type: AddType(id, action); break;
+    case ObjectKind::Location: AddLocation(id, action); break;
+    case ObjectKind::History: AddHistory(id, action); break;
+    case ObjectKind::Image: AddImage(id, action); break;
+    default: break;
+    }
 }
 
 bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace,
@@ -522,14 +557,21 @@ bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 positi
     emit PostingObjects(group.wgName, position, total, cancel);
     if (cancel)
         return false;
-    const qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass, batch)
-                                 : qint32(WebPost::NoConnection);
+    qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass, batch)
+                           : qint32(WebPost::NoConnection);
+    QString info = m_post ? m_post->PostInfo : QString();
+    // A reply without a result (an empty page, a cut answer) says nothing was kept: the batch
+    // failed, as a publishing post with the same reply does.
+    if (result == 0 && GetXMLValue(GetXMLValue(m_post->PostResult, u"xml"_s, 1), u"result"_s, 1).toString().isEmpty()) {
+        result = WebPost::ServerFailed;
+        info = WebPost::DescribeFailure(result, QString(), group.wgServer, true);
+    }
     if (trace) {
         trace->write((u"ITEMS TO POST\r\n\r\n"_s + QString(batch).replace(u"</chunk>"_s, u"\r\n\r\n"_s)).toUtf8());
-        trace->write((u"RESULT FROM POST\r\n\r\n"_s + (m_post ? m_post->PostInfo : QString())).toUtf8());
+        trace->write((u"RESULT FROM POST\r\n\r\n"_s + info).toUtf8());
     }
     if (result != 0) {
-        emit SyncError(m_post ? m_post->PostInfo : QString());
+        emit SyncError(info);
         return false;
     }
     ProcessPostReply(batch);
@@ -543,6 +585,7 @@ void SyncEngine::SendObjects()
 {
     const qint64 stamp = GetTimeStamp();
     bool accepted = false;
+    m_accepted.clear();
     IsBusy = true;
     emit SyncStart();
     EnsureTempFolder();
@@ -551,8 +594,10 @@ void SyncEngine::SendObjects()
     QFile* traceOut = trace.open(QIODevice::WriteOnly) ? &trace : nullptr;
     const auto end = [&] {
         trace.close();
+        flushAccepted();
+        // The deletions of accepted batches left sync_removed as they were marked; the others
+        // wait there for a send that works.
         dbUser->Execute(u"DELETE FROM sync_post"_s);
-        dbUser->Execute(u"DELETE FROM sync_removed"_s);
         if (accepted) {
             Transaction tr(*dbUser);
             // At most eleven sends are remembered: the oldest goes before the new one comes.
@@ -601,6 +646,17 @@ void SyncEngine::SendObjects()
 
 void SyncEngine::ProcessPostReply(const QString& batch)
 {
+    const QStringList chunks = SplitXMLElements(batch, u"chunk"_s);
+    for (qsizetype i = 0; i + 1 < chunks.size(); ++i)
+        m_accepted << GetXMLValue(chunks[i], u"data"_s, 1).toString();
+    if (m_accepted.size() >= GroupSize)
+        flushAccepted();
+}
+
+void SyncEngine::flushAccepted()
+{
+    if (m_accepted.isEmpty())
+        return;
     static const QHash<int, std::pair<bool, QString>> statements = {
         {1, {true, u"UPDATE clients SET update_mode=1 WHERE cl_uid=?"_s}},
         {2, {true, u"UPDATE estates SET update_mode=1 WHERE est_uid=?"_s}},
@@ -611,15 +667,19 @@ void SyncEngine::ProcessPostReply(const QString& batch)
         {15, {true, u"UPDATE est_history SET update_mode=1 WHERE hist_uid=?"_s}},
     };
     Transaction tr(*dbMain);
-    const QStringList chunks = SplitXMLElements(batch, u"chunk"_s);
-    for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
-        const QString data = GetXMLValue(chunks[i], u"data"_s, 1).toString();
-        const auto it = statements.constFind(GetXMLValue(data, u"objtype"_s, 2).toInt());
+    for (const QString& data : std::as_const(m_accepted)) {
+        const qint32 kind = GetXMLValue(data, u"objtype"_s, 2).toInt();
+        const QVariant uid = GetXMLValue(data, u"objuid"_s, 1);
+        // A deletion the server took has reached the partners: it leaves the pending ones.
+        if (GetXMLValue(data, u"objaction"_s, 2).toInt() == qint32(ChangeAction::Deleted))
+            dbUser->Execute(u"DELETE FROM sync_removed WHERE item_uid=? AND item_type=?"_s, {uid, kind});
+        const auto it = statements.constFind(kind);
         if (it == statements.constEnd())
             continue;
-        (it->first ? *dbMain : *dbUser).Execute(it->second, {GetXMLValue(data, u"objuid"_s, 1)});
+        (it->first ? *dbMain : *dbUser).Execute(it->second, {uid});
     }
     tr.Commit();
+    m_accepted.clear();
 }
 
 // ---- receiving
@@ -641,8 +701,8 @@ void SyncEngine::GetObjects()
         const WorkGroup& group = *CurrentWorkGroup();
         emit SyncStart();
         bool cancel = false;
-        bool fetched = false;
-        m_applyStopped = true;
+        bool complete = false;
+        m_allApplied = false;
         emit GettingObjects(group.wgName, 1, 10, cancel);
         if (!cancel) {
             const qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
@@ -651,12 +711,23 @@ void SyncEngine::GetObjects()
             if (result != 0) {
                 emit SyncError(m_post ? m_post->PostInfo : QString());
             } else {
-                fetched = true;
                 const QString reply = m_post->PostResult;
-                if (!GetXMLValue(reply, u"result"_s, 1).toString().isEmpty()) {
+                const QString announced = GetXMLValue(reply, u"result"_s, 1).toString();
+                const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
+                const qsizetype whole = qMax<qsizetype>(chunks.size() - 1, 0);
+                // A reply cut short (a connection closed without a length) is no answer: the
+                // closing </xml> comes after the last record, and every announced record is there.
+                bool counted = false;
+                const qint64 expected = announced.trimmed().toLongLong(&counted);
+                const qsizetype end = reply.lastIndexOf(u"</xml>"_s);
+                complete = end >= 0 && end > reply.lastIndexOf(u"</chunk>"_s) && (!counted || whole >= expected);
+                if (!complete)
+                    emit SyncError(u"Η απάντηση του διακομιστή \""_s + group.wgServer
+                                   + u"\" δεν ήρθε ολόκληρη. Ό,τι παραλήφθηκε μένει στον διακομιστή και θα ζητηθεί ξανά "
+                                     "στην επόμενη παραλαβή."_s);
+                if (!announced.isEmpty()) {
                     Transaction tr(*dbUser);
-                    const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
-                    for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
+                    for (qsizetype i = 0; i < whole; ++i) {
                         const QString& c = chunks[i];
                         dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) "
                                         "VALUES (?, ?, ?, ?, ?)"_s,
@@ -676,11 +747,15 @@ void SyncEngine::GetObjects()
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             }
             UpdateObjects();
-            // The server forgets what it handed out only when all of it was applied here.
-            if (fetched && !m_applyStopped) {
+            // The server forgets what it handed out only when all of it was applied here (or
+            // refused for good); anything else waits there for the next receive.
+            if (complete && m_allApplied) {
                 if (m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
                                      SyncChunk(u"objects"_s, u"clear"_s, QString())) != 0)
                     emit SyncError(m_post->PostInfo);
+            } else if (complete && !m_failed.isEmpty()) {
+                emit SyncError(u"Κάποια από τα στοιχεία που παραλήφθηκαν δεν καταχωρήθηκαν. Μένουν στον διακομιστή "
+                               "και θα ζητηθούν ξανά στην επόμενη παραλαβή."_s);
             }
         }
         Clear();
@@ -701,7 +776,7 @@ void SyncEngine::UpdateObjects()
         {6, ObjectKind::Coworker}, {7, ObjectKind::Estate}, {8, ObjectKind::Request}, {9, ObjectKind::History},
         {10, ObjectKind::Image},
     };
-    m_applyStopped = true;
+    m_allApplied = false;
     m_failed.clear();
     try {
         for (const auto& [count, kind] : order) {
@@ -709,36 +784,51 @@ void SyncEngine::UpdateObjects()
             emit GettingObjects(QString(), count, 10, cancel);
             if (cancel)
                 return;
-            const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action"_s;
-            if (kind == ObjectKind::Location || kind == ObjectKind::Type) {
-                // Parents are applied with their children, so the first row left is taken again
-                // and again; a row whose record failed is not taken a second time.
-                for (;;) {
-                    QString next;
-                    for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext()) {
-                        const QString uid = rs->Fields(0).toString();
-                        if (!m_failed.contains(QString::number(qint32(kind)) + u'/' + uid)) {
-                            next = uid;
-                            break;
-                        }
-                    }
-                    if (next.isEmpty())
-                        break;
-                    UpdateObject(next, qint32(kind));
-                }
-            } else {
-                QStringList uids;
-                for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext())
-                    uids << rs->Fields(0).toString();
-                for (const QString& uid : uids)
-                    UpdateObject(uid, qint32(kind));
-            }
+            applyKind(kind);
         }
-        m_applyStopped = false;
+        m_allApplied = m_failed.isEmpty();
     } catch (const DatabaseError& e) {
         MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων από συνεργάτες.\n\nΑρ. Σφάλματος: "_s
                    + QString::number(e.code()) + u"\nΠεριγραφή: "_s + DescribeForUser(e) + u"\nΠηγή σφάλματος: "_s + AppTitle(),
                MsgIcon::Warning);
+    }
+}
+
+void SyncEngine::applyKind(ObjectKind kind)
+{
+    const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action"_s;
+    if (kind == ObjectKind::Location || kind == ObjectKind::Type) {
+        // Parents are applied with their children, so the first row left is taken again and
+        // again; a row whose record failed is not taken a second time. An empty uid is a row
+        // like any other (its record refuses it), never the end of the rows.
+        for (;;) {
+            std::optional<QString> next;
+            for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext()) {
+                const QString uid = NullToEmpty(rs->Fields(0)).toString();
+                if (!m_failed.contains(QString::number(qint32(kind)) + u'/' + uid)) {
+                    next = uid;
+                    break;
+                }
+            }
+            if (!next)
+                break;
+            UpdateObject(*next, qint32(kind));
+        }
+        return;
+    }
+    QStringList uids;
+    for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext())
+        uids << NullToEmpty(rs->Fields(0)).toString();
+    // A picture waits on its download: never inside a transaction.
+    const bool grouped = kind != ObjectKind::Image;
+    for (qsizetype start = 0; start < uids.size(); start += GroupSize) {
+        std::optional<Transaction> group;
+        if (grouped)
+            group.emplace(*dbMain);
+        for (const QString& uid : uids.mid(start, GroupSize))
+            UpdateObject(uid, qint32(kind));
+        if (group)
+            group->Commit();
     }
 }
 
@@ -748,12 +838,25 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     if (m_applying.contains(key))
         return;   // a cycle of received parents: the record already under way is not followed again
     auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
-                                    "AND obj_action<>3"_s, {UID, objType});
+                                    "AND obj_action<>3 ORDER BY rowid"_s, {UID, objType});
     if (rs->isEOF())
         return;
-    const QString uid = rs->Fields(0).toString();
-    const qint32 action = rs->Fields(1).toInt();
-    const QString data = NullToEmpty(rs->Fields(2)).toString();
+    // Two versions of one record in one receive: the newest is applied (the first of equals), and
+    // the record class consumes both.
+    QString uid;
+    qint32 action = 0;
+    QString data;
+    qint64 newest = std::numeric_limits<qint64>::min();
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        const QString rowData = NullToEmpty(rs->Fields(2)).toString();
+        const qint64 stamp = receivedStamp(rowData);
+        if (stamp > newest) {
+            newest = stamp;
+            uid = NullToEmpty(rs->Fields(0)).toString();
+            action = rs->Fields(1).toInt();
+            data = rowData;
+        }
+    }
     rs.reset();
     m_applying.insert(key);
     QString warning;
@@ -781,8 +884,14 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     m_applying.remove(key);
     bool left = false;
     dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, objType}, &left);
-    if (left)
+    if (left || (objType == qint32(ObjectKind::Image) && pictureNotDownloaded(warning)))
         m_failed.insert(key);
-    if (!warning.isEmpty())
-        emit SyncError(warning);
+    if (!warning.isEmpty()) {
+        // Listed by the receive window once the records around it are committed.
+        QPointer<SyncEngine> self(this);
+        dbMain->AfterCommit([self, warning] {
+            if (self)
+                emit self->SyncError(warning);
+        });
+    }
 }

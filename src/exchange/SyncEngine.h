@@ -80,13 +80,23 @@ private:
     void collect(const char* name, ObjectKind kind, qint32 ID, ChangeAction Action, bool zeroIsUnset,
                  const std::function<void()>& build);
     void queueDeletion(ObjectKind kind, qint32 ID);
+    void collectTag(const QString& tag);
+    // Marks the records of an accepted batch as sent; the marks are written a few hundred at a
+    // time (flushAccepted), not one transaction per batch.
     void ProcessPostReply(const QString& batch);
+    void flushAccepted();
     // False when the run is to stop: cancelled or refused.
     bool postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace, qint64 stamp,
                    bool& accepted);
-    bool m_applyStopped = false;
+    // Applies the received records of one kind, a few hundred to a transaction; each record is a
+    // savepoint of its own, so one that fails is undone alone.
+    void applyKind(ObjectKind kind);
+    // True only when every received record was applied, or refused for good and reported: then,
+    // and only then, may the server forget them.
+    bool m_allApplied = false;
     QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
-    QSet<QString> m_failed;     // rows that failed once in this receive
+    QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
+    QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet
 
     WebPost* m_post = nullptr;   // the window's, which outlives the run
     std::vector<std::unique_ptr<WorkGroup>> m_groups;

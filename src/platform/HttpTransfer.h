@@ -1,15 +1,18 @@
 #pragma once
 // The HTTP transfer the program waits on: one request at a time, answered synchronously while the
 // message loop runs (as the old transfer control did). Only http and https addresses are fetched,
-// only a 2xx answer counts, and a body larger than the cap is refused.
+// only a 2xx answer counts, and a body larger than the cap is refused. One transfer keeps one
+// network manager, so the requests of a run share its connection; a POST goes out at most once.
 
 #include <QByteArray>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <memory>
 #include <QString>
 #include <QUrl>
 #include <optional>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 struct HttpResult
@@ -33,14 +36,21 @@ public:
     static constexpr int DefaultTimeoutMs = 60000;
     static constexpr qint64 DefaultMaxBytes = 32 * 1024 * 1024;
 
+    HttpTransfer();
+    ~HttpTransfer();
+    HttpTransfer(HttpTransfer&&) noexcept;
+    HttpTransfer& operator=(HttpTransfer&&) noexcept;
+
     HttpResult Get(const QUrl& url) const;
-    // A form or text posted as the body, with its content type.
+    // A form or text posted as the body, with its content type. The body is sent once: when the
+    // connection drops before the answer, the request fails (RemoteHostClosedError) and is never
+    // sent again behind the caller's back, since the server may have acted on it already.
     HttpResult Post(const QUrl& url, const QByteArray& body, const QString& contentType) const;
 
     // The time without any data moving after which the transfer is given up.
     void setTimeout(int ms) { m_timeoutMs = ms; }
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
-    void setProxy(const QNetworkProxy& proxy) { m_proxy = proxy; }
+    void setProxy(const QNetworkProxy& proxy);
 
     // True while a request waits for its answer; Abort ends that wait at once.
     bool IsBusy() const { return !m_reply.isNull(); }
@@ -51,10 +61,12 @@ public:
 
 private:
     HttpResult run(const QUrl& url, const QByteArray* postBody, const QString& contentType) const;
+    QNetworkAccessManager& manager() const;
 
     int m_timeoutMs = DefaultTimeoutMs;
     qint64 m_maxBytes = DefaultMaxBytes;
     std::optional<QNetworkProxy> m_proxy;
+    mutable std::unique_ptr<QNetworkAccessManager> m_manager;   // made at the first request
     mutable QPointer<QNetworkReply> m_reply;
     mutable bool m_aborted = false;
 };

@@ -131,9 +131,8 @@ void PublishList::Reorder(const QList<PublishItemPtr>& items)
 
 bool PublishList::UpdatePostActions(const QString& xmlStr)
 {
-    const qint64 error = numberOf(xmlStr, u"error"_s);
     const qint32 ID = qint32(numberOf(xmlStr, u"id"_s));
-    if (error != 0)
+    if (IsPublishError(xmlStr))
         return false;
     const int position = GetListIndex(ID);
     if (position == 0)

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -281,7 +282,8 @@ bool WebPostWindow::PostRemovals()
 {
     lblMainAction->setText(u"Γίνεται συλλογή αντικειμένων προς κατάργηση..."_s);
     QString data;
-    QVariantList sentRows;
+    struct QueueRow { QVariant rid; int type; qint32 id; };
+    QList<QueueRow> sentRows;
     QList<qint32> fields;
     auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type"_s);
     for (; !queue->isEOF(); queue->MoveNext()) {
@@ -289,7 +291,7 @@ bool WebPostWindow::PostRemovals()
         const QVariant id = queue->Fields(u"item_id"_s);
         // Advertisements are withdrawn through their items, never through the queue; such a row
         // is only cleared.
-        sentRows << queue->Fields(u"rid"_s);
+        sentRows << QueueRow{queue->Fields(u"rid"_s), type, qint32(NullToZero(id))};
         if (type == 9 || type == 11)
             continue;
         data += MakeChunk(type, 3, MakeXMLElement(u"id"_s, id));
@@ -316,13 +318,31 @@ bool WebPostWindow::PostRemovals()
         lblMainAction->setText(u"Γίνεται κατάργηση αντικειμένων ..."_s);
         ok = send(data) == WebPost::Ok;
         if (ok) {
+            // A removal the site refused is still on the site: it stays queued (or withdrawn
+            // advertisement stays published) for the next run.
+            QSet<QString> refused;
+            ForEachPublished(
+                m_webPost->PostResult, [](int) { return true; }, [](int, qint32) {},
+                [&](int table, qint32 id) { refused.insert(QString::number(table) + u'/' + QString::number(id)); });
+            const auto isRefused = [&](int table, qint32 id) {
+                return refused.contains(QString::number(table) + u'/' + QString::number(id));
+            };
+            fields.removeIf([&](qint32 field) { return isRefused(7, field); });
+            for (int k = 0; k < 2; ++k)
+                withdrawn[k].removeIf([&](const PublishItemPtr& item) { return isRefused(k == 0 ? 9 : 11, item->ID); });
+            if (!refused.isEmpty())
+                AddReportEntry(u"Σφάλμα κατάργησης αντικειμένων"_s,
+                               u"Ο διακομιστής δεν δέχτηκε την κατάργηση "_s + QString::number(refused.size())
+                                   + u" αντικειμένων. Θα σταλούν ξανά στην επόμενη δημοσίευση."_s,
+                               QString());
             {
                 Transaction t(*dbMain);
                 for (qint32 field : fields)
                     dbMain->Execute(u"UPDATE type_fields SET field_postaction=1 WHERE field_id=?"_s, {field});
                 // Exactly the rows that went: a removal queued while the post waited goes next time.
-                for (const QVariant& rid : std::as_const(sentRows))
-                    dbUser->Execute(u"DELETE FROM removed_items WHERE rowid=?"_s, {rid});
+                for (const QueueRow& row : std::as_const(sentRows))
+                    if (row.type == 9 || row.type == 11 || !isRefused(row.type, row.id))
+                        dbUser->Execute(u"DELETE FROM removed_items WHERE rowid=?"_s, {row.rid});
                 for (const PublishItemPtr& item : std::as_const(withdrawn[0])) {
                     dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE est_id=?"_s, {item->ID});
                     dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), item->ID});

@@ -365,6 +365,9 @@ private slots:
         QTest::newRow("whole") << u"7"_s << 7.0 << true;
         QTest::newRow("grouped") << u"1.200,50"_s << 0.0 << false;
         QTest::newRow("grouped C") << u"1,200.50"_s << 0.0 << false;
+        QTest::newRow("grouped point") << u"1.200"_s << 0.0 << false;
+        QTest::newRow("grouped millions") << u"12.345.678"_s << 0.0 << false;
+        QTest::newRow("point after zero") << u"0.125"_s << 0.125 << true;
         QTest::newRow("blank") << u" "_s << 0.0 << false;
     }
     void receivedNumbers()
@@ -374,7 +377,12 @@ private slots:
         QFETCH(bool, valid);
         const QString data = u"<n>"_s + text + u"</n>"_s;
         if (!valid) {
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ReceivedReal(data, u"n"_s));
+            try {
+                ReceivedReal(data, u"n"_s);
+                QFAIL("a number was read");
+            } catch (const std::invalid_argument& e) {
+                QCOMPARE(QString::fromUtf8(e.what()), u"Το στοιχείο «n» δεν είναι έγκυρος αριθμός."_s);
+            }
             return;
         }
         QCOMPARE(ReceivedReal(data, u"n"_s), value);

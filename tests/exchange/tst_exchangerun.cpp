@@ -3,6 +3,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
+#include "core/ElementStrings.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "exchange/SyncEngine.h"
@@ -47,6 +48,40 @@ class tst_ExchangeRun : public QObject
         c.Save();
         return c.ID;
     }
+
+    // A record a partner sent, waiting on the server for this station.
+    void received(ObjectKind kind, const QString& uid, const QString& data, ChangeAction action = ChangeAction::Changed)
+    {
+        ExchangeServer::Object o;
+        o.recipient = 3;
+        o.sender = 12;
+        o.logdate = u"2601010000"_s;
+        o.uid = uid;
+        o.type = QString::number(qint32(kind));
+        o.action = QString::number(qint32(action));
+        o.objdata = GetXMLValue(MakeXMLElementEscaped(u"d"_s, data), u"d"_s, 1).toString();
+        fx->server.objects << o;
+    }
+    static QString clientRecord(const QString& last, qint64 stamp)
+    {
+        return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
+    }
+    static QString uidOf(QChar c) { return QString(32, c); }
+    bool cleared() const { return fx->server.requests().contains(u"objects/clear"_s); }
+    // This station's side of a receive: its boxes (each answered), post control and engine, and
+    // the errors the engine reported.
+    struct Receive
+    {
+        ScriptedMessages messages;
+        WebPost post;
+        SyncEngine engine;
+        QSignalSpy errors{&engine, &SyncEngine::SyncError};
+        Receive()
+        {
+            messages.answerAllWith(MsgResult::Ok);
+            engine.Initialize(&post);
+        }
+    };
 
 private slots:
     void init()
@@ -195,6 +230,155 @@ private slots:
         sender.SendObjects();
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 11);
         QCOMPARE(dbUser->Scalar(u"SELECT min(date_num) FROM sync_log"_s).toLongLong(), 2401010001LL);
+    }
+
+    void unansweredBatchIsAFailure_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("empty reply") << 0;
+        QTest::newRow("connection dropped") << 1;
+        QTest::newRow("reply cut, no length") << 2;
+    }
+    void unansweredBatchIsAFailure()
+    {
+        QFETCH(int, fault);
+        const qint32 a = addClient(u"Α"_s);
+        dbUser->Execute(u"INSERT INTO sync_removed VALUES (?, 9, 'Παλιός', 1, 2401010000)"_s, {uidOf(u'C')});
+        dbUser->Execute(u"INSERT INTO sync_removed VALUES (?, 8, 'Άλλος', 1, 2401010000)"_s, {uidOf(u'D')});
+        fx->server.damage = [fault](const QString&, LoopbackHttpServer::Response& r) {
+            if (fault == 0)
+                r.body.clear();
+            r.drop = fault == 1;
+            if (fault == 2) {
+                r.body = "<xml><res";
+                r.withoutLength = true;
+            }
+        };
+        WebPost post;
+        SyncEngine sender;
+        sender.Initialize(&post);
+        QSignalSpy errors(&sender, &SyncEngine::SyncError);
+        sender.CollectObjects({tag(ObjectKind::Client, a), tag(ObjectKind::Client, 9, ChangeAction::Deleted)});
+        sender.SendObjects();
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!errors.at(0).at(0).toString().isEmpty());
+        // The server saw the batch once: never a second time behind the user's back.
+        QCOMPARE(fx->server.requests(), QStringList{u"objects/add"_s});
+        QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 0);
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt(), 0);
+        // The deletion of the failed send waits for the next one, as does the one not sent at all.
+        QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_removed"_s).toInt(), 2);
+
+        fx->server.damage = nullptr;
+        sender.CollectObjects({tag(ObjectKind::Client, a), tag(ObjectKind::Client, 9, ChangeAction::Deleted)});
+        sender.SendObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 1);
+        QCOMPARE(dbUser->Scalar(u"SELECT item_id FROM sync_removed"_s).toInt(), 8);
+    }
+
+    void failedApplyKeepsTheRecordsOnTheServer()
+    {
+        received(ObjectKind::Client, uidOf(u'A'), clientRecord(u"Άλφα"_s, 2601010000));
+        received(ObjectKind::Client, uidOf(u'B'), clientRecord(u"Βήτα"_s, 2601010000));
+        dbMain->Execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.cl_lastname='Βήτα' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.messages.count(), 1);
+        QVERIFY(r.messages.shown().at(0).text.contains(uidOf(u'B')));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 1);
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 2);
+        QCOMPARE(r.errors.count(), 1);
+        QVERIFY(r.errors.at(0).at(0).toString().contains(u"θα ζητηθούν ξανά"_s));
+
+        // The next receive takes both again: the applied one harmlessly, the other for good.
+        dbMain->Execute(u"DROP TRIGGER temp.refuse"_s);
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
+        QVERIFY(cleared());
+        QVERIFY(fx->server.objects.isEmpty());
+    }
+
+    void incompleteReplySendsNoClear_data()
+    {
+        QTest::addColumn<bool>("insideChunk");
+        QTest::newRow("cut inside the third record") << true;
+        QTest::newRow("closed after two of three") << false;
+    }
+    void incompleteReplySendsNoClear()
+    {
+        QFETCH(bool, insideChunk);
+        for (const QChar c : {u'A', u'B', u'C'})
+            received(ObjectKind::Client, uidOf(c), clientRecord(QString(c), 2601010000));
+        fx->server.damage = [insideChunk](const QString& request, LoopbackHttpServer::Response& r) {
+            if (request != u"objects/get"_s)
+                return;
+            const qsizetype last = r.body.lastIndexOf("<chunk>");
+            r.body = insideChunk ? r.body.left(last + 20) : r.body.left(last) + "</xml>";
+            r.withoutLength = true;
+        };
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 3);
+        QCOMPARE(r.errors.count(), 1);
+        QVERIFY(r.errors.at(0).at(0).toString().contains(fx->server.address()));
+
+        fx->server.damage = nullptr;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 3);
+        QVERIFY(cleared());
+    }
+
+    void emptyUidIsRefusedAlone()
+    {
+        const QString record = u"<name><GR>%1</GR></name><parent>%2</parent><type>%3</type><postaction>1</postaction>"
+                               "<update>2601010000</update>"_s;
+        // Added before changed: the empty uid comes first.
+        received(ObjectKind::Location, QString(), record.arg(u"Κενό"_s, QString(), u"0"_s), ChangeAction::Added);
+        received(ObjectKind::Location, uidOf(u'B'), record.arg(u"Αττική"_s, uidOf(u'A'), u"1"_s));
+        received(ObjectKind::Location, uidOf(u'A'), record.arg(u"Ελλάδα"_s, QString(), u"0"_s));
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.messages.count(), 1);
+        QVERIFY(r.messages.shown().at(0).text.contains(u"Μη έγκυρος κωδικός αντικειμένου"_s));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM locations WHERE loc_uid IN (?, ?)"_s, {uidOf(u'A'), uidOf(u'B')}).toInt(), 2);
+        // Refused for good and reported: the server may forget it with the rest.
+        QVERIFY(cleared());
+    }
+
+    void newestOfTwoVersionsIsApplied_data()
+    {
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("newest first") << true;
+        QTest::newRow("newest last") << false;
+    }
+    void newestOfTwoVersionsIsApplied()
+    {
+        QFETCH(bool, newestFirst);
+        const QString older = clientRecord(u"Παλιό"_s, 2601010000), newer = clientRecord(u"Νέο"_s, 2602010000);
+        received(ObjectKind::Client, uidOf(u'D'), newestFirst ? newer : older);
+        received(ObjectKind::Client, uidOf(u'D'), newestFirst ? older : newer);
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT group_concat(cl_lastname) FROM clients"_s).toString(), u"Νέο"_s);
+        QCOMPARE(dbMain->Scalar(u"SELECT last_update FROM clients"_s).toLongLong(), 2602010000LL);
+    }
+
+    void pictureNotDownloadedStaysOnTheServer()
+    {
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        received(ObjectKind::Image, uidOf(u'F'),
+                 u"<estate>%1</estate><name>%2.jpg</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
+                 "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
+                     .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/missing"_s).toString()));
+        Receive r;
+        r.engine.GetObjects();
+        QVERIFY(!r.errors.isEmpty());
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 1);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/HttpTransfer.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QNetworkReply>
 #include <QtTest>
 
 class TestHttpTransfer : public QObject
@@ -84,6 +85,40 @@ private slots:
         QCOMPARE(r.body, QByteArray("<xml>a=1&b=2</xml>"));
         QCOMPARE(server.requests().first().method, QByteArray("POST"));
         QCOMPARE(server.requests().first().headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    }
+
+    void droppedPostIsNeverResent()
+    {
+        // The server takes the post and closes the connection without answering: it may have
+        // acted on it, so the post fails and is not sent again.
+        LoopbackHttpServer server;
+        server.keepAlive = true;
+        server.route(QStringLiteral("/ok"), 200, "fine");
+        server.route(QStringLiteral("/drop"), [](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response r;
+            r.drop = true;
+            return r;
+        });
+        HttpTransfer transfer;
+        const QString form = QStringLiteral("application/x-www-form-urlencoded");
+        QVERIFY(transfer.Post(server.url(QStringLiteral("/ok")), "a=1", form).ok);
+        const HttpResult r = transfer.Post(server.url(QStringLiteral("/drop")), "batch=1", form);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.networkError, int(QNetworkReply::RemoteHostClosedError));
+        QCOMPARE(r.error, QStringLiteral("Ο διακομιστής έκλεισε τη σύνδεση πριν απαντήσει."));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().last().body, QByteArray("batch=1"));
+
+        // The same transfer goes on working on a new connection.
+        const HttpResult again = transfer.Post(server.url(QStringLiteral("/ok")), "a=2", form);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(server.requests().size(), 3);
+    }
+
+    void refusedAddressIsNamedInGreek()
+    {
+        const HttpResult r = HttpTransfer().Get(QUrl(QStringLiteral("ftp://example.gr/a")));
+        QCOMPARE(r.error, QStringLiteral("Μόνο διευθύνσεις http και https γίνονται δεκτές: ftp://example.gr/a"));
     }
 };
 

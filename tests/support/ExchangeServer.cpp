@@ -21,7 +21,12 @@ QString value(const QString& text, const QString& tag)
 
 ExchangeServer::ExchangeServer(LoopbackHttpServer& http) : m_http(http)
 {
-    m_http.route(u"/sync/parser.php"_s, [this](const LoopbackHttpServer::Request& r) { return answer(r); });
+    m_http.route(u"/sync/parser.php"_s, [this](const LoopbackHttpServer::Request& r) {
+        LoopbackHttpServer::Response response = answer(r);
+        if (damage)
+            damage(m_requests.isEmpty() ? QString() : m_requests.last(), response);
+        return response;
+    });
 }
 
 QString ExchangeServer::address() const

@@ -44,6 +44,8 @@ public:
     QList<Object> objects;
     // Answer the next request with this result instead ("-100", "-200"); empty: answer normally.
     QString nextResult;
+    // Changes each answer before it goes, by the request's "table/action" (a reply cut on its way).
+    std::function<void(const QString& request, LoopbackHttpServer::Response& answer)> damage;
 
     QString address() const;   // for wgServer: the server's root, no trailing slash
     const QList<QString>& requests() const { return m_requests; }   // "table/action", in order

@@ -73,12 +73,19 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
                                                          : (*handler)(request);
     if (response.hang)
         return;
+    if (response.drop) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const bool keep = keepAlive && !response.withoutLength;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    if (!response.withoutLength)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head + response.body);
-    socket->disconnectFromHost();
+    if (!keep)
+        socket->disconnectFromHost();
 }
 
 void LoopbackHttpServer::Close()

@@ -33,6 +33,8 @@ public:
         QByteArray body;
         QByteArray contentType = "text/plain";
         bool hang = false;                  // never answer: the client runs into its time-out
+        bool drop = false;                  // close the connection without a word of answer
+        bool withoutLength = false;         // no Content-Length: the body ends where the connection does
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -55,6 +57,9 @@ public:
     QUrl url(const QString& path) const;
     quint16 port() const;
     const QList<Request>& requests() const { return m_requests; }
+    // Answers keep the connection open for the next request, as a real server does; by default
+    // each answer closes it.
+    bool keepAlive = false;
     // No more connections: the next request meets a closed port.
     void Close();
 

@@ -169,6 +169,12 @@ private slots:
         const QString r = u"<result><table>%1</table><error>%2</error><id>%3</id></result>"_s;
         QTest::newRow("object") << r.arg(u"objects"_s, u"0"_s, u"@"_s) << true << true << 4 << 2 << true;
         QTest::newRow("error") << r.arg(u"objects"_s, u"5"_s, u"@"_s) << true << false << 1 << 2 << false;
+        // An error that is no whole number is still an error, never a publication.
+        QTest::newRow("error 1.5") << r.arg(u"objects"_s, u"1.5"_s, u"@"_s) << true << false << 1 << 2 << false;
+        QTest::newRow("error E12") << r.arg(u"objects"_s, u"E12"_s, u"@"_s) << true << false << 1 << 2 << false;
+        QTest::newRow("error yes") << r.arg(u"objects"_s, u"yes"_s, u"@"_s) << true << false << 1 << 2 << false;
+        QTest::newRow("error 20 digits") << r.arg(u"objects"_s, u"18446744073709551616"_s, u"@"_s) << true << false << 1 << 2 << false;
+        QTest::newRow("empty error") << r.arg(u"objects"_s, QString(), u"@"_s) << true << true << 4 << 2 << true;
         QTest::newRow("no error element") << u"<result><table>objects</table><id>@</id></result>"_s << true << true << 4 << 2 << true;
         QTest::newRow("not in list") << r.arg(u"objects"_s, u"0"_s, u"999"_s) << true << true << 1 << 2 << false;
         QTest::newRow("promotion") << r.arg(u"promotions"_s, u"0"_s, u"@"_s) << true << true << 1 << 4 << true;

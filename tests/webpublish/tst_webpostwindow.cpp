@@ -103,6 +103,36 @@ private slots:
         QCOMPARE(item->AdvPostAction, 1);
     }
 
+    void refusedRemovalStaysQueued()
+    {
+        WebFixture f;
+        catalogueSent();
+        const qint32 est = f.addEstate(u"E1"_s, 4);
+        for (const auto& [id, type] : QList<QPair<int, int>>{{7, 5}, {3, 8}})
+            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
+        f.site.FailChunk(u"images"_s, 3);
+        f.site.FailChunk(u"objects"_s, est);
+        PublishList estates;
+        estates.Add(estateItem(est, 3));
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        // The disposition's removal went; the picture's and the advertisement's were refused.
+        QCOMPARE(dbUser->Scalar(u"SELECT group_concat(item_type || '/' || item_id) FROM removed_items"_s).toString(), u"8/3"_s);
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {est}).toInt(), 4);
+        QVERIFY(w.ReportEntries().first().contains(u"Σφάλμα κατάργησης αντικειμένων"_s));
+
+        // The next run sends it again, and once taken it leaves the queue.
+        PublishList none;
+        WebPostWindow again;
+        again.Initialize(&none, nullptr);
+        f.site.FailChunk(u"images"_s, 3, 0);
+        again.DoPost();
+        QCOMPARE(tablesOf(f.site.SitePosts().last().data()), QStringList{u"images:delete"_s});
+        QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 0);
+    }
+
     void failedEstateEndsTheRun()
     {
         WebFixture f;
