@@ -1,5 +1,5 @@
-// Client list timings on 20,000 clients: full load, role switch, one-row reload and find, with the
-// raw query over the same rows for comparison.
+// Client list timings on 20,000 clients: full load against its floor (medians of alternating runs,
+// within 1.5 times), the memory it keeps, role switch, one-row reload and find.
 
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
@@ -8,6 +8,7 @@
 #include "parties/ClientList.h"
 #include "support/TestFolder.h"
 #include "BenchFloor.h"
+#include "BenchRuns.h"
 
 #include <QApplication>
 #include <QTreeView>
@@ -40,15 +41,19 @@ int main(int argc, char** argv)
     ClientList list;
     list.Initialize(&view);
 
-    const double raw = QueryFloor(
-        QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
-                       "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
-                       "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients "
-                       "WHERE (substr(clients.cl_lastname,1,1)<>'_') ORDER BY clients.cl_lastname, clients.cl_firstname"),
-        {});
-    const double full = Millis([&] { list.Load(0); }, 3);
+    constexpr int Runs = 5;
+    const QString sql = QStringLiteral(
+        "SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
+        "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
+        "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients "
+        "WHERE (substr(clients.cl_lastname,1,1)<>'_') ORDER BY clients.cl_lastname, clients.cl_firstname");
+    const Medians full = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(sql, {}); });
+    const double shell = ShellMillis(dbMain->Path(), sql, {});
+    const FillMemory memory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
+                                          [&] { return list.ListCount(); });
     list.fltView = 2;
-    const double role = Millis([&] { list.Load(0); }, 3);
+    const double role = Median({CpuMillis([&] { list.Load(0); }), CpuMillis([&] { list.Load(0); }),
+                                CpuMillis([&] { list.Load(0); })});
     list.fltView = 0;
     list.Load(0);
     const qint32 some = list.ItemID(n / 2);
@@ -57,10 +62,10 @@ int main(int argc, char** argv)
     const double find = Millis([&] { list.Find(QStringLiteral("ΝΙΚΟΛΑΟΥ 19999"), {}); }, 20);
 
     std::printf("clients: %d, rows shown: %d\n", n, list.ListCount());
-    Report("full load", full, 1000);
-    Report("role switch (buyers)", role, full);
+    ReportRatio("full load", full, 1.5, Runs, shell);
+    ReportMemory("full load", memory);
+    Report("role switch (buyers)", role, full.program);
     Report("one-row reload", one, 5);
     Report("find (last rows)", find, 20);
-    std::printf("floor (the list's query stepped): %.2f ms; full load / floor = %.2f\n", raw, full / raw);
     return 0;
 }

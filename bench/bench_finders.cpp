@@ -1,7 +1,8 @@
 // The request list and the two finder windows on realistic volumes: the request list window over
-// 100,000 requests, the requests that suit one estate over 100,000 requests, and the estates that
-// suit one request over 100,000 estates. The floor is the list's own query stepped over all its rows
-// on the program's connection; each filled window must stay within twice of it.
+// 100,000 requests (medians of alternating runs of the fill and its floor, within 1.5 times; the
+// memory a fill keeps; Find under 20 ms), the requests that suit one estate over 100,000 requests,
+// and the estates that suit one request over 100,000 estates, each window within twice of its
+// floor. The floor is the list's own query stepped over all its rows on the program's connection.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -20,6 +21,7 @@
 #include "BenchFloor.h"
 #include "BenchPlaces.h"
 #include "BenchTiming.h"
+#include "BenchRuns.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -70,14 +72,22 @@ int main(int argc, char** argv)
                                    "req_location1=? WHERE req_id=1"),
                     {areas.first()});
 
+    constexpr int Runs = 5;
     auto* listWindow = new RequestListWindow;
+    RequestList& list = *listWindow->list();
     listWindow->filter()->Clear();
     QVariantList listParams;
-    const QString listSql = listWindow->list()->GetListSQL(0, listParams);
-    const double listFloor = QueryFloor(listSql, listParams);
-    listWindow->list()->Load(0);
-    const double listFilled = Millis([&] { listWindow->list()->Load(0); }, 3);
-    const int listShown = listWindow->list()->ListCount();
+    const QString listSql = list.GetListSQL(0, listParams);
+    const Medians listFilled = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(listSql, listParams); });
+    const int listShown = list.ListCount();
+    const double listShell = ShellMillis(dbMain->Path(), listSql, listParams);
+    const FillMemory listMemory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
+                                              [&] { return list.ListCount(); });
+    const double find = Median({Millis([&] { list.Find(QStringLiteral("Z99999")); }),
+                                Millis([&] { list.Find(QStringLiteral("Z99998")); }),
+                                Millis([&] { list.Find(QStringLiteral("Z99997")); }),
+                                Millis([&] { list.Find(QStringLiteral("Z99996")); }),
+                                Millis([&] { list.Find(QStringLiteral("Z99995")); })});
     delete listWindow;
 
     double requestsWindow = 0, estatesWindow = 0;
@@ -108,9 +118,9 @@ int main(int argc, char** argv)
     std::printf("records: %d estates, %d requests, %d clients\n", records, records, clients);
     std::printf("rows shown: %d requests for one estate, %d estates for one request\n", requestsShown, estatesShown);
     std::printf("request list window: %d rows\n", listShown);
-    Report("request list filled, no filter", listFilled, 2 * listFloor);
-    std::printf("  floor (the list's query stepped): %.2f ms; filled / floor = %.2f\n", listFloor,
-                listFilled / listFloor);
+    ReportRatio("request list filled, no filter", listFilled, 1.5, Runs, listShell);
+    ReportMemory("request list", listMemory);
+    Report("request list, find by code (last rows)", find, 20);
     Report("requests that suit an estate", requestsWindow, 2 * requestFloor);
     std::printf("  floor (the list's query stepped): %.2f ms; window / floor = %.2f\n", requestFloor,
                 requestsWindow / requestFloor);

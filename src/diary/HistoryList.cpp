@@ -54,14 +54,9 @@ PartyListModel* MakeModel(const std::vector<Column>& columns, QObject* parent)
 }
 
 // Phones of a row's four phone columns, from `first` on.
-QString Phones(const QVariantList& r, int first)
+QString Phones(const ListRow& r, int first)
 {
-    return JoinNonEmpty({r[first], r[first + 1], r[first + 2], r[first + 3]});
-}
-
-QString Str(const QVariant& v)
-{
-    return IsNull(v) ? QString() : v.toString();
+    return JoinNonEmpty({r.value(first), r.value(first + 1), r.value(first + 2), r.value(first + 3)});
 }
 
 enum ClientCol { cId, cDate, cTime, cCode, cType, cScope, cLoc, cSm, cOwnerName, cOwnerPhone1, cOwnerUser = cOwnerPhone1 + 4 };
@@ -144,9 +139,10 @@ void HistoryList::LoadRows(qint32)
     if (!m_view)
         return;
     const qint32 keep = ItemID();
-    std::vector<PartyRow> rows;
     if (ClientID > 0) {
-        const auto rs = dbMain->OpenRecordset(
+        // Viewings of one estate share its code, disposition, type, place and owner texts.
+        QHash<qint32, QString> scopes, types, places;
+        FillRows(*dbMain,
             u"SELECT est_history.hist_id, est_history.hist_date, est_history.hist_time, estates.est_code, "
             "estates.est_type, estates.est_scope, estates.est_location, estates.est_sm, "
             "client_names.cl_name AS owner_name, client_names.cl_phone1 AS owner_phone1, "
@@ -156,26 +152,25 @@ void HistoryList::LoadRows(qint32)
             "LEFT JOIN client_names ON estates.est_ownerid = client_names.cl_id "
             "LEFT JOIN clients ON estates.est_ownerid = clients.cl_id "
             "WHERE est_history.cl_id=? ORDER BY est_history.hist_date, est_history.hist_time"_s,
-            {ClientID});
-        for (const QVariantList& r : rs->rows()) {
-            PartyRow row;
-            row.id = qint32(NullToZero(r[cId]));
-            const qint32 loc = qint32(NullToZero(r[cLoc]));
+            {ClientID}, false, [&](const ListRow& r, RowSink& sink) {
+            const qint32 loc = qint32(r.integer(cLoc));
+            const qint32 scope = qint32(r.integer(cScope)), type = qint32(r.integer(cType));
             // An owner whose user cannot be read counts as another user's.
-            const bool masked = !CurrentUser.VIEW_CLIENTS && (IsNull(r[cOwnerUser]) || NullToZero(r[cOwnerUser]) != CurrentUser.ID);
-            row.cells = {RowText(Str(r[cDate]), Str(r[cTime])),
-                         Str(r[cCode]),
-                         ScopeText(qint32(NullToZero(r[cScope]))),
-                         TypeText(qint32(NullToZero(r[cType]))),
-                         loc > 0 ? LocList().FullPath(loc, u"GR"_s) : QString(),
-                         IsNull(r[cSm]) ? QString()
-                                        : QLocale().toString(r[cSm].toDouble(), 'g', 7).remove(QLocale().groupSeparator()),
-                         masked ? Mask() : Str(r[cOwnerName]),
-                         masked ? Mask() : Phones(r, cOwnerPhone1)};
-            rows.push_back(std::move(row));
-        }
+            const bool masked = !CurrentUser.VIEW_CLIENTS && (r.isNull(cOwnerUser) || r.integer(cOwnerUser) != CurrentUser.ID);
+            QString* cells = sink.add(qint32(r.integer(cId)), {});
+            cells[0] = RowText(r.text(cDate), r.text(cTime));
+            cells[1] = r.text(cCode);
+            cells[2] = Cached(scopes, scope, [&] { return ScopeText(scope); });
+            cells[3] = Cached(types, type, [&] { return TypeText(type); });
+            cells[4] = loc > 0 ? Cached(places, loc, [&] { return LocList().FullPath(loc, u"GR"_s); }) : QString();
+            cells[5] = r.isNull(cSm) ? QString()
+                                     : QLocale().toString(r.real(cSm), 'g', 7).remove(QLocale().groupSeparator());
+            cells[6] = masked ? Mask() : r.text(cOwnerName);
+            cells[7] = masked ? Mask() : Phones(r, cOwnerPhone1);
+            return true;
+        });
     } else {
-        const auto rs = dbMain->OpenRecordset(
+        FillRows(*dbMain,
             u"SELECT est_history.hist_id, est_history.hist_date, est_history.hist_time, est_history.cl_id, "
             "est_history.cl_name AS visitor_name, est_history.cl_phones AS visitor_phones, "
             "client_names.cl_name AS client_name, client_names.cl_phone1 AS client_phone1, "
@@ -183,18 +178,15 @@ void HistoryList::LoadRows(qint32)
             "client_names.cl_mobile AS client_mobile "
             "FROM est_history LEFT JOIN client_names ON est_history.cl_id = client_names.cl_id "
             "WHERE est_history.est_id=? ORDER BY est_history.hist_date, est_history.hist_time"_s,
-            {EstateID});
-        for (const QVariantList& r : rs->rows()) {
-            PartyRow row;
-            row.id = qint32(NullToZero(r[eId]));
-            const bool client = NullToZero(r[eClient]) > 0;
-            row.cells = {RowText(Str(r[eDate]), Str(r[eTime])),
-                         client ? Str(r[eClientName]) : Str(r[eVisitorName]),
-                         client ? Phones(r, eClientPhone1) : Str(r[eVisitorPhones])};
-            rows.push_back(std::move(row));
-        }
+            {EstateID}, false, [&](const ListRow& r, RowSink& sink) {
+            const bool client = r.integer(eClient) > 0;
+            QString* cells = sink.add(qint32(r.integer(eId)), {});
+            cells[0] = RowText(r.text(eDate), r.text(eTime));
+            cells[1] = client ? r.text(eClientName) : r.text(eVisitorName);
+            cells[2] = client ? Phones(r, eClientPhone1) : r.text(eVisitorPhones);
+            return true;
+        });
     }
-    m_model->resetRows(std::move(rows), false);
     if (keep > 0 && m_model->rowOf(keep) >= 0)
         SelectOnly(m_model->rowOf(keep));
     // The designed widths were made for another font: a column grows to show its texts whole.

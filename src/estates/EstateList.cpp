@@ -44,7 +44,9 @@ EstateListModel* MakeModel()
     std::vector<ListColumn> columns = Columns();
     if (!CurrentUser.IsAdmin)
         columns.pop_back();
-    return new EstateListModel(columns, {u"sm"_s, u"price"_s, u"images"_s});
+    auto* model = new EstateListModel(columns, {u"sm"_s, u"price"_s, u"images"_s});
+    model->setFindColumns({model->columnOf(u"code"_s), model->columnOf(u"address"_s)});
+    return model;
 }
 
 } // namespace
@@ -136,13 +138,21 @@ QString EstateList::PriceText(double euro, bool showEuro)
 
 void EstateList::LoadRows(qint32 id)
 {
-    const int columns = m_model->columnCount();
     const bool showEuro = ShowEuro();
-    // Many rows share a type, a disposition, a place and an entry date: each text is made once a load.
-    QHash<qint32, QString> types, scopes, places;
-    QHash<QString, QDate> dates;
+    // Many rows share a type, a disposition, a place, a user, an entry date, a deadline, an area and
+    // a price: each text is made once a load, and the rows share it.
+    QHash<qint32, QString> types, scopes, places, users, images;
+    QHash<double, QString> areas, prices;
+    struct Entry
+    {
+        QString text;
+        QDate date;
+    };
+    QHash<ShortTextKey, Entry> dates;
+    QHash<ShortTextKey, QString> deadlines;
     // The columns by key, looked up once rather than for every cell.
     const int at_code = ColumnOf(u"code"_s);
+    const int at_indate = ColumnOf(u"indate"_s);
     const int at_deadline = ColumnOf(u"deadline"_s);
     const int at_type = ColumnOf(u"type"_s);
     const int at_scope = ColumnOf(u"scope"_s);
@@ -155,62 +165,71 @@ void EstateList::LoadRows(qint32 id)
     const int at_user = ColumnOf(u"user"_s);
     const QLocale locale;
     const QString group = locale.groupSeparator();
+    const QString yes = u"Ναί"_s;
     LoadTaggedRows(id, u"estates"_s, u"Ανάγνωση ακινήτων"_s, u"ακίνητα"_s,
-                   [&](const QVariantList& r, EstateRowTags& t) -> std::optional<PartyRow> {
-        const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
-        const auto n = [&](int c) { return qint32(NullToZero(r[c])); };
+                   [&](const ListRow& r, RowSink& sink, EstateRowTags& t) {
+        const auto n = [&](int c) { return qint32(r.integer(c)); };
         const qint32 estId = n(cId);
+        const auto indateKey = ShortText(r.bytes(cIndate));
+        const Entry indate = indateKey ? Cached(dates, *indateKey, [&] {
+                                             const QString text = r.text(cIndate);
+                                             return Entry{text, ParseUserDate(text)};
+                                         })
+                                       : Entry{r.text(cIndate), ParseUserDate(r.text(cIndate))};
         EstateMatchRow match;
         match.est_id = estId;
         match.est_isdone = n(cIsDone);
-        match.published = !IsNull(r[cLastPost]);
-        if (!IsNull(r[cCowork]))
+        match.published = !r.isNull(cLastPost);
+        if (!r.isNull(cCowork))
             match.est_coworkerid = n(cCowork);
         match.est_scope = n(cScope);
         match.est_type = n(cType);
         match.est_location = n(cLocation);
-        if (!IsNull(r[cSm]))
-            match.est_sm = r[cSm].toDouble();
-        if (!IsNull(r[cPrice]))
-            match.est_scopeprice = r[cPrice].toDouble();
-        match.est_indate = s(cIndate);
+        if (!r.isNull(cSm))
+            match.est_sm = r.real(cSm);
+        if (!r.isNull(cPrice))
+            match.est_scopeprice = r.real(cPrice);
+        match.est_indate = indate.text;
         const bool passes = m_filter ? m_filter->MatchEstate(match) : n(cOwner) == OwnerID;
         if (!passes)
-            return std::nullopt;
+            return false;
         t.owner = n(cOwner);
         t.type = match.est_type;
         t.scope = match.est_scope;
         t.location = match.est_location;
         t.user = n(cUser);
-        t.euro = r[cPrice].toDouble();
+        t.euro = r.real(cPrice);
         t.isDone = match.est_isdone;
         t.published = match.published;
-        PartyRow row;
-        row.id = estId;
-        row.date = Cached(dates, match.est_indate, [&] { return ParseUserDate(match.est_indate); });
-        row.dateText = match.est_indate;
-        row.cells.resize(columns);
-        row.cells[at_code] = s(cCode);
-        row.cells[at_deadline] = s(cDeadline);
-        row.cells[at_type] = Cached(types, t.type, [&] { return t.TypeCell(); });
-        row.cells[at_scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
-        row.cells[at_sm] =
-            IsNull(r[cSm]) ? QString() : locale.toString(r[cSm].toDouble(), 'g', 7).remove(group);
-        row.cells[at_price] = PriceText(t.euro, showEuro);
-        row.cells[at_address] = s(cAddress);
-        row.cells[at_location] = Cached(places, t.location, [&] { return t.LocationCell(); });
-        row.cells[at_terms] = IsNull(r[cTerms]) ? QString() : u"Ναί"_s;
-        row.cells[at_images] = n(cImages) > 0 ? QString::number(n(cImages)) : QString();
+        QString* cells = sink.add(estId, indate.date);
+        if (!indate.date.isValid())
+            cells[at_indate] = indate.text;   // shown as it stands
+        cells[at_code] = r.text(cCode);
+        const auto deadlineKey = ShortText(r.bytes(cDeadline));
+        cells[at_deadline] = deadlineKey ? Cached(deadlines, *deadlineKey, [&] { return r.text(cDeadline); })
+                                         : r.text(cDeadline);
+        cells[at_type] = Cached(types, t.type, [&] { return t.TypeCell(); });
+        cells[at_scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+        if (match.est_sm)
+            cells[at_sm] = Cached(areas, *match.est_sm,
+                                  [&] { return locale.toString(*match.est_sm, 'g', 7).remove(group); });
+        cells[at_price] = Cached(prices, t.euro, [&] { return PriceText(t.euro, showEuro); });
+        cells[at_address] = r.text(cAddress);
+        cells[at_location] = Cached(places, t.location, [&] { return t.LocationCell(); });
+        if (!r.isNull(cTerms))
+            cells[at_terms] = yes;
+        if (const qint32 count = n(cImages); count > 0)
+            cells[at_images] = Cached(images, count, [&] { return QString::number(count); });
         if (at_user >= 0)
-            row.cells[at_user] = s(cUserName);
-        return row;
+            cells[at_user] = Cached(users, t.user, [&] { return r.text(cUserName); });
+        return true;
     });
 }
 
 qint32 EstateList::ClientID() const
 {
     const qint32 id = ItemID();
-    return id > 0 ? taggedModel()->tags.value(id).owner : 0;
+    return id > 0 ? taggedModel()->tagsOf(id).owner : 0;
 }
 
 void EstateList::SelectAll()
@@ -254,7 +273,7 @@ void EstateList::SwitchUser(qint32 userID)
     if (!CurrentUser.IsAdmin)
         return;
     for (qint32 id : SelectedIds()) {
-        if (taggedModel()->tags.value(id).user == userID)
+        if (taggedModel()->tagsOf(id).user == userID)
             continue;
         Transaction tr(*dbMain);
         dbMain->Execute(u"UPDATE estates SET user_id=? WHERE est_id=?"_s, {userID, id});

@@ -18,6 +18,7 @@ ClientList::ClientList(QObject* parent)
            QStringLiteral("Email"), QStringLiteral("Διεύθυνση"), QStringLiteral("Πόλη"), QStringLiteral("Α.Φ.Μ.")},
           1, 6), 3, parent)
 {
+    m_model->setFindColumns({0, 6});
     connect(&DBEvents, &DbEvents::ClientChanged, this, &ClientList::OnRecordChanged);
     connect(&DBEvents, &DbEvents::VisChanged, this, [this] {
         Load(0);
@@ -65,16 +66,28 @@ void ClientList::LoadRows(qint32 id)
         + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname");
     const bool viewAll = CurrentUser.VIEW_CLIENTS;
     const qint64 me = CurrentUser.ID;
-    ShowRows(*dbMain, sql, params, QStringLiteral("clients"), id, QStringLiteral("Διάβασμα πελατών"), [&](const QVariantList& r) -> std::optional<PartyRow> {
-        if (!viewAll && !IsNull(r[1]) && NullToZero(r[1]) != me)
-            return std::nullopt;
-        const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
-        PartyRow row;
-        row.id = qint32(NullToZero(r[0]));
-        row.cells = {(s(2) + u' ' + s(3)).trimmed(), QString(),
-                     JoinNonEmpty({r[5], r[6], r[7], r[8]}), s(9), s(10), s(11), s(4)};
-        row.date = QDate::fromString(s(12).left(10), Qt::ISODate);
-        return row;
+    // Many clients share an entry date, a city and an address: each text is made once a load.
+    QHash<ShortTextKey, QDate> dates;
+    QHash<ShortTextKey, QString> cities;
+    ShowRows(*dbMain, sql, params, QStringLiteral("clients"), id, QStringLiteral("Διάβασμα πελατών"),
+             [&](const ListRow& r, RowSink& sink) {
+        if (!viewAll && !r.isNull(1) && r.integer(1) != me)
+            return false;
+        const auto shared = [&](QHash<ShortTextKey, QString>& cache, int c) {
+            const auto key = ShortText(r.bytes(c));
+            return key ? Cached(cache, *key, [&] { return r.text(c); }) : r.text(c);
+        };
+        const QByteArrayView indate = r.bytes(12).first(std::min<qsizetype>(10, r.bytes(12).size()));
+        const auto dateKey = ShortText(indate);
+        const auto readDate = [&] { return QDate::fromString(QString::fromUtf8(indate), Qt::ISODate); };
+        QString* cells = sink.add(qint32(r.integer(0)), dateKey ? Cached(dates, *dateKey, readDate) : readDate());
+        cells[0] = (r.text(2) + u' ' + r.text(3)).trimmed();
+        cells[2] = JoinNonEmpty({r.value(5), r.value(6), r.value(7), r.value(8)});
+        cells[3] = r.text(9);
+        cells[4] = r.text(10);
+        cells[5] = shared(cities, 11);
+        cells[6] = r.text(4);
+        return true;
     });
 }
 

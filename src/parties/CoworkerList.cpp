@@ -15,6 +15,7 @@ CoworkerList::CoworkerList(QObject* parent)
                                    -1, -1),
                 3, parent)
 {
+    m_model->setFindColumns({0});
     connect(&DBEvents, &DbEvents::CoworkerChanged, this, &CoworkerList::OnRecordChanged);
 }
 
@@ -36,12 +37,14 @@ void CoworkerList::LoadRows(qint32 id)
         QStringLiteral("SELECT co_id, co_lname, co_fname, co_company, co_phone1, co_phone2, co_fax, co_mobile, co_email "
                        "FROM coworkers ")
         + where + QStringLiteral("ORDER BY co_lname, co_fname");
-    ShowRows(*dbUser, sql, params, QStringLiteral("coworkers"), id, QStringLiteral("Ανάγνωση συνεργατών"), [](const QVariantList& r) -> std::optional<PartyRow> {
-        const auto s = [&](int c) { return r[c].isNull() ? QString() : r[c].toString(); };
-        PartyRow row;
-        row.id = qint32(NullToZero(r[0]));
-        row.cells = {(s(1) + u' ' + s(2)).trimmed(), s(3), JoinNonEmpty({r[4], r[5], r[6], r[7]}), s(8)};
-        return row;
+    ShowRows(*dbUser, sql, params, QStringLiteral("coworkers"), id, QStringLiteral("Ανάγνωση συνεργατών"),
+             [](const ListRow& r, RowSink& sink) {
+        QString* cells = sink.add(qint32(r.integer(0)), {});
+        cells[0] = (r.text(1) + u' ' + r.text(2)).trimmed();
+        cells[1] = r.text(3);
+        cells[2] = JoinNonEmpty({r.value(4), r.value(5), r.value(6), r.value(7)});
+        cells[3] = r.text(8);
+        return true;
     });
 }
 

@@ -23,12 +23,11 @@
 
 namespace {
 
-// Steps a list's query and hands each row to fn, its values as a snapshot holds them, keeping none:
-// a list of many thousand rows is read once instead of being held twice. The statement stays open
-// while the rows are stepped, so fn never yields to the event loop. The lists bind whole numbers
-// and texts only.
-void StepRows(Database& db, const QString& sql, const QVariantList& params,
-              const std::function<void(const QVariantList&)>& fn)
+// Steps a list's query and hands each row to fn, read from the statement as fn asks for its
+// columns, keeping none: a list of many thousand rows is read once instead of being held twice.
+// The statement stays open while the rows are stepped, so fn never yields to the event loop. The
+// lists bind whole numbers and texts only.
+void StepRows(Database& db, const QString& sql, const QVariantList& params, const std::function<void(const ListRow&)>& fn)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -48,23 +47,11 @@ void StepRows(Database& db, const QString& sql, const QVariantList& params,
         if (rc != SQLITE_OK)
             fail(rc);
     }
-    const int columns = sqlite3_column_count(st);
-    QVariantList row(columns);
+    const ListRow row(st);
     int rc;
     try {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: row[c] = qlonglong(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: row[c] = sqlite3_column_double(st, c); break;
-                case SQLITE_NULL: row[c] = QVariant(); break;
-                default:
-                    row[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                               sqlite3_column_bytes(st, c));
-                }
-            }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             fn(row);
-        }
     } catch (...) {
         sqlite3_finalize(st);
         throw;
@@ -75,6 +62,60 @@ void StepRows(Database& db, const QString& sql, const QVariantList& params,
 }
 
 } // namespace
+
+bool ListRow::isNull(int c) const
+{
+    return sqlite3_column_type(m_st, c) == SQLITE_NULL;
+}
+
+qint64 ListRow::integer(int c) const
+{
+    switch (sqlite3_column_type(m_st, c)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(m_st, c);
+    case SQLITE_NULL: return 0;
+    default: return NullToZero(value(c));
+    }
+}
+
+double ListRow::real(int c) const
+{
+    return sqlite3_column_double(m_st, c);
+}
+
+QByteArrayView ListRow::bytes(int c) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
+}
+
+QString ListRow::text(int c) const
+{
+    if (sqlite3_column_type(m_st, c) == SQLITE_NULL)
+        return {};
+    const QByteArrayView b = bytes(c);
+    return QString::fromUtf8(b.data(), b.size());
+}
+
+QVariant ListRow::value(int c) const
+{
+    switch (sqlite3_column_type(m_st, c)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_st, c);
+    case SQLITE_NULL: return QVariant();
+    default: return text(c);
+    }
+}
+
+QString* RowSink::add(qint32 id, QDate date)
+{
+    m_added = true;
+    if (m_model)
+        return m_model->addFilled(id, date);
+    m_one->id = id;
+    m_one->date = date;
+    m_one->cells = QStringList(m_columns);
+    return m_one->cells.data();
+}
 
 WaitCursor::WaitCursor()
 {
@@ -161,7 +202,8 @@ void PartyList::Load(qint32 id)
         // A one-row refresh fails to its caller (the change poller tries the notice again).
         if (id > 0)
             throw;
-        // A damaged page or a lost share: the rows shown stay as they were, and the user learns which file failed.
+        // A damaged page or a lost share: the list is left empty rather than half read, and the user
+        // learns which file failed.
         const QString file = !m_readFile.isEmpty() ? m_readFile : dbMain ? dbMain->Path() : QString();
         MsgBox(QStringLiteral("Η λίστα δεν διαβάστηκε από το αρχείο \"") + QDir::toNativeSeparators(file)
                    + QStringLiteral("\".\n") + DescribeForUser(e),
@@ -184,8 +226,7 @@ void PartyList::Load(qint32 id)
 }
 
 void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table,
-                         qint32 id, const QString& caption,
-                         const std::function<std::optional<PartyRow>(const QVariantList&)>& make)
+                         qint32 id, const QString& caption, const MakeRow& make)
 {
     // The table's size stands for the rows to come: the query is read once, as it is stepped.
     int n = id > 0 ? 1 : int(NullToZero(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table)));
@@ -198,33 +239,64 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
         if (progress)
             CloseProgress();
     });
-    std::vector<PartyRow> out;
+    // The rows shown go before the new ones are read: a list is never held twice.
     if (id <= 0)
-        out.reserve(size_t(n));
-    bool refused = false;
+        m_model->beginFill(size_t(n));
+    PartyRow one;
+    bool found = false, refused = false;
     int read = 0;
-    StepRows(db, sql, params, [&](const QVariantList& r) {
-        std::optional<PartyRow> row = make(r);
-        refused = refused || !row;
-        if (row) {
+    try {
+        StepRows(db, sql, params, [&](const ListRow& r) {
+            RowSink sink;
+            sink.m_columns = m_model->columnCount();
             if (id > 0)
-                m_model->upsert(std::move(*row));
+                sink.m_one = &one;
             else
-                out.push_back(std::move(*row));
-        }
-        // The statement is open while the rows are stepped: the bar moves every few hundred rows,
-        // and the event loop waits for the end.
-        if (progress && (++read & 0xFF) == 0)
-            ShowProgressStep(std::min(read, n));
-    });
+                sink.m_model = m_model;
+            const bool kept = make(r, sink);
+            if (!kept && sink.m_added && id <= 0)
+                m_model->dropFilled();
+            found = true;
+            refused = refused || !kept;
+            // The statement is open while the rows are stepped: the bar moves every few hundred rows,
+            // and the event loop waits for the end.
+            if (progress && (++read & 0xFF) == 0)
+                ShowProgressStep(std::min(read, n));
+        });
+    } catch (...) {
+        if (id <= 0)
+            m_model->clear();
+        throw;
+    }
     closeProgress.dismiss();
     if (progress)
         CloseProgress();
     if (id <= 0)
-        m_model->resetRows(std::move(out), true);
+        m_model->endFill(true);
+    else if (found && !refused)
+        m_model->upsert(std::move(one));
     else if (refused)
         // The user may no longer see the record (it went to another user): its row leaves the list.
         m_model->removeId(id);
+}
+
+void PartyList::FillRows(Database& db, const QString& sql, const QVariantList& params, bool inNameOrder,
+                         const MakeRow& make)
+{
+    m_model->beginFill(0);
+    try {
+        StepRows(db, sql, params, [&](const ListRow& r) {
+            RowSink sink;
+            sink.m_model = m_model;
+            sink.m_columns = m_model->columnCount();
+            if (!make(r, sink) && sink.m_added)
+                m_model->dropFilled();
+        });
+    } catch (...) {
+        m_model->clear();
+        throw;
+    }
+    m_model->endFill(inNameOrder);
 }
 
 void PartyList::OnRecordChanged(qint32 id, ChangeAction action)
@@ -241,13 +313,11 @@ void PartyList::OnRecordChanged(qint32 id, ChangeAction action)
 
 void PartyList::FindText(int column, const QString& wanted)
 {
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        if (m_model->text(r, column).toUpper().startsWith(wanted)) {
-            SelectOnly(r);
-            emit Changed();
-            return;
-        }
-    }
+    const int r = m_model->findRow(column, wanted, true);
+    if (r < 0)
+        return;
+    SelectOnly(r);
+    emit Changed();
 }
 
 void PartyList::FindContaining(int column, const QString& text)
@@ -255,13 +325,11 @@ void PartyList::FindContaining(int column, const QString& text)
     const QString wanted = text.trimmed().toUpper();
     if (wanted.isEmpty() || column < 0)
         return;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        if (m_model->text(r, column).toUpper().contains(wanted)) {
-            SelectOnly(r);
-            emit Changed();
-            return;
-        }
-    }
+    const int r = m_model->findRow(column, wanted, false);
+    if (r < 0)
+        return;
+    SelectOnly(r);
+    emit Changed();
 }
 
 void PartyList::DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
@@ -333,7 +401,7 @@ qint32 PartyList::ItemID(std::optional<int> position) const
     const int r = position ? *position - 1 : FocusedRow();
     if (r < 0 || r >= m_model->rowCount())
         return 0;
-    return m_model->row(r).id;
+    return m_model->idAt(r);
 }
 
 bool PartyList::Selected(int position) const

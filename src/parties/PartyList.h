@@ -5,6 +5,7 @@
 #include "parties/PartyListModel.h"
 #include "core/ChangeKinds.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -13,8 +14,65 @@
 #include <vector>
 
 #include <QTreeView>
+#include <cstring>
 
 class Database;
+struct sqlite3_stmt;
+
+// One row of a list's query as it is stepped: each column read from the statement when it is
+// asked for, with no copy of the row in between.
+class ListRow
+{
+public:
+    explicit ListRow(sqlite3_stmt* st) : m_st(st) {}
+    bool isNull(int c) const;
+    // A whole number as NullToZero reads it (Null 0).
+    qint64 integer(int c) const;
+    // A number; Null reads as 0.
+    double real(int c) const;
+    // The text; Null reads as "".
+    QString text(int c) const;
+    // The stored UTF-8 bytes of a text, valid until the next row.
+    QByteArrayView bytes(int c) const;
+    QVariant value(int c) const;
+
+private:
+    sqlite3_stmt* m_st;
+};
+
+// A key for a short stored text (up to 15 bytes: dates, codes) made without a string: a load makes
+// the text or the date of such a value once and shares it. Longer texts have none.
+using ShortTextKey = std::pair<quint64, quint64>;
+inline std::optional<ShortTextKey> ShortText(QByteArrayView bytes)
+{
+    if (bytes.size() > 15)
+        return std::nullopt;
+    unsigned char b[16] = {};
+    if (!bytes.isEmpty())
+        std::memcpy(b, bytes.data(), size_t(bytes.size()));
+    b[15] = uchar(bytes.size());
+    ShortTextKey key;
+    std::memcpy(&key.first, b, 8);
+    std::memcpy(&key.second, b + 8, 8);
+    return key;
+}
+
+// Where a loader puts the row it makes: a full load writes straight into the list's own storage.
+class RowSink
+{
+public:
+    // The texts of the new row, one per column, all empty.
+    QString* add(qint32 id, QDate date);
+    // The slot of the row added on a full load; -1 on a one-row load, which places it afterwards.
+    int slot() const { return m_model ? m_model->fillCount() - 1 : -1; }
+
+private:
+    friend class PartyList;
+    PartyListModel* m_model = nullptr;
+    PartyRow* m_one = nullptr;
+    int m_columns = 0;
+    bool m_added = false;
+};
 
 class PartyList : public QObject
 {
@@ -56,11 +114,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Reads the rows (all, or the one of that id) and shows them through ShowRows.
     virtual void LoadRows(qint32 id) = 0;
-    // Reads the query's rows and shows each through make() (none: left out): the row of that id is
-    // put in place, without one all the rows are replaced. Over 50 rows in the table a progress
-    // window follows the reading.
+    // What a load made once for a key, made by make() the first time: many rows share their texts.
+    template <class Cache, class Key, class Make>
+    static auto Cached(Cache& cache, const Key& key, const Make& make)
+    {
+        auto it = cache.constFind(key);
+        if (it == cache.cend())
+            it = cache.insert(key, make());
+        return *it;
+    }
+
+    // Reads the query's rows and shows each that make() puts into its sink and keeps (true): the row
+    // of that id is put in place, without one all the rows are replaced, the old ones let go first.
+    // Over 50 rows in the table a progress window follows the reading.
+    using MakeRow = std::function<bool(const ListRow&, RowSink&)>;
     void ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table, qint32 id,
-                  const QString& caption, const std::function<std::optional<PartyRow>(const QVariantList&)>& make);
+                  const QString& caption, const MakeRow& make);
+    // Reads the query's rows into the list, replacing them all, without a progress window.
+    void FillRows(Database& db, const QString& sql, const QVariantList& params, bool inNameOrder, const MakeRow& make);
     // A record added, changed or deleted by any window or station.
     void OnRecordChanged(qint32 id, ChangeAction action);
     // Focuses the first row whose text in that column starts with wanted (upper case).

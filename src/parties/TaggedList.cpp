@@ -98,7 +98,6 @@ void TaggedListBase::Terminate()
 {
     DisconnectSources();
     m_model->clear();
-    ClearTags();
 }
 
 void TaggedListBase::SetShowEuro(bool value)

@@ -53,12 +53,10 @@ public:
             return m_rightKeys.contains(key) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
         }
         if (role == Qt::DecorationRole && index.column() == 0)
-            return tags.value(row(index.row()).id).Icon();
-        if (role == Qt::ForegroundRole) {
+            return tagsAt(slotAt(index.row())).Icon();
+        if (role == Qt::ForegroundRole)
             // A published advertisement shows the whole row in blue.
-            const auto it = tags.constFind(row(index.row()).id);
-            return it != tags.cend() && it->published ? QVariant(QColor(0, 0, 255)) : QVariant();
-        }
+            return tagsAt(slotAt(index.row())).published ? QVariant(QColor(0, 0, 255)) : QVariant();
         return PartyListModel::data(index, role);
     }
 
@@ -76,7 +74,28 @@ public:
         emit headerDataChanged(Qt::Horizontal, column, column);
     }
 
-    QHash<qint32, Tags> tags;
+    // The tags of the row kept in that slot, or of the row of that id; empty ones when there is none.
+    const Tags& tagsAt(int slot) const
+    {
+        static const Tags none{};
+        return slot >= 0 && size_t(slot) < m_tags.size() ? m_tags[size_t(slot)] : none;
+    }
+    const Tags& tagsOf(qint32 id) const
+    {
+        const int r = rowOf(id);
+        return tagsAt(r < 0 ? -1 : slotAt(r));
+    }
+    void setTags(int slot, Tags t)
+    {
+        if (slot < 0)
+            return;
+        if (size_t(slot) >= m_tags.size())
+            m_tags.resize(size_t(slot) + 1);
+        m_tags[size_t(slot)] = std::move(t);
+    }
+
+protected:
+    void slotsCleared() override { m_tags = {}; }
 
 private:
     TaggedListModel(const QStringList& keys, const QStringList& captions, QStringList rightKeys, QObject* parent)
@@ -86,6 +105,7 @@ private:
     }
 
     QStringList m_captionOverride, m_rightKeys;
+    std::vector<Tags> m_tags;   // by slot
 };
 
 // The steps of a tagged list that need no tags type; TaggedList<Tags> adds those that do.
@@ -125,7 +145,6 @@ protected:
     // the rows that show a renamed disposition, type or place.
     enum class Source { Price, Scope, Type, Location };
     virtual void RewriteCells(Source source, qint32 id) = 0;
-    virtual void ClearTags() = 0;
     static QString PriceCaption(bool showEuro);
 
     void OnClick() override { emit LeftClick(); }
@@ -148,46 +167,32 @@ public:
 protected:
     TaggedList(Model* model, RecordSignal changed, QObject* parent) : TaggedListBase(model, changed, parent) {}
 
-    // What a load made once for a key, made by make() the first time: many rows share their texts.
-    template <class Cache, class Key, class Make>
-    static auto Cached(Cache& cache, const Key& key, const Make& make)
-    {
-        auto it = cache.constFind(key);
-        if (it == cache.cend())
-            it = cache.insert(key, make());
-        return *it;
-    }
-
     // A list may make its model again: m_model is always one of its kind.
     Model* taggedModel() const { return static_cast<Model*>(m_model); }
 
-    // Loads the rows of the query: make(values, tags) builds a row and its tags, or gives none for a
-    // row the filter leaves out. A one-row load updates that row and its tags in place.
+    // Loads the rows of the query: make(row, sink, tags) puts a row into the sink and fills its tags,
+    // or turns down (false) a row the filter leaves out. A one-row load updates that row and its
+    // tags in place.
     template <class Make>
     void LoadTaggedRows(qint32 id, const QString& table, const QString& caption, const QString& records, Make make)
     {
         PrepareFilter();
         QVariantList params;
         const QString sql = GetListSQL(id, params);
-        QHash<qint32, Tags> loaded;
-        ShowRows(*dbMain, sql, params, table, id, caption, [&](const QVariantList& r) -> std::optional<PartyRow> {
+        Model& model = *taggedModel();
+        std::optional<Tags> one;
+        ShowRows(*dbMain, sql, params, table, id, caption, [&](const ListRow& r, RowSink& sink) {
             Tags t;
-            std::optional<PartyRow> row = make(r, t);
-            if (!row) {
-                if (id > 0) {
-                    m_model->removeId(id);
-                    taggedModel()->tags.remove(id);
-                }
-                return std::nullopt;
-            }
+            if (!make(r, sink, t))
+                return false;
             if (id > 0)
-                taggedModel()->tags.insert(row->id, t);
+                one = std::move(t);
             else
-                loaded.insert(row->id, t);
-            return row;
+                model.setTags(sink.slot(), std::move(t));
+            return true;
         });
-        if (id <= 0)
-            taggedModel()->tags = std::move(loaded);
+        if (one && model.rowOf(id) >= 0)
+            model.setTags(model.slotAt(model.rowOf(id)), std::move(*one));
         ReportNoneFound(id, records);
     }
 
@@ -216,23 +221,20 @@ protected:
         }
     }
 
-    void ClearTags() override { taggedModel()->tags.clear(); }
 
 private:
-    // Rewrites one column of the rows whose tags match, from their tags.
+    // Rewrites one column of the rows whose tags match, from their tags; the rows are put in order
+    // once afterwards when the list is sorted by that column.
     template <class Match, class Text>
     void Rewrite(int column, Match match, Text text)
     {
-        if (column < 0)
-            return;
-        Model& model = *taggedModel();
-        for (int r = 0; r < ListCount(); ++r) {
-            PartyRow row = model.row(r);
-            const Tags t = model.tags.value(row.id);
+        const Model& model = *taggedModel();
+        taggedModel()->rewriteColumn(column, [&](int slot, QString& cell) {
+            const Tags& t = model.tagsAt(slot);
             if (!match(t))
-                continue;
-            row.cells[column] = text(t);
-            model.upsert(std::move(row));
-        }
+                return false;
+            cell = text(t);
+            return true;
+        });
     }
 };

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 bool DatabaseError::isBusy() const
 {
@@ -108,6 +109,16 @@ QString quoteId(const QString& id)
     return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// Marks the transaction's own statements (begin, savepoints, commit, rollback) while they run.
+struct Controlling
+{
+    bool& flag;
+    bool was;
+    explicit Controlling(bool& f) : flag(f), was(std::exchange(f, true)) {}
+    ~Controlling() { flag = was; }
+    void release() { flag = was; }
+};
+
 } // namespace
 
 // What the files of one connection share: the handle, the transaction and its queues.
@@ -121,6 +132,12 @@ struct DatabaseConnection
     // Statements that ran before, reset, by their text: preparing one costs more than running most
     // of the program's, and a replay or a save runs the same few thousands of times.
     QHash<QByteArray, sqlite3_stmt*> idle;
+    // The files (by schema) whose write lock the open transaction holds, and a table of each file
+    // that a write of no row names to take it.
+    QStringList writing;
+    QHash<QString, QString> lockTable;
+    // Set while the transaction's own statements run (begin, savepoints, commit, rollback).
+    bool controlling = false;
     ~DatabaseConnection()
     {
         for (sqlite3_stmt* st : std::as_const(idle))
@@ -179,7 +196,7 @@ std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int
     registerSqlFunctions(handle);
     db->SetBusyTimeout(busyTimeoutMs);
     // Reading the schema at once makes a file that is no database fail here, not at first use.
-    db->Execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    db->learnLockTable();
     // Several stations may share the folder over a network share: WAL is not safe there.
     db->Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     db->Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -211,7 +228,7 @@ std::unique_ptr<Database> Database::Attach(const QString& path, const QString& s
     db->m_schema = schema;
     Execute(QStringLiteral("ATTACH DATABASE ? AS ") + quoteId(schema), {QFileInfo(path).absoluteFilePath()});
     try {
-        db->Execute(QStringLiteral("SELECT count(*) FROM %1").arg(db->Qualified(QStringLiteral("sqlite_master"))));
+        db->learnLockTable();
         db->Execute(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoteId(schema)));
     } catch (const DatabaseError& e) {
         db.reset();
@@ -256,8 +273,42 @@ void Database::SetBusyTimeout(int ms)
     sqlite3_busy_timeout(m_conn->db, ms);
 }
 
+void Database::learnLockTable()
+{
+    const QVariant name = Scalar(QStringLiteral("SELECT name FROM %1 WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                                                "ESCAPE '\\' ORDER BY rowid LIMIT 1")
+                                     .arg(Qualified(QStringLiteral("sqlite_master"))));
+    if (!IsNull(name))
+        m_conn->lockTable.insert(m_schema, name.toString());
+}
+
+bool Database::claimWrite()
+{
+    DatabaseConnection& c = *m_conn;
+    if (c.writing.contains(m_schema))
+        return true;
+    const QString table = c.lockTable.value(m_schema);
+    if (table.isEmpty())
+        return false;
+    // A write that names the file and changes no row: the file's write lock, waited for through the
+    // busy timeout, as long as nothing of the file was read yet in this transaction.
+    c.writing << m_schema;
+    Controlling controlling(c.controlling);
+    try {
+        Execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(Qualified(table)));
+    } catch (...) {
+        c.writing.removeOne(m_schema);
+        throw;
+    }
+    return true;
+}
+
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
 {
+    // The first statement of a transaction on a file takes its write lock before it reads: the
+    // other files of the connection stay out of the commit unless the operation uses them.
+    if (m_conn->depth > 0 && !m_conn->controlling && !m_conn->writing.contains(m_schema))
+        claimWrite();
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = m_conn->takeIdle(text);
     if (!st) {
@@ -461,16 +512,50 @@ void Database::OnRollback(std::function<void()> fn)
 
 void Database::begin()
 {
-    if (m_conn->depth == 0)
-        Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    else
-        Execute(QStringLiteral("SAVEPOINT sp%1").arg(m_conn->depth));
-    ++m_conn->depth;
+    DatabaseConnection& c = *m_conn;
+    Controlling controlling(c.controlling);
+    if (c.depth == 0) {
+        if (!c.lockTable.contains(m_schema))
+            learnLockTable();
+        // Only the files the operation writes take part in its commit: SQLite commits one file
+        // without a super-journal, where BEGIN IMMEDIATE would lock and commit every attached file.
+        Execute(QStringLiteral("BEGIN"));
+        c.depth = 1;
+        c.writing.clear();
+        try {
+            if (!claimWrite()) {
+                // A file without a table yet: the whole connection, as before.
+                Execute(QStringLiteral("ROLLBACK"));
+                Execute(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+        } catch (...) {
+            try {
+                Execute(QStringLiteral("ROLLBACK"));
+            } catch (const DatabaseError&) {}
+            c.depth = 0;
+            c.writing.clear();
+            throw;
+        }
+        return;
+    }
+    Execute(QStringLiteral("SAVEPOINT sp%1").arg(c.depth));
+    ++c.depth;
+    try {
+        claimWrite();
+    } catch (...) {
+        --c.depth;
+        try {
+            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(c.depth));
+            Execute(QStringLiteral("RELEASE sp%1").arg(c.depth));
+        } catch (const DatabaseError&) {}
+        throw;
+    }
 }
 
 void Database::commit()
 {
     DatabaseConnection& c = *m_conn;
+    Controlling controlling(c.controlling);
     if (c.depth > 1) {
         Execute(QStringLiteral("RELEASE sp%1").arg(c.depth - 1));
         --c.depth;
@@ -478,7 +563,9 @@ void Database::commit()
     }
     Execute(QStringLiteral("COMMIT"));
     c.depth = 0;
+    c.writing.clear();
     c.onRollback.clear();
+    controlling.release();
     // A handler may open a transaction of its own and queue more: take the queue first.
     auto queued = std::move(c.afterCommit);
     c.afterCommit.clear();
@@ -496,6 +583,7 @@ void Database::commit()
 void Database::rollback()
 {
     DatabaseConnection& c = *m_conn;
+    Controlling controlling(c.controlling);
     if (c.depth > 1) {
         // An inner failure undoes its own statements; the outer operation decides about the rest.
         try {
@@ -509,6 +597,8 @@ void Database::rollback()
         Execute(QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {}
     c.depth = 0;
+    c.writing.clear();
+    controlling.release();
     c.afterCommit.clear();
     auto restore = std::move(c.onRollback);
     c.onRollback.clear();

@@ -147,14 +147,21 @@ private:
     void begin();
     void commit();
     void rollback();
+    // Remembers a table of this file, through which a transaction takes the file's write lock.
+    void learnLockTable();
+    // Takes this file's write lock in the open transaction (once); false for a file without a table.
+    bool claimWrite();
 
     std::shared_ptr<DatabaseConnection> m_conn;
     QString m_path;
     QString m_schema = QStringLiteral("main");
 };
 
-// RAII transaction. The outermost one takes the write lock with BEGIN IMMEDIATE; inner ones are
-// savepoints, so operations that call each other nest. Leaving the scope without Commit() rolls back.
+// RAII transaction. The outermost one takes the write lock of its file at once (waiting through the
+// busy timeout), and each further file of the connection when its first statement in the
+// transaction, read or write, goes through that file's object; a commit of one file needs no
+// super-journal. Inner ones are savepoints, so operations that call each other nest. Leaving the
+// scope without Commit() rolls back.
 class Transaction
 {
 public:

@@ -44,6 +44,7 @@ RequestListModel* MakeModel(bool clientColumn)
         if (!(c.key == u"client"_s && !clientColumn) && !(c.key == u"user"_s && !CurrentUser.ViewRequests()))
             columns.push_back(c);
     auto* model = new RequestListModel(columns, {u"sm"_s, u"price"_s});
+    model->setFindColumns({model->columnOf(u"code"_s)});
     // The rows come by entry date, and no header shows an arrow before the first click.
     model->KeepQueryOrder();
     return model;
@@ -126,29 +127,38 @@ QString RequestList::GetListSQL(qint32 ID, QVariantList& params) const
 
 void RequestList::LoadRows(qint32 id)
 {
-    const int columns = m_model->columnCount();
     const int code = ColumnOf(u"code"_s), client = ColumnOf(u"client"_s), type = ColumnOf(u"type"_s),
               scope = ColumnOf(u"scope"_s), sm = ColumnOf(u"sm"_s), price = ColumnOf(u"price"_s),
-              location = ColumnOf(u"location"_s), user = ColumnOf(u"user"_s);
+              location = ColumnOf(u"location"_s), user = ColumnOf(u"user"_s), at_indate = ColumnOf(u"indate"_s);
     const bool showEuro = ShowEuro();
-    // Many rows share their types, places, disposition, area range, price and entry date: each text
-    // is made once a load.
+    // Many rows share their types, places, disposition, area range, price, user and entry date:
+    // each text is made once a load, and the rows share it.
     using Slots = std::pair<qint64, qint32>;
     const auto slotsKey = [](const std::array<qint32, 3>& ids) { return Slots((qint64(ids[0]) << 32) | quint32(ids[1]), ids[2]); };
     QHash<Slots, QString> types, places;
-    QHash<qint32, QString> scopes;
+    QHash<qint32, QString> scopes, users, clients;
     QHash<std::pair<float, float>, QString> areas;
     QHash<double, QString> prices;
-    QHash<QString, QDate> dates;
+    struct Entry
+    {
+        QString text;
+        QDate date;
+    };
+    QHash<ShortTextKey, Entry> dates;
     LoadTaggedRows(id, u"requests"_s, u"Ανάγνωση ζητήσεων"_s, u"ζητήσεις"_s,
-                   [&](const QVariantList& r, RequestRowTags& t) -> std::optional<PartyRow> {
-        const auto s = [&](int c) { return IsNull(r[c]) ? QString() : r[c].toString(); };
-        const auto n = [&](int c) { return qint32(NullToZero(r[c])); };
-        const auto real = [&](int c) { return IsNull(r[c]) ? std::nullopt : std::optional<double>(r[c].toDouble()); };
+                   [&](const ListRow& r, RowSink& sink, RequestRowTags& t) {
+        const auto n = [&](int c) { return qint32(r.integer(c)); };
+        const auto real = [&](int c) { return r.isNull(c) ? std::nullopt : std::optional<double>(r.real(c)); };
         const qint32 reqId = n(cId);
+        const auto indateKey = ShortText(r.bytes(cIndate));
+        const Entry indate = indateKey ? Cached(dates, *indateKey, [&] {
+                                             const QString text = r.text(cIndate);
+                                             return Entry{text, ParseUserDate(text)};
+                                         })
+                                       : Entry{r.text(cIndate), ParseUserDate(r.text(cIndate))};
         RequestMatchRow match;
         match.req_done = n(cDone);
-        match.published = !IsNull(r[cLastPost]);
+        match.published = !r.isNull(cLastPost);
         match.req_scope = n(cScope);
         for (int i = 0; i < 3; ++i) {
             match.req_type[i] = n(cType1 + i);
@@ -157,10 +167,10 @@ void RequestList::LoadRows(qint32 id)
         match.req_fromsm = real(cFromSm);
         match.req_tosm = real(cToSm);
         match.req_price = real(cPrice);
-        match.req_indate = s(cIndate);
+        match.req_indate = indate.text;
         const bool passes = m_filter ? m_filter->MatchRequest(match) : n(cClient) == m_clientID;
         if (!passes)
-            return std::nullopt;
+            return false;
         t.client = n(cClient);
         t.scope = match.req_scope;
         t.user = n(cUser);
@@ -171,30 +181,28 @@ void RequestList::LoadRows(qint32 id)
         t.euro = match.req_price.value_or(0);
         t.isDone = match.req_done;
         t.published = match.published;
-        PartyRow row;
-        row.id = reqId;
-        row.date = Cached(dates, match.req_indate, [&] { return ParseUserDate(match.req_indate); });
-        row.dateText = match.req_indate;
-        row.cells.resize(columns);
-        row.cells[code] = s(cCode);
+        QString* cells = sink.add(reqId, indate.date);
+        if (!indate.date.isValid())
+            cells[at_indate] = indate.text;   // shown as it stands
+        cells[code] = r.text(cCode);
         if (client >= 0)
-            row.cells[client] = s(cClientName);
-        row.cells[type] = Cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
-        row.cells[scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+            cells[client] = Cached(clients, t.client, [&] { return r.text(cClientName); });
+        cells[type] = Cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
+        cells[scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
         const std::pair<float, float> area(float(match.req_fromsm.value_or(0)), float(match.req_tosm.value_or(0)));
-        row.cells[sm] = Cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
-        row.cells[price] = Cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
-        row.cells[location] = Cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
+        cells[sm] = Cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
+        cells[price] = Cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
+        cells[location] = Cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
         if (user >= 0)
-            row.cells[user] = s(cUserName);
-        return row;
+            cells[user] = Cached(users, t.user, [&] { return r.text(cUserName); });
+        return true;
     });
 }
 
 qint32 RequestList::ClientID() const
 {
     const qint32 id = ItemID();
-    return id > 0 ? taggedModel()->tags.value(id).client : 0;
+    return id > 0 ? taggedModel()->tagsOf(id).client : 0;
 }
 
 void RequestList::Find(const QString& Code)

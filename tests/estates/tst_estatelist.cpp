@@ -5,6 +5,7 @@
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
+#include "platform/SqlFunctions.h"
 #include "support/ScriptedMessages.h"
 #include "widgets/Progress.h"
 #include "widgets/ProgressDialog.h"
@@ -240,6 +241,37 @@ private slots:
         QCOMPARE(list.model()->text(1, price), QStringLiteral("6,00"));
     }
 
+    // Sorted by price, the drachma texts order the rows otherwise than the euro texts: every row is
+    // rewritten all the same, the rows are put in order, and the selected row stays selected.
+    void currencySwitchOnASortedListRewritesEveryRow()
+    {
+        const QList<double> prices{950, 1200, 11, 70000, 300, 5, 2, 99999};
+        QHash<qint32, double> euro;
+        for (int i = 0; i < prices.size(); ++i)
+            euro.insert(addEstate(QStringLiteral("P%1").arg(i), owner, prices.at(i)), prices.at(i));
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, owner);
+        list.Load(0);
+        const int price = list.ColumnOf(QStringLiteral("price"));
+        list.HeaderClick(price);
+        const qint32 chosen = list.model()->idAt(3);
+        view.selectionModel()->setCurrentIndex(list.model()->index(3, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        for (const bool showEuro : {false, true}) {
+            list.SetShowEuro(showEuro);
+            QStringList shown;
+            for (int r = 0; r < list.ListCount(); ++r) {
+                QCOMPARE(list.model()->text(r, price), EstateList::PriceText(euro.value(list.model()->idAt(r)), showEuro));
+                shown << list.model()->text(r, price);
+            }
+            QVERIFY(std::is_sorted(shown.cbegin(), shown.cend(),
+                                   [](const QString& a, const QString& b) { return GreekCompare(a, b) < 0; }));
+            QCOMPARE(list.SelectedIds(), QList<qint32>{chosen});
+            QCOMPARE(list.ItemID(), chosen);
+        }
+    }
+
     void findSelectsTheFirstRowContainingTheText()
     {
         addEstate(QStringLiteral("0120"), owner);
@@ -253,6 +285,13 @@ private slots:
         list.Find(QStringLiteral("12"), QString());
         QCOMPARE(list.model()->text(list.model()->rowOf(list.ItemID()), 0), QStringLiteral("0120"));
         QCOMPARE(list.ClientID(), owner);
+        // An address is found in any case, also when it changed after the load.
+        Estate e;
+        QVERIFY(e.Load(list.ItemID()));
+        e.Address = QStringLiteral("ΟΔΌΣ Ερμού 5");
+        QVERIFY(e.Save());
+        list.Find(QString(), QStringLiteral("οδός ερμού"));
+        QCOMPARE(list.model()->text(list.model()->rowOf(list.ItemID()), 0), QStringLiteral("0120"));
     }
 
     void deleteCollectsTheRefusals()
@@ -298,7 +337,7 @@ private slots:
     }
 
     // A damaged page ends the reading half-way: the progress window goes with it, the message names
-    // the file, and the rows shown before stay.
+    // the file, and the list shows no half-read rows (the rows shown before were let go for the reload).
     void aDamagedPageClosesTheProgressAndNamesTheFile()
     {
         for (int i = 0; i < 60; ++i)
@@ -334,7 +373,7 @@ private slots:
                  qPrintable(messages->lastText()));
         QVERIFY(messages->lastText().contains(QStringLiteral("κατεστραμμένο")));
         QCOMPARE(messages->shown().last().icon, MsgIcon::Warning);
-        QCOMPARE(list.ListCount(), 60);
+        QCOMPARE(list.ListCount(), 0);
     }
 
     void onlyAnAdministratorGivesEstatesAway()

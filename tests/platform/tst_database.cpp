@@ -51,6 +51,40 @@ bool referenceLike(QStringView s, QStringView p)
     return j < p.size() && hit != negate && referenceLike(s.sliced(1), p.sliced(j + 1));
 }
 
+// The default file system of SQLite with the journal files it opens counted: a commit of more than
+// one file opens a super-journal, a commit of one file only that file's journal.
+struct CountingVfs
+{
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_vfs shim{};
+    static inline int superJournals = 0;
+    static inline int journals = 0;
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        if (flags & SQLITE_OPEN_SUPER_JOURNAL)
+            ++superJournals;
+        if (flags & SQLITE_OPEN_MAIN_JOURNAL)
+            ++journals;
+        return real->xOpen(real, name, file, flags, outFlags);
+    }
+    CountingVfs()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        shim = *real;
+        shim.zName = "counting";
+        shim.pNext = nullptr;
+        shim.xOpen = &CountingVfs::open;
+        sqlite3_vfs_register(&shim, 1);
+        superJournals = journals = 0;
+    }
+    ~CountingVfs()
+    {
+        sqlite3_vfs_unregister(&shim);
+        sqlite3_vfs_register(real, 1);
+    }
+};
+
 } // namespace
 
 class tst_Database : public QObject
@@ -369,6 +403,63 @@ private slots:
         write();
         QCOMPARE(rowsSeenElsewhere(path(), QStringLiteral("t")), 1);
         QCOMPARE(rowsSeenElsewhere(userPath(), QStringLiteral("u")), 1);
+    }
+
+    void aCommitTakesInOnlyTheFilesItWrites()
+    {
+        attachUserFile().reset();
+        db.reset();
+        CountingVfs vfs;
+        db = Database::Open(path());
+        auto user = db->Attach(userPath(), QStringLiteral("user"));
+        const auto save = [&](Database& first, Database* second) {
+            Transaction tr(first);
+            first.Execute(first.Schema() == QStringLiteral("main") ? QStringLiteral("INSERT INTO t (name) VALUES ('a')")
+                                                                   : QStringLiteral("INSERT INTO u (name) VALUES ('a')"));
+            if (second) {
+                Transaction inner(*second);
+                second->Execute(QStringLiteral("INSERT INTO u (name) VALUES ('b')"));
+                inner.Commit();
+            }
+            tr.Commit();
+        };
+        save(*db, nullptr);
+        QCOMPARE(CountingVfs::superJournals, 0);
+        QCOMPARE(CountingVfs::journals, 1);
+        save(*user, nullptr);
+        QCOMPARE(CountingVfs::superJournals, 0);
+        QCOMPARE(CountingVfs::journals, 2);
+        // A save of both files still commits them as one.
+        save(*db, user.get());
+        QCOMPARE(CountingVfs::superJournals, 1);
+        QCOMPARE(rowsSeenElsewhere(path(), QStringLiteral("t")), 2);
+        QCOMPARE(rowsSeenElsewhere(userPath(), QStringLiteral("u")), 2);
+
+        // A save of the attached file leaves the main file free for another station.
+        auto other = Database::Open(path(), 50);
+        {
+            Transaction tr(*user);
+            user->Execute(QStringLiteral("INSERT INTO u (name) VALUES ('c')"));
+            other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('elsewhere')"));
+            tr.Commit();
+        }
+        // While another station writes the main file, a save of it waits and then gives up, with
+        // no transaction left open.
+        db->SetBusyTimeout(50);
+        {
+            Transaction held(*other);
+            other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('held')"));
+            try {
+                Transaction tr(*db);
+                QFAIL("a save began through another station's write lock");
+            } catch (const DatabaseError& e) {
+                QVERIFY(e.isBusy());
+            }
+            QCOMPARE(db->TransactionDepth(), 0);
+            held.Commit();
+        }
+        save(*db, nullptr);
+        QCOMPARE(rowsSeenElsewhere(path(), QStringLiteral("t")), 5);
     }
 
     void anOuterCommitRefusesWhileAnInnerIsOpen()

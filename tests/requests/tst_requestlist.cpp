@@ -210,6 +210,43 @@ private slots:
         QCOMPARE(codes(list), (QStringList{QStringLiteral("S2"), QStringLiteral("S0"), QStringLiteral("S1")}));
     }
 
+    // An edit saved from the list keeps its row where it is in the entry-date order and selected; in a
+    // list sorted by code the row moves to its new place, still selected.
+    void anEditedRowKeepsItsSelection()
+    {
+        QList<qint32> ids;
+        for (int i = 0; i < 3; ++i) {
+            Request r;
+            r.Code = QStringLiteral("A%1").arg(i);
+            r.ClientID = client;
+            r.InDate = QStringLiteral("0%1/01/2024").arg(i + 1);
+            QVERIFY(r.Save());
+            ids << r.ID;
+        }
+        QTreeView view;
+        RequestList list;
+        list.Initialize(&view, nullptr, client);
+        list.Load(0);
+        const auto edit = [&](qint32 id, const QString& code) {
+            view.selectionModel()->setCurrentIndex(list.model()->index(list.model()->rowOf(id), 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            Request r;
+            QVERIFY(r.Load(id));
+            r.Code = code;
+            QVERIFY(r.Save());
+            QCOMPARE(list.SelectedIds(), QList<qint32>{id});
+            QCOMPARE(list.ItemID(), id);
+        };
+        edit(ids.at(0), QStringLiteral("Z0"));
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("Z0"), QStringLiteral("A1"), QStringLiteral("A2")}));
+        list.HeaderClick(list.ColumnOf(QStringLiteral("code")));
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("Z0")}));
+        edit(ids.at(2), QStringLiteral("0A"));
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("0A"), QStringLiteral("A1"), QStringLiteral("Z0")}));
+        edit(ids.at(1), QStringLiteral("ZZ"));
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("0A"), QStringLiteral("Z0"), QStringLiteral("ZZ")}));
+    }
+
     void findSelectsTheFirstRowContainingTheCode()
     {
         RequestWorld::addRequest(QStringLiteral("0123"), client);

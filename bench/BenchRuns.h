@@ -1,0 +1,135 @@
+#pragma once
+// What decides a list benchmark: the list's fill and its floor run one after the other several
+// times and compared by their medians (CPU time, steadier than wall time on a shared machine), the
+// plain sqlite3 shell over the same query and file for reference, and the memory a fill takes.
+
+#include "BenchFloor.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <malloc.h>
+#include <vector>
+
+inline double CpuMillis(const std::function<void()>& fn)
+{
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    fn();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+struct Medians
+{
+    double program = 0, floor = 0;
+    double ratio() const { return floor > 0 ? program / floor : 0; }
+};
+
+// Runs program and floor alternately, runs times each, after one warm-up of both.
+inline Medians Alternate(int runs, const std::function<void()>& program, const std::function<void()>& floor)
+{
+    program();
+    floor();
+    std::vector<double> p, f;
+    for (int i = 0; i < runs; ++i) {
+        p.push_back(CpuMillis(program));
+        f.push_back(CpuMillis(floor));
+    }
+    return {Median(p), Median(f)};
+}
+
+// The list's query stepped on the program's connection, each column read as text, once.
+inline void StepQuery(const QString& query, const QVariantList& params)
+{
+    const QByteArray sql = query.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c)
+            sqlite3_column_text16(st, c);
+    sqlite3_finalize(st);
+}
+
+// The CPU time of the sqlite3 shell reading the query over that file (its own timer), or -1 when
+// the shell is missing or refuses the query. Parameters are put in as numbers.
+inline double ShellMillis(const QString& file, QString query, const QVariantList& params)
+{
+    for (const QVariant& p : params)
+        query.replace(query.indexOf(u'?'), 1, QString::number(p.toLongLong()));
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".output /dev/null"),
+                                            QStringLiteral("-cmd"), QStringLiteral(".timer on"), file, query});
+    if (!shell.waitForFinished(600000) || shell.exitCode() != 0)
+        return -1;
+    static const QRegularExpression timer(QStringLiteral("user ([0-9.]+) sys ([0-9.]+)"));
+    const auto m = timer.match(QString::fromUtf8(shell.readAllStandardOutput()));
+    return m.hasMatch() ? (m.captured(1).toDouble() + m.captured(2).toDouble()) * 1e3 : -1;
+}
+
+// Resident memory in bytes: now, and the peak since ResetPeak().
+inline qint64 StatusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+inline qint64 ResidentNow() { return StatusBytes("VmRSS:"); }
+inline qint64 ResidentPeak() { return StatusBytes("VmHWM:"); }
+inline void ResetPeak()
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// What a fill costs in memory: from an empty list (clear), the resident size the rows keep and the
+// peak above the empty list while the fill runs, per row.
+struct FillMemory
+{
+    double keptPerRow = 0, peakPerRow = 0;
+};
+inline FillMemory MeasureFill(const std::function<void()>& clear, const std::function<void()>& fill,
+                              const std::function<int()>& rows)
+{
+    clear();
+    ResetPeak();
+    const qint64 base = ResidentNow();
+    fill();
+    const qint64 kept = ResidentNow() - base, peak = ResidentPeak() - base;
+    const int n = std::max(rows(), 1);
+    return {double(kept) / n, double(peak) / n};
+}
+
+inline void ReportRatio(const char* what, const Medians& m, double budget, int runs, double shell)
+{
+    std::printf("%-34s %9.2f ms   floor %9.2f ms   ratio %5.2f   budget %4.2f   %s\n", what, m.program, m.floor,
+                m.ratio(), budget, m.ratio() <= budget ? "ok" : "OVER");
+    std::printf("  (CPU medians of %d alternating runs; the sqlite3 shell over the same query: %s)\n", runs,
+                shell < 0 ? "n/a" : qPrintable(QStringLiteral("%1 ms").arg(shell, 0, 'f', 2)));
+}
+
+inline void ReportMemory(const char* what, const FillMemory& m)
+{
+    std::printf("  %s: %.0f bytes kept per row, peak %.0f bytes per row above the empty list\n", what, m.keptPerRow,
+                m.peakPerRow);
+}
