@@ -9,18 +9,22 @@
 #include <QVariantList>
 #include <sqlite3.h>
 
-inline double QueryFloor(const QString& query, const QVariantList& params)
+// The list's query stepped on the program's connection, each column read as text, once.
+inline void StepQuery(const QString& query, const QVariantList& params)
 {
     const QByteArray sql = query.toUtf8();
-    return Millis([&] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
-        for (int i = 0; i < params.size(); ++i)
-            sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c)
-                sqlite3_column_text16(st, c);
-        sqlite3_finalize(st);
-    }, 3);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c)
+            sqlite3_column_text16(st, c);
+    sqlite3_finalize(st);
+}
+
+inline double QueryFloor(const QString& query, const QVariantList& params)
+{
+    return Millis([&] { StepQuery(query, params); }, 3);
 }

@@ -50,21 +50,6 @@ inline Medians Alternate(int runs, const std::function<void()>& program, const s
     return {Median(p), Median(f)};
 }
 
-// The list's query stepped on the program's connection, each column read as text, once.
-inline void StepQuery(const QString& query, const QVariantList& params)
-{
-    const QByteArray sql = query.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
-    for (int i = 0; i < params.size(); ++i)
-        sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < columns; ++c)
-            sqlite3_column_text16(st, c);
-    sqlite3_finalize(st);
-}
-
 // The CPU time of the sqlite3 shell reading the query over that file (its own timer), or -1 when
 // the shell is missing or refuses the query. Parameters are put in as numbers.
 inline double ShellMillis(const QString& file, QString query, const QVariantList& params)
