@@ -28,8 +28,9 @@ QAction* MainItem(const QString& name)
 void ShowListWindow(QWidget* window)
 {
     QMdiArea* area = MainWindowParts().area;
+    QMdiSubWindow* sub = nullptr;
     if (area && !qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        QMdiSubWindow* sub = area->addSubWindow(window);
+        sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A list window no larger than the area it opens in, so its status bar shows, and wide enough
         // for every button of its tool bar where the area has the room.
@@ -39,6 +40,13 @@ void ShowListWindow(QWidget* window)
         sub->resize(size.grownBy(sub->contentsMargins()).boundedTo(area->viewport()->size()));
     }
     window->show();
+    if (sub) {
+        // The area places a new window below and right of the last one: moved back as far as needed,
+        // it shows whole instead of running past the area's edge.
+        const QSize room = area->viewport()->size();
+        sub->move(std::max(0, std::min(sub->x(), room.width() - sub->width())),
+                  std::max(0, std::min(sub->y(), room.height() - sub->height())));
+    }
     WindowRegistry::BringToFront(window);
 }
 

@@ -47,6 +47,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -481,6 +483,28 @@ private slots:
             QCOMPARE(view->currentIndex(), 2);
         }
         delete list;
+    }
+
+    // Each list opens below and right of the one before: at 1366 x 768 the third still shows whole.
+    void listWindowsOpenWithinTheArea()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        MainWindow w;
+        w.Load();
+        w.resize(1366, 768);
+        w.show();
+        for (const QString& item : {u"mnEstateList"_s, u"mnReqList"_s, u"mnClientsList"_s})
+            w.item(item)->trigger();
+        auto* area = w.findChild<QMdiArea*>();
+        QVERIFY(area);
+        QCOMPARE(area->subWindowList().size(), 3);
+        for (QMdiSubWindow* sub : area->subWindowList())
+            QVERIFY2(QRect(QPoint(), area->viewport()->size()).contains(sub->geometry()),
+                     qPrintable(sub->widget()->objectName()));
+        for (QMdiSubWindow* sub : area->subWindowList())
+            delete sub;
     }
 
     void coreAndCatalogueWindowsOpenFromTheirItems()
