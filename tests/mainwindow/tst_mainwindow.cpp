@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -842,6 +843,7 @@ private slots:
         }
         QDateTime now(QDate(2024, 5, 3), QTime(9, 0));
         const ClockSource clock = SetClock([&now] { return now; });
+        const auto restore = qScopeGuard([&clock] { SetClock(clock); });
         InstallMainWindow();
         Startup().CanReachMainDatabase = [] { return true; };
         bool connected = false;
@@ -880,6 +882,7 @@ private slots:
         folder.closeDatabases();
         QDateTime now(QDate(2024, 5, 3), QTime(9, 0));
         const ClockSource clock = SetClock([&now] { return now; });
+        const auto restore = qScopeGuard([&clock] { SetClock(clock); });
         InstallMainWindow();
         Main();
         auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
@@ -903,22 +906,25 @@ private slots:
         TestFolder folder;
         QDateTime now(QDate(2024, 5, 3), QTime(9, 0));
         const ClockSource clock = SetClock([&now] { return now; });
+        // Also when a check fails: the next test must not read this function's clock.
+        const auto restore = qScopeGuard([&clock] { SetClock(clock); });
         QPointer<SplashScreen> splash = new SplashScreen;
         splash->show();
         QVERIFY(QTest::qWaitForWindowExposed(splash));
-        splash->repaint();
+        // Rendered here and now, not when a busy machine gets round to the paint event.
+        splash->grab();
         splash->StartUpFinished();
         auto* timer = splash->findChild<QTimer*>(u"FormTimer"_s);
         now = now.addMSecs(1000);
         timer->start(0);
         QTRY_VERIFY(timer->remainingTime() > 1000);
         QVERIFY(splash && splash->isVisible());
-        QVERIFY(timer->remainingTime() <= 2000);
+        // About two seconds left, not three; a coarse timer may round its interval up by a few per cent.
+        QVERIFY2(timer->remainingTime() < 2500, qPrintable(QString::number(timer->remainingTime())));
         QVERIFY(CurrentUser.UserName.isEmpty());
         now = now.addMSecs(2000);
         timer->start(0);
         QTRY_VERIFY(!splash);
-        SetClock(clock);
         QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
     }
 
