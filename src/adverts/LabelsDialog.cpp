@@ -1,6 +1,6 @@
 #include "adverts/LabelsDialog.h"
 #include "core/Databases.h"
-#include "parties/PartyList.h"
+#include "widgets/WaitCursor.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"

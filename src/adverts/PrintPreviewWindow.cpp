@@ -1,7 +1,7 @@
 #include "adverts/PrintPreviewWindow.h"
 #include "adverts/FindBar.h"
 #include "adverts/PrintPage.h"
-#include "parties/PartyList.h"
+#include "widgets/WaitCursor.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 
@@ -184,4 +184,26 @@ void PrintPreviewWindow::PrintRecord(QString& Data, const QString& PageTitle, in
     PrintPreviewWindow& w = shared();
     Data = RecordPage(Data, PageTitle, CellFont, TextFont);
     w.showPage(Data, true);
+}
+
+PreviewCapture& PreviewCapture::Get()
+{
+    static PreviewCapture capture;
+    return capture;
+}
+
+void PreviewDocument(const QString& data, const QString& title, int cellFont, bool modal)
+{
+    if (PreviewCapture::Get().document)
+        return PreviewCapture::Get().document(data, title, cellFont, modal);
+    QString page = data;
+    PrintPreviewWindow::PrintDocument(page, title, cellFont, modal);
+}
+
+void PreviewRecord(const QString& data, const QString& title, int cellFont, int textFont)
+{
+    if (PreviewCapture::Get().record)
+        return PreviewCapture::Get().record(data, title, cellFont, textFont);
+    QString page = data;
+    PrintPreviewWindow::PrintRecord(page, title, cellFont, textFont);
 }

@@ -4,6 +4,7 @@
 // it is made on first use and goes when the user closes it, with the document.
 
 #include <QMainWindow>
+#include <functional>
 
 class FindBar;
 class QTextEdit;
@@ -41,3 +42,14 @@ private:
     QTextEdit* DHtml;
     FindBar* m_findBar;
 };
+
+// The page of a list or a sheet, and of one record, in the shared preview window.
+// Tests read the pages here instead; in the program both stay empty.
+struct PreviewCapture
+{
+    std::function<void(const QString& data, const QString& title, int cellFont, bool modal)> document;
+    std::function<void(const QString& data, const QString& title, int cellFont, int textFont)> record;
+    static PreviewCapture& Get();
+};
+void PreviewDocument(const QString& data, const QString& title, int cellFont, bool modal);
+void PreviewRecord(const QString& data, const QString& title, int cellFont, int textFont);

@@ -2,7 +2,7 @@
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "platform/AppServices.h"
-#include "parties/PartyList.h"
+#include "widgets/WaitCursor.h"
 #include "platform/MsgBox.h"
 
 #include <QSaveFile>

@@ -7,7 +7,7 @@
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyListWindow.h"
+#include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
@@ -37,7 +37,7 @@ EstateHistoryWindow* EstateHistoryWindow::Instance()
 
 EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
 {
-    QVBoxLayout* top = PartyListWindow::SetUp(this, u"frmEstate_History"_s, u"Ιστορικό ακινήτου"_s, 6960, 8370);
+    QVBoxLayout* top = RecordListWindow::SetUp(this, u"frmEstate_History"_s, u"Ιστορικό ακινήτου"_s, 6960, 8370);
     setWindowIcon(AppIcon(u"book"_s));
 
     auto* bar = new QMenuBar(this);
@@ -77,7 +77,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     hstList = new QTreeView(this);
     hstList->setObjectName(u"hstList"_s);
     top->addWidget(hstList, 1);
-    panelCount = PartyListWindow::AddStatusBar(top);
+    panelCount = RecordListWindow::AddStatusBar(top);
     panelCount->setObjectName(u"Panel1"_s);
 
     connect(hList, &HistoryList::Changed, this, [this] { UpdateHistoryStatus(); });
@@ -94,10 +94,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     connect(mnHistClose, &QAction::triggered, this, &QWidget::close);
 
     controls.Add(u"edit"_s, {buttons[1], buttons[2], mnHistEdit, mnHistDel});
-    // Sending waits for the partner exchange; until it is there the item says so whatever the selection.
-    const bool canSend = bool(Hooks().postObject);
-    PartyListWindow::MarkPending(mnHistSync, canSend, u"partner exchange"_s);
-    if (HasWorkgroup && canSend)
+    if (HasWorkgroup && Hooks().postObject)
         controls.Add(u"sync"_s, {mnHistSync});
     controls.Add(u"close"_s, {mnHistSep1, mnHistClose});
 }

@@ -2,7 +2,7 @@
 // The viewings of one estate in a window of its own, beside the estate list: add, edit and delete
 // viewings and send them to partner agents. One such window at a time.
 
-#include "mainwindow/BorrowedControlList.h"
+#include "widgets/BorrowedControlList.h"
 
 #include <QWidget>
 

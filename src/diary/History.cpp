@@ -10,7 +10,7 @@
 #include "core/TextHelpers.h"
 #include "core/User.h"
 #include "estates/Estate.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"

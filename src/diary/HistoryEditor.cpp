@@ -7,7 +7,7 @@
 #include "diary/HistoryList.h"
 #include "estates/EstatePicker.h"
 #include "parties/PartyBox.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace PartyForm;
+using namespace RecordForm;
 
 namespace {
 
@@ -55,7 +55,7 @@ QFormLayout* Form(QGroupBox* frame)
 
 } // namespace
 
-HistoryEditor::HistoryEditor(QWidget* parent) : PartyDialog(u"frmHistory_Edit"_s, parent)
+HistoryEditor::HistoryEditor(QWidget* parent) : RecordDialog(u"frmHistory_Edit"_s, parent)
 {
     setWindowIcon(AppIcon(u"book"_s));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -268,11 +268,11 @@ void HistoryEditor::SaveEntry()
 bool HistoryEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
-        return PartyDialog::eventFilter(watched, event);
+        return RecordDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     EnterPressed = false;
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return PartyDialog::eventFilter(watched, event);
+        return RecordDialog::eventFilter(watched, event);
     // The window sees the key first: one press acts once, whichever control holds the focus.
     if (watched != QApplication::focusWidget() && watched != this && QApplication::focusWidget())
         return false;

@@ -2,7 +2,7 @@
 // The editor of one viewing: who saw the estate (a client on file or a visitor typed by name), which
 // estate (found by its code), when, and notes. Modal; the lists learn of a save through the change hub.
 
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
 
-class HistoryEditor : public PartyDialog
+class HistoryEditor : public RecordDialog
 {
     Q_OBJECT
 public:

@@ -42,7 +42,7 @@ const std::vector<Column>& EstateColumns()
     return columns;
 }
 
-PartyListModel* MakeModel(const std::vector<Column>& columns, QObject* parent)
+RecordListModel* MakeModel(const std::vector<Column>& columns, QObject* parent)
 {
     QStringList keys, captions;
     for (const Column& c : columns) {
@@ -50,7 +50,7 @@ PartyListModel* MakeModel(const std::vector<Column>& columns, QObject* parent)
         captions << c.caption;
     }
     // The date column sorts by the text it shows, as every other column does.
-    return new PartyListModel(keys, captions, -1, -1, parent);
+    return new RecordListModel(keys, captions, -1, -1, parent);
 }
 
 // Phones of a row's four phone columns, from `first` on.
@@ -64,7 +64,7 @@ enum EstateCol { eId, eDate, eTime, eClient, eVisitorName, eVisitorPhones, eClie
 
 } // namespace
 
-HistoryList::HistoryList(QObject* parent) : PartyList(MakeModel({}, nullptr), 0, parent) {}
+HistoryList::HistoryList(QObject* parent) : RecordList(MakeModel({}, nullptr), 0, parent) {}
 
 HistoryList::~HistoryList()
 {
@@ -93,7 +93,7 @@ void HistoryList::Initialize(QTreeView* List, qint32 clientID, qint32 estateID)
     const std::vector<Column>& columns = clientID >= 1 ? ClientColumns()
                                        : estateID >= 1 ? EstateColumns()
                                                        : std::vector<Column>{};
-    PartyListModel* old = m_model;
+    RecordListModel* old = m_model;
     m_model = MakeModel(columns, this);
     m_model->setSortMode(Sorted, false);
     Bind(List);
@@ -103,7 +103,7 @@ void HistoryList::Initialize(QTreeView* List, qint32 clientID, qint32 estateID)
             List->header()->resizeSection(c, twips(columns[size_t(c)].width));
         ShowGridLines(List, Gridlines == 1);
         // The host enables its commands by the selection.
-        connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PartyList::Changed);
+        connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordList::Changed);
     }
     connect(&DBEvents, &DbEvents::HistoryChanged, this, &HistoryList::OnHistoryChanged, Qt::UniqueConnection);
     emit Changed();

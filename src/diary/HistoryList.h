@@ -3,9 +3,9 @@
 // history tab) or of one estate (the estate history window, the estate editor's history tab). The
 // list reloads itself whenever a viewing is saved anywhere in the program.
 
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 
-class HistoryList : public PartyList
+class HistoryList : public RecordList
 {
     Q_OBJECT
 public:

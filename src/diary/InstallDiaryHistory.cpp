@@ -11,7 +11,7 @@ void InstallDiaryHistory()
 {
     Hooks().editHistory = [](qint32 id, qint32 clientId) { HistoryEditor::Open(id, clientId, 0); };
     // The client editor lists the viewings in the order of the query; a header click only moves the arrow.
-    Hooks().clientHistory = [](QTreeView* view, qint32 clientId, QObject* parent) -> PartyList* {
+    Hooks().clientHistory = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
         auto* list = new HistoryList(parent);
         list->Sorted = false;
         list->Initialize(view, clientId, 0);
@@ -20,7 +20,7 @@ void InstallDiaryHistory()
     };
     EstateLinks().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
     EstateHooks().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
-    Hooks().deleteHistory = [](PartyList* list) {
+    Hooks().deleteHistory = [](RecordList* list) {
         if (auto* history = qobject_cast<HistoryList*>(list))
             history->Delete();
     };

@@ -14,7 +14,7 @@
 #include "core/User.h"
 #include "images/ImageList.h"
 #include "parties/Client.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"

@@ -18,7 +18,7 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "core/Databases.h"
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"
@@ -46,7 +46,7 @@
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace PartyForm;
+using namespace RecordForm;
 
 namespace {
 
@@ -71,7 +71,7 @@ QDate StoredDate(const QString& text)
 
 } // namespace
 
-EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, parent)
+EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, parent)
 {
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPointSizeF(8.25);
@@ -136,10 +136,6 @@ EstateEditor::EstateEditor(QWidget* parent) : PartyDialog(u"frmEstate_Edit"_s, p
     panel->addWidget(lblPostDate);
     sBar->addWidget(pnlPostDate);
     top->addWidget(sBar);
-    if (!Hooks().printDocument) {
-        cmdPrint->setEnabled(false);
-        cmdPrint->setToolTip(cmdPrint->toolTip() + u" — "_s + PendingReason(u"print preview"_s));
-    }
 
     ConnectPages();
     connect(cmdSave, &QPushButton::clicked, this, [this] { SaveEstate(); });
@@ -413,5 +409,5 @@ void EstateEditor::Terminate()
 void EstateEditor::closeEvent(QCloseEvent* event)
 {
     Terminate();
-    PartyDialog::closeEvent(event);
+    RecordDialog::closeEvent(event);
 }

@@ -3,7 +3,7 @@
 // lawyers and rental terms, notes, advertisement, pictures and viewing history), saved with its
 // field values while the window stays open.
 
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 
 #include <QHash>
 #include <QPointer>
@@ -33,7 +33,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 
-class EstateEditor : public PartyDialog
+class EstateEditor : public RecordDialog
 {
     Q_OBJECT
 public:
@@ -122,6 +122,6 @@ private:
     EstateAdvertise* Notice;
     ImageStrip* Photos;
     QPointer<EstateHistoryPage> hList;
-    QTreeView* hstList = nullptr;   // the stand-in while the diary is not there
+    QWidget* hstList = nullptr;   // the history page's list: the diary's, or an empty one without it
     QPushButton *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
 };

@@ -45,7 +45,7 @@
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace PartyForm;
+using namespace RecordForm;
 
 namespace {
 
@@ -323,19 +323,15 @@ QWidget* EstateEditor::ImagesPage()
 
 QWidget* EstateEditor::HistoryPage()
 {
-    QWidget* list;
+    // The viewings belong to the diary, which registers the page; without it the page stands empty.
     if (EstateHooks().historyPage) {
         hList = EstateHooks().historyPage(nullptr);
-        list = hList;
+        hstList = hList;
     } else {
-        // The viewings belong to the diary; until it is there the page stands empty.
         hstList = new QTreeView;
-        hstList->setRootIsDecorated(false);
-        hstList->setToolTip(PendingReason(u"history"_s));
-        list = hstList;
     }
-    list->setObjectName(u"hstList"_s);
-    return Page("history", {list});
+    hstList->setObjectName(u"hstList"_s);
+    return Page("history", {hstList});
 }
 
 void EstateEditor::BuildToolbar()
@@ -382,8 +378,6 @@ void EstateEditor::BuildToolbar()
             continue;
         a->setObjectName(QString::fromLatin1(t.key));
         a->setToolTip(t.tip);
-        if (!hList && QLatin1String(t.tag) == QLatin1String("history"))
-            a->setToolTip(t.tip + u" — "_s + PendingReason(u"history"_s));
     }
     for (const char* key : {"adv_euro", "adv_space"}) {
         QAction* a = tool(QString::fromLatin1(key));
@@ -519,8 +513,7 @@ void EstateEditor::TabSwitch()
                    : key == u"notes"_s   ? static_cast<QWidget*>(txtNotes)
                    : key == u"advert"_s  ? static_cast<QWidget*>(Notice)
                    : key == u"images"_s  ? static_cast<QWidget*>(Photos)
-                   : hList               ? static_cast<QWidget*>(hList.data())
-                                         : static_cast<QWidget*>(hstList);
+                                         : hstList;
     // A control that can not take the focus is passed over.
     if (focus && focus->isEnabled())
         focus->setFocus();

@@ -1,4 +1,5 @@
 #include "estates/EstateList.h"
+#include "adverts/PrintPreviewWindow.h"
 #include "estates/Estate.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -261,10 +262,11 @@ void EstateList::Delete()
 void EstateList::PrintList(const QString& Title, const QString& HeadData)
 {
     // An estate deleted since the print started is left out, not printed as an empty block.
-    PrintRows(Title, HeadData, [](qint32 id) {
+    const QString document = ListDocument(HeadData, [](qint32 id) {
         Estate estate;
         return estate.Load(id) ? estate.GetDocument() : QString();
     });
+    PreviewDocument(document, Title, 8, false);
 }
 
 void EstateList::SwitchUser(qint32 userID)

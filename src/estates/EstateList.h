@@ -3,7 +3,7 @@
 // window's filter, kept current through the change hub and the catalogues, sorted on a header click,
 // found by code or address, deleted, printed and given to another user.
 
-#include "parties/TaggedList.h"
+#include "records/TaggedList.h"
 
 class FilterPanel;
 

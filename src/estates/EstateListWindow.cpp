@@ -10,8 +10,7 @@
 #include "core/User.h"
 #include "filter/FilterPanel.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyListWindow.h"
-#include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -26,7 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using namespace PartyListWindow;
+using namespace RecordListWindow;
 using namespace Qt::Literals::StringLiterals;
 
 EstateListHooks& EstateLinks()
@@ -186,22 +185,6 @@ void EstateListWindow::UpdateCommands()
     for (const QString& key : {u"edit"_s, u"del"_s, u"execute"_s, u"history"_s, u"user"_s})
         m_borrowed.setEnabled(key, selected);
     m_borrowed.setEnabled(u"post"_s, selected && CurrentUser.CanPublish);
-    // Commands whose subsystem is not there yet stay disabled and say why.
-    const struct { const char* button; const char* item; bool ready; const char* subsystem; } waiting[] = {
-        {"add", nullptr, bool(Openers().EditEstate), "estates"},
-        {"edit", "mnEstateEdit", bool(Openers().EditEstate), "estates"},
-        {"history", "mnEstateHist", bool(EstateLinks().viewHistory), "history"},
-        {"execute", "mnEstateExec", bool(EstateLinks().findRequests), "requests"},
-        {"post", "mnEstatePost", bool(EstateLinks().publishItems), "web publishing"},
-        {"print", nullptr, bool(Hooks().printDocument), "print preview"},
-        {nullptr, "mnEstateSync", bool(Hooks().postObject), "partner exchange"},
-    };
-    for (const auto& w : waiting) {
-        if (w.button)
-            MarkPending(tBar->findChild<QAction*>(QString::fromLatin1(w.button)), w.ready, QString::fromLatin1(w.subsystem));
-        if (w.item)
-            MarkPending(MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
-    }
     sBarPanel1->setText(QString::number(eList->ListCount()) + u" ακίνητα"_s);
     sBarPanel2->parentWidget()->setVisible(ctFilter->FilterActive());
 }
@@ -213,7 +196,7 @@ void EstateListWindow::ToggleFilter()
 
 void EstateListWindow::ShowMenu()
 {
-    PartyListWindow::ShowMenu(u"mnEstates"_s, m_borrowed);
+    RecordListWindow::ShowMenu(u"mnEstates"_s, m_borrowed);
 }
 
 void EstateListWindow::EditEstate()

@@ -3,7 +3,7 @@
 // estate command on the focused or the selected rows. While it is open it lends the main window's
 // Estates menu items to its list.
 
-#include "mainwindow/BorrowedControlList.h"
+#include "widgets/BorrowedControlList.h"
 
 #include <QWidget>
 

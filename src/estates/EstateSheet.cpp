@@ -1,4 +1,5 @@
 #include "estates/EstateSheet.h"
+#include "adverts/PrintPreviewWindow.h"
 #include "estates/Estate.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -215,9 +216,9 @@ void PrintEstate(qint32 estID)
 {
     const MsgResult answer = MsgBox(u"Θέλετε να εκτυπωθούν τα χαρακτηριστικά του ακινήτου;"_s, MsgIcon::Question,
                                     MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel || !Hooks().printDocument)
+    if (answer == MsgResult::Cancel)
         return;
     const QString sheet = EstateSheet(estID, answer == MsgResult::Yes);
     if (!sheet.isEmpty())
-        Hooks().printDocument(sheet, u"ΣΤΟΙΧΕΙΑ ΑΚΙΝΗΤΟΥ"_s, 8, true);
+        PreviewDocument(sheet, u"ΣΤΟΙΧΕΙΑ ΑΚΙΝΗΤΟΥ"_s, 8, true);
 }

@@ -7,7 +7,7 @@
 #include "catalogues/LocationRecords.h"
 #include "core/EditorOpeners.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -52,17 +52,17 @@ void OnList(void (EstateListWindow::*command)())
 
 void InstallEstates()
 {
-    Hooks().clientEstates.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> PartyList* {
+    Hooks().clientEstates.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
         auto* list = new EstateList(parent);
         list->Initialize(view, nullptr, clientId);
         list->Load(0);
         return list;
     };
-    Hooks().clientEstates.remove = [](PartyList* list) {
+    Hooks().clientEstates.remove = [](RecordList* list) {
         if (auto* estates = qobject_cast<EstateList*>(list))
             estates->Delete();
     };
-    Hooks().clientEstates.switchCurrency = [](PartyList* list) {
+    Hooks().clientEstates.switchCurrency = [](RecordList* list) {
         if (auto* estates = qobject_cast<EstateList*>(list))
             estates->SetShowEuro(!estates->ShowEuro());
     };
@@ -98,7 +98,7 @@ void InstallEstateWindows()
 {
     Route("mnEstateList", [] { EstateListWindow::ViewEstates(0); });
     Route("estates", [] { EstateListWindow::ViewEstates(0); });
-    if (QMenu* scopes = MainWindowParts().menu ? MainWindowParts().menu(QStringLiteral("estates")) : nullptr)
+    if (QMenu* scopes = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(QStringLiteral("estates")) : nullptr)
         QObject::connect(scopes, &QMenu::triggered, scopes,
                          [](QAction* a) { EstateListWindow::ViewEstates(a->data().toInt()); });
     Route("mnEstateEdit", [] { OnList(&EstateListWindow::EditEstate); });

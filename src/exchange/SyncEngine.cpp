@@ -14,7 +14,7 @@
 #include "images/ImageConverter.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 #include "requests/Request.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"

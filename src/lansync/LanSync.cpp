@@ -7,7 +7,6 @@
 #include "core/Startup.h"
 #include "lansync/LanSyncWaitDialog.h"
 #include "lansync/LanSyncWindow.h"
-#include "mainwindow/MainLinks.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -96,5 +95,4 @@ void InstallLanSync()
     StartupParts& parts = Startup();
     parts.CanReachMainDatabase = CanReachMainDatabase;
     parts.ShowLanSync = ShowLanSync;
-    Links().DisconnectFromMainDatabase = DisconnectFromMainDatabase;
 }

@@ -1,5 +1,4 @@
 #include "mainwindow/InstallMainWindow.h"
-#include "adverts/InstallAdverts.h"
 #include "catalogues/Catalogues.h"
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequestEditor.h"
@@ -14,7 +13,6 @@
 #include "core/AppState.h"
 #include "types/Types.h"
 #include "types/TypeCatalogue.h"
-#include "mainwindow/MainLinks.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
 #include "webpublish/InstallWebPublish.h"
@@ -34,7 +32,6 @@ void InstallMainWindow()
     parts.LoadScopes = [] { ScopeList().LoadScopes(); };
     RegisterCatalogueRemoteUpdates();
     InstallTypes();
-    InstallAdverts();
     InstallEstates();
     InstallRequests();
     InstallRequestEditor();
@@ -42,12 +39,6 @@ void InstallMainWindow()
     InstallExchange();
     InstallAppointments();
     InstallDiaryHistory();
-    // The languages stay loaded to the end of the run; the other catalogues are released.
-    Links().ReleaseCatalogues = [] {
-        ScopeList().Clear();
-        LocList().Clear();
-        TypeList().Clear();
-    };
     parts.ShowSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

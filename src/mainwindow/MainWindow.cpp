@@ -5,6 +5,7 @@
 #include "adverts/NoticeTemplatesDialog.h"
 #include "catalogues/EstateScopesDialog.h"
 #include "catalogues/LanguageCatalogue.h"
+#include "catalogues/LocationCatalogue.h"
 #include "catalogues/LocationPicker.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AboutDialog.h"
@@ -27,9 +28,10 @@
 #include "exchange/SyncPostWindow.h"
 #include "exchange/SyncSelectDateDialog.h"
 #include "mainwindow/KeyChordWatcher.h"
-#include "mainwindow/MainLinks.h"
+#include "lansync/LanSync.h"
 #include "mainwindow/OptionsDialog.h"
 #include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
@@ -37,6 +39,7 @@
 #include "requests/InstallRequests.h"
 #include "types/EstateTypesDialog.h"
 #include "types/ItemLanguagesDialog.h"
+#include "types/TypeCatalogue.h"
 #include "webpublish/WebPublishWindow.h"
 #include "webpublish/WebSyncWindow.h"
 
@@ -197,20 +200,6 @@ const ClientView kClientViews[] = {
     {nullptr, {}, 0},
     {"final", u"Τελικοί πελάτες"_s, 5},
 };
-
-// Commands whose window belongs to a part of the program that is not there yet. Their items stay
-// in place, disabled, and their tip names what they wait for; that part routes them when it arrives.
-const QString kParties = u"Πελάτες και συνεργάτες"_s;
-const QString kEstates = u"Ακίνητα"_s;
-const QString kRequests = u"Ζητήσεις"_s;
-const QString kDiary = u"Ημερολόγιο και υπενθυμίσεις"_s;
-
-const QHash<QString, QString>& waitingTable()
-{
-    // Every subsystem is there: only the openers below can still leave a command waiting.
-    static const QHash<QString, QString> table;
-    return table;
-}
 
 const QString kNoticeCaption = u"Δημοσίευση Αγγελιών"_s;
 
@@ -419,27 +408,10 @@ void MainWindow::buildStatusBar()
     bar->installEventFilter(new CelebrationsClick(bar));
 }
 
-QString MainWindow::WaitingFor(const QString& name)
-{
-    // Commands that go through an opener wait until their owner registered it.
-    const EditorOpeners& openers = Openers();
-    if (name == u"mnClientsAdd"_s && !openers.EditClient)
-        return kParties;
-    if (name == u"mnCoworkAdd"_s && !openers.EditCoworker)
-        return kParties;
-    if (name == u"mnEstateAdd"_s && !openers.EditEstate)
-        return kEstates;
-    if (name == u"mnReqAdd"_s && !openers.EditRequest)
-        return kRequests;
-    if ((name == u"mnAppList"_s || name == u"appoint"_s) && !openers.ShowAppointmentList)
-        return kDiary;
-    return waitingTable().value(name);
-}
-
 void MainWindow::Enable(const QString& name, bool enabled)
 {
     if (QAction* action = item(name))
-        action->setEnabled(enabled && WaitingFor(name).isEmpty());
+        action->setEnabled(enabled);
 }
 
 void MainWindow::route(const QString& name, std::function<void()> command)
@@ -497,8 +469,9 @@ void MainWindow::routeCommands()
     route(u"mnSyncPost"_s, [] { SyncPostWindow::Shared()->show(); });
     route(u"mnSyncLog"_s, [this] { SyncLogDialog(this).exec(); });
     route(u"mnHelpCalendar"_s, [this] { CalendarDialog::ShowCalendar(this); });
-    InstallPartyWindows({m_mdi, [this](const QString& name) { return item(name); },
-                         [this](const QString& name) { return menu(name); }});
+    MainWindowHooks::Get() = {m_mdi, [this](const QString& name) { return item(name); },
+                              [this](const QString& name) { return menu(name); }};
+    InstallPartyWindows();
     InstallEstateWindows();
     InstallRequestWindows();
 }
@@ -516,15 +489,6 @@ void MainWindow::Load()
     item(u"mnOpenOnWinStartup"_s)
         ->setText(AutorunReminder == 1 ? u"Απενεργοποίηση από την εκκίνηση των Windows"_s
                                        : u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
-
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-        const QString waiting = WaitingFor(it.key());
-        if (waiting.isEmpty())
-            continue;
-        it.value()->setEnabled(false);
-        // The status bar says why, also for toolbar buttons, whose tips stay the design's.
-        it.value()->setStatusTip(u"Δεν είναι ακόμη διαθέσιμο (%1)."_s.arg(waiting));
-    }
 
     if (DBUnavailable) {
         // From here on a failing step is skipped: the user must still reach the options to
@@ -737,8 +701,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::Unload()
 {
-    if (LanOnline && Links().DisconnectFromMainDatabase)
-        Links().DisconnectFromMainDatabase();
+    if (LanOnline)
+        DisconnectFromMainDatabase();
 
     ignoringFailures([this] {
         const QList<QWidget*> windows = WindowRegistry::Windows();
@@ -749,8 +713,10 @@ void MainWindow::Unload()
     });
     ignoringFailures([this] {
         disconnect(&ScopeList(), &ScopeCatalogue::Changed, this, &MainWindow::scpList_Changed);
-        if (Links().ReleaseCatalogues)
-            Links().ReleaseCatalogues();
+        // The languages stay loaded to the end of the run.
+        ScopeList().Clear();
+        LocList().Clear();
+        TypeList().Clear();
     });
     ignoringFailures([this] { SaveIniSettings(isMaximized()); });
     ignoringFailures([] { CloseDatabases(); });

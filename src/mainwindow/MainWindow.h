@@ -36,10 +36,7 @@ public:
     void OpenWebPublish();
     void OpenWebSync();
     void StartReminder();
-    // Enables a command, unless it still waits for its subsystem.
     void Enable(const QString& name, bool enabled);
-    // The subsystem a command waits for; empty once it is routed.
-    static QString WaitingFor(const QString& name);
 
 public slots:
     void ShowHiddenChanged(bool State);

@@ -1,4 +1,5 @@
 #include "parties/Client.h"
+#include "adverts/PrintPreviewWindow.h"
 #include "parties/PartyLinks.h"
 #include "core/DbEvents.h"
 #include "core/User.h"
@@ -8,7 +9,7 @@
 #include "core/TextHelpers.h"
 #include "core/SystemHelpers.h"
 #include "core/ElementStrings.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
 #include "core/RecordStore.h"
 #include "platform/AppServices.h"
@@ -57,7 +58,7 @@ QStringList Client::Snapshot() const
 }
 
 // The plain text fields besides the surname, which is never Null, and the notes, stored trimmed.
-PartyFields Client::TextFields()
+RecordFields Client::TextFields()
 {
     return {{&FName, "cl_firstname", "fname"}, {&AFM, "cl_afm", "afm"},          {&DOY, "cl_doy", "doy"},
             {&ADT, "cl_adt", "adt"},            {&Occup, "cl_occup", "occup"},   {&m_phone[0], "cl_phone1", "phone1"},
@@ -273,8 +274,8 @@ QString Client::GetDocument() const
 
 bool Client::PrintData() const
 {
-    if (!Hooks().printRecord || !VisibleToCurrentUser())
+    if (!VisibleToCurrentUser())
         return false;
-    Hooks().printRecord(GetDocument(), QStringLiteral("ΦΑΚΕΛΟΣ ΠΕΛΑΤΗ"), 7, 10);
+    PreviewRecord(GetDocument(), QStringLiteral("ΦΑΚΕΛΟΣ ΠΕΛΑΤΗ"), 7, 10);
     return true;
 }

@@ -22,7 +22,7 @@ constexpr int Count = 5;
 QString Column(int index);
 }
 
-struct PartyField;
+struct RecordField;
 
 class Client : public QObject
 {
@@ -69,7 +69,7 @@ private:
     QStringList Snapshot() const;
     // Where the fields cut on save sit in the snapshot.
     static constexpr int SnapFName = 1, SnapOccup = 5;
-    std::vector<PartyField> TextFields();
+    std::vector<RecordField> TextFields();
 
     std::array<QString, 2> m_phone;
     std::array<int, ClientRoleFlags::Count> m_flags{};

@@ -1,9 +1,10 @@
 #include "parties/ClientEditor.h"
-#include "parties/PartyRecord.h"
+#include "adverts/PrintPreviewWindow.h"
+#include "core/RecordSave.h"
 #include "core/Icons.h"
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 #include "parties/Client.h"
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
@@ -46,9 +47,9 @@ const char* const kTabKeys[] = {"data", "notes", "estates", "requests", "history
 
 } // namespace
 
-using namespace PartyForm;
+using namespace RecordForm;
 
-ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmClient_Edit"), parent)
+ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmClient_Edit"), parent)
 {
     setMinimumSize(twips(7800), twips(6060));
     auto* top = new QVBoxLayout(this);
@@ -163,12 +164,7 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
             a->setObjectName(QString::fromLatin1(t.key));
             const QString verb = a->objectName().section(u'_', 1);
             a->setIcon(AppIcon(verb == QLatin1String("del") ? QStringLiteral("remove") : verb));
-            const QString subsystem = QString::fromLatin1(t.tag);
-            const bool ready = subsystem == QLatin1String("history")
-                                   ? Hooks().clientHistory && Hooks().editHistory && Hooks().deleteHistory
-                               : subsystem == QLatin1String("estates") ? Hooks().clientEstates.list && Openers().EditEstate
-                                                                       : Hooks().clientRequests.list && Openers().EditRequest;
-            a->setToolTip(ready ? t.tip : t.tip + QStringLiteral(" — ") + PendingReason(subsystem));
+            a->setToolTip(t.tip);
             a->setEnabled(false);
         }
         a->setData(QString::fromLatin1(t.tag));
@@ -210,10 +206,6 @@ ClientEditor::ClientEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCli
     sBar->addWidget(panelEstates);
     sBar->addWidget(panelRequests);
     top->addWidget(sBar);
-    if (!Hooks().printRecord) {
-        cmdPrint->setEnabled(false);
-        cmdPrint->setToolTip(cmdPrint->toolTip() + QStringLiteral(" — ") + PendingReason(QStringLiteral("print preview")));
-    }
 
     FillNameLists();
 
@@ -341,23 +333,23 @@ void ClientEditor::InitClientLists()
     if (stored && Hooks().clientHistory) {
         delete hList;
         hList = Hooks().clientHistory(hstList, cItem->ID, this);
-        connect(hList, &PartyList::Changed, this, [this] { UpdateClientCommands(); });
-        connect(hList, &PartyList::LeftClick, this, [this] { UpdateClientCommands(); });
-        connect(hList, &PartyList::DblClick, this, [this] { EditHistory(); });
+        connect(hList, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
+        connect(hList, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
+        connect(hList, &RecordList::DblClick, this, [this] { EditHistory(); });
     }
     // The client's estates and requests, each list kept current by its own subsystem.
-    const struct { PartyList*& list; QTreeView* view; const ClientRecordsHooks& hooks; bool estates; } records[] = {
+    const struct { RecordList*& list; QTreeView* view; const ClientRecordsHooks& hooks; bool estates; } records[] = {
         {eList, estList, Hooks().clientEstates, true}, {rList, reqList, Hooks().clientRequests, false}};
     for (const auto& r : records) {
         if (!stored || !r.hooks.list)
             continue;
         delete r.list;
         r.list = r.hooks.list(r.view, cItem->ID, this);
-        connect(r.list, &PartyList::Changed, this, [this] { UpdateClientCommands(); });
-        connect(r.list, &PartyList::LeftClick, this, [this] { UpdateClientCommands(); });
-        PartyList* list = r.list;
+        connect(r.list, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
+        connect(r.list, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
+        RecordList* list = r.list;
         const bool estates = r.estates;
-        connect(r.list, &PartyList::DblClick, this, [this, list, estates] { EditRecord(estates, list->ItemID()); });
+        connect(r.list, &RecordList::DblClick, this, [this, list, estates] { EditRecord(estates, list->ItemID()); });
     }
     UpdateClientCommands();
 }
@@ -392,7 +384,7 @@ void ClientEditor::UpdateClientCommands()
     tBar->findChild<QAction*>(QStringLiteral("hist_add"))->setEnabled(history);
     for (const char* key : {"hist_edit", "hist_del"})
         tBar->findChild<QAction*>(QString::fromLatin1(key))->setEnabled(history && hList->ItemID() > 0);
-    const auto follow = [&](PartyList* list, const char* prefix, bool ready) {
+    const auto follow = [&](RecordList* list, const char* prefix, bool ready) {
         const QString p = QString::fromLatin1(prefix);
         tBar->findChild<QAction*>(p + QStringLiteral("add"))->setEnabled(stored && list && ready);
         for (const char* verb : {"edit", "del"})
@@ -526,5 +518,5 @@ void ClientEditor::PrintClient()
         body += Hooks().clientEstatesDocument(cItem->ID);
     if (cItem->ID > 0 && Hooks().clientRequestsDocument)
         body += Hooks().clientRequestsDocument(cItem->ID);
-    Hooks().printRecord(body, QStringLiteral("ΦΑΚΕΛΟΣ ΠΕΛΑΤΗ"), 7, 10);
+    PreviewRecord(body, QStringLiteral("ΦΑΚΕΛΟΣ ΠΕΛΑΤΗ"), 7, 10);
 }

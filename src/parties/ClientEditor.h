@@ -2,7 +2,7 @@
 // The client editor: one client added, looked at or changed, with the tabs of his estates, requests
 // and viewing history, and the printed client file.
 
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 
 #include <memory>
 
@@ -17,9 +17,9 @@ class QTabWidget;
 class QToolBar;
 class QTreeView;
 class Client;
-class PartyList;
+class RecordList;
 
-class ClientEditor : public PartyDialog
+class ClientEditor : public RecordDialog
 {
     Q_OBJECT
 public:
@@ -59,7 +59,7 @@ private:
     QToolBar* tBar;
     QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
     QLabel *panelEstates, *panelRequests;
-    PartyList* hList = nullptr;   // the client's viewings, once the history subsystem binds them
-    PartyList* eList = nullptr;   // the client's estates
-    PartyList* rList = nullptr;   // the client's requests
+    RecordList* hList = nullptr;   // the client's viewings, once the history subsystem binds them
+    RecordList* eList = nullptr;   // the client's estates
+    RecordList* rList = nullptr;   // the client's requests
 };

@@ -11,7 +11,7 @@
 
 
 ClientList::ClientList(QObject* parent)
-    : PartyList(new PartyListModel(
+    : RecordList(new RecordListModel(
           {QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("tel"), QStringLiteral("email"),
            QStringLiteral("address"), QStringLiteral("location"), QStringLiteral("afm")},
           {QStringLiteral("Όνομα"), QStringLiteral("Ημ/νία καταχώρησης"), QStringLiteral("Τηλέφωνα"),

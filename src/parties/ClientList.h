@@ -2,12 +2,12 @@
 // The rows of the client list window: loads the clients that pass the window's filter and the user's
 // rights, follows the change hub, sorts on a header click, finds and deletes.
 
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 #include "core/ChangeKinds.h"
 
 #include <QDate>
 
-class ClientList : public PartyList
+class ClientList : public RecordList
 {
     Q_OBJECT
 public:

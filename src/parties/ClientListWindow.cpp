@@ -1,8 +1,9 @@
 #include "parties/ClientListWindow.h"
+#include "adverts/LabelsDialog.h"
+#include "adverts/PrintPreviewWindow.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyWindows.h"
-#include "parties/PartyForms.h"
-#include "parties/PartyListWindow.h"
+#include "records/RecordDialog.h"
+#include "records/RecordListWindow.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "core/AppState.h"
@@ -31,7 +32,7 @@
 
 #include <algorithm>
 
-using namespace PartyListWindow;
+using namespace RecordListWindow;
 
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 {
@@ -177,18 +178,6 @@ void ClientListWindow::UpdateCommands()
     const bool focused = cList->ItemID() > 0;
     m_borrowed.SetEnabled(focused);
     m_borrowed.setEnabled(QStringLiteral("print"), cList->ListCount() > 0);
-    // Commands whose subsystem is not there yet stay disabled and say why.
-    const struct { const char* item; bool ready; const char* subsystem; } waiting[] = {
-        {"mnClientsFinal", bool(Hooks().selectFinalEstate), "estates"},
-        {"mnClientsPrint", bool(Hooks().printDocument), "print preview"},
-        {"print", bool(Hooks().printDocument), "print preview"},
-        {"mnClientsLabels", bool(Hooks().addLabel), "labels"},
-        {"mnClientSync", bool(Hooks().postObject), "partner exchange"},
-    };
-    for (const auto& w : waiting) {
-        QAction* a = tlBar->findChild<QAction*>(QString::fromLatin1(w.item));
-        MarkPending(a ? a : MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
-    }
     sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" πελάτες "));
 }
 
@@ -227,9 +216,8 @@ void ClientListWindow::SendEmail()
 
 void ClientListWindow::AddLabels()
 {
-    if (Hooks().addLabel)
-        for (qint32 id : cList->SelectedIds())
-            Hooks().addLabel(id, 1);
+    for (qint32 id : cList->SelectedIds())
+        LabelsDialog::Shared().AddLabel(id, 1);
 }
 
 void ClientListWindow::SyncClients()
@@ -241,8 +229,6 @@ void ClientListWindow::SyncClients()
 
 void ClientListWindow::PrintList()
 {
-    if (!Hooks().printDocument)
-        return;
     // Every client the user may see, whatever the view, the dates and the hidden state.
     auto rs = dbMain->OpenRecordset(
         QStringLiteral("SELECT cl_lastname, cl_firstname, cl_address, cl_city, cl_zip, cl_phone1, cl_phone2, cl_fax, "
@@ -276,14 +262,14 @@ void ClientListWindow::PrintList()
         }
         body += QStringLiteral("</table>");
     }
-    Hooks().printDocument(body, QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ"), 7, false);
+    PreviewDocument(body, QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ"), 7, false);
     if (n > 0)
         CloseProgress();
 }
 
 void ClientListWindow::ShowMenu()
 {
-    PartyListWindow::ShowMenu(QStringLiteral("mnClients"), m_borrowed);
+    RecordListWindow::ShowMenu(QStringLiteral("mnClients"), m_borrowed);
 }
 
 void ClientListWindow::ApplyColumnWidths()

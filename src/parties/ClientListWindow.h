@@ -2,7 +2,7 @@
 // The client register: the clients by role and entry date, found by name or tax number, with every
 // client command on the focused or the selected rows.
 
-#include "mainwindow/BorrowedControlList.h"
+#include "widgets/BorrowedControlList.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 #include "core/TextHelpers.h"
 #include "core/SystemHelpers.h"
 #include "core/ElementStrings.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
 #include "core/RecordStore.h"
 
@@ -25,7 +25,7 @@ QStringList Coworker::Snapshot() const
 }
 
 // The plain text fields besides the surname, which is never Null, and the notes, stored trimmed.
-PartyFields Coworker::TextFields()
+RecordFields Coworker::TextFields()
 {
     return {{&FName, "co_fname", "fname"},     {&Occup, "co_occup", "occup"},       {&Company, "co_company", "company"},
             {&AFM, "co_afm", "afm"},           {&DOY, "co_doy", "doy"},             {&City, "co_city", "city"},

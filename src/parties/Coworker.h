@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-struct PartyField;
+struct RecordField;
 
 class Coworker : public QObject
 {
@@ -44,7 +44,7 @@ private:
     QStringList Snapshot() const;
     // Where the field cut on save sits in the snapshot.
     static constexpr int SnapOccup = 2;
-    std::vector<PartyField> TextFields();
+    std::vector<RecordField> TextFields();
 
     std::array<QString, 2> m_phone;
     QStringList m_snapshot;

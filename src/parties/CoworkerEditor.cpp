@@ -1,6 +1,6 @@
 #include "parties/CoworkerEditor.h"
-#include "parties/PartyRecord.h"
-#include "parties/PartyForms.h"
+#include "core/RecordSave.h"
+#include "records/RecordDialog.h"
 #include "parties/Coworker.h"
 #include "core/DialogInput.h"
 #include "core/Databases.h"
@@ -17,9 +17,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using namespace PartyForm;
+using namespace RecordForm;
 
-CoworkerEditor::CoworkerEditor(QWidget* parent) : PartyDialog(QStringLiteral("frmCoWork_Edit"), parent)
+CoworkerEditor::CoworkerEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCoWork_Edit"), parent)
 {
     auto* top = new QVBoxLayout(this);
     AddIntro(top, "Label2", QStringLiteral("Συμπληρώστε τα στοιχεία του συνεργάτη σας. Τα πεδία με μπλε τίτλο είναι "

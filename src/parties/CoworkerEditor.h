@@ -1,7 +1,7 @@
 #pragma once
 // The partner-agent editor: one partner agent, lawyer or notary added or changed.
 
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class QPushButton;
 class QTabWidget;
 class Coworker;
 
-class CoworkerEditor : public PartyDialog
+class CoworkerEditor : public RecordDialog
 {
     Q_OBJECT
 public:

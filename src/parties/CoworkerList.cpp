@@ -8,7 +8,7 @@
 #include <QTreeView>
 
 CoworkerList::CoworkerList(QObject* parent)
-    : PartyList(new PartyListModel({QStringLiteral("name"), QStringLiteral("comp"), QStringLiteral("phones"),
+    : RecordList(new RecordListModel({QStringLiteral("name"), QStringLiteral("comp"), QStringLiteral("phones"),
                                     QStringLiteral("email")},
                                    {QStringLiteral("Όνομα"), QStringLiteral("Επιχείρηση"), QStringLiteral("Τηλέφωνα"),
                                     QStringLiteral("Email")},

@@ -2,10 +2,10 @@
 // The rows of the partner-agent list window: every partner agent, lawyer and notary, kept current
 // through the change hub.
 
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 #include "core/ChangeKinds.h"
 
-class CoworkerList : public PartyList
+class CoworkerList : public RecordList
 {
     Q_OBJECT
 public:

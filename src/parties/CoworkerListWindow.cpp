@@ -1,9 +1,9 @@
 #include "parties/CoworkerListWindow.h"
+#include "adverts/LabelsDialog.h"
 #include "widgets/GridLines.h"
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyListWindow.h"
-#include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "parties/CoworkerList.h"
 #include "core/AppState.h"
 #include "core/EditorOpeners.h"
@@ -20,7 +20,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using namespace PartyListWindow;
+using namespace RecordListWindow;
 
 CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
 {
@@ -101,8 +101,6 @@ void CoworkerListWindow::UpdateCommands()
     const bool focused = cList->ItemID() > 0;
     for (const char* key : {"edit", "del", "email"})
         m_borrowed.setEnabled(QString::fromLatin1(key), focused);
-    MarkPending(MainItem(QStringLiteral("mnCoworkLabels")), bool(Hooks().addLabel), QStringLiteral("labels"));
-    MarkPending(MainItem(QStringLiteral("mnCoworkSync")), bool(Hooks().postObject), QStringLiteral("partner exchange"));
     sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" συνεργάτες"));
 }
 
@@ -128,9 +126,8 @@ void CoworkerListWindow::SendEmail()
 
 void CoworkerListWindow::AddLabels()
 {
-    if (Hooks().addLabel)
-        for (qint32 id : cList->SelectedIds())
-            Hooks().addLabel(id, 4);
+    for (qint32 id : cList->SelectedIds())
+        LabelsDialog::Shared().AddLabel(id, 4);
 }
 
 void CoworkerListWindow::SyncCoworkers()
@@ -142,5 +139,5 @@ void CoworkerListWindow::SyncCoworkers()
 
 void CoworkerListWindow::ShowMenu()
 {
-    PartyListWindow::ShowMenu(QStringLiteral("mnCoworkers"), m_borrowed);
+    RecordListWindow::ShowMenu(QStringLiteral("mnCoworkers"), m_borrowed);
 }

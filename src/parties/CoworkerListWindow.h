@@ -1,7 +1,7 @@
 #pragma once
 // The register of the office's partner agents, lawyers and notaries.
 
-#include "mainwindow/BorrowedControlList.h"
+#include "widgets/BorrowedControlList.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #include "parties/FindPhoneDialog.h"
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 #include "core/User.h"
 #include "core/Databases.h"
 #include "core/TextHelpers.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-class PartyList;
+class RecordList;
 class QObject;
 class QTreeView;
 
@@ -14,9 +14,9 @@ class QTreeView;
 // its own question, and its currency switch turns the prices between euro and drachma.
 struct ClientRecordsHooks
 {
-    std::function<PartyList*(QTreeView* view, qint32 clientId, QObject* parent)> list;
-    std::function<void(PartyList* list)> remove;
-    std::function<void(PartyList* list)> switchCurrency;
+    std::function<RecordList*(QTreeView* view, qint32 clientId, QObject* parent)> list;
+    std::function<void(RecordList* list)> remove;
+    std::function<void(RecordList* list)> switchCurrency;
 };
 
 struct PartyHooks
@@ -27,11 +27,7 @@ struct PartyHooks
     // The printed sections of a client's estates and requests, added to the client file.
     std::function<QString(qint32 clientId)> clientEstatesDocument;
     std::function<QString(qint32 clientId)> clientRequestsDocument;
-    // Print preview: a record page and a list page.
-    std::function<void(const QString& data, const QString& title, int cellFont, int textFont)> printRecord;
-    std::function<void(const QString& data, const QString& title, int cellFont, bool modal)> printDocument;
-    // Address labels (type 1 client, 4 partner agent) and the partner exchange's send queue.
-    std::function<void(qint32 id, int labelType)> addLabel;
+    // The partner exchange's send queue.
     std::function<void(qint32 id, int kind, int action)> postObject;
     // The estate of a final client, picked among his estates; 0 when none was picked.
     std::function<qint32(qint32 clientId)> selectFinalEstate;
@@ -39,13 +35,11 @@ struct PartyHooks
     std::function<void(qint32 id, qint32 clientId)> editHistory;
     // The client's viewings bound to a list view and loaded, owned by parent; the list raises Changed,
     // DblClick and LeftClick. deleteHistory deletes its selected viewings after its own question.
-    std::function<PartyList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
-    std::function<void(PartyList* list)> deleteHistory;
+    std::function<RecordList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
+    std::function<void(RecordList* list)> deleteHistory;
     // The client editor's estates and requests tabs.
     ClientRecordsHooks clientEstates;
     ClientRecordsHooks clientRequests;
 };
 PartyHooks& Hooks();
 
-// Why a command that waits for another subsystem is disabled.
-QString PendingReason(const QString& what);

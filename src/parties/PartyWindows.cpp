@@ -4,6 +4,7 @@
 #include "parties/CoworkerEditor.h"
 #include "parties/CoworkerListWindow.h"
 #include "parties/FindPhoneDialog.h"
+#include "records/RecordListWindow.h"
 #include "core/EditorOpeners.h"
 #include "core/WindowHelpers.h"
 #include "platform/WindowRegistry.h"
@@ -13,42 +14,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
-
-PartyMainWindow& MainWindowParts()
-{
-    static PartyMainWindow parts;
-    return parts;
-}
-
-QAction* MainItem(const QString& name)
-{
-    return MainWindowParts().item ? MainWindowParts().item(name) : nullptr;
-}
-
-void ShowListWindow(QWidget* window)
-{
-    QMdiArea* area = MainWindowParts().area;
-    QMdiSubWindow* sub = nullptr;
-    if (area && !qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        sub = area->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        // A list window no larger than the area it opens in, so its status bar shows, and wide enough
-        // for every button of its tool bar where the area has the room.
-        QSize size = window->size();
-        if (const auto* bar = window->findChild<QToolBar*>())
-            size.setWidth(std::max(size.width(), bar->sizeHint().width()));
-        sub->resize(size.grownBy(sub->contentsMargins()).boundedTo(area->viewport()->size()));
-    }
-    window->show();
-    if (sub) {
-        // The area places a new window below and right of the last one: moved back as far as needed,
-        // it shows whole instead of running past the area's edge.
-        const QSize room = area->viewport()->size();
-        sub->move(std::max(0, std::min(sub->x(), room.width() - sub->width())),
-                  std::max(0, std::min(sub->y(), room.height() - sub->height())));
-    }
-    WindowRegistry::BringToFront(window);
-}
 
 namespace {
 template <typename Window, typename F>
@@ -65,9 +30,8 @@ void Route(const QString& item, std::function<void()> command)
 }
 }
 
-void InstallPartyWindows(const PartyMainWindow& main)
+void InstallPartyWindows()
 {
-    MainWindowParts() = main;
     EditorOpeners& openers = Openers();
     // A modal editor is read after it closed, so it lives here; a modeless one goes when it closes.
     openers.EditClient = [](qint32 ID, const QString& tabKey, bool ShowModal) {
@@ -89,7 +53,7 @@ void InstallPartyWindows(const PartyMainWindow& main)
     };
     Route(QStringLiteral("mnClientsList"), clientList);
     Route(QStringLiteral("clients"), clientList);
-    if (QMenu* views = main.menu ? main.menu(QStringLiteral("clients")) : nullptr)
+    if (QMenu* views = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(QStringLiteral("clients")) : nullptr)
         QObject::connect(views, &QMenu::triggered, views,
                          [](QAction* a) { ClientListWindow::LoadClients(quint8(a->data().toInt())); });
     Route(QStringLiteral("mnClientsEdit"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::EditClient); });

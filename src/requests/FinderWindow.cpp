@@ -2,8 +2,8 @@
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyList.h"
-#include "parties/PartyListWindow.h"
+#include "records/RecordList.h"
+#include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
 
@@ -42,7 +42,7 @@ QIcon CurrencyIcon()
 
 FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips, const Texts& texts)
 {
-    QVBoxLayout* top = PartyListWindow::SetUp(this, name, QString(), widthTwips, heightTwips);
+    QVBoxLayout* top = RecordListWindow::SetUp(this, name, QString(), widthTwips, heightTwips);
     setWindowIcon(AppIcon(u"app"_s));
     // Narrower than this the list's columns cannot be read.
     setMinimumWidth(twips(9870));
@@ -75,9 +75,9 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     ctFilter = new FilterPanel(this);
     List = new QTreeView(this);
     List->setObjectName(u"List"_s);
-    PartyListWindow::AddFilteredList(top, ctFilter, 3600, List);
+    RecordListWindow::AddFilteredList(top, ctFilter, 3600, List);
     ctFilter->hide();
-    sBarPanel = PartyListWindow::AddStatusBar(top);
+    sBarPanel = RecordListWindow::AddStatusBar(top);
 
     m_menu = new QMenu(texts.menuTitle, this);
     m_menu->setObjectName(texts.menuName);
@@ -97,17 +97,17 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
 
 QHBoxLayout* FinderWindow::AddSearchBand(const QString& label)
 {
-    return PartyListWindow::AddSearchRow(m_cBar, "picSearch", label);
+    return RecordListWindow::AddSearchRow(m_cBar, "picSearch", label);
 }
 
-void FinderWindow::BindList(PartyList* list, const QString& countSuffix)
+void FinderWindow::BindList(RecordList* list, const QString& countSuffix)
 {
     m_list = list;
     m_countSuffix = countSuffix;
-    connect(list, &PartyList::Changed, this, &FinderWindow::UpdateCommands);
-    connect(list, &PartyList::LeftClick, this, &FinderWindow::UpdateCommands);
-    connect(list, &PartyList::DblClick, this, [this] { EditRecord(); });
-    connect(list, &PartyList::RightClick, this, [this] { m_menu->popup(QCursor::pos()); });
+    connect(list, &RecordList::Changed, this, &FinderWindow::UpdateCommands);
+    connect(list, &RecordList::LeftClick, this, &FinderWindow::UpdateCommands);
+    connect(list, &RecordList::DblClick, this, [this] { EditRecord(); });
+    connect(list, &RecordList::RightClick, this, [this] { m_menu->popup(QCursor::pos()); });
     connect(list, &QObject::destroyed, this, [this] { m_list = nullptr; });
 }
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class FilterPanel;
-class PartyList;
+class RecordList;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -38,7 +38,7 @@ protected:
     QHBoxLayout* AddSearchBand(const QString& label);
     // Follows the list's events: its row count (followed by countSuffix) and selection drive the
     // commands, a double click or Enter edits the row, the right button pops up the menu.
-    void BindList(PartyList* list, const QString& countSuffix);
+    void BindList(RecordList* list, const QString& countSuffix);
     // The buttons "edit" and "client" and both menu items are enabled while a row is selected.
     void UpdateCommands();
     // The selected row's id; 0 without one.
@@ -61,7 +61,7 @@ protected:
 
 private:
     QVBoxLayout* m_cBar = nullptr;
-    PartyList* m_list = nullptr;
+    RecordList* m_list = nullptr;
     QString m_countSuffix;
     QMenu* m_menu = nullptr;
     QAction* m_edit = nullptr;

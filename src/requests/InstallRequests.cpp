@@ -4,8 +4,8 @@
 #include "requests/RequestListWindow.h"
 #include "catalogues/LocationRecords.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyRecord.h"
-#include "parties/PartyWindows.h"
+#include "core/RecordSave.h"
+#include "records/RecordListWindow.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -39,17 +39,17 @@ private:
 
 void InstallRequests()
 {
-    Hooks().clientRequests.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> PartyList* {
+    Hooks().clientRequests.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
         auto* list = new RequestList(parent);
         list->Initialize(view, nullptr, clientId);
         list->Load(0);
         return list;
     };
-    Hooks().clientRequests.remove = [](PartyList* list) {
+    Hooks().clientRequests.remove = [](RecordList* list) {
         if (auto* requests = qobject_cast<RequestList*>(list))
             requests->Delete();
     };
-    Hooks().clientRequests.switchCurrency = [](PartyList* list) {
+    Hooks().clientRequests.switchCurrency = [](RecordList* list) {
         if (auto* requests = qobject_cast<RequestList*>(list))
             requests->SetShowEuro(!requests->ShowEuro());
     };
@@ -91,7 +91,7 @@ void InstallRequestWindows()
     };
     route("mnReqList", [] { RequestListWindow::ViewRequests(0); });
     route("requests", [] { RequestListWindow::ViewRequests(0); });
-    if (QMenu* scopes = MainWindowParts().menu ? MainWindowParts().menu(QStringLiteral("requests")) : nullptr)
+    if (QMenu* scopes = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(QStringLiteral("requests")) : nullptr)
         QObject::connect(scopes, &QMenu::triggered, scopes,
                          [](QAction* a) { RequestListWindow::ViewRequests(a->data().toInt()); });
     route("mnReqEdit", onList(&RequestListWindow::EditRequest));

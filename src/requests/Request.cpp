@@ -14,7 +14,7 @@
 #include "core/User.h"
 #include "estates/Estate.h"
 #include "filter/PricePair.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"

@@ -12,7 +12,7 @@
 #include "filter/PricePair.h"
 #include "parties/PartyBox.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
@@ -38,7 +38,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace PartyForm;
+using namespace RecordForm;
 
 RequestEditorLinks& RequestEditorHooks()
 {
@@ -63,7 +63,7 @@ const QString& PublishTip()
 
 } // namespace
 
-RequestEditor::RequestEditor(QWidget* parent) : PartyDialog(u"frmRequest_edit"_s, parent)
+RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_s, parent)
 {
     setFont(QFont(font().family(), 8));
     auto* top = new QVBoxLayout(this);
@@ -363,9 +363,8 @@ void RequestEditor::UpdateAdvertButtons()
     // The objects take the window's values only when saving: the rule judges the last stored state.
     cmdPublish->setEnabled(may && adv.PostAction != 0 && rItem->ID > 0 && !rItem->IsDirty() && !adv.IsDirty());
     cmdRemove->setEnabled(may && (adv.PostAction == 2 || adv.PostAction == 4));
-    const QString tip = linked ? PublishTip() : PublishTip() + u" — "_s + PendingReason(u"Δημοσίευση στο web"_s);
-    cmdPublish->setToolTip(tip);
-    cmdRemove->setToolTip(tip);
+    cmdPublish->setToolTip(PublishTip());
+    cmdRemove->setToolTip(PublishTip());
 }
 
 void RequestEditor::PostAdvert(bool withdraw)
@@ -411,5 +410,5 @@ bool RequestEditor::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return PartyDialog::eventFilter(watched, event);
+    return RecordDialog::eventFilter(watched, event);
 }

@@ -3,7 +3,7 @@
 // request's advertisement is published or withdrawn. Saving keeps the window open; closing drops
 // what was not saved, without asking.
 
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 
 #include <QList>
 #include <memory>
@@ -25,7 +25,7 @@ class QToolButton;
 class QVBoxLayout;
 class Request;
 
-class RequestEditor : public PartyDialog
+class RequestEditor : public RecordDialog
 {
     Q_OBJECT
 public:

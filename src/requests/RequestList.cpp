@@ -1,4 +1,5 @@
 #include "requests/RequestList.h"
+#include "adverts/PrintPreviewWindow.h"
 #include "requests/Request.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -225,8 +226,9 @@ void RequestList::Delete()
 void RequestList::PrintList(const QString& Title, const QString& HeadData)
 {
     // A request deleted since the print started is left out.
-    PrintRows(Title, HeadData, [](qint32 id) {
+    const QString document = ListDocument(HeadData, [](qint32 id) {
         Request request;
         return request.Load(id) ? request.GetDocument() : QString();
     });
+    PreviewDocument(document, Title, 8, false);
 }

@@ -3,7 +3,7 @@
 // filter, kept current through the change hub and the catalogues, sorted on a header click, found
 // by code, deleted and printed.
 
-#include "parties/TaggedList.h"
+#include "records/TaggedList.h"
 
 #include <array>
 

@@ -8,8 +8,7 @@
 #include "core/User.h"
 #include "filter/FilterPanel.h"
 #include "parties/PartyLinks.h"
-#include "parties/PartyListWindow.h"
-#include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -25,7 +24,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace PartyListWindow;
+using namespace RecordListWindow;
 
 namespace {
 const QString kName = u"frmRequest_List"_s;
@@ -152,21 +151,6 @@ void RequestListWindow::UpdateCommands()
     for (const QString& key : {u"edit"_s, u"del"_s, u"client"_s, u"execute"_s})
         m_borrowed.setEnabled(key, selected);
     m_borrowed.setEnabled(u"post"_s, selected && CurrentUser.CanPublish);
-    // Commands whose part of the program is not there yet stay disabled and say why.
-    const struct { const char* button; const char* item; bool ready; const char* subsystem; } waiting[] = {
-        {"add", nullptr, bool(Openers().EditRequest), "request editor"},
-        {"edit", "mnReqEdit", bool(Openers().EditRequest), "request editor"},
-        {"execute", "mnReqExec", bool(RequestHooks().findEstates), "estates that suit a request"},
-        {"post", "mnReqPost", bool(RequestHooks().publishItems), "web publishing"},
-        {nullptr, "mnReqSync", bool(Hooks().postObject), "partner exchange"},
-        {"print", nullptr, bool(Hooks().printDocument), "print preview"},
-    };
-    for (const auto& w : waiting) {
-        if (w.button)
-            MarkPending(tBar->findChild<QAction*>(QString::fromLatin1(w.button)), w.ready, QString::fromLatin1(w.subsystem));
-        if (w.item)
-            MarkPending(MainItem(QString::fromLatin1(w.item)), w.ready, QString::fromLatin1(w.subsystem));
-    }
     sBarPanel1->setText(QString::number(rList->ListCount()) + u" ζητήσεις "_s);
     sBarPanel2->parentWidget()->setVisible(ctFilter->FilterActive());
 }
@@ -232,5 +216,5 @@ void RequestListWindow::SyncRequests()
 
 void RequestListWindow::ShowMenu()
 {
-    PartyListWindow::ShowMenu(u"mnRequests"_s, m_borrowed);
+    RecordListWindow::ShowMenu(u"mnRequests"_s, m_borrowed);
 }

@@ -2,7 +2,7 @@
 // The request register: the clients' requests through the filter panel, found by code, with every
 // request command on the selected rows. While it is open it holds the main window's Requests items.
 
-#include "mainwindow/BorrowedControlList.h"
+#include "widgets/BorrowedControlList.h"
 
 #include <QWidget>
 

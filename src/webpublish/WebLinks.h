@@ -1,8 +1,7 @@
 #pragma once
 // The publishing commands of the windows below web publishing: the estate and request lists hand
 // the ids of their selected rows to the publishing manager, and the request editor publishes or
-// withdraws its one request in a run of its own. Web publishing registers them at start-up; an
-// empty hook means it is not there, and the command stays disabled with PendingReason's tip.
+// withdraws its one request in a run of its own. Web publishing registers them at start-up.
 
 #include <QString>
 #include <functional>

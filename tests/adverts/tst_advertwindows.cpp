@@ -1,6 +1,5 @@
 #include "adverts/Advert.h"
 #include "adverts/EstateAdvertise.h"
-#include "adverts/InstallAdverts.h"
 #include "adverts/LangAdvertDialog.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "adverts/TemplateDialog.h"
@@ -429,7 +428,6 @@ private slots:
 
     void clientSheetPrintsEscapedThroughThePreview()
     {
-        InstallAdverts();
         Client c;
         c.LName = u"<b>Παπάς</b> & Σια"_s;
         c.Notes = u"γραμμή 1\n<i>2</i>"_s;

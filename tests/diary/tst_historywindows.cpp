@@ -308,21 +308,6 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
-    void sendWaitsForThePartnerExchange()
-    {
-        HasWorkgroup = true;
-        Hooks().postObject = nullptr;
-        const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
-        world->addEntry(estate, 0, QStringLiteral("01/04/24"), QStringLiteral("09:00"), QStringLiteral("Ε"));
-        EstateHistoryWindow::ViewHistory(estate);
-        auto* w = EstateHistoryWindow::Instance();
-        w->List()->view()->selectionModel()->setCurrentIndex(w->List()->model()->index(0, 0),
-                                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        auto* send = child<QAction>(w, "mnHistSync");
-        QVERIFY(!send->isEnabled());
-        QVERIFY(send->toolTip().startsWith(QStringLiteral("Δεν είναι ακόμη διαθέσιμο")));
-    }
-
     void estateEditorPageListsAndEditsViewings()
     {
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"));

@@ -15,7 +15,7 @@
 #include "images/ImageFiles.h"
 #include "images/ImageList.h"
 #include "parties/PartyBox.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "platform/Dates.h"
 #include "support/ScriptedMessages.h"
 #include "types/EstateFields.h"
@@ -195,8 +195,6 @@ private slots:
         // Pictures and history wait for the first save.
         QVERIFY(!tool(editor, "img_add")->isEnabled());
         QVERIFY(!tool(editor, "hist_add")->isEnabled());
-        QVERIFY(tool(editor, "hist_add")->toolTip().contains(PendingReason(u"history"_s)));
-        QVERIFY(!child<QPushButton>(&editor, "cmdPrint")->isEnabled());
         QVERIFY(child<QWidget>(&editor, "pnlPostDate")->isHidden());
     }
 
@@ -768,7 +766,7 @@ private slots:
     void printButtonPrintsTheStoredSheet()
     {
         QString printed;
-        Hooks().printDocument = [&printed](const QString& data, const QString& title, int, bool) { printed = title + data; };
+        PreviewCapture::Get().document = [&printed](const QString& data, const QString& title, int, bool) { printed = title + data; };
         const qint32 id = storedEstate();
         EstateEditor editor;
         QVERIFY(editor.Open(id, 0));

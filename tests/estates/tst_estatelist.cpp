@@ -323,7 +323,7 @@ private slots:
         addEstate(QStringLiteral("Π1"), owner);
         const qint32 gone = addEstate(QStringLiteral("Π2"), owner);
         QString printed;
-        Hooks().printDocument = [&printed](const QString& data, const QString&, int, bool) { printed = data; };
+        PreviewCapture::Get().document = [&printed](const QString& data, const QString&, int, bool) { printed = data; };
         QTreeView view;
         EstateList list;
         list.Initialize(&view, nullptr, owner);
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(list.ListCount(), 2);
         dbMain->Execute(QStringLiteral("DELETE FROM estates WHERE est_id=?"), {gone});
         list.PrintList(QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΑΚΙΝΗΤΩΝ"), QString());
-        Hooks().printDocument = nullptr;
+        PreviewCapture::Get().document = nullptr;
         QCOMPARE(printed.count(QStringLiteral("Αρ. Μητρώου:")), 1);
         QVERIFY(printed.contains(QStringLiteral("Π1")));
     }

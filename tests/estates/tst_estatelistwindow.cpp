@@ -7,7 +7,7 @@
 #include "estates/EstateListWindow.h"
 #include "filter/FilterPanel.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -40,10 +40,10 @@ struct FakeEstatesMenu
             a->setEnabled(r.enabled);
             items.insert(a->objectName(), a);
         }
-        MainWindowParts() = {nullptr, [this](const QString& n) { return items.value(n); },
+        MainWindowHooks::Get() = {nullptr, [this](const QString& n) { return items.value(n); },
                              [this](const QString&) { return &menu; }};
     }
-    ~FakeEstatesMenu() { MainWindowParts() = {}; }
+    ~FakeEstatesMenu() { MainWindowHooks::Get() = {}; }
     QAction* operator[](const char* name) const { return items.value(QString::fromLatin1(name)); }
 };
 
@@ -124,11 +124,6 @@ private slots:
         for (const char* key : {"edit", "del", "user"})
             QVERIFY2(button(key)->isEnabled(), key);
         QVERIFY((*main)["mnEstateEdit"]->isEnabled());
-        // Commands of parts not there yet stay disabled and say why.
-        QVERIFY(!button("history")->isEnabled());
-        QVERIFY(button("history")->toolTip().contains(QStringLiteral("Ιστορικό")));
-        QVERIFY(!(*main)["mnEstateExec"]->isEnabled());
-        QVERIFY(!button("post")->isEnabled());
         EstateLinks().viewHistory = [](qint32) {};
         EstateLinks().publishItems = [](const QString&, int) {};
         selectRow(1);

@@ -53,7 +53,7 @@ private slots:
         QDir().mkpath(PhotosFolder);
         QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
         printed.clear();
-        Hooks().printDocument = [this](const QString& data, const QString& title, int cellFont, bool modal) {
+        PreviewCapture::Get().document = [this](const QString& data, const QString& title, int cellFont, bool modal) {
             QCOMPARE(title, QStringLiteral("ΣΤΟΙΧΕΙΑ ΑΚΙΝΗΤΟΥ"));
             QCOMPARE(cellFont, 8);
             QVERIFY(modal);

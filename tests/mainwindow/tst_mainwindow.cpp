@@ -22,7 +22,6 @@
 #include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "mainwindow/InstallMainWindow.h"
-#include "mainwindow/MainLinks.h"
 #include "mainwindow/KeyChordWatcher.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/MainWindow.h"
@@ -159,7 +158,6 @@ private slots:
     void cleanup()
     {
         Startup() = StartupParts();
-        Links() = MainLinks();
         CurrentUser = User();
         ScopeList().Clear();
         LocList().Clear();
@@ -345,24 +343,12 @@ private slots:
             if (a->objectName().isEmpty() || w.item(a->objectName()) != a)
                 continue;
             if (unavailable)
-                QVERIFY2(a->isEnabled() == (allowed.contains(a->objectName()) && MainWindow::WaitingFor(a->objectName()).isEmpty()),
-                         qPrintable(a->objectName()));
-            else if (!MainWindow::WaitingFor(a->objectName()).isEmpty())
-                QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+                QVERIFY2(a->isEnabled() == allowed.contains(a->objectName()), qPrintable(a->objectName()));
         }
         QVERIFY(w.item(u"mnExit"_s)->isEnabled());
         QVERIFY(w.item(u"mnHelp"_s)->isEnabled());
         QCOMPARE(w.findChild<QToolBar*>(u"Toolbar"_s)->isEnabled(), !unavailable);
         QCOMPARE(w.statusBar()->isEnabled(), !unavailable);
-        // Nothing waits for a subsystem that is part of the program.
-        QVERIFY(MainWindow::WaitingFor(u"mnExit"_s).isEmpty());
-        QVERIFY(MainWindow::WaitingFor(u"mnOpenEstateAlarm"_s).isEmpty());
-        // A waiting command says in the status bar what it waits for.
-        for (QAction* a : w.findChildren<QAction*>()) {
-            const QString waiting = a->objectName().isEmpty() ? QString() : MainWindow::WaitingFor(a->objectName());
-            if (!waiting.isEmpty() && w.item(a->objectName()) == a)
-                QCOMPARE(a->statusTip(), u"Δεν είναι ακόμη διαθέσιμο (%1)."_s.arg(waiting));
-        }
         QVERIFY(w.item(u"mnEstateList"_s)->statusTip().isEmpty());
         QCOMPARE(msgs.count(), 0);
     }
@@ -379,7 +365,6 @@ private slots:
         MainWindow w;
         w.Load();
         QVERIFY(w.item(u"mnReqAdd"_s)->isEnabled());
-        QVERIFY(!w.item(u"mnEstateAdd"_s)->isEnabled());
         w.item(u"mnReqAdd"_s)->trigger();
         QCOMPARE(calls, 1);
         Openers() = EditorOpeners();
@@ -731,19 +716,16 @@ private slots:
     {
         TestFolder folder;
         QStringList log;
-        LanOnline = true;
-        Links().DisconnectFromMainDatabase = [&log] { log << (WindowRegistry::Find(u"first"_s) ? u"lan"_s : u"lan-late"_s); };
-        Links().ReleaseCatalogues = [&log] {
-            log << u"catalogues"_s + (QFile::exists(OptionsFilePath()) ? u"-options"_s : QString())
-                       + (dbMain ? u"+db"_s : u"-db"_s);
-        };
         auto* w = new MainWindow;
         w->Load();
+        ScopeList().LoadScopes();
+        QVERIFY(ScopeList().ListCount() > 0);
         new RecordingWindow(u"first"_s, log);
         new RecordingWindow(u"stubborn"_s, log, true);
         new RecordingWindow(u"last"_s, log);
         QVERIFY(w->close());
-        QCOMPARE(log, (QStringList{u"lan"_s, u"last+db"_s, u"stubborn+db"_s, u"first+db"_s, u"catalogues+db"_s}));
+        QCOMPARE(log, (QStringList{u"last+db"_s, u"stubborn+db"_s, u"first+db"_s}));
+        QCOMPARE(ScopeList().ListCount(), 0);
         QVERIFY(QFile::exists(OptionsFilePath()));
         QVERIFY(!dbMain);
         QVERIFY(!dbUser);

@@ -3,6 +3,7 @@
 // program folder; the change notices and journal entries read back from their tables; the modal
 // dialogs answered.
 
+#include "adverts/PrintPreviewWindow.h"
 #include "core/AppState.h"
 #include "core/User.h"
 #include "core/Databases.h"
@@ -24,6 +25,7 @@ struct PartyRecorder
 {
     User savedUser = CurrentUser;
     PartyHooks savedHooks = Hooks();
+    PreviewCapture savedCapture = PreviewCapture::Get();
 
     PartyRecorder()
     {
@@ -38,6 +40,7 @@ struct PartyRecorder
     {
         CurrentUser = savedUser;
         Hooks() = savedHooks;
+        PreviewCapture::Get() = savedCapture;
         HasWorkgroup = false;
         ShowHidden = false;
         LanSync = 0;

@@ -30,7 +30,7 @@ class tst_PartyLists : public QObject
                          role == 2 ? 1 : 0, role == 3 ? 1 : 0, role == 4 ? 1 : 0, indate.toString(Qt::ISODate)});
         return qint32(dbMain->LastInsertId());
     }
-    static QStringList names(const PartyList& list)
+    static QStringList names(const RecordList& list)
     {
         QStringList out;
         for (int r = 0; r < list.ListCount(); ++r)

@@ -5,6 +5,7 @@
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "parties/Coworker.h"
@@ -77,7 +78,8 @@ private slots:
     void init()
     {
         world.emplace();
-        InstallPartyWindows({});
+        MainWindowHooks::Get() = {};
+        InstallPartyWindows();
     }
     void cleanup()
     {
@@ -439,7 +441,7 @@ private slots:
         client(QStringLiteral("<b>Βήτα</b>"), {}, 1);
         CurrentUser.VIEW_CLIENTS = false;
         QString printed;
-        Hooks().printDocument = [&](const QString& body, const QString& title, int, bool) { printed = title + body; };
+        PreviewCapture::Get().document = [&](const QString& body, const QString& title, int, bool) { printed = title + body; };
         auto* w = ClientListWindow::LoadClients(0);
         QCOMPARE(w->list()->ListCount(), 2);
         w->PrintList();

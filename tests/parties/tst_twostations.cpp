@@ -3,7 +3,7 @@
 #include "estates/Estate.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "requests/Request.h"
 #include "support/OtherStation.h"
 

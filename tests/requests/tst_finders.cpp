@@ -370,7 +370,7 @@ private slots:
     void printedBoxes()
     {
         QString data, title;
-        Hooks().printDocument = [&](const QString& d, const QString& t, int, bool) {
+        PreviewCapture::Get().document = [&](const QString& d, const QString& t, int, bool) {
             data = d;
             title = t;
         };

@@ -3,7 +3,7 @@
 #include "catalogues/LocationRecords.h"
 #include "core/DbEvents.h"
 #include "parties/Client.h"
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequests.h"
 #include "support/ScriptedMessages.h"

@@ -313,16 +313,6 @@ private slots:
         QCOMPARE(posted, expected);
     }
 
-    void publishingWaitsForItsLink()
-    {
-        CurrentUser.CanPublish = true;
-        open(storedRequest(u"R"_qs, 4), client);
-        auto* cmdPublish = child<QPushButton>(u"cmdPublish"_qs);
-        QVERIFY(!cmdPublish->isEnabled() && !child<QPushButton>(u"cmdRemove"_qs)->isEnabled());
-        QVERIFY(cmdPublish->toolTip().startsWith(u"Δημοσίευση ζήτησης στο web — "_qs));
-        QVERIFY(cmdPublish->toolTip().contains(u"Δημοσίευση στο web"_qs));
-    }
-
     void aFailedSaveIsReportedAndKeepsTheWindow()
     {
         open(0, client);

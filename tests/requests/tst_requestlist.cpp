@@ -365,7 +365,7 @@ private slots:
         RequestWorld::addRequest(QStringLiteral("Π1"), client);
         RequestWorld::addRequest(QStringLiteral("Π2"), client);
         QString printed, title;
-        Hooks().printDocument = [&](const QString& data, const QString& t, int cellFont, bool modal) {
+        PreviewCapture::Get().document = [&](const QString& data, const QString& t, int cellFont, bool modal) {
             printed = data;
             title = t;
             QCOMPARE(cellFont, 8);

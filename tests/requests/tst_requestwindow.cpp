@@ -2,6 +2,7 @@
 #include "core/EditorOpeners.h"
 #include "filter/FilterPanel.h"
 #include "parties/PartyWindows.h"
+#include "records/RecordListWindow.h"
 #include "requests/InstallRequests.h"
 #include "requests/RequestLinks.h"
 #include "requests/RequestList.h"
@@ -68,8 +69,9 @@ private slots:
             items.value(QString::fromLatin1(name))->setVisible(false);
         for (const char* name : {"mnReqEdit", "mnReqDel", "mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost", "mnReqSync"})
             items.value(QString::fromLatin1(name))->setEnabled(false);
-        InstallPartyWindows({nullptr, [this](const QString& name) { return items.value(name); },
-                             [this](const QString& name) { return name == QStringLiteral("mnRequests") ? mnRequests.get() : nullptr; }});
+        MainWindowHooks::Get() = {nullptr, [this](const QString& name) { return items.value(name); },
+                             [this](const QString& name) { return name == QStringLiteral("mnRequests") ? mnRequests.get() : nullptr; }};
+        InstallPartyWindows();
         InstallRequestWindows();
         client = RequestWorld::addClient(QStringLiteral("Πελάτης"));
         RequestWorld::addRequest(QStringLiteral("0120"), client, 1000);
@@ -84,7 +86,8 @@ private slots:
     {
         if (QWidget* w = WindowRegistry::Find(QStringLiteral("frmRequest_List")))
             delete w;
-        InstallPartyWindows({});
+        MainWindowHooks::Get() = {};
+        InstallPartyWindows();
         RequestHooks() = {};
         Openers() = {};
         WebServer.clear();
@@ -117,10 +120,6 @@ private slots:
         select(w, QStringLiteral("0200"));
         QVERIFY(items.value(QStringLiteral("mnReqDel"))->isEnabled());
         QVERIFY(items.value(QStringLiteral("mnReqClient"))->isEnabled());
-        // The editor and the finder are not registered: disabled, saying why.
-        QVERIFY(!button(w, "edit")->isEnabled());
-        QVERIFY(!button(w, "execute")->isEnabled());
-        QVERIFY(button(w, "execute")->toolTip().contains(QStringLiteral("estates that suit a request")));
 
         // Another opening with 0 only brings it forward, keeping list and filter.
         w->filter()->setFltView(2, true);

@@ -1,4 +1,4 @@
-#include "parties/PartyForms.h"
+#include "records/RecordDialog.h"
 #include "core/DialogInput.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -39,7 +39,7 @@ void OpenMailAddress(const QString& address)
     ShellOpen(QStringLiteral("mailto:") + address.trimmed());
 }
 
-PartyDialog::PartyDialog(const QString& name, QWidget* parent) : QDialog(parent)
+RecordDialog::RecordDialog(const QString& name, QWidget* parent) : QDialog(parent)
 {
     setObjectName(name);
     WindowRegistry::Register(this);
@@ -47,7 +47,7 @@ PartyDialog::PartyDialog(const QString& name, QWidget* parent) : QDialog(parent)
     EscapeKeepsOpen(this);
 }
 
-namespace PartyForm {
+namespace RecordForm {
 
 QLineEdit* Box(QWidget* parent, const char* name, int max)
 {

@@ -11,19 +11,19 @@
 #include <vector>
 
 // One row as a small list makes it, and as a one-row refresh hands it over.
-struct PartyRow
+struct RecordRow
 {
     qint32 id = 0;
     QStringList cells;   // one text per column; the date column's text is built from `date`
     QDate date;
 };
 
-class PartyListModel : public QAbstractTableModel
+class RecordListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     // dateColumn: the column shown from the row's date (-1 none); rightColumn: right-aligned (-1 none).
-    PartyListModel(QStringList keys, QStringList captions, int dateColumn, int rightColumn, QObject* parent = nullptr);
+    RecordListModel(QStringList keys, QStringList captions, int dateColumn, int rightColumn, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,10 +55,10 @@ public:
     void endFill(bool inNameOrder);
 
     // A full load of a small list: rows arrive in the query's order.
-    void resetRows(std::vector<PartyRow> rows, bool inNameOrder);
+    void resetRows(std::vector<RecordRow> rows, bool inNameOrder);
     // Overwrites the row of that id in place, or adds it where the current order puts it; a row
     // that must move moves with its selection. Returns the row's slot.
-    int upsert(PartyRow row);
+    int upsert(RecordRow row);
     void removeId(qint32 id);
     void clear();
 

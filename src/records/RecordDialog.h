@@ -24,14 +24,14 @@ void OpenMailAddress(const QString& address);
 
 // A party editor: registered as a window, without the help button, and Esc has no binding: only the
 // buttons and the close box end it.
-class PartyDialog : public QDialog
+class RecordDialog : public QDialog
 {
     Q_OBJECT
 public:
-    PartyDialog(const QString& name, QWidget* parent);
+    RecordDialog(const QString& name, QWidget* parent);
 };
 
-namespace PartyForm {
+namespace RecordForm {
 // A text box whose typing stops at max characters; text the program sets is kept whole.
 QLineEdit* Box(QWidget* parent, const char* name, int max);
 // An editable name list that takes what is typed without adding it to the list; max > 0 limits typing

@@ -1,4 +1,4 @@
-#include "mainwindow/BorrowedControl.h"
+#include "widgets/BorrowedControl.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,27 +1,27 @@
-#include "parties/PartyListModel.h"
+#include "records/RecordListModel.h"
 #include "platform/SqlFunctions.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <algorithm>
 
-PartyListModel::PartyListModel(QStringList keys, QStringList captions, int dateColumn, int rightColumn, QObject* parent)
+RecordListModel::RecordListModel(QStringList keys, QStringList captions, int dateColumn, int rightColumn, QObject* parent)
     : QAbstractTableModel(parent), m_keys(std::move(keys)), m_captions(std::move(captions)),
       m_columns(int(m_captions.size())), m_dateColumn(dateColumn), m_rightColumn(rightColumn)
 {
 }
 
-int PartyListModel::rowCount(const QModelIndex& parent) const
+int RecordListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int PartyListModel::columnCount(const QModelIndex& parent) const
+int RecordListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_columns;
 }
 
-QString PartyListModel::text(int r, int column) const
+QString RecordListModel::text(int r, int column) const
 {
     const Row& row = m_rows[size_t(r)];
     if (column == m_dateColumn)
@@ -32,7 +32,7 @@ QString PartyListModel::text(int r, int column) const
     return cell(row, column);
 }
 
-QVariant PartyListModel::data(const QModelIndex& index, int role) const
+QVariant RecordListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
@@ -45,7 +45,7 @@ QVariant PartyListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant PartyListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_captions.size())
         return {};
@@ -58,7 +58,7 @@ QVariant PartyListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-void PartyListModel::setFindColumns(const QList<int>& columns)
+void RecordListModel::setFindColumns(const QList<int>& columns)
 {
     m_findColumns = columns;
     m_findKeys.assign(m_cells.size() / size_t(std::max(m_columns, 1)) * size_t(m_findColumns.size()), QString());
@@ -66,7 +66,7 @@ void PartyListModel::setFindColumns(const QList<int>& columns)
         makeKeys(row.slot);
 }
 
-void PartyListModel::makeKeys(int slot)
+void RecordListModel::makeKeys(int slot)
 {
     const size_t keys = size_t(m_findColumns.size());
     if (keys == 0)
@@ -80,7 +80,7 @@ void PartyListModel::makeKeys(int slot)
     }
 }
 
-int PartyListModel::findRow(int column, const QString& wanted, bool prefix) const
+int RecordListModel::findRow(int column, const QString& wanted, bool prefix) const
 {
     if (column < 0 || column >= m_columns)
         return -1;
@@ -97,7 +97,7 @@ int PartyListModel::findRow(int column, const QString& wanted, bool prefix) cons
     return -1;
 }
 
-bool PartyListModel::less(const Row& a, const Row& b) const
+bool RecordListModel::less(const Row& a, const Row& b) const
 {
     // The date column sorts by the full date: two-digit years would put 1999 after 2005.
     int c;
@@ -110,13 +110,13 @@ bool PartyListModel::less(const Row& a, const Row& b) const
     return m_order == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
-void PartyListModel::sortRows()
+void RecordListModel::sortRows()
 {
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) { return less(a, b); });
     reindex();
 }
 
-void PartyListModel::reindex(size_t from, size_t to)
+void RecordListModel::reindex(size_t from, size_t to)
 {
     to = std::min(to, m_rows.size());
     if (from == 0 && to == m_rows.size()) {
@@ -127,14 +127,14 @@ void PartyListModel::reindex(size_t from, size_t to)
         m_index.insert(m_rows[i].id, int(i));
 }
 
-void PartyListModel::beginFill(size_t expected)
+void RecordListModel::beginFill(size_t expected)
 {
     clear();
     m_fill.reserve(expected);
     m_cells.reserve(expected * size_t(m_columns));
 }
 
-QString* PartyListModel::addFilled(qint32 id, QDate date)
+QString* RecordListModel::addFilled(qint32 id, QDate date)
 {
     const int slot = int(m_fill.size());
     m_fill.push_back(Row{id, slot, date});
@@ -142,7 +142,7 @@ QString* PartyListModel::addFilled(qint32 id, QDate date)
     return m_cells.data() + size_t(slot) * size_t(m_columns);
 }
 
-void PartyListModel::dropFilled()
+void RecordListModel::dropFilled()
 {
     if (m_fill.empty())
         return;
@@ -150,7 +150,7 @@ void PartyListModel::dropFilled()
     m_cells.resize(m_fill.size() * size_t(m_columns));
 }
 
-void PartyListModel::endFill(bool inNameOrder)
+void RecordListModel::endFill(bool inNameOrder)
 {
     beginResetModel();
     m_rows = std::move(m_fill);
@@ -167,10 +167,10 @@ void PartyListModel::endFill(bool inNameOrder)
     endResetModel();
 }
 
-void PartyListModel::resetRows(std::vector<PartyRow> rows, bool inNameOrder)
+void RecordListModel::resetRows(std::vector<RecordRow> rows, bool inNameOrder)
 {
     beginFill(rows.size());
-    for (PartyRow& row : rows) {
+    for (RecordRow& row : rows) {
         QString* cells = addFilled(row.id, row.date);
         for (int c = 0; c < std::min(m_columns, int(row.cells.size())); ++c)
             cells[c] = std::move(row.cells[c]);
@@ -179,7 +179,7 @@ void PartyListModel::resetRows(std::vector<PartyRow> rows, bool inNameOrder)
     endFill(inNameOrder);
 }
 
-int PartyListModel::upsert(PartyRow row)
+int RecordListModel::upsert(RecordRow row)
 {
     int at = rowOf(row.id);
     int slot;
@@ -231,7 +231,7 @@ int PartyListModel::upsert(PartyRow row)
     return slot;
 }
 
-void PartyListModel::removeId(qint32 id)
+void RecordListModel::removeId(qint32 id)
 {
     const int at = rowOf(id);
     if (at < 0)
@@ -243,7 +243,7 @@ void PartyListModel::removeId(qint32 id)
     endRemoveRows();
 }
 
-void PartyListModel::clear()
+void RecordListModel::clear()
 {
     beginResetModel();
     // Storage given back, not kept for the next load: the next load may be smaller.
@@ -256,7 +256,7 @@ void PartyListModel::clear()
     endResetModel();
 }
 
-void PartyListModel::rewriteColumn(int column, const std::function<bool(int slot, QString& cell)>& text)
+void RecordListModel::rewriteColumn(int column, const std::function<bool(int slot, QString& cell)>& text)
 {
     if (column < 0 || column >= m_columns || m_rows.empty())
         return;
@@ -275,7 +275,7 @@ void PartyListModel::rewriteColumn(int column, const std::function<bool(int slot
     emit dataChanged(index(0, column), index(int(m_rows.size()) - 1, column));
 }
 
-void PartyListModel::relayout()
+void RecordListModel::relayout()
 {
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
@@ -292,20 +292,20 @@ void PartyListModel::relayout()
     emit layoutChanged();
 }
 
-void PartyListModel::KeepQueryOrder()
+void RecordListModel::KeepQueryOrder()
 {
     m_marked = false;
     m_queryInFirstColumnOrder = false;
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-void PartyListModel::setSortMode(bool sorted, bool marked)
+void RecordListModel::setSortMode(bool sorted, bool marked)
 {
     m_sorted = sorted;
     m_marked = marked;
 }
 
-void PartyListModel::clickHeader(int column)
+void RecordListModel::clickHeader(int column)
 {
     const bool showsAscending = m_marked && column == m_sortColumn && m_order == Qt::AscendingOrder;
     m_order = showsAscending ? Qt::DescendingOrder : Qt::AscendingOrder;

@@ -1,4 +1,4 @@
-#include "mainwindow/BorrowedControlList.h"
+#include "widgets/BorrowedControlList.h"
 
 BorrowedControlList::~BorrowedControlList()
 {

@@ -1,8 +1,7 @@
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
-#include "parties/PartyLinks.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
@@ -117,19 +116,7 @@ QString* RowSink::add(qint32 id, QDate date)
     return m_one->cells.data();
 }
 
-WaitCursor::WaitCursor()
-{
-    if (qApp)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    if (qApp)
-        QApplication::restoreOverrideCursor();
-}
-
-PartyList::PartyList(PartyListModel* model, int mailColumn, QObject* parent)
+RecordList::RecordList(RecordListModel* model, int mailColumn, QObject* parent)
     : QObject(parent), m_model(model), m_mailColumn(mailColumn)
 {
     m_model->setParent(this);
@@ -137,13 +124,13 @@ PartyList::PartyList(PartyListModel* model, int mailColumn, QObject* parent)
     connect(&DBEvents, &DbEvents::ReloadAll, this, [this] { Load(0); });
 }
 
-PartyList::~PartyList()
+RecordList::~RecordList()
 {
     if (m_view)
         m_view->setModel(nullptr);
 }
 
-void PartyList::Bind(QTreeView* list)
+void RecordList::Bind(QTreeView* list)
 {
     if (m_view) {
         m_view->removeEventFilter(this);
@@ -166,7 +153,7 @@ void PartyList::Bind(QTreeView* list)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
-    connect(list->header(), &QHeaderView::sectionClicked, this, &PartyList::HeaderClick);
+    connect(list->header(), &QHeaderView::sectionClicked, this, &RecordList::HeaderClick);
     connect(list, &QAbstractItemView::doubleClicked, this, [this] {
         if (FocusedRow() >= 0)
             emit DblClick();
@@ -176,7 +163,7 @@ void PartyList::Bind(QTreeView* list)
     list->viewport()->installEventFilter(this);
 }
 
-void PartyList::Load(qint32 id)
+void RecordList::Load(qint32 id)
 {
     // A load yields to the event loop through the progress window; what arrives meanwhile waits for its end.
     if (m_loading) {
@@ -225,7 +212,7 @@ void PartyList::Load(qint32 id)
     }
 }
 
-void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table,
+void RecordList::ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table,
                          qint32 id, const QString& caption, const MakeRow& make)
 {
     // The table's size stands for the rows to come: the query is read once, as it is stepped.
@@ -242,7 +229,7 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
     // The rows shown go before the new ones are read: a list is never held twice.
     if (id <= 0)
         m_model->beginFill(size_t(n));
-    PartyRow one;
+    RecordRow one;
     bool found = false, refused = false;
     int read = 0;
     try {
@@ -280,7 +267,7 @@ void PartyList::ShowRows(Database& db, const QString& sql, const QVariantList& p
         m_model->removeId(id);
 }
 
-void PartyList::FillRows(Database& db, const QString& sql, const QVariantList& params, bool inNameOrder,
+void RecordList::FillRows(Database& db, const QString& sql, const QVariantList& params, bool inNameOrder,
                          const MakeRow& make)
 {
     m_model->beginFill(0);
@@ -299,7 +286,7 @@ void PartyList::FillRows(Database& db, const QString& sql, const QVariantList& p
     m_model->endFill(inNameOrder);
 }
 
-void PartyList::OnRecordChanged(qint32 id, ChangeAction action)
+void RecordList::OnRecordChanged(qint32 id, ChangeAction action)
 {
     if (action == ChangeAction::Added || action == ChangeAction::Changed)
         Load(id);
@@ -311,7 +298,7 @@ void PartyList::OnRecordChanged(qint32 id, ChangeAction action)
     emit Changed();
 }
 
-void PartyList::FindText(int column, const QString& wanted)
+void RecordList::FindText(int column, const QString& wanted)
 {
     const int r = m_model->findRow(column, wanted, true);
     if (r < 0)
@@ -320,7 +307,7 @@ void PartyList::FindText(int column, const QString& wanted)
     emit Changed();
 }
 
-void PartyList::FindContaining(int column, const QString& text)
+void RecordList::FindContaining(int column, const QString& text)
 {
     const QString wanted = text.trimmed().toUpper();
     if (wanted.isEmpty() || column < 0)
@@ -332,7 +319,7 @@ void PartyList::FindContaining(int column, const QString& text)
     emit Changed();
 }
 
-void PartyList::DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
+void RecordList::DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
                                const QString& refusedHead)
 {
     const QList<qint32> ids = SelectedIds();
@@ -350,10 +337,8 @@ void PartyList::DeleteSelected(const QString& question, const std::function<QStr
         MsgBox(refusedHead + u'\n' + refused, MsgIcon::Warning);
 }
 
-void PartyList::PrintRows(const QString& title, const QString& head, const std::function<QString(qint32)>& document)
+QString RecordList::ListDocument(const QString& head, const std::function<QString(qint32)>& document)
 {
-    if (!Hooks().printDocument)
-        return;
     // The rows listed when the print starts, whatever arrives while it yields.
     QList<qint32> ids;
     for (int r = 1; r <= ListCount(); ++r)
@@ -369,24 +354,23 @@ void PartyList::PrintRows(const QString& title, const QString& head, const std::
             UpdateProgress(i + 1);
         }
     }
-    Hooks().printDocument(head + QStringLiteral("<table width='100%'  border='0' cellspacing='0' cellpadding='5'>") +
-                              rows + QStringLiteral("</table>"),
-                          title, 8, false);
+    return head + QStringLiteral("<table width='100%'  border='0' cellspacing='0' cellpadding='5'>") + rows
+        + QStringLiteral("</table>");
 }
 
-QString PartyList::ScopeText(qint32 id)
+QString RecordList::ScopeText(qint32 id)
 {
     const auto item = ScopeList().List(QStringLiteral("ID") + QString::number(id));
     return item ? item->ScopeName(QStringLiteral("GR")) : QString();
 }
 
-void PartyList::HeaderClick(int column)
+void RecordList::HeaderClick(int column)
 {
     m_model->clickHeader(column);
     emit Changed();
 }
 
-int PartyList::FocusedRow() const
+int RecordList::FocusedRow() const
 {
     if (!m_view || !m_view->selectionModel())
         return -1;
@@ -396,7 +380,7 @@ int PartyList::FocusedRow() const
     return current.row();
 }
 
-qint32 PartyList::ItemID(std::optional<int> position) const
+qint32 RecordList::ItemID(std::optional<int> position) const
 {
     const int r = position ? *position - 1 : FocusedRow();
     if (r < 0 || r >= m_model->rowCount())
@@ -404,13 +388,13 @@ qint32 PartyList::ItemID(std::optional<int> position) const
     return m_model->idAt(r);
 }
 
-bool PartyList::Selected(int position) const
+bool RecordList::Selected(int position) const
 {
     return m_view && m_view->selectionModel() && position >= 1 && position <= ListCount()
         && m_view->selectionModel()->isRowSelected(position - 1, {});
 }
 
-QList<qint32> PartyList::SelectedIds() const
+QList<qint32> RecordList::SelectedIds() const
 {
     QList<qint32> ids;
     for (int i = 1; i <= ListCount(); ++i)
@@ -419,19 +403,19 @@ QList<qint32> PartyList::SelectedIds() const
     return ids;
 }
 
-QString PartyList::SelectedMail() const
+QString RecordList::SelectedMail() const
 {
     const int r = FocusedRow();
     return r < 0 ? QString() : m_model->text(r, m_mailColumn);
 }
 
-QString PartyList::SelectedName() const
+QString RecordList::SelectedName() const
 {
     const int r = FocusedRow();
     return r < 0 ? QString() : m_model->text(r, 0);
 }
 
-void PartyList::SelectOnly(int row)
+void RecordList::SelectOnly(int row)
 {
     if (!m_view)
         return;
@@ -440,7 +424,7 @@ void PartyList::SelectOnly(int row)
     m_view->scrollTo(idx);
 }
 
-void PartyList::FocusRowAt(const QPoint& pos)
+void RecordList::FocusRowAt(const QPoint& pos)
 {
     const QModelIndex hit = m_view->indexAt(pos);
     if (!hit.isValid())
@@ -451,7 +435,7 @@ void PartyList::FocusRowAt(const QPoint& pos)
     m_view->selectionModel()->setCurrentIndex(hit, flags);
 }
 
-void PartyList::OnRelease(Qt::MouseButton button, const QPoint& pos)
+void RecordList::OnRelease(Qt::MouseButton button, const QPoint& pos)
 {
     if (button != Qt::RightButton)
         return;
@@ -460,7 +444,7 @@ void PartyList::OnRelease(Qt::MouseButton button, const QPoint& pos)
     emit RightClick();
 }
 
-bool PartyList::eventFilter(QObject* watched, QEvent* event)
+bool RecordList::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == m_watchedView) {
         const auto* key = static_cast<QKeyEvent*>(event);

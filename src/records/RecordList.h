@@ -2,8 +2,9 @@
 // What the client and partner-agent lists share: the bound list view, rows keyed by id, the focused
 // and selected rows, the header sort and the events raised to the owning window.
 
-#include "parties/PartyListModel.h"
+#include "records/RecordListModel.h"
 #include "core/ChangeKinds.h"
+#include "widgets/WaitCursor.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -67,19 +68,19 @@ public:
     int slot() const { return m_model ? m_model->fillCount() - 1 : -1; }
 
 private:
-    friend class PartyList;
-    PartyListModel* m_model = nullptr;
-    PartyRow* m_one = nullptr;
+    friend class RecordList;
+    RecordListModel* m_model = nullptr;
+    RecordRow* m_one = nullptr;
     int m_columns = 0;
     bool m_added = false;
 };
 
-class PartyList : public QObject
+class RecordList : public QObject
 {
     Q_OBJECT
 public:
-    PartyList(PartyListModel* model, int mailColumn, QObject* parent);
-    ~PartyList() override;
+    RecordList(RecordListModel* model, int mailColumn, QObject* parent);
+    ~RecordList() override;
 
     // Loads the rows, or the row of that id; one asked for while a load runs waits for its end.
     void Load(qint32 id);
@@ -92,7 +93,7 @@ public:
     QString SelectedMail() const;
     QString SelectedName() const;
 
-    PartyListModel* model() const { return m_model; }
+    RecordListModel* model() const { return m_model; }
     QTreeView* view() const { return m_view; }
     void HeaderClick(int column);
 
@@ -144,15 +145,15 @@ protected:
     void DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
                         const QString& refusedHead);
     // The print page of the listed records, in the list's order: each record's rows from
-    // document(id) in one table after head.
-    void PrintRows(const QString& title, const QString& head, const std::function<QString(qint32)>& document);
+    // document(id) in one table after head, made under a progress window.
+    QString ListDocument(const QString& head, const std::function<QString(qint32)>& document);
     // The mouse differs between the lists.
     virtual void OnLeftPress() {}
     virtual void OnClick() {}
     // By default a right click focuses the row under the mouse, reports the change and asks for the menu.
     virtual void OnRelease(Qt::MouseButton button, const QPoint& pos);
 
-    PartyListModel* m_model;
+    RecordListModel* m_model;
     QPointer<QTreeView> m_view;
 
 private:
@@ -166,11 +167,4 @@ private:
     bool m_pendingFull = false;
     QList<qint32> m_pendingIds;
     QList<qint32> m_pendingDeletes;
-};
-
-// The hourglass for the length of a load or a delete, also when it ends in an error.
-struct WaitCursor
-{
-    WaitCursor();
-    ~WaitCursor();
 };

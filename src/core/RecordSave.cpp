@@ -1,23 +1,23 @@
-#include "parties/PartyRecord.h"
+#include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
 #include "core/RecordStore.h"
 #include "platform/MsgBox.h"
 
-void ReadColumns(const Recordset& rs, const PartyFields& fields)
+void ReadColumns(const Recordset& rs, const RecordFields& fields)
 {
-    for (const PartyField& f : fields)
+    for (const RecordField& f : fields)
         *f.value = ColumnText(rs, QString::fromLatin1(f.column));
 }
 
-void WriteColumns(Recordset& rs, const PartyFields& fields)
+void WriteColumns(Recordset& rs, const RecordFields& fields)
 {
-    for (const PartyField& f : fields)
+    for (const RecordField& f : fields)
         rs.SetField(QString::fromLatin1(f.column), EmptyToNull(*f.value));
 }
 
-void ReadReceived(const QString& objData, const PartyFields& fields)
+void ReadReceived(const QString& objData, const RecordFields& fields)
 {
-    for (const PartyField& f : fields)
+    for (const RecordField& f : fields)
         *f.value = ReceivedText(objData, QString::fromLatin1(f.tag));
 }
 

@@ -1,21 +1,39 @@
 #pragma once
-// What the client and partner-agent list windows share: the window and its layout, the tool bar, the
+// What the record list windows share: the window and its layout, the tool bar, the
 // search row, the status bar, the main window's items they borrow and its menu on a right click.
 
 #include <QList>
 #include <QString>
 #include <QStyle>
+#include <functional>
 #include <initializer_list>
 
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QMdiArea;
+class QMenu;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
 class BorrowedControlList;
 
-namespace PartyListWindow {
+// The main window's parts the list windows reach: its child-window area, its menu items (the list
+// windows borrow some of them) and its menus. The main window fills them as it opens.
+struct MainWindowHooks
+{
+    QMdiArea* area = nullptr;
+    std::function<QAction*(const QString& name)> item;
+    std::function<QMenu*(const QString& name)> menu;
+    static MainWindowHooks& Get();
+};
+
+// Shows a list window as a child of the main window's area (a window of its own without one) and brings it forward.
+void ShowListWindow(QWidget* window);
+// The main window's item of that name, or nullptr.
+QAction* MainItem(const QString& name);
+
+namespace RecordListWindow {
 
 struct Tool
 {
@@ -46,8 +64,6 @@ void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> c
 // Shows that menu of the main window at the mouse without its item that opens the list.
 void ShowMenu(const QString& menuName, BorrowedControlList& borrowed);
 
-// A command whose subsystem is not there yet is disabled and says why.
-void MarkPending(QAction* action, bool ready, const QString& subsystem);
 // Opens the mail program on the address; without one the warning says so.
 void SendMailTo(const QString& mail, const QString& missing, const QString& title = {});
 

@@ -1,4 +1,4 @@
-#include "parties/TaggedList.h"
+#include "records/TaggedList.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/DbEvents.h"
@@ -31,8 +31,8 @@ QStringList ColumnCaptions(const std::vector<ListColumn>& columns)
     return captions;
 }
 
-TaggedListBase::TaggedListBase(PartyListModel* model, RecordSignal changed, QObject* parent)
-    : PartyList(model, 0, parent), m_changed(changed)
+TaggedListBase::TaggedListBase(RecordListModel* model, RecordSignal changed, QObject* parent)
+    : RecordList(model, 0, parent), m_changed(changed)
 {
 }
 

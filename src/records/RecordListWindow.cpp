@@ -1,9 +1,7 @@
-#include "parties/PartyListWindow.h"
+#include "records/RecordListWindow.h"
 #include "core/Icons.h"
-#include "parties/PartyForms.h"
-#include "parties/PartyLinks.h"
-#include "parties/PartyWindows.h"
-#include "mainwindow/BorrowedControlList.h"
+#include "records/RecordDialog.h"
+#include "widgets/BorrowedControlList.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
@@ -13,12 +11,50 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace PartyListWindow {
+MainWindowHooks& MainWindowHooks::Get()
+{
+    static MainWindowHooks hooks;
+    return hooks;
+}
+
+QAction* MainItem(const QString& name)
+{
+    return MainWindowHooks::Get().item ? MainWindowHooks::Get().item(name) : nullptr;
+}
+
+void ShowListWindow(QWidget* window)
+{
+    QMdiArea* area = MainWindowHooks::Get().area;
+    QMdiSubWindow* sub = nullptr;
+    if (area && !qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A list window no larger than the area it opens in, so its status bar shows, and wide enough
+        // for every button of its tool bar where the area has the room.
+        QSize size = window->size();
+        if (const auto* bar = window->findChild<QToolBar*>())
+            size.setWidth(std::max(size.width(), bar->sizeHint().width()));
+        sub->resize(size.grownBy(sub->contentsMargins()).boundedTo(area->viewport()->size()));
+    }
+    window->show();
+    if (sub) {
+        // The area places a new window below and right of the last one: moved back as far as needed,
+        // it shows whole instead of running past the area's edge.
+        const QSize room = area->viewport()->size();
+        sub->move(std::max(0, std::min(sub->x(), room.width() - sub->width())),
+                  std::max(0, std::min(sub->y(), room.height() - sub->height())));
+    }
+    WindowRegistry::BringToFront(window);
+}
+
+namespace RecordListWindow {
 
 QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, int widthTwips, int heightTwips)
 {
@@ -126,20 +162,12 @@ void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> c
 
 void ShowMenu(const QString& menuName, BorrowedControlList& borrowed)
 {
-    QMenu* menu = MainWindowParts().menu ? MainWindowParts().menu(menuName) : nullptr;
+    QMenu* menu = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(menuName) : nullptr;
     if (!menu)
         return;
     borrowed.setVisible(QStringLiteral("list"), false);
     menu->exec(QCursor::pos());
     borrowed.setVisible(QStringLiteral("list"), true);
-}
-
-void MarkPending(QAction* action, bool ready, const QString& subsystem)
-{
-    if (!action || ready)
-        return;
-    action->setEnabled(false);
-    action->setToolTip(PendingReason(subsystem));
 }
 
 void SendMailTo(const QString& mail, const QString& missing, const QString& title)

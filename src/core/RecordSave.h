@@ -12,24 +12,24 @@
 #include <vector>
 
 // One plain text field: its member, its column and its tag in a received record.
-struct PartyField
+struct RecordField
 {
     QString* value;
     const char* column;
     const char* tag;
 };
-using PartyFields = std::vector<PartyField>;
+using RecordFields = std::vector<RecordField>;
 
 // The value cut to the width its column keeps, unless it is still the value loaded: a longer stored
 // value (written by another program or an older version) stays whole while nobody changed it.
 void CutChanged(QString& value, const QString& loaded, int width);
 
 // Each field from its column, a Null read as "".
-void ReadColumns(const Recordset& rs, const PartyFields& fields);
+void ReadColumns(const Recordset& rs, const RecordFields& fields);
 // Each field into its column, "" stored as Null.
-void WriteColumns(Recordset& rs, const PartyFields& fields);
+void WriteColumns(Recordset& rs, const RecordFields& fields);
 // Each field from its tag in a received record.
-void ReadReceived(const QString& objData, const PartyFields& fields);
+void ReadReceived(const QString& objData, const RecordFields& fields);
 // Raised by a save when another station stored the record after it was loaded here: nothing was
 // written, and the user decides whether to overwrite those changes or to reload.
 class ChangedElsewhere : public DatabaseError

@@ -2,7 +2,7 @@
 // The menu items and toolbar buttons a window borrows while it is open, grouped by key. Borrowing makes
 // a control visible; Clear, or destroying the list, gives every control back the state it had before.
 
-#include "mainwindow/BorrowedControl.h"
+#include "widgets/BorrowedControl.h"
 
 #include <QList>
 #include <vector>

@@ -10,7 +10,7 @@
 //   bool UsesLocation(qint32 id) const    QString LocationCell() const
 
 #include "core/Databases.h"
-#include "parties/PartyList.h"
+#include "records/RecordList.h"
 
 #include <QColor>
 #include <QHash>
@@ -35,7 +35,7 @@ QStringList ColumnKeys(const std::vector<ListColumn>& columns);
 QStringList ColumnCaptions(const std::vector<ListColumn>& columns);
 
 template <class Tags>
-class TaggedListModel : public PartyListModel
+class TaggedListModel : public RecordListModel
 {
 public:
     // The "indate" column shows the entry date; the columns of rightKeys are right-aligned.
@@ -57,7 +57,7 @@ public:
         if (role == Qt::ForegroundRole)
             // A published advertisement shows the whole row in blue.
             return tagsAt(slotAt(index.row())).published ? QVariant(QColor(0, 0, 255)) : QVariant();
-        return PartyListModel::data(index, role);
+        return RecordListModel::data(index, role);
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
@@ -65,7 +65,7 @@ public:
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
             section < m_captionOverride.size())
             return m_captionOverride.at(section);
-        return PartyListModel::headerData(section, orientation, role);
+        return RecordListModel::headerData(section, orientation, role);
     }
 
     void setCaption(int column, const QString& caption)
@@ -99,7 +99,7 @@ protected:
 
 private:
     TaggedListModel(const QStringList& keys, const QStringList& captions, QStringList rightKeys, QObject* parent)
-        : PartyListModel(keys, captions, int(keys.indexOf(u"indate")), -1, parent), m_captionOverride(captions),
+        : RecordListModel(keys, captions, int(keys.indexOf(u"indate")), -1, parent), m_captionOverride(captions),
           m_rightKeys(std::move(rightKeys))
     {
     }
@@ -109,7 +109,7 @@ private:
 };
 
 // The steps of a tagged list that need no tags type; TaggedList<Tags> adds those that do.
-class TaggedListBase : public PartyList
+class TaggedListBase : public RecordList
 {
     Q_OBJECT
 public:
@@ -125,7 +125,7 @@ public:
     virtual QString GetListSQL(qint32 ID, QVariantList& params) const = 0;
 
 protected:
-    TaggedListBase(PartyListModel* model, RecordSignal changed, QObject* parent);
+    TaggedListBase(RecordListModel* model, RecordSignal changed, QObject* parent);
 
     // Binds the view and the filter panel (made for that kind of record), gives the columns their
     // designed widths and follows the records, the visibility and the catalogues; the sources of an

@@ -1,7 +1,0 @@
-#include "mainwindow/MainLinks.h"
-
-MainLinks& Links()
-{
-    static MainLinks links;
-    return links;
-}
