@@ -75,11 +75,11 @@ private slots:
         QCOMPARE(w->Tree->topLevelItem(0)->checkState(0), Qt::Checked);
         QVERIFY(w->findChild<QAction*>(u"mnSync"_s)->isEnabled());
 
-        w->AddObject(estate, 2, 2);
-        w->AddObject(estate, 2, 2);
+        w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
+        w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
         QCOMPARE(w->objTree->topLevelItemCount(), 2);
         QVERIFY(w->objTree->topLevelItem(1)->text(0).startsWith(u"[Ακίνητο: Α7] "_s));
-        w->AddObject(owner, 1, 2);
+        w->AddObject(owner, ObjectKind::Client, ChangeAction::Changed);
         QCOMPARE(w->objTree->topLevelItemCount(), 2);
         QTreeWidgetItem* ownerNode = w->objTree->topLevelItem(1);
         QCOMPARE(ownerNode->text(0), u"[Πελάτης] Ιδιοκτήτης"_s);
@@ -113,7 +113,7 @@ private slots:
         storeWorkgroup(1);
         const qint32 client = addClient(u"Πελάτης"_s);
         SyncPostWindow* w = SyncPostWindow::Shared();
-        w->AddObject(client, 1, 2);
+        w->AddObject(client, ObjectKind::Client, ChangeAction::Changed);
         w->SendRun();
         QCOMPARE(fx->server.objects.size(), 1);
         QCOMPARE(w->picSync->lblSyncTitle->text(), u"Η αποστολή ολοκληρώθηκε."_s);
