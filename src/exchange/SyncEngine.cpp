@@ -807,7 +807,7 @@ void SyncEngine::applyKind(ObjectKind kind)
             }
             if (!next)
                 break;
-            UpdateObject(*next, qint32(kind));
+            UpdateObject(*next, kind);
         }
         return;
     }
@@ -821,19 +821,20 @@ void SyncEngine::applyKind(ObjectKind kind)
         if (grouped)
             group.emplace(*dbMain);
         for (const QString& uid : uids.mid(start, GroupSize))
-            UpdateObject(uid, qint32(kind));
+            UpdateObject(uid, kind);
         if (group)
             group->Commit();
     }
 }
 
-void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
+void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
 {
-    const QString key = QString::number(objType) + u'/' + UID;
+    const qint32 type = qint32(objType);
+    const QString key = QString::number(type) + u'/' + UID;
     if (m_applying.contains(key))
         return;   // a cycle of received parents: the record already under way is not followed again
     auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
-                                    "AND obj_action<>3 ORDER BY rowid"_s, {UID, objType});
+                                    "AND obj_action<>3 ORDER BY rowid"_s, {UID, type});
     if (rs->isEOF())
         return;
     // Two versions of one record in one receive: the newest is applied (the first of equals), and
@@ -855,13 +856,13 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     rs.reset();
     m_applying.insert(key);
     QString warning;
-    switch (ObjectKind(objType)) {
+    switch (objType) {
     case ObjectKind::Location:
     case ObjectKind::Type: {
         const QString parent = GetXMLValue(data, u"parent"_s, 1).toString();
         if (!parent.isEmpty())
             UpdateObject(parent, objType);
-        if (objType == qint32(ObjectKind::Location))
+        if (objType == ObjectKind::Location)
             LocList().SyncUpdate(uid, action, data);
         else
             TypeList().SyncUpdate(uid, action, data);
@@ -878,8 +879,8 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     }
     m_applying.remove(key);
     bool left = false;
-    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, objType}, &left);
-    if (left || (objType == qint32(ObjectKind::Image) && pictureNotDownloaded(warning)))
+    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
+    if (left || (objType == ObjectKind::Image && pictureNotDownloaded(warning)))
         m_failed.insert(key);
     if (!warning.isEmpty()) {
         // Listed by the receive window once the records around it are committed.

@@ -47,7 +47,7 @@ public:
     // the rest kind by kind, parents first, and tells the server it was taken.
     void GetObjects();
     void UpdateObjects();
-    void UpdateObject(const QString& UID, qint32 objType);
+    void UpdateObject(const QString& UID, ObjectKind objType);
 
     // Shown between storing and applying a receive: the received deletions, which it removes from
     // sync_get when it closes. Without one the deletions are dropped unapplied.
