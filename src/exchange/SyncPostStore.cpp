@@ -27,85 +27,60 @@ QList<SyncPostStore::PendingDeletion> SyncPostStore::PendingDeletions()
 
 std::optional<SyncPostStore::Listed> SyncPostStore::Find(ObjectKind kind, qint32 id)
 {
-    Listed found;
-    std::unique_ptr<Recordset> rs;
-    switch (kind) {
-    case ObjectKind::Client:
-        rs = dbMain->OpenRecordset(u"SELECT cl_uid, cl_lastname, cl_firstname FROM clients WHERE cl_id=?"_s, {id});
-        if (!rs->isEOF())
-            found.name = PersonName(rs->Fields(1), rs->Fields(2));
-        break;
-    case ObjectKind::Estate:
-        rs = dbMain->OpenRecordset(u"SELECT estates.est_uid, estates.est_code, estates.est_scope, estates.est_type, clients.cl_uid "
-                                   "FROM estates LEFT JOIN clients ON clients.cl_id = estates.est_ownerid WHERE estates.est_id=?"_s,
-                                   {id});
-        if (!rs->isEOF()) {
+    // How a kind's row reads after its uid.
+    enum class Shape { Person, Coded, Named, HistoryEntry };
+    static const struct { ObjectKind kind; bool user; Shape shape; const char* sql; } queries[] = {
+        {ObjectKind::Client, false, Shape::Person, "SELECT cl_uid, cl_lastname, cl_firstname FROM clients WHERE cl_id=?"},
+        {ObjectKind::Estate, false, Shape::Coded,
+         "SELECT estates.est_uid, estates.est_code, estates.est_scope, estates.est_type, clients.cl_uid "
+         "FROM estates LEFT JOIN clients ON clients.cl_id = estates.est_ownerid WHERE estates.est_id=?"},
+        {ObjectKind::Request, false, Shape::Coded,
+         "SELECT requests.req_uid, requests.req_code, requests.req_scope, requests.req_type1, clients.cl_uid "
+         "FROM requests LEFT JOIN clients ON clients.cl_id = requests.client_id WHERE requests.req_id=?"},
+        {ObjectKind::Coworker, true, Shape::Person, "SELECT co_uid, co_lname, co_fname FROM coworkers WHERE co_id=?"},
+        {ObjectKind::Type, false, Shape::Named,
+         "SELECT types.type_uid, types.type_name, type_parent.type_uid FROM types "
+         "LEFT JOIN types AS type_parent ON types.type_parentid = type_parent.type_id WHERE types.type_id=?"},
+        {ObjectKind::Location, false, Shape::Named,
+         "SELECT locations.loc_uid, locations.loc_name, locparent.loc_uid FROM locations "
+         "LEFT JOIN locations AS locparent ON locations.loc_parent = locparent.loc_id WHERE locations.loc_id=?"},
+        {ObjectKind::History, false, Shape::HistoryEntry,
+         "SELECT est_history.hist_uid, estates.est_uid, estates.est_code, est_history.hist_date, est_history.hist_time "
+         "FROM est_history INNER JOIN estates ON est_history.est_id = estates.est_id WHERE est_history.hist_id=?"},
+        {ObjectKind::Image, false, Shape::Named,
+         "SELECT est_images.img_uid, est_images.img_descr, estates.est_uid FROM est_images "
+         "INNER JOIN estates ON est_images.est_id = estates.est_id WHERE est_images.img_id=?"},
+    };
+    for (const auto& q : queries) {
+        if (q.kind != kind)
+            continue;
+        const auto rs = (q.user ? *dbUser : *dbMain).OpenRecordset(QString::fromUtf8(q.sql), {id});
+        if (rs->isEOF())
+            return std::nullopt;
+        Listed found;
+        found.uid = text(rs->Fields(0));
+        switch (q.shape) {
+        case Shape::Person: found.name = PersonName(rs->Fields(1), rs->Fields(2)); break;
+        case Shape::Coded:
             found.code = text(rs->Fields(1));
             found.scope = rs->Fields(2).toInt();
             found.type = rs->Fields(3).toInt();
             found.parentUid = text(rs->Fields(4));
-        }
-        break;
-    case ObjectKind::Request:
-        rs = dbMain->OpenRecordset(u"SELECT requests.req_uid, requests.req_code, requests.req_scope, requests.req_type1, clients.cl_uid "
-                                   "FROM requests LEFT JOIN clients ON clients.cl_id = requests.client_id WHERE requests.req_id=?"_s,
-                                   {id});
-        if (!rs->isEOF()) {
-            found.code = text(rs->Fields(1));
-            found.scope = rs->Fields(2).toInt();
-            found.type = rs->Fields(3).toInt();
-            found.parentUid = text(rs->Fields(4));
-        }
-        break;
-    case ObjectKind::Coworker:
-        rs = dbUser->OpenRecordset(u"SELECT co_uid, co_lname, co_fname FROM coworkers WHERE co_id=?"_s, {id});
-        if (!rs->isEOF())
-            found.name = PersonName(rs->Fields(1), rs->Fields(2));
-        break;
-    case ObjectKind::Type:
-        rs = dbMain->OpenRecordset(u"SELECT types.type_uid, types.type_name, type_parent.type_uid FROM types "
-                                   "LEFT JOIN types AS type_parent ON types.type_parentid = type_parent.type_id "
-                                   "WHERE types.type_id=?"_s, {id});
-        if (!rs->isEOF()) {
+            break;
+        case Shape::Named:
             found.name = text(rs->Fields(1));
             found.parentUid = text(rs->Fields(2));
-        }
-        break;
-    case ObjectKind::Location:
-        rs = dbMain->OpenRecordset(u"SELECT locations.loc_uid, locations.loc_name, locparent.loc_uid FROM locations "
-                                   "LEFT JOIN locations AS locparent ON locations.loc_parent = locparent.loc_id "
-                                   "WHERE locations.loc_id=?"_s, {id});
-        if (!rs->isEOF()) {
-            found.name = text(rs->Fields(1));
-            found.parentUid = text(rs->Fields(2));
-        }
-        break;
-    case ObjectKind::History:
-        rs = dbMain->OpenRecordset(u"SELECT est_history.hist_uid, estates.est_uid, estates.est_code, est_history.hist_date, "
-                                   "est_history.hist_time FROM est_history INNER JOIN estates ON est_history.est_id = estates.est_id "
-                                   "WHERE est_history.hist_id=?"_s, {id});
-        if (!rs->isEOF()) {
+            break;
+        case Shape::HistoryEntry:
             found.parentUid = text(rs->Fields(1));
             found.code = text(rs->Fields(2));
             found.day = text(rs->Fields(3));
             found.time = text(rs->Fields(4));
+            break;
         }
-        break;
-    case ObjectKind::Image:
-        rs = dbMain->OpenRecordset(u"SELECT est_images.img_uid, est_images.img_descr, estates.est_uid FROM est_images "
-                                   "INNER JOIN estates ON est_images.est_id = estates.est_id WHERE est_images.img_id=?"_s, {id});
-        if (!rs->isEOF()) {
-            found.name = text(rs->Fields(1));
-            found.parentUid = text(rs->Fields(2));
-        }
-        break;
-    default:
-        break;
+        return found;
     }
-    if (!rs || rs->isEOF())
-        return std::nullopt;
-    found.uid = text(rs->Fields(0));
-    return found;
+    return std::nullopt;
 }
 
 QList<qint32> SyncPostStore::Related(Relation relation, qint32 id)
