@@ -5,5 +5,7 @@
 
 void InstallExchange()
 {
-    Hooks().postObject = [](qint32 id, int kind, int action) { SyncPostWindow::Shared()->AddObject(id, kind, action); };
+    Hooks().postObject = [](qint32 id, int kind, int action) {
+        SyncPostWindow::Shared()->AddObject(id, ObjectKind(kind), ChangeAction(action));
+    };
 }

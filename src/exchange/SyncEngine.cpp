@@ -20,6 +20,8 @@
 #include "webpublish/WebPost.h"
 #include "core/ElementStrings.h"
 #include "core/TextHelpers.h"
+#include "exchange/ReceivedDeletionStore.h"
+#include "exchange/SyncLogStore.h"
 #include "adverts/Advert.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
@@ -58,11 +60,6 @@ QString stamp(const QVariant& v)
     return IsNull(v) ? u"0"_s : QString::number(v.toLongLong());
 }
 
-QString personName(const QVariant& last, const QVariant& first)
-{
-    return (NullToEmpty(last).toString() + u' ' + NullToEmpty(first).toString()).trimmed();
-}
-
 std::unique_ptr<Recordset> requireRow(Database& db, const QString& sql, const QVariantList& params)
 {
     auto rs = db.OpenRecordset(sql, params);
@@ -77,7 +74,7 @@ std::optional<QString> agentReference(qint32 coID)
     auto rs = dbUser->OpenRecordset(u"SELECT co_uid, co_lname, co_fname FROM coworkers WHERE co_id=?"_s, {coID});
     if (rs->isEOF())
         return std::nullopt;
-    return E(u"uid"_s, rs->Fields(0)) + E(u"name"_s, personName(rs->Fields(1), rs->Fields(2)));
+    return E(u"uid"_s, rs->Fields(0)) + E(u"name"_s, PersonName(rs->Fields(1), rs->Fields(2)));
 }
 
 // A message of the run: shown at once, or right after the transaction that is open commits, so no
@@ -118,6 +115,11 @@ QString ExchangeNumber(const QVariant& value, qint32 fieldKind)
 {
     static const QLocale greek(QLocale::Greek, QLocale::Greece);
     return FieldNumberText(IsNull(value) ? 0.0 : value.toDouble(), fieldKind, greek);
+}
+
+QString PersonName(const QVariant& last, const QVariant& first)
+{
+    return (NullToEmpty(last).toString() + u' ' + NullToEmpty(first).toString()).trimmed();
 }
 
 QString SyncChunk(const QString& table, const QString& action, const QString& data)
@@ -340,7 +342,7 @@ void SyncEngine::AddRequest(qint32 ID, ChangeAction Action)
                              "LEFT JOIN types AS types3 ON requests.req_type3 = types3.type_id "
                              "WHERE requests.req_id=?"_s, {ID});
         const auto f = [&](const char* column) { return rs->Fields(QLatin1String(column)); };
-        QString data = E(u"client"_s, E(u"uid"_s, f("cl_uid")) + E(u"name"_s, personName(f("cl_lastname"), f("cl_firstname"))));
+        QString data = E(u"client"_s, E(u"uid"_s, f("cl_uid")) + E(u"name"_s, PersonName(f("cl_lastname"), f("cl_firstname"))));
         data += E(u"code"_s, f("req_code")) + E(u"scope"_s, f("scope_uid"))
                 + E(u"fromsm"_s, ExchangeNumber(f("req_fromsm"), FieldSingle))
                 + E(u"tosm"_s, ExchangeNumber(f("req_tosm"), FieldSingle))
@@ -384,9 +386,9 @@ void SyncEngine::AddEstate(qint32 ID, ChangeAction Action)
                              "WHERE estates.est_id=?"_s, {ID});
         const auto f = [&](const char* column) { return rs->Fields(QLatin1String(column)); };
         QString data = E(u"code"_s, f("est_code")) + E(u"type"_s, f("type_uid")) + E(u"scope"_s, f("scope_uid"));
-        data += E(u"owner"_s, E(u"uid"_s, f("owner_uid")) + E(u"name"_s, personName(f("owner_last"), f("owner_first"))));
+        data += E(u"owner"_s, E(u"uid"_s, f("owner_uid")) + E(u"name"_s, PersonName(f("owner_last"), f("owner_first"))));
         if (!IsNull(f("final_uid")))
-            data += E(u"client"_s, E(u"uid"_s, f("final_uid")) + E(u"name"_s, personName(f("final_last"), f("final_first"))));
+            data += E(u"client"_s, E(u"uid"_s, f("final_uid")) + E(u"name"_s, PersonName(f("final_last"), f("final_first"))));
         else
             data += E(u"client"_s, E(u"name"_s, f("est_clientname")));
         data += E(u"sm"_s, ExchangeNumber(f("est_sm"), FieldSingle)) + E(u"address"_s, f("est_address"))
@@ -551,7 +553,7 @@ void SyncEngine::collectTag(const QString& tag)
 }
 
 bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace,
-                           qint64 stamp, bool& accepted)
+                           bool& accepted)
 {
     bool cancel = false;
     emit PostingObjects(group.wgName, position, total, cancel);
@@ -576,7 +578,6 @@ bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 positi
     }
     ProcessPostReply(batch);
     accepted = true;
-    Q_UNUSED(stamp);
     batch.clear();
     return true;
 }
@@ -598,14 +599,8 @@ void SyncEngine::SendObjects()
         // The deletions of accepted batches left sync_removed as they were marked; the others
         // wait there for a send that works.
         dbUser->Execute(u"DELETE FROM sync_post"_s);
-        if (accepted) {
-            Transaction tr(*dbUser);
-            // At most eleven sends are remembered: the oldest goes before the new one comes.
-            if (dbUser->Scalar(u"SELECT count(*) FROM sync_log"_s).toInt() > 10)
-                dbUser->Execute(u"DELETE FROM sync_log WHERE rowid = (SELECT rowid FROM sync_log ORDER BY date_num LIMIT 1)"_s);
-            dbUser->Execute(u"INSERT INTO sync_log VALUES(?)"_s, {stamp});
-            tr.Commit();
-        }
+        if (accepted)
+            SyncLogStore::Remember(stamp);
         IsBusy = false;
         emit SyncEnd();
     };
@@ -635,10 +630,10 @@ void SyncEngine::SendObjects()
                 chunkData += MakeXMLElementEscaped(u"filedata"_s, QString::fromLatin1(uu.readAll()));
             }
             batch += SyncChunk(u"objects"_s, u"add"_s, chunkData);
-            if (batch.size() > 1024 && !postBatch(*group, batch, position, total, traceOut, stamp, accepted))
+            if (batch.size() > 1024 && !postBatch(*group, batch, position, total, traceOut, accepted))
                 return end();
         }
-        if (!batch.isEmpty() && !postBatch(*group, batch, position, total, traceOut, stamp, accepted))
+        if (!batch.isEmpty() && !postBatch(*group, batch, position, total, traceOut, accepted))
             return end();
     }
     end();
@@ -657,14 +652,14 @@ void SyncEngine::flushAccepted()
 {
     if (m_accepted.isEmpty())
         return;
-    static const QHash<int, std::pair<bool, QString>> statements = {
-        {1, {true, u"UPDATE clients SET update_mode=1 WHERE cl_uid=?"_s}},
-        {2, {true, u"UPDATE estates SET update_mode=1 WHERE est_uid=?"_s}},
-        {3, {true, u"UPDATE requests SET update_mode=1 WHERE req_uid=?"_s}},
-        {4, {false, u"UPDATE coworkers SET update_mode=1 WHERE co_uid=?"_s}},
-        {11, {true, u"UPDATE types SET update_mode=1 WHERE type_uid=?"_s}},
-        {13, {true, u"UPDATE locations SET update_mode=1 WHERE loc_uid=?"_s}},
-        {15, {true, u"UPDATE est_history SET update_mode=1 WHERE hist_uid=?"_s}},
+    static const QHash<ObjectKind, std::pair<bool, QString>> statements = {
+        {ObjectKind::Client, {true, u"UPDATE clients SET update_mode=1 WHERE cl_uid=?"_s}},
+        {ObjectKind::Estate, {true, u"UPDATE estates SET update_mode=1 WHERE est_uid=?"_s}},
+        {ObjectKind::Request, {true, u"UPDATE requests SET update_mode=1 WHERE req_uid=?"_s}},
+        {ObjectKind::Coworker, {false, u"UPDATE coworkers SET update_mode=1 WHERE co_uid=?"_s}},
+        {ObjectKind::Type, {true, u"UPDATE types SET update_mode=1 WHERE type_uid=?"_s}},
+        {ObjectKind::Location, {true, u"UPDATE locations SET update_mode=1 WHERE loc_uid=?"_s}},
+        {ObjectKind::History, {true, u"UPDATE est_history SET update_mode=1 WHERE hist_uid=?"_s}},
     };
     Transaction tr(*dbMain);
     for (const QString& data : std::as_const(m_accepted)) {
@@ -673,7 +668,7 @@ void SyncEngine::flushAccepted()
         // A deletion the server took has reached the partners: it leaves the pending ones.
         if (GetXMLValue(data, u"objaction"_s, 2).toInt() == qint32(ChangeAction::Deleted))
             dbUser->Execute(u"DELETE FROM sync_removed WHERE item_uid=? AND item_type=?"_s, {uid, kind});
-        const auto it = statements.constFind(kind);
+        const auto it = statements.constFind(ObjectKind(kind));
         if (it == statements.constEnd())
             continue;
         (it->first ? *dbMain : *dbUser).Execute(it->second, {uid});
@@ -743,7 +738,7 @@ void SyncEngine::GetObjects()
                 QApplication::restoreOverrideCursor();
                 if (ConfirmDeletions)
                     ConfirmDeletions();
-                dbUser->Execute(u"DELETE FROM sync_get WHERE obj_action=3"_s);
+                ReceivedDeletionStore::DiscardAll();
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             }
             UpdateObjects();
@@ -812,7 +807,7 @@ void SyncEngine::applyKind(ObjectKind kind)
             }
             if (!next)
                 break;
-            UpdateObject(*next, qint32(kind));
+            UpdateObject(*next, kind);
         }
         return;
     }
@@ -826,19 +821,20 @@ void SyncEngine::applyKind(ObjectKind kind)
         if (grouped)
             group.emplace(*dbMain);
         for (const QString& uid : uids.mid(start, GroupSize))
-            UpdateObject(uid, qint32(kind));
+            UpdateObject(uid, kind);
         if (group)
             group->Commit();
     }
 }
 
-void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
+void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
 {
-    const QString key = QString::number(objType) + u'/' + UID;
+    const qint32 type = qint32(objType);
+    const QString key = QString::number(type) + u'/' + UID;
     if (m_applying.contains(key))
         return;   // a cycle of received parents: the record already under way is not followed again
     auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
-                                    "AND obj_action<>3 ORDER BY rowid"_s, {UID, objType});
+                                    "AND obj_action<>3 ORDER BY rowid"_s, {UID, type});
     if (rs->isEOF())
         return;
     // Two versions of one record in one receive: the newest is applied (the first of equals), and
@@ -860,13 +856,13 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     rs.reset();
     m_applying.insert(key);
     QString warning;
-    switch (ObjectKind(objType)) {
+    switch (objType) {
     case ObjectKind::Location:
     case ObjectKind::Type: {
         const QString parent = GetXMLValue(data, u"parent"_s, 1).toString();
         if (!parent.isEmpty())
             UpdateObject(parent, objType);
-        if (objType == qint32(ObjectKind::Location))
+        if (objType == ObjectKind::Location)
             LocList().SyncUpdate(uid, action, data);
         else
             TypeList().SyncUpdate(uid, action, data);
@@ -883,8 +879,8 @@ void SyncEngine::UpdateObject(const QString& UID, qint32 objType)
     }
     m_applying.remove(key);
     bool left = false;
-    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, objType}, &left);
-    if (left || (objType == qint32(ObjectKind::Image) && pictureNotDownloaded(warning)))
+    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
+    if (left || (objType == ObjectKind::Image && pictureNotDownloaded(warning)))
         m_failed.insert(key);
     if (!warning.isEmpty()) {
         // Listed by the receive window once the records around it are committed.

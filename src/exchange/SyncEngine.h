@@ -47,7 +47,7 @@ public:
     // the rest kind by kind, parents first, and tells the server it was taken.
     void GetObjects();
     void UpdateObjects();
-    void UpdateObject(const QString& UID, qint32 objType);
+    void UpdateObject(const QString& UID, ObjectKind objType);
 
     // Shown between storing and applying a receive: the received deletions, which it removes from
     // sync_get when it closes. Without one the deletions are dropped unapplied.
@@ -59,7 +59,6 @@ public:
     // collection or a receive starts.
     void LoadWorkGroup();
     WorkGroup* CurrentWorkGroup() const { return m_groups.empty() ? nullptr : m_groups.front().get(); }
-    WebPost* PostControl() const { return m_post; }
 
     bool IsQueued(ObjectKind objType, qint32 ID, ChangeAction Action) const;
     void QueueObject(qint32 ID, const QString& UID, ObjectKind objType, ChangeAction Action, const QString& Data);
@@ -86,8 +85,7 @@ private:
     void ProcessPostReply(const QString& batch);
     void flushAccepted();
     // False when the run is to stop: cancelled or refused.
-    bool postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace, qint64 stamp,
-                   bool& accepted);
+    bool postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace, bool& accepted);
     // Applies the received records of one kind, a few hundred to a transaction; each record is a
     // savepoint of its own, so one that fails is undone alone.
     void applyKind(ObjectKind kind);
@@ -105,6 +103,10 @@ private:
 // An exchange record's value for a decimal number, an amount or a whole number: the Greek decimal
 // comma whatever the desktop's locale, no grouping, no exponent.
 QString ExchangeNumber(const QVariant& value, qint32 fieldKind);
+
+// A client's, partner agent's or station's name as the exchange writes and lists it: last name,
+// then first name.
+QString PersonName(const QVariant& last, const QVariant& first);
 
 // One request to the exchange server: "<chunk><table>…</table><action>…</action><data>…</data></chunk>",
 // nothing escaped at this level.

@@ -1,17 +1,18 @@
 #include "exchange/SyncGetWindow.h"
 
 #include "catalogues/LocationCatalogue.h"
-#include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
 #include "diary/History.h"
 #include "estates/Estate.h"
+#include "exchange/ReceivedDeletionStore.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/SyncRunPanel.h"
 #include "images/Image.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "platform/AppServices.h"
+#include "platform/Database.h"
 #include "requests/Request.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
@@ -139,21 +140,15 @@ namespace {
 struct DeletionKind
 {
     ObjectKind kind;
-    bool user;
-    const char* query;
     QString prefix;
     const char* icon;
 };
 
 const DeletionKind DeletionKinds[] = {
-    {ObjectKind::Client, false, "SELECT cl_id FROM clients WHERE cl_uid=?", u"[Πελάτης] "_s, "clients"},
-    {ObjectKind::Estate, false, "SELECT est_id FROM estates WHERE est_uid=?", u"[Ακίνητο] "_s, "estates"},
-    {ObjectKind::Request, false, "SELECT req_id FROM requests WHERE req_uid=?", u"[Ζήτηση] "_s, "requests"},
-    {ObjectKind::History, false, "SELECT hist_id FROM est_history WHERE hist_uid=?", u"[Ιστορικό] "_s, "book"},
-    {ObjectKind::Coworker, true, "SELECT co_id FROM coworkers WHERE co_uid=?", u"[Συνεργάτης] "_s, "cowork"},
-    {ObjectKind::Image, false, "SELECT img_id FROM est_images WHERE img_uid=?", u"[Εικόνα] "_s, "web"},
-    {ObjectKind::Type, false, "SELECT type_id FROM types WHERE type_uid=?", u"[Είδος] "_s, "type"},
-    {ObjectKind::Location, false, "SELECT loc_id FROM locations WHERE loc_uid=?", u"[Τοποθεσία] "_s, "dot4"},
+    {ObjectKind::Client, u"[Πελάτης] "_s, "clients"},     {ObjectKind::Estate, u"[Ακίνητο] "_s, "estates"},
+    {ObjectKind::Request, u"[Ζήτηση] "_s, "requests"},    {ObjectKind::History, u"[Ιστορικό] "_s, "book"},
+    {ObjectKind::Coworker, u"[Συνεργάτης] "_s, "cowork"}, {ObjectKind::Image, u"[Εικόνα] "_s, "web"},
+    {ObjectKind::Type, u"[Είδος] "_s, "type"},            {ObjectKind::Location, u"[Τοποθεσία] "_s, "dot4"},
 };
 
 } // namespace
@@ -209,7 +204,7 @@ SyncDelDialog::~SyncDelDialog()
 {
     // However the window goes, a deletion not carried out now is not offered again.
     try {
-        dbUser->Execute(u"DELETE FROM sync_get WHERE obj_action=3"_s);
+        ReceivedDeletionStore::DiscardAll();
     } catch (const DatabaseError&) {
         // The receive empties the table at its end all the same.
     }
@@ -218,21 +213,14 @@ SyncDelDialog::~SyncDelDialog()
 int SyncDelDialog::FillItems()
 {
     Tree->clear();
-    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_get WHERE obj_action=3"_s); !rs->isEOF(); rs->MoveNext()) {
-        const QString uid = rs->Fields(u"obj_uid"_s).toString();
-        const auto kind = ObjectKind(rs->Fields(u"obj_type"_s).toInt());
+    for (const ReceivedDeletionStore::Deletion& d : ReceivedDeletionStore::HeldHere()) {
         for (const DeletionKind& k : DeletionKinds) {
-            if (k.kind != kind)
+            if (k.kind != d.kind)
                 continue;
-            bool found = false;
-            const QVariant id = (k.user ? *dbUser : *dbMain).Scalar(QLatin1String(k.query), {uid}, &found);
-            if (!found)
-                break;
-            auto* node = new QTreeWidgetItem(
-                Tree, {k.prefix + GetXMLValue(rs->Fields(u"obj_data"_s), u"desc"_s, 1).toString()});
+            auto* node = new QTreeWidgetItem(Tree, {k.prefix + d.desc});
             node->setIcon(0, AppIcon(QLatin1String(k.icon)));
-            node->setData(0, Qt::UserRole, MakeXMLElement(u"ID"_s, id) + MakeXMLElement(u"UID"_s, uid)
-                                                + MakeXMLElement(u"TYPE"_s, qint32(kind)));
+            node->setData(0, Qt::UserRole, MakeXMLElement(u"ID"_s, d.id) + MakeXMLElement(u"UID"_s, d.uid)
+                                                + MakeXMLElement(u"TYPE"_s, qint32(d.kind)));
             node->setCheckState(0, Qt::Checked);
             yieldOnce();
             break;

@@ -1,8 +1,8 @@
 #include "exchange/SyncListDialog.h"
 
-#include "core/Databases.h"
 #include "core/Icons.h"
 #include "exchange/SyncEditor.h"
+#include "exchange/WorkGroupStore.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -64,15 +64,12 @@ void SyncListDialog::LoadGroups()
     const QString selected = List->currentItem() ? List->currentItem()->data(0, KeyRole).toString() : QString();
     List->clear();
     QTreeWidgetItem* reselect = nullptr;
-    for (auto rs = dbUser->OpenRecordset(u"SELECT entry_id, wg_id, wg_desc, wg_default, wg_type FROM sync_workgroups "
-                                         "ORDER BY wg_desc"_s);
-         !rs->isEOF(); rs->MoveNext()) {
-        auto* row = new QTreeWidgetItem(List, {NullToEmpty(rs->Fields(2)).toString(),
-                                               rs->Fields(4).toInt() == 0 ? u"Συνεργασία"_s : u"Πλήρης ανταλλαγή"_s});
-        row->setIcon(0, rs->Fields(3).toInt() == 1 ? AppIcon(u"default"_s) : QIcon());
-        row->setData(0, EntryRole, rs->Fields(0).toInt());
-        row->setData(0, GroupRole, rs->Fields(1).toInt());
-        const QString key = u"ID"_s + QString::number(rs->Fields(1).toInt());
+    for (const WorkGroupStore::Row& group : WorkGroupStore::Rows()) {
+        auto* row = new QTreeWidgetItem(List, {group.wgDesc, group.wgType == 0 ? u"Συνεργασία"_s : u"Πλήρης ανταλλαγή"_s});
+        row->setIcon(0, group.wgDefault == 1 ? AppIcon(u"default"_s) : QIcon());
+        row->setData(0, EntryRole, group.entryID);
+        row->setData(0, GroupRole, group.wgID);
+        const QString key = u"ID"_s + QString::number(group.wgID);
         row->setData(0, KeyRole, key);
         if (!selected.isEmpty() && key == selected && !reselect)
             reselect = row;
@@ -102,11 +99,8 @@ void SyncListDialog::SetDefaultGroup(qint32 wgID)
             return;
         }
     }
-    if (wgID > 0) {
-        Transaction tr(*dbUser);
-        dbUser->Execute(u"UPDATE sync_workgroups SET wg_default=CASE WHEN wg_id=? THEN 1 ELSE 0 END"_s, {wgID});
-        tr.Commit();
-    }
+    if (wgID > 0)
+        WorkGroupStore::SetDefault(wgID);
     LoadGroups();
 }
 

@@ -1,13 +1,14 @@
 #include "exchange/SyncPostWindow.h"
 
 #include "catalogues/ScopeCatalogue.h"
-#include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "exchange/SyncEngine.h"
+#include "exchange/SyncPostStore.h"
 #include "exchange/SyncRunPanel.h"
 #include "exchange/SyncSelectDateDialog.h"
+#include "exchange/WorkGroupStore.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
@@ -45,18 +46,20 @@ void yieldOnce()
 
 struct Kind
 {
-    int type;
+    ObjectKind type;
     const char* prefix;
     const char* icon;
 };
 
 // The kinds the window sends, with their key prefix and picture.
 const Kind Kinds[] = {
-    {1, "CL", "clients"}, {2, "ES", "estates"}, {3, "RE", "requests"}, {4, "CO", "cowork"},
-    {11, "TP", "type"},   {13, "LO", "dot4"},   {15, "HI", "book"},    {17, "IM", "web"},
+    {ObjectKind::Client, "CL", "clients"}, {ObjectKind::Estate, "ES", "estates"},
+    {ObjectKind::Request, "RE", "requests"}, {ObjectKind::Coworker, "CO", "cowork"},
+    {ObjectKind::Type, "TP", "type"}, {ObjectKind::Location, "LO", "dot4"},
+    {ObjectKind::History, "HI", "book"}, {ObjectKind::Image, "IM", "web"},
 };
 
-const Kind* kindOf(int type)
+const Kind* kindOf(ObjectKind type)
 {
     for (const Kind& k : Kinds)
         if (k.type == type)
@@ -76,16 +79,6 @@ QIcon kindIcon(const Kind& k, bool deletion)
     p.drawLine(2, 2, 14, 14);
     p.drawLine(14, 2, 2, 14);
     return QIcon(pm);
-}
-
-QString text(const QVariant& v)
-{
-    return NullToEmpty(v).toString();
-}
-
-QString joinName(const QVariant& last, const QVariant& first)
-{
-    return (text(last) + u' ' + text(first)).trimmed();
 }
 
 QString scopeName(qint32 id)
@@ -211,31 +204,31 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     });
     connect(objTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const QString tag = item ? item->data(0, TagRole).toString() : QString();
-        m_pointedType = GetXMLValue(tag, u"TYPE"_s, 2).toInt();
+        m_pointedType = ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt());
         m_pointedID = GetXMLValue(tag, u"ID"_s, 2).toInt();
-        m_pointedAction = GetXMLValue(tag, u"ACTION"_s, 2).toInt();
+        m_pointedAction = ChangeAction(GetXMLValue(tag, u"ACTION"_s, 2).toInt());
         UpdateSendCommands();
     });
     connect(objTree, &QTreeWidget::customContextMenuRequested, this, &SyncPostWindow::showPopup);
+    using Relation = SyncPostStore::Relation;
     connect(action(u"mnPopupAddEstOwner"_s), &QAction::triggered, this,
-            [this] { popupAdd(u"SELECT est_ownerid FROM estates WHERE est_id=?"_s, 1); });
+            [this] { popupAdd(Relation::EstateOwner, ObjectKind::Client); });
     connect(action(u"mnPopupAddEstClient"_s), &QAction::triggered, this,
-            [this] { popupAdd(u"SELECT est_clientid FROM estates WHERE est_id=?"_s, 1); });
-    connect(action(u"mnPopupAddEstCowork"_s), &QAction::triggered, this, [this] {
-        popupAdd(u"SELECT est_coworkerid, est_ownerlowyer, est_clientlowyer, est_notary FROM estates WHERE est_id=?"_s, 4, true);
-    });
+            [this] { popupAdd(Relation::EstateClient, ObjectKind::Client); });
+    connect(action(u"mnPopupAddEstCowork"_s), &QAction::triggered, this,
+            [this] { popupAdd(Relation::EstateAgents, ObjectKind::Coworker); });
     connect(action(u"mnPopupAddEstImages"_s), &QAction::triggered, this,
-            [this] { popupAdd(u"SELECT img_id FROM est_images WHERE est_id=?"_s, 17); });
+            [this] { popupAdd(Relation::EstateImages, ObjectKind::Image); });
     connect(action(u"mnPopupAddEstHistory"_s), &QAction::triggered, this,
-            [this] { popupAdd(u"SELECT hist_id FROM est_history WHERE est_id=?"_s, 15); });
+            [this] { popupAdd(Relation::EstateHistory, ObjectKind::History); });
     connect(action(u"mnPopupAddReqClient"_s), &QAction::triggered, this,
-            [this] { popupAdd(u"SELECT client_id FROM requests WHERE req_id=?"_s, 1); });
+            [this] { popupAdd(Relation::RequestClient, ObjectKind::Client); });
     connect(action(u"mnPopupAddAll"_s), &QAction::triggered, this, [this] {
-        if (m_pointedType == 2) {
+        if (m_pointedType == ObjectKind::Estate) {
             for (const char* name : {"mnPopupAddEstImages", "mnPopupAddEstHistory", "mnPopupAddEstOwner",
                                      "mnPopupAddEstClient", "mnPopupAddEstCowork"})
                 action(QLatin1String(name))->trigger();
-        } else if (m_pointedType == 3) {
+        } else if (m_pointedType == ObjectKind::Request) {
             action(u"mnPopupAddReqClient"_s)->trigger();
         }
     });
@@ -272,19 +265,18 @@ void SyncPostWindow::LoadWorkgroupTree()
     const QSignalBlocker block(Tree);
     Tree->clear();
     int stations = 0;
-    for (auto g = dbUser->OpenRecordset(u"SELECT * FROM sync_workgroups ORDER BY wg_name"_s); !g->isEOF(); g->MoveNext()) {
-        auto* group = new QTreeWidgetItem(Tree, {text(g->Fields(u"wg_desc"_s))});
-        group->setData(0, KeyRole, u"GID"_s + QString::number(g->Fields(u"entry_id"_s).toInt()));
-        group->setData(0, TagRole, g->Fields(u"wg_id"_s));
+    for (const WorkGroupStore::Recipients& g : WorkGroupStore::WithStations()) {
+        auto* group = new QTreeWidgetItem(Tree, {g.wgDesc});
+        group->setData(0, KeyRole, u"GID"_s + QString::number(g.entryID));
+        group->setData(0, TagRole, g.wgID);
         QFont bold = group->font(0);
         bold.setBold(true);
         group->setFont(0, bold);
         group->setCheckState(0, Qt::Unchecked);
-        for (auto s = dbUser->OpenRecordset(u"SELECT * FROM sync_stations WHERE wg_id=?"_s, {g->Fields(u"entry_id"_s)});
-             !s->isEOF(); s->MoveNext()) {
-            auto* station = new QTreeWidgetItem(group, {joinName(s->Fields(u"st_lname"_s), s->Fields(u"st_fname"_s))});
-            station->setData(0, KeyRole, u"SID"_s + QString::number(s->Fields(u"entry_id"_s).toInt()));
-            station->setData(0, TagRole, s->Fields(u"st_id"_s));
+        for (const WorkGroupStore::Station& s : g.stations) {
+            auto* station = new QTreeWidgetItem(group, {s.name});
+            station->setData(0, KeyRole, u"SID"_s + QString::number(s.entryID));
+            station->setData(0, TagRole, s.stID);
             station->setCheckState(0, Qt::Unchecked);
             ++stations;
         }
@@ -296,25 +288,28 @@ void SyncPostWindow::LoadWorkgroupTree()
 
 void SyncPostWindow::LoadPendingDeletions()
 {
-    static const QHash<int, std::pair<QString, QString>> texts = {
-        {1, {u"[Πελάτης] "_s, QString()}},        {2, {u"[Ακίνητο: "_s, u"]"_s}},   {3, {u"[Ζήτηση: "_s, u"]"_s}},
-        {15, {u"[Ιστορικό ακινήτου: "_s, u"]"_s}}, {4, {u"[Συνεργάτης] "_s, QString()}},
-        {11, {u"[Είδος] "_s, QString()}},          {13, {u"[Τοποθεσία] "_s, QString()}},
+    static const QHash<ObjectKind, std::pair<QString, QString>> texts = {
+        {ObjectKind::Client, {u"[Πελάτης] "_s, QString()}},
+        {ObjectKind::Estate, {u"[Ακίνητο: "_s, u"]"_s}},
+        {ObjectKind::Request, {u"[Ζήτηση: "_s, u"]"_s}},
+        {ObjectKind::History, {u"[Ιστορικό ακινήτου: "_s, u"]"_s}},
+        {ObjectKind::Coworker, {u"[Συνεργάτης] "_s, QString()}},
+        {ObjectKind::Type, {u"[Είδος] "_s, QString()}},
+        {ObjectKind::Location, {u"[Τοποθεσία] "_s, QString()}},
     };
-    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_removed"_s); !rs->isEOF(); rs->MoveNext()) {
-        const int type = rs->Fields(u"item_type"_s).toInt();
-        const Kind* k = kindOf(type);
-        if (!k || !texts.contains(type))
+    for (const SyncPostStore::PendingDeletion& d : SyncPostStore::PendingDeletions()) {
+        const Kind* k = kindOf(d.kind);
+        if (!k || !texts.contains(d.kind))
             continue;
-        const QString uid = text(rs->Fields(u"item_uid"_s));
-        const QString key = QLatin1String(k->prefix) + uid;
+        const QString key = QLatin1String(k->prefix) + d.uid;
         if (ObjectNode(key))
             continue;
-        auto* node = new QTreeWidgetItem(objTree, {texts[type].first + text(rs->Fields(u"item_desc"_s)) + texts[type].second});
+        auto* node = new QTreeWidgetItem(objTree, {texts[d.kind].first + d.desc + texts[d.kind].second});
         node->setIcon(0, kindIcon(*k, true));
         node->setData(0, KeyRole, key);
-        node->setData(0, TagRole, MakeXMLElement(u"UID"_s, uid) + MakeXMLElement(u"ID"_s, rs->Fields(u"item_id"_s))
-                                      + MakeXMLElement(u"TYPE"_s, type) + MakeXMLElement(u"ACTION"_s, 3));
+        node->setData(0, TagRole, MakeXMLElement(u"UID"_s, d.uid) + MakeXMLElement(u"ID"_s, d.id)
+                                      + MakeXMLElement(u"TYPE"_s, qint32(d.kind))
+                                      + MakeXMLElement(u"ACTION"_s, qint32(ChangeAction::Deleted)));
         node->setExpanded(true);
         yieldOnce();
     }
@@ -329,95 +324,42 @@ QTreeWidgetItem* SyncPostWindow::ObjectNode(const QString& key) const
     return nullptr;
 }
 
-void SyncPostWindow::AddObject(qint32 ID, qint32 objType, qint32 Action)
+void SyncPostWindow::AddObject(qint32 ID, ObjectKind objType, ChangeAction Action)
 {
     if (ID == 0)
         return;
     const Kind* k = kindOf(objType);
     if (!k)
         return;
-    QString uid, label, parent;
-    std::unique_ptr<Recordset> rs;
-    switch (objType) {
-    case 1:
-        rs = dbMain->OpenRecordset(u"SELECT cl_uid, cl_lastname, cl_firstname FROM clients WHERE cl_id=?"_s, {ID});
-        if (!rs->isEOF())
-            label = u"[Πελάτης] "_s + joinName(rs->Fields(1), rs->Fields(2));
-        break;
-    case 2:
-        rs = dbMain->OpenRecordset(u"SELECT estates.est_uid, estates.est_code, estates.est_scope, estates.est_type, clients.cl_uid "
-                                   "FROM estates LEFT JOIN clients ON clients.cl_id = estates.est_ownerid WHERE estates.est_id=?"_s,
-                                   {ID});
-        if (!rs->isEOF()) {
-            label = u"[Ακίνητο: "_s + text(rs->Fields(1)) + u"] "_s + scopeName(rs->Fields(2).toInt()) + u' '
-                    + typeName(rs->Fields(3).toInt());
-            parent = text(rs->Fields(4));
-        }
-        break;
-    case 3:
-        rs = dbMain->OpenRecordset(u"SELECT requests.req_uid, requests.req_code, requests.req_scope, requests.req_type1, clients.cl_uid "
-                                   "FROM requests LEFT JOIN clients ON clients.cl_id = requests.client_id WHERE requests.req_id=?"_s,
-                                   {ID});
-        if (!rs->isEOF()) {
-            label = u"[Ζήτηση: "_s + text(rs->Fields(1)) + u"] "_s + scopeName(rs->Fields(2).toInt()) + u' '
-                    + typeName(rs->Fields(3).toInt());
-            parent = text(rs->Fields(4));
-        }
-        break;
-    case 4:
-        rs = dbUser->OpenRecordset(u"SELECT co_uid, co_lname, co_fname FROM coworkers WHERE co_id=?"_s, {ID});
-        if (!rs->isEOF())
-            label = u"[Συνεργάτης] "_s + joinName(rs->Fields(1), rs->Fields(2));
-        break;
-    case 11:
-        rs = dbMain->OpenRecordset(u"SELECT types.type_uid, types.type_name, type_parent.type_uid FROM types "
-                                   "LEFT JOIN types AS type_parent ON types.type_parentid = type_parent.type_id "
-                                   "WHERE types.type_id=?"_s, {ID});
-        if (!rs->isEOF()) {
-            label = u"[Είδος] "_s + GetXMLValue(rs->Fields(1), u"GR"_s, 1).toString();
-            parent = text(rs->Fields(2));
-        }
-        break;
-    case 13:
-        rs = dbMain->OpenRecordset(u"SELECT locations.loc_uid, locations.loc_name, locparent.loc_uid FROM locations "
-                                   "LEFT JOIN locations AS locparent ON locations.loc_parent = locparent.loc_id "
-                                   "WHERE locations.loc_id=?"_s, {ID});
-        if (!rs->isEOF()) {
-            label = u"[Τοποθεσία] "_s + GetXMLValue(rs->Fields(1), u"GR"_s, 1).toString();
-            parent = text(rs->Fields(2));
-        }
-        break;
-    case 15:
-        rs = dbMain->OpenRecordset(u"SELECT est_history.hist_uid, estates.est_uid, estates.est_code, est_history.hist_date, "
-                                   "est_history.hist_time FROM est_history INNER JOIN estates ON est_history.est_id = estates.est_id "
-                                   "WHERE est_history.hist_id=?"_s, {ID});
-        if (!rs->isEOF()) {
-            // The day and time keep the text forms they were written in.
-            label = u"[Ιστορικό ακινήτου: "_s + text(rs->Fields(2)) + u"] "_s + text(rs->Fields(3)) + u" - "_s
-                    + text(rs->Fields(4));
-            parent = text(rs->Fields(1));
-        }
-        break;
-    case 17:
-        rs = dbMain->OpenRecordset(u"SELECT est_images.img_uid, est_images.img_descr, estates.est_uid FROM est_images "
-                                   "INNER JOIN estates ON est_images.est_id = estates.est_id WHERE est_images.img_id=?"_s, {ID});
-        if (!rs->isEOF()) {
-            label = u"[Εικόνα] "_s + text(rs->Fields(1));
-            parent = text(rs->Fields(2));
-        }
-        break;
-    }
-    if (!rs || rs->isEOF())
+    const std::optional<SyncPostStore::Listed> found = SyncPostStore::Find(objType, ID);
+    if (!found)
         return;
-    uid = text(rs->Fields(0));
-    const QString key = QLatin1String(k->prefix) + uid;
+    const auto coded = [&](const QString& prefix) {
+        return prefix + found->code + u"] "_s + scopeName(found->scope) + u' ' + typeName(found->type);
+    };
+    QString label;
+    switch (objType) {
+    case ObjectKind::Client: label = u"[Πελάτης] "_s + found->name; break;
+    case ObjectKind::Estate: label = coded(u"[Ακίνητο: "_s); break;
+    case ObjectKind::Request: label = coded(u"[Ζήτηση: "_s); break;
+    case ObjectKind::Coworker: label = u"[Συνεργάτης] "_s + found->name; break;
+    case ObjectKind::Type: label = u"[Είδος] "_s + GetXMLValue(found->name, u"GR"_s, 1).toString(); break;
+    case ObjectKind::Location: label = u"[Τοποθεσία] "_s + GetXMLValue(found->name, u"GR"_s, 1).toString(); break;
+    case ObjectKind::History:
+        label = u"[Ιστορικό ακινήτου: "_s + found->code + u"] "_s + found->day + u" - "_s + found->time;
+        break;
+    case ObjectKind::Image: label = u"[Εικόνα] "_s + found->name; break;
+    default: break;
+    }
+    const QString key = QLatin1String(k->prefix) + found->uid;
     if (!ObjectNode(key)) {
         auto* node = new QTreeWidgetItem(objTree, {label});
-        node->setIcon(0, kindIcon(*k, Action == 3));
+        node->setIcon(0, kindIcon(*k, Action == ChangeAction::Deleted));
         node->setData(0, KeyRole, key);
-        node->setData(0, TagRole, MakeXMLElement(u"UID"_s, uid) + MakeXMLElement(u"ID"_s, ID)
-                                      + MakeXMLElement(u"TYPE"_s, objType) + MakeXMLElement(u"PARENT"_s, parent)
-                                      + MakeXMLElement(u"ACTION"_s, Action));
+        node->setData(0, TagRole, MakeXMLElement(u"UID"_s, found->uid) + MakeXMLElement(u"ID"_s, ID)
+                                      + MakeXMLElement(u"TYPE"_s, qint32(objType))
+                                      + MakeXMLElement(u"PARENT"_s, found->parentUid)
+                                      + MakeXMLElement(u"ACTION"_s, qint32(Action)));
         node->setExpanded(true);
         yieldOnce();
     }
@@ -496,30 +438,31 @@ void SyncPostWindow::removeSelected()
     UpdateSendCommands();
 }
 
-void SyncPostWindow::popupAdd(const QString& sql, int kind, bool allColumns)
+void SyncPostWindow::popupAdd(SyncPostStore::Relation relation, ObjectKind kind)
 {
-    auto rs = dbMain->OpenRecordset(sql, {m_pointedID});
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        for (int c = 0; c < (allColumns ? rs->FieldCount() : 1); ++c)
-            AddObject(rs->Fields(c).toInt(), kind, 2);
-    }
+    for (qint32 id : SyncPostStore::Related(relation, m_pointedID))
+        AddObject(id, kind, ChangeAction::Changed);
 }
 
 void SyncPostWindow::showPopup(const QPoint& pos)
 {
     QTreeWidgetItem* hit = objTree->itemAt(pos);
-    if (hit)
+    if (hit) {
         objTree->setCurrentItem(hit);
-    else
-        m_pointedType = m_pointedID = m_pointedAction = 0;
+    } else {
+        m_pointedType = {};
+        m_pointedID = 0;
+        m_pointedAction = {};
+    }
     if (!objTree->currentItem())
         return;
-    const bool live = m_pointedAction != 3;
-    action(u"mnPopupAddAll"_s)->setEnabled((m_pointedType == 2 || m_pointedType == 3) && live);
+    const bool live = m_pointedAction != ChangeAction::Deleted;
+    const bool estate = m_pointedType == ObjectKind::Estate, request = m_pointedType == ObjectKind::Request;
+    action(u"mnPopupAddAll"_s)->setEnabled((estate || request) && live);
     for (const char* name : {"mnPopupAddEstOwner", "mnPopupAddEstClient", "mnPopupAddEstCowork", "mnPopupAddEstImages",
                              "mnPopupAddEstHistory"})
-        action(QLatin1String(name))->setVisible(m_pointedType == 2 && live);
-    action(u"mnPopupAddReqClient"_s)->setVisible(m_pointedType == 3 && live);
+        action(QLatin1String(name))->setVisible(estate && live);
+    action(u"mnPopupAddReqClient"_s)->setVisible(request && live);
     mnPopup->popup(objTree->viewport()->mapToGlobal(pos));
 }
 

@@ -4,6 +4,9 @@
 // list windows, the add-by-date dialog and the window's own menu add), and the run's progress and
 // report over them while a send runs.
 
+#include "core/ChangeKinds.h"
+#include "exchange/SyncPostStore.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -31,7 +34,7 @@ public:
     static SyncPostWindow* Shared();
     static bool IsOpen();
     // Adds one record to send; the window opens first when it is not open. Id 0 adds nothing.
-    void AddObject(qint32 ID, qint32 objType, qint32 Action);
+    void AddObject(qint32 ID, ObjectKind objType, ChangeAction Action);
     void SendRun();
     // The tags of the object nodes in tree order, as the engine reads them.
     QStringList ObjectTags() const;
@@ -56,9 +59,12 @@ private:
     void linkParents();
     void checkAll(bool checked);
     void removeSelected();
-    void popupAdd(const QString& sql, int kind, bool allColumns = false);
+    // Adds the records the pointed one brings along, as changed records of that kind.
+    void popupAdd(SyncPostStore::Relation relation, ObjectKind kind);
     void showPopup(const QPoint& pos);
 
     bool m_error = false;
-    qint32 m_pointedType = 0, m_pointedID = 0, m_pointedAction = 0;
+    ObjectKind m_pointedType{};
+    qint32 m_pointedID = 0;
+    ChangeAction m_pointedAction{};
 };

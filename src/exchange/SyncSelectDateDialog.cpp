@@ -1,8 +1,9 @@
 #include "exchange/SyncSelectDateDialog.h"
 
-#include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "exchange/SyncEngine.h"
+#include "exchange/SyncLogStore.h"
+#include "exchange/SyncPostStore.h"
 #include "exchange/SyncPostWindow.h"
 #include "exchange/WorkGroup.h"
 #include "platform/AppServices.h"
@@ -75,18 +76,7 @@ SyncSelectDateDialog::SyncSelectDateDialog(QWidget* parent)
         AddChangedObjects();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        m_result.clear();
-        reject();
-    });
-}
-
-QString SyncSelectDateDialog::DoSelect()
-{
-    dtDate->setDate(Today());
-    m_result.clear();
-    exec();
-    return {};
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool SyncSelectDateDialog::eventFilter(QObject* watched, QEvent* event)
@@ -107,27 +97,17 @@ bool SyncSelectDateDialog::eventFilter(QObject* watched, QEvent* event)
 
 void SyncSelectDateDialog::AddChangedObjects()
 {
-    // The stamps of every minute of the day: yymmddHHmm, the hour part never reaching 25.
-    const qint64 day = dtDate->date().toString(u"yyMMdd"_s).toLongLong();
-    const QString condition = u"(last_update>=? AND last_update<?)"_s
-                              + (chkMode->isChecked() ? u" AND update_mode=0"_s : u" AND update_mode<2"_s);
-    const QVariantList bounds = {day * 10000, day * 10000 + 2500};
-    const struct { int box; bool user; const char* sql; int kind; } queries[] = {
-        {0, false, "SELECT cl_id FROM clients WHERE ", 1},       {1, false, "SELECT est_id FROM estates WHERE ", 2},
-        {2, false, "SELECT req_id FROM requests WHERE ", 3},     {3, false, "SELECT hist_id FROM est_history WHERE ", 15},
-        {4, true, "SELECT co_id FROM coworkers WHERE ", 4},      {-1, false, "SELECT type_id FROM types WHERE ", 11},
-        {-1, false, "SELECT loc_id FROM locations WHERE ", 13},
+    // The property types and locations of the day always go, whatever is ticked.
+    const struct { int box; ObjectKind kind; } kinds[] = {
+        {0, ObjectKind::Client}, {1, ObjectKind::Estate},   {2, ObjectKind::Request},  {3, ObjectKind::History},
+        {4, ObjectKind::Coworker}, {-1, ObjectKind::Type}, {-1, ObjectKind::Location},
     };
     SyncPostWindow* window = SyncPostWindow::Shared();
-    for (const auto& q : queries) {
-        if (q.box >= 0 && !chkObject[q.box]->isChecked())
+    for (const auto& k : kinds) {
+        if (k.box >= 0 && !chkObject[k.box]->isChecked())
             continue;
-        QList<qint32> ids;
-        for (auto rs = (q.user ? *dbUser : *dbMain).OpenRecordset(QLatin1String(q.sql) + condition, bounds); !rs->isEOF();
-             rs->MoveNext())
-            ids << rs->Fields(0).toInt();
-        for (qint32 id : ids)
-            window->AddObject(id, q.kind, 2);
+        for (qint32 id : SyncPostStore::ChangedOn(k.kind, dtDate->date(), chkMode->isChecked()))
+            window->AddObject(id, k.kind, ChangeAction::Changed);
     }
 }
 
@@ -182,8 +162,7 @@ std::pair<QString, QString> SyncLogDialog::StampTexts(qint64 stamp)
 void SyncLogDialog::LoadSyncLog()
 {
     List->clear();
-    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_log ORDER BY date_num"_s); !rs->isEOF(); rs->MoveNext()) {
-        const qint64 stamp = rs->Fields(0).toLongLong();
+    for (const qint64 stamp : SyncLogStore::Sends()) {
         const auto [date, time] = StampTexts(stamp);
         auto* row = new QTreeWidgetItem(List, {date, time});
         row->setData(0, Qt::UserRole, stamp);
@@ -213,7 +192,7 @@ void SyncLogDialog::Undo()
                                          SyncChunk(u"objects"_s, u"cancel"_s, MakeXMLElement(u"logdate"_s, QString::number(stamp))));
     if (result == 0) {
         MsgBox(u"Η αναίρεση ολοκληρώθηκε."_s, MsgIcon::Information);
-        dbUser->Execute(u"DELETE FROM sync_log WHERE date_num=?"_s, {stamp});
+        SyncLogStore::Forget(stamp);
         delete row;
     } else {
         MsgBox(Post->PostInfo, MsgIcon::Warning);

@@ -13,7 +13,6 @@ class SyncSelectDateDialog : public QDialog
 public:
     explicit SyncSelectDateDialog(QWidget* parent = nullptr);
 
-    QString DoSelect();
     void AddChangedObjects();
 
     QDateEdit* dtDate;
@@ -22,9 +21,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QString m_result;
 };
 
 // The send history: the last sends, and the undo of one of them on the exchange server.

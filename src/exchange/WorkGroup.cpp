@@ -41,24 +41,21 @@ qint64 storedNumber(const QString& data, const QString& tag)
     return replyNumber(data, tag, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()).value_or(0);
 }
 
-// The station's elements as a stored row gives them; with st_pass after the id when asked.
-QString stationText(const Recordset& rs, bool withPass)
+// The station's elements as a stored row gives them.
+QString stationText(const Recordset& rs)
 {
     QString out;
-    for (const auto& [tag, column] : StationColumns) {
+    for (const auto& [tag, column] : StationColumns)
         out += MakeXMLElement(QString::fromLatin1(tag), rs.Fields(QString::fromLatin1(column)));
-        if (withPass && qstrcmp(tag, "id") == 0)
-            out += MakeXMLElement(u"pass"_s, rs.Fields(u"st_pass"_s));
-    }
     return out;
 }
 
-GlobalItem stationItem(const Recordset& rs, bool withPass)
+GlobalItem stationItem(const Recordset& rs)
 {
     GlobalItem item;
     item.ID = rs.Fields(u"st_id"_s).toInt();
     item.Tag = rs.Fields(u"entry_id"_s).toInt();
-    item.Text = stationText(rs, withPass);
+    item.Text = stationText(rs);
     return item;
 }
 
@@ -86,14 +83,6 @@ QString typedPassword(const QVariant& stored)
 
 } // namespace
 
-bool RightCodeFlag(const QVariant& code, int digit)
-{
-    if (IsNull(code) || code.toString().trimmed().isEmpty())
-        return false;
-    const QString digits = QStringLiteral("%1").arg(code.toString().trimmed().toLongLong(), 2, 10, QLatin1Char('0'));
-    return digits.size() > digit && digits.at(digit) == QLatin1Char('1');
-}
-
 WorkGroup::WorkGroup()
     : wgServer(u"http://"_s), wgStation(QString(StationCode).remove(QLatin1Char('-')))
 {
@@ -110,24 +99,12 @@ QString WorkGroup::element(int index, const char* tag) const
     return s ? ReceivedText(s->Text, QString::fromLatin1(tag)) : QString();
 }
 
-bool WorkGroup::rightFlag(int index, const char* tag, int digit) const
-{
-    return RightCodeFlag(element(index, tag), digit);
-}
-
 int WorkGroup::StationIndex(qint32 id) const
 {
     for (int i = 0; i < m_stations.size(); ++i)
         if (m_stations[i].Tag.toInt() == id)
             return i + 1;
     return 0;
-}
-
-void WorkGroup::AddStation(qint32 id)
-{
-    auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_stations WHERE entry_id=?"_s, {id});
-    if (!rs->isEOF())
-        m_stations.append(stationItem(*rs, true));
 }
 
 QString WorkGroup::GetStationXML() const
@@ -177,7 +154,7 @@ void WorkGroup::Load(qint32 grpID, bool AddStations)
         return;
     for (auto st = dbUser->OpenRecordset(u"SELECT * FROM sync_stations WHERE wg_id=? ORDER BY entry_id"_s, {ID});
          !st->isEOF(); st->MoveNext())
-        m_stations.append(stationItem(*st, false));
+        m_stations.append(stationItem(*st));
 }
 
 void WorkGroup::Save()

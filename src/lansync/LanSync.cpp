@@ -1,10 +1,12 @@
 #include "lansync/LanSync.h"
 #include "core/AppState.h"
 #include "core/ChangePoller.h"
+#include "core/DatabaseCheck.h"
 #include "core/Databases.h"
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "lansync/LanReplay.h"
 #include "lansync/LanSyncWaitDialog.h"
 #include "lansync/LanSyncWindow.h"
 #include "platform/DatabaseErrorText.h"
@@ -88,6 +90,43 @@ void DisconnectFromMainDatabase()
     if (!DBUnavailable)
         reloadCatalogues();
     ResumeChangePollers();
+}
+
+OfficeDatabases::OfficeDatabases() = default;
+OfficeDatabases::~OfficeDatabases() = default;
+
+void OfficeDatabases::Open(QString& file)
+{
+    file = OfficeDatabaseFile(u"Orvalis.MDB"_s);
+    try {
+        dbOfficeMain = Database::Open(file);
+        RequireProgramDatabase(*dbOfficeMain, DbFile::Main);
+        file = OfficeDatabaseFile(u"User.MDB"_s);
+        dbOfficeUser = dbOfficeMain->Attach(file, u"user"_s);
+        RequireProgramDatabase(*dbOfficeUser, DbFile::User);
+    } catch (const DatabaseError&) {
+        Close();
+        throw;
+    }
+}
+
+void OfficeDatabases::Close()
+{
+    dbOfficeUser.reset();
+    dbOfficeMain.reset();
+}
+
+bool OfficeDatabases::JournalWaiting()
+{
+    if (DBUnavailable || !dbMain || !dbUser)
+        return false;
+    return GetFirstValue(*dbMain, u"SELECT COUNT(*) FROM lan_sync"_s).toLongLong() > 0;
+}
+
+std::unique_ptr<LanReplay> OfficeDatabases::Replay()
+{
+    return std::make_unique<LanReplay>(*dbMain, *dbUser, *dbOfficeMain, *dbOfficeUser, PhotosFolder,
+                                       PhotosFolderOf(LanDBFolder));
 }
 
 void InstallLanSync()

@@ -4,6 +4,10 @@
 // and copies them back at exit.
 
 #include <QString>
+#include <memory>
+
+class Database;
+class LanReplay;
 
 // A file of the office folder, LanDBFolder as stored followed by "/" and the name.
 QString OfficeDatabaseFile(const QString& name);
@@ -17,6 +21,28 @@ void ShowLanSync();
 bool ConnectToMainDatabase();
 // The office databases are copied back over the local ones, which are then opened again.
 void DisconnectFromMainDatabase();
+
+// The office databases opened beside the local ones, for a replay of this computer's journal.
+class OfficeDatabases
+{
+public:
+    OfficeDatabases();
+    ~OfficeDatabases();
+
+    // Opens both office files, the user file attached to the main one, and makes sure each is a
+    // database of this program before anything is written into it. On a failure both are closed
+    // and the DatabaseError goes on; `file` then names the file that failed.
+    void Open(QString& file);
+    void Close();
+    // The local journal holds changes to replay; without local databases there is none.
+    static bool JournalWaiting();
+    // A replay of the local journal into the open office files.
+    std::unique_ptr<LanReplay> Replay();
+
+private:
+    std::unique_ptr<Database> dbOfficeMain;
+    std::unique_ptr<Database> dbOfficeUser;
+};
 
 // Registers the start-up steps and the main window's unload step.
 void InstallLanSync();

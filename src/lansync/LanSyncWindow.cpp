@@ -1,13 +1,11 @@
 #include "lansync/LanSyncWindow.h"
 #include "core/AppState.h"
-#include "core/DatabaseCheck.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "lansync/CopyBack.h"
 #include "lansync/LanReplay.h"
 #include "lansync/LanSync.h"
 #include "platform/AppServices.h"
-#include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -162,10 +160,7 @@ LanSyncWindow::LanSyncWindow(QWidget* parent)
         move(screen->geometry().center() - rect().center());
 }
 
-LanSyncWindow::~LanSyncWindow()
-{
-    closeOfficeDatabases();
-}
+LanSyncWindow::~LanSyncWindow() = default;
 
 void LanSyncWindow::ShowSync()
 {
@@ -257,10 +252,10 @@ void LanSyncWindow::SyncWithMainDatabase()
         SetTotalProgress(QString(), 2, -1);
         SetPartProgress(u"Σύνδεση με την κύρια Β.Δ. ..."_s, 0, 1);
         // The replay's own handles are done with once dbMain is the office file.
-        closeOfficeDatabases();
+        m_office.Close();
         connected = ConnectToMainDatabase();
     }
-    closeOfficeDatabases();
+    m_office.Close();
     if (connected) {
         SetTotalProgress(QString(), 3, -1);
         MsgBox(u"Ο συγχρονισμός με την κύρια βάση δεδομένων ολοκληρώθηκε.\nΤο πρόγραμα έχει συνδεθεί με την κύρια Β.Δ."_s,
@@ -272,23 +267,20 @@ void LanSyncWindow::SyncWithMainDatabase()
 
 bool LanSyncWindow::replayJournal()
 {
-    // Without local databases there is no journal to replay.
-    if (DBUnavailable || !dbMain || !dbUser)
-        return true;
     const QString stopped = u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s;
     try {
-        if (GetFirstValue(*dbMain, u"SELECT COUNT(*) FROM lan_sync"_s).toLongLong() <= 0)
+        if (!OfficeDatabases::JournalWaiting())
             return true;
-        LanReplay replay(*dbMain, *dbUser, *dbOfficeMain, *dbOfficeUser, PhotosFolder, PhotosFolderOf(LanDBFolder));
-        replay.SetProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
-        replay.Run([this] { SetTotalProgress(QString(), 1, -1); });
-        if (!replay.MissingPhotos().isEmpty())
+        const auto replay = m_office.Replay();
+        replay->SetProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
+        replay->Run([this] { SetTotalProgress(QString(), 1, -1); });
+        if (!replay->MissingPhotos().isEmpty())
             MsgBox(u"Οι παρακάτω φωτογραφίες δεν βρέθηκαν στον υπολογιστή και δεν μεταφέρθηκαν στην κύρια βάση "
-                   "δεδομένων:\n"_s + replay.MissingPhotos().join(u'\n'),
+                   "δεδομένων:\n"_s + replay->MissingPhotos().join(u'\n'),
                    MsgIcon::Warning);
-        if (!replay.RefusedPhotos().isEmpty())
+        if (!replay->RefusedPhotos().isEmpty())
             MsgBox(u"Τα παρακάτω ονόματα δεν είναι έγκυρα ονόματα αρχείων φωτογραφιών και τα αρχεία τους δεν "
-                   "αντιγράφηκαν ούτε διαγράφηκαν:\n"_s + replay.RefusedPhotos().join(u'\n'),
+                   "αντιγράφηκαν ούτε διαγράφηκαν:\n"_s + replay->RefusedPhotos().join(u'\n'),
                    MsgIcon::Warning);
         return true;
     } catch (const LanReplayError& e) {
@@ -314,28 +306,16 @@ bool LanSyncWindow::OpenMainDatabase()
                MsgIcon::Warning);
         return false;
     }
-    QString file = OfficeDatabaseFile(u"Orvalis.MDB"_s);
+    QString file;
     try {
-        dbOfficeMain = Database::Open(file);
-        // The replay writes into the office files only when they are the program's.
-        RequireProgramDatabase(*dbOfficeMain, DbFile::Main);
-        file = OfficeDatabaseFile(u"User.MDB"_s);
-        dbOfficeUser = dbOfficeMain->Attach(file, u"user"_s);
-        RequireProgramDatabase(*dbOfficeUser, DbFile::User);
+        m_office.Open(file);
     } catch (const DatabaseError& e) {
-        closeOfficeDatabases();
         MsgBox(u"Σφάλμα "_s + QString::number(e.code()) + u" από "_s + file + u".\nΠεριγrαφή:\n"_s + DescribeForUser(e)
                    + u"\n\nΗ διαδικασία συγχρονισμού θα τερματιστεί."_s,
                MsgIcon::Warning, MsgButtons::Ok, u"Άνοιγμα απομακρισμένης βάσης δεδομένων"_s);
         return false;
     }
     return true;
-}
-
-void LanSyncWindow::closeOfficeDatabases()
-{
-    dbOfficeUser.reset();
-    dbOfficeMain.reset();
 }
 
 void LanSyncWindow::StartCopy()
@@ -345,7 +325,7 @@ void LanSyncWindow::StartCopy()
     cmdSync->setEnabled(false);
     cmdReplicate->setEnabled(false);
     cmdCancel->setEnabled(false);
-    closeOfficeDatabases();
+    m_office.Close();
     CopyBack copy(LanDBFolder, DatabaseFolder());
     copy.SetPartProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
     copy.SetTotalProgress([this](const QString& text, int value, int maximum) { SetTotalProgress(text, value, maximum); });

@@ -3,10 +3,10 @@
 // (synchronise mode), or copies them back at exit (copy mode). Its run starts by itself half a
 // second after it shows; while it runs, nothing closes it.
 
-#include <QDialog>
-#include <memory>
+#include "lansync/LanSync.h"
 
-class Database;
+#include <QDialog>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -42,7 +42,6 @@ private:
     // Replays the journal; false when a row failed (the user was told).
     bool replayJournal();
     void StartCopy();
-    void closeOfficeDatabases();
     void unload();
 
     QLineEdit* txtRemDB;
@@ -54,7 +53,6 @@ private:
     QPushButton* cmdReplicate;
     QPushButton* cmdCancel;
     QTimer* Timer1;
-    std::unique_ptr<Database> dbOfficeMain;
-    std::unique_ptr<Database> dbOfficeUser;
+    OfficeDatabases m_office;
     bool m_shown = false;
 };

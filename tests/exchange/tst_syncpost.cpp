@@ -2,6 +2,7 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
+#include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
 #include "exchange/SyncPostWindow.h"
 #include "exchange/SyncRunPanel.h"
@@ -75,11 +76,11 @@ private slots:
         QCOMPARE(w->Tree->topLevelItem(0)->checkState(0), Qt::Checked);
         QVERIFY(w->findChild<QAction*>(u"mnSync"_s)->isEnabled());
 
-        w->AddObject(estate, 2, 2);
-        w->AddObject(estate, 2, 2);
+        w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
+        w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
         QCOMPARE(w->objTree->topLevelItemCount(), 2);
         QVERIFY(w->objTree->topLevelItem(1)->text(0).startsWith(u"[Ακίνητο: Α7] "_s));
-        w->AddObject(owner, 1, 2);
+        w->AddObject(owner, ObjectKind::Client, ChangeAction::Changed);
         QCOMPARE(w->objTree->topLevelItemCount(), 2);
         QTreeWidgetItem* ownerNode = w->objTree->topLevelItem(1);
         QCOMPARE(ownerNode->text(0), u"[Πελάτης] Ιδιοκτήτης"_s);
@@ -89,6 +90,37 @@ private slots:
         w->objTree->setCurrentItem(ownerNode);
         w->findChild<QAction*>(u"remove"_s)->trigger();
         QCOMPARE(w->objTree->topLevelItemCount(), 1);
+    }
+
+    void addAllBringsAnEstatesRecordsAlong()
+    {
+        storeWorkgroup(1);
+        const qint32 owner = addClient(u"Ιδιοκτήτης"_s), buyer = addClient(u"Αγοραστής"_s);
+        const qint32 estate = addEstate(u"Α7"_s, owner);
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES (?, 'Συνεργάτης')"_s, {NewUID()});
+        // The partner agent is there; both lawyers and the notary are not, and add nothing.
+        dbMain->Execute(u"UPDATE estates SET est_clientid=?, est_coworkerid=? WHERE est_id=?"_s,
+                        {buyer, qint32(dbUser->LastInsertId()), estate});
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_descr) VALUES (?, ?, 'Πρόσοψη')"_s, {NewUID(), estate});
+        dbMain->Execute(u"INSERT INTO est_history (hist_uid, est_id, hist_date, hist_time) VALUES (?, ?, '04/03/2026', '10:00')"_s,
+                        {NewUID(), estate});
+        SyncPostWindow* w = SyncPostWindow::Shared();
+        w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
+        w->objTree->setCurrentItem(w->objTree->topLevelItem(0));
+        w->findChild<QAction*>(u"mnPopupAddAll"_s)->trigger();
+        QStringList kinds;
+        for (const QString& tag : w->ObjectTags())
+            kinds << GetXMLValue(tag, u"TYPE"_s, 2).toString();
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList{u"1"_s, u"1"_s, u"15"_s, u"17"_s, u"2"_s, u"4"_s}));
+        // The owner holds the estate, which holds its picture and its history entry.
+        const QList<QTreeWidgetItem*> owners = w->objTree->findItems(u"[Πελάτης] Ιδιοκτήτης"_s, Qt::MatchExactly);
+        QCOMPARE(owners.size(), 1);
+        QTreeWidgetItem* estateNode = owners[0]->child(0);
+        QVERIFY(estateNode->text(0).startsWith(u"[Ακίνητο: Α7] "_s));
+        QStringList children = {estateNode->child(0)->text(0), estateNode->child(1)->text(0)};
+        children.sort();
+        QCOMPARE(children, (QStringList{u"[Εικόνα] Πρόσοψη"_s, u"[Ιστορικό ακινήτου: Α7] 04/03/2026 - 10:00"_s}));
     }
 
     void stationsAreTickedByTheUser()
@@ -113,7 +145,7 @@ private slots:
         storeWorkgroup(1);
         const qint32 client = addClient(u"Πελάτης"_s);
         SyncPostWindow* w = SyncPostWindow::Shared();
-        w->AddObject(client, 1, 2);
+        w->AddObject(client, ObjectKind::Client, ChangeAction::Changed);
         w->SendRun();
         QCOMPARE(fx->server.objects.size(), 1);
         QCOMPARE(w->picSync->lblSyncTitle->text(), u"Η αποστολή ολοκληρώθηκε."_s);

@@ -103,10 +103,10 @@ private slots:
         WorkGroup loaded;
         loaded.Load(g.ID, true);
         QCOMPARE(loaded.GetStationXML(), u"<stid>12</stid><stid>15</stid>"_s);
-        QVERIFY(loaded.rcvClients(1) && loaded.modClients(1));
-        QVERIFY(!loaded.rcvClients(2) && loaded.modClients(2));
-        QVERIFY(loaded.rcvEstates(1) && !loaded.modEstates(1));
-        QVERIFY(!loaded.rcvHistory(1) && !loaded.modHistory(1));
+        // The right codes are kept as the server gave them.
+        QCOMPARE(count(u"SELECT ex_clients FROM sync_stations WHERE st_id=12"_s), 11);
+        QCOMPARE(count(u"SELECT ex_clients FROM sync_stations WHERE st_id=15"_s), 1);
+        QCOMPARE(count(u"SELECT ex_estates FROM sync_stations WHERE st_id=12"_s), 10);
         QVERIFY(loaded.stVisible(1));
         const int before = count(u"SELECT max(entry_id) FROM sync_stations"_s);
         QCOMPARE(loaded.SetFromXML(reply(station(u"3"_s, u"AB12CD"_s, u"Εγώ"_s))), QString());
@@ -137,26 +137,6 @@ private slots:
         QCOMPARE(g.wgType, quint8(1));
         QCOMPARE(g.StationsCount(), 1);
         QCOMPARE(g.stID(1), 4);
-    }
-
-    void rightCodes_data()
-    {
-        QTest::addColumn<QVariant>("code");
-        QTest::addColumn<bool>("receive");
-        QTest::addColumn<bool>("modify");
-        QTest::newRow("11") << QVariant(11) << true << true;
-        QTest::newRow("10") << QVariant(10) << true << false;
-        QTest::newRow("1") << QVariant(1) << false << true;
-        QTest::newRow("0") << QVariant(0) << false << false;
-        QTest::newRow("empty") << QVariant(QString()) << false << false;
-    }
-    void rightCodes()
-    {
-        QFETCH(QVariant, code);
-        QFETCH(bool, receive);
-        QFETCH(bool, modify);
-        QCOMPARE(RightCodeFlag(code, 0), receive);
-        QCOMPARE(RightCodeFlag(code, 1), modify);
     }
 };
 
