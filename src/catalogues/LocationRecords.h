@@ -1,7 +1,7 @@
 #pragma once
-// What the location window needs of estates and requests to move them to another location. The
-// estate and request subsystems register their record classes here at start-up; until both have,
-// the move command stays disabled.
+// What the location window needs of estates and requests: how many name a location, which ones,
+// and their records to move them to another location. The estate and request subsystems register
+// their record classes here at start-up; until both have, the move command stays disabled.
 
 #include <QList>
 #include <QtGlobal>
