@@ -1,6 +1,7 @@
 #include "adverts/Advert.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
+#include "core/ElementStrings.h"
 #include "core/LanJournal.h"
 #include "core/LangTaggedText.h"
 #include "core/SystemHelpers.h"
@@ -178,4 +179,10 @@ void Advert::SetText(const QString& LangKey, const QString& text)
 void Advert::SetTitle(const QString& LangKey, const QString& title)
 {
     setTagged(AdvTitle, LangKey, title);
+}
+
+QString Advert::EstateText(qint32 estID, const QString& LangKey)
+{
+    auto rs = dbMain->OpenRecordset(u"SELECT adv_text FROM est_advertise WHERE est_id=?"_s, {estID});
+    return rs->isEOF() ? QString() : GetXMLValue(rs->Fields(0), LangKey, 1).toString();
 }

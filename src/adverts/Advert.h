@@ -42,6 +42,9 @@ public:
     QString Title(const QString& LangKey) const;
     void SetTitle(const QString& LangKey, const QString& title);
 
+    // A stored estate advertisement's text in one language, without loading the record; "" when none.
+    static QString EstateText(qint32 estID, const QString& LangKey);
+
 signals:
     void Changed();
 

@@ -2,8 +2,7 @@
 #include "adverts/FindBar.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "adverts/SendMail.h"
-#include "core/Databases.h"
-#include "core/ElementStrings.h"
+#include "adverts/Advert.h"
 #include "core/TextHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -614,7 +613,7 @@ void AdvertEditor::Print()
 
 void AdvertEditor::MailDocument()
 {
-    SendMailDraft({}, {}, {}, {}, DHTMLEdit1->toHtml(), this, false);
+    SendMailDraft({}, {}, {}, {}, DHTMLEdit1->toHtml());
 }
 
 void AdvertEditor::AddAdvText(const QString& NewAdv)
@@ -629,10 +628,7 @@ void AdvertEditor::AddAdvText(const QString& NewAdv)
 void AdvertEditor::AddAdvertisement(qint32 estID)
 {
     ensurePolished();
-    QString text;
-    auto rs = dbMain->OpenRecordset(u"SELECT adv_text FROM est_advertise WHERE est_id=?"_s, {estID});
-    if (!rs->isEOF())
-        text = GetXMLValue(rs->Fields(0), u"GR"_s, 1).toString();
+    const QString text = Advert::EstateText(estID, u"GR"_s);
     if (!text.isEmpty())
         // A keyword left in the text or a "<" stays visible as typed.
         AddAdvText(HtmlText(text));

@@ -2,12 +2,13 @@
 #include "core/DialogInput.h"
 #include "adverts/Advert.h"
 #include "adverts/AdvertKeywords.h"
+#include "adverts/AdvertTemplateStore.h"
 #include "adverts/KeywordTextEdit.h"
 #include "adverts/LangAdvertDialog.h"
 #include "adverts/TemplateDialog.h"
 #include "catalogues/LanguageCatalogue.h"
-#include "core/Databases.h"
 #include "core/TextHelpers.h"
+#include "platform/Database.h"
 #include "platform/MsgBox.h"
 
 #include <QCheckBox>
@@ -289,19 +290,7 @@ void EstateAdvertise::SaveTemplate()
         return;
     txtTitle->setText(name);
     const bool isDefault = chkDefault->isChecked();
-    Transaction tr(*dbUser);
-    if (isDefault)
-        dbUser->Execute(u"UPDATE templates SET tmpl_default=0 WHERE tmpl_title<>?"_s, {name});
-    auto rs = dbUser->OpenRecordset(u"SELECT * FROM templates WHERE tmpl_title=?"_s, {name}, RecordsetType::Dynaset);
-    if (rs->isEOF())
-        rs->AddNew();
-    else
-        rs->Edit();
-    rs->SetField(u"tmpl_title"_s, name);
-    rs->SetField(u"tmpl_text"_s, EmptyToNull(text));
-    rs->SetField(u"tmpl_default"_s, isDefault ? 1 : 0);
-    rs->Update();
-    tr.Commit();
+    AdvertTemplateStore::Save(name, text, isDefault);
 }
 
 void EstateAdvertise::RemoveTemplate()
@@ -311,7 +300,7 @@ void EstateAdvertise::RemoveTemplate()
                MsgIcon::Question, MsgButtons::YesNo)
         != MsgResult::Yes)
         return;
-    dbUser->Execute(u"DELETE FROM templates WHERE tmpl_title=?"_s, {name});
+    AdvertTemplateStore::Remove(name);
     txtTitle->clear();
     chkDefault->setChecked(false);
 }

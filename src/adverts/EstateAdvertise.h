@@ -57,7 +57,6 @@ public:
     void RemoveTemplate();
     void CopyToClipboard();
     void SwitchLang(const QString& lKey);
-    QString CurrentLang() const { return m_lang; }
 
 signals:
     void Changed();

@@ -1,5 +1,5 @@
 #include "adverts/LabelsDialog.h"
-#include "core/Databases.h"
+#include "adverts/LabelStore.h"
 #include "widgets/WaitCursor.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -27,11 +27,6 @@ namespace {
 
 QPointer<LabelsDialog> g_labels;
 enum Column { NameColumn, OccupationColumn, AddressColumn, PhoneColumn, MobileColumn };
-
-QString text(const QVariant& v)
-{
-    return NullToEmpty(v).toString();
-}
 
 } // namespace
 
@@ -166,24 +161,20 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
 
 void LabelsDialog::AddLabel(qint32 ID, int LabelType)
 {
-    const bool client = LabelType == 1;
-    const QString key = (client ? u"CL"_s : u"CO"_s) + QString::number(ID);
-    auto rs = client ? dbMain->OpenRecordset(u"SELECT cl_id, cl_lastname, cl_firstname, cl_occup, cl_address, cl_city, "
-                                              "cl_zip, cl_phone1, cl_mobile FROM clients WHERE cl_id=?"_s, {ID})
-                     : dbUser->OpenRecordset(u"SELECT co_id, co_lname, co_fname, co_occup, co_address, co_city, "
-                                              "co_zip, co_phone1, co_mobile FROM coworkers WHERE co_id=?"_s, {ID});
+    const bool client = LabelType == LabelStore::Client;
+    const std::optional<LabelRow> row = LabelStore::Row(ID, LabelType);
     bool listed = false;
-    for (int i = 0; i < List->topLevelItemCount(); ++i)
-        listed = listed || List->topLevelItem(i)->data(0, Qt::UserRole).toString() == key;
-    if (!rs->isEOF() && !listed) {
+    for (int i = 0; row && i < List->topLevelItemCount(); ++i)
+        listed = listed || List->topLevelItem(i)->data(0, Qt::UserRole).toString() == row->key;
+    if (row && !listed) {
         auto* item = new QTreeWidgetItem(List);
-        item->setData(0, Qt::UserRole, key);
+        item->setData(0, Qt::UserRole, row->key);
         item->setIcon(0, style()->standardIcon(client ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
-        item->setText(NameColumn, (text(rs->Fields(1)) + u" "_s + text(rs->Fields(2))).trimmed());
-        item->setText(OccupationColumn, text(rs->Fields(3)));
-        item->setText(AddressColumn, LabelAddress(rs->Fields(4), rs->Fields(6), rs->Fields(5)));
-        item->setText(PhoneColumn, text(rs->Fields(7)));
-        item->setText(MobileColumn, text(rs->Fields(8)));
+        item->setText(NameColumn, row->name);
+        item->setText(OccupationColumn, row->occupation);
+        item->setText(AddressColumn, row->address);
+        item->setText(PhoneColumn, row->phone);
+        item->setText(MobileColumn, row->mobile);
     }
     refreshStatus();
     show();

@@ -2,8 +2,8 @@
 #include "core/DialogInput.h"
 #include "adverts/AdvertKeywords.h"
 #include "adverts/KeywordTextEdit.h"
+#include "adverts/NoticeTemplateStore.h"
 #include "catalogues/LanguageCatalogue.h"
-#include "core/Databases.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "platform/AppServices.h"
@@ -208,11 +208,10 @@ void NoticeTemplatesDialog::LoadTypeTemplates(qint32 TypeID)
     ClearTemplateGrid();
     if (Grid->rowCount() > 0)
         Grid->item(0, 1)->setText(kDefaultTemplate);
-    for (auto rs = dbUser->OpenRecordset(u"SELECT tpl_text, tpl_lang FROM notice_templates WHERE tpl_id=?"_s, {TypeID});
-         !rs->isEOF(); rs->MoveNext()) {
-        const int row = LangList().GetIndex(rs->Fields(1).toString());
+    for (const NoticeTemplate& stored : NoticeTemplateStore::Load(TypeID)) {
+        const int row = LangList().GetIndex(stored.lang);
         if (row > 0)
-            Grid->item(row - 1, 1)->setText(NullToEmpty(rs->Fields(0)).toString());
+            Grid->item(row - 1, 1)->setText(stored.text);
     }
     Grid->setCurrentCell(0, 1);
     m_changed = false;
@@ -221,19 +220,15 @@ void NoticeTemplatesDialog::LoadTypeTemplates(qint32 TypeID)
 bool NoticeTemplatesDialog::SaveTypeTemplates(qint32 TypeID)
 {
     EndCellEdit();
-    try {
-        // All of a type's rows go at once, so a failing row leaves the stored ones as they were.
-        Transaction tr(*dbUser);
-        dbUser->Execute(u"DELETE FROM notice_templates WHERE tpl_id=?"_s, {TypeID});
-        for (int i = 1; i <= LangList().ListCount(); ++i) {
-            const QString text = TrimLines(TemplateText(i));
-            if (!text.isEmpty())
-                dbUser->Execute(u"INSERT INTO notice_templates(tpl_id,tpl_text,tpl_lang) VALUES(?,?,?)"_s,
-                                {TypeID, text, LangList().List(i)->Key});
-        }
-        tr.Commit();
-    } catch (const DatabaseError& e) {
-        MsgBox(e.message(), MsgIcon::Critical);
+    QList<NoticeTemplate> templates;
+    for (int i = 1; i <= LangList().ListCount(); ++i) {
+        const QString text = TrimLines(TemplateText(i));
+        if (!text.isEmpty())
+            templates.append({LangList().List(i)->Key, text});
+    }
+    QString error;
+    if (!NoticeTemplateStore::Save(TypeID, templates, error)) {
+        MsgBox(error, MsgIcon::Critical);
         return false;
     }
     m_changed = false;

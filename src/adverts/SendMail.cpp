@@ -58,10 +58,8 @@ QByteArray MailDraftText(const QString& To, const QString& Cc, const QString& Bc
 }
 
 QString SendMailDraft(const QString& To, const QString& Cc, const QString& Bcc, const QString& Subject,
-                      const QString& Body, QWidget* hWnd, bool SendNow)
+                      const QString& Body)
 {
-    Q_UNUSED(hWnd)
-    Q_UNUSED(SendNow)
     EnsureTempFolder();
     const QString path = AppFolder() + u"Temp/~temp.eml"_s;
     QString failure;

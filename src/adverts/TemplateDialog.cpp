@@ -1,5 +1,5 @@
 #include "adverts/TemplateDialog.h"
-#include "core/Databases.h"
+#include "adverts/AdvertTemplateStore.h"
 #include "core/DialogInput.h"
 #include "core/TextHelpers.h"
 #include "platform/MsgBox.h"
@@ -80,14 +80,13 @@ TemplateDialog::TemplateDialog(QWidget* parent) : QDialog(parent)
 void TemplateDialog::Load()
 {
     m_cancelled = false;
-    auto rs = dbUser->OpenRecordset(u"SELECT tmpl_title, tmpl_text, tmpl_default FROM templates"_s);
     QFont bold = List->font();
     bold.setBold(true);
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const QString title = NullToEmpty(rs->Fields(0)).toString();
-        const bool isDefault = ToBool(rs->Fields(2));
+    for (const AdvertTemplate& stored : AdvertTemplateStore::All()) {
+        const QString& title = stored.title;
+        const bool isDefault = stored.isDefault;
         auto* item = new QTreeWidgetItem(List, {title});
-        item->setData(0, TextRole, NullToEmpty(rs->Fields(1)).toString());
+        item->setData(0, TextRole, stored.text);
         // The mark is kept apart from the tooltip, so a name that begins like the mark is no default.
         item->setData(0, DefaultRole, isDefault);
         item->setToolTip(0, PlainTip(isDefault ? u"(Προεπιλογή) "_s + title : title));

@@ -1,7 +1,6 @@
 #include "catalogues/EstateScopesDialog.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "catalogues/ItemEditor.h"
-#include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
 #include "platform/AppServices.h"
@@ -147,10 +146,7 @@ void EstateScopesDialog::cmdDelete_Click()
                MsgIcon::Information, MsgButtons::Ok, windowTitle());
         return;
     }
-    const qint64 uses =
-        dbMain->Scalar(QStringLiteral("SELECT count(est_id) FROM estates WHERE est_scope=?"), {id}).toLongLong()
-        + dbMain->Scalar(QStringLiteral("SELECT Count(requests.req_id) AS count_requests FROM requests WHERE requests.req_scope=?"), {id})
-              .toLongLong();
+    const qint64 uses = ScopeList().CountUses(id);
     if (uses >= 1) {
         MsgBox(QStringLiteral("Η διαγραφή της διάθεσης \"") + name + QStringLiteral("\" δεν είναι δυνατή.\n")
                    + QStringLiteral("Υπάρχουν ακίνητα ή ζητήσεις ακινήτων που έχουν συσχετιστεί με αυτή την διάθεση."),

@@ -4,7 +4,6 @@
 #include "catalogues/ItemEditor.h"
 #include "catalogues/LocationMoveDialog.h"
 #include "core/Icons.h"
-#include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
 #include "platform/AppServices.h"
@@ -41,21 +40,6 @@ QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& cap
     return b;
 }
 
-// Uses of D and of everything below it: estates, then each request slot (a request naming two
-// such locations counts twice).
-qint64 CountUses(qint32 D)
-{
-    const QVariantList pattern = {QStringLiteral("*<") + QString::number(D) + QStringLiteral(">*")};
-    qint64 n = dbMain->Scalar(QStringLiteral("SELECT count(estates.est_id) FROM estates JOIN loc_paths "
-                                             "ON estates.est_location = loc_paths.loc_id WHERE jetlike(loc_paths.id_path, ?)"),
-                              pattern).toLongLong();
-    for (int k = 1; k <= 3; ++k)
-        n += dbMain->Scalar(QStringLiteral("SELECT count(requests.req_id) FROM requests JOIN loc_paths "
-                                           "ON requests.req_location%1 = loc_paths.loc_id WHERE jetlike(loc_paths.id_path, ?)")
-                                .arg(k),
-                            pattern).toLongLong();
-    return n;
-}
 }
 
 LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullptr)
@@ -405,7 +389,7 @@ void LocationPicker::DeleteLocation()
     if (!node)
         return;
     const qint32 D = LocationTree::ID(node);
-    const qint64 n = CountUses(D);
+    const qint64 n = LocationUses(D);
     if (n > 0) {
         MsgBox(QStringList{QStringLiteral("Σε αυτή την τοποθεσία ή κάποιους από τους δήμους, πόλεις ή περιοχές που περιέχει"),
                            QStringLiteral("έχετε συσχετίσει συνολικά ") + QString::number(n) + QStringLiteral(" ακίνητα ή ζητήσεις."),
@@ -446,14 +430,7 @@ void LocationPicker::MoveEstatesAndRequests()
     QList<qint32> estates, requests;
     {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT est_id FROM estates WHERE est_location=?"), {S});
-        for (; !rs->isEOF(); rs->MoveNext())
-            estates << qint32(NullToZero(rs->Fields(0)));
-        rs = dbMain->OpenRecordset(QStringLiteral("SELECT req_id FROM requests WHERE req_location1=? OR req_location2=? "
-                                                  "OR req_location3=?"),
-                                   {S, S, S});
-        for (; !rs->isEOF(); rs->MoveNext())
-            requests << qint32(NullToZero(rs->Fields(0)));
+        RecordsAtLocation(S, estates, requests);
         QGuiApplication::restoreOverrideCursor();
     }
     if (estates.isEmpty() && requests.isEmpty()) {

@@ -246,3 +246,10 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const Q
                       return {};
                   });
 }
+
+qint64 ScopeCatalogue::CountUses(qint32 ID) const
+{
+    return dbMain->Scalar(QStringLiteral("SELECT count(est_id) FROM estates WHERE est_scope=?"), {ID}).toLongLong()
+           + dbMain->Scalar(QStringLiteral("SELECT Count(requests.req_id) AS count_requests FROM requests WHERE requests.req_scope=?"), {ID})
+                 .toLongLong();
+}

@@ -33,6 +33,8 @@ public:
     void LoadScopes();
     void Update(const ScopeItemPtr& scpItem, bool fromSync = false);
     void Remove(qint32 ID);
+    // The estates and requests that have the disposition.
+    qint64 CountUses(qint32 ID) const;
     void RemoteUpdate(qint32 ID, qint32 Action);
     void Clear();
     int ListCount() const { return int(m_items.size()); }

@@ -1,7 +1,8 @@
 #include "core/OfficeDetailsDialog.h"
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
-#include "core/Databases.h"
+#include "core/OfficeDetailsStore.h"
+#include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
@@ -17,20 +18,19 @@ namespace {
 
 struct InfoField
 {
-    const char* column;
     const char* label;
     int maxLength;
 };
 
 // In the order of the boxes, top to bottom.
-const InfoField fields[7] = {
-    {"comp_name", "Επωνυμία", 100},
-    {"comp_person", "Όνομα Υπεύθυνου", 50},
-    {"comp_address", "Διεύθυνση", 50},
-    {"comp_phones", "Τηλέφωνα", 50},
-    {"comp_fax", "FAX", 50},
-    {"comp_url", "Διεύθ. Ιστοσελίδας", 100},
-    {"comp_email", "Email", 50},
+const InfoField fields[OfficeDetailsStore::FieldCount] = {
+    {"Επωνυμία", 100},
+    {"Όνομα Υπεύθυνου", 50},
+    {"Διεύθυνση", 50},
+    {"Τηλέφωνα", 50},
+    {"FAX", 50},
+    {"Διεύθ. Ιστοσελίδας", 100},
+    {"Email", 50},
 };
 
 void showDatabaseError(const DatabaseError& e)
@@ -88,12 +88,9 @@ void OfficeDetailsDialog::Form_Load()
 {
     cmdSave->setEnabled(false);
     try {
-        auto rs = dbMain->OpenRecordset(QStringLiteral(
-            "SELECT comp_name, comp_person, comp_address, comp_phones, comp_fax, comp_url, comp_email FROM info "
-            "WHERE info_id = 1"));
-        if (!rs->isEOF())
-            for (int i = 0; i < 7; ++i)
-                fldText[i]->setText(NullToEmpty(rs->Fields(i)).toString());
+        const QStringList texts = OfficeDetailsStore::Load();
+        for (int i = 0; i < int(texts.size()); ++i)
+            fldText[i]->setText(texts.at(i));
     } catch (const DatabaseError& e) {
         // Saving empty boxes over details that could not be read would lose them.
         showDatabaseError(e);
@@ -104,16 +101,10 @@ void OfficeDetailsDialog::Form_Load()
 void OfficeDetailsDialog::cmdSave_Click()
 {
     try {
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM info WHERE info_id = 1"), {},
-                                        RecordsetType::Dynaset);
-        if (rs->isEOF())
-            rs->AddNew();
-        else
-            rs->Edit();
-        rs->SetField(QStringLiteral("info_id"), 1);
-        for (int i = 0; i < 7; ++i)
-            rs->SetField(QString::fromLatin1(fields[i].column), EmptyToNull(fldText[i]->text()));
-        rs->Update();
+        QStringList texts;
+        for (const QLineEdit* f : fldText)
+            texts << f->text();
+        OfficeDetailsStore::Save(texts);
     } catch (const DatabaseError& e) {
         showDatabaseError(e);
         return;

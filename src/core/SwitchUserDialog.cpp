@@ -1,5 +1,5 @@
 #include "core/SwitchUserDialog.h"
-#include "core/Databases.h"
+#include "core/UserStore.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,13 +49,11 @@ void SwitchUserDialog::pick()
 qint32 SwitchUserDialog::SwitchUser(qint32 excludedId, QWidget* parent)
 {
     SwitchUserDialog dialog(parent);
-    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT user_id, user_name FROM users ORDER BY user_name"));
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const qint32 id = qint32(NullToZero(rs->Fields(0)));
-        if (id == excludedId)
+    for (const UserRow& user : UserStore::All()) {
+        if (user.ID == excludedId)
             continue;
-        auto* item = new QListWidgetItem(NullToEmpty(rs->Fields(1)).toString(), dialog.List);
-        item->setData(Qt::UserRole, id);
+        auto* item = new QListWidgetItem(user.UserName, dialog.List);
+        item->setData(Qt::UserRole, user.ID);
     }
     if (dialog.List->count() > 0)
         dialog.List->setCurrentRow(0);

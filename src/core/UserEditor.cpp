@@ -1,7 +1,8 @@
 #include "core/UserEditor.h"
 #include "core/DialogInput.h"
 #include "core/User.h"
-#include "core/Databases.h"
+#include "core/UserStore.h"
+#include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
@@ -139,25 +140,21 @@ void UserEditor::loadUser()
         selectType(1);
     } else {
         setWindowTitle(QStringLiteral("Διόρθωση στοιχείων χρήστη"));
-        auto rs = dbMain->OpenRecordset(
-            QStringLiteral("SELECT user_name, user_pass, user_isadmin, user_viewobjects, user_alterobjects, "
-                           "user_canpublish, clients_view, history_view FROM users WHERE user_id=?"),
-            {m_id});
-        if (!rs->isEOF()) {
-            txtName->setText(NullToEmpty(rs->Fields(QStringLiteral("user_name"))).toString());
-            m_hadPassword = !NullToEmpty(rs->Fields(QStringLiteral("user_pass"))).toString().isEmpty();
+        if (const std::optional<UserRow> user = UserStore::Load(m_id)) {
+            txtName->setText(user->UserName);
+            m_hadPassword = user->HasPassword;
             if (m_hadPassword)
                 txtPass->setText(StoredPasswordPlaceholder());
-            selectType(ToBool(rs->Fields(QStringLiteral("user_isadmin"))) ? AdminType : 1);
-            const QString alter = NullToEmpty(rs->Fields(QStringLiteral("user_alterobjects"))).toString();
-            const QString view = NullToEmpty(rs->Fields(QStringLiteral("user_viewobjects"))).toString();
+            selectType(user->IsAdmin ? AdminType : 1);
+            const QString& alter = user->AlterObjects;
+            const QString& view = user->ViewObjects;
             for (int i = 0; i < 3; ++i) {
                 chkModify[i]->setChecked(alter.size() > i && alter.at(i) == QLatin1Char('1'));
                 chkView[i]->setChecked(view.size() > i && view.at(i) == QLatin1Char('1'));
             }
-            chkPublish->setChecked(ToBool(rs->Fields(QStringLiteral("user_canpublish"))));
-            chkViewClients->setChecked(ToBool(rs->Fields(QStringLiteral("clients_view"))));
-            chkViewHistory->setChecked(ToBool(rs->Fields(QStringLiteral("history_view"))));
+            chkPublish->setChecked(user->CanPublish);
+            chkViewClients->setChecked(user->ViewClients);
+            chkViewHistory->setChecked(user->ViewHistory);
         } else {
             selectType(1);
         }
@@ -203,10 +200,7 @@ bool UserEditor::SaveUser()
         MsgBox(QStringLiteral("Πρέπει να εισάγετε ένα όνομα για τον χρήστη."));
         return false;
     }
-    bool taken = false;
-    dbMain->Scalar(QStringLiteral("SELECT user_id FROM users WHERE user_name = ? COLLATE GREEKCI AND user_id <> ?"),
-                   {name, m_id}, &taken);
-    if (taken) {
+    if (UserStore::NameTaken(name, m_id)) {
         MsgBox(QStringLiteral("Το όνομα χρήστη που εισάγατε χρησιμοποιείται.") + QLatin1Char('\n')
                    + QStringLiteral("Θα πρέπει να εισάγετε ένα διαφορετικό όνομα για αυτό τον χρήστη."),
                MsgIcon::Warning);
@@ -221,26 +215,16 @@ bool UserEditor::SaveUser()
     alter += QLatin1Char('1');
     view += QLatin1Char('1');
 
-    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM users WHERE user_id=?"), {m_id},
-                                    RecordsetType::Dynaset);
-    const bool adding = rs->isEOF();
-    if (adding)
-        rs->AddNew();
-    else
-        rs->Edit();
-    rs->SetField(QStringLiteral("user_name"), name);
+    UserRow row;
+    row.UserName = name;
+    row.IsAdmin = cmbUserType->currentIndex() == AdminType;
+    row.AlterObjects = alter;
+    row.ViewObjects = view;
+    row.CanPublish = chkPublish->isChecked();
+    row.ViewClients = chkViewClients->isChecked();
+    row.ViewHistory = chkViewHistory->isChecked();
     const QString typed = txtPass->text();
     const bool keepStored = m_hadPassword && typed == StoredPasswordPlaceholder();
-    if (!keepStored)
-        rs->SetField(QStringLiteral("user_pass"), typed.isEmpty() ? QVariant() : QVariant(HashPassword(typed)));
-    rs->SetField(QStringLiteral("user_isadmin"), cmbUserType->currentIndex() == AdminType ? 1 : 0);
-    rs->SetField(QStringLiteral("user_alterobjects"), alter);
-    rs->SetField(QStringLiteral("user_viewobjects"), view);
-    rs->SetField(QStringLiteral("user_canpublish"), chkPublish->isChecked() ? 1 : 0);
-    rs->SetField(QStringLiteral("clients_view"), chkViewClients->isChecked() ? 1 : 0);
-    rs->SetField(QStringLiteral("history_view"), chkViewHistory->isChecked() ? 1 : 0);
-    rs->Update();
-    if (adding)
-        m_id = qint32(rs->LastModifiedId());
+    m_id = UserStore::Save(m_id, row, keepStored ? std::nullopt : std::optional<QString>(typed));
     return true;
 }

@@ -1,5 +1,5 @@
 #include "diary/CalendarDialog.h"
-#include "core/Databases.h"
+#include "diary/CalendarStore.h"
 #include "core/Icons.h"
 #include "diary/CalendarEditor.h"
 #include "diary/CalendarNamesWindow.h"
@@ -153,15 +153,10 @@ void CalendarDialog::LoadMonth()
     const QDate date = mDate->selectedDate();
     frNames->setTitle(u"Εορτές για τον μήνα "_s + kMonths[date.month() - 1]);
     List->clear();
-    auto rs = dbUser->OpenRecordset(u"SELECT cal_day, cal_name FROM calendar WHERE cal_month = ? ORDER BY cal_day"_s,
-                                    {date.month()});
     QTreeWidgetItem* firstOfDay = nullptr;
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const QVariant name = rs->Fields(1);
-        if (name.isNull())
-            continue;
-        const int day = int(NullToZero(rs->Fields(0)));
-        auto* item = new QTreeWidgetItem(List, {u"%1 - %2"_s.arg(day, 2, 10, QLatin1Char('0')).arg(name.toString())});
+    for (const NameDayEntry& entry : CalendarStore::Month(date.month())) {
+        const int day = entry.day;
+        auto* item = new QTreeWidgetItem(List, {u"%1 - %2"_s.arg(day, 2, 10, QLatin1Char('0')).arg(entry.name)});
         const bool today = day == date.day();
         item->setForeground(0, today ? QColor(255, 0, 0) : QColor(0, 0, 255));
         QFont font = List->font();
@@ -222,8 +217,7 @@ void CalendarDialog::DeleteNameDay()
                MsgButtons::YesNo)
         != MsgResult::Yes)
         return;
-    dbUser->Execute(u"DELETE FROM calendar WHERE cal_month = ? AND cal_day = ? AND cal_name = ?"_s,
-                    {mDate->selectedDate().month(), day, name});
+    CalendarStore::Remove(mDate->selectedDate().month(), day, name);
     LoadMonth();
     MsgBox(u"Η εορτή διαγράφτηκε."_s, MsgIcon::Information);
 }

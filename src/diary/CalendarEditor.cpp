@@ -1,5 +1,6 @@
 #include "diary/CalendarEditor.h"
-#include "core/Databases.h"
+#include "diary/CalendarStore.h"
+#include "platform/Database.h"
 #include "core/DialogInput.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -91,15 +92,7 @@ void CalendarEditor::cmdOK_Click()
         return;
     }
     // The entry the editor was opened on, as stored; a new name day finds none.
-    bool found = false;
-    const QVariant rowid = dbUser->Scalar(u"SELECT rowid FROM calendar WHERE cal_month = ? AND cal_day = ? AND cal_name = ?"_s,
-                                          {m_month, m_day, m_name}, &found);
-    if (found)
-        dbUser->Execute(u"UPDATE calendar SET cal_type = 1, cal_month = ?, cal_day = ?, cal_name = ? WHERE rowid = ?"_s,
-                        {month, day, name, rowid});
-    else
-        dbUser->Execute(u"INSERT INTO calendar (cal_type, cal_month, cal_day, cal_name) VALUES (1, ?, ?, ?)"_s,
-                        {month, day, name});
+    CalendarStore::Save(m_month, m_day, m_name, month, day, name);
     MsgBox(u"Η εορτή αποθηκεύτηκε."_s, MsgIcon::Information);
     accept();
 }

@@ -1,8 +1,8 @@
 #include "diary/CalendarNamesWindow.h"
-#include "core/Databases.h"
 #include "core/EditorOpeners.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
+#include "diary/CalendarStore.h"
 #include "diary/NameDays.h"
 #include "parties/Client.h"
 #include "platform/AppServices.h"
@@ -86,18 +86,16 @@ void CalendarNamesWindow::GetCelebrations(int calDay, int calMonth)
         month = Today().month();
     }
     QStringList stems;
-    {
-        auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_day = ? AND cal_month = ?"_s, {day, month});
-        if (rs->isEOF()) {
-            MsgBox(u"Δεν υπάρχουν εορτές για την επιλεγμένη ημερομηνία."_s, MsgIcon::Information);
-            if (g_names)
-                g_names->close();
-            return;
-        }
-        // A row without a name has no stem and matches nobody.
-        for (; !rs->isEOF(); rs->MoveNext())
-            stems << (rs->Fields(0).isNull() ? QString() : NameDayMatch::NameDayStem(rs->Fields(0).toString()));
+    const QVariantList names = CalendarStore::NamesOn(day, month);
+    if (names.isEmpty()) {
+        MsgBox(u"Δεν υπάρχουν εορτές για την επιλεγμένη ημερομηνία."_s, MsgIcon::Information);
+        if (g_names)
+            g_names->close();
+        return;
     }
+    // A row without a name has no stem and matches nobody.
+    for (const QVariant& name : names)
+        stems << (name.isNull() ? QString() : NameDayMatch::NameDayStem(name.toString()));
     if (!g_names)
         g_names = new CalendarNamesWindow;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -117,23 +115,13 @@ void CalendarNamesWindow::fill(int day, int month, const QStringList& stems)
     // Every request starts the list and the caption afresh.
     setWindowTitle(kCaption + u" ("_s + QString::number(day) + u' ' + kMonths[std::clamp(month, 1, 12) - 1] + u')');
     List->clear();
-    const auto add = [this](int kind, const QVariantList& r) {
-        auto* item = new QTreeWidgetItem(List, {r[2].toString(), r[1].toString(), JoinNonEmpty({r[3], r[4], r[5], r[6]})});
+    for (const Celebrant& c : CalendarStore::Celebrants(stems)) {
+        const int kind = c.client ? ClientRow : CoworkerRow;
+        auto* item = new QTreeWidgetItem(List, {c.firstName, c.lastName, c.phones});
         item->setIcon(0, kindIcon(kind));
-        item->setData(0, Tag, r[0]);
+        item->setData(0, Tag, c.id);
         item->setData(0, Kind, kind);
-    };
-    // Another user's clients are shown only to a user who may see them.
-    auto clients = dbMain->OpenRecordset(
-        u"SELECT cl_id, cl_lastname, cl_firstname, cl_phone1, cl_phone2, cl_fax, cl_mobile, user_id FROM clients"_s);
-    for (const QVariantList& r : clients->rows())
-        if (!r[2].isNull() && CanSeeClientOf(r[7]) && NameDayMatch::IsCelebrating(r[2].toString(), stems) != 0)
-            add(ClientRow, r);
-    auto coworkers = dbUser->OpenRecordset(
-        u"SELECT co_id, co_lname, co_fname, co_phone1, co_phone2, co_fax, co_mobile FROM coworkers"_s);
-    for (const QVariantList& r : coworkers->rows())
-        if (!r[2].isNull() && NameDayMatch::IsCelebrating(r[2].toString(), stems) != 0)
-            add(CoworkerRow, r);
+    }
     sBar->setText(u"Βρέθηκαν "_s + QString::number(List->topLevelItemCount()) + u" ονόματα πελατών - συνεργατών"_s);
     // The rows are kept sorted as text on the sort column, the first one ascending at first.
     for (int c = 0; c < List->columnCount(); ++c)

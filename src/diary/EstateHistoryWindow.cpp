@@ -1,7 +1,6 @@
 #include "diary/EstateHistoryWindow.h"
 #include "core/AppState.h"
 #include "core/ChangeKinds.h"
-#include "core/Databases.h"
 #include "core/Icons.h"
 #include "core/User.h"
 #include "diary/HistoryEditor.h"
@@ -101,16 +100,11 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
 
 void EstateHistoryWindow::ViewHistory(qint32 estID)
 {
-    if (!CurrentUser.VIEW_HISTORY) {
-        bool found = false;
-        const QVariant owner =
-            dbMain->Scalar(u"SELECT user_id FROM estates WHERE est_id=?"_s, {estID}, &found);
-        if (found && NullToZero(owner) != CurrentUser.ID) {
-            MsgBox(u"Δεν έχετε δικαιώματα για να δείτε το ιστορικού του ακινήτου."_s, MsgIcon::Information);
-            if (g_window)
-                g_window->close();
-            return;
-        }
+    if (!HistoryList::MayViewEstate(estID)) {
+        MsgBox(u"Δεν έχετε δικαιώματα για να δείτε το ιστορικού του ακινήτου."_s, MsgIcon::Information);
+        if (g_window)
+            g_window->close();
+        return;
     }
     // An open window shows the other estate in place: one window, one set of columns.
     if (!g_window)

@@ -226,3 +226,12 @@ void HistoryList::OnRelease(Qt::MouseButton button, const QPoint& pos)
     if (button == Qt::RightButton)
         emit RightClick();
 }
+
+bool HistoryList::MayViewEstate(qint32 estID)
+{
+    if (CurrentUser.VIEW_HISTORY)
+        return true;
+    bool found = false;
+    const QVariant owner = dbMain->Scalar(u"SELECT user_id FROM estates WHERE est_id=?"_s, {estID}, &found);
+    return !found || NullToZero(owner) == CurrentUser.ID;
+}

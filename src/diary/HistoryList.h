@@ -35,6 +35,9 @@ public:
     static QString RowText(const QString& histDate, const QString& histTime);
     // The Greek name of a property type; "" for one not in the catalogue (a disposition's: ScopeText).
     static QString TypeText(qint32 id);
+    // Whether the user may see the viewings of the estate: any with the right, else only his own
+    // (or one that is gone).
+    static bool MayViewEstate(qint32 estID);
     // The owner cells of another user's client, for a user who may not see it.
     static QString Mask() { return QStringLiteral("##########"); }
 

@@ -2,7 +2,6 @@
 #include "webpublish/WebReset.h"
 
 #include "core/AppState.h"
-#include "core/Databases.h"
 #include "core/LangTaggedText.h"
 #include "core/LanJournal.h"
 #include "core/WindowHelpers.h"

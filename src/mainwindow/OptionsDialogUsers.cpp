@@ -3,7 +3,7 @@
 #include "mainwindow/OptionsDialog.h"
 
 #include "core/AppState.h"
-#include "core/Databases.h"
+#include "core/UserStore.h"
 #include "core/User.h"
 #include "core/UserEditor.h"
 #include "core/SwitchUserDialog.h"
@@ -106,16 +106,12 @@ void OptionsDialog::LoadUsers()
         usrList->clear();
     }
     try {
-        if (dbMain && !DBUnavailable) {
-            const auto rs = dbMain->OpenRecordset(u"SELECT * FROM users ORDER BY user_name"_s);
-            for (; !rs->isEOF(); rs->MoveNext()) {
-                const qint32 id = qint32(NullToZero(rs->Fields(u"user_id"_s)));
-                if (id != CurrentUser.ID && !CurrentUser.IsAdmin)
-                    continue;
-                auto* item = new QTreeWidgetItem(usrList, {NullToEmpty(rs->Fields(u"user_name"_s)).toString()});
-                item->setData(0, Qt::UserRole, u"ID%1"_s.arg(id));
-                setBold(item, ToBool(rs->Fields(u"user_default"_s)));
-            }
+        for (const UserRow& user : UserStore::All()) {
+            if (user.ID != CurrentUser.ID && !CurrentUser.IsAdmin)
+                continue;
+            auto* item = new QTreeWidgetItem(usrList, {user.UserName});
+            item->setData(0, Qt::UserRole, u"ID%1"_s.arg(user.ID));
+            setBold(item, user.IsDefault);
         }
     } catch (const DatabaseError&) {
         // Users that can not be read are not listed; the buttons that need one stay disabled.
@@ -163,11 +159,7 @@ void OptionsDialog::chkUserDefault_Click()
     if (!CurrentUser.IsAdmin || IsLanClient())
         return;
     try {
-        Transaction t(*dbMain);
-        dbMain->Execute(u"UPDATE users SET user_default=FALSE"_s);
-        if (ticked)
-            dbMain->Execute(u"UPDATE users SET user_default=TRUE WHERE user_id=?"_s, {idOf(selected)});
-        t.Commit();
+        UserStore::SetDefault(ticked ? idOf(selected) : 0);
     } catch (const DatabaseError& e) {
         MsgBox(DescribeForUser(e), MsgIcon::Critical);
         LoadUsers();
@@ -211,10 +203,7 @@ void OptionsDialog::cmdUserRemove_Click()
         return;
 
     try {
-        const qint64 total =
-            NullToZero(dbMain->Scalar(u"SELECT Count(estates.est_id) AS count_estates FROM estates WHERE estates.user_id=?"_s, {id}))
-            + NullToZero(dbMain->Scalar(u"SELECT Count(requests.req_id) AS count_requests FROM requests WHERE requests.user_id=?"_s, {id}))
-            + NullToZero(dbUser->Scalar(u"SELECT Count(*) AS count_coworkers FROM coworkers WHERE user_id=?"_s, {id}));
+        const qint64 total = UserStore::CountOwned(id);
         qint32 heir = 0;
         if (total > 0) {
             const MsgResult answer =
@@ -230,15 +219,7 @@ void OptionsDialog::cmdUserRemove_Click()
                 return;
             }
         }
-        // One transaction covers both files: the user and everything he owned move together or not at all.
-        Transaction t(*dbMain);
-        if (heir != 0) {
-            dbUser->Execute(u"UPDATE coworkers SET user_id=? WHERE user_id=?"_s, {heir, id});
-            dbMain->Execute(u"UPDATE estates SET user_id=? WHERE user_id=?"_s, {heir, id});
-            dbMain->Execute(u"UPDATE requests SET user_id=? WHERE user_id=?"_s, {heir, id});
-        }
-        dbMain->Execute(u"DELETE FROM users WHERE user_id=?"_s, {id});
-        t.Commit();
+        UserStore::Remove(id, heir);
     } catch (const DatabaseError& e) {
         MsgBox(DescribeForUser(e), MsgIcon::Critical);
         LoadUsers();

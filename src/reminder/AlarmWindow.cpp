@@ -1,4 +1,5 @@
 #include "reminder/AlarmWindow.h"
+#include "reminder/AppointmentChecker.h"
 #include "reminder/ReminderIcons.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
@@ -42,7 +43,7 @@ QToolButton* pictureButton(QWidget* parent, const QString& name, const QPixmap& 
 
 } // namespace
 
-AlarmWindow::AlarmWindow(Database& db) : m_db(db)
+AlarmWindow::AlarmWindow(AppointmentChecker& checker) : m_checker(checker)
 {
     setObjectName(QStringLiteral("frmAlarm_Show"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -137,14 +138,7 @@ void AlarmWindow::closeEvent(QCloseEvent* event)
 bool AlarmWindow::SwitchOffReminder()
 {
     try {
-        const auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM appointments WHERE app_id = ?;"),
-                                           {m_appId}, RecordsetType::Dynaset);
-        // The appointment may have been deleted in Orvalis meanwhile: then there is nothing to write.
-        if (!rs->isEOF()) {
-            rs->Edit();
-            rs->SetField(QStringLiteral("app_notify"), 0);
-            rs->Update();
-        }
+        m_checker.SwitchOff(m_appId);
     } catch (const DatabaseError& error) {
         // The reminder is still on: the window stays, so the user can try again.
         ShowUnexpectedError(error);

@@ -7,18 +7,19 @@
 #include <QVariant>
 #include <QWidget>
 
-class Database;
 class QLabel;
 class QToolButton;
 
 namespace reminder {
+
+class AppointmentChecker;
 
 class AlarmWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit AlarmWindow(Database& db);
+    explicit AlarmWindow(AppointmentChecker& checker);
 
     // The key under which the main window keeps it: "ID" and the appointment's id.
     void SetTag(const QString& tag) { m_tag = tag; }
@@ -47,7 +48,7 @@ private:
     void closeClicked();
     void minimizeClicked();
 
-    Database& m_db;
+    AppointmentChecker& m_checker;
     qint64 m_appId = 0;
     QString m_tag;
     QPoint m_grab;

@@ -124,4 +124,15 @@ bool AppointmentChecker::CheckAppointments()
     return true;
 }
 
+void AppointmentChecker::SwitchOff(qint64 appId)
+{
+    const auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM appointments WHERE app_id = ?;"), {appId},
+                                       RecordsetType::Dynaset);
+    if (!rs->isEOF()) {
+        rs->Edit();
+        rs->SetField(QStringLiteral("app_notify"), 0);
+        rs->Update();
+    }
+}
+
 } // namespace reminder

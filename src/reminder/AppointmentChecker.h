@@ -1,7 +1,7 @@
 #pragma once
 // The reminder's once-a-minute look at the appointment database, without widgets: the timer, its
-// minute gate, the pause, and the rule that decides which appointments are due. It reads the time
-// through the platform clock, so tests set the hour they need.
+// minute gate, the pause, the rule that decides which appointments are due, and the switch-off of a
+// raised alarm. It reads the time through the platform clock, so tests set the hour they need.
 
 #include <QDate>
 #include <QObject>
@@ -45,7 +45,6 @@ public:
     // The timer runs from the main window's load and ticks every 500 ms.
     void Start();
     void SetPaused(bool paused);
-    bool IsPaused() const { return m_paused; }
     bool IsTimerEnabled() const { return m_timer.isActive(); }
     // The minute number of the last check, -1 before the first.
     int Tag() const { return m_tag; }
@@ -56,6 +55,9 @@ public:
     // book's range has no alarm. A check the database refuses is skipped (false) and the next minute
     // tries again; the timer runs again whatever happened.
     bool CheckAppointments();
+    // Ends the alarm of an appointment: its notice becomes 0. An appointment Orvalis deleted
+    // meanwhile needs nothing written. Raises when the database refuses.
+    void SwitchOff(qint64 appId);
 
 signals:
     void AlarmDue(const reminder::DueAlarm& alarm);

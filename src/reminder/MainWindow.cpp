@@ -71,7 +71,7 @@ protected:
 
 } // namespace
 
-MainWindow::MainWindow(Database& db, ProgramLink& link) : m_db(db), m_link(link), m_checker(db)
+MainWindow::MainWindow(Database& db, ProgramLink& link) : m_link(link), m_checker(db)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Brinomel"));
@@ -184,7 +184,7 @@ void MainWindow::ShowAlarm(const DueAlarm& alarm)
     const QString dateText = AlarmDateText(alarm.app_date, alarm.app_time);
     const QString key = QStringLiteral("ID") + QString::number(alarm.app_id);
     if (m_openAlarms.isEmpty()) {
-        auto* window = new AlarmWindow(m_db);
+        auto* window = new AlarmWindow(m_checker);
         window->SetTag(key);
         window->SetRemind(alarm.app_id, alarm.app_type, dateText, alarm.app_subject, alarm.app_notes);
         connect(window, &AlarmWindow::SwitchedOff, this, &MainWindow::UpdateAppointments);

@@ -57,7 +57,6 @@ private:
     void ShowAll();
     void HideAll();
 
-    Database& m_db;
     ProgramLink& m_link;
     AppointmentChecker m_checker;
     QList<QPointer<AlarmWindow>> m_openAlarms;

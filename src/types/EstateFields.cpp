@@ -1,8 +1,7 @@
 #include "types/EstateFields.h"
-#include "core/Databases.h"
-#include "core/SystemHelpers.h"
+#include "platform/Database.h"
 #include "core/ElementStrings.h"
-#include "types/TypeServices.h"
+#include "types/EstateFieldStore.h"
 #include "types/TypeCatalogue.h"
 
 #include <QComboBox>
@@ -132,11 +131,10 @@ void EstateFields::LoadEstateFields(qint32 estID)
     m_estateID = estID;
     if (estID <= 0)
         return;
-    auto rs = dbMain->OpenRecordset(u"SELECT field_id, field_value FROM type_values WHERE estate_id=?"_s, {estID});
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const int position = GetFieldIndex(qint32(NullToZero(rs->Fields(0))));
+    for (const EstateFieldValue& stored : EstateFieldStore::Load(estID)) {
+        const int position = GetFieldIndex(stored.fieldID);
         if (position > 0)
-            m_fields.at(position - 1)->Value = rs->Fields(1);
+            m_fields.at(position - 1)->Value = stored.value;
     }
     DisplayTypeFields();
     takeSnapshot();
@@ -145,14 +143,10 @@ void EstateFields::LoadEstateFields(qint32 estID)
 void EstateFields::SaveEstateFields(qint32 estID)
 {
     ReadFieldValues();
-    Transaction tx(*dbMain);
-    dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {estID});
+    QList<EstateFieldValue> values;
     for (const TypeFieldPtr& field : std::as_const(m_fields))
-        dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES(?, ?, ?, ?)"_s,
-                        {field->ID, field->typeID, estID, EmptyToNull(StoredFieldText(field->FieldType, field->Value))});
-    dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), estID});
-    TypeServices::LogLanChange(estID, TypeServices::KindEstate, TypeServices::ActionChanged);
-    tx.Commit();
+        values.append({field->ID, field->typeID, EmptyToNull(StoredFieldText(field->FieldType, field->Value))});
+    EstateFieldStore::Save(estID, values);
     m_snapshot = snapshotText();
 }
 

@@ -1,7 +1,7 @@
 #include "types/EstateTypeFieldsDialog.h"
 #include "core/DialogInput.h"
 #include "core/Icons.h"
-#include "core/Databases.h"
+#include "platform/Database.h"
 #include "core/ElementStrings.h"
 #include "core/TextHelpers.h"
 #include "widgets/NumericBox.h"

@@ -1,6 +1,6 @@
 #include "types/EstateTypesDialog.h"
 #include "core/Icons.h"
-#include "core/Databases.h"
+#include "platform/Database.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "widgets/TBarText.h"

@@ -1,5 +1,5 @@
 #include "types/FilterFieldsDialog.h"
-#include "core/Databases.h"
+#include "platform/Database.h"
 #include "platform/WindowRegistry.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/WindowTitle.h"

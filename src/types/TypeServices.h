@@ -4,6 +4,8 @@
 // hook, so that tests record the order of notices, journal entries and events in one log and
 // answer the name editor without a window.
 
+#include "core/ChangeKinds.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -13,12 +15,12 @@ class QWidget;
 namespace TypeServices {
 
 // Object kinds and change actions as the notices and the journal store them.
-constexpr int KindEstate = 2;
-constexpr int KindType = 11;
-constexpr int KindTypeField = 12;
-constexpr int ActionAdded = 1;
-constexpr int ActionChanged = 2;
-constexpr int ActionDeleted = 3;
+constexpr int KindEstate = int(ObjectKind::Estate);
+constexpr int KindType = int(ObjectKind::Type);
+constexpr int KindTypeField = int(ObjectKind::TypeField);
+constexpr int ActionAdded = int(ChangeAction::Added);
+constexpr int ActionChanged = int(ChangeAction::Changed);
+constexpr int ActionDeleted = int(ChangeAction::Deleted);
 
 struct Language
 {

@@ -327,7 +327,7 @@ private slots:
         QDir(AppFolder()).rmdir(u"Temp"_s);
         QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
         blocker.close();
-        QCOMPARE(SendMailDraft({}, {}, {}, {}, u"x"_s, nullptr, false), QString());
+        QCOMPARE(SendMailDraft({}, {}, {}, {}, u"x"_s), QString());
         SetShellOpenHandler(previous);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(opened, 0);

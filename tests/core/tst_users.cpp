@@ -1,6 +1,7 @@
 #include "support/DialogDriver.h"
 #include "core/AppState.h"
 #include "core/User.h"
+#include "core/UserStore.h"
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
 #include "platform/WindowRegistry.h"
@@ -273,6 +274,19 @@ private slots:
             QTEST(CurrentUser.CanLogout(), "canLogout");
         }
         QVERIFY(CurrentUser.CanLogout());   // a closed window holds nothing back
+    }
+
+    void aRefusedRemovalHandsNothingOver()
+    {
+        // The user's partner agents live in the other file: the hand-over and the removal are one commit.
+        dbUser->Execute(QStringLiteral("INSERT INTO coworkers (user_id) VALUES (2)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (user_id) VALUES (2)"));
+        dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON users BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        QCOMPARE(UserStore::CountOwned(2), 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, UserStore::Remove(2, 3));
+        QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers WHERE user_id=2")).toInt(), 1);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM estates WHERE user_id=2")).toInt(), 1);
+        QVERIFY(UserStore::Load(2));
     }
 
     void dialogKeys()

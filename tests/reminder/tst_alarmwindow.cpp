@@ -308,7 +308,8 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(bool, moves);
         ReminderFixture f;
-        AlarmWindow alarm(*f.db);
+        reminder::AppointmentChecker checker(*f.db);
+        AlarmWindow alarm(checker);
         alarm.move(100, 100);
         alarm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&alarm));
