@@ -29,7 +29,8 @@ bool ConfirmationStore::Due() const
 
 void ConfirmationStore::Store()
 {
-    if (m_writes.empty())
+    // Inside someone else's transaction the group would ride on its commit or rollback: it waits.
+    if (m_writes.empty() || dbMain->TransactionDepth() > 0)
         return;
     // Taken first: whatever happens, this group is not stored twice, and a handler that runs after
     // the commit may keep the next one.

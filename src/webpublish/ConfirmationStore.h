@@ -29,8 +29,8 @@ public:
     void RecordDone() { ++m_records; }
     bool Due() const;
     bool IsEmpty() const { return m_writes.empty(); }
-    // Stores the group in one transaction, then shows it. On a failure the transaction is rolled
-    // back, the group is dropped unshown and the error is raised.
+    // Stores the group in one transaction, then shows it; inside another transaction it waits. On a
+    // failure the transaction is rolled back, the group is dropped unshown and the error is raised.
     void Store();
 
 private:

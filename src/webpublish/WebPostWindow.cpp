@@ -3,7 +3,6 @@
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
@@ -14,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
+#include "webpublish/WebPublishStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -267,8 +267,8 @@ void WebPostWindow::cmdCancel_Click()
 
 bool WebPostWindow::storeConfirmations()
 {
-    // A box shown while a group is being stored, or inside someone else's transaction, waits for later.
-    if (m_storing || m_confirmations.IsEmpty() || dbMain->TransactionDepth() > 0)
+    // A box shown while a group is being stored waits for later.
+    if (m_storing || m_confirmations.IsEmpty())
         return !m_unstored;
     m_storing = true;
     auto done = qScopeGuard([this] { m_storing = false; });
@@ -375,21 +375,17 @@ bool WebPostWindow::PostRemovals()
         return false;
     lblMainAction->setText(u"Γίνεται συλλογή αντικειμένων προς κατάργηση..."_s);
     QString data;
-    struct QueueRow { QVariant rid; int type; qint32 id; };
-    QList<QueueRow> sentRows;
+    QList<WebPublishStore::QueuedRemoval> sentRows;
     QList<qint32> fields;
-    auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type"_s);
-    for (; !queue->isEOF(); queue->MoveNext()) {
-        const int type = int(NullToZero(queue->Fields(u"item_type"_s)));
-        const QVariant id = queue->Fields(u"item_id"_s);
+    for (const WebPublishStore::QueuedRemoval& row : WebPublishStore::QueuedRemovals()) {
         // Advertisements are withdrawn through their items, never through the queue; such a row
         // is only cleared.
-        sentRows << QueueRow{queue->Fields(u"rid"_s), type, qint32(NullToZero(id))};
-        if (type == 9 || type == 11)
+        sentRows << row;
+        if (row.table == 9 || row.table == 11)
             continue;
-        data += MakeChunk(type, 3, MakeXMLElement(u"id"_s, id));
-        if (type == 7)
-            fields << qint32(NullToZero(id));
+        data += MakeChunk(row.table, 3, MakeXMLElement(u"id"_s, row.itemID));
+        if (row.table == 7)
+            fields << row.id;
         yield();
     }
     QList<PublishItemPtr> withdrawn[2];
@@ -428,27 +424,16 @@ bool WebPostWindow::PostRemovals()
                                u"Ο διακομιστής δεν δέχτηκε την κατάργηση "_s + QString::number(refused.size())
                                    + u" αντικειμένων. Θα σταλούν ξανά στην επόμενη δημοσίευση."_s,
                                QString());
-            {
-                Transaction t(*dbMain);
-                for (qint32 field : fields)
-                    dbMain->Execute(u"UPDATE type_fields SET field_postaction=1 WHERE field_id=?"_s, {field});
-                // Exactly the rows that went: a removal queued while the post waited goes next time.
-                for (const QueueRow& row : std::as_const(sentRows))
-                    if (row.type == 9 || row.type == 11 || !isRefused(row.type, row.id))
-                        dbUser->Execute(u"DELETE FROM removed_items WHERE rowid=?"_s, {row.rid});
-                for (const PublishItemPtr& item : std::as_const(withdrawn[0])) {
-                    dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE est_id=?"_s, {item->ID});
-                    dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), item->ID});
-                    dbMain->Execute(u"UPDATE est_images SET img_postaction=1, last_update=?, update_mode=0 "
-                                    "WHERE img_webimage<>0 AND est_id=?"_s,
-                                    {GetTimeStamp(), item->ID});
-                }
-                for (const PublishItemPtr& item : std::as_const(withdrawn[1])) {
-                    dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE req_id=?"_s, {item->ID});
-                    dbMain->Execute(u"UPDATE requests SET last_update=?, update_mode=0 WHERE req_id=?"_s, {GetTimeStamp(), item->ID});
-                }
-                t.Commit();
-            }
+            // Exactly the rows that went: a removal queued while the post waited goes next time.
+            QList<QVariant> taken;
+            for (const WebPublishStore::QueuedRemoval& row : std::as_const(sentRows))
+                if (row.table == 9 || row.table == 11 || !isRefused(row.table, row.id))
+                    taken << row.row;
+            QList<qint32> withdrawnIDs[2];
+            for (int k = 0; k < 2; ++k)
+                for (const PublishItemPtr& item : std::as_const(withdrawn[k]))
+                    withdrawnIDs[k] << item->ID;
+            WebPublishStore::RemovalsTaken(fields, taken, withdrawnIDs[0], withdrawnIDs[1]);
             for (qint32 field : std::as_const(fields)) {
                 const qint32 type = TypeList().GetFieldTypeID(field);
                 if (type > 0)
