@@ -271,14 +271,13 @@ bool WebPostWindow::storeConfirmations()
     if (m_storing || m_confirmations.IsEmpty())
         return !m_unstored;
     m_storing = true;
-    auto done = qScopeGuard([this] { m_storing = false; });
     try {
         m_confirmations.Store();
+        m_storing = false;
     } catch (const std::exception& error) {
         // Nothing of the group shows as published; its things go again with the next run.
-        m_unstored = true;
-        done.dismiss();
         m_storing = false;
+        m_unstored = true;
         ShowUnexpectedError(error);
     }
     return !m_unstored;
