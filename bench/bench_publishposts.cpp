@@ -1,8 +1,8 @@
 // A publishing run of 1,000 estates with 3 new pictures each (4,000 posts) to the loopback site,
 // against its floor: a plain client posting the same bodies one by one to the same site. Medians
-// of alternating runs; the budget is 3 times the floor. The run records each confirmation in the
-// database as its reply comes, and on a disk whose syncs are slow those commits outweigh the
-// transfer: TMPDIR=/dev/shm puts the databases where the transfer's own cost shows.
+// of alternating runs; the budget is 3 times the floor, on an ordinary disk as on tmpfs. The run
+// stores the site's confirmations a group at a time, so the disk's syncs no longer outweigh the
+// transfer; TMPDIR=/dev/shm takes them out altogether and leaves the transfer's own cost.
 
 #include "BenchPlainClient.h"
 #include "BenchTiming.h"

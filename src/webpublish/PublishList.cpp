@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QPointer>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QtDebug>
@@ -131,6 +132,18 @@ void PublishList::Reorder(const QList<PublishItemPtr>& items)
 
 bool PublishList::UpdatePostActions(const QString& xmlStr)
 {
+    ConfirmationStore::Write write;
+    if (!Confirmation(xmlStr, write))
+        return false;
+    if (write)
+        if (const auto show = write())
+            show();
+    return true;
+}
+
+bool PublishList::Confirmation(const QString& xmlStr, ConfirmationStore::Write& write)
+{
+    write = nullptr;
     const qint32 ID = qint32(numberOf(xmlStr, u"id"_s));
     if (IsPublishError(xmlStr))
         return false;
@@ -139,35 +152,47 @@ bool PublishList::UpdatePostActions(const QString& xmlStr)
         return true;
     const PublishItemPtr item = m_items.at(position - 1);
     const QString table = GetXMLValue(xmlStr, u"table"_s, 1).toString();
-    const auto stamp = [&](const QString& records, const QString& key) {
-        step([&] {
-            dbMain->Execute(u"UPDATE %1 SET last_update=?, update_mode=0 WHERE %2=?"_s.arg(records, key), {GetTimeStamp(), ID});
-        });
-    };
-    const auto published = [&](const QString& adverts, const QString& records, const QString& key) {
-        const QDate today = Today();
+    // The day and stamp of the reply, not of the later write.
+    const QDate today = Today();
+    const qint64 stamp = GetTimeStamp();
+    const QPointer<PublishList> self(this);
+    write = [=]() -> std::function<void()> {
+        const auto stampRecord = [&](const QString& records, const QString& key) {
+            step([&] {
+                dbMain->Execute(u"UPDATE %1 SET last_update=?, update_mode=0 WHERE %2=?"_s.arg(records, key), {stamp, ID});
+            });
+        };
         // The item follows the row: a statement that failed leaves both as they were.
-        if (step([&] {
+        bool advertised = false;
+        bool promoted = false;
+        const auto published = [&](const QString& adverts, const QString& records, const QString& key) {
+            advertised = step([&] {
                 dbMain->Execute(u"UPDATE %1 SET adv_postaction=4, adv_lastpost=? WHERE %2=?"_s.arg(adverts, key),
                                 {today.toString(Qt::ISODate), ID});
-            })) {
-            item->PostDate = today.toString(u"dd/MM/yy"_s);
-            item->AdvPostAction = 4;
-            item->OnListStart = false;
-            item->OnListEnd = false;
+            });
+            stampRecord(records, key);
+        };
+        if (table == u"objects"_s) {
+            published(u"est_advertise"_s, u"estates"_s, u"est_id"_s);
+        } else if (table == u"requests"_s) {
+            published(u"req_advertise"_s, u"requests"_s, u"req_id"_s);
+        } else if (table == u"promotions"_s) {
+            promoted = step([&] { dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=4 WHERE est_id=?"_s, {ID}); });
+            stampRecord(u"estates"_s, u"est_id"_s);
         }
-        stamp(records, key);
+        return [=] {
+            if (advertised) {
+                item->PostDate = today.toString(u"dd/MM/yy"_s);
+                item->AdvPostAction = 4;
+                item->OnListStart = false;
+                item->OnListEnd = false;
+            }
+            if (promoted)
+                item->PromPostAction = 4;
+            if (self)
+                emit self->Changed(ID, 2);
+        };
     };
-    if (table == u"objects"_s) {
-        published(u"est_advertise"_s, u"estates"_s, u"est_id"_s);
-    } else if (table == u"requests"_s) {
-        published(u"req_advertise"_s, u"requests"_s, u"req_id"_s);
-    } else if (table == u"promotions"_s) {
-        if (step([&] { dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=4 WHERE est_id=?"_s, {ID}); }))
-            item->PromPostAction = 4;
-        stamp(u"estates"_s, u"est_id"_s);
-    }
-    emit Changed(ID, 2);
     return true;
 }
 

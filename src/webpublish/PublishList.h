@@ -4,6 +4,7 @@
 // single-chunk post and keeps its items current when an estate or request is saved elsewhere.
 
 #include "core/ChangeKinds.h"
+#include "webpublish/ConfirmationStore.h"
 #include "webpublish/PublishItem.h"
 
 #include <QHash>
@@ -32,8 +33,11 @@ public:
     // The order of the items replaced (a sort); the same items, so no event.
     void Reorder(const QList<PublishItemPtr>& items);
 
-    // True when the reply reports no error.
+    // True when the reply reports no error; what it confirms is stored and shown at once.
     bool UpdatePostActions(const QString& xmlStr);
+    // What the reply confirms, to be stored later with others (a null write when it names no item
+    // of the list); false when the reply reports an error.
+    bool Confirmation(const QString& xmlStr, ConfirmationStore::Write& write);
     // Every advertisement that has a date of last post. An advertisement whose record is gone is
     // skipped (and logged): one stale row must not keep the manager from opening.
     void LoadPublishedEstates();

@@ -3,16 +3,17 @@
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
 #include "core/SystemHelpers.h"
 #include "images/ImageList.h"
 #include "platform/AppServices.h"
+#include "platform/Application.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
+#include "webpublish/WebPublishStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,10 +24,12 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,6 +80,50 @@ QString escaped(const QString& text)
 void yield()
 {
     QCoreApplication::processEvents();
+}
+
+// While a run goes, a box the user is shown (also one raised deep inside, such as a picture that can
+// not be prepared) comes after the confirmations kept so far are stored.
+class StoreBeforeBoxes final : public MessageService
+{
+public:
+    explicit StoreBeforeBoxes(std::function<void()> store) : m_store(std::move(store)), m_previous(SetMessageService(this)) {}
+    ~StoreBeforeBoxes() override { SetMessageService(m_previous); }
+    StoreBeforeBoxes(const StoreBeforeBoxes&) = delete;
+    StoreBeforeBoxes& operator=(const StoreBeforeBoxes&) = delete;
+
+    MsgResult show(const MsgRequest& request) override
+    {
+        m_store();
+        const Passed passed(this);
+        return MsgBox(request.text, request.icon, request.buttons, request.title, request.defaultButton);
+    }
+    std::optional<QString> input(const InputRequest& request) override
+    {
+        m_store();
+        const Passed passed(this);
+        return InputBox(request.prompt, request.title, request.defaultText);
+    }
+
+private:
+    // The box itself goes to the service that was there before.
+    struct Passed
+    {
+        explicit Passed(StoreBeforeBoxes* self) : self(self) { SetMessageService(self->m_previous); }
+        ~Passed() { SetMessageService(self); }
+        StoreBeforeBoxes* self;
+    };
+    std::function<void()> m_store;
+    MessageService* m_previous;
+};
+
+// An image list's reply applied when its group is stored; the list lives until then.
+ConfirmationStore::Write pictures(std::shared_ptr<ImageList> list, const QString& reply)
+{
+    return [list = std::move(list), reply]() -> std::function<void()> {
+        list->UpdatePostActions(reply);
+        return {};
+    };
 }
 
 } // namespace
@@ -154,7 +201,10 @@ WebPostWindow::WebPostWindow(QWidget* parent) : QDialog(parent)
     connect(cmdCancel, &QPushButton::clicked, this, &WebPostWindow::cmdCancel_Click);
 }
 
-WebPostWindow::~WebPostWindow() = default;
+WebPostWindow::~WebPostWindow()
+{
+    storeConfirmations();
+}
 
 void WebPostWindow::Initialize(PublishList* estates, PublishList* requests)
 {
@@ -207,11 +257,38 @@ void WebPostWindow::MovieTimer_Timer()
 
 void WebPostWindow::cmdCancel_Click()
 {
+    storeConfirmations();
     if (MsgBox(u"Θέλετε να ακυρώσετε την δημοσίευση αγγελιών στο web;"_s, MsgIcon::Question, MsgButtons::YesNo)
         != MsgResult::Yes)
         return;
     m_cancel = true;
     lblMainAction->setText(u"Ακύρωση δημοσίευσης. Περιμένετε να ολοκληρωθεί η τρέχουσα ενέργεια."_s);
+}
+
+bool WebPostWindow::storeConfirmations()
+{
+    // A box shown while a group is being stored waits for later.
+    if (m_storing || m_confirmations.IsEmpty())
+        return !m_unstored;
+    m_storing = true;
+    try {
+        m_confirmations.Store();
+        m_storing = false;
+    } catch (const std::exception& error) {
+        // Nothing of the group shows as published; its things go again with the next run.
+        m_storing = false;
+        m_unstored = true;
+        ShowUnexpectedError(error);
+    }
+    return !m_unstored;
+}
+
+void WebPostWindow::recordDone(std::function<void()> event)
+{
+    m_confirmations.KeepEvent(std::move(event));
+    m_confirmations.RecordDone();
+    if (m_confirmations.Due())
+        storeConfirmations();
 }
 
 qint32 WebPostWindow::send(const QString& data)
@@ -246,13 +323,26 @@ void WebPostWindow::DoPost()
     pBarMain->setValue(0);
     pBar->setValue(0);
     m_webPost->Initialize(true, true);
+    const StoreBeforeBoxes storeFirst([this] { storeConfirmations(); });
+    // An error that escapes the run still stores what the site confirmed, and ends the run so that
+    // the window can be closed.
+    const auto endOnError = qScopeGuard([this] {
+        storeConfirmations();
+        if (m_running) {
+            ShowFailed();
+            m_webPost->Terminate();
+        }
+    });
 
     const auto failed = [this] {
+        storeConfirmations();
         ShowFailed();
         m_webPost->Terminate();
     };
     const auto ended = [this] {
-        if (m_cancel)
+        if (!storeConfirmations())
+            ShowFailed();
+        else if (m_cancel)
             ShowCancelled();
         else
             ShowFinished();
@@ -280,23 +370,21 @@ void WebPostWindow::DoPost()
 
 bool WebPostWindow::PostRemovals()
 {
+    if (!storeConfirmations())
+        return false;
     lblMainAction->setText(u"Γίνεται συλλογή αντικειμένων προς κατάργηση..."_s);
     QString data;
-    struct QueueRow { QVariant rid; int type; qint32 id; };
-    QList<QueueRow> sentRows;
+    QList<WebPublishStore::QueuedRemoval> sentRows;
     QList<qint32> fields;
-    auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type"_s);
-    for (; !queue->isEOF(); queue->MoveNext()) {
-        const int type = int(NullToZero(queue->Fields(u"item_type"_s)));
-        const QVariant id = queue->Fields(u"item_id"_s);
+    for (const WebPublishStore::QueuedRemoval& row : WebPublishStore::QueuedRemovals()) {
         // Advertisements are withdrawn through their items, never through the queue; such a row
         // is only cleared.
-        sentRows << QueueRow{queue->Fields(u"rid"_s), type, qint32(NullToZero(id))};
-        if (type == 9 || type == 11)
+        sentRows << row;
+        if (row.table == 9 || row.table == 11)
             continue;
-        data += MakeChunk(type, 3, MakeXMLElement(u"id"_s, id));
-        if (type == 7)
-            fields << qint32(NullToZero(id));
+        data += MakeChunk(row.table, 3, MakeXMLElement(u"id"_s, row.itemID));
+        if (row.table == 7)
+            fields << row.id;
         yield();
     }
     QList<PublishItemPtr> withdrawn[2];
@@ -335,27 +423,16 @@ bool WebPostWindow::PostRemovals()
                                u"Ο διακομιστής δεν δέχτηκε την κατάργηση "_s + QString::number(refused.size())
                                    + u" αντικειμένων. Θα σταλούν ξανά στην επόμενη δημοσίευση."_s,
                                QString());
-            {
-                Transaction t(*dbMain);
-                for (qint32 field : fields)
-                    dbMain->Execute(u"UPDATE type_fields SET field_postaction=1 WHERE field_id=?"_s, {field});
-                // Exactly the rows that went: a removal queued while the post waited goes next time.
-                for (const QueueRow& row : std::as_const(sentRows))
-                    if (row.type == 9 || row.type == 11 || !isRefused(row.type, row.id))
-                        dbUser->Execute(u"DELETE FROM removed_items WHERE rowid=?"_s, {row.rid});
-                for (const PublishItemPtr& item : std::as_const(withdrawn[0])) {
-                    dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE est_id=?"_s, {item->ID});
-                    dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), item->ID});
-                    dbMain->Execute(u"UPDATE est_images SET img_postaction=1, last_update=?, update_mode=0 "
-                                    "WHERE img_webimage<>0 AND est_id=?"_s,
-                                    {GetTimeStamp(), item->ID});
-                }
-                for (const PublishItemPtr& item : std::as_const(withdrawn[1])) {
-                    dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE req_id=?"_s, {item->ID});
-                    dbMain->Execute(u"UPDATE requests SET last_update=?, update_mode=0 WHERE req_id=?"_s, {GetTimeStamp(), item->ID});
-                }
-                t.Commit();
-            }
+            // Exactly the rows that went: a removal queued while the post waited goes next time.
+            QList<QVariant> taken;
+            for (const WebPublishStore::QueuedRemoval& row : std::as_const(sentRows))
+                if (row.table == 9 || row.table == 11 || !isRefused(row.table, row.id))
+                    taken << row.row;
+            QList<qint32> withdrawnIDs[2];
+            for (int k = 0; k < 2; ++k)
+                for (const PublishItemPtr& item : std::as_const(withdrawn[k]))
+                    withdrawnIDs[k] << item->ID;
+            WebPublishStore::RemovalsTaken(fields, taken, withdrawnIDs[0], withdrawnIDs[1]);
             for (qint32 field : std::as_const(fields)) {
                 const qint32 type = TypeList().GetFieldTypeID(field);
                 if (type > 0)
@@ -380,6 +457,8 @@ bool WebPostWindow::PostRemovals()
 
 bool WebPostWindow::PostCatalogues()
 {
+    if (!storeConfirmations())
+        return false;
     lblMainAction->setText(u"Γίνεται συλλογή αντικειμένων προς δημοσίευση ..."_s);
     const QString data = ScopeList().GetItemsToPost() + LocList().GetItemsToPost() + TypeList().GetItemsToPost()
         + TypeList().GetFieldsToPost();
@@ -418,15 +497,16 @@ bool WebPostWindow::PostEstates()
             const QString promotion = item->GetPromotionChunk();
             if (!promotion.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
-            ImageList updates, additions;
-            updates.LoadImagesToPost(item->ID, 2);
+            const auto updates = std::make_shared<ImageList>();
+            const auto additions = std::make_shared<ImageList>();
+            updates->LoadImagesToPost(item->ID, 2);
             QString updateChunks;
-            for (int k = 1; k <= updates.ListCount(); ++k)
-                updateChunks += updates.List(k).GetChunk();
+            for (int k = 1; k <= updates->ListCount(); ++k)
+                updateChunks += updates->List(k).GetChunk();
             if (!updateChunks.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
-            additions.LoadImagesToPost(item->ID, 1);
-            pBar->setMaximum(pBar->maximum() + additions.ListCount());
+            additions->LoadImagesToPost(item->ID, 1);
+            pBar->setMaximum(pBar->maximum() + additions->ListCount());
 
             const auto estateError = [&] {
                 AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
@@ -437,8 +517,10 @@ bool WebPostWindow::PostEstates()
             };
             if (!estate.isEmpty()) {
                 lblAction->setText(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
-                if (send(estate) != WebPost::Ok || !eList->UpdatePostActions(m_webPost->PostResult))
+                ConfirmationStore::Write confirmed;
+                if (send(estate) != WebPost::Ok || !eList->Confirmation(m_webPost->PostResult, confirmed))
                     return estateError();
+                m_confirmations.Keep(std::move(confirmed));
                 pBar->setValue(pBar->value() + 1);
             }
             if (!promotion.isEmpty() && !m_cancel) {
@@ -448,21 +530,21 @@ bool WebPostWindow::PostEstates()
                                    u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
                                        + u"</b> δεν ολοκληρώθηκε."_s,
                                    m_webPost->PostInfo);
-                else
-                    eList->UpdatePostActions(m_webPost->PostResult);
+                else if (ConfirmationStore::Write confirmed; eList->Confirmation(m_webPost->PostResult, confirmed))
+                    m_confirmations.Keep(std::move(confirmed));
                 pBar->setValue(pBar->value() + 1);
             }
             if (!updateChunks.isEmpty() && !m_cancel) {
                 lblAction->setText(u"Ανανέωση εικόνων αγγελίας..."_s);
                 if (send(updateChunks) != WebPost::Ok)
                     return estateError();
-                updates.UpdatePostActions(m_webPost->PostResult);
+                m_confirmations.Keep(pictures(updates, m_webPost->PostResult));
                 pBar->setValue(pBar->value() + 1);
             }
-            const int k = additions.ListCount();
+            const int k = additions->ListCount();
             for (int j = 1; j <= k; ++j) {
                 lblAction->setText(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
-                Image& image = additions.List(j);
+                Image& image = additions->List(j);
                 const QString chunk = image.GetChunk();
                 if (!chunk.isEmpty()) {
                     if (send(chunk) != WebPost::Ok)
@@ -471,14 +553,16 @@ bool WebPostWindow::PostEstates()
                                            + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
                                        m_webPost->PostInfo);
                     else
-                        additions.UpdatePostActions(m_webPost->PostResult);
+                        m_confirmations.Keep(pictures(additions, m_webPost->PostResult));
                 }
                 pBar->setValue(pBar->value() + 1);
                 if (m_cancel)
                     break;
             }
             ++n;
-            DBEvents.RaiseEstateEvent(item->ID, ChangeAction::Changed);
+            recordDone([id = item->ID] { DBEvents.RaiseEstateEvent(id, ChangeAction::Changed); });
+            if (m_unstored)
+                return false;
         }
         yield();
         if (m_cancel)
@@ -512,11 +596,15 @@ bool WebPostWindow::PostRequests()
                                    m_webPost->PostInfo);
                     return false;
                 }
-                rList->UpdatePostActions(m_webPost->PostResult);
+                // A reply that reports an error marks nothing and does not stop the run.
+                if (ConfirmationStore::Write confirmed; rList->Confirmation(m_webPost->PostResult, confirmed))
+                    m_confirmations.Keep(std::move(confirmed));
                 pBar->setValue(pBar->value() + 1);
             }
             ++n;
-            DBEvents.RaiseRequestEvent(item->ID, ChangeAction::Changed);
+            recordDone([id = item->ID] { DBEvents.RaiseRequestEvent(id, ChangeAction::Changed); });
+            if (m_unstored)
+                return false;
         }
         yield();
         if (m_cancel)
@@ -565,6 +653,7 @@ void WebPostWindow::ShowFailed()
 
 void WebPostWindow::AddReportEntry(const QString& title, const QString& message, const QString& errorText)
 {
+    storeConfirmations();
     // The message is the program's own HTML with escaped values; the server's text is escaped there.
     m_report << ReportEntryHtml(title, message, errorText) + u"<br><br>"_s;
     dErr->setHtml(m_report.join(QString()));

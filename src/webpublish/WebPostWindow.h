@@ -5,6 +5,7 @@
 // into the report. The run starts when the window is first shown and the window can not be closed
 // until it has ended.
 
+#include "webpublish/ConfirmationStore.h"
 #include "webpublish/PublishList.h"
 
 #include <QDialog>
@@ -37,6 +38,9 @@ public:
     // The report's entries as HTML, oldest first.
     const QStringList& ReportEntries() const { return m_report; }
     WebPost& Post() const { return *m_webPost; }
+    // The site's confirmations are stored a group at a time: after this many estates or requests,
+    // or when the group is this old (and before anything the user is shown).
+    void SetConfirmationGroup(int records, qint64 millis) { m_confirmations.SetGroup(records, millis); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +59,9 @@ private:
     void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
     void reportUnencodable();
     qint32 send(const QString& data);
+    // False when the group could not be stored; the user has been told and the run is to fail.
+    bool storeConfirmations();
+    void recordDone(std::function<void()> event);
     void cmdCancel_Click();
     void MovieTimer_Timer();
 
@@ -77,5 +84,8 @@ private:
     bool m_cancel = false;
     bool m_running = false;
     End m_end = End::None;
+    ConfirmationStore m_confirmations;
+    bool m_storing = false;
+    bool m_unstored = false;
     QStringList m_report;
 };

@@ -1,6 +1,6 @@
 #include "webpublish/WebSyncWindow.h"
 
-#include "core/Databases.h"
+#include "platform/Database.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/MsgBox.h"
 #include "webpublish/WebPost.h"
+#include "webpublish/WebPublishStore.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -27,10 +28,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString kAdvertSelect = u"SELECT estates.est_id AS est_id, estates.est_code AS est_code, "
-                               "est_advertise.adv_postaction AS adv_postaction "
-                               "FROM estates INNER JOIN est_advertise ON estates.est_id = est_advertise.est_id "_s;
 
 constexpr int kObjects = 9;
 
@@ -210,25 +207,17 @@ void WebSyncWindow::cmdSync_Click()
                 id = 0;
             }
             int state = Ok;
-            auto rs = dbMain->OpenRecordset(kAdvertSelect + u"WHERE estates.est_id=?"_s, {id});
-            if (rs->isEOF()) {
+            const std::optional<QVariant> action = WebPublishStore::AdvertPostAction(id);
+            if (!action)
                 state = RemoveFromSite;
-            } else {
-                const QVariant action = rs->Fields(u"adv_postaction"_s);
-                if (!IsNull(action) && action.toInt() != 2 && action.toInt() != 4)
-                    state = MarkPublished;
-            }
+            else if (!action->isNull() && action->toInt() != 2 && action->toInt() != 4)
+                state = MarkPublished;
             addRow(id, GetXMLValue(object, u"code"_s, 1).toString(), state);
         }
         lblAction->setText(u"Έλεγχος για μη δημοσιευμένα ακίνητα..."_s);
-        auto rs = dbMain->OpenRecordset(kAdvertSelect
-                                        + u"WHERE est_advertise.adv_postaction=? OR est_advertise.adv_postaction=?"_s,
-                                        {2, 4});
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            const qint32 id = rs->Fields(u"est_id"_s).toInt();
+        for (const auto& [id, code] : WebPublishStore::AdvertsOnSite())
             if (FindRowByID(id) == 0)
-                addRow(id, NullToEmpty(rs->Fields(u"est_code"_s)).toString(), Reset);
-        }
+                addRow(id, code, Reset);
     }
     for (int i = eList->topLevelItemCount() - 1; i >= 0; --i)
         if (stateOf(i) == Ok)
@@ -275,14 +264,7 @@ void WebSyncWindow::cmdFix_Click()
         if (state != Reset && state != MarkPublished)
             continue;
         try {
-            Transaction t(*dbMain);
-            if (state == MarkPublished)
-                dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=2, adv_lastpost=? WHERE est_id=?"_s,
-                                {Today().toString(Qt::ISODate), id});
-            else
-                dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=1, adv_lastpost=NULL WHERE est_id=?"_s, {id});
-            dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), id});
-            t.Commit();
+            WebPublishStore::RepairAdvert(id, state == MarkPublished);
         } catch (const DatabaseError&) {
             continue;   // the row keeps its state, and the end line says the repair is not complete
         }

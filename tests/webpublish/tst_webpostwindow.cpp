@@ -1,4 +1,5 @@
 #include "WebFixture.h"
+#include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "images/ImageFiles.h"
 #include "webpublish/WebPost.h"
@@ -238,6 +239,122 @@ private slots:
             QCOMPARE(b->value(), b->maximum());
         }
         QVERIFY(w.ReportEntries().last().contains(u"διακόπηκε από τον χρήστη"_s));
+    }
+    // Confirmations reach the database a group at a time, and the lists hear of an estate only
+    // once its group is stored.
+    void confirmationsAreStoredInGroups()
+    {
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        QList<qint32> ids;
+        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s}) {
+            ids << f.addEstate(code, 1);
+            webImage(ids.last(), code + u".jpg"_s, 1);
+            estates.Add(estateItem(ids.last(), 1));
+        }
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.SetConfirmationGroup(2, 3'600'000);
+        QSignalSpy events(&DBEvents, &DbEvents::EstateChanged);
+        QList<int> stored, pictures, heard, shown;
+        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
+            if (state != 1)
+                return;
+            stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
+            pictures << f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt();
+            heard << int(events.count());
+            shown << estates.List(1)->AdvPostAction;
+        });
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        // Two posts (advertisement, picture) per estate.
+        QCOMPARE(stored, (QList<int>{0, 0, 0, 0, 2, 2, 2, 2}));
+        QCOMPARE(pictures, stored);
+        QCOMPARE(heard, stored);
+        QCOMPARE(shown, (QList<int>{1, 1, 1, 1, 4, 4, 4, 4}));
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt(), 4);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt(), 4);
+        QCOMPARE(events.count(), 4);
+    }
+
+    // However the run ends, what the site confirmed is stored; what it did not stays to be sent.
+    void everyEndStoresWhatWasConfirmed_data()
+    {
+        QTest::addColumn<int>("troubleAtSend");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QList<int>>("states");
+        QTest::newRow("finished") << 0 << false << int(WebPostWindow::End::Finished) << QList<int>{4, 4, 4};
+        // Cancelled while the second estate goes: it and its first picture still go.
+        QTest::newRow("cancelled") << 3 << true << int(WebPostWindow::End::Cancelled) << QList<int>{4, 4, 1};
+        QTest::newRow("failed post") << 5 << false << int(WebPostWindow::End::Failed) << QList<int>{4, 4, 1};
+    }
+    void everyEndStoresWhatWasConfirmed()
+    {
+        QFETCH(int, troubleAtSend);
+        QFETCH(bool, cancel);
+        QFETCH(int, end);
+        QFETCH(QList<int>, states);
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        QList<qint32> ids, images;
+        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
+            ids << f.addEstate(code, 1);
+            images << webImage(ids.last(), code + u".jpg"_s, 1);
+            estates.Add(estateItem(ids.last(), 1));
+        }
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        int sends = 0;
+        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
+            if (state != 1 || ++sends != troubleAtSend)
+                return;
+            if (cancel) {
+                f.messages.expect(MsgResult::Yes);
+                w.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+            } else {
+                f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
+            }
+        });
+        w.DoPost();
+        QCOMPARE(int(w.RunEnd()), end);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[i]}).toInt(), states[i]);
+            QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {images[i]}).toInt(), states[i]);
+            QCOMPARE(estates.List(i + 1)->AdvPostAction, states[i]);
+        }
+    }
+
+    // A group that can not be written is reported, shows nothing as published and ends the run.
+    void failedGroupWriteMarksNothing()
+    {
+        WebFixture f;
+        catalogueSent();
+        PublishList estates;
+        QList<qint32> ids;
+        for (const QString& code : {u"E1"_s, u"E2"_s}) {
+            ids << f.addEstate(code, 1);
+            webImage(ids.last(), code + u".jpg"_s, 1);
+            estates.Add(estateItem(ids.last(), 1));
+        }
+        dbMain->Execute(u"CREATE TRIGGER no_pictures BEFORE UPDATE OF img_postaction ON est_images "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.SetConfirmationGroup(1, 3'600'000);
+        QSignalSpy events(&DBEvents, &DbEvents::EstateChanged);
+        f.messages.expect(MsgResult::Ok);
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Failed);
+        QVERIFY(f.messages.lastText().startsWith(u"Σφάλμα: "_s));
+        // The first estate's two posts went; the second was not sent.
+        QCOMPARE(f.site.SitePosts().size(), 2);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt(), 0);
+        QCOMPARE(estates.List(1)->AdvPostAction, 1);
+        QCOMPARE(events.count(), 0);
+        QVERIFY(w.close());
     }
 };
 

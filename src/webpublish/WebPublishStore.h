@@ -1,0 +1,39 @@
+#pragma once
+// What the publishing run and the web check read and write beyond the items and lists: the removal
+// queue with what its taken removals settle, and the advertisement states the check compares with
+// the site's list. Each writer is one transaction; a failure raises the database error.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class WebPublishStore
+{
+public:
+    // One row of the removal queue, in the order the run sends them (by table).
+    struct QueuedRemoval
+    {
+        QVariant row;     // the queue row itself, so exactly the rows that went are cleared
+        int table = 0;    // the site's table number
+        QVariant itemID;  // as stored, for the delete chunk
+        qint32 id = 0;
+    };
+    static QList<QueuedRemoval> QueuedRemovals();
+
+    // The site took a removal post: the queued type fields go back to "to add", the queue rows that
+    // went are cleared, the withdrawn advertisements (and the estates' web pictures) count as never
+    // posted.
+    static void RemovalsTaken(const QList<qint32>& fields, const QList<QVariant>& rows, const QList<qint32>& estates,
+                              const QList<qint32>& requests);
+
+    // The post state of the estate's advertisement (a null value when none is stored); nothing
+    // when the estate or its advertisement is gone.
+    static std::optional<QVariant> AdvertPostAction(qint32 estID);
+    // Estates whose advertisement stands on the site or waits for an update there: id and code.
+    static QList<QPair<qint32, QString>> AdvertsOnSite();
+    // The check's repair of one advertisement: published (to update, with today's post date) or
+    // never posted (to add).
+    static void RepairAdvert(qint32 estID, bool published);
+};
