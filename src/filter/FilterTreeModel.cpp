@@ -154,7 +154,8 @@ bool FilterTreeModel::SetText(const QString& key, const QString& text)
     if (!node)
         return false;
     node->text = text;
-    changed(node, {Qt::DisplayRole});
+    // The tooltip is made from the text.
+    changed(node, {Qt::DisplayRole, Qt::ToolTipRole});
     return true;
 }
 

@@ -93,6 +93,16 @@ public:
             m_tags.resize(size_t(slot) + 1);
         m_tags[size_t(slot)] = std::move(t);
     }
+    // The tags of a shown row after its one-row refresh: the row's icon and colour come from them,
+    // and the refresh announced the row before they were known.
+    void setTagsOf(qint32 id, Tags t)
+    {
+        const int r = rowOf(id);
+        if (r < 0)
+            return;
+        setTags(slotAt(r), std::move(t));
+        emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::DecorationRole, Qt::ForegroundRole});
+    }
 
 protected:
     void slotsCleared() override { m_tags = {}; }
@@ -191,8 +201,8 @@ protected:
                 model.setTags(sink.slot(), std::move(t));
             return true;
         });
-        if (one && model.rowOf(id) >= 0)
-            model.setTags(model.slotAt(model.rowOf(id)), std::move(*one));
+        if (one)
+            model.setTagsOf(id, std::move(*one));
         ReportNoneFound(id, records);
     }
 
