@@ -4,6 +4,8 @@
 #include "diary/NameDays.h"
 #include "parties/Client.h"
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 
 QList<NameDayEntry> CalendarStore::Month(int month)
@@ -24,6 +26,18 @@ QVariantList CalendarStore::NamesOn(int day, int month)
     auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_day = ? AND cal_month = ?"_s, {day, month});
     for (; !rs->isEOF(); rs->MoveNext())
         names << rs->Fields(0);
+    return names;
+}
+
+QStringList CalendarStore::SortedNamesOn(int day, int month)
+{
+    if (!dbUser)
+        throw std::runtime_error("Η βάση δεδομένων του χρήστη δεν είναι ανοιχτή.");
+    auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_month = ? AND cal_day = ? ORDER BY cal_name"_s,
+                                    {month, day});
+    QStringList names;
+    for (; !rs->isEOF(); rs->MoveNext())
+        names << NullToEmpty(rs->Fields(u"cal_name"_s)).toString();
     return names;
 }
 

@@ -28,6 +28,9 @@ public:
     static QList<NameDayEntry> Month(int month);
     // The names celebrated on the day, a row without a name as a Null; empty when there are none.
     static QVariantList NamesOn(int day, int month);
+    // The same names in name order, a row without a name as ""; raises when the user file is not
+    // open.
+    static QStringList SortedNamesOn(int day, int month);
     // Replaces the entry the editor was opened on, or adds the name day when no such entry is stored.
     static void Save(int oldMonth, int oldDay, const QString& oldName, int month, int day, const QString& name);
     static void Remove(int month, int day, const QString& name);

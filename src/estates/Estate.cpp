@@ -214,6 +214,15 @@ void Estate::writeRow(ChangeAction& action)
     OverwriteStored = false;
 }
 
+void Estate::SaveWithFields(const std::function<void(qint32 estID)>& saveFields)
+{
+    Transaction tr(*dbMain);
+    Save();
+    saveFields(ID);
+    AdoptStoredStamp();
+    tr.Commit();
+}
+
 void Estate::AdoptStoredStamp()
 {
     LastUpdate = NullToZero(dbMain->Scalar(u"SELECT last_update FROM estates WHERE est_id=?"_s, {ID}));

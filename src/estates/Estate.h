@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Advert;
 class ImageList;
 
@@ -58,9 +60,9 @@ public:
     bool IsDirty() const;
     bool Load(qint32 estID);
     bool Save();
-    // The row was stamped again by a write that goes round the record (the type-field values, in
-    // the same transaction as its save): the record takes that stamp as the one it holds.
-    void AdoptStoredStamp();
+    // Saves the record and, in the same transaction, what saveFields writes for it under its id
+    // (the values of its type's fields): both are stored or neither.
+    void SaveWithFields(const std::function<void(qint32 estID)>& saveFields);
     // "" when the estate is gone, else why it was refused.
     QString Delete(qint32 estID);
     QString GetDocument();
@@ -80,6 +82,9 @@ signals:
     void ClientChanged();
 
 private:
+    // The row was stamped again by a write that goes round the record (the type-field values, in
+    // the same transaction as its save): the record takes that stamp as the one it holds.
+    void AdoptStoredStamp();
     // Every saved field one by one, so text moved between neighbours still counts as a change.
     QStringList GetDataString() const;
     // Where the final client's name, cut on save, sits in it.

@@ -15,11 +15,9 @@
 #include "parties/PartyLinks.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
-#include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
 #include "core/RecordSave.h"
-#include "core/Databases.h"
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
@@ -350,14 +348,7 @@ bool EstateEditor::StoreEstate()
 {
     // New pictures reach the photo folder before the write lock is taken.
     eItem->Images().CopyNewFiles();
-    {
-        // The record and its field values are stored together or not at all.
-        Transaction tr(*dbMain);
-        eItem->Save();
-        Fields->SaveEstateFields(eItem->ID);
-        eItem->AdoptStoredStamp();
-        tr.Commit();
-    }
+    eItem->SaveWithFields([this](qint32 estID) { Fields->SaveEstateFields(estID); });
     txtCode->setText(eItem->Code);
     if (hList && hList->EstateID() == 0)
         hList->setEstateID(eItem->ID);

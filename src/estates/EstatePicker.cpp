@@ -1,6 +1,6 @@
 #include "estates/EstatePicker.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "core/Databases.h"
+#include "estates/EstateStore.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -15,23 +15,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The typed code as the start of a pattern: its wildcard characters stand for themselves.
-QString CodePrefixPattern(const QString& code)
-{
-    QString pattern;
-    for (const QChar c : code) {
-        if (c == u'*' || c == u'?' || c == u'#' || c == u'[')
-            pattern += u'[' + QString(c) + u']';
-        else
-            pattern += c;
-    }
-    return pattern + u'*';
-}
-
-} // namespace
 
 EstatePicker::EstatePicker(QWidget* parent) : QDialog(parent)
 {
@@ -99,31 +82,26 @@ void EstatePicker::Choose()
 
 qint32 EstatePicker::SelectEstate(qint32 fClientID, const QString& estCode, QWidget* parent)
 {
-    const QString columns = u"SELECT est_id, est_code, est_type, est_scope, est_address FROM estates WHERE "_s;
-    const auto rs = fClientID > 0
-        ? dbMain->OpenRecordset(columns + u"est_clientid=?"_s, {fClientID})
-        : dbMain->OpenRecordset(columns + u"jetlike(est_code, ?)"_s, {CodePrefixPattern(estCode)});
-    const std::vector<QVariantList>& rows = rs->rows();
-    if (rows.empty()) {
+    const QList<EstateCandidate> candidates = EstateStore::PickCandidates(fClientID, estCode);
+    if (candidates.isEmpty()) {
         MsgBox(fClientID > 0 ? u"Δεν βρέθηκαν ακίνητα που αντιστοιχούν στον τελικό πελάτη.\n"
                                "Ίσως τα ακίνητα στα οποία ο πελάτης έχει οριστεί ως τελικός να έχουν διαγραφεί."_s
                              : u"Δεν βρέθηκαν ακίνητα με τον αριθμό μητρώου που δώσατε."_s,
                MsgIcon::Information);
         return 0;
     }
-    if (rows.size() == 1)
-        return qint32(NullToZero(rows.front()[0]));
+    if (candidates.size() == 1)
+        return candidates.front().id;
 
     EstatePicker dialog(parent);
-    for (const QVariantList& r : rows) {
-        const qint32 id = qint32(NullToZero(r[0]));
-        const auto scope = ScopeList().List(u"ID"_s + QString::number(NullToZero(r[3])));
-        const auto type = TypeList().List(u"ID"_s + QString::number(NullToZero(r[2])));
-        auto* item = new QTreeWidgetItem(dialog.List, {NullToEmpty(r[1]).toString(),
+    for (const EstateCandidate& c : candidates) {
+        const auto scope = ScopeList().List(u"ID"_s + QString::number(c.scopeID));
+        const auto type = TypeList().List(u"ID"_s + QString::number(c.typeID));
+        auto* item = new QTreeWidgetItem(dialog.List, {c.code,
                                                        type ? type->TypeName(u"GR"_s) : QString(),
                                                        scope ? scope->ScopeName(u"GR"_s) : QString(),
-                                                       NullToEmpty(r[4]).toString()});
-        item->setData(0, Qt::UserRole, id);
+                                                       c.address});
+        item->setData(0, Qt::UserRole, c.id);
     }
     dialog.List->setCurrentItem(dialog.List->topLevelItem(0));
     dialog.List->setFocus();

@@ -21,6 +21,7 @@
 #include "core/User.h"
 #include "diary/CalendarDialog.h"
 #include "diary/CalendarNamesWindow.h"
+#include "diary/CalendarStore.h"
 #include "estates/InstallEstates.h"
 #include "exchange/SyncEditor.h"
 #include "exchange/SyncGetWindow.h"
@@ -566,14 +567,8 @@ void MainWindow::ShowNameDays()
         return;
     }
     try {
-        if (!dbUser)
-            throw std::runtime_error("Η βάση δεδομένων του χρήστη δεν είναι ανοιχτή.");
         const QDate today = Today();
-        auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_month = ? AND cal_day = ? ORDER BY cal_name"_s,
-                                        {today.month(), today.day()});
-        QStringList names;
-        for (; !rs->isEOF(); rs->MoveNext())
-            names << NullToEmpty(rs->Fields(u"cal_name"_s)).toString();
+        const QStringList names = CalendarStore::SortedNamesOn(today.day(), today.month());
         m_panel1->setText(names.isEmpty() ? u"Δεν βρέθηκαν εορτές για σήμερα."_s
                                           : u"Σήμερα γορτάζουν: "_s + names.join(u", "_s).trimmed());
         QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "records/RecordListWindow.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
+#include "parties/PartyStore.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/EditorOpeners.h"
@@ -230,13 +231,7 @@ void ClientListWindow::SyncClients()
 void ClientListWindow::PrintList()
 {
     // Every client the user may see, whatever the view, the dates and the hidden state.
-    auto rs = dbMain->OpenRecordset(
-        QStringLiteral("SELECT cl_lastname, cl_firstname, cl_address, cl_city, cl_zip, cl_phone1, cl_phone2, cl_fax, "
-                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname, cl_firstname"));
-    QList<QVariantList> rows;
-    for (const QVariantList& r : rs->rows())
-        if (CanSeeClientOf(r[10]))
-            rows << r;
+    const QList<ClientPrintRow> rows = PartyStore::ClientsToPrint();
     QString body;
     int n = int(rows.size());
     const RunningJob job;
@@ -250,14 +245,14 @@ void ClientListWindow::PrintList()
             body += QStringLiteral("    <td class='cellb'>") + QString::fromUtf8(h) + QStringLiteral("</td>");
         body += QStringLiteral("  </tr>");
         int i = 0;
-        for (const QVariantList& r : rows) {
-            const QString phones = (NullToEmpty(r[5]).toString() + QStringLiteral("   ") + NullToEmpty(r[6]).toString()).trimmed();
+        for (const ClientPrintRow& r : rows) {
+            const QString phones = (NullToEmpty(r.phone1).toString() + QStringLiteral("   ") + NullToEmpty(r.phone2).toString()).trimmed();
             const QString phoneCell = phones.isEmpty() ? QStringLiteral("&nbsp;")
                                                        : HtmlText(phones).replace(QStringLiteral("   "), QStringLiteral("<br>"));
             body += QStringLiteral("  <tr valign='top'>")
-                + cell(HtmlText((NullToEmpty(r[0]).toString() + u' ' + NullToEmpty(r[1]).toString()).trimmed()))
-                + cell(nbsp(r[2])) + cell(nbsp(r[3])) + cell(nbsp(r[4])) + cell(phoneCell) + cell(nbsp(r[8]))
-                + cell(nbsp(r[7])) + cell(nbsp(r[9])) + QStringLiteral("  </tr>");
+                + cell(HtmlText((NullToEmpty(r.lastName).toString() + u' ' + NullToEmpty(r.firstName).toString()).trimmed()))
+                + cell(nbsp(r.address)) + cell(nbsp(r.city)) + cell(nbsp(r.zip)) + cell(phoneCell) + cell(nbsp(r.mobile))
+                + cell(nbsp(r.fax)) + cell(nbsp(r.email)) + QStringLiteral("  </tr>");
             UpdateProgress(++i);
         }
         body += QStringLiteral("</table>");

@@ -1,8 +1,6 @@
 #include "parties/FindPhoneDialog.h"
+#include "parties/PartyStore.h"
 #include "records/RecordList.h"
-#include "core/User.h"
-#include "core/Databases.h"
-#include "core/TextHelpers.h"
 #include "core/EditorOpeners.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -82,32 +80,16 @@ void FindPhoneDialog::Find()
     WaitCursor wait;
     List->clear();
     txtPhone->setText(txtPhone->text().trimmed());
-    // The typed text is a value, bound as one; its pattern characters keep their meaning, as typed.
-    const QString pattern = txtPhone->text() + u'*';
-    const auto add = [this](int kind, const QVariant& id, const QString& name, const QVariantList& phones) {
-        auto* item = new QTreeWidgetItem(List, {name, JoinNonEmpty(phones)});
+    const auto add = [this](int kind, const PartyRow& row) {
+        auto* item = new QTreeWidgetItem(List, {row.name, row.detail});
         item->setIcon(0, style()->standardIcon(kind == ClientRow ? QStyle::SP_DirHomeIcon : QStyle::SP_DriveNetIcon));
         item->setData(0, Qt::UserRole, kind);
-        item->setData(1, Qt::UserRole, id);
+        item->setData(1, Qt::UserRole, row.id);
     };
-    // Only the clients the user may see: his own, those without owner, or all with the right.
-    auto clients = dbMain->OpenRecordset(
-        QStringLiteral("SELECT n.cl_id, n.cl_name, n.cl_phone1, n.cl_phone2, n.cl_fax, n.cl_mobile FROM client_names n "
-                       "JOIN clients c ON c.cl_id=n.cl_id "
-                       "WHERE (jetlike(n.cl_phone1,?1) OR jetlike(n.cl_phone2,?1) OR jetlike(n.cl_fax,?1) OR jetlike(n.cl_mobile,?1)) "
-                       "AND (?2 OR c.user_id IS NULL OR c.user_id=?3)"),
-        {pattern, CurrentUser.VIEW_CLIENTS, CurrentUser.ID});
-    for (; !clients->isEOF(); clients->MoveNext())
-        add(ClientRow, clients->Fields(0), NullToEmpty(clients->Fields(1)).toString(),
-            {clients->Fields(2), clients->Fields(3), clients->Fields(4), clients->Fields(5)});
-    auto coworkers = dbUser->OpenRecordset(
-        QStringLiteral("SELECT co_id, co_lname, co_fname, co_phone1, co_phone2, co_fax, co_mobile FROM coworkers "
-                       "WHERE jetlike(co_phone1,?1) OR jetlike(co_phone2,?1) OR jetlike(co_fax,?1) OR jetlike(co_mobile,?1)"),
-        {pattern});
-    for (; !coworkers->isEOF(); coworkers->MoveNext())
-        add(CoworkerRow, coworkers->Fields(0),
-            (NullToEmpty(coworkers->Fields(1)).toString() + u' ' + NullToEmpty(coworkers->Fields(2)).toString()).trimmed(),
-            {coworkers->Fields(3), coworkers->Fields(4), coworkers->Fields(5), coworkers->Fields(6)});
+    for (const PartyRow& row : PartyStore::ClientsByPhone(txtPhone->text()))
+        add(ClientRow, row);
+    for (const PartyRow& row : PartyStore::CoworkersByPhone(txtPhone->text()))
+        add(CoworkerRow, row);
     if (List->topLevelItemCount() == 0)
         MsgBox(QStringLiteral("Δεν βρέθηκε πελάτης ή συνεργάτης με τον αριθμό τηλεφώνου που πληκτρολογήσατε."),
                MsgIcon::Information);

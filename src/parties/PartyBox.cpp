@@ -1,6 +1,6 @@
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
-#include "core/Databases.h"
+#include "parties/PartyStore.h"
 #include "core/DialogInput.h"
 #include "core/TextHelpers.h"
 #include "core/EditorOpeners.h"
@@ -205,16 +205,14 @@ void ClientBox::LockClientForUser()
 
 bool ClientBox::LoadName(qint32 id)
 {
-    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_lastname, cl_firstname, cl_phone1, cl_phone2, cl_fax, cl_mobile "
-                                                   "FROM clients WHERE cl_id=?"),
-                                    {id});
-    if (rs->isEOF()) {
+    const std::optional<PartyRow> row = PartyStore::ClientName(id);
+    if (!row) {
         ApplyViewRule();
         return false;
     }
     m_id = id;
-    SetShownName((NullToEmpty(rs->Fields(0)).toString() + u' ' + NullToEmpty(rs->Fields(1)).toString()).trimmed());
-    Phones = JoinNonEmpty({rs->Fields(2), rs->Fields(3), rs->Fields(4), rs->Fields(5)});
+    SetShownName(row->name);
+    Phones = row->detail;
     emit Loaded();
     ApplyViewRule();
     return true;
@@ -250,13 +248,13 @@ CoworkerBox::CoworkerBox(QWidget* parent)
 
 bool CoworkerBox::LoadName(qint32 id)
 {
-    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_lname, co_fname FROM coworkers WHERE co_id=?"), {id});
-    if (rs->isEOF()) {
+    const std::optional<PartyRow> row = PartyStore::CoworkerName(id);
+    if (!row) {
         ApplyViewRule();
         return false;
     }
     m_id = id;
-    SetShownName((NullToEmpty(rs->Fields(0)).toString() + u' ' + NullToEmpty(rs->Fields(1)).toString()).trimmed());
+    SetShownName(row->name);
     emit Loaded();
     ApplyViewRule();
     return true;

@@ -1,8 +1,7 @@
 #include "parties/PartySelect.h"
-#include "parties/Client.h"
+#include "parties/PartyStore.h"
 #include "core/AppState.h"
 #include "core/DbEvents.h"
-#include "core/Databases.h"
 #include "core/TextHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
@@ -147,18 +146,9 @@ ClientPicker::ClientPicker(QWidget* parent)
 void ClientPicker::FillList()
 {
     ClearRows(QStringLiteral("<Χωρίς Επιλογή>"), QString());
-    // The underscore that marks a hidden client is a plain character here, not a pattern.
-    const QString where = ShowHidden ? QString() : QStringLiteral("WHERE substr(cl_lastname,1,1)<>'_' ");
-    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, user_id, cl_lastname, cl_firstname, cl_afm FROM clients ")
-                                    + where + QStringLiteral("ORDER BY cl_lastname, cl_firstname"));
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        if (!CanSeeClientOf(rs->Fields(1)))
-            continue;
-        const qint32 id = qint32(NullToZero(rs->Fields(0)));
-        QTreeWidgetItem* item = AddRow(id,
-                                       (NullToEmpty(rs->Fields(2)).toString() + u' ' + NullToEmpty(rs->Fields(3)).toString()).trimmed(),
-                                       NullToEmpty(rs->Fields(4)).toString());
-        if (id == m_resultId) {
+    for (const PartyRow& row : PartyStore::ClientsToPick(ShowHidden)) {
+        QTreeWidgetItem* item = AddRow(row.id, row.name, row.detail);
+        if (row.id == m_resultId) {
             List->setCurrentItem(item);
             List->scrollToItem(item);
         }
@@ -192,11 +182,8 @@ qint32 CoworkerPicker::SelectCoworker(qint32 CoworkID, QString& CoworkName, QWid
     Q_UNUSED(CoworkID);
     CoworkerPicker dialog(parent);
     dialog.ClearRows(QStringLiteral("<Χωρίς επιλογή>"), QStringLiteral(" "));
-    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_id, co_lname, co_fname, co_occup FROM coworkers ORDER BY co_lname, co_fname"));
-    for (; !rs->isEOF(); rs->MoveNext())
-        dialog.AddRow(qint32(NullToZero(rs->Fields(0))),
-                      (NullToEmpty(rs->Fields(1)).toString() + u' ' + NullToEmpty(rs->Fields(2)).toString()).trimmed(),
-                      NullToEmpty(rs->Fields(3)).toString());
+    for (const PartyRow& row : PartyStore::CoworkersToPick())
+        dialog.AddRow(row.id, row.name, row.detail);
     // Only the name selects a row here.
     dialog.txtSearch->setText(CoworkName);
     if (dialog.exec() != QDialog::Accepted) {

@@ -1,6 +1,5 @@
 #include "reminder/AppointmentChecker.h"
 #include "platform/AppServices.h"
-#include "platform/AppointmentTime.h"
 #include "platform/Database.h"
 
 #include <QLocale>
@@ -58,7 +57,7 @@ QString AlarmDateText(const QDate& date, const QTime& time)
         + locale.toString(time, QStringLiteral("hh:mm:ss Ap"));
 }
 
-AppointmentChecker::AppointmentChecker(Database& db, QObject* parent) : QObject(parent), m_db(db)
+AppointmentChecker::AppointmentChecker(Database& db, QObject* parent) : QObject(parent), m_store(db)
 {
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, &AppointmentChecker::Tick);
@@ -96,24 +95,13 @@ bool AppointmentChecker::CheckAppointments()
     const QDate today = now.date();
     std::vector<DueAlarm> due;
     try {
-        const auto rs = m_db.OpenRecordset(
-            QStringLiteral("SELECT * FROM appointments WHERE app_date BETWEEN ? AND ? AND app_notify > 0 ORDER BY app_id;"),
-            {AppointmentTime::DateText(today.addDays(-1)), AppointmentTime::DateText(today.addDays(1))});
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext()) {
-            DueAlarm row;
-            row.app_date = AppointmentTime::ReadDate(rs->Fields(QStringLiteral("app_date")));
-            row.app_time = AppointmentTime::ReadTime(rs->Fields(QStringLiteral("app_time")));
+        for (const AppointmentNotice& row : m_store.WithNotice(today.addDays(-1), today.addDays(1))) {
             // A row without a readable day or time has no alarm time; it must not stop the others.
             if (!row.app_date.isValid() || !row.app_time.isValid() || row.app_date > today)
                 continue;
-            const int notify = AppointmentTime::ReadNotice(rs->Fields(QStringLiteral("app_notify")));
-            if (notify == 0 || !IsDue(nowText, AlarmText(row.app_time, notify)))
+            if (row.notify == 0 || !IsDue(nowText, AlarmText(row.app_time, row.notify)))
                 continue;
-            row.app_id = rs->Fields(QStringLiteral("app_id")).toLongLong();
-            row.app_type = int(rs->Fields(QStringLiteral("app_type")).toLongLong());
-            row.app_subject = rs->Fields(QStringLiteral("app_subject"));
-            row.app_notes = rs->Fields(QStringLiteral("app_notes"));
-            due.push_back(row);
+            due.push_back({row.app_id, row.app_type, row.app_date, row.app_time, row.app_subject, row.app_notes});
         }
     } catch (const DatabaseError& error) {
         qWarning("Brinomel: the appointment check was skipped: %s", qPrintable(error.message()));
@@ -126,13 +114,7 @@ bool AppointmentChecker::CheckAppointments()
 
 void AppointmentChecker::SwitchOff(qint64 appId)
 {
-    const auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM appointments WHERE app_id = ?;"), {appId},
-                                       RecordsetType::Dynaset);
-    if (!rs->isEOF()) {
-        rs->Edit();
-        rs->SetField(QStringLiteral("app_notify"), 0);
-        rs->Update();
-    }
+    m_store.SwitchOff(appId);
 }
 
 } // namespace reminder

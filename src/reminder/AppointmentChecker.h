@@ -1,7 +1,10 @@
 #pragma once
 // The reminder's once-a-minute look at the appointment database, without widgets: the timer, its
 // minute gate, the pause, the rule that decides which appointments are due, and the switch-off of a
-// raised alarm. It reads the time through the platform clock, so tests set the hour they need.
+// raised alarm. It reads the time through the platform clock, so tests set the hour they need, and
+// the rows through AppointmentStore.
+
+#include "reminder/AppointmentStore.h"
 
 #include <QDate>
 #include <QObject>
@@ -63,7 +66,7 @@ signals:
     void AlarmDue(const reminder::DueAlarm& alarm);
 
 private:
-    Database& m_db;
+    AppointmentStore m_store;
     QTimer m_timer;
     int m_tag = -1;
     bool m_paused = false;

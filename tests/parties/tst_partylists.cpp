@@ -3,6 +3,7 @@
 #include "parties/ClientList.h"
 #include "parties/CoworkerList.h"
 #include "parties/Coworker.h"
+#include "parties/PartyStore.h"
 #include "support/ScriptedMessages.h"
 #include "core/SystemHelpers.h"
 #include "widgets/Progress.h"
@@ -100,6 +101,37 @@ private slots:
         QCOMPARE(list.Condition(0, params),
                  QStringLiteral("WHERE (clients.islessor=1) AND (substr(clients.cl_lastname,1,1)<>'_')"));
         QVERIFY(params.isEmpty());
+    }
+
+    // The client pick list offers whom the user may see, a hidden client only while hidden ones are
+    // shown, each with its tax number.
+    void pickRowsFollowRightsAndTheHiddenMark_data()
+    {
+        QTest::addColumn<bool>("showHidden");
+        QTest::addColumn<bool>("viewAll");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("own and ownerless") << false << false
+                                           << QStringList{QStringLiteral("Άλφα Α|111"), QStringLiteral("Δέλτα|")};
+        QTest::newRow("all") << false << true
+                             << QStringList{QStringLiteral("Άλφα Α|111"), QStringLiteral("Βήτα|"), QStringLiteral("Δέλτα|")};
+        QTest::newRow("hidden shown") << true << false
+                                      << QStringList{QStringLiteral("_Κρυφός|"), QStringLiteral("Άλφα Α|111"),
+                                                     QStringLiteral("Δέλτα|")};
+    }
+    void pickRowsFollowRightsAndTheHiddenMark()
+    {
+        QFETCH(bool, showHidden);
+        QFETCH(bool, viewAll);
+        QFETCH(QStringList, expected);
+        client(QStringLiteral("Δέλτα"), {}, QVariant());
+        client(QStringLiteral("Άλφα"), QStringLiteral("Α"), 1, -1, QDate(2020, 1, 1), QStringLiteral("111"));
+        client(QStringLiteral("Βήτα"), {}, 2);
+        client(QStringLiteral("_Κρυφός"), {}, 1);
+        CurrentUser.VIEW_CLIENTS = viewAll;
+        QStringList rows;
+        for (const PartyRow& row : PartyStore::ClientsToPick(showHidden))
+            rows << row.name + u'|' + row.detail;
+        QCOMPARE(rows, expected);
     }
 
     void progressAboveFiftyRows_data()
