@@ -450,7 +450,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     if (!parentUID.isEmpty()) {
         if (!IsValidUID(parentUID) || parentUID == objUID)
             return QStringLiteral("Μη έγκυρος κωδικός γονικής τοποθεσίας");
-        parentID = GetIDByUID(*dbMain, parentUID, int(ObjectKind::Location));
+        parentID = GetIDByUID(*dbMain, parentUID, ObjectKind::Location);
     }
     if (item->ID != 0 && parentID != 0 && Subtree(item->ID).contains(parentID))
         return QStringLiteral("Η γονική τοποθεσία βρίσκεται μέσα στην ίδια την τοποθεσία");

@@ -143,7 +143,7 @@ void EstateHistoryWindow::SendToPartners()
         return;
     for (int i = 1; i <= hList->ListCount(); ++i)
         if (hList->Selected(i))
-            Hooks().postObject(hList->ItemID(i), int(ObjectKind::History), int(ChangeAction::Changed));
+            Hooks().postObject(hList->ItemID(i), ObjectKind::History, ChangeAction::Changed);
 }
 
 void EstateHistoryWindow::ShowPopup()

@@ -267,7 +267,7 @@ void EstateListWindow::SyncEstates()
 {
     if (Hooks().postObject)
         for (qint32 id : eList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Estate), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Estate, ChangeAction::Changed);
 }
 
 void EstateListWindow::EditAdvertTexts()

@@ -217,14 +217,14 @@ void ClientListWindow::SendEmail()
 void ClientListWindow::AddLabels()
 {
     for (qint32 id : cList->SelectedIds())
-        LabelsDialog::Shared().AddLabel(id, 1);
+        LabelsDialog::Shared().AddLabel(id, ObjectKind::Client);
 }
 
 void ClientListWindow::SyncClients()
 {
     if (Hooks().postObject)
         for (qint32 id : cList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Client), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Client, ChangeAction::Changed);
 }
 
 void ClientListWindow::PrintList()

@@ -127,14 +127,14 @@ void CoworkerListWindow::SendEmail()
 void CoworkerListWindow::AddLabels()
 {
     for (qint32 id : cList->SelectedIds())
-        LabelsDialog::Shared().AddLabel(id, 4);
+        LabelsDialog::Shared().AddLabel(id, ObjectKind::Coworker);
 }
 
 void CoworkerListWindow::SyncCoworkers()
 {
     if (Hooks().postObject)
         for (qint32 id : cList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Coworker), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Coworker, ChangeAction::Changed);
 }
 
 void CoworkerListWindow::ShowMenu()

@@ -211,7 +211,7 @@ void RequestListWindow::SyncRequests()
 {
     if (Hooks().postObject)
         for (qint32 id : rList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Request), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Request, ChangeAction::Changed);
 }
 
 void RequestListWindow::ShowMenu()

@@ -257,7 +257,9 @@ private slots:
     {
         HasWorkgroup = true;
         QList<std::tuple<qint32, int, int>> posted;
-        Hooks().postObject = [&posted](qint32 id, int kind, int action) { posted.append({id, kind, action}); };
+        Hooks().postObject = [&posted](qint32 id, ObjectKind kind, ChangeAction action) {
+            posted.append({id, int(kind), int(action)});
+        };
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
         const qint32 empty = world->addEstate(QStringLiteral("Κ2"));
         QList<qint32> ids;
