@@ -68,16 +68,16 @@ void TaggedListBase::Attach(QTreeView* List, FilterPanel* Filter, int filterKind
     connect(&DBEvents, m_changed, this, &TaggedListBase::OnRecordChanged);
     connect(&DBEvents, &DbEvents::VisChanged, this, [this] { Load(0); });
     // The rows keep the ids their cells were made from, so a renamed item is shown at once.
-    connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
+    connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, ChangeAction action) {
+        if (action == ChangeAction::Changed)
             RewriteCells(Source::Scope, id);
     });
-    connect(&TypeList(), &TypeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
+    connect(&TypeList(), &TypeCatalogue::Changed, this, [this](qint32 id, ChangeAction action) {
+        if (action == ChangeAction::Changed)
             RewriteCells(Source::Type, id);
     });
-    connect(&LocList(), &LocationCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
+    connect(&LocList(), &LocationCatalogue::Changed, this, [this](qint32 id, ChangeAction action) {
+        if (action == ChangeAction::Changed)
             RewriteCells(Source::Location, id);
     });
 }

@@ -262,9 +262,9 @@ private slots:
         for (const Queued& q : rows) {
             const QString data = overTheWire(q.data);
             switch (ObjectKind(q.kind)) {
-            case ObjectKind::Scope: ScopeList().SyncUpdate(q.uid, q.action, data); break;
-            case ObjectKind::Type: TypeList().SyncUpdate(q.uid, q.action, data); break;
-            case ObjectKind::Location: LocList().SyncUpdate(q.uid, q.action, data); break;
+            case ObjectKind::Scope: ScopeList().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
+            case ObjectKind::Type: TypeList().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
+            case ObjectKind::Location: LocList().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Client: Client().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Coworker: Coworker().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Estate: warnings += Estate().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
