@@ -116,7 +116,7 @@ void TaggedListBase::ReportNoneFound(qint32 id, const QString& records)
 {
     if (id <= 0 && m_filter && ListCount() == 0 && m_filter->FilterActive()) {
         // The window's count reads 0 before the user is told that nothing was found.
-        emit Changed();
+        emit Changed(ItemID());
         MsgBox(u"Δεν βρέθηκαν "_s + records + u" που να ικανοποιούν τις συνθήκες που ορίσατε στο φίλτρο εμφάνισης."_s,
                MsgIcon::Information);
     }

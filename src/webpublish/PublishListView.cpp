@@ -431,7 +431,7 @@ bool PublishListView::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonDblClick:
         if (Selected > 0)
-            emit DblClick();
+            emit DblClick(SelectedItem()->ID);
         return true;
     case QEvent::Wheel:
         VScroll->event(event);

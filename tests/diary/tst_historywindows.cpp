@@ -294,7 +294,7 @@ private slots:
             QVERIFY(child<QAction>(w, "mnHistSync")->isVisible());
             child<QMenu>(w, "mnHist")->close();
         });
-        emit w->List()->RightClick();
+        emit w->List()->RightClick(w->List()->ItemID());
         QVERIFY(child<QAction>(w, "mnHistClose")->isVisible());
 
         // Edit opens the focused viewing; a save there reaches the list.
@@ -302,7 +302,7 @@ private slots:
             type(d->findChild<QPlainTextEdit*>(QStringLiteral("txtNotes")), QStringLiteral("σημ"));
             d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         });
-        emit w->List()->DblClick();
+        emit w->List()->DblClick(w->List()->ItemID());
         QCOMPARE(world->column(ids[3], QStringLiteral("hist_notes")).toString(), QStringLiteral("σημ"));
 
         QPointer<EstateHistoryWindow> guard(w);
