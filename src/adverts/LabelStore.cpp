@@ -12,9 +12,9 @@ QString text(const QVariant& v)
 
 } // namespace
 
-std::optional<LabelRow> LabelStore::Row(qint32 ID, int LabelType)
+std::optional<LabelRow> LabelStore::Row(qint32 ID, ObjectKind LabelType)
 {
-    const bool client = LabelType == Client;
+    const bool client = LabelType == ObjectKind::Client;
     auto rs = client ? dbMain->OpenRecordset(u"SELECT cl_id, cl_lastname, cl_firstname, cl_occup, cl_address, cl_city, "
                                               "cl_zip, cl_phone1, cl_mobile FROM clients WHERE cl_id=?"_s, {ID})
                      : dbUser->OpenRecordset(u"SELECT co_id, co_lname, co_fname, co_occup, co_address, co_city, "

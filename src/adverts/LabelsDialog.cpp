@@ -159,9 +159,9 @@ LabelsDialog::LabelsDialog() : QDialog(nullptr)
     setMinimumWidth(twips(9435));
 }
 
-void LabelsDialog::AddLabel(qint32 ID, int LabelType)
+void LabelsDialog::AddLabel(qint32 ID, ObjectKind LabelType)
 {
-    const bool client = LabelType == LabelStore::Client;
+    const bool client = LabelType == ObjectKind::Client;
     const std::optional<LabelRow> row = LabelStore::Row(ID, LabelType);
     bool listed = false;
     for (int i = 0; row && i < List->topLevelItemCount(); ++i)

@@ -3,6 +3,7 @@
 // user removes them or closes the window, and made into a label sheet. One shared window.
 
 #include "adverts/LabelSheet.h"
+#include "core/ChangeKinds.h"
 
 #include <QDialog>
 
@@ -18,8 +19,8 @@ public:
     static LabelsDialog& Shared();
     static LabelsDialog* Instance();
 
-    // Adds the label of a client (LabelType 1) or a partner agent (any other) and shows the window.
-    void AddLabel(qint32 ID, int LabelType);
+    // Adds the label of a client or a partner agent (any other kind) and shows the window.
+    void AddLabel(qint32 ID, ObjectKind LabelType);
     // Writes the sheet and opens it; "" when nothing was written.
     QString CreateLabels();
     // Asks, then removes the selected labels.

@@ -8,11 +8,10 @@
 void RegisterCatalogueRemoteUpdates()
 {
     RegisterRemoteUpdate(ObjectKind::Scope, [](qint32 ID, ChangeAction Action) {
-        ScopeList().RemoteUpdate(ID, qint32(Action));
+        ScopeList().RemoteUpdate(ID, Action);
     });
     RegisterRemoteUpdate(ObjectKind::Location, [](qint32 ID, ChangeAction Action) {
-        qint32 action = qint32(Action);
-        LocList().RemoteUpdate(ID, action);
+        LocList().RemoteUpdate(ID, Action);
     });
     // Missed notices: the caches read their tables again, before the open lists do.
     QObject::connect(&DBEvents, &DbEvents::ReloadAll, &LangList(), &LanguageCatalogue::InitLanguages,

@@ -81,17 +81,17 @@ QString EstateScopes::Text() const
     return Combo->currentIndex() < 0 ? QString() : Combo->currentText();
 }
 
-void EstateScopes::ScopeList_Changed(qint32 ID, qint32 Action)
+void EstateScopes::ScopeList_Changed(qint32 ID, ChangeAction Action)
 {
     const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(ID));
     const int index = Combo->findData(ID);
-    if (!item && Action != 3)
+    if (!item && Action != ChangeAction::Deleted)
         return;
-    if (Action == 1) {
+    if (Action == ChangeAction::Added) {
         Combo->addItem(item->ScopeName(QStringLiteral("GR")), ID);
-    } else if (Action == 2 && index >= 0) {
+    } else if (Action == ChangeAction::Changed && index >= 0) {
         Combo->setItemText(index, item->ScopeName(QStringLiteral("GR")));
-    } else if (Action == 3 && index >= 0) {
+    } else if (Action == ChangeAction::Deleted && index >= 0) {
         // The disposition that was chosen leaves the picker with no choice.
         const bool chosen = index == Combo->currentIndex();
         const QSignalBlocker block(Combo);

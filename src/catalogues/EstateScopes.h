@@ -2,6 +2,8 @@
 // The disposition field of the estate and request editors: a drop-down list of the dispositions
 // with a "..." button that asks the host to open the dispositions window.
 
+#include "core/ChangeKinds.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -26,7 +28,7 @@ signals:
     void ButtonPressed();
 
 private:
-    void ScopeList_Changed(qint32 ID, qint32 Action);
+    void ScopeList_Changed(qint32 ID, ChangeAction Action);
 
     QComboBox* Combo = nullptr;
     QToolButton* cmdEdit = nullptr;

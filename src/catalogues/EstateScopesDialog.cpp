@@ -162,15 +162,15 @@ void EstateScopesDialog::cmdDelete_Click()
     SetButtons();
 }
 
-void EstateScopesDialog::scpList_Changed(qint32 ID, qint32 Action)
+void EstateScopesDialog::scpList_Changed(qint32 ID, ChangeAction Action)
 {
-    if (Action == 1) {
+    if (Action == ChangeAction::Added) {
         addRow(ID);
-    } else if (Action == 2) {
+    } else if (Action == ChangeAction::Changed) {
         const ScopeItemPtr item = ScopeList().List(QStringLiteral("ID") + QString::number(ID));
         if (QTreeWidgetItem* r = row(ID); r && item)
             r->setText(0, item->ScopeName(QStringLiteral("GR")));
-    } else if (Action == 3) {
+    } else if (Action == ChangeAction::Deleted) {
         delete row(ID);
     }
     SetButtons();

@@ -1,6 +1,8 @@
 #pragma once
 // The dispositions window: lists, adds, renames and deletes dispositions.
 
+#include "core/ChangeKinds.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -23,7 +25,7 @@ protected:
 private:
     void addRow(qint32 ID);
     QTreeWidgetItem* row(qint32 ID) const;
-    void scpList_Changed(qint32 ID, qint32 Action);
+    void scpList_Changed(qint32 ID, ChangeAction Action);
     // The rows of the whole catalogue, keeping the selection where it still exists.
     void fillRows();
 

@@ -62,7 +62,7 @@ QString LanguageCatalogue::AddItem(const LangItemPtr& item)
     dbMain->Execute(QStringLiteral("INSERT INTO languages (lang_id, lang_name, lang_font) VALUES (?, ?, ?)"),
                     {item->Key, EmptyToNull(item->LangName), int(item->LangFont)});
     append(item);
-    raise(item->Key, 1);
+    raise(item->Key, ChangeAction::Added);
     return item->Key;
 }
 
@@ -72,14 +72,14 @@ void LanguageCatalogue::UpdateItem(const QVariant& index)
     // An empty name is written as it is here, unlike AddItem.
     dbMain->Execute(QStringLiteral("UPDATE languages SET lang_name=?, lang_font=? WHERE lang_id=?"),
                     {item->LangName.isNull() ? QStringLiteral("") : item->LangName, int(item->LangFont), item->Key});
-    raise(item->Key, 2);
+    raise(item->Key, ChangeAction::Changed);
 }
 
 void LanguageCatalogue::RemoveItem(const QVariant& index)
 {
     const int pos = positionOf(index);
     const LangItemPtr item = m_items.at(pos - 1);
-    raise(item->Key, 3);
+    raise(item->Key, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM languages WHERE lang_id=?"), {item->Key});
     m_items.removeAt(pos - 1);
 }
@@ -118,7 +118,7 @@ QStringList LanguageCatalogue::Codes() const
     return codes;
 }
 
-void LanguageCatalogue::raise(const QString& key, qint32 action)
+void LanguageCatalogue::raise(const QString& key, ChangeAction action)
 {
     emit Change(key, action);
 }

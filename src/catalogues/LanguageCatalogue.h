@@ -2,6 +2,8 @@
 // The installed advertisement languages: Greek first and never stored, then the rows of
 // `languages` by name, then the languages added since the list was last loaded.
 
+#include "core/ChangeKinds.h"
+
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -36,12 +38,12 @@ public:
     void Clear();
 
 signals:
-    void Change(const QString& Key, qint32 Action);
+    void Change(const QString& Key, ChangeAction Action);
 
 private:
     int positionOf(const QVariant& index) const;
     void append(const LangItemPtr& item);
-    void raise(const QString& key, qint32 action);
+    void raise(const QString& key, ChangeAction action);
 
     QList<LangItemPtr> m_items;
 };

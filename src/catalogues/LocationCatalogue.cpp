@@ -80,7 +80,7 @@ void LocationCatalogue::LoadLocations()
     }
 }
 
-void LocationCatalogue::raiseChanged(qint32 ID, qint32 Action)
+void LocationCatalogue::raiseChanged(qint32 ID, ChangeAction Action)
 {
     dbMain->AfterCommit([this, ID, Action] { emit Changed(ID, Action); });
 }
@@ -98,10 +98,10 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
     dbMain->Scalar(QStringLiteral("SELECT loc_id FROM locations WHERE loc_id=?"), {locItem->ID}, &exists);
     if (!fromSync)
         locItem->LastUpdate = GetTimeStamp();
-    qint32 action;
+    ChangeAction action;
     const QVariantList values = {locItem->UID, locItem->NameTags, locItem->parentID, int(locItem->LocType)};
     if (!exists) {
-        action = 1;
+        action = ChangeAction::Added;
         locItem->PostAction = 1;
         dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
                                        "last_update, update_mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -109,7 +109,7 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
         locItem->ID = qint32(dbMain->LastInsertId());
         cache(locItem);
     } else {
-        action = 2;
+        action = ChangeAction::Changed;
         if (locItem->PostAction == 4)
             locItem->PostAction = 2;
         dbMain->Execute(QStringLiteral("UPDATE locations SET loc_uid=?, loc_name=?, loc_parent=?, loc_type=?, "
@@ -129,8 +129,8 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
             });
         }
     }
-    NotifyChange(ObjectKind::Location, locItem->ID, ChangeAction(action));
-    LogLanChange(locItem->ID, ObjectKind::Location, ChangeAction(action));
+    NotifyChange(ObjectKind::Location, locItem->ID, action);
+    LogLanChange(locItem->ID, ObjectKind::Location, action);
     raiseChanged(locItem->ID, action);
     tr.Commit();
 }
@@ -267,15 +267,15 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
                         {int(ObjectKind::Location), stamp, asJson(partners)});
     for (qint32 id : subtree) {
         uncache(id);
-        raiseChanged(id, 3);
+        raiseChanged(id, ChangeAction::Deleted);
         NotifyChange(ObjectKind::Location, id, ChangeAction::Deleted);
     }
     step(4);
 }
 
-void LocationCatalogue::RemoteUpdate(qint32 ID, qint32& Action)
+void LocationCatalogue::RemoteUpdate(qint32 ID, ChangeAction& Action)
 {
-    if (Action == 1 || Action == 2) {
+    if (Action == ChangeAction::Added || Action == ChangeAction::Changed) {
         auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations WHERE loc_id=?"), {ID});
         if (!rs->isEOF()) {
             LocItemPtr item = cached(ID);
@@ -283,7 +283,7 @@ void LocationCatalogue::RemoteUpdate(qint32 ID, qint32& Action)
                 item = LocItemPtr::create();
                 item->ID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_id"))));
                 cache(item);
-                Action = 1;
+                Action = ChangeAction::Added;
             }
             item->UID = NullToEmpty(rs->Fields(QStringLiteral("loc_uid"))).toString();
             item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("loc_name"))).toString();
@@ -292,7 +292,7 @@ void LocationCatalogue::RemoteUpdate(qint32 ID, qint32& Action)
             item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("loc_postaction"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
         }
-    } else if (Action == 3) {
+    } else if (Action == ChangeAction::Deleted) {
         uncache(ID);
     }
     raiseChanged(ID, Action);
@@ -411,7 +411,7 @@ bool LocationCatalogue::UpdatePosted(const QString& inData)
         });
 }
 
-void LocationCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+void LocationCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData)
 {
     Q_UNUSED(objAction);
     // A record that can never be applied (a malformed uid, a parent below itself) is reported
@@ -450,7 +450,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     if (!parentUID.isEmpty()) {
         if (!IsValidUID(parentUID) || parentUID == objUID)
             return QStringLiteral("Μη έγκυρος κωδικός γονικής τοποθεσίας");
-        parentID = GetIDByUID(*dbMain, parentUID, int(ObjectKind::Location));
+        parentID = GetIDByUID(*dbMain, parentUID, ObjectKind::Location);
     }
     if (item->ID != 0 && parentID != 0 && Subtree(item->ID).contains(parentID))
         return QStringLiteral("Η γονική τοποθεσία βρίσκεται μέσα στην ίδια την τοποθεσία");

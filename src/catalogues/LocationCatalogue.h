@@ -3,6 +3,7 @@
 // municipality, city, area). Every change to the table goes through it.
 
 #include "core/CatalogueCache.h"
+#include "core/ChangeKinds.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -34,7 +35,7 @@ public:
     void LoadLocations();
     void Update(const LocItemPtr& locItem, bool fromSync = false);
     void Remove(qint32 ID, bool SyncMode = false);
-    void RemoteUpdate(qint32 ID, qint32& Action);
+    void RemoteUpdate(qint32 ID, ChangeAction& Action);
     void Clear();
     int ListCount(int LocType = -1) const;
 
@@ -52,14 +53,14 @@ public:
 
     QString GetItemsToPost() const;
     bool UpdatePosted(const QString& inData);
-    void SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData);
+    void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
     // The ids of a location and everything below it, children before their parents; a
     // looping chain in the data is walked once.
     QList<qint32> Subtree(qint32 ID) const;
 
 signals:
-    void Changed(qint32 ID, qint32 Action);
+    void Changed(qint32 ID, ChangeAction Action);
 
 private:
     LocItemPtr cached(qint32 ID) const { return m_byKey.value(keyOf(ID)); }
@@ -72,7 +73,7 @@ private:
     void removeSubtree(const QList<qint32>& subtree, bool SyncMode, bool showProgress);
     // Applies one received record; returns why it is refused, empty when it was applied or is older.
     QString applyReceived(const QString& objUID, const QString& objData);
-    void raiseChanged(qint32 ID, qint32 Action);
+    void raiseChanged(qint32 ID, ChangeAction Action);
     void reloadOnRollback();
 };
 

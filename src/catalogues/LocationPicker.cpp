@@ -200,7 +200,7 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
 
     connect(&LocList(), &LocationCatalogue::Changed, this, &LocationPicker::LocList_Changed);
     // Connected after the catalogue's own reload: the tree is built again from the new cache.
-    connect(&DBEvents, &DbEvents::ReloadAll, this, [this] { LocList_Changed(0, 0); });
+    connect(&DBEvents, &DbEvents::ReloadAll, this, [this] { LocList_Changed(0, ChangeAction::Changed); });
     m_tree.Load();
     SetFormControls();
 }
@@ -234,11 +234,11 @@ void LocationPicker::EnterPickMode(qint32 ID)
     SetFormControls();
 }
 
-void LocationPicker::LocList_Changed(qint32 ID, qint32 Action)
+void LocationPicker::LocList_Changed(qint32 ID, ChangeAction Action)
 {
     // A removed country raises this for each of its thousands of places: the removals are gathered
     // and applied together when the event loop comes back.
-    if (Action == 3 && ID > 0) {
+    if (Action == ChangeAction::Deleted && ID > 0) {
         m_pendingRemovals << ID;
         if (m_pendingRemovals.size() == 1)
             QTimer::singleShot(0, this, [this] { applyPendingRemovals(); });
@@ -260,7 +260,7 @@ void LocationPicker::applyPendingRemovals()
         m_tree.Load();
     } else {
         for (qint32 id : removed)
-            m_tree.Update(id, 3);
+            m_tree.Update(id, ChangeAction::Deleted);
     }
     SetFormControls();
 }

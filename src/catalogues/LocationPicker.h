@@ -39,7 +39,7 @@ protected:
     void done(int r) override;
 
 private:
-    void LocList_Changed(qint32 ID, qint32 Action);
+    void LocList_Changed(qint32 ID, ChangeAction Action);
     void applyPendingRemovals();
     void addFromCarrier(const QAction* carrier);
     void choose();

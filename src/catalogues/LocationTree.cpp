@@ -145,7 +145,7 @@ void LocationTree::removeNode(const QString& key)
     delete item;
 }
 
-void LocationTree::Update(qint32 ID, qint32 Action)
+void LocationTree::Update(qint32 ID, ChangeAction Action)
 {
     // No single location named: the whole catalogue was read again.
     if (ID <= 0) {
@@ -154,7 +154,7 @@ void LocationTree::Update(qint32 ID, qint32 Action)
     }
     const QString key = QStringLiteral("ID") + QString::number(ID);
     const LocItemPtr loc = LocList().List(key);
-    if (Action == 3 || !loc) {
+    if (Action == ChangeAction::Deleted || !loc) {
         removeNode(key);
         return;
     }

@@ -2,6 +2,8 @@
 // The location tree that the location window and the move dialog both show: one node per
 // cached location, countries bold at the top, children sorted by their Greek names.
 
+#include "core/ChangeKinds.h"
+
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -19,8 +21,8 @@ public:
     // node when none was selected. A location whose parent node is missing is left out.
     void Load();
     // Follows one change of LocList in place: the node is added, renamed and moved among its
-    // siblings, or removed with everything under it. Action: 1 added, 2 changed, 3 deleted.
-    void Update(qint32 ID, qint32 Action);
+    // siblings, or removed with everything under it.
+    void Update(qint32 ID, ChangeAction Action);
     QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }
     // Nodes in the order they were added: all countries, then municipalities, cities, areas.
     const QList<QTreeWidgetItem*>& order() const { return m_order; }

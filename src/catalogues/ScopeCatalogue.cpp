@@ -36,7 +36,7 @@ void ScopeCatalogue::Clear()
     clearCache();
 }
 
-void ScopeCatalogue::raiseChanged(qint32 ID, qint32 Action)
+void ScopeCatalogue::raiseChanged(qint32 ID, ChangeAction Action)
 {
     dbMain->AfterCommit([this, ID, Action] { emit Changed(ID, Action); });
 }
@@ -81,9 +81,9 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
     dbMain->Scalar(QStringLiteral("SELECT scope_id FROM scopes WHERE scope_id=?"), {scpItem->ID}, &exists);
     if (!fromSync)
         scpItem->LastUpdate = GetTimeStamp();
-    qint32 action;
+    ChangeAction action;
     if (!exists) {
-        action = 1;
+        action = ChangeAction::Added;
         scpItem->PostAction = 1;
         // scope_objtype takes the column's default.
         dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic, last_update) "
@@ -92,7 +92,7 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
         scpItem->ID = qint32(dbMain->LastInsertId());
         cache(scpItem);
     } else {
-        action = 2;
+        action = ChangeAction::Changed;
         if (scpItem->PostAction == 4)
             scpItem->PostAction = 2;
         dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_uid=?, scope_name=?, scope_postaction=?, scope_isstatic=?, "
@@ -110,8 +110,8 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
             });
     }
     raiseChanged(scpItem->ID, action);
-    NotifyChange(ObjectKind::Scope, scpItem->ID, ChangeAction(action));
-    LogLanChange(scpItem->ID, ObjectKind::Scope, ChangeAction(action));
+    NotifyChange(ObjectKind::Scope, scpItem->ID, action);
+    LogLanChange(scpItem->ID, ObjectKind::Scope, action);
     tr.Commit();
 }
 
@@ -145,7 +145,7 @@ void ScopeCatalogue::Remove(qint32 ID)
     reloadOnRollback();
     clearReferences(true, ID);
     clearReferences(false, ID);
-    raiseChanged(ID, 3);
+    raiseChanged(ID, ChangeAction::Deleted);
     const ScopeItemPtr removed = List(keyOf(ID));
     if (!removed || removed->PostAction != 1)
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
@@ -157,9 +157,9 @@ void ScopeCatalogue::Remove(qint32 ID)
     trMain.Commit();
 }
 
-void ScopeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
+void ScopeCatalogue::RemoteUpdate(qint32 ID, ChangeAction Action)
 {
-    if (Action == 1 || Action == 2) {
+    if (Action == ChangeAction::Added || Action == ChangeAction::Changed) {
         auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM scopes WHERE scope_id=?"), {ID});
         if (!rs->isEOF()) {
             const int pos = GetIndexByID(ID);
@@ -179,7 +179,7 @@ void ScopeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
             item->objType = quint8(NullToZero(rs->Fields(QStringLiteral("scope_objtype"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
         }
-    } else if (Action == 3) {
+    } else if (Action == ChangeAction::Deleted) {
         uncache(ID);
     }
     raiseChanged(ID, Action);
@@ -210,7 +210,7 @@ bool ScopeCatalogue::UpdatePosted(const QString& inData)
         });
 }
 
-void ScopeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+void ScopeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData)
 {
     Q_UNUSED(objAction);
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων διάθεσης από την παραλαβή."),

@@ -2,6 +2,7 @@
 // The disposition catalogue: the whole `scopes` table in memory (sale, rent and the agency's own).
 
 #include "core/CatalogueCache.h"
+#include "core/ChangeKinds.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -35,18 +36,18 @@ public:
     void Remove(qint32 ID);
     // The estates and requests that have the disposition.
     qint64 CountUses(qint32 ID) const;
-    void RemoteUpdate(qint32 ID, qint32 Action);
+    void RemoteUpdate(qint32 ID, ChangeAction Action);
     void Clear();
     int ListCount() const { return int(m_items.size()); }
     QString GetItemsToPost() const;
     bool UpdatePosted(const QString& inData);
-    void SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData);
+    void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
 signals:
-    void Changed(qint32 ID, qint32 Action);
+    void Changed(qint32 ID, ChangeAction Action);
 
 private:
-    void raiseChanged(qint32 ID, qint32 Action);
+    void raiseChanged(qint32 ID, ChangeAction Action);
     void reloadOnRollback();
     void clearReferences(bool estates, qint32 ID);
 };

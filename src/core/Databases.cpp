@@ -214,20 +214,24 @@ qint64 StrictNumber(const QVariant& v)
     return n;
 }
 
-qint32 GetIDByUID(Database& db, const QString& uid, int kind)
+qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind)
 {
-    struct Lookup { int kind; const char* table; const char* id; const char* uid; };
+    struct Lookup { ObjectKind kind; const char* table; const char* id; const char* uid; };
     static const Lookup lookups[] = {
-        {1, "clients", "cl_id", "cl_uid"},       {2, "estates", "est_id", "est_uid"},
-        {3, "requests", "req_id", "req_uid"},    {4, "coworkers", "co_id", "co_uid"},
-        {10, "scopes", "scope_id", "scope_uid"}, {11, "types", "type_id", "type_uid"},
-        {13, "locations", "loc_id", "loc_uid"},  {15, "est_history", "hist_id", "hist_uid"}};
+        {ObjectKind::Client, "clients", "cl_id", "cl_uid"},
+        {ObjectKind::Estate, "estates", "est_id", "est_uid"},
+        {ObjectKind::Request, "requests", "req_id", "req_uid"},
+        {ObjectKind::Coworker, "coworkers", "co_id", "co_uid"},
+        {ObjectKind::Scope, "scopes", "scope_id", "scope_uid"},
+        {ObjectKind::Type, "types", "type_id", "type_uid"},
+        {ObjectKind::Location, "locations", "loc_id", "loc_uid"},
+        {ObjectKind::History, "est_history", "hist_id", "hist_uid"}};
     const Lookup* found = nullptr;
     for (const auto& l : lookups)
         if (l.kind == kind)
             found = &l;
     if (!found)
-        throw DatabaseError(1, QStringLiteral("GetIDByUID: no uid lookup for kind %1").arg(kind));
+        throw DatabaseError(1, QStringLiteral("GetIDByUID: no uid lookup for kind %1").arg(int(kind)));
     if (uid.isEmpty() || !IsValidUID(uid))
         return 0;
     bool hit = false;

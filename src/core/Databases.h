@@ -1,6 +1,7 @@
 #pragma once
 // The three open databases and the helpers every record class, list and editor calls.
 
+#include "core/ChangeKinds.h"
 #include "platform/Database.h"
 #include <memory>
 
@@ -29,9 +30,9 @@ void CloseDatabases();
 void UpgradeDatabase();            // may end the program (a restart is needed after step 3)
 
 QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& params = {});
-// Kinds: 1 client, 2 estate, 3 request, 4 partner agent, 10 disposition, 11 type, 13 location,
-// 15 history entry. A malformed uid finds nothing; an unknown kind raises.
-qint32 GetIDByUID(Database& db, const QString& uid, int kind);
+// Kinds: client, estate, request, partner agent, disposition, type, location, history entry. A
+// malformed uid finds nothing; any other kind raises.
+qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind);
 bool IsValidUID(const QString& uid);
 // A whole number received from outside or read from a row, parsed strictly; raises std::invalid_argument.
 qint64 StrictNumber(const QVariant& v);

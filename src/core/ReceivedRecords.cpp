@@ -102,7 +102,7 @@ QString ReceivedLineBreaks(QString text)
 
 qint32 ReceivedReferences::Resolve(Database& db, const QString& uid, ObjectKind kind, const QString& line)
 {
-    const qint32 id = GetIDByUID(db, uid, int(kind));
+    const qint32 id = GetIDByUID(db, uid, kind);
     if (id == 0)
         m_lines << line;
     return id;

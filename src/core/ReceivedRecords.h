@@ -38,7 +38,7 @@ QString ReceivedLineBreaks(QString text);
 template <class Record>
 std::optional<qint64> LoadForReceived(Record& record, ObjectKind kind, const QString& objUID, const QString& objData)
 {
-    record.ID = GetIDByUID(*dbMain, objUID, int(kind));
+    record.ID = GetIDByUID(*dbMain, objUID, kind);
     if (record.ID > 0)
         record.Load(record.ID);
     // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.

@@ -80,13 +80,13 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     panelCount->setObjectName(u"Panel1"_s);
 
     connect(hList, &HistoryList::Changed, this, [this] { UpdateHistoryStatus(); });
-    connect(hList, &HistoryList::DblClick, this, [this] { EditEntry(); });
+    connect(hList, &HistoryList::DblClick, this, &EstateHistoryWindow::EditEntry);
     connect(hList, &HistoryList::RightClick, this, [this] { ShowPopup(); });
 
     connect(buttons[0], &QAction::triggered, this, [this] { AddEntry(); });
     connect(mnHistAdd, &QAction::triggered, this, [this] { AddEntry(); });
-    connect(buttons[1], &QAction::triggered, this, [this] { EditEntry(); });
-    connect(mnHistEdit, &QAction::triggered, this, [this] { EditEntry(); });
+    connect(buttons[1], &QAction::triggered, this, [this] { EditEntry(hList->ItemID()); });
+    connect(mnHistEdit, &QAction::triggered, this, [this] { EditEntry(hList->ItemID()); });
     connect(buttons[2], &QAction::triggered, this, [this] { hList->Delete(); });
     connect(mnHistDel, &QAction::triggered, this, [this] { hList->Delete(); });
     connect(mnHistSync, &QAction::triggered, this, [this] { SendToPartners(); });
@@ -130,9 +130,8 @@ void EstateHistoryWindow::AddEntry()
     HistoryEditor::Open(0, 0, hList->EstateID);
 }
 
-void EstateHistoryWindow::EditEntry()
+void EstateHistoryWindow::EditEntry(qint32 id)
 {
-    const qint32 id = hList->ItemID();
     if (id > 0)
         HistoryEditor::Open(id, 0, 0);
 }
@@ -143,7 +142,7 @@ void EstateHistoryWindow::SendToPartners()
         return;
     for (int i = 1; i <= hList->ListCount(); ++i)
         if (hList->Selected(i))
-            Hooks().postObject(hList->ItemID(i), int(ObjectKind::History), int(ChangeAction::Changed));
+            Hooks().postObject(hList->ItemID(i), ObjectKind::History, ChangeAction::Changed);
 }
 
 void EstateHistoryWindow::ShowPopup()

@@ -31,7 +31,7 @@ private:
     EstateHistoryWindow();
     void UpdateHistoryStatus();
     void AddEntry();
-    void EditEntry();
+    void EditEntry(qint32 id);
     void SendToPartners();
     void ShowPopup();
 

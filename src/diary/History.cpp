@@ -225,14 +225,14 @@ QString History::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
     ApplyReceivedRecord(*this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ιστορικού από την παραλαβή."_s,
                         u"clsHistory.SyncUpdate"_s, objUID, ObjectKind::History, objData, [&](qint64 stamp) {
         UID = objUID;
-        EstateID = GetIDByUID(*dbMain, ReceivedText(objData, u"estuid"_s), int(ObjectKind::Estate));
+        EstateID = GetIDByUID(*dbMain, ReceivedText(objData, u"estuid"_s), ObjectKind::Estate);
         if (EstateID == 0) {
             result = u"Μία καταχώρηση ιστορικού απέτυχε. Το ακίνητο με αρ. μητρώου \""_s +
                      ReceivedText(objData, u"estcode"_s) + u" στο οποίο ανήκει η καταχώρηση δεν βρέθηκε."_s;
             return;
         }
         LoadEstate({}, EstateID);
-        ClientID = GetIDByUID(*dbMain, ReceivedText(objData, u"cluid"_s), int(ObjectKind::Client));
+        ClientID = GetIDByUID(*dbMain, ReceivedText(objData, u"cluid"_s), ObjectKind::Client);
         if (ClientID > 0) {
             LoadClient(ClientID);
         } else {

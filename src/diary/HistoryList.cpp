@@ -103,10 +103,10 @@ void HistoryList::Initialize(QTreeView* List, qint32 clientID, qint32 estateID)
             List->header()->resizeSection(c, twips(columns[size_t(c)].width));
         ShowGridLines(List, Gridlines == 1);
         // The host enables its commands by the selection.
-        connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordList::Changed);
+        connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit Changed(ItemID()); });
     }
     connect(&DBEvents, &DbEvents::HistoryChanged, this, &HistoryList::OnHistoryChanged, Qt::UniqueConnection);
-    emit Changed();
+    emit Changed(ItemID());
 }
 
 void HistoryList::OnHistoryChanged(qint32, ChangeAction action)
@@ -211,20 +211,20 @@ void HistoryList::Delete()
         if (entry.Load(*it))
             entry.Delete(0);
     }
-    emit Changed();
+    emit Changed(ItemID());
 }
 
 void HistoryList::OnLeftPress()
 {
     if (FocusedRow() >= 0)
-        emit LeftClick();
+        emit LeftClick(ItemID());
 }
 
 void HistoryList::OnRelease(Qt::MouseButton button, const QPoint& pos)
 {
     FocusRowAt(pos);
     if (button == Qt::RightButton)
-        emit RightClick();
+        emit RightClick(ItemID());
 }
 
 bool HistoryList::MayViewEstate(qint32 estID)

@@ -16,7 +16,10 @@ HistoryPage::HistoryPage(QWidget* parent) : EstateHistoryPage(parent)
     setFocusProxy(hstList);
     layout->addWidget(hstList);
     connect(hList, &HistoryList::Changed, this, &EstateHistoryPage::Changed);
-    connect(hList, &HistoryList::DblClick, this, [this] { EditEntry(); });
+    connect(hList, &HistoryList::DblClick, this, [](qint32 id) {
+        if (id > 0)
+            HistoryEditor::Open(id, 0, 0);
+    });
 }
 
 void HistoryPage::setEstateID(qint32 estID)

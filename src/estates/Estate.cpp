@@ -444,7 +444,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         const QString client = ReceivedText(objData, u"client"_s);
         if (!client.isEmpty()) {
             const QString uid = ReceivedText(client, u"uid"_s);
-            ClientID = GetIDByUID(*dbMain, uid, int(ObjectKind::Client));
+            ClientID = GetIDByUID(*dbMain, uid, ObjectKind::Client);
             if (ClientID == 0)
                 ClientName = ReceivedText(client, u"name"_s);
         }

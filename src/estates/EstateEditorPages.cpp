@@ -13,6 +13,7 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "core/Icons.h"
+#include "filter/PricePair.h"
 #include "images/Image.h"
 #include "images/ImageStrip.h"
 #include "parties/PartyBox.h"
@@ -48,8 +49,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace RecordForm;
 
 namespace {
-
-constexpr double DrachmaRate = 340.75;
 
 // The captions of disposition, type, area, location and asking price.
 QLabel* MarkedCaption(const QString& text)
@@ -117,7 +116,7 @@ QHBoxLayout* Pair(std::initializer_list<QWidget*> widgets)
 }
 
 // The drachma text of an amount: whole drachmas, grouped as the user reads them.
-QString DrachmaText(double drachmas)
+QString GroupedDrachmaText(double drachmas)
 {
     return QLocale().toString(qint64(std::nearbyint(drachmas)));
 }
@@ -601,16 +600,16 @@ void EstateEditor::UpdateSmPrice()
         return;
     }
     txtSmPrice0->setText(QLocale().toString(std::nearbyint(nmPrice0->Number().toDouble() / sm * 100.0) / 100.0, 'f', 2));
-    txtSmPrice1->setText(DrachmaText(nmPrice1->Number().toDouble() / sm));
+    txtSmPrice1->setText(GroupedDrachmaText(nmPrice1->Number().toDouble() / sm));
 }
 
 void EstateEditor::MirrorPrice(NumericBox* from, NumericBox* to, bool toDrachma)
 {
     const double value = from->Number().toDouble();
     if (toDrachma)
-        to->setText(DrachmaText(value * DrachmaRate));
+        to->setText(GroupedDrachmaText(double(PricePair::Drachmas(value))));
     else
-        to->setNumber(value / DrachmaRate);
+        to->setNumber(PricePair::Euros(value));
 }
 
 void EstateEditor::UpdateImageButtons()

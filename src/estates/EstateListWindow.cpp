@@ -105,7 +105,11 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     ctFilter->setFltView(1, true);
     connect(eList, &EstateList::Changed, this, &EstateListWindow::UpdateCommands);
     connect(eList, &EstateList::LeftClick, this, &EstateListWindow::UpdateCommands);
-    connect(eList, &EstateList::DblClick, this, &EstateListWindow::EditEstate);
+    connect(eList, &EstateList::DblClick, this, [](qint32 id) {
+        qint32 owner = 0;
+        if (id > 0)
+            ::EditEstate(id, owner);
+    });
     connect(eList, &EstateList::RightClick, this, &EstateListWindow::ShowMenu);
 
     connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
@@ -267,7 +271,7 @@ void EstateListWindow::SyncEstates()
 {
     if (Hooks().postObject)
         for (qint32 id : eList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Estate), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Estate, ChangeAction::Changed);
 }
 
 void EstateListWindow::EditAdvertTexts()

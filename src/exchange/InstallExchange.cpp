@@ -5,7 +5,7 @@
 
 void InstallExchange()
 {
-    Hooks().postObject = [](qint32 id, int kind, int action) {
-        SyncPostWindow::Shared()->AddObject(id, ObjectKind(kind), ChangeAction(action));
+    Hooks().postObject = [](qint32 id, ObjectKind kind, ChangeAction action) {
+        SyncPostWindow::Shared()->AddObject(id, kind, action);
     };
 }

@@ -863,12 +863,12 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
         if (!parent.isEmpty())
             UpdateObject(parent, objType);
         if (objType == ObjectKind::Location)
-            LocList().SyncUpdate(uid, action, data);
+            LocList().SyncUpdate(uid, ChangeAction(action), data);
         else
-            TypeList().SyncUpdate(uid, action, data);
+            TypeList().SyncUpdate(uid, ChangeAction(action), data);
         break;
     }
-    case ObjectKind::Scope: ScopeList().SyncUpdate(uid, action, data); break;
+    case ObjectKind::Scope: ScopeList().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Client: Client().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Coworker: Coworker().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Estate: warning = Estate().SyncUpdate(uid, ChangeAction(action), data); break;

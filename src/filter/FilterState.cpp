@@ -270,43 +270,43 @@ QString FilterState::FieldFilterText(const QString& name, const TypeItemPtr& hol
     return name + u" ("_s + pairs.join(u", "_s) + u")"_s;
 }
 
-void FilterState::sList_Changed(qint32 ID, qint32 Action)
+void FilterState::sList_Changed(qint32 ID, ChangeAction Action)
 {
     // An item the catalogue no longer holds is gone, whatever the notice said.
     const ScopeItemPtr item = ScopeList().List(u"ID"_s + QString::number(ID));
     if (!item)
-        return catalogueChanged(scopeKey(ID), ID, 3, QString(), QString());
+        return catalogueChanged(scopeKey(ID), ID, ChangeAction::Deleted, QString(), QString());
     catalogueChanged(scopeKey(ID), ID, Action, u"S"_s, item->ScopeName(u"GR"_s));
 }
 
-void FilterState::tList_Changed(qint32 ID, qint32 Action)
+void FilterState::tList_Changed(qint32 ID, ChangeAction Action)
 {
     const TypeItemPtr item = TypeList().List(u"ID"_s + QString::number(ID));
     if (!item)
-        return catalogueChanged(typeKey(ID), ID, 3, QString(), QString());
+        return catalogueChanged(typeKey(ID), ID, ChangeAction::Deleted, QString(), QString());
     catalogueChanged(typeKey(ID), ID, Action, item->parentID == 0 ? u"T"_s : typeKey(item->parentID),
                      item->TypeName(u"GR"_s));
 }
 
-void FilterState::lList_Changed(qint32 ID, qint32 Action)
+void FilterState::lList_Changed(qint32 ID, ChangeAction Action)
 {
     const LocItemPtr item = LocList().List(u"ID"_s + QString::number(ID));
     if (!item)
-        return catalogueChanged(locationKey(ID), ID, 3, QString(), QString());
+        return catalogueChanged(locationKey(ID), ID, ChangeAction::Deleted, QString(), QString());
     catalogueChanged(locationKey(ID), ID, Action, item->parentID == 0 ? u"L"_s : locationKey(item->parentID),
                      item->LocName(u"GR"_s));
 }
 
-void FilterState::catalogueChanged(const QString& key, qint32 ID, qint32 Action, const QString& parentKey,
+void FilterState::catalogueChanged(const QString& key, qint32 ID, ChangeAction Action, const QString& parentKey,
                                    const QString& name)
 {
     // The tree follows the catalogue node by node and is never rebuilt: a node keeps its tick and
     // its place, and a missing node or parent skips the step.
-    if (Action == 3) {
+    if (Action == ChangeAction::Deleted) {
         m_tree.RemoveNode(key);
         return;
     }
-    if (Action == 1)
+    if (Action == ChangeAction::Added)
         m_tree.AddNode(parentKey, key, name, Unchecked, ID);
     m_tree.SetText(key, name);
     m_tree.SetTag(key, ID);

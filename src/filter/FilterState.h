@@ -4,6 +4,7 @@
 // of property types. The filter panel shows it and the finders preset it; the estate and request
 // lists count it once per load and ask it about every row.
 
+#include "core/ChangeKinds.h"
 #include "filter/FilterRows.h"
 #include "filter/FilterTreeModel.h"
 #include "types/TypeItem.h"
@@ -90,11 +91,11 @@ private:
     void LoadTypeNodes();
     void LoadLocationNodes();
     void LoadCoworkerNodes();
-    void sList_Changed(qint32 ID, qint32 Action);
-    void tList_Changed(qint32 ID, qint32 Action);
-    void lList_Changed(qint32 ID, qint32 Action);
+    void sList_Changed(qint32 ID, ChangeAction Action);
+    void tList_Changed(qint32 ID, ChangeAction Action);
+    void lList_Changed(qint32 ID, ChangeAction Action);
     // The catalogue handlers' common steps; parentKey is the node to add under.
-    void catalogueChanged(const QString& key, qint32 ID, qint32 Action, const QString& parentKey,
+    void catalogueChanged(const QString& key, qint32 ID, ChangeAction Action, const QString& parentKey,
                           const QString& name);
     bool dateInRange(const QString& text) const;
     // The estates whose stored values meet every criterion of the type, found once per count.

@@ -134,11 +134,11 @@ void LanguageStore::Uninstall(const QString& code)
             }
         }
         for (const LocItemPtr& item : locations)
-            emit LocList().Changed(item->ID, 2);
+            emit LocList().Changed(item->ID, ChangeAction::Changed);
         for (const ScopeItemPtr& item : scopes)
-            emit ScopeList().Changed(item->ID, 2);
+            emit ScopeList().Changed(item->ID, ChangeAction::Changed);
         for (const TypeItemPtr& item : types)
-            emit TypeList().Changed(item->ID, 2);
+            emit TypeList().Changed(item->ID, ChangeAction::Changed);
     });
     LangList().RemoveItem(code);
     t.Commit();

@@ -524,10 +524,10 @@ void MainWindow::BuildScopeMenus()
     buildScopeMenus(0);
 }
 
-void MainWindow::scpList_Changed(qint32 ID, qint32 Action)
+void MainWindow::scpList_Changed(qint32 ID, ChangeAction Action)
 {
     // A deleted disposition is still in the list while its event runs.
-    buildScopeMenus(Action == 3 ? ID : 0);
+    buildScopeMenus(Action == ChangeAction::Deleted ? ID : 0);
 }
 
 void MainWindow::buildScopeMenus(qint32 leaving)

@@ -3,6 +3,7 @@
 // child-window area, and the status bar with today's name days and the show-hidden indicator.
 // Its unload is the program's shut-down.
 
+#include "core/ChangeKinds.h"
 #include "core/Settings.h"
 
 #include <QHash>
@@ -50,7 +51,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
-    void scpList_Changed(qint32 ID, qint32 Action);
+    void scpList_Changed(qint32 ID, ChangeAction Action);
     // The drop-downs without the disposition `leaving` (0: all of them).
     void buildScopeMenus(qint32 leaving);
     void routeCommands();

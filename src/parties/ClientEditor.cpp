@@ -211,7 +211,7 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
 
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_add")), &QAction::triggered, this,
             [this] { Hooks().editHistory(0, cItem->ID); });
-    connect(tBar->findChild<QAction*>(QStringLiteral("hist_edit")), &QAction::triggered, this, [this] { EditHistory(); });
+    connect(tBar->findChild<QAction*>(QStringLiteral("hist_edit")), &QAction::triggered, this, [this] { EditHistory(hList ? hList->ItemID() : 0); });
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_del")), &QAction::triggered, this,
             [this] { Hooks().deleteHistory(hList); });
     const auto command = [this](const char* key) { return tBar->findChild<QAction*>(QString::fromLatin1(key)); };
@@ -335,7 +335,7 @@ void ClientEditor::InitClientLists()
         hList = Hooks().clientHistory(hstList, cItem->ID, this);
         connect(hList, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
         connect(hList, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
-        connect(hList, &RecordList::DblClick, this, [this] { EditHistory(); });
+        connect(hList, &RecordList::DblClick, this, &ClientEditor::EditHistory);
     }
     // The client's estates and requests, each list kept current by its own subsystem.
     const struct { RecordList*& list; QTreeView* view; const ClientRecordsHooks& hooks; bool estates; } records[] = {
@@ -347,9 +347,8 @@ void ClientEditor::InitClientLists()
         r.list = r.hooks.list(r.view, cItem->ID, this);
         connect(r.list, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
         connect(r.list, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
-        RecordList* list = r.list;
         const bool estates = r.estates;
-        connect(r.list, &RecordList::DblClick, this, [this, list, estates] { EditRecord(estates, list->ItemID()); });
+        connect(r.list, &RecordList::DblClick, this, [this, estates](qint32 id) { EditRecord(estates, id); });
     }
     UpdateClientCommands();
 }
@@ -397,9 +396,8 @@ void ClientEditor::UpdateClientCommands()
     panelRequests->setText(QStringLiteral("%1 ζητήσεις").arg(rList ? rList->ListCount() : 0));
 }
 
-void ClientEditor::EditHistory()
+void ClientEditor::EditHistory(qint32 id)
 {
-    const qint32 id = hList ? hList->ItemID() : 0;
     if (id > 0)
         Hooks().editHistory(id, 0);
 }

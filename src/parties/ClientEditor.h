@@ -40,7 +40,7 @@ private:
     void FillNameLists();
     void UpdateClientCommands();
     void TabSwitch();
-    void EditHistory();
+    void EditHistory(qint32 id);
     // The estate or request of that id (0: a new one) of this client, in its editor.
     void EditRecord(bool estate, qint32 id);
     void PrintClient();

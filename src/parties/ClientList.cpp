@@ -22,7 +22,7 @@ ClientList::ClientList(QObject* parent)
     connect(&DBEvents, &DbEvents::ClientChanged, this, &ClientList::OnRecordChanged);
     connect(&DBEvents, &DbEvents::VisChanged, this, [this] {
         Load(0);
-        emit Changed();
+        emit Changed(ItemID());
     });
 }
 
@@ -131,7 +131,7 @@ void ClientList::Delete()
 void ClientList::OnLeftPress()
 {
     if (FocusedRow() >= 0)
-        emit LeftClick();
+        emit LeftClick(ItemID());
 }
 
 void ClientList::OnRelease(Qt::MouseButton button, const QPoint& pos)
@@ -139,5 +139,5 @@ void ClientList::OnRelease(Qt::MouseButton button, const QPoint& pos)
     if (button != Qt::RightButton)
         return;
     FocusRowAt(pos);
-    emit RightClick();
+    emit RightClick(ItemID());
 }

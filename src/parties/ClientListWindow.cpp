@@ -156,7 +156,7 @@ ClientListWindow* ClientListWindow::LoadClients(quint8 fltView)
     w->ApplyColumnWidths();
     connect(w->cList, &ClientList::Changed, w, &ClientListWindow::UpdateCommands);
     connect(w->cList, &ClientList::LeftClick, w, &ClientListWindow::UpdateCommands);
-    connect(w->cList, &ClientList::DblClick, w, &ClientListWindow::EditClient);
+    connect(w->cList, &ClientList::DblClick, w, [w](qint32 id) { w->OpenEditor(id, QString()); });
     connect(w->cList, &ClientList::RightClick, w, &ClientListWindow::ShowMenu);
     if (w->cmbView->currentIndex() == fltView)
         w->ViewChanged();
@@ -182,16 +182,16 @@ void ClientListWindow::UpdateCommands()
     sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" πελάτες "));
 }
 
-void ClientListWindow::OpenEditor(const QString& tabKey)
+void ClientListWindow::OpenEditor(qint32 id, const QString& tabKey)
 {
-    if (const qint32 id = cList->SelectedID(); id > 0)
+    if (id > 0)
         ::EditClient(id, tabKey, true);
 }
 
-void ClientListWindow::EditClient() { OpenEditor(QString()); }
-void ClientListWindow::ViewClientEstates() { OpenEditor(QStringLiteral("estates")); }
-void ClientListWindow::ViewClientRequests() { OpenEditor(QStringLiteral("requests")); }
-void ClientListWindow::ViewClientHistory() { OpenEditor(QStringLiteral("history")); }
+void ClientListWindow::EditClient() { OpenEditor(cList->SelectedID(), QString()); }
+void ClientListWindow::ViewClientEstates() { OpenEditor(cList->SelectedID(), QStringLiteral("estates")); }
+void ClientListWindow::ViewClientRequests() { OpenEditor(cList->SelectedID(), QStringLiteral("requests")); }
+void ClientListWindow::ViewClientHistory() { OpenEditor(cList->SelectedID(), QStringLiteral("history")); }
 
 void ClientListWindow::RemoveClient()
 {
@@ -218,14 +218,14 @@ void ClientListWindow::SendEmail()
 void ClientListWindow::AddLabels()
 {
     for (qint32 id : cList->SelectedIds())
-        LabelsDialog::Shared().AddLabel(id, 1);
+        LabelsDialog::Shared().AddLabel(id, ObjectKind::Client);
 }
 
 void ClientListWindow::SyncClients()
 {
     if (Hooks().postObject)
         for (qint32 id : cList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Client), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Client, ChangeAction::Changed);
 }
 
 void ClientListWindow::PrintList()

@@ -39,7 +39,7 @@ public:
     ClientList* list() const { return cList; }
 
 private:
-    void OpenEditor(const QString& tabKey);
+    void OpenEditor(qint32 id, const QString& tabKey);
     void ViewChanged();
     void ApplyColumnWidths();
     void SaveColumnWidths();

@@ -19,5 +19,5 @@ public:
 
 protected:
     void LoadRows(qint32 id) override;
-    void OnClick() override { emit LeftClick(); }
+    void OnClick() override { emit LeftClick(ItemID()); }
 };

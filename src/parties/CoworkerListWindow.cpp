@@ -62,7 +62,10 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
         List->header()->resizeSection(c, ch * chars[c]);
     connect(cList, &CoworkerList::Changed, this, &CoworkerListWindow::UpdateCommands);
     connect(cList, &CoworkerList::LeftClick, this, &CoworkerListWindow::UpdateCommands);
-    connect(cList, &CoworkerList::DblClick, this, &CoworkerListWindow::EditCoworker);
+    connect(cList, &CoworkerList::DblClick, this, [](qint32 id) {
+        if (id > 0)
+            ::EditCoworker(id);
+    });
     connect(cList, &CoworkerList::RightClick, this, &CoworkerListWindow::ShowMenu);
     cList->Load(0);
 
@@ -127,14 +130,14 @@ void CoworkerListWindow::SendEmail()
 void CoworkerListWindow::AddLabels()
 {
     for (qint32 id : cList->SelectedIds())
-        LabelsDialog::Shared().AddLabel(id, 4);
+        LabelsDialog::Shared().AddLabel(id, ObjectKind::Coworker);
 }
 
 void CoworkerListWindow::SyncCoworkers()
 {
     if (Hooks().postObject)
         for (qint32 id : cList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Coworker), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Coworker, ChangeAction::Changed);
 }
 
 void CoworkerListWindow::ShowMenu()

@@ -3,6 +3,8 @@
 // exchange) that the client and partner-agent windows call. Each subsystem registers its own at
 // start-up; a hook left empty means the subsystem is not there: its command is disabled and says why.
 
+#include "core/ChangeKinds.h"
+
 #include <QString>
 #include <functional>
 
@@ -28,7 +30,7 @@ struct PartyHooks
     std::function<QString(qint32 clientId)> clientEstatesDocument;
     std::function<QString(qint32 clientId)> clientRequestsDocument;
     // The partner exchange's send queue.
-    std::function<void(qint32 id, int kind, int action)> postObject;
+    std::function<void(qint32 id, ObjectKind kind, ChangeAction action)> postObject;
     // The estate of a final client, picked among his estates; 0 when none was picked.
     std::function<qint32(qint32 clientId)> selectFinalEstate;
     // The history editor: id 0 adds a viewing by the client.

@@ -156,7 +156,7 @@ void RecordList::Bind(QTreeView* list)
     connect(list->header(), &QHeaderView::sectionClicked, this, &RecordList::HeaderClick);
     connect(list, &QAbstractItemView::doubleClicked, this, [this] {
         if (FocusedRow() >= 0)
-            emit DblClick();
+            emit DblClick(ItemID());
     });
     connect(list, &QAbstractItemView::clicked, this, [this] { OnClick(); });
     list->installEventFilter(this);
@@ -198,7 +198,7 @@ void RecordList::Load(qint32 id)
     }
     for (qint32 deleted : std::exchange(m_pendingDeletes, {}))
         m_model->removeId(deleted);
-    emit Changed();
+    emit Changed(ItemID());
     if (m_pendingFull || !m_pendingIds.isEmpty()) {
         const bool full = m_pendingFull;
         const QList<qint32> ids = full ? QList<qint32>() : m_pendingIds;
@@ -295,7 +295,7 @@ void RecordList::OnRecordChanged(qint32 id, ChangeAction action)
         m_pendingDeletes << id;
     else if (action == ChangeAction::Deleted)
         m_model->removeId(id);
-    emit Changed();
+    emit Changed(ItemID());
 }
 
 void RecordList::FindText(int column, const QString& wanted)
@@ -304,7 +304,7 @@ void RecordList::FindText(int column, const QString& wanted)
     if (r < 0)
         return;
     SelectOnly(r);
-    emit Changed();
+    emit Changed(ItemID());
 }
 
 void RecordList::FindContaining(int column, const QString& text)
@@ -316,7 +316,7 @@ void RecordList::FindContaining(int column, const QString& text)
     if (r < 0)
         return;
     SelectOnly(r);
-    emit Changed();
+    emit Changed(ItemID());
 }
 
 void RecordList::DeleteSelected(const QString& question, const std::function<QString(qint32)>& remove,
@@ -332,7 +332,7 @@ void RecordList::DeleteSelected(const QString& question, const std::function<QSt
         for (auto it = ids.crbegin(); it != ids.crend(); ++it)
             refused += remove(*it);
     }
-    emit Changed();
+    emit Changed(ItemID());
     if (!refused.isEmpty())
         MsgBox(refusedHead + u'\n' + refused, MsgIcon::Warning);
 }
@@ -367,7 +367,7 @@ QString RecordList::ScopeText(qint32 id)
 void RecordList::HeaderClick(int column)
 {
     m_model->clickHeader(column);
-    emit Changed();
+    emit Changed(ItemID());
 }
 
 int RecordList::FocusedRow() const
@@ -440,8 +440,8 @@ void RecordList::OnRelease(Qt::MouseButton button, const QPoint& pos)
     if (button != Qt::RightButton)
         return;
     FocusRowAt(pos);
-    emit Changed();
-    emit RightClick();
+    emit Changed(ItemID());
+    emit RightClick(ItemID());
 }
 
 bool RecordList::eventFilter(QObject* watched, QEvent* event)
@@ -449,7 +449,7 @@ bool RecordList::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched == m_watchedView) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && FocusedRow() >= 0) {
-            emit DblClick();
+            emit DblClick(ItemID());
             return true;
         }
     } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)

@@ -101,10 +101,12 @@ public:
     static QString ScopeText(qint32 id);
 
 signals:
-    void Changed();
-    void DblClick();
-    void LeftClick();
-    void RightClick();
+    // Each carries the id of the focused row when it is raised (what ItemID() returns), 0 when no row
+    // is focused, so the receiver need not ask the list back.
+    void Changed(qint32 id);
+    void DblClick(qint32 id);
+    void LeftClick(qint32 id);
+    void RightClick(qint32 id);
 
 protected:
     // Binds the list view, letting go of one bound before.

@@ -68,16 +68,16 @@ void TaggedListBase::Attach(QTreeView* List, FilterPanel* Filter, int filterKind
     connect(&DBEvents, m_changed, this, &TaggedListBase::OnRecordChanged);
     connect(&DBEvents, &DbEvents::VisChanged, this, [this] { Load(0); });
     // The rows keep the ids their cells were made from, so a renamed item is shown at once.
-    connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
+    connect(&ScopeList(), &ScopeCatalogue::Changed, this, [this](qint32 id, ChangeAction action) {
+        if (action == ChangeAction::Changed)
             RewriteCells(Source::Scope, id);
     });
-    connect(&TypeList(), &TypeCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
+    connect(&TypeList(), &TypeCatalogue::Changed, this, [this](qint32 id, ChangeAction action) {
+        if (action == ChangeAction::Changed)
             RewriteCells(Source::Type, id);
     });
-    connect(&LocList(), &LocationCatalogue::Changed, this, [this](qint32 id, qint32 action) {
-        if (action == 2)
+    connect(&LocList(), &LocationCatalogue::Changed, this, [this](qint32 id, ChangeAction action) {
+        if (action == ChangeAction::Changed)
             RewriteCells(Source::Location, id);
     });
 }
@@ -116,7 +116,7 @@ void TaggedListBase::ReportNoneFound(qint32 id, const QString& records)
 {
     if (id <= 0 && m_filter && ListCount() == 0 && m_filter->FilterActive()) {
         // The window's count reads 0 before the user is told that nothing was found.
-        emit Changed();
+        emit Changed(ItemID());
         MsgBox(u"Δεν βρέθηκαν "_s + records + u" που να ικανοποιούν τις συνθήκες που ορίσατε στο φίλτρο εμφάνισης."_s,
                MsgIcon::Information);
     }

@@ -157,7 +157,7 @@ protected:
     virtual void RewriteCells(Source source, qint32 id) = 0;
     static QString PriceCaption(bool showEuro);
 
-    void OnClick() override { emit LeftClick(); }
+    void OnClick() override { emit LeftClick(ItemID()); }
 
     QPointer<FilterPanel> m_filter;
 

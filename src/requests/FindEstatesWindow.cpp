@@ -62,9 +62,9 @@ void FindEstatesWindow::ViewByRequest(qint32 RequestID)
     WindowRegistry::BringToFront(this);
 }
 
-void FindEstatesWindow::EditEstate()
+void FindEstatesWindow::EditEstate(qint32 id)
 {
-    qint32 id = SelectedID(), owner = 0;
+    qint32 owner = 0;
     if (id > 0)
         ::EditEstate(id, owner);
 }

@@ -21,7 +21,7 @@ public:
 
     // Fills and shows the window for that request.
     void ViewByRequest(qint32 RequestID);
-    void EditEstate();
+    void EditEstate(qint32 id);
     void ViewClient() override;
 
     EstateList* list() const { return eList; }
@@ -31,7 +31,7 @@ public:
     static QString AreaText(float from, float to);
 
 private:
-    void EditRecord() override { EditEstate(); }
+    void EditRecord(qint32 id) override { EditEstate(id); }
     void SwitchCurrency() override;
     void PrintMatchList() override;
     void Unload() override;

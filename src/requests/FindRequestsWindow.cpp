@@ -50,9 +50,9 @@ void FindRequestsWindow::ViewByEstate(qint32 estID)
     WindowRegistry::BringToFront(this);
 }
 
-void FindRequestsWindow::EditRequest()
+void FindRequestsWindow::EditRequest(qint32 id)
 {
-    qint32 id = SelectedID(), client = 0;
+    qint32 client = 0;
     if (id > 0)
         ::EditRequest(id, client);
 }

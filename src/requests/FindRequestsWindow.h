@@ -20,7 +20,7 @@ public:
 
     // Fills and shows the window for that estate.
     void ViewByEstate(qint32 estID);
-    void EditRequest();
+    void EditRequest(qint32 id);
     void ViewClient() override;
 
     RequestList* list() const { return rList; }
@@ -28,7 +28,7 @@ public:
     QString PrintHead() const;
 
 private:
-    void EditRecord() override { EditRequest(); }
+    void EditRecord(qint32 id) override { EditRequest(id); }
     void SwitchCurrency() override;
     void PrintMatchList() override;
     void Unload() override;

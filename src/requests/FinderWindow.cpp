@@ -86,8 +86,8 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     m_menuClient = m_menu->addAction(texts.clientText);
     m_menuClient->setObjectName(texts.clientName);
 
-    connect(m_edit, &QAction::triggered, this, [this] { EditRecord(); });
-    connect(m_menuOpen, &QAction::triggered, this, [this] { EditRecord(); });
+    connect(m_edit, &QAction::triggered, this, [this] { EditRecord(SelectedID()); });
+    connect(m_menuOpen, &QAction::triggered, this, [this] { EditRecord(SelectedID()); });
     connect(m_client, &QAction::triggered, this, [this] { ViewClient(); });
     connect(m_menuClient, &QAction::triggered, this, [this] { ViewClient(); });
     connect(curr, &QAction::triggered, this, [this] { SwitchCurrency(); });
@@ -106,7 +106,7 @@ void FinderWindow::BindList(RecordList* list, const QString& countSuffix)
     m_countSuffix = countSuffix;
     connect(list, &RecordList::Changed, this, &FinderWindow::UpdateCommands);
     connect(list, &RecordList::LeftClick, this, &FinderWindow::UpdateCommands);
-    connect(list, &RecordList::DblClick, this, [this] { EditRecord(); });
+    connect(list, &RecordList::DblClick, this, [this](qint32 id) { EditRecord(id); });
     connect(list, &RecordList::RightClick, this, [this] { m_menu->popup(QCursor::pos()); });
     connect(list, &QObject::destroyed, this, [this] { m_list = nullptr; });
 }

@@ -45,7 +45,7 @@ protected:
     qint32 SelectedID() const;
 
     // The commands of the tool bar and the menu.
-    virtual void EditRecord() = 0;
+    virtual void EditRecord(qint32 id) = 0;
     virtual void ViewClient() = 0;
     virtual void SwitchCurrency() = 0;
     virtual void PrintMatchList() = 0;

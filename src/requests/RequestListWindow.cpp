@@ -81,7 +81,11 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     ctFilter->setFltView(1, true);
     connect(rList, &RequestList::Changed, this, &RequestListWindow::UpdateCommands);
     connect(rList, &RequestList::LeftClick, this, &RequestListWindow::UpdateCommands);
-    connect(rList, &RequestList::DblClick, this, &RequestListWindow::EditRequest);
+    connect(rList, &RequestList::DblClick, this, [](qint32 id) {
+        qint32 client = 0;
+        if (id > 0)
+            ::EditRequest(id, client);
+    });
     connect(rList, &RequestList::RightClick, this, &RequestListWindow::ShowMenu);
     connect(ctFilter, &FilterPanel::SwitchFilter, this, [this] { ctFilter->setVisible(ctFilter->IsVisible()); });
     connect(txtCode, &TBarText::Change, this, [this] { rList->Find(txtCode->Text().trimmed()); });
@@ -211,7 +215,7 @@ void RequestListWindow::SyncRequests()
 {
     if (Hooks().postObject)
         for (qint32 id : rList->SelectedIds())
-            Hooks().postObject(id, int(ObjectKind::Request), int(ChangeAction::Changed));
+            Hooks().postObject(id, ObjectKind::Request, ChangeAction::Changed);
 }
 
 void RequestListWindow::ShowMenu()

@@ -22,6 +22,6 @@ void EstateFieldStore::Save(qint32 estID, const QList<EstateFieldValue>& values)
         dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES(?, ?, ?, ?)"_s,
                         {v.fieldID, v.typeID, estID, v.value});
     dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), estID});
-    TypeServices::LogLanChange(estID, TypeServices::KindEstate, TypeServices::ActionChanged);
+    TypeServices::LogLanChange(estID, ObjectKind::Estate, ChangeAction::Changed);
     tx.Commit();
 }

@@ -496,10 +496,10 @@ void EstateTypesDialog::DeleteType()
         TypeList().RemoveType(item->ID, false);
 }
 
-void EstateTypesDialog::typeChanged(qint32 ID, qint32 Action)
+void EstateTypesDialog::typeChanged(qint32 ID, ChangeAction Action)
 {
     const QString key = keyOf(ID);
-    if (Action == TypeServices::ActionAdded || Action == TypeServices::ActionChanged) {
+    if (Action == ChangeAction::Added || Action == ChangeAction::Changed) {
         const TypeItemPtr item = TypeList().List(key);
         if (!item)
             return;
@@ -510,7 +510,7 @@ void EstateTypesDialog::typeChanged(qint32 ID, qint32 Action)
             node->setText(0, item->TypeName(u"GR"_s));
             styleNode(node, item->parentID, item->IsStatic);
         }
-    } else if (Action == TypeServices::ActionDeleted) {
+    } else if (Action == ChangeAction::Deleted) {
         if (QTreeWidgetItem* node = m_nodes.value(key))
             removeNode(node);
     }

@@ -2,6 +2,8 @@
 // The property type window: the two-level tree of categories and types and, in manage use, the
 // fields of the selected node. Also the modal picker behind SelectType.
 
+#include "core/ChangeKinds.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -61,7 +63,7 @@ private:
     void styleNode(QTreeWidgetItem* node, qint32 parentID, bool isStatic);
     void removeNode(QTreeWidgetItem* node);
     void nodeClicked(QTreeWidgetItem* node);
-    void typeChanged(qint32 ID, qint32 Action);
+    void typeChanged(qint32 ID, ChangeAction Action);
     QString selectedKey() const;
     qint32 selectedID() const;
     qint32 selectedCategoryID() const;

@@ -90,11 +90,11 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
         Transaction tx(*dbMain);
         reloadOnRollback();
         auto rs = dbMain->OpenRecordset(u"SELECT * FROM types WHERE type_id=?"_s, {tpItem->ID}, RecordsetType::Dynaset);
-        qint32 action;
+        ChangeAction action;
         if (rs->isEOF()) {
             rs->AddNew();
             tpItem->PostAction = 1;
-            action = TypeServices::ActionAdded;
+            action = ChangeAction::Added;
         } else {
             const TypeItemPtr cached = m_byKey.value(tpItem->Key());
             if (!cached)
@@ -102,7 +102,7 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
             rs->Edit();
             if (tpItem->PostAction == PostPublished)
                 tpItem->PostAction = 2;
-            action = TypeServices::ActionChanged;
+            action = ChangeAction::Changed;
             // An edited copy reaches the cache only once its row is committed.
             if (cached != tpItem)
                 afterCommit([cached, tpItem] {
@@ -122,13 +122,13 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
         rs->SetField(u"last_update"_s, tpItem->LastUpdate);
         rs->SetField(u"update_mode"_s, fromSync ? 2 : 0);
         rs->Update();
-        if (action == TypeServices::ActionAdded) {
+        if (action == ChangeAction::Added) {
             tpItem->ID = qint32(rs->LastModifiedId());
             afterCommit([this, tpItem] { cache(tpItem); });
         }
         const qint32 id = tpItem->ID;
-        TypeServices::NotifyChange(TypeServices::KindType, id, action);
-        TypeServices::LogLanChange(id, TypeServices::KindType, action);
+        TypeServices::NotifyChange(ObjectKind::Type, id, action);
+        TypeServices::LogLanChange(id, ObjectKind::Type, action);
         afterCommit([this, id, action] { emit Changed(id, action); });
         tx.Commit();
     } catch (...) {
@@ -189,16 +189,16 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     if (!partners.isEmpty())
         dbUser->Execute(u"INSERT INTO sync_removed SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
                         "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"_s,
-                        {TypeServices::KindType, GetTimeStamp(), json(partners)});
+                        {int(ObjectKind::Type), GetTimeStamp(), json(partners)});
     for (const TypeItemPtr& victim : std::as_const(victims)) {
         const qint32 id = victim->ID;
-        afterCommit([this, id] { emit Changed(id, TypeServices::ActionDeleted); });
-        TypeServices::LogLanChange(id, TypeServices::KindType, TypeServices::ActionDeleted);
+        afterCommit([this, id] { emit Changed(id, ChangeAction::Deleted); });
+        TypeServices::LogLanChange(id, ObjectKind::Type, ChangeAction::Deleted);
         for (int pos = 1; pos <= victim->FieldCount(); ++pos) {
-            TypeServices::LogLanChange(victim->Fields(pos)->ID, TypeServices::KindTypeField, TypeServices::ActionDeleted);
-            TypeServices::LogLanChange(id, TypeServices::KindType, TypeServices::ActionChanged);
+            TypeServices::LogLanChange(victim->Fields(pos)->ID, ObjectKind::TypeField, ChangeAction::Deleted);
+            TypeServices::LogLanChange(id, ObjectKind::Type, ChangeAction::Changed);
         }
-        TypeServices::NotifyChange(TypeServices::KindType, id, TypeServices::ActionDeleted);
+        TypeServices::NotifyChange(ObjectKind::Type, id, ChangeAction::Deleted);
         afterCommit([this, id] { uncache(id); });
     }
     dbMain->Execute(u"DELETE FROM type_values WHERE field_id IN (SELECT field_id FROM type_fields WHERE type_id"_s + inTypes
@@ -212,9 +212,9 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     return true;
 }
 
-void TypeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
+void TypeCatalogue::RemoteUpdate(qint32 ID, ChangeAction Action)
 {
-    if (Action == TypeServices::ActionAdded || Action == TypeServices::ActionChanged) {
+    if (Action == ChangeAction::Added || Action == ChangeAction::Changed) {
         auto rs = dbMain->OpenRecordset(u"SELECT * FROM types WHERE type_id=?"_s, {ID});
         if (!rs->isEOF()) {
             const int index = GetIndexByID(ID);
@@ -224,7 +224,7 @@ void TypeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
                 item->ID = qint32(NullToZero(rs->Fields(u"type_id"_s)));
                 item->UID = NullToEmpty(rs->Fields(u"type_uid"_s)).toString();
                 cache(item);
-                Action = TypeServices::ActionAdded;
+                Action = ChangeAction::Added;
             }
             item->NameTags = NullToEmpty(rs->Fields(u"type_name"_s)).toString();
             item->parentID = qint32(NullToZero(rs->Fields(u"type_parentid"_s)));
@@ -232,7 +232,7 @@ void TypeCatalogue::RemoteUpdate(qint32 ID, qint32 Action)
             item->PostAction = qint32(NullToZero(rs->Fields(u"type_postaction"_s)));
             item->LoadTypeFields();
         }
-    } else if (Action == TypeServices::ActionDeleted) {
+    } else if (Action == ChangeAction::Deleted) {
         if (const TypeItemPtr item = m_byKey.value(keyOf(ID))) {
             item->Clear();
             uncache(ID);
@@ -350,11 +350,11 @@ bool TypeCatalogue::UpdatePosted(const QString& inData)
     return ok;
 }
 
-void TypeCatalogue::SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData)
+void TypeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData)
 {
     Q_UNUSED(objAction);
     auto consume = [&objUID] {
-        dbUser->Execute(u"DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {objUID, TypeServices::KindType});
+        dbUser->Execute(u"DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {objUID, int(ObjectKind::Type)});
     };
     auto report = [&objUID](qint64 number, const QString& description) {
         ReportReceivedFailure(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων είδους από την παραλαβή."_s,

@@ -6,6 +6,7 @@
 #include "types/TypeItem.h"
 
 #include "core/CatalogueCache.h"
+#include "core/ChangeKinds.h"
 
 #include <QObject>
 
@@ -23,7 +24,7 @@ public:
     // is refused with a message while estates or requests use the item; false then.
     bool RemoveType(qint32 ID, bool SyncMode = false);
     // Another station changed the row: brings the cache in line. Nothing is written.
-    void RemoteUpdate(qint32 ID, qint32 Action);
+    void RemoteUpdate(qint32 ID, ChangeAction Action);
     int ListCount(qint32 typeID = 0) const;
     void Clear();
     // A type as its category's name, " › " and its own; a category alone; "" for 0.
@@ -34,13 +35,13 @@ public:
     QString GetFieldsToPost() const;
     bool UpdatePosted(const QString& inData);
     // Applies one type received from partners and consumes its sync_get row; reports its own errors.
-    void SyncUpdate(const QString& objUID, qint32 objAction, const QString& objData);
+    void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
     // A field of the type was stored or removed: the type counts as changed and not yet sent.
     void StampType(qint32 typeID, qint64 stamp);
 
 signals:
-    void Changed(qint32 ID, qint32 Action);
+    void Changed(qint32 ID, ChangeAction Action);
 
 private:
     QString fieldChunk(const TypeFieldItem& field) const;

@@ -230,9 +230,9 @@ void TypeFieldItem::writeRow()
         ID = qint32(rs->LastModifiedId());
     LastUpdate = QString::number(stamp);
 
-    TypeServices::LogLanChange(ID, TypeServices::KindTypeField, TypeServices::ActionChanged);
+    TypeServices::LogLanChange(ID, ObjectKind::TypeField, ChangeAction::Changed);
     TypeList().StampType(typeID, stamp);
-    TypeServices::LogLanChange(typeID, TypeServices::KindType, TypeServices::ActionChanged);
+    TypeServices::LogLanChange(typeID, ObjectKind::Type, ChangeAction::Changed);
 
     if (!isNew && storedKind != FieldType) {
         auto values = dbMain->OpenRecordset(u"SELECT rowid, field_value FROM type_values WHERE field_id=?"_s, {ID});
@@ -245,8 +245,8 @@ void TypeFieldItem::writeRow()
 void TypeFieldItem::dbRemoveField()
 {
     Transaction mainTx(*dbMain);
-    TypeServices::LogLanChange(ID, TypeServices::KindTypeField, TypeServices::ActionDeleted);
-    TypeServices::LogLanChange(typeID, TypeServices::KindType, TypeServices::ActionChanged);
+    TypeServices::LogLanChange(ID, ObjectKind::TypeField, ChangeAction::Deleted);
+    TypeServices::LogLanChange(typeID, ObjectKind::Type, ChangeAction::Changed);
     dbMain->Execute(u"DELETE FROM type_fields WHERE field_id=?"_s, {ID});
     dbMain->Execute(u"DELETE FROM type_values WHERE field_id=?"_s, {ID});
     if ((WebField && PostAction == 4) || PostAction == 2)

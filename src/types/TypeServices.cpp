@@ -23,20 +23,20 @@ Hooks SetHooks(Hooks hooks)
     return old;
 }
 
-void NotifyChange(int kind, qint32 id, int action)
+void NotifyChange(ObjectKind kind, qint32 id, ChangeAction action)
 {
     if (g_hooks.notifyChange)
         g_hooks.notifyChange(kind, id, action);
     else
-        ::NotifyChange(ObjectKind(kind), id, ChangeAction(action));
+        ::NotifyChange(kind, id, action);
 }
 
-void LogLanChange(qint32 id, int kind, int action)
+void LogLanChange(qint32 id, ObjectKind kind, ChangeAction action)
 {
     if (g_hooks.logLanChange)
         g_hooks.logLanChange(id, kind, action);
     else
-        ::LogLanChange(id, ObjectKind(kind), ChangeAction(action));
+        ::LogLanChange(id, kind, action);
 }
 
 bool IsLanClient()

@@ -14,14 +14,6 @@ class QWidget;
 
 namespace TypeServices {
 
-// Object kinds and change actions as the notices and the journal store them.
-constexpr int KindEstate = int(ObjectKind::Estate);
-constexpr int KindType = int(ObjectKind::Type);
-constexpr int KindTypeField = int(ObjectKind::TypeField);
-constexpr int ActionAdded = int(ChangeAction::Added);
-constexpr int ActionChanged = int(ChangeAction::Changed);
-constexpr int ActionDeleted = int(ChangeAction::Deleted);
-
 struct Language
 {
     QString code;
@@ -31,8 +23,8 @@ struct Language
 
 struct Hooks
 {
-    std::function<void(int kind, qint32 id, int action)> notifyChange;
-    std::function<void(qint32 id, int kind, int action)> logLanChange;
+    std::function<void(ObjectKind kind, qint32 id, ChangeAction action)> notifyChange;
+    std::function<void(qint32 id, ObjectKind kind, ChangeAction action)> logLanChange;
     std::function<bool()> isLanClient;
     std::function<QList<Language>()> languages;
     std::function<QString(const QString& text)> latinName;
@@ -44,8 +36,8 @@ struct Hooks
 // Installs hooks; an empty member keeps the real service. Returns the previous set.
 Hooks SetHooks(Hooks hooks);
 
-void NotifyChange(int kind, qint32 id, int action);
-void LogLanChange(qint32 id, int kind, int action);
+void NotifyChange(ObjectKind kind, qint32 id, ChangeAction action);
+void LogLanChange(qint32 id, ObjectKind kind, ChangeAction action);
 bool IsLanClient();
 // The installed languages in the language list's order, Greek first.
 QList<Language> Languages();

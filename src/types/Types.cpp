@@ -8,7 +8,7 @@ void InstallTypes()
 {
     Startup().LoadTypes = [] { TypeList().LoadTypes(); };
     RegisterRemoteUpdate(ObjectKind::Type, [](qint32 ID, ChangeAction Action) {
-        TypeList().RemoteUpdate(ID, qint32(Action));
+        TypeList().RemoteUpdate(ID, Action);
     });
     QObject::connect(&DBEvents, &DbEvents::ReloadAll, &TypeList(), &TypeCatalogue::LoadTypes, Qt::UniqueConnection);
 }

@@ -66,7 +66,7 @@ void PublishList::recordChanged(qint32 ID, bool estate)
             item->LoadEstate(ID);
         else
             item->LoadRequest(ID);
-        emit Changed(ID, 2);
+        emit Changed(ID, ChangeAction::Changed);
     } catch (...) {
         // A record that can not be read now keeps what was shown.
     }
@@ -190,7 +190,7 @@ bool PublishList::Confirmation(const QString& xmlStr, ConfirmationStore::Write& 
             if (promoted)
                 item->PromPostAction = 4;
             if (self)
-                emit self->Changed(ID, 2);
+                emit self->Changed(ID, ChangeAction::Changed);
         };
     };
     return true;

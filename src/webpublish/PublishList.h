@@ -44,7 +44,7 @@ public:
     void LoadPublishedRequests();
 
 signals:
-    void Changed(qint32 ID, qint32 Action);
+    void Changed(qint32 ID, ChangeAction Action);
 
 private:
     void recordChanged(qint32 ID, bool estate);

@@ -98,7 +98,7 @@ PublishListView::PublishListView(QWidget* parent) : QWidget(parent), pList(new P
     for (QWidget* w : {picHead, picPanel})
         w->installEventFilter(this);
     connect(VScroll, &QScrollBar::valueChanged, this, [this] { DrawList(); });
-    connect(pList, &PublishList::Changed, this, [this](qint32 ID, qint32) {
+    connect(pList, &PublishList::Changed, this, [this](qint32 ID, ChangeAction) {
         if (pList->GetListIndex(ID) == Selected)
             m_selectedPlain = true;
         picPanel->update();
@@ -431,7 +431,7 @@ bool PublishListView::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonDblClick:
         if (Selected > 0)
-            emit DblClick();
+            emit DblClick(SelectedItem()->ID);
         return true;
     case QEvent::Wheel:
         VScroll->event(event);

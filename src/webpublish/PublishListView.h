@@ -56,7 +56,8 @@ public:
 signals:
     void MouseUp(int Button, int Shift, int X, int Y);
     void ItemClick(const PublishItemPtr& Item);
-    void DblClick();
+    // The id of the selected item.
+    void DblClick(qint32 id);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

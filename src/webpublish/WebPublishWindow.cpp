@@ -219,7 +219,7 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     });
     for (PublishListView* list : {m_estates, m_requests}) {
         connect(list, &PublishListView::ItemClick, this, [this] { UpdateActionMenus(); });
-        connect(list, &PublishListView::DblClick, this, &WebPublishWindow::mnEdit_Click);
+        connect(list, &PublishListView::DblClick, this, &WebPublishWindow::EditItem);
         connect(list, &PublishListView::MouseUp, this, [this](int button) { showPopup(button); });
     }
     connect(txtCode, &TBarText::Change, this, &WebPublishWindow::search);
@@ -392,10 +392,13 @@ void WebPublishWindow::mnExecute_Click()
 
 void WebPublishWindow::mnEdit_Click()
 {
-    const PublishItemPtr item = selectedOf(pList(m_tab));
-    if (!item)
-        return;
-    qint32 id = item->ID, other = 0;
+    if (const PublishItemPtr item = selectedOf(pList(m_tab)))
+        EditItem(item->ID);
+}
+
+void WebPublishWindow::EditItem(qint32 id)
+{
+    qint32 other = 0;
     if (m_tab == 0)
         EditEstate(id, other);
     else

@@ -41,6 +41,8 @@ public:
     void mnMoveLast_Click();
     void mnExecute_Click();
     void mnEdit_Click();
+    // The estate (first tab) or request of that id in its editor.
+    void EditItem(qint32 id);
     void SwitchLanguage(const QString& code);
     void TabStrip_Click(int index);
 

@@ -165,11 +165,11 @@ private slots:
         const qint32 b = addClient(u"Βασιλείου"_s);
         dbUser->Execute(u"INSERT INTO coworkers (co_id, co_lname, co_fname) VALUES (?, 'Συνεργάτης', 'Γιώργος')"_s, {a});
         LabelsDialog& d = LabelsDialog::Shared();
-        d.AddLabel(a, 1);
-        d.AddLabel(a, 1);
-        d.AddLabel(a, 4);
-        d.AddLabel(b, 1);
-        d.AddLabel(999, 1);
+        d.AddLabel(a, ObjectKind::Client);
+        d.AddLabel(a, ObjectKind::Client);
+        d.AddLabel(a, ObjectKind::Coworker);
+        d.AddLabel(b, ObjectKind::Client);
+        d.AddLabel(999, ObjectKind::Client);
         QVERIFY(d.isVisible());
         QCOMPARE(d.LabelCount(), 3);
         auto* list = d.findChild<QTreeWidget*>(u"List"_s);

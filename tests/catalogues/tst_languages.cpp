@@ -87,8 +87,8 @@ private slots:
         auto rowExists = [](const QString& code) {
             return dbMain->Scalar(QStringLiteral("SELECT count(*) FROM languages WHERE lang_id=?"), {code}).toInt() == 1;
         };
-        connect(&LangList(), &LanguageCatalogue::Change, this, [&](const QString& key, qint32 action) {
-            seen << QStringLiteral("%1 %2 %3").arg(key).arg(action).arg(rowExists(key));
+        connect(&LangList(), &LanguageCatalogue::Change, this, [&](const QString& key, ChangeAction action) {
+            seen << QStringLiteral("%1 %2 %3").arg(key).arg(int(action)).arg(rowExists(key));
         });
         auto ud = LangItemPtr::create();
         ud->Key = QStringLiteral("UD");

@@ -204,7 +204,7 @@ private slots:
         dlg.tree().select(kolonaki);
         // A rename at another station moves the node among its siblings; no other node is made anew.
         dbMain->Execute(QStringLiteral("UPDATE locations SET loc_name='<GR>Ψυρρή</GR>', last_update=1 WHERE loc_id=40"));
-        qint32 changed = 2;
+        ChangeAction changed = ChangeAction::Changed;
         LocList().RemoteUpdate(40, changed);
         QCOMPARE(dlg.tree().node(QStringLiteral("ID40")), kolonaki);
         QCOMPARE(dlg.tree().node(QStringLiteral("ID12")), athens);
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(dlg.tree().selected(), kolonaki);
         // A new area takes its sorted place and its place in the search order, after the last area.
         Loc(42, "Ζωγράφου", 12, 3);
-        qint32 added = 1;
+        ChangeAction added = ChangeAction::Added;
         LocList().RemoteUpdate(42, added);
         QCOMPARE(athens->child(0)->text(0), QStringLiteral("Ζωγράφου"));
         QCOMPARE(dlg.tree().order().last(), dlg.tree().node(QStringLiteral("ID42")));

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(item->PostAction, 1);
         QVERIFY(LocList().List(item->Key()) == item);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.at(0).at(1).toInt(), 1);
+        QCOMPARE(spy.at(0).at(1).value<ChangeAction>(), ChangeAction::Added);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates WHERE obj_name=13 AND obj_id=?"), {item->ID}).toInt(), 1);
 
         // A published location goes back to "post again".
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(athens->NameTags, QStringLiteral("<GR>Ελλάδα</GR><UK>Hellas</UK>"));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT loc_postaction FROM locations WHERE loc_id=1")).toInt(), 2);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT update_mode FROM locations WHERE loc_id=1")).toInt(), 0);
-        QCOMPARE(spy.last().at(1).toInt(), 2);
+        QCOMPARE(spy.last().at(1).value<ChangeAction>(), ChangeAction::Changed);
     }
 
     void removalCascadesInOneTransaction()
@@ -157,8 +157,8 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO req_advertise (req_id, adv_postaction) VALUES (7, 4)"));
         QList<int> order;
         QList<int> cachedWhenRaised;
-        connect(&LocList(), &LocationCatalogue::Changed, this, [&](qint32 id, qint32 action) {
-            QCOMPARE(action, 3);
+        connect(&LocList(), &LocationCatalogue::Changed, this, [&](qint32 id, ChangeAction action) {
+            QCOMPARE(action, ChangeAction::Deleted);
             order << id;
             const LocItemPtr cached = LocList().List(QStringLiteral("ID") + QString::number(id));
             cachedWhenRaised << (cached ? cached->ID : 0);
@@ -253,16 +253,16 @@ private slots:
         QSignalSpy spy(&LocList(), &LocationCatalogue::Changed);
         dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
                                        "VALUES (50, '00000000000000000000000000000050', '<GR>Πλάκα</GR>', 12, 3, 1)"));
-        qint32 action = 2;
+        ChangeAction action = ChangeAction::Changed;
         LocList().RemoteUpdate(50, action);
-        QCOMPARE(action, 1);
+        QCOMPARE(action, ChangeAction::Added);
         QCOMPARE(LocList().List(QStringLiteral("ID50"))->LocName(), QStringLiteral("Πλάκα"));
-        QCOMPARE(spy.last(), (QVariantList{50, 1}));
-        action = 2;
+        QCOMPARE(spy.last(), (QVariantList{50, QVariant::fromValue(ChangeAction::Added)}));
+        action = ChangeAction::Changed;
         LocList().RemoteUpdate(77, action);
-        QCOMPARE(spy.last(), (QVariantList{77, 2}));
+        QCOMPARE(spy.last(), (QVariantList{77, QVariant::fromValue(ChangeAction::Changed)}));
         QCOMPARE(LocList().ListCount(), 5);
-        action = 3;
+        action = ChangeAction::Deleted;
         LocList().RemoteUpdate(50, action);
         LocList().RemoteUpdate(50, action);
         QCOMPARE(LocList().ListCount(), 4);
@@ -337,7 +337,7 @@ private slots:
                             {u, data});
         ScriptedMessages msgs;
         msgs.answerAllWith(MsgResult::Ok);
-        LocList().SyncUpdate(uid, 2, data);
+        LocList().SyncUpdate(uid, ChangeAction::Changed, data);
         QCOMPARE(msgs.count(), reported ? 1 : 0);
         if (reported)
             QVERIFY(msgs.lastText().startsWith(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων τοποθεσίας")));

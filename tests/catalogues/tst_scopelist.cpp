@@ -45,8 +45,8 @@ private slots:
     void updateRaisesBeforeTheNotice()
     {
         QStringList log;
-        connect(&ScopeList(), &ScopeCatalogue::Changed, this, [&](qint32 id, qint32 action) {
-            log << QStringLiteral("%1 %2 notices=%3").arg(id).arg(action)
+        connect(&ScopeList(), &ScopeCatalogue::Changed, this, [&](qint32 id, ChangeAction action) {
+            log << QStringLiteral("%1 %2 notices=%3").arg(id).arg(int(action))
                        .arg(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates WHERE obj_name=10")).toInt());
         });
         auto item = ScopeItemPtr::create();
@@ -72,7 +72,7 @@ private slots:
         ScopeList().List(QStringLiteral("ID2"))->PostAction = 4;
         QList<int> cachedWhenRaised;
         connect(&ScopeList(), &ScopeCatalogue::Changed, this,
-                [&](qint32 id, qint32) { cachedWhenRaised << ScopeList().List(QStringLiteral("ID") + QString::number(id))->ID; });
+                [&](qint32 id, ChangeAction) { cachedWhenRaised << ScopeList().List(QStringLiteral("ID") + QString::number(id))->ID; });
         ScopeList().Remove(2);
         disconnect(&ScopeList(), nullptr, this, nullptr);
         QCOMPARE(cachedWhenRaised, QList<int>{2});
@@ -93,8 +93,8 @@ private slots:
         QSignalSpy spy(&ScopeList(), &ScopeCatalogue::Changed);
         dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_id, scope_uid, scope_name, scope_postaction, scope_isstatic) "
                                        "VALUES (7, '0000000000000000000000000000000A', '<GR>Πώληση</GR><UK>Sale</UK>', 1, 0)"));
-        ScopeList().RemoteUpdate(7, 1);
-        ScopeList().RemoteUpdate(8, 2);
+        ScopeList().RemoteUpdate(7, ChangeAction::Added);
+        ScopeList().RemoteUpdate(8, ChangeAction::Changed);
         QCOMPARE(ScopeList().ListCount(), 3);
         QCOMPARE(spy.size(), 2);
         ScopeList().List(1)->PostAction = 4;
@@ -116,14 +116,14 @@ private slots:
         ScriptedMessages msgs;
         // Another station's edit, heard through its notice: the cache takes the stamp with the name.
         dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_name='<GR>Νεότερο</GR>', last_update=2503010000 WHERE scope_id=1"));
-        ScopeList().RemoteUpdate(1, 2);
+        ScopeList().RemoteUpdate(1, ChangeAction::Changed);
         QCOMPARE(ScopeList().List(QStringLiteral("ID1"))->LastUpdate, 2503010000);
-        ScopeList().SyncUpdate(uid, 2, older.arg(2502010000LL));
+        ScopeList().SyncUpdate(uid, ChangeAction::Changed, older.arg(2502010000LL));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT scope_name FROM scopes WHERE scope_id=1")).toString(),
                  QStringLiteral("<GR>Νεότερο</GR>"));
         // One not heard of yet: the stored row decides.
         dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_name='<GR>Νεότατο</GR>', last_update=2505010000 WHERE scope_id=1"));
-        ScopeList().SyncUpdate(uid, 2, older.arg(2504010000LL));
+        ScopeList().SyncUpdate(uid, ChangeAction::Changed, older.arg(2504010000LL));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT scope_name FROM scopes WHERE scope_id=1")).toString(),
                  QStringLiteral("<GR>Νεότατο</GR>"));
         QCOMPARE(msgs.count(), 0);
@@ -140,7 +140,7 @@ private slots:
         };
         ScriptedMessages msgs;
         queue(uid);
-        ScopeList().SyncUpdate(uid, 1, rec.arg(3).arg(0));
+        ScopeList().SyncUpdate(uid, ChangeAction::Added, rec.arg(3).arg(0));
         QCOMPARE(pending(), 0);
         const ScopeItemPtr added = ScopeList().List(ScopeList().ListCount());
         QCOMPARE(added->UID, uid);
@@ -149,20 +149,20 @@ private slots:
         QCOMPARE(added->objType, quint8(3));
         // Equal stamp: consumed, not applied.
         queue(uid);
-        ScopeList().SyncUpdate(uid, 1, QStringLiteral("<name><GR>Άλλο</GR></name><update>0</update>"));
+        ScopeList().SyncUpdate(uid, ChangeAction::Added, QStringLiteral("<name><GR>Άλλο</GR></name><update>0</update>"));
         QCOMPARE(pending(), 0);
         QCOMPARE(added->ScopeName(), QStringLiteral("Ανταλλαγή"));
         // A type beyond a byte fails with the warning and the record waits.
         queue(uid);
         msgs.expect(MsgResult::Ok);
-        ScopeList().SyncUpdate(uid, 1, rec.arg(300).arg(2501010000LL));
+        ScopeList().SyncUpdate(uid, ChangeAction::Added, rec.arg(300).arg(2501010000LL));
         QCOMPARE(msgs.lastText().split(u'\n').size(), 5);
         QCOMPARE(pending(), 1);
         // An injected uid touches no other row and is consumed.
         const QString evil = QStringLiteral("x\" OR \"1\"=\"1");
         queue(evil);
         msgs.expect(MsgResult::Ok);
-        ScopeList().SyncUpdate(evil, 1, rec.arg(1).arg(1));
+        ScopeList().SyncUpdate(evil, ChangeAction::Added, rec.arg(1).arg(1));
         QCOMPARE(pending(), 1);
         QCOMPARE(ScopeList().ListCount(), 3);
     }

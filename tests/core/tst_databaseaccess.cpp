@@ -321,12 +321,12 @@ private slots:
         QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("SELECT user_isadmin FROM users WHERE user_id=1")).toInt(), 1);
 
         const qint64 before = dbMain->StatementCount();
-        QCOMPARE(GetIDByUID(*dbMain, QString(), 1), 0);
+        QCOMPARE(GetIDByUID(*dbMain, QString(), ObjectKind::Client), 0);
         QCOMPARE(dbMain->StatementCount(), before);
         // A uid from outside that is no uid finds nothing and reaches no statement.
-        QCOMPARE(GetIDByUID(*dbMain, QStringLiteral("\" OR 1=1 --"), 1), 0);
+        QCOMPARE(GetIDByUID(*dbMain, QStringLiteral("\" OR 1=1 --"), ObjectKind::Client), 0);
         QCOMPARE(dbMain->StatementCount(), before);
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, GetIDByUID(*dbMain, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), 5));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, GetIDByUID(*dbMain, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), ObjectKind(5)));
     }
 
     void addComboItemSorted_data()

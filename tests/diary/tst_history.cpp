@@ -268,7 +268,7 @@ private slots:
             QCOMPARE(h.SyncUpdate(uid, ChangeAction::Added, record(estUid, clUid, {}, 2402011000)), QString());
             QVERIFY(h.ID > 0);
         }
-        const qint32 id = GetIDByUID(*dbMain, uid, 15);
+        const qint32 id = GetIDByUID(*dbMain, uid, ObjectKind::History);
         QVERIFY(id > 0);
         QCOMPARE(queued(uid), 0);
         QCOMPARE(world->column(id, QStringLiteral("last_update")).toLongLong(), 2402011000LL);
@@ -305,7 +305,7 @@ private slots:
         const QString nameless = NewUID();
         QCOMPARE(History().SyncUpdate(nameless, ChangeAction::Added, record(estUid, {}, {}, 2402011000)),
                  QStringLiteral("Σε μία από τις καταχωρήσεις ιστορικού δεν βρέθηκε ο ενδιαφερόμενος πελάτης."));
-        const qint32 id = GetIDByUID(*dbMain, nameless, 15);
+        const qint32 id = GetIDByUID(*dbMain, nameless, ObjectKind::History);
         QVERIFY(id > 0);
         QCOMPARE(world->column(id, QStringLiteral("cl_phones")).toString(), QStringLiteral("210"));
 

@@ -273,8 +273,10 @@ private slots:
         QTest::mouseClick(view.viewport(), Qt::RightButton, {}, row);
         QCOMPARE(right.count(), 1);
         QCOMPARE(list.ItemID(), list.ItemID(1));
+        QCOMPARE(right.at(0).at(0).value<qint32>(), list.ItemID(1));
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(dbl.count(), 1);
+        QCOMPARE(dbl.at(0).at(0).value<qint32>(), list.ItemID(1));
     }
 };
 

@@ -257,7 +257,9 @@ private slots:
     {
         HasWorkgroup = true;
         QList<std::tuple<qint32, int, int>> posted;
-        Hooks().postObject = [&posted](qint32 id, int kind, int action) { posted.append({id, kind, action}); };
+        Hooks().postObject = [&posted](qint32 id, ObjectKind kind, ChangeAction action) {
+            posted.append({id, int(kind), int(action)});
+        };
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
         const qint32 empty = world->addEstate(QStringLiteral("Κ2"));
         QList<qint32> ids;
@@ -292,7 +294,7 @@ private slots:
             QVERIFY(child<QAction>(w, "mnHistSync")->isVisible());
             child<QMenu>(w, "mnHist")->close();
         });
-        emit w->List()->RightClick();
+        emit w->List()->RightClick(w->List()->ItemID());
         QVERIFY(child<QAction>(w, "mnHistClose")->isVisible());
 
         // Edit opens the focused viewing; a save there reaches the list.
@@ -300,7 +302,7 @@ private slots:
             type(d->findChild<QPlainTextEdit*>(QStringLiteral("txtNotes")), QStringLiteral("σημ"));
             d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         });
-        emit w->List()->DblClick();
+        emit w->List()->DblClick(w->List()->ItemID());
         QCOMPARE(world->column(ids[3], QStringLiteral("hist_notes")).toString(), QStringLiteral("σημ"));
 
         QPointer<EstateHistoryWindow> guard(w);

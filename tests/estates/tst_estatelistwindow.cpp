@@ -79,7 +79,7 @@ class tst_EstateListWindow : public QObject
     {
         view()->selectionModel()->setCurrentIndex(view()->model()->index(r, 0),
                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        emit window->list()->LeftClick();
+        emit window->list()->LeftClick(window->list()->ItemID());
     }
 
 private slots:

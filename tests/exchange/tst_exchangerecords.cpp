@@ -262,9 +262,9 @@ private slots:
         for (const Queued& q : rows) {
             const QString data = overTheWire(q.data);
             switch (ObjectKind(q.kind)) {
-            case ObjectKind::Scope: ScopeList().SyncUpdate(q.uid, q.action, data); break;
-            case ObjectKind::Type: TypeList().SyncUpdate(q.uid, q.action, data); break;
-            case ObjectKind::Location: LocList().SyncUpdate(q.uid, q.action, data); break;
+            case ObjectKind::Scope: ScopeList().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
+            case ObjectKind::Type: TypeList().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
+            case ObjectKind::Location: LocList().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Client: Client().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Coworker: Coworker().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
             case ObjectKind::Estate: warnings += Estate().SyncUpdate(q.uid, ChangeAction(q.action), data); break;
@@ -277,25 +277,25 @@ private slots:
         QCOMPARE(messages.count(), 0);
 
         History seen;
-        QVERIFY(seen.Load(GetIDByUID(*dbMain, rows.last().uid, int(ObjectKind::History))));
+        QVERIFY(seen.Load(GetIDByUID(*dbMain, rows.last().uid, ObjectKind::History)));
         QCOMPARE(seen.ClientName, u"Επισκέπτης"_s);
         QCOMPARE(seen.Notes, u"είδε\nτο σπίτι"_s);
         QCOMPARE(seen.EstateID, GetIDByUID(*dbMain, std::find_if(rows.cbegin(), rows.cend(), [](const Queued& q) {
                                                            return q.kind == int(ObjectKind::Estate);
-                                                       })->uid, int(ObjectKind::Estate)));
+                                                       })->uid, ObjectKind::Estate));
         const auto requestRow = std::find_if(rows.cbegin(), rows.cend(), [](const Queued& q) { return q.kind == int(ObjectKind::Request); });
         Request received;
-        QVERIFY(received.Load(GetIDByUID(*dbMain, requestRow->uid, int(ObjectKind::Request))));
+        QVERIFY(received.Load(GetIDByUID(*dbMain, requestRow->uid, ObjectKind::Request)));
         QCOMPARE(received.Code, u"Ζ-1"_s);
         QCOMPARE(received.SMFrom, 80.5f);
         QCOMPARE(received.Price, 150000.25);
         QCOMPARE(received.Notes, u"ζήτηση\nδύο γραμμές"_s);
-        QCOMPARE(received.ClientID, GetIDByUID(*dbMain, s.ownerUid, int(ObjectKind::Client)));
-        QCOMPARE(received.typeID(0), GetIDByUID(*dbMain, s.typeUid, int(ObjectKind::Type)));
-        QCOMPARE(received.LocID(2), GetIDByUID(*dbMain, s.areaUid, int(ObjectKind::Location)));
+        QCOMPARE(received.ClientID, GetIDByUID(*dbMain, s.ownerUid, ObjectKind::Client));
+        QCOMPARE(received.typeID(0), GetIDByUID(*dbMain, s.typeUid, ObjectKind::Type));
+        QCOMPARE(received.LocID(2), GetIDByUID(*dbMain, s.areaUid, ObjectKind::Location));
 
         const auto estateRow = std::find_if(rows.cbegin(), rows.cend(), [](const Queued& q) { return q.kind == int(ObjectKind::Estate); });
-        const qint32 id = GetIDByUID(*dbMain, estateRow->uid, int(ObjectKind::Estate));
+        const qint32 id = GetIDByUID(*dbMain, estateRow->uid, ObjectKind::Estate);
         Estate e;
         QVERIFY(e.Load(id));
         QCOMPARE(e.Code, u"Α-1"_s);
@@ -304,10 +304,10 @@ private slots:
         QCOMPARE(e.Stamp, 3.6f);
         QCOMPARE(e.Notes, u"σημείωση 1\nσημείωση 2"_s);
         QCOMPARE(e.ClientName, u"Ελεύθερο όνομα"_s);
-        QCOMPARE(e.OwnerID, GetIDByUID(*dbMain, s.ownerUid, int(ObjectKind::Client)));
-        QCOMPARE(e.CoworkID, GetIDByUID(*dbUser, s.coworkerUid, int(ObjectKind::Coworker)));
-        QCOMPARE(e.typeID, GetIDByUID(*dbMain, s.typeUid, int(ObjectKind::Type)));
-        QCOMPARE(e.LocID, GetIDByUID(*dbMain, s.areaUid, int(ObjectKind::Location)));
+        QCOMPARE(e.OwnerID, GetIDByUID(*dbMain, s.ownerUid, ObjectKind::Client));
+        QCOMPARE(e.CoworkID, GetIDByUID(*dbUser, s.coworkerUid, ObjectKind::Coworker));
+        QCOMPARE(e.typeID, GetIDByUID(*dbMain, s.typeUid, ObjectKind::Type));
+        QCOMPARE(e.LocID, GetIDByUID(*dbMain, s.areaUid, ObjectKind::Location));
         QVERIFY(e.typeID > 0 && e.LocID > 0 && e.OwnerID > 0 && e.CoworkID > 0);
         QCOMPARE(dbMain->Scalar(u"SELECT field_value FROM type_values WHERE estate_id=?"_s, {id}).toString(), u"3"_s);
         Client owner;

@@ -140,12 +140,12 @@ private slots:
         QCOMPARE(messages.count(), 0);
         QCOMPARE(deletions, QStringList{u"<desc>Παλιός</desc><update>2401010000</update>"_s});
         QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-        const qint32 id = GetIDByUID(*dbMain, clientUid, int(ObjectKind::Client));
+        const qint32 id = GetIDByUID(*dbMain, clientUid, ObjectKind::Client);
         Client received;
         QVERIFY(received.Load(id));
         QCOMPARE(received.Notes, u"γραμμή 1\nγραμμή 2"_s);
         QCOMPARE(dbMain->Scalar(u"SELECT loc_parent FROM locations WHERE loc_uid='BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB'"_s).toInt(),
-                 GetIDByUID(*dbMain, u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s, int(ObjectKind::Location)));
+                 GetIDByUID(*dbMain, u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s, ObjectKind::Location));
         QCOMPARE(fx->server.requests().mid(sends), (QStringList{u"objects/get"_s, u"objects/clear"_s}));
         QVERIFY(fx->server.objects.isEmpty());
         QCOMPARE(dbUser->Scalar(u"SELECT count(*) FROM sync_get"_s).toInt(), 0);

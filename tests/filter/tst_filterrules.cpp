@@ -435,6 +435,7 @@ private slots:
         QTest::newRow("2 euro: half to even") << true << 2.0 << "682";
         QTest::newRow("3 euro") << true << 3.0 << "1022";
         QTest::newRow("large euro, no grouping") << true << 150000.0 << "51112500";
+        QTest::newRow("a trillion euro") << true << 1e12 << "340750000000000";
         QTest::newRow("10000 drachmas") << false << 10000.0 << "29,35";
         QTest::newRow("1704 drachmas") << false << 1704.0 << "5";
         QTest::newRow("nothing") << false << 0.0 << "0";

@@ -178,7 +178,7 @@ private slots:
         w->ViewByRequest(addRequest({u"R"_qs, 1, {3, 0, 0}, {40, 0, 0}, 0, 120}));
         QCOMPARE(status(w), u"2 ακίνητα"_qs);
         w->listView()->setCurrentIndex(w->listView()->model()->index(0, 0));
-        w->list()->LeftClick();
+        w->list()->LeftClick(w->list()->ItemID());
         QVERIFY(enabled(w, "edit") && enabled(w, "client") && enabled(w, "mnEstateOpen"));
         Estate e;
         QVERIFY(e.Load(moved));
@@ -202,14 +202,14 @@ private slots:
         };
         auto* fe = track(new FindEstatesWindow);
         fe->ViewByRequest(req);
-        fe->list()->DblClick();   // no row selected yet: nothing opens
+        fe->list()->DblClick(fe->list()->ItemID());   // no row selected yet: nothing opens
         fe->listView()->setCurrentIndex(fe->listView()->model()->index(0, 0));
-        fe->list()->DblClick();
+        fe->list()->DblClick(fe->list()->ItemID());
         fe->ViewClient();
         auto* fr = track(new FindRequestsWindow);
         fr->ViewByEstate(est);
         fr->listView()->setCurrentIndex(fr->listView()->model()->index(0, 0));
-        fr->EditRequest();
+        fr->EditRequest(fr->list()->ItemID());
         fr->ViewClient();
         Openers() = EditorOpeners();
         QCOMPARE(estates, (QList<qint32>{est, 0}));

@@ -24,11 +24,11 @@ public:
         m_oldCodes = SetLanguageCodesSource([codes] { return codes; });
         m_oldClock = SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 20)); });
         TypeServices::Hooks hooks;
-        hooks.notifyChange = [this](int kind, qint32 id, int action) {
-            log << QStringLiteral("Notify %1 %2 %3").arg(kind).arg(id).arg(action);
+        hooks.notifyChange = [this](ObjectKind kind, qint32 id, ChangeAction action) {
+            log << QStringLiteral("Notify %1 %2 %3").arg(int(kind)).arg(id).arg(int(action));
         };
-        hooks.logLanChange = [this](qint32 id, int kind, int action) {
-            log << QStringLiteral("Log %1 %2 %3").arg(id).arg(kind).arg(action);
+        hooks.logLanChange = [this](qint32 id, ObjectKind kind, ChangeAction action) {
+            log << QStringLiteral("Log %1 %2 %3").arg(id).arg(int(kind)).arg(int(action));
         };
         hooks.isLanClient = [this] { return lanClient; };
         hooks.languages = [codes] {
@@ -41,8 +41,8 @@ public:
         hooks.latinName = [](const QString& text) { return QStringLiteral("latin:") + text; };
         m_oldHooks = TypeServices::SetHooks(hooks);
         TypeList().LoadTypes();
-        m_connection = QObject::connect(&TypeList(), &TypeCatalogue::Changed, [this](qint32 id, qint32 action) {
-            log << QStringLiteral("Changed %1 %2").arg(id).arg(action);
+        m_connection = QObject::connect(&TypeList(), &TypeCatalogue::Changed, [this](qint32 id, ChangeAction action) {
+            log << QStringLiteral("Changed %1 %2").arg(id).arg(int(action));
         });
     }
 

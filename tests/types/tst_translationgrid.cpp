@@ -111,13 +111,13 @@ private slots:
         const QString count = u"SELECT COUNT(*) FROM %1"_qs.arg(item.table);
         const int rows = f.value(count).toInt();
         dbMain->Execute(u"DELETE FROM %1 WHERE %2=?"_qs.arg(item.table, item.idColumn), {item.id});
-        qint32 removed = 3;
+        ChangeAction removed = ChangeAction::Deleted;
         if (group == 0)
             LocList().RemoteUpdate(item.id, removed);
         else if (group == 1)
-            ScopeList().RemoteUpdate(item.id, 3);
+            ScopeList().RemoteUpdate(item.id, ChangeAction::Deleted);
         else
-            TypeList().RemoteUpdate(item.id, 3);
+            TypeList().RemoteUpdate(item.id, ChangeAction::Deleted);
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(w.SaveRow());

@@ -112,7 +112,7 @@ private slots:
         auto field = f.addField(first, u"Εμβαδόν"_qs);
         f.log.clear();
         QStringList seenCached;
-        auto probe = connect(&TypeList(), &TypeCatalogue::Changed, [&seenCached](qint32 id, qint32) {
+        auto probe = connect(&TypeList(), &TypeCatalogue::Changed, [&seenCached](qint32 id, ChangeAction) {
             seenCached << QString::number(TypeList().List(u"ID"_qs + QString::number(id))->ID);
         });
         QVERIFY(TypeList().RemoveType(category->ID, false));
@@ -243,17 +243,17 @@ private slots:
     void remoteUpdates()
     {
         TypeFixture f;
-        TypeList().RemoteUpdate(5, 2);   // unchanged row: still raised
+        TypeList().RemoteUpdate(5, ChangeAction::Changed);   // unchanged row: still raised
         dbMain->Execute(u"INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, type_postaction) "
                         "VALUES('AB000000000000000000000000000001', '<GR>Νέο</GR>', 5, 0, 1)"_qs);
         const qint32 id = qint32(dbMain->LastInsertId());
-        TypeList().RemoteUpdate(id, 2);
+        TypeList().RemoteUpdate(id, ChangeAction::Changed);
         QCOMPARE(TypeList().List(TypeList().ListCount())->UID, u"AB000000000000000000000000000001"_qs);
         dbMain->Execute(u"DELETE FROM types WHERE type_id=?"_qs, {id});
-        TypeList().RemoteUpdate(id, 2);
+        TypeList().RemoteUpdate(id, ChangeAction::Changed);
         QCOMPARE(TypeList().FullPath(id), u"Επαγγελματικό \u203A Νέο"_qs);
-        TypeList().RemoteUpdate(id, 3);
-        TypeList().RemoteUpdate(id, 3);
+        TypeList().RemoteUpdate(id, ChangeAction::Deleted);
+        TypeList().RemoteUpdate(id, ChangeAction::Deleted);
         QCOMPARE(TypeList().ListCount(), 10);
         const QString i = QString::number(id);
         QCOMPARE(f.log, QStringList({u"Changed 5 2"_qs, u"Changed "_qs + i + u" 1"_qs, u"Changed "_qs + i + u" 2"_qs,
@@ -327,7 +327,7 @@ private slots:
 
         // A new category with stamp 0 is added, state 1.
         queueReceived(catUid);
-        TypeList().SyncUpdate(catUid, 1, typeRecord(u"<GR>Νησιά</GR>"_qs, QString(), 0, QString()));
+        TypeList().SyncUpdate(catUid, ChangeAction::Added, typeRecord(u"<GR>Νησιά</GR>"_qs, QString(), 0, QString()));
         QCOMPARE(waiting(catUid), 0);
         const auto category = TypeList().List(TypeList().ListCount());
         QCOMPARE(category->UID, catUid);
@@ -336,7 +336,7 @@ private slots:
 
         // A type under it with one field.
         queueReceived(typeUid);
-        TypeList().SyncUpdate(typeUid, 1, typeRecord(u"<GR>Νησίδα</GR>"_qs, catUid, 2401010000, fieldRecord(fieldUid, 2401010000, u"<GR>Ακτή</GR>"_qs)));
+        TypeList().SyncUpdate(typeUid, ChangeAction::Added, typeRecord(u"<GR>Νησίδα</GR>"_qs, catUid, 2401010000, fieldRecord(fieldUid, 2401010000, u"<GR>Ακτή</GR>"_qs)));
         const auto type = TypeList().List(TypeList().ListCount());
         QCOMPARE(type->parentID, category->ID);
         QCOMPARE(type->LastUpdate, 2401010000);
@@ -348,7 +348,7 @@ private slots:
         // Equal stamp: the type is not rewritten, a newer field still is.
         dbMain->Execute(u"UPDATE types SET type_name='<GR>Τοπικό</GR>' WHERE type_id=?"_qs, {type->ID});
         f.log.clear();
-        TypeList().SyncUpdate(typeUid, 2, typeRecord(u"<GR>Άλλο</GR>"_qs, catUid, 2401010000, fieldRecord(fieldUid, 2402020000, u"<GR>Παραλία</GR>"_qs)));
+        TypeList().SyncUpdate(typeUid, ChangeAction::Changed, typeRecord(u"<GR>Άλλο</GR>"_qs, catUid, 2401010000, fieldRecord(fieldUid, 2402020000, u"<GR>Παραλία</GR>"_qs)));
         QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_id=?"_qs, {type->ID}).toString(), u"<GR>Τοπικό</GR>"_qs);
         QCOMPARE(type->Fields(1)->Caption(), u"Παραλία"_qs);
         QVERIFY(f.log.isEmpty());
@@ -358,17 +358,17 @@ private slots:
         dbMain->Execute(u"INSERT INTO type_values VALUES(?, ?, 1, 'x')"_qs, {local->ID, type->ID});
         const QString newer = typeRecord(u"<GR>Νησίδα</GR>"_qs, catUid, 2403010000, fieldRecord(fieldUid, 2402020000, u"<GR>Παραλία</GR>"_qs));
         msgs.expect(MsgResult::No);
-        TypeList().SyncUpdate(typeUid, 2, newer);
+        TypeList().SyncUpdate(typeUid, ChangeAction::Changed, newer);
         QCOMPARE(msgs.lastText(), u"Το χαρακτηριστικό \"Δικό μας\" δέν υπάρχει στο είδος \"Νησίδα\" που παραλείφθηκε από τον συνεργάτη σας.\n"
                                   "Θέλετε να διαγράψετε αυτό το χαρακτηριστικό;"_qs);
         QCOMPARE(type->FieldCount(), 2);
         msgs.expect(MsgResult::Yes);
-        TypeList().SyncUpdate(typeUid, 2, newer);
+        TypeList().SyncUpdate(typeUid, ChangeAction::Changed, newer);
         QCOMPARE(type->FieldCount(), 1);
         QCOMPARE(f.value(u"SELECT COUNT(*) FROM type_values WHERE field_id=?"_qs, {local->ID}).toInt(), 0);
 
         // No "fields" at all: nothing is touched.
-        TypeList().SyncUpdate(typeUid, 2, typeRecord(u"<GR>Νησίδα</GR>"_qs, catUid, 2404010000, QString()));
+        TypeList().SyncUpdate(typeUid, ChangeAction::Changed, typeRecord(u"<GR>Νησίδα</GR>"_qs, catUid, 2404010000, QString()));
         QCOMPARE(type->FieldCount(), 1);
         QCOMPARE(msgs.count(), 2);
     }
@@ -383,12 +383,12 @@ private slots:
         const QString uid = cached->UID;
         dbMain->Execute(u"UPDATE types SET type_name='<GR>Σταθμού Β</GR>', last_update=2405010000 WHERE type_id=9"_qs);
         queueReceived(uid);
-        TypeList().SyncUpdate(uid, 2, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2404010000, QString()));
+        TypeList().SyncUpdate(uid, ChangeAction::Changed, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2404010000, QString()));
         QCOMPARE(waiting(uid), 0);
         QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_id=9"_qs).toString(), u"<GR>Σταθμού Β</GR>"_qs);
         QVERIFY(cached->NameTags != u"<GR>Συνεργάτη</GR>"_qs);
         // A newer one does.
-        TypeList().SyncUpdate(uid, 2, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2406010000, QString()));
+        TypeList().SyncUpdate(uid, ChangeAction::Changed, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2406010000, QString()));
         QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_id=9"_qs).toString(), u"<GR>Συνεργάτη</GR>"_qs);
         QCOMPARE(cached->NameTags, u"<GR>Συνεργάτη</GR>"_qs);
 
@@ -398,7 +398,7 @@ private slots:
                         "last_update, update_mode) VALUES (?, '<GR>Σταθμού Β</GR>', 0, 0, 1, 20, 2405010000, 0)"_qs,
                         {other});
         const int rows = f.value(u"SELECT COUNT(*) FROM types"_qs).toInt();
-        TypeList().SyncUpdate(other, 1, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2404010000, QString()));
+        TypeList().SyncUpdate(other, ChangeAction::Added, typeRecord(u"<GR>Συνεργάτη</GR>"_qs, QString(), 2404010000, QString()));
         QCOMPARE(f.value(u"SELECT COUNT(*) FROM types"_qs).toInt(), rows);
         QCOMPARE(f.value(u"SELECT type_name FROM types WHERE type_uid=?"_qs, {other}).toString(), u"<GR>Σταθμού Β</GR>"_qs);
         const int pos = TypeList().GetIndexByUID(other);
@@ -415,7 +415,7 @@ private slots:
         const QString uid = u"F0000000000000000000000000000004"_qs;
         queueReceived(uid);
         msgs.expect(MsgResult::Ok);
-        TypeList().SyncUpdate(uid, 1, typeRecord(u"<GR>Χ</GR>"_qs, u"A0000000000000000000000000000009"_qs, 5, QString()));
+        TypeList().SyncUpdate(uid, ChangeAction::Added, typeRecord(u"<GR>Χ</GR>"_qs, u"A0000000000000000000000000000009"_qs, 5, QString()));
         const QStringList lines = msgs.lastText().split(u'\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων είδους από την παραλαβή."_qs);
@@ -431,7 +431,7 @@ private slots:
         queueReceived(injected);
         queueReceived(u"obj_uid"_qs);
         msgs.expect(MsgResult::Ok);
-        TypeList().SyncUpdate(injected, 1, typeRecord(u"<GR>Χ</GR>"_qs, QString(), 5, QString()));
+        TypeList().SyncUpdate(injected, ChangeAction::Added, typeRecord(u"<GR>Χ</GR>"_qs, QString(), 5, QString()));
         QCOMPARE(waiting(injected), 0);
         QCOMPARE(waiting(u"obj_uid"_qs), 1);
         QCOMPARE(waiting(uid), 1);
@@ -445,7 +445,7 @@ private slots:
         for (const auto& [received, parent] : {std::pair{category, flat}, std::pair{flat, flat}}) {
             queueReceived(received);
             msgs.expect(MsgResult::Ok);
-            TypeList().SyncUpdate(received, 2, typeRecord(u"<GR>Βρόχος</GR>"_qs, parent, 9912310000, QString()));
+            TypeList().SyncUpdate(received, ChangeAction::Changed, typeRecord(u"<GR>Βρόχος</GR>"_qs, parent, 9912310000, QString()));
             QCOMPARE(waiting(received), 0);
         }
         QCOMPARE(msgs.count(), 4);
