@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(QSet<qint32>(rentFirst.begin(), rentFirst.end()), (QSet<qint32>{b, d}));
         select(view, m, b);
         ScopeList().List(u"ID2"_s)->SetScopeName(u"Ω ενοικίαση"_s);
-        emit ScopeList().Changed(2, 2);
+        emit ScopeList().Changed(2, ChangeAction::Changed);
         QCOMPARE(m.text(0, 1), sale);
         QCOMPARE(m.text(2, 1), u"Ω ενοικίαση"_s);
         QCOMPARE(current(view, m), b);
