@@ -32,5 +32,5 @@ struct EstateEditorHooks
 {
     // The history page of the estate editor.
     std::function<EstateHistoryPage*(QWidget* parent)> historyPage;
+    static EstateEditorHooks& Get();
 };
-EstateEditorHooks& EstateHooks();

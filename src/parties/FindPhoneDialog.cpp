@@ -3,7 +3,7 @@
 #include "core/User.h"
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"

@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "core/DialogInput.h"
 #include "core/TextHelpers.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "platform/AppServices.h"
 
 #include <QCursor>

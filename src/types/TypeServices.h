@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -28,21 +27,6 @@ struct Language
     QString name;
     QString fontName;
 };
-
-struct Hooks
-{
-    std::function<void(int kind, qint32 id, int action)> notifyChange;
-    std::function<void(qint32 id, int kind, int action)> logLanChange;
-    std::function<bool()> isLanClient;
-    std::function<QList<Language>()> languages;
-    std::function<QString(const QString& text)> latinName;
-    std::function<QString(const QString& title, const QString& data, bool useLatinNames, bool lockGreek,
-                          QWidget* parent)>
-        editItem;
-};
-
-// Installs hooks; an empty member keeps the real service. Returns the previous set.
-Hooks SetHooks(Hooks hooks);
 
 void NotifyChange(int kind, qint32 id, int action);
 void LogLanChange(qint32 id, int kind, int action);

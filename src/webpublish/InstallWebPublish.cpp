@@ -1,10 +1,10 @@
 #include "webpublish/InstallWebPublish.h"
 
 #include "core/User.h"
-#include "estates/EstateLinks.h"
-#include "requests/RequestEditorLinks.h"
-#include "requests/RequestLinks.h"
-#include "webpublish/WebLinks.h"
+#include "estates/EstateListHooks.h"
+#include "requests/RequestEditorHooks.h"
+#include "requests/RequestHooks.h"
+#include "webpublish/WebHooks.h"
 #include "webpublish/WebPostWindow.h"
 #include "webpublish/WebPublishWindow.h"
 
@@ -13,18 +13,18 @@
 void InstallWebPublish()
 {
     // The right is checked here too: a command reached some other way must not post.
-    WebHooks().PublishItem = [](const QString& PubIDs, qint32 ItemType) {
+    WebHooks::Get().PublishItem = [](const QString& PubIDs, qint32 ItemType) {
         if (!CurrentUser.CanPublish)
             return false;
         WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
         return true;
     };
     // The estate and request lists publish their selected rows through the same run.
-    EstateLinks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
-    RequestHooks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
+    EstateListHooks::Get().publishItems = [](const QString& ids, int webTable) { WebHooks::Get().PublishItem(ids, webTable); };
+    RequestHooks::Get().publishItems = [](const QString& ids, int webTable) { WebHooks::Get().PublishItem(ids, webTable); };
     // The request editor's publish and withdraw.
-    RequestEditorHooks().PostRequest = [](qint32 reqID, bool withdraw) { return WebHooks().PostRequest(reqID, withdraw); };
-    WebHooks().PostRequest = [](qint32 reqID, bool withdraw) {
+    RequestEditorHooks::Get().PostRequest = [](qint32 reqID, bool withdraw) { return WebHooks::Get().PostRequest(reqID, withdraw); };
+    WebHooks::Get().PostRequest = [](qint32 reqID, bool withdraw) {
         if (!CurrentUser.CanPublish)
             return false;
         auto item = PublishItemPtr::create();

@@ -1,12 +1,16 @@
 #include "RequestFixture.h"
-#include "core/EditorOpeners.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyWindows.h"
+#include "parties/Client.h"
+#include "parties/ClientEditor.h"
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "requests/InstallRequests.h"
-#include "requests/RequestLinks.h"
+#include "requests/RequestHooks.h"
 #include "requests/RequestList.h"
 #include "requests/RequestListWindow.h"
+#include "requests/Request.h"
+#include "requests/RequestEditor.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/TBarText.h"
@@ -71,7 +75,6 @@ private slots:
             items.value(QString::fromLatin1(name))->setEnabled(false);
         MainWindowHooks::Get() = {nullptr, [this](const QString& name) { return items.value(name); },
                              [this](const QString& name) { return name == QStringLiteral("mnRequests") ? mnRequests.get() : nullptr; }};
-        InstallPartyWindows();
         InstallRequestWindows();
         client = RequestWorld::addClient(QStringLiteral("Πελάτης"));
         RequestWorld::addRequest(QStringLiteral("0120"), client, 1000);
@@ -87,9 +90,7 @@ private slots:
         if (QWidget* w = WindowRegistry::Find(QStringLiteral("frmRequest_List")))
             delete w;
         MainWindowHooks::Get() = {};
-        InstallPartyWindows();
-        RequestHooks() = {};
-        Openers() = {};
+        RequestHooks::Get() = {};
         WebServer.clear();
         mnRequests.reset();
         messages.reset();
@@ -155,9 +156,13 @@ private slots:
         QList<qint32> found;
         QStringList published;
         qint32 edited = -1;
-        RequestHooks().findEstates = [&](qint32 id) { found << id; };
-        RequestHooks().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
-        Openers().EditRequest = [&](qint32& id, qint32&) { edited = id; };
+        RequestHooks::Get().findEstates = [&](qint32 id) { found << id; };
+        RequestHooks::Get().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
+        DialogDriver driver;
+        driver.then<RequestEditor>([&](RequestEditor* d) {
+            edited = d->request()->ID;
+            d->reject();
+        });
         CurrentUser.CanPublish = true;
         RequestListWindow* w = RequestListWindow::ViewRequests(0);
         const qint32 first = w->list()->ItemID(1);
@@ -169,6 +174,7 @@ private slots:
         button(w, "execute")->trigger();
         QCOMPARE(found, QList<qint32>{w->list()->ItemID()});
         button(w, "edit")->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(edited, w->list()->ItemID());
 
         const int price = w->list()->ColumnOf(QStringLiteral("price"));
@@ -201,10 +207,11 @@ private slots:
     void clientOfTheSelectedRequest()
     {
         qint32 opened = 0;
-        Openers().EditClient = [&](qint32 id, const QString&, bool modal) {
-            opened = id;
-            return modal ? id : 0;
-        };
+        DialogDriver driver;
+        driver.then<ClientEditor>([&](ClientEditor* d) {
+            opened = d->record()->ID;
+            d->reject();
+        });
         ShowHidden = true;
         RequestListWindow* w = RequestListWindow::ViewRequests(0);
         QCOMPARE(w->list()->ListCount(), 3);
@@ -214,6 +221,7 @@ private slots:
         QCOMPARE(messages->lastText(), QStringLiteral("Η ζήτηση που επιλέξατε δεν περιέχει ενδιαφερόμενο πελάτη."));
         select(w, QStringLiteral("0120"));
         items.value(QStringLiteral("mnReqClient"))->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(opened, client);
     }
 

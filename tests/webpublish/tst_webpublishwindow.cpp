@@ -1,7 +1,7 @@
 #include "WebFixture.h"
 #include "webpublish/InstallWebPublish.h"
 #include "webpublish/PublishListView.h"
-#include "webpublish/WebLinks.h"
+#include "webpublish/WebHooks.h"
 #include "webpublish/WebPublishWindow.h"
 
 #include <QAction>
@@ -232,9 +232,9 @@ private slots:
         WebFixture f;
         InstallWebPublish();
         CurrentUser.CanPublish = false;
-        QVERIFY(!WebHooks().PublishItem(QString(), 9));
+        QVERIFY(!WebHooks::Get().PublishItem(QString(), 9));
         QVERIFY(!WebPublishWindow::IsOpen());
-        QVERIFY(!WebHooks().PostRequest(f.addRequest(u"R"_s, 1), false));
+        QVERIFY(!WebHooks::Get().PostRequest(f.addRequest(u"R"_s, 1), false));
         QVERIFY(f.site.requests().isEmpty());
     }
 };

@@ -13,5 +13,5 @@ struct EstateListHooks
     std::function<void(qint32 estId)> findRequests;
     // The publishing manager with these ids ("." between them) marked on the tab of that web table.
     std::function<void(const QString& ids, int webTable)> publishItems;
+    static EstateListHooks& Get();
 };
-EstateListHooks& EstateLinks();

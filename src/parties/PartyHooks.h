@@ -37,9 +37,11 @@ struct PartyHooks
     // DblClick and LeftClick. deleteHistory deletes its selected viewings after its own question.
     std::function<RecordList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
     std::function<void(RecordList* list)> deleteHistory;
+    // The estate and request editors, modal: an id of 0 adds one for the client given.
+    std::function<void(qint32& ID, qint32& OwnerID)> editEstate;
+    std::function<void(qint32& reqID, qint32& clID)> editRequest;
     // The client editor's estates and requests tabs.
     ClientRecordsHooks clientEstates;
     ClientRecordsHooks clientRequests;
+    static PartyHooks& Get();
 };
-PartyHooks& Hooks();
-

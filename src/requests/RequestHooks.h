@@ -6,12 +6,11 @@
 #include <QString>
 #include <functional>
 
-struct RequestLinks
+struct RequestHooks
 {
     // Opens a new window of the estates that suit the request.
     std::function<void(qint32 reqID)> findEstates;
     // Publishes the records of that web table whose ids are joined with "." ("12.40.7").
     std::function<void(const QString& ids, int webTable)> publishItems;
+    static RequestHooks& Get();
 };
-
-RequestLinks& RequestHooks();

@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-struct WebLinks
+struct WebHooks
 {
     // Shows the publishing manager with these records marked and the last one selected: ids joined
     // by "." ("" only shows the window), ItemType 9 estates, 11 requests. False when the user may
@@ -15,6 +15,5 @@ struct WebLinks
     // A publishing run for one request: published (added or updated by its advertisement's state)
     // or, with withdraw, taken off the site. Modal; false when the user may not publish.
     std::function<bool(qint32 reqID, bool withdraw)> PostRequest;
+    static WebHooks& Get();
 };
-
-WebLinks& WebHooks();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+// The steps of start-up that live above the core. Each part registers its step before Main runs;
+// a step nobody registered is skipped.
+struct StartupHooks
+{
+    std::function<void()> ShowSplash;              // shown without waiting; its closing logs the user in
+    std::function<void()> ShowMainWindow;          // shown behind the splash window
+    std::function<bool()> CanReachMainDatabase;    // LAN synchronisation: both office files found
+    std::function<void()> ShowLanSync;             // closes the splash first, then synchronises
+    // The shared catalogues, loaded in this order.
+    std::function<void()> InitLanguages;
+    std::function<void()> LoadLocations;
+    std::function<void()> LoadTypes;
+    std::function<void()> LoadScopes;
+    static StartupHooks& Get();
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "types/TypeServices.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// An empty member keeps the real service.
+struct TypeHooks
+{
+    std::function<void(int kind, qint32 id, int action)> notifyChange;
+    std::function<void(qint32 id, int kind, int action)> logLanChange;
+    std::function<bool()> isLanClient;
+    std::function<QList<TypeServices::Language>()> languages;
+    std::function<QString(const QString& text)> latinName;
+    std::function<QString(const QString& title, const QString& data, bool useLatinNames, bool lockGreek,
+                          QWidget* parent)>
+        editItem;
+    static TypeHooks& Get();
+};

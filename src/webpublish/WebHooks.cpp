@@ -1,0 +1,7 @@
+#include "webpublish/WebHooks.h"
+
+WebHooks& WebHooks::Get()
+{
+    static WebHooks hooks;
+    return hooks;
+}
