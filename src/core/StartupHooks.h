@@ -4,6 +4,8 @@
 
 // The steps of start-up that live above the core. Each part registers its step before Main runs;
 // a step nobody registered is skipped.
+// Filled by types, LAN synchronisation and the main window (which hands in the catalogues' loads):
+// all are built on core, which can not link them.
 struct StartupHooks
 {
     std::function<void()> ShowSplash;              // shown without waiting; its closing logs the user in

@@ -28,6 +28,7 @@ signals:
     void Changed();
 };
 
+// Filled by the diary: it is built on estates, which can not link it.
 struct EstateEditorHooks
 {
     // The history page of the estate editor.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+// Filled by the diary, requests and web publishing: all are built on estates, which can not link them.
 struct EstateListHooks
 {
     // The viewing history of one estate; the window itself refuses another user's estate without the right.

@@ -1,7 +1,7 @@
 #pragma once
-// The operations of later subsystems (estates, requests, history, print preview, labels, partner
-// exchange) that the client and partner-agent windows call. Each subsystem registers its own at
-// start-up; a hook left empty means the subsystem is not there: its command is disabled and says why.
+// The operations of later subsystems (estates, requests, history, partner exchange) that the client
+// and partner-agent windows call. Each subsystem registers its own at start-up; a hook left empty
+// means the subsystem is not there: its command is disabled and says why.
 
 #include <QString>
 #include <functional>
@@ -19,6 +19,7 @@ struct ClientRecordsHooks
     std::function<void(RecordList* list)> switchCurrency;
 };
 
+// Filled by estates, requests, the diary and the exchange: all are built on parties, which can not link them.
 struct PartyHooks
 {
     // Loads and deletes one estate or request; "" when it was deleted or could not be loaded, else the refusal.

@@ -9,6 +9,7 @@ class QMenu;
 
 // The main window's parts the list windows reach: its child-window area, its menu items (the list
 // windows borrow some of them) and its menus. The main window fills them as it opens.
+// Filled by the main window, which is built on every list window and so can not be linked by them.
 struct MainWindowHooks
 {
     QMdiArea* area = nullptr;

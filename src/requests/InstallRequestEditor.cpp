@@ -1,8 +1,6 @@
 #include "requests/InstallRequestEditor.h"
-#include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
 #include "requests/RequestEditor.h"
-#include "requests/RequestHooks.h"
 #include "parties/PartyHooks.h"
 #include "estates/EstateListHooks.h"
 
@@ -11,5 +9,4 @@ void InstallRequestEditor()
     PartyHooks::Get().editRequest = EditRequest;
     // Each finder window lives until the user closes it.
     EstateListHooks::Get().findRequests = [](qint32 estID) { (new FindRequestsWindow)->ViewByEstate(estID); };
-    RequestHooks::Get().findEstates = [](qint32 reqID) { (new FindEstatesWindow)->ViewByRequest(reqID); };
 }

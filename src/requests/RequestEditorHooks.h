@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <functional>
 
+// Filled by web publishing: it is built on requests, which can not link it.
 struct RequestEditorHooks
 {
     // The publishing run for one stored request, shown modally: withdraw false publishes (adds the

@@ -1,4 +1,5 @@
 #include "requests/RequestListWindow.h"
+#include "requests/FindEstatesWindow.h"
 #include "requests/RequestHooks.h"
 #include "requests/RequestList.h"
 #include "core/AppState.h"
@@ -172,8 +173,9 @@ void RequestListWindow::RemoveRequest()
 void RequestListWindow::ExecuteRequest()
 {
     const qint32 id = rList->ItemID();
-    if (id > 0 && RequestHooks::Get().findEstates)
-        RequestHooks::Get().findEstates(id);
+    // Each finder window lives until the user closes it.
+    if (id > 0)
+        (new FindEstatesWindow)->ViewByRequest(id);
 }
 
 void RequestListWindow::ViewClient()

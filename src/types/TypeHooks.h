@@ -8,7 +8,8 @@
 
 class QWidget;
 
-// An empty member keeps the real service.
+// Filled by no layer: types call these services below them directly, and tests put one ordered log
+// and a scripted name editor in their place. An empty member keeps the real service.
 struct TypeHooks
 {
     std::function<void(int kind, qint32 id, int action)> notifyChange;

@@ -4,35 +4,48 @@
 #include "estates/EstateListHooks.h"
 #include "requests/RequestEditorHooks.h"
 #include "requests/RequestHooks.h"
-#include "webpublish/WebHooks.h"
 #include "webpublish/WebPostWindow.h"
 #include "webpublish/WebPublishWindow.h"
 
 #include <QApplication>
 
+namespace {
+
+// The right is checked here too: a command reached some other way must not post.
+
+// Shows the publishing manager with these records marked and the last one selected: ids joined
+// by "." ("" only shows the window), ItemType 9 estates, 11 requests. False when the user may not
+// publish (nothing is shown).
+bool PublishItems(const QString& PubIDs, qint32 ItemType)
+{
+    if (!CurrentUser.CanPublish)
+        return false;
+    WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
+    return true;
+}
+
+// A publishing run for one request: published (added or updated by its advertisement's state) or,
+// with withdraw, taken off the site. Modal; false when the user may not publish.
+bool PostRequest(qint32 reqID, bool withdraw)
+{
+    if (!CurrentUser.CanPublish)
+        return false;
+    auto item = PublishItemPtr::create();
+    item->LoadRequest(reqID);
+    item->WebAction = withdraw ? 3 : (item->AdvPostAction == 1 ? 1 : 2);
+    WebPostWindow run(QApplication::activeWindow());
+    run.PostItem(item);
+    run.exec();
+    return true;
+}
+
+} // namespace
+
 void InstallWebPublish()
 {
-    // The right is checked here too: a command reached some other way must not post.
-    WebHooks::Get().PublishItem = [](const QString& PubIDs, qint32 ItemType) {
-        if (!CurrentUser.CanPublish)
-            return false;
-        WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
-        return true;
-    };
     // The estate and request lists publish their selected rows through the same run.
-    EstateListHooks::Get().publishItems = [](const QString& ids, int webTable) { WebHooks::Get().PublishItem(ids, webTable); };
-    RequestHooks::Get().publishItems = [](const QString& ids, int webTable) { WebHooks::Get().PublishItem(ids, webTable); };
+    EstateListHooks::Get().publishItems = PublishItems;
+    RequestHooks::Get().publishItems = PublishItems;
     // The request editor's publish and withdraw.
-    RequestEditorHooks::Get().PostRequest = [](qint32 reqID, bool withdraw) { return WebHooks::Get().PostRequest(reqID, withdraw); };
-    WebHooks::Get().PostRequest = [](qint32 reqID, bool withdraw) {
-        if (!CurrentUser.CanPublish)
-            return false;
-        auto item = PublishItemPtr::create();
-        item->LoadRequest(reqID);
-        item->WebAction = withdraw ? 3 : (item->AdvPostAction == 1 ? 1 : 2);
-        WebPostWindow run(QApplication::activeWindow());
-        run.PostItem(item);
-        run.exec();
-        return true;
-    };
+    RequestEditorHooks::Get().PostRequest = PostRequest;
 }

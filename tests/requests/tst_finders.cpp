@@ -14,7 +14,7 @@
 #include "requests/InstallRequestEditor.h"
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"
-#include "requests/RequestHooks.h"
+#include "requests/RequestListWindow.h"
 #include "requests/RequestList.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
@@ -452,13 +452,16 @@ private slots:
     void theListsOpenTheFindersThroughTheirLinks()
     {
         const EstateListHooks saved = EstateListHooks::Get();
-        const RequestHooks savedRequests = RequestHooks::Get();
         InstallRequestEditor();
         const qint32 est = addEstate({u"E1"_qs});
         const qint32 req = addRequest({u"R1"_qs});
         EstateListHooks::Get().findRequests(est);
-        RequestHooks::Get().findEstates(req);
-        RequestHooks::Get().findEstates(req);
+        // The request list is in the finders' own folder and opens them itself.
+        RequestListWindow* requests = track(RequestListWindow::ViewRequests(0));
+        requests->list()->Find(u"R1"_qs);
+        QCOMPARE(requests->list()->ItemID(), req);
+        requests->ExecuteRequest();
+        requests->ExecuteRequest();
         int estates = 0;
         for (QWidget* w : WindowRegistry::Windows()) {
             if (w->objectName() == u"frmFind_Estates"_qs)
@@ -469,7 +472,6 @@ private slots:
         QCOMPARE(estates, 2);   // every call opens another window
         QVERIFY(WindowRegistry::Find(u"frmFind_Requests"_qs));
         EstateListHooks::Get() = saved;
-        RequestHooks::Get() = savedRequests;
     }
 };
 

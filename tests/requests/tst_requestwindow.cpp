@@ -153,10 +153,8 @@ private slots:
 
     void toolBarCommands()
     {
-        QList<qint32> found;
         QStringList published;
         qint32 edited = -1;
-        RequestHooks::Get().findEstates = [&](qint32 id) { found << id; };
         RequestHooks::Get().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
         DialogDriver driver;
         driver.then<RequestEditor>([&](RequestEditor* d) {
@@ -171,8 +169,13 @@ private slots:
         w->findChild<TBarText*>(QStringLiteral("txtCode"))->setText(QStringLiteral(" 0200 "));
         QCOMPARE(w->list()->model()->text(w->list()->model()->rowOf(w->list()->ItemID()), 0), QStringLiteral("0200"));
         QVERIFY(button(w, "execute")->isEnabled());
+        messages->expect(MsgResult::Ok);   // no estate suits it
         button(w, "execute")->trigger();
-        QCOMPARE(found, QList<qint32>{w->list()->ItemID()});
+        // The estates that suit the selected request, in a window of their own.
+        QWidget* found = WindowRegistry::Find(QStringLiteral("frmFind_Estates"));
+        QVERIFY(found);
+        QVERIFY2(found->windowTitle().endsWith(QStringLiteral("0200)")), qPrintable(found->windowTitle()));
+        delete found;
         button(w, "edit")->trigger();
         QCOMPARE(driver.pending(), 0);
         QCOMPARE(edited, w->list()->ItemID());

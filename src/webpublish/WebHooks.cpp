@@ -1,7 +1,0 @@
-#include "webpublish/WebHooks.h"
-
-WebHooks& WebHooks::Get()
-{
-    static WebHooks hooks;
-    return hooks;
-}
