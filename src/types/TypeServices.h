@@ -1,7 +1,7 @@
 #pragma once
 // What the property types need from the subsystems around them: the change notices and the LAN
-// journal, the installed languages, and the one-item name editor. Each call can be replaced by a
-// hook, so that tests record the order of notices, journal entries and events in one log and
+// journal, the installed languages, and the one-item name editor. Each call can be replaced through
+// TypeHooks, so that tests record the order of notices, journal entries and events in one log and
 // answer the name editor without a window.
 
 #include "core/ChangeKinds.h"

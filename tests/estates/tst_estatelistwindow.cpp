@@ -55,7 +55,7 @@ class tst_EstateListWindow : public QObject
     std::optional<ScriptedMessages> messages;
     std::optional<FakeEstatesMenu> main;
     QPointer<EstateListWindow> window;
-    EstateListHooks savedLinks;
+    EstateListHooks savedHooks;
 
     static qint32 addEstate(const QString& code, qint32 scope = 1, qint32 ownerId = 0)
     {
@@ -88,7 +88,7 @@ private slots:
         world.emplace();
         messages.emplace();
         main.emplace();
-        savedLinks = EstateListHooks::Get();
+        savedHooks = EstateListHooks::Get();
         CurrentUser.IsAdmin = true;
         CurrentUser.CanPublish = true;
         ScopeList().LoadScopes();
@@ -96,7 +96,7 @@ private slots:
     void cleanup()
     {
         delete window.data();
-        EstateListHooks::Get() = savedLinks;
+        EstateListHooks::Get() = savedHooks;
         QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'\n')));
         main.reset();
         messages.reset();
