@@ -1,4 +1,5 @@
 #include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/NameLists.h"
@@ -9,12 +10,6 @@
 
 #include <QApplication>
 
-StartupParts& Startup()
-{
-    static StartupParts parts;
-    return parts;
-}
-
 namespace {
 void run(const std::function<void()>& step)
 {
@@ -24,14 +19,14 @@ void run(const std::function<void()>& step)
 
 bool OfficeConnectionOffered()
 {
-    const StartupParts& parts = Startup();
+    const StartupHooks& parts = StartupHooks::Get();
     return LanSync == 1 && !LanDBFolder.isEmpty() && parts.CanReachMainDatabase && parts.CanReachMainDatabase();
 }
 } // namespace
 
 void Main()
 {
-    StartupParts& parts = Startup();
+    StartupHooks& parts = StartupHooks::Get();
     if (!ReadSettings()) {
         MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
                               "δεν είναι έγκυρη.\n"

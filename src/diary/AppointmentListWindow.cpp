@@ -3,6 +3,7 @@
 #include "core/DialogInput.h"
 #include "core/Databases.h"
 #include "core/Icons.h"
+#include "core/WindowHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/Dates.h"
@@ -118,6 +119,12 @@ void AppointmentListWindow::ShowAppointmentList()
     }
     g_window = new AppointmentListWindow;
     g_window->show();
+}
+
+void ShowAppointmentList()
+{
+    if (!ActivateForm(QStringLiteral("frmAppointment_List")))
+        AppointmentListWindow::ShowAppointmentList();
 }
 
 AppointmentListWindow* AppointmentListWindow::Instance()

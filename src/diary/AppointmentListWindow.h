@@ -100,3 +100,6 @@ private:
     bool m_alarmTouched = false;
     ProgramLink m_link;
 };
+
+// Brings the open day book forward, or opens it.
+void ShowAppointmentList();

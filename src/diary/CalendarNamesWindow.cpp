@@ -1,5 +1,5 @@
 #include "diary/CalendarNamesWindow.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "diary/CalendarStore.h"

@@ -5,7 +5,7 @@
 #include "core/User.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -93,7 +93,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     connect(mnHistClose, &QAction::triggered, this, &QWidget::close);
 
     controls.Add(u"edit"_s, {buttons[1], buttons[2], mnHistEdit, mnHistDel});
-    if (HasWorkgroup && Hooks().postObject)
+    if (HasWorkgroup && PartyHooks::Get().postObject)
         controls.Add(u"sync"_s, {mnHistSync});
     controls.Add(u"close"_s, {mnHistSep1, mnHistClose});
 }
@@ -138,11 +138,11 @@ void EstateHistoryWindow::EditEntry(qint32 id)
 
 void EstateHistoryWindow::SendToPartners()
 {
-    if (!Hooks().postObject)
+    if (!PartyHooks::Get().postObject)
         return;
     for (int i = 1; i <= hList->ListCount(); ++i)
         if (hList->Selected(i))
-            Hooks().postObject(hList->ItemID(i), ObjectKind::History, ChangeAction::Changed);
+            PartyHooks::Get().postObject(hList->ItemID(i), ObjectKind::History, ChangeAction::Changed);
 }
 
 void EstateHistoryWindow::ShowPopup()

@@ -4,23 +4,23 @@
 #include "diary/HistoryList.h"
 #include "diary/HistoryPage.h"
 #include "estates/EstateEditorHooks.h"
-#include "estates/EstateLinks.h"
-#include "parties/PartyLinks.h"
+#include "estates/EstateListHooks.h"
+#include "parties/PartyHooks.h"
 
 void InstallDiaryHistory()
 {
-    Hooks().editHistory = [](qint32 id, qint32 clientId) { HistoryEditor::Open(id, clientId, 0); };
+    PartyHooks::Get().editHistory = [](qint32 id, qint32 clientId) { HistoryEditor::Open(id, clientId, 0); };
     // The client editor lists the viewings in the order of the query; a header click only moves the arrow.
-    Hooks().clientHistory = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
+    PartyHooks::Get().clientHistory = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
         auto* list = new HistoryList(parent);
         list->Sorted = false;
         list->Initialize(view, clientId, 0);
         list->LoadHistory();
         return list;
     };
-    EstateLinks().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
-    EstateHooks().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
-    Hooks().deleteHistory = [](RecordList* list) {
+    EstateListHooks::Get().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
+    EstateEditorHooks::Get().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
+    PartyHooks::Get().deleteHistory = [](RecordList* list) {
         if (auto* history = qobject_cast<HistoryList*>(list))
             history->Delete();
     };

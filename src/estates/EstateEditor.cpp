@@ -12,7 +12,7 @@
 #include "images/ImageList.h"
 #include "images/ImageStrip.h"
 #include "parties/PartyBox.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
 #include "platform/Dates.h"
@@ -22,6 +22,7 @@
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -401,4 +402,10 @@ void EstateEditor::closeEvent(QCloseEvent* event)
 {
     Terminate();
     RecordDialog::closeEvent(event);
+}
+
+void EditEstate(qint32& ID, qint32& OwnerID)
+{
+    EstateEditor editor(QApplication::activeWindow());
+    editor.Edit(ID, OwnerID);
 }

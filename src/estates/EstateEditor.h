@@ -125,3 +125,6 @@ private:
     QWidget* hstList = nullptr;   // the history page's list: the diary's, or an empty one without it
     QPushButton *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
 };
+
+// The estate's editor, modal; a new estate (ID 0) is owned by the client OwnerID.
+void EditEstate(qint32& ID, qint32& OwnerID);

@@ -1,6 +1,6 @@
 #include "estates/EstateEditorHooks.h"
 
-EstateEditorHooks& EstateHooks()
+EstateEditorHooks& EstateEditorHooks::Get()
 {
     static EstateEditorHooks hooks;
     return hooks;

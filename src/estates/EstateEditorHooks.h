@@ -28,9 +28,10 @@ signals:
     void Changed();
 };
 
+// Filled by the diary: it is built on estates, which can not link it.
 struct EstateEditorHooks
 {
     // The history page of the estate editor.
     std::function<EstateHistoryPage*(QWidget* parent)> historyPage;
+    static EstateEditorHooks& Get();
 };
-EstateEditorHooks& EstateHooks();

@@ -17,7 +17,7 @@
 #include "images/Image.h"
 #include "images/ImageStrip.h"
 #include "parties/PartyBox.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
@@ -323,8 +323,8 @@ QWidget* EstateEditor::ImagesPage()
 QWidget* EstateEditor::HistoryPage()
 {
     // The viewings belong to the diary, which registers the page; without it the page stands empty.
-    if (EstateHooks().historyPage) {
-        hList = EstateHooks().historyPage(nullptr);
+    if (EstateEditorHooks::Get().historyPage) {
+        hList = EstateEditorHooks::Get().historyPage(nullptr);
         hstList = hList;
     } else {
         hstList = new QTreeView;

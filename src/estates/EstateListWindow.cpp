@@ -1,15 +1,16 @@
 #include "estates/EstateListWindow.h"
-#include "estates/EstateLinks.h"
+#include "estates/EstateListHooks.h"
 #include "estates/EstateList.h"
 #include "adverts/AdvertEditor.h"
 #include "core/AppState.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
+#include "estates/EstateEditor.h"
 #include "core/Icons.h"
 #include "core/Settings.h"
 #include "core/SwitchUserDialog.h"
 #include "core/User.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -27,12 +28,6 @@
 
 using namespace RecordListWindow;
 using namespace Qt::Literals::StringLiterals;
-
-EstateListHooks& EstateLinks()
-{
-    static EstateListHooks hooks;
-    return hooks;
-}
 
 namespace {
 const QString kName = u"frmEstate_List"_s;
@@ -217,8 +212,8 @@ void EstateListWindow::RemoveEstate()
 
 void EstateListWindow::ExecuteEstate()
 {
-    if (const qint32 id = eList->ItemID(); id > 0 && EstateLinks().findRequests)
-        EstateLinks().findRequests(id);
+    if (const qint32 id = eList->ItemID(); id > 0 && EstateListHooks::Get().findRequests)
+        EstateListHooks::Get().findRequests(id);
 }
 
 void EstateListWindow::ViewClient()
@@ -233,8 +228,8 @@ void EstateListWindow::ViewClient()
 
 void EstateListWindow::EstateHistory()
 {
-    if (const qint32 id = eList->ItemID(); id > 0 && EstateLinks().viewHistory)
-        EstateLinks().viewHistory(id);
+    if (const qint32 id = eList->ItemID(); id > 0 && EstateListHooks::Get().viewHistory)
+        EstateListHooks::Get().viewHistory(id);
 }
 
 void EstateListWindow::WebUpdate()
@@ -250,9 +245,9 @@ void EstateListWindow::WebUpdate()
     QStringList ids;
     for (qint32 id : eList->SelectedIds())
         ids << QString::number(id);
-    if (ids.isEmpty() || !EstateLinks().publishItems)
+    if (ids.isEmpty() || !EstateListHooks::Get().publishItems)
         return;
-    EstateLinks().publishItems(ids.join(u'.'), 9);
+    EstateListHooks::Get().publishItems(ids.join(u'.'), 9);
 }
 
 void EstateListWindow::SwitchUser()
@@ -269,9 +264,9 @@ void EstateListWindow::PrintList()
 
 void EstateListWindow::SyncEstates()
 {
-    if (Hooks().postObject)
+    if (PartyHooks::Get().postObject)
         for (qint32 id : eList->SelectedIds())
-            Hooks().postObject(id, ObjectKind::Estate, ChangeAction::Changed);
+            PartyHooks::Get().postObject(id, ObjectKind::Estate, ChangeAction::Changed);
 }
 
 void EstateListWindow::EditAdvertTexts()

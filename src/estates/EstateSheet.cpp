@@ -8,7 +8,7 @@
 #include "core/TextHelpers.h"
 #include "core/User.h"
 #include "parties/Client.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"

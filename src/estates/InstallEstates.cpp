@@ -5,9 +5,9 @@
 #include "estates/EstateListWindow.h"
 #include "estates/EstatePicker.h"
 #include "catalogues/LocationRecords.h"
-#include "core/EditorOpeners.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -48,34 +48,29 @@ void OnList(void (EstateListWindow::*command)())
 
 } // namespace
 
-#include <QApplication>
-
 void InstallEstates()
 {
-    Hooks().clientEstates.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
+    PartyHooks::Get().clientEstates.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
         auto* list = new EstateList(parent);
         list->Initialize(view, nullptr, clientId);
         list->Load(0);
         return list;
     };
-    Hooks().clientEstates.remove = [](RecordList* list) {
+    PartyHooks::Get().clientEstates.remove = [](RecordList* list) {
         if (auto* estates = qobject_cast<EstateList*>(list))
             estates->Delete();
     };
-    Hooks().clientEstates.switchCurrency = [](RecordList* list) {
+    PartyHooks::Get().clientEstates.switchCurrency = [](RecordList* list) {
         if (auto* estates = qobject_cast<EstateList*>(list))
             estates->SetShowEuro(!estates->ShowEuro());
     };
-    Openers().EditEstate = [](qint32& ID, qint32& OwnerID) {
-        EstateEditor editor(QApplication::activeWindow());
-        editor.Edit(ID, OwnerID);
-    };
-    Hooks().deleteEstate = [](qint32 id) {
+    PartyHooks::Get().editEstate = EditEstate;
+    PartyHooks::Get().deleteEstate = [](qint32 id) {
         Estate estate;
         return estate.Delete(id);
     };
     // The client file lists the client's estates as his card's estates tab shows them.
-    Hooks().clientEstatesDocument = [](qint32 clientId) {
+    PartyHooks::Get().clientEstatesDocument = [](qint32 clientId) {
         EstateList list;
         list.Initialize(nullptr, nullptr, clientId);
         list.Load(0);
@@ -90,7 +85,7 @@ void InstallEstates()
         }
         return doc + QStringLiteral("</table></div>");
     };
-    Hooks().selectFinalEstate = [](qint32 clientId) { return EstatePicker::SelectEstate(clientId, QString()); };
+    PartyHooks::Get().selectFinalEstate = [](qint32 clientId) { return EstatePicker::SelectEstate(clientId, QString()); };
     RegisterEstateLocationRecords([] { return std::make_unique<EstateLocationRecord>(); });
 }
 

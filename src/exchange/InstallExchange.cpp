@@ -1,11 +1,11 @@
 #include "exchange/InstallExchange.h"
 
 #include "exchange/SyncPostWindow.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 
 void InstallExchange()
 {
-    Hooks().postObject = [](qint32 id, ObjectKind kind, ChangeAction action) {
+    PartyHooks::Get().postObject = [](qint32 id, ObjectKind kind, ChangeAction action) {
         SyncPostWindow::Shared()->AddObject(id, kind, action);
     };
 }

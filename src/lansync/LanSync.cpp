@@ -5,7 +5,7 @@
 #include "core/Databases.h"
 #include "core/FileHelpers.h"
 #include "core/Settings.h"
-#include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "lansync/LanReplay.h"
 #include "lansync/LanSyncWaitDialog.h"
 #include "lansync/LanSyncWindow.h"
@@ -22,7 +22,7 @@ namespace {
 // The shared catalogues, read anew from whatever dbMain now is.
 void reloadCatalogues()
 {
-    const StartupParts& parts = Startup();
+    const StartupHooks& parts = StartupHooks::Get();
     for (const auto* step : {&parts.InitLanguages, &parts.LoadLocations, &parts.LoadTypes, &parts.LoadScopes})
         if (*step)
             (*step)();
@@ -131,7 +131,7 @@ std::unique_ptr<LanReplay> OfficeDatabases::Replay()
 
 void InstallLanSync()
 {
-    StartupParts& parts = Startup();
+    StartupHooks& parts = StartupHooks::Get();
     parts.CanReachMainDatabase = CanReachMainDatabase;
     parts.ShowLanSync = ShowLanSync;
 }

@@ -7,8 +7,7 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "core/Startup.h"
-#include "diary/InstallAppointments.h"
+#include "core/StartupHooks.h"
 #include "images/ImageList.h"
 #include "core/AppState.h"
 #include "types/Types.h"
@@ -26,7 +25,7 @@ QPointer<SplashScreen> g_splash;
 
 void InstallMainWindow()
 {
-    StartupParts& parts = Startup();
+    StartupHooks& parts = StartupHooks::Get();
     parts.InitLanguages = [] { LangList().InitLanguages(); };
     parts.LoadLocations = [] { LocList().LoadLocations(); };
     parts.LoadScopes = [] { ScopeList().LoadScopes(); };
@@ -37,7 +36,6 @@ void InstallMainWindow()
     InstallRequestEditor();
     InstallWebPublish();
     InstallExchange();
-    InstallAppointments();
     InstallDiaryHistory();
     parts.ShowSplash = [] {
         g_splash = new SplashScreen;

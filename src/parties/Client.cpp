@@ -1,6 +1,6 @@
 #include "parties/Client.h"
 #include "adverts/PrintPreviewWindow.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "core/DbEvents.h"
 #include "core/User.h"
 #include "core/LanJournal.h"
@@ -172,8 +172,8 @@ QString Client::Delete(bool removeAll)
         requests << qint32(NullToZero(rs->Fields(0)));
 
     // Without their own deleters, estates and requests would be left pointing at a missing owner.
-    if (removeAll && ((!estates.isEmpty() && !Hooks().deleteEstate) ||
-                      (!requests.isEmpty() && !Hooks().deleteRequest)))
+    if (removeAll && ((!estates.isEmpty() && !PartyHooks::Get().deleteEstate) ||
+                      (!requests.isEmpty() && !PartyHooks::Get().deleteRequest)))
         return QStringLiteral("Τα ακίνητα και οι ζητήσεις του πελάτη δεν μπορούν ακόμη να διαγραφούν "
                               "από αυτό το πρόγραμμα.");
 
@@ -181,7 +181,7 @@ QString Client::Delete(bool removeAll)
     Transaction tr(*dbMain);
     for (qint32 estId : estates) {
         if (removeAll) {
-            refused += Hooks().deleteEstate(estId);
+            refused += PartyHooks::Get().deleteEstate(estId);
         } else {
             dbMain->Execute(QStringLiteral("UPDATE estates SET est_ownerid=0 WHERE est_id=?"), {estId});
             NotifyChange(ObjectKind::Estate, estId, ChangeAction::Changed);
@@ -190,7 +190,7 @@ QString Client::Delete(bool removeAll)
     }
     for (qint32 reqId : requests) {
         if (removeAll) {
-            refused += Hooks().deleteRequest(reqId);
+            refused += PartyHooks::Get().deleteRequest(reqId);
         } else {
             dbMain->Execute(QStringLiteral("UPDATE requests SET client_id=0 WHERE req_id=?"), {reqId});
             NotifyChange(ObjectKind::Request, reqId, ChangeAction::Changed);

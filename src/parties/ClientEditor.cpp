@@ -3,13 +3,12 @@
 #include "core/RecordSave.h"
 #include "core/Icons.h"
 #include "records/RecordDialog.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordList.h"
 #include "parties/Client.h"
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
 #include "core/Databases.h"
-#include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "widgets/GridLines.h"
 #include "platform/AppServices.h"
@@ -210,19 +209,19 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     FillNameLists();
 
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_add")), &QAction::triggered, this,
-            [this] { Hooks().editHistory(0, cItem->ID); });
+            [this] { PartyHooks::Get().editHistory(0, cItem->ID); });
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_edit")), &QAction::triggered, this, [this] { EditHistory(hList ? hList->ItemID() : 0); });
     connect(tBar->findChild<QAction*>(QStringLiteral("hist_del")), &QAction::triggered, this,
-            [this] { Hooks().deleteHistory(hList); });
+            [this] { PartyHooks::Get().deleteHistory(hList); });
     const auto command = [this](const char* key) { return tBar->findChild<QAction*>(QString::fromLatin1(key)); };
     connect(command("est_add"), &QAction::triggered, this, [this] { EditRecord(true, 0); });
     connect(command("est_edit"), &QAction::triggered, this, [this] { EditRecord(true, eList ? eList->ItemID() : 0); });
-    connect(command("est_del"), &QAction::triggered, this, [this] { Hooks().clientEstates.remove(eList); });
-    connect(command("est_curr"), &QAction::triggered, this, [this] { Hooks().clientEstates.switchCurrency(eList); });
+    connect(command("est_del"), &QAction::triggered, this, [this] { PartyHooks::Get().clientEstates.remove(eList); });
+    connect(command("est_curr"), &QAction::triggered, this, [this] { PartyHooks::Get().clientEstates.switchCurrency(eList); });
     connect(command("req_add"), &QAction::triggered, this, [this] { EditRecord(false, 0); });
     connect(command("req_edit"), &QAction::triggered, this, [this] { EditRecord(false, rList ? rList->ItemID() : 0); });
-    connect(command("req_del"), &QAction::triggered, this, [this] { Hooks().clientRequests.remove(rList); });
-    connect(command("req_curr"), &QAction::triggered, this, [this] { Hooks().clientRequests.switchCurrency(rList); });
+    connect(command("req_del"), &QAction::triggered, this, [this] { PartyHooks::Get().clientRequests.remove(rList); });
+    connect(command("req_curr"), &QAction::triggered, this, [this] { PartyHooks::Get().clientRequests.switchCurrency(rList); });
     connect(TabStrip, &QTabWidget::currentChanged, this, [this] { TabSwitch(); });
     connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() + 1); });
@@ -330,16 +329,16 @@ void ClientEditor::InitClientLists()
     const bool stored = cItem && cItem->ID > 0;
     for (QTreeView* list : {estList, reqList, hstList})
         list->setEnabled(stored);
-    if (stored && Hooks().clientHistory) {
+    if (stored && PartyHooks::Get().clientHistory) {
         delete hList;
-        hList = Hooks().clientHistory(hstList, cItem->ID, this);
+        hList = PartyHooks::Get().clientHistory(hstList, cItem->ID, this);
         connect(hList, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
         connect(hList, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
         connect(hList, &RecordList::DblClick, this, &ClientEditor::EditHistory);
     }
     // The client's estates and requests, each list kept current by its own subsystem.
     const struct { RecordList*& list; QTreeView* view; const ClientRecordsHooks& hooks; bool estates; } records[] = {
-        {eList, estList, Hooks().clientEstates, true}, {rList, reqList, Hooks().clientRequests, false}};
+        {eList, estList, PartyHooks::Get().clientEstates, true}, {rList, reqList, PartyHooks::Get().clientRequests, false}};
     for (const auto& r : records) {
         if (!stored || !r.hooks.list)
             continue;
@@ -358,10 +357,11 @@ void ClientEditor::EditRecord(bool estate, qint32 id)
     if (!cItem || cItem->ID <= 0)
         return;
     qint32 recordId = id, clientId = cItem->ID;
-    if (estate)
-        EditEstate(recordId, clientId);
-    else
-        EditRequest(recordId, clientId);
+    const PartyHooks& hooks = PartyHooks::Get();
+    if (estate && hooks.editEstate)
+        hooks.editEstate(recordId, clientId);
+    else if (!estate && hooks.editRequest)
+        hooks.editRequest(recordId, clientId);
     UpdateClientCommands();
 }
 
@@ -379,7 +379,7 @@ void ClientEditor::FillNameLists()
 void ClientEditor::UpdateClientCommands()
 {
     const bool stored = cItem && cItem->ID > 0;
-    const bool history = stored && hList && Hooks().editHistory && Hooks().deleteHistory;
+    const bool history = stored && hList && PartyHooks::Get().editHistory && PartyHooks::Get().deleteHistory;
     tBar->findChild<QAction*>(QStringLiteral("hist_add"))->setEnabled(history);
     for (const char* key : {"hist_edit", "hist_del"})
         tBar->findChild<QAction*>(QString::fromLatin1(key))->setEnabled(history && hList->ItemID() > 0);
@@ -390,8 +390,8 @@ void ClientEditor::UpdateClientCommands()
             tBar->findChild<QAction*>(p + QString::fromLatin1(verb))->setEnabled(stored && list && ready && list->ItemID() > 0);
         tBar->findChild<QAction*>(p + QStringLiteral("curr"))->setEnabled(stored && list);
     };
-    follow(eList, "est_", bool(Openers().EditEstate));
-    follow(rList, "req_", bool(Openers().EditRequest));
+    follow(eList, "est_", bool(PartyHooks::Get().editEstate));
+    follow(rList, "req_", bool(PartyHooks::Get().editRequest));
     panelEstates->setText(QStringLiteral("%1 ακίνητα").arg(eList ? eList->ListCount() : 0));
     panelRequests->setText(QStringLiteral("%1 ζητήσεις").arg(rList ? rList->ListCount() : 0));
 }
@@ -399,7 +399,7 @@ void ClientEditor::UpdateClientCommands()
 void ClientEditor::EditHistory(qint32 id)
 {
     if (id > 0)
-        Hooks().editHistory(id, 0);
+        PartyHooks::Get().editHistory(id, 0);
 }
 
 void ClientEditor::TabSwitch()
@@ -512,9 +512,9 @@ void ClientEditor::PrintClient()
         SaveClient();
     }
     QString body = cItem->GetDocument() + QStringLiteral("<br><br>");
-    if (cItem->ID > 0 && Hooks().clientEstatesDocument)
-        body += Hooks().clientEstatesDocument(cItem->ID);
-    if (cItem->ID > 0 && Hooks().clientRequestsDocument)
-        body += Hooks().clientRequestsDocument(cItem->ID);
+    if (cItem->ID > 0 && PartyHooks::Get().clientEstatesDocument)
+        body += PartyHooks::Get().clientEstatesDocument(cItem->ID);
+    if (cItem->ID > 0 && PartyHooks::Get().clientRequestsDocument)
+        body += PartyHooks::Get().clientRequestsDocument(cItem->ID);
     PreviewRecord(body, QStringLiteral("ΦΑΚΕΛΟΣ ΠΕΛΑΤΗ"), 7, 10);
 }

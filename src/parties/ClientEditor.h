@@ -32,6 +32,8 @@ public:
     // The same without the estates, requests and history tabs.
     qint32 View(qint32 ID, bool ShowModal);
 
+    Client* record() const { return cItem.get(); }
+
 private:
     bool SaveClient();
     void ShowClient();   // the record into the controls

@@ -1,7 +1,7 @@
 #include "parties/ClientListWindow.h"
 #include "adverts/LabelsDialog.h"
 #include "adverts/PrintPreviewWindow.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordDialog.h"
 #include "records/RecordListWindow.h"
 #include "parties/Client.h"
@@ -9,7 +9,7 @@
 #include "parties/PartyStore.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "core/Settings.h"
 #include "core/TextHelpers.h"
 #include "widgets/GridLines.h"
@@ -200,12 +200,12 @@ void ClientListWindow::RemoveClient()
 
 void ClientListWindow::ViewFinalClientEstate()
 {
-    if (!Hooks().selectFinalEstate)
+    if (!PartyHooks::Get().selectFinalEstate)
         return;
-    qint32 estate = Hooks().selectFinalEstate(cList->SelectedID());
+    qint32 estate = PartyHooks::Get().selectFinalEstate(cList->SelectedID());
     qint32 owner = 0;
-    if (estate > 0)
-        EditEstate(estate, owner);
+    if (estate > 0 && PartyHooks::Get().editEstate)
+        PartyHooks::Get().editEstate(estate, owner);
 }
 
 void ClientListWindow::SendEmail()
@@ -223,9 +223,9 @@ void ClientListWindow::AddLabels()
 
 void ClientListWindow::SyncClients()
 {
-    if (Hooks().postObject)
+    if (PartyHooks::Get().postObject)
         for (qint32 id : cList->SelectedIds())
-            Hooks().postObject(id, ObjectKind::Client, ChangeAction::Changed);
+            PartyHooks::Get().postObject(id, ObjectKind::Client, ChangeAction::Changed);
 }
 
 void ClientListWindow::PrintList()

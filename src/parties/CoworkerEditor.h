@@ -23,6 +23,8 @@ public:
     // partner agent does not exist.
     qint32 Edit(qint32 ID);
 
+    Coworker* record() const { return cItem.get(); }
+
 private:
     bool SaveCoworker();
     void ShowCoworker();   // the record into the controls

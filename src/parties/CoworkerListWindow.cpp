@@ -2,11 +2,11 @@
 #include "adverts/LabelsDialog.h"
 #include "widgets/GridLines.h"
 #include "records/RecordDialog.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
 #include "parties/CoworkerList.h"
 #include "core/AppState.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "core/Settings.h"
 #include "widgets/TBarText.h"
 #include "platform/WindowRegistry.h"
@@ -135,9 +135,9 @@ void CoworkerListWindow::AddLabels()
 
 void CoworkerListWindow::SyncCoworkers()
 {
-    if (Hooks().postObject)
+    if (PartyHooks::Get().postObject)
         for (qint32 id : cList->SelectedIds())
-            Hooks().postObject(id, ObjectKind::Coworker, ChangeAction::Changed);
+            PartyHooks::Get().postObject(id, ObjectKind::Coworker, ChangeAction::Changed);
 }
 
 void CoworkerListWindow::ShowMenu()

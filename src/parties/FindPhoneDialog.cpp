@@ -1,7 +1,7 @@
 #include "parties/FindPhoneDialog.h"
 #include "parties/PartyStore.h"
 #include "records/RecordList.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"

@@ -3,7 +3,7 @@
 #include "parties/PartyStore.h"
 #include "core/DialogInput.h"
 #include "core/TextHelpers.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "platform/AppServices.h"
 
 #include <QCursor>

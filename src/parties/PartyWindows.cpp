@@ -1,11 +1,9 @@
 #include "parties/PartyWindows.h"
 #include "parties/ClientListWindow.h"
-#include "parties/ClientEditor.h"
-#include "parties/CoworkerEditor.h"
 #include "parties/CoworkerListWindow.h"
 #include "parties/FindPhoneDialog.h"
 #include "records/RecordListWindow.h"
-#include "core/EditorOpeners.h"
+#include "records/MainWindowHooks.h"
 #include "core/WindowHelpers.h"
 #include "platform/WindowRegistry.h"
 
@@ -32,18 +30,6 @@ void Route(const QString& item, std::function<void()> command)
 
 void InstallPartyWindows()
 {
-    EditorOpeners& openers = Openers();
-    // A modal editor is read after it closed, so it lives here; a modeless one goes when it closes.
-    openers.EditClient = [](qint32 ID, const QString& tabKey, bool ShowModal) {
-        if (ShowModal)
-            return ClientEditor().Edit(ID, true, tabKey);
-        auto* w = new ClientEditor;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w->Edit(ID, false, tabKey);
-    };
-    openers.ViewClient = [](qint32 ID) { return ClientEditor().View(ID, true); };
-    openers.EditCoworker = [](qint32 ID) { return CoworkerEditor().Edit(ID); };
-
     const QString clients = QStringLiteral("frmCLient_List");
     const QString coworkers = QStringLiteral("frmCoWork_List");
     // An open list keeps its view and rows: only a closed one is loaded.

@@ -1,4 +1,5 @@
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "core/Icons.h"
 #include "records/RecordDialog.h"
 #include "widgets/BorrowedControlList.h"
@@ -17,12 +18,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-MainWindowHooks& MainWindowHooks::Get()
-{
-    static MainWindowHooks hooks;
-    return hooks;
-}
 
 QAction* MainItem(const QString& name)
 {

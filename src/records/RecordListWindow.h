@@ -5,28 +5,15 @@
 #include <QList>
 #include <QString>
 #include <QStyle>
-#include <functional>
 #include <initializer_list>
 
 class QAction;
 class QHBoxLayout;
 class QLabel;
-class QMdiArea;
-class QMenu;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
 class BorrowedControlList;
-
-// The main window's parts the list windows reach: its child-window area, its menu items (the list
-// windows borrow some of them) and its menus. The main window fills them as it opens.
-struct MainWindowHooks
-{
-    QMdiArea* area = nullptr;
-    std::function<QAction*(const QString& name)> item;
-    std::function<QMenu*(const QString& name)> menu;
-    static MainWindowHooks& Get();
-};
 
 // Shows a list window as a child of the main window's area (a window of its own without one) and brings it forward.
 void ShowListWindow(QWidget* window);

@@ -1,20 +1,12 @@
 #include "requests/InstallRequestEditor.h"
-#include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
 #include "requests/RequestEditor.h"
-#include "requests/RequestLinks.h"
-#include "core/EditorOpeners.h"
-#include "estates/EstateLinks.h"
-
-#include <QApplication>
+#include "parties/PartyHooks.h"
+#include "estates/EstateListHooks.h"
 
 void InstallRequestEditor()
 {
-    Openers().EditRequest = [](qint32& reqID, qint32& clID) {
-        RequestEditor editor(QApplication::activeWindow());
-        editor.Edit(reqID, clID);
-    };
+    PartyHooks::Get().editRequest = EditRequest;
     // Each finder window lives until the user closes it.
-    EstateLinks().findRequests = [](qint32 estID) { (new FindRequestsWindow)->ViewByEstate(estID); };
-    RequestHooks().findEstates = [](qint32 reqID) { (new FindEstatesWindow)->ViewByRequest(reqID); };
+    EstateListHooks::Get().findRequests = [](qint32 estID) { (new FindRequestsWindow)->ViewByEstate(estID); };
 }

@@ -1,4 +1,4 @@
 #pragma once
 
-// Hands the request editor to its openers and the two finders to the estate and request lists.
+// Hands the request editor to the client windows and the finder of suiting requests to the estate list.
 void InstallRequestEditor();

@@ -3,9 +3,10 @@
 #include "requests/RequestList.h"
 #include "requests/RequestListWindow.h"
 #include "catalogues/LocationRecords.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "core/RecordSave.h"
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -39,26 +40,26 @@ private:
 
 void InstallRequests()
 {
-    Hooks().clientRequests.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
+    PartyHooks::Get().clientRequests.list = [](QTreeView* view, qint32 clientId, QObject* parent) -> RecordList* {
         auto* list = new RequestList(parent);
         list->Initialize(view, nullptr, clientId);
         list->Load(0);
         return list;
     };
-    Hooks().clientRequests.remove = [](RecordList* list) {
+    PartyHooks::Get().clientRequests.remove = [](RecordList* list) {
         if (auto* requests = qobject_cast<RequestList*>(list))
             requests->Delete();
     };
-    Hooks().clientRequests.switchCurrency = [](RecordList* list) {
+    PartyHooks::Get().clientRequests.switchCurrency = [](RecordList* list) {
         if (auto* requests = qobject_cast<RequestList*>(list))
             requests->SetShowEuro(!requests->ShowEuro());
     };
-    Hooks().deleteRequest = [](qint32 id) {
+    PartyHooks::Get().deleteRequest = [](qint32 id) {
         Request request;
         return request.Delete(id);
     };
     // The client file lists the client's requests as his card's requests tab shows them.
-    Hooks().clientRequestsDocument = [](qint32 clientId) {
+    PartyHooks::Get().clientRequestsDocument = [](qint32 clientId) {
         RequestList list;
         list.Initialize(nullptr, nullptr, clientId);
         list.Load(0);

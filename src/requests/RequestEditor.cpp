@@ -1,6 +1,6 @@
 #include "requests/RequestEditor.h"
 #include "requests/Request.h"
-#include "requests/RequestEditorLinks.h"
+#include "requests/RequestEditorHooks.h"
 #include "adverts/Advert.h"
 #include "catalogues/EstateScopes.h"
 #include "catalogues/EstateScopesDialog.h"
@@ -11,7 +11,7 @@
 #include "core/User.h"
 #include "filter/PricePair.h"
 #include "parties/PartyBox.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
@@ -19,6 +19,7 @@
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -39,12 +40,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace RecordForm;
-
-RequestEditorLinks& RequestEditorHooks()
-{
-    static RequestEditorLinks links;
-    return links;
-}
 
 namespace {
 
@@ -357,7 +352,7 @@ void RequestEditor::UpdateAdvertButtons()
 {
     if (!rItem)
         return;
-    const bool linked = bool(RequestEditorHooks().PostRequest);
+    const bool linked = bool(RequestEditorHooks::Get().PostRequest);
     const bool may = linked && CurrentUser.CanPublish;
     const Advert& adv = rItem->Adv();
     // The objects take the window's values only when saving: the rule judges the last stored state.
@@ -370,9 +365,9 @@ void RequestEditor::UpdateAdvertButtons()
 void RequestEditor::PostAdvert(bool withdraw)
 {
     // Publishing is the publisher's right, whoever enabled the button.
-    if (!RequestEditorHooks().PostRequest || !CurrentUser.CanPublish || rItem->ID <= 0)
+    if (!RequestEditorHooks::Get().PostRequest || !CurrentUser.CanPublish || rItem->ID <= 0)
         return;
-    RequestEditorHooks().PostRequest(rItem->ID, withdraw);
+    RequestEditorHooks::Get().PostRequest(rItem->ID, withdraw);
 }
 
 void RequestEditor::SelectLocation(int Index)
@@ -411,4 +406,10 @@ bool RequestEditor::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return RecordDialog::eventFilter(watched, event);
+}
+
+void EditRequest(qint32& reqID, qint32& clID)
+{
+    RequestEditor editor(QApplication::activeWindow());
+    editor.Edit(reqID, clID);
 }

@@ -80,3 +80,6 @@ private:
     QPushButton* cmdClose = nullptr;
     QStatusBar* sBar = nullptr;
 };
+
+// The request's editor, modal; a new request (reqID 0) is made for the client clID.
+void EditRequest(qint32& reqID, qint32& clID);

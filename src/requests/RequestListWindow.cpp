@@ -1,13 +1,15 @@
 #include "requests/RequestListWindow.h"
-#include "requests/RequestLinks.h"
+#include "requests/FindEstatesWindow.h"
+#include "requests/RequestHooks.h"
 #include "requests/RequestList.h"
 #include "core/AppState.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
+#include "requests/RequestEditor.h"
 #include "core/Icons.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -175,8 +177,9 @@ void RequestListWindow::RemoveRequest()
 void RequestListWindow::ExecuteRequest()
 {
     const qint32 id = rList->ItemID();
-    if (id > 0 && RequestHooks().findEstates)
-        RequestHooks().findEstates(id);
+    // Each finder window lives until the user closes it.
+    if (id > 0)
+        (new FindEstatesWindow)->ViewByRequest(id);
 }
 
 void RequestListWindow::ViewClient()
@@ -207,15 +210,15 @@ void RequestListWindow::WebUpdate()
     QStringList ids;
     for (qint32 id : rList->SelectedIds())
         ids << QString::number(id);
-    if (!ids.isEmpty() && RequestHooks().publishItems)
-        RequestHooks().publishItems(ids.join(u'.'), 11);
+    if (!ids.isEmpty() && RequestHooks::Get().publishItems)
+        RequestHooks::Get().publishItems(ids.join(u'.'), 11);
 }
 
 void RequestListWindow::SyncRequests()
 {
-    if (Hooks().postObject)
+    if (PartyHooks::Get().postObject)
         for (qint32 id : rList->SelectedIds())
-            Hooks().postObject(id, ObjectKind::Request, ChangeAction::Changed);
+            PartyHooks::Get().postObject(id, ObjectKind::Request, ChangeAction::Changed);
 }
 
 void RequestListWindow::ShowMenu()

@@ -1,4 +1,5 @@
 #include "types/TypeServices.h"
+#include "types/TypeHooks.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/ItemEditor.h"
 #include "catalogues/LanguageScripts.h"
@@ -10,44 +11,31 @@ using namespace Qt::StringLiterals;
 
 namespace TypeServices {
 
-namespace {
-
-Hooks g_hooks;
-
-} // namespace
-
-Hooks SetHooks(Hooks hooks)
-{
-    Hooks old = std::move(g_hooks);
-    g_hooks = std::move(hooks);
-    return old;
-}
-
 void NotifyChange(ObjectKind kind, qint32 id, ChangeAction action)
 {
-    if (g_hooks.notifyChange)
-        g_hooks.notifyChange(kind, id, action);
+    if (TypeHooks::Get().notifyChange)
+        TypeHooks::Get().notifyChange(kind, id, action);
     else
         ::NotifyChange(kind, id, action);
 }
 
 void LogLanChange(qint32 id, ObjectKind kind, ChangeAction action)
 {
-    if (g_hooks.logLanChange)
-        g_hooks.logLanChange(id, kind, action);
+    if (TypeHooks::Get().logLanChange)
+        TypeHooks::Get().logLanChange(id, kind, action);
     else
         ::LogLanChange(id, kind, action);
 }
 
 bool IsLanClient()
 {
-    return g_hooks.isLanClient ? g_hooks.isLanClient() : ::IsLanClient();
+    return TypeHooks::Get().isLanClient ? TypeHooks::Get().isLanClient() : ::IsLanClient();
 }
 
 QList<Language> Languages()
 {
-    if (g_hooks.languages)
-        return g_hooks.languages();
+    if (TypeHooks::Get().languages)
+        return TypeHooks::Get().languages();
     QList<Language> result;
     for (int i = 1; i <= LangList().ListCount(); ++i) {
         const LangItemPtr language = LangList().List(i);
@@ -58,7 +46,7 @@ QList<Language> Languages()
 
 QString LatinName(const QString& text)
 {
-    return g_hooks.latinName ? g_hooks.latinName(text) : ::LatinName(text);
+    return TypeHooks::Get().latinName ? TypeHooks::Get().latinName(text) : ::LatinName(text);
 }
 
 void RemovedElsewhere(const QString& title)
@@ -69,8 +57,8 @@ void RemovedElsewhere(const QString& title)
 
 QString EditItem(const QString& title, const QString& data, bool useLatinNames, bool lockGreek, QWidget* parent)
 {
-    if (g_hooks.editItem)
-        return g_hooks.editItem(title, data, useLatinNames, lockGreek, parent);
+    if (TypeHooks::Get().editItem)
+        return TypeHooks::Get().editItem(title, data, useLatinNames, lockGreek, parent);
     return ItemEditor::EditItem(title, data, useLatinNames, lockGreek, parent);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // What the property types need from the subsystems around them: the change notices and the LAN
-// journal, the installed languages, and the one-item name editor. Each call can be replaced by a
-// hook, so that tests record the order of notices, journal entries and events in one log and
+// journal, the installed languages, and the one-item name editor. Each call can be replaced through
+// TypeHooks, so that tests record the order of notices, journal entries and events in one log and
 // answer the name editor without a window.
 
 #include "core/ChangeKinds.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -20,21 +19,6 @@ struct Language
     QString name;
     QString fontName;
 };
-
-struct Hooks
-{
-    std::function<void(ObjectKind kind, qint32 id, ChangeAction action)> notifyChange;
-    std::function<void(qint32 id, ObjectKind kind, ChangeAction action)> logLanChange;
-    std::function<bool()> isLanClient;
-    std::function<QList<Language>()> languages;
-    std::function<QString(const QString& text)> latinName;
-    std::function<QString(const QString& title, const QString& data, bool useLatinNames, bool lockGreek,
-                          QWidget* parent)>
-        editItem;
-};
-
-// Installs hooks; an empty member keeps the real service. Returns the previous set.
-Hooks SetHooks(Hooks hooks);
 
 void NotifyChange(ObjectKind kind, qint32 id, ChangeAction action);
 void LogLanChange(qint32 id, ObjectKind kind, ChangeAction action);

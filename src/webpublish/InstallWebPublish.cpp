@@ -1,38 +1,51 @@
 #include "webpublish/InstallWebPublish.h"
 
 #include "core/User.h"
-#include "estates/EstateLinks.h"
-#include "requests/RequestEditorLinks.h"
-#include "requests/RequestLinks.h"
-#include "webpublish/WebLinks.h"
+#include "estates/EstateListHooks.h"
+#include "requests/RequestEditorHooks.h"
+#include "requests/RequestHooks.h"
 #include "webpublish/WebPostWindow.h"
 #include "webpublish/WebPublishWindow.h"
 
 #include <QApplication>
 
+namespace {
+
+// The right is checked here too: a command reached some other way must not post.
+
+// Shows the publishing manager with these records marked and the last one selected: ids joined
+// by "." ("" only shows the window), ItemType 9 estates, 11 requests. False when the user may not
+// publish (nothing is shown).
+bool PublishItems(const QString& PubIDs, qint32 ItemType)
+{
+    if (!CurrentUser.CanPublish)
+        return false;
+    WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
+    return true;
+}
+
+// A publishing run for one request: published (added or updated by its advertisement's state) or,
+// with withdraw, taken off the site. Modal; false when the user may not publish.
+bool PostRequest(qint32 reqID, bool withdraw)
+{
+    if (!CurrentUser.CanPublish)
+        return false;
+    auto item = PublishItemPtr::create();
+    item->LoadRequest(reqID);
+    item->WebAction = withdraw ? 3 : (item->AdvPostAction == 1 ? 1 : 2);
+    WebPostWindow run(QApplication::activeWindow());
+    run.PostItem(item);
+    run.exec();
+    return true;
+}
+
+} // namespace
+
 void InstallWebPublish()
 {
-    // The right is checked here too: a command reached some other way must not post.
-    WebHooks().PublishItem = [](const QString& PubIDs, qint32 ItemType) {
-        if (!CurrentUser.CanPublish)
-            return false;
-        WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
-        return true;
-    };
     // The estate and request lists publish their selected rows through the same run.
-    EstateLinks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
-    RequestHooks().publishItems = [](const QString& ids, int webTable) { WebHooks().PublishItem(ids, webTable); };
+    EstateListHooks::Get().publishItems = PublishItems;
+    RequestHooks::Get().publishItems = PublishItems;
     // The request editor's publish and withdraw.
-    RequestEditorHooks().PostRequest = [](qint32 reqID, bool withdraw) { return WebHooks().PostRequest(reqID, withdraw); };
-    WebHooks().PostRequest = [](qint32 reqID, bool withdraw) {
-        if (!CurrentUser.CanPublish)
-            return false;
-        auto item = PublishItemPtr::create();
-        item->LoadRequest(reqID);
-        item->WebAction = withdraw ? 3 : (item->AdvPostAction == 1 ? 1 : 2);
-        WebPostWindow run(QApplication::activeWindow());
-        run.PostItem(item);
-        run.exec();
-        return true;
-    };
+    RequestEditorHooks::Get().PostRequest = PostRequest;
 }

@@ -1,7 +1,8 @@
 #include "webpublish/WebPublishWindow.h"
 
 #include "catalogues/LanguageCatalogue.h"
-#include "core/EditorOpeners.h"
+#include "estates/EstateEditor.h"
+#include "requests/RequestEditor.h"
 #include "core/Icons.h"
 #include "platform/AppServices.h"
 #include "platform/RunningJob.h"

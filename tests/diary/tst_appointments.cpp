@@ -2,8 +2,6 @@
 #include "adverts/PrintPreviewWindow.h"
 #include "diary/AppointmentDay.h"
 #include "diary/AppointmentListWindow.h"
-#include "diary/InstallAppointments.h"
-#include "core/EditorOpeners.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/AppServices.h"
 #include "platform/AppointmentTime.h"
@@ -205,8 +203,6 @@ private slots:
 
     void theMainWindowOpensTheDayBook()
     {
-        const EditorOpeners saved = Openers();
-        InstallAppointments();
         {
             MainWindow main;
             main.Load();
@@ -229,7 +225,6 @@ private slots:
             QVERIFY(started.at(0).endsWith(u"Brinomel"_s));
             window->close();
         }
-        Openers() = saved;
     }
 
     void anHourWithTwoAppointmentsShowsItsHourOnce()

@@ -1,11 +1,15 @@
 #include "core/Databases.h"
-#include "core/EditorOpeners.h"
 #include "core/Settings.h"
+#include "core/SystemHelpers.h"
 #include "core/User.h"
 #include "diary/CalendarDialog.h"
 #include "diary/CalendarEditor.h"
 #include "diary/CalendarNamesWindow.h"
 #include "diary/NameDays.h"
+#include "parties/Client.h"
+#include "parties/ClientEditor.h"
+#include "parties/Coworker.h"
+#include "parties/CoworkerEditor.h"
 #include "platform/AppServices.h"
 #include "platform/ProgramLocale.h"
 #include "support/DialogDriver.h"
@@ -44,14 +48,15 @@ int nameDayCount(const QString& name)
 
 void addClient(int id, const QVariant& first, const QString& last, const QVariant& owner = 1, const QString& phone = {})
 {
-    dbMain->Execute(u"INSERT INTO clients (cl_id, user_id, cl_firstname, cl_lastname, cl_phone1, cl_mobile) VALUES (?, ?, ?, ?, ?, ?)"_s,
-                    {id, owner, first, last, phone, u"69"_s});
+    dbMain->Execute(u"INSERT INTO clients (cl_id, cl_uid, user_id, cl_firstname, cl_lastname, cl_phone1, cl_mobile) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                    {id, NewUID(), owner, first, last, phone, u"69"_s});
 }
 
 void addCoworker(int id, const QVariant& first, const QString& last)
 {
-    dbUser->Execute(u"INSERT INTO coworkers (co_id, co_fname, co_lname, co_phone1) VALUES (?, ?, ?, ?)"_s,
-                    {id, first, last, u"210"_s});
+    dbUser->Execute(u"INSERT INTO coworkers (co_id, co_uid, co_fname, co_lname, co_phone1) VALUES (?, ?, ?, ?, ?)"_s,
+                    {id, NewUID(), first, last, u"210"_s});
 }
 
 // The editor, answered by the test: day, month position, name, and the button to press.
@@ -80,7 +85,6 @@ private:
     std::unique_ptr<TestFolder> folder;
     std::unique_ptr<ScriptedMessages> messages;
     User savedUser;
-    EditorOpeners savedOpeners;
 
     QTreeWidget* monthList() { return CalendarDialog::Instance()->findChild<QTreeWidget*>(u"List"_s); }
     QStringList monthRows()
@@ -114,7 +118,6 @@ private slots:
         savedUser = CurrentUser;
         CurrentUser.ID = 1;
         CurrentUser.VIEW_CLIENTS = true;
-        savedOpeners = Openers();
     }
 
     void cleanup()
@@ -125,7 +128,6 @@ private slots:
         messages.reset();
         folder.reset();
         CurrentUser = savedUser;
-        Openers() = savedOpeners;
         SetClock({});
     }
 
@@ -312,13 +314,21 @@ private slots:
 
         // Double-clicking a row opens the editor of its kind.
         QList<int> opened;
-        Openers().EditClient = [&](qint32 id, const QString&, bool) { opened << id; return id; };
-        Openers().EditCoworker = [&](qint32 id) { opened << -id; return id; };
+        DialogDriver driver;
+        driver.then<ClientEditor>([&](ClientEditor* d) {
+            opened << d->record()->ID;
+            d->reject();
+        });
+        driver.then<CoworkerEditor>([&](CoworkerEditor* d) {
+            opened << -d->record()->ID;
+            d->reject();
+        });
         for (int row : {0, 1}) {
             QTreeWidgetItem* item = namesList()->topLevelItem(row);
             namesList()->setCurrentItem(item);
             emit namesList()->itemDoubleClicked(item, 0);
         }
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(opened, (QList<int>{7, -7}));
     }
 

@@ -8,7 +8,7 @@
 #include "diary/HistoryPage.h"
 #include "estates/EstateEditorHooks.h"
 #include "diary/InstallDiaryHistory.h"
-#include "estates/EstateLinks.h"
+#include "estates/EstateListHooks.h"
 #include "parties/ClientEditor.h"
 #include "parties/PartyBox.h"
 #include "support/ScriptedMessages.h"
@@ -237,7 +237,7 @@ private slots:
         const qint32 other = world->addEstate(QStringLiteral("Κ2"), 1, 0, 2);
         CurrentUser.VIEW_HISTORY = false;
         // The estate list's command reaches the window through its hook.
-        EstateLinks().viewHistory(own);
+        EstateListHooks::Get().viewHistory(own);
         QPointer<EstateHistoryWindow> w = EstateHistoryWindow::Instance();
         QVERIFY(w && w->isVisible());
         messages->expect(MsgResult::Ok);
@@ -257,7 +257,7 @@ private slots:
     {
         HasWorkgroup = true;
         QList<std::tuple<qint32, int, int>> posted;
-        Hooks().postObject = [&posted](qint32 id, ObjectKind kind, ChangeAction action) {
+        PartyHooks::Get().postObject = [&posted](qint32 id, ObjectKind kind, ChangeAction action) {
             posted.append({id, int(kind), int(action)});
         };
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
@@ -316,7 +316,7 @@ private slots:
         const qint32 first = world->addEntry(estate, 0, QStringLiteral("01/04/24"), QStringLiteral("09:00"), QStringLiteral("Ε"));
         world->addEntry(world->addEstate(QStringLiteral("Κ2")), 0, QStringLiteral("02/04/24"), QStringLiteral("09:00"),
                         QStringLiteral("Ζ"));
-        std::unique_ptr<EstateHistoryPage> page(EstateHooks().historyPage(nullptr));
+        std::unique_ptr<EstateHistoryPage> page(EstateEditorHooks::Get().historyPage(nullptr));
         QSignalSpy changed(page.get(), &EstateHistoryPage::Changed);
         page->setEstateID(estate);
         QCOMPARE(page->EstateID(), estate);

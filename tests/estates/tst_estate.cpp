@@ -438,7 +438,7 @@ private slots:
         e.ScopeID = EstateScope::Sale;
         QVERIFY(e.Save());
         QVERIFY(c.Load(c.ID));
-        const QString file = Hooks().clientEstatesDocument(c.ID);
+        const QString file = PartyHooks::Get().clientEstatesDocument(c.ID);
         QVERIFY(file.startsWith(QStringLiteral("<div align='center' class='textb'>ΑΚΙΝΗΤΑ ΠΕΛΑΤΗ<hr>")));
         QCOMPARE(file.count(QStringLiteral("Αρ. Μητρώου:")), 1);
         QCOMPARE(c.Delete(true), QString());

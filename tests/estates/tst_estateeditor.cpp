@@ -6,7 +6,6 @@
 #include "catalogues/EstateScopes.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "core/EditorOpeners.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditor.h"
@@ -69,7 +68,7 @@ struct EditorWorld
     TypeFixture types;
     PartyRecorder rec;
     ScriptedMessages messages;
-    EstateEditorHooks savedHooks = EstateHooks();
+    EstateEditorHooks savedHooks = EstateEditorHooks::Get();
 
     EditorWorld()
     {
@@ -80,7 +79,7 @@ struct EditorWorld
     }
     ~EditorWorld()
     {
-        EstateHooks() = savedHooks;
+        EstateEditorHooks::Get() = savedHooks;
         ScopeList().Clear();
         LocList().Clear();
     }
@@ -744,7 +743,7 @@ private slots:
     void historyPageFromTheDiary()
     {
         FakeHistoryPage* page = nullptr;
-        EstateHooks().historyPage = [&page](QWidget* parent) {
+        EstateEditorHooks::Get().historyPage = [&page](QWidget* parent) {
             page = new FakeHistoryPage(parent);
             return page;
         };
@@ -781,14 +780,14 @@ private slots:
 
     void openerIsRegistered()
     {
-        const EditorOpeners saved = Openers();
+        const PartyHooks saved = PartyHooks::Get();
         InstallEstates();
-        QVERIFY(bool(Openers().EditEstate));
+        QVERIFY(bool(PartyHooks::Get().editEstate));
         world->messages.expect(MsgResult::Ok);
         qint32 id = 12345, owner = 0;
-        EditEstate(id, owner);   // gone: the message, no window
+        PartyHooks::Get().editEstate(id, owner);   // gone: the message, no window
         QCOMPARE(world->messages.lastText(), u"Το ακίνητο δεν βρέθηκε στη βάση.\nΗ επεξεργασία του ακινήτου είναι αδύνατη."_s);
-        Openers() = saved;
+        PartyHooks::Get() = saved;
     }
 };
 

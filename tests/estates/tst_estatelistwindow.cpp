@@ -1,13 +1,13 @@
 #include "parties/PartyFixture.h"
-#include "core/EditorOpeners.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
-#include "estates/EstateLinks.h"
+#include "estates/EstateListHooks.h"
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
 #include "filter/FilterPanel.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -55,7 +55,7 @@ class tst_EstateListWindow : public QObject
     std::optional<ScriptedMessages> messages;
     std::optional<FakeEstatesMenu> main;
     QPointer<EstateListWindow> window;
-    EstateListHooks savedLinks;
+    EstateListHooks savedHooks;
 
     static qint32 addEstate(const QString& code, qint32 scope = 1, qint32 ownerId = 0)
     {
@@ -88,8 +88,7 @@ private slots:
         world.emplace();
         messages.emplace();
         main.emplace();
-        savedLinks = EstateLinks();
-        Openers().EditEstate = [](qint32&, qint32&) {};
+        savedHooks = EstateListHooks::Get();
         CurrentUser.IsAdmin = true;
         CurrentUser.CanPublish = true;
         ScopeList().LoadScopes();
@@ -97,8 +96,7 @@ private slots:
     void cleanup()
     {
         delete window.data();
-        EstateLinks() = savedLinks;
-        Openers() = {};
+        EstateListHooks::Get() = savedHooks;
         QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'\n')));
         main.reset();
         messages.reset();
@@ -124,8 +122,8 @@ private slots:
         for (const char* key : {"edit", "del", "user"})
             QVERIFY2(button(key)->isEnabled(), key);
         QVERIFY((*main)["mnEstateEdit"]->isEnabled());
-        EstateLinks().viewHistory = [](qint32) {};
-        EstateLinks().publishItems = [](const QString&, int) {};
+        EstateListHooks::Get().viewHistory = [](qint32) {};
+        EstateListHooks::Get().publishItems = [](const QString&, int) {};
         selectRow(1);
         QVERIFY(button("history")->isEnabled());
         QVERIFY(button("post")->isEnabled() && (*main)["mnEstatePost"]->isEnabled());
@@ -180,7 +178,7 @@ private slots:
         const qint32 b = addEstate(QStringLiteral("A2"));
         QString sent;
         int table = 0;
-        EstateLinks().publishItems = [&](const QString& ids, int webTable) {
+        EstateListHooks::Get().publishItems = [&](const QString& ids, int webTable) {
             sent = ids;
             table = webTable;
         };

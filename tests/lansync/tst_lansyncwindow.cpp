@@ -3,7 +3,7 @@
 #include "core/ChangePoller.h"
 #include "core/DatabaseSwap.h"
 #include "core/LanJournal.h"
-#include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "lansync/CopyBack.h"
 #include "platform/DatabaseErrorText.h"
 #include "lansync/LanSync.h"
@@ -26,7 +26,7 @@ class tst_LanSyncWindow : public QObject
     Q_OBJECT
 
     std::optional<LanWorld> world;
-    StartupParts savedParts;
+    StartupHooks savedHooks;
     QStringList reloads;
 
     static qint32 addLocalClient(const QString& name)
@@ -55,16 +55,16 @@ private slots:
     void init()
     {
         world.emplace();
-        savedParts = Startup();
+        savedHooks = StartupHooks::Get();
         reloads.clear();
-        Startup().InitLanguages = [this] { reloads << dbMain->Path(); };
-        Startup().LoadLocations = [this] { reloads << u"locations"_s; };
-        Startup().LoadTypes = [this] { reloads << u"types"_s; };
-        Startup().LoadScopes = [this] { reloads << u"scopes"_s; };
+        StartupHooks::Get().InitLanguages = [this] { reloads << dbMain->Path(); };
+        StartupHooks::Get().LoadLocations = [this] { reloads << u"locations"_s; };
+        StartupHooks::Get().LoadTypes = [this] { reloads << u"types"_s; };
+        StartupHooks::Get().LoadScopes = [this] { reloads << u"scopes"_s; };
     }
     void cleanup()
     {
-        Startup() = savedParts;
+        StartupHooks::Get() = savedHooks;
         world.reset();
     }
 

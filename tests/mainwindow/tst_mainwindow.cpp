@@ -11,6 +11,7 @@
 #include "types/ItemLanguagesDialog.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "core/DbEvents.h"
 #include "core/User.h"
 #include "core/AboutDialog.h"
@@ -19,7 +20,6 @@
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
-#include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/KeyChordWatcher.h"
@@ -29,6 +29,8 @@
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/WindowRegistry.h"
+#include "requests/Request.h"
+#include "requests/RequestEditor.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -83,7 +85,7 @@ private:
 // The start-up steps above the core, each noting its call.
 void recordStartup(QStringList& log, bool canReach = false)
 {
-    StartupParts& parts = Startup();
+    StartupHooks& parts = StartupHooks::Get();
     parts.ShowSplash = [&log] { log << u"splash"_s; };
     parts.ShowMainWindow = [&log] { log << (DBUnavailable ? u"main-unavailable"_s : u"main"_s); };
     parts.CanReachMainDatabase = [&log, canReach] { log << u"reach"_s; return canReach; };
@@ -157,7 +159,7 @@ class tst_MainWindow : public QObject
 private slots:
     void cleanup()
     {
-        Startup() = StartupParts();
+        StartupHooks::Get() = StartupHooks();
         CurrentUser = User();
         ScopeList().Clear();
         LocList().Clear();
@@ -357,17 +359,18 @@ private slots:
     {
         TestFolder folder;
         int calls = 0;
-        Openers().EditRequest = [&calls](qint32& id, qint32& client) {
-            QCOMPARE(id, 0);
-            QCOMPARE(client, 0);
+        DialogDriver driver;
+        driver.then<RequestEditor>([&calls](RequestEditor* editor) {
+            QCOMPARE(editor->request()->ID, 0);
+            QCOMPARE(editor->request()->ClientID, 0);
             ++calls;
-        };
+            editor->reject();
+        });
         MainWindow w;
         w.Load();
         QVERIFY(w.item(u"mnReqAdd"_s)->isEnabled());
         w.item(u"mnReqAdd"_s)->trigger();
         QCOMPARE(calls, 1);
-        Openers() = EditorOpeners();
     }
 
     void logoutCaptionFollowsTheUser()
@@ -795,7 +798,7 @@ private slots:
         QString atQuestion;
         QStringList log;
         recordStartup(log);
-        Startup().CanReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
+        StartupHooks::Get().CanReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
         Main();
         SetNetworkInterfaceSource(previous);
         QCOMPARE(atQuestion, u"192.168.5.7"_s);
@@ -827,9 +830,9 @@ private slots:
         const ClockSource clock = SetClock([&now] { return now; });
         const auto restore = qScopeGuard([&clock] { SetClock(clock); });
         InstallMainWindow();
-        Startup().CanReachMainDatabase = [] { return true; };
+        StartupHooks::Get().CanReachMainDatabase = [] { return true; };
         bool connected = false;
-        Startup().ShowLanSync = [&connected] { connected = true; };
+        StartupHooks::Get().ShowLanSync = [&connected] { connected = true; };
 
         DialogDriver driver;
         bool ownerless = false, splashWaited = false;

@@ -8,7 +8,7 @@
 #include "core/User.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
-#include "parties/PartyLinks.h"
+#include "parties/PartyHooks.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ using Entry = std::tuple<int, qint32, int>;   // kind, id, action
 struct PartyRecorder
 {
     User savedUser = CurrentUser;
-    PartyHooks savedHooks = Hooks();
+    PartyHooks savedHooks = PartyHooks::Get();
     PreviewCapture savedCapture = PreviewCapture::Get();
 
     PartyRecorder()
@@ -39,7 +39,7 @@ struct PartyRecorder
     ~PartyRecorder()
     {
         CurrentUser = savedUser;
-        Hooks() = savedHooks;
+        PartyHooks::Get() = savedHooks;
         PreviewCapture::Get() = savedCapture;
         HasWorkgroup = false;
         ShowHidden = false;

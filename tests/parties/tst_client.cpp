@@ -291,13 +291,13 @@ private slots:
             dbMain->Execute(QStringLiteral("INSERT INTO estates (est_ownerid) VALUES (?)"), {c.ID});
         dbMain->Execute(QStringLiteral("INSERT INTO requests (client_id) VALUES (?)"), {c.ID});
         const qint32 published = qint32(dbMain->Scalar(QStringLiteral("SELECT min(est_id) FROM estates")).toInt());
-        Hooks().deleteEstate = [published](qint32 id) {
+        PartyHooks::Get().deleteEstate = [published](qint32 id) {
             if (id == published)
                 return QStringLiteral("Το ακίνητο 1 είναι δημοσιευμένο. ");
             dbMain->Execute(QStringLiteral("DELETE FROM estates WHERE est_id=?"), {id});
             return QString();
         };
-        Hooks().deleteRequest = [](qint32 id) {
+        PartyHooks::Get().deleteRequest = [](qint32 id) {
             dbMain->Execute(QStringLiteral("DELETE FROM requests WHERE req_id=?"), {id});
             return QString();
         };

@@ -278,14 +278,14 @@ private slots:
         QCOMPARE(msgs.shown().last().icon, MsgIcon::Question);
         QCOMPARE(list.ListCount(), 1);
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_ownerid) VALUES (?)"), {id});
-        Hooks().deleteEstate = [](qint32) { return QStringLiteral("Δημοσιευμένο."); };
+        PartyHooks::Get().deleteEstate = [](qint32) { return QStringLiteral("Δημοσιευμένο."); };
         msgs.expect(MsgResult::Yes);
         msgs.expect(MsgResult::Ok);
         list.Delete();
         QCOMPARE(msgs.lastText(), QStringLiteral("Η διαγραφή του πελάτη δεν ήταν δυνατή. Κάποια από τα ακίνητα ή "
                                                  "ζητήσεις δεν διαγράφτηκαν.\n\nΔημοσιευμένο."));
         QCOMPARE(list.ListCount(), 1);
-        Hooks().deleteEstate = [](qint32 estId) {
+        PartyHooks::Get().deleteEstate = [](qint32 estId) {
             dbMain->Execute(QStringLiteral("DELETE FROM estates WHERE est_id=?"), {estId});
             return QString();
         };

@@ -1,11 +1,12 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
-#include "core/EditorOpeners.h"
+#include "parties/PartyEditors.h"
 #include "core/SystemHelpers.h"
 #include "parties/PartyBox.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyWindows.h"
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "parties/Coworker.h"
@@ -90,7 +91,6 @@ private slots:
                 windows << w;
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
-        Openers() = {};
         world.reset();
     }
 

@@ -1,13 +1,14 @@
 #include "parties/PartyFixture.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "core/EditorOpeners.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
+#include "estates/EstateEditor.h"
 #include "estates/InstallEstates.h"
 #include "parties/ClientEditor.h"
 #include "requests/InstallRequests.h"
 #include "requests/Request.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ private slots:
     {
         world.emplace();
         PhotosFolder = world->folder.file(u"PHOTOS/"_s);
-        savedHooks = Hooks();
+        savedHooks = PartyHooks::Get();
         CurrentUser.IsAdmin = true;
         ScopeList().LoadScopes();
         InstallEstates();
@@ -44,8 +45,7 @@ private slots:
     }
     void cleanup()
     {
-        Hooks() = savedHooks;
-        Openers() = {};
+        PartyHooks::Get() = savedHooks;
         ScopeList().Clear();
         world.reset();
     }
@@ -72,10 +72,13 @@ private slots:
         QVERIFY(r.Save());
 
         QList<qint32> opened;
-        Openers().EditEstate = [&](qint32& id, qint32& owner) {
-            opened << id;
-            QCOMPARE(owner, client);
-        };
+        DialogDriver driver;
+        for (int i = 0; i < 2; ++i)
+            driver.then<EstateEditor>([&](EstateEditor* d) {
+                opened << d->record()->ID;
+                QCOMPARE(d->record()->OwnerID, client);
+                d->reject();
+            });
         auto* editor = new ClientEditor;
         editor->setAttribute(Qt::WA_DeleteOnClose);
         editor->Edit(client, false, u"estates"_s);
@@ -98,6 +101,7 @@ private slots:
         QVERIFY(child<QAction>(editor, "est_del")->isEnabled());
         add->trigger();
         edit->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[0], 0);
         QVERIFY(opened[1] > 0);

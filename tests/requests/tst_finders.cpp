@@ -1,17 +1,22 @@
 #include "RequestFixture.h"
 #include "core/DbEvents.h"
-#include "core/EditorOpeners.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
+#include "estates/EstateEditor.h"
 #include "estates/EstateList.h"
-#include "estates/EstateLinks.h"
+#include "estates/EstateListHooks.h"
 #include "filter/FilterPanel.h"
 #include "platform/WindowRegistry.h"
 #include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
+#include "parties/ClientEditor.h"
+#include "parties/Client.h"
 #include "requests/InstallRequestEditor.h"
-#include "requests/RequestLinks.h"
+#include "requests/Request.h"
+#include "requests/RequestEditor.h"
+#include "requests/RequestListWindow.h"
 #include "requests/RequestList.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -194,12 +199,24 @@ private slots:
         const qint32 est = addEstate({u"K"_qs});
         const qint32 req = addRequest({u"R"_qs});
         QList<qint32> estates, requests, clients;
-        Openers().EditEstate = [&](qint32& id, qint32& ownerId) { estates << id << ownerId; };
-        Openers().EditRequest = [&](qint32& id, qint32& clID) { requests << id << clID; };
-        Openers().EditClient = [&](qint32 id, const QString&, bool modal) {
-            clients << id << (modal ? 1 : 0);
-            return id;
-        };
+        // Each editor opens modally on its record and is closed unchanged.
+        DialogDriver driver;
+        driver.then<EstateEditor>([&](EstateEditor* d) {
+            estates << d->record()->ID;
+            d->reject();
+        });
+        driver.then<ClientEditor>([&](ClientEditor* d) {
+            clients << d->record()->ID;
+            d->reject();
+        });
+        driver.then<RequestEditor>([&](RequestEditor* d) {
+            requests << d->request()->ID;
+            d->reject();
+        });
+        driver.then<ClientEditor>([&](ClientEditor* d) {
+            clients << d->record()->ID;
+            d->reject();
+        });
         auto* fe = track(new FindEstatesWindow);
         fe->ViewByRequest(req);
         fe->list()->DblClick(fe->list()->ItemID());   // no row selected yet: nothing opens
@@ -211,10 +228,10 @@ private slots:
         fr->listView()->setCurrentIndex(fr->listView()->model()->index(0, 0));
         fr->EditRequest(fr->list()->ItemID());
         fr->ViewClient();
-        Openers() = EditorOpeners();
-        QCOMPARE(estates, (QList<qint32>{est, 0}));
-        QCOMPARE(requests, (QList<qint32>{req, 0}));
-        QCOMPARE(clients, (QList<qint32>{owner, 1, client, 1}));
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(estates, (QList<qint32>{est}));
+        QCOMPARE(requests, (QList<qint32>{req}));
+        QCOMPARE(clients, (QList<qint32>{owner, client}));
     }
 
     void requestsThatSuitAnEstate()
@@ -434,14 +451,17 @@ private slots:
 
     void theListsOpenTheFindersThroughTheirLinks()
     {
-        const EstateListHooks saved = EstateLinks();
-        const RequestLinks savedRequests = RequestHooks();
+        const EstateListHooks saved = EstateListHooks::Get();
         InstallRequestEditor();
         const qint32 est = addEstate({u"E1"_qs});
         const qint32 req = addRequest({u"R1"_qs});
-        EstateLinks().findRequests(est);
-        RequestHooks().findEstates(req);
-        RequestHooks().findEstates(req);
+        EstateListHooks::Get().findRequests(est);
+        // The request list is in the finders' own folder and opens them itself.
+        RequestListWindow* requests = track(RequestListWindow::ViewRequests(0));
+        requests->list()->Find(u"R1"_qs);
+        QCOMPARE(requests->list()->ItemID(), req);
+        requests->ExecuteRequest();
+        requests->ExecuteRequest();
         int estates = 0;
         for (QWidget* w : WindowRegistry::Windows()) {
             if (w->objectName() == u"frmFind_Estates"_qs)
@@ -451,9 +471,7 @@ private slots:
         }
         QCOMPARE(estates, 2);   // every call opens another window
         QVERIFY(WindowRegistry::Find(u"frmFind_Requests"_qs));
-        EstateLinks() = saved;
-        RequestHooks() = savedRequests;
-        Openers() = EditorOpeners();
+        EstateListHooks::Get() = saved;
     }
 };
 

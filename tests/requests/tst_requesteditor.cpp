@@ -3,14 +3,14 @@
 #include "catalogues/EstateScopes.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "core/AppState.h"
-#include "core/EditorOpeners.h"
 #include "core/SystemHelpers.h"
 #include "parties/PartyBox.h"
+#include "parties/PartyHooks.h"
 #include "platform/Dates.h"
 #include "requests/InstallRequestEditor.h"
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"
-#include "requests/RequestEditorLinks.h"
+#include "requests/RequestEditorHooks.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "types/EstateTypes.h"
@@ -74,7 +74,7 @@ private slots:
     void cleanup()
     {
         editor.reset();
-        RequestEditorHooks() = RequestEditorLinks();
+        RequestEditorHooks::Get() = RequestEditorHooks();
         LangList().Clear();
         messages.reset();
         world.reset();
@@ -289,7 +289,7 @@ private slots:
         QFETCH(bool, publish);
         QFETCH(bool, withdraw);
         QList<std::pair<qint32, bool>> posted;
-        RequestEditorHooks().PostRequest = [&](qint32 id, bool remove) {
+        RequestEditorHooks::Get().PostRequest = [&](qint32 id, bool remove) {
             posted.append({id, remove});
             return true;
         };
@@ -331,8 +331,9 @@ private slots:
 
     void theOpenerShowsTheEditorModally()
     {
-        const EditorOpeners saved = Openers();
+        const PartyHooks saved = PartyHooks::Get();
         InstallRequestEditor();
+        QVERIFY(bool(PartyHooks::Get().editRequest));
         const qint32 id = storedRequest(u"R-9"_qs);
         QString caption, code;
         DialogDriver driver;
@@ -342,8 +343,8 @@ private slots:
             d->findChild<QPushButton*>(u"cmdClose"_qs)->click();
         });
         qint32 reqID = id, clID = 0;
-        EditRequest(reqID, clID);
-        Openers() = saved;
+        PartyHooks::Get().editRequest(reqID, clID);
+        PartyHooks::Get() = saved;
         QCOMPARE(caption, u"Επεξεργασία ζήτησης ακινήτου"_qs);
         QCOMPARE(code, u"R-9"_qs);
     }

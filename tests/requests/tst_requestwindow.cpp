@@ -1,12 +1,16 @@
 #include "RequestFixture.h"
-#include "core/EditorOpeners.h"
 #include "filter/FilterPanel.h"
-#include "parties/PartyWindows.h"
+#include "parties/Client.h"
+#include "parties/ClientEditor.h"
 #include "records/RecordListWindow.h"
+#include "records/MainWindowHooks.h"
 #include "requests/InstallRequests.h"
-#include "requests/RequestLinks.h"
+#include "requests/RequestHooks.h"
 #include "requests/RequestList.h"
 #include "requests/RequestListWindow.h"
+#include "requests/Request.h"
+#include "requests/RequestEditor.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/TBarText.h"
@@ -71,7 +75,6 @@ private slots:
             items.value(QString::fromLatin1(name))->setEnabled(false);
         MainWindowHooks::Get() = {nullptr, [this](const QString& name) { return items.value(name); },
                              [this](const QString& name) { return name == QStringLiteral("mnRequests") ? mnRequests.get() : nullptr; }};
-        InstallPartyWindows();
         InstallRequestWindows();
         client = RequestWorld::addClient(QStringLiteral("Πελάτης"));
         RequestWorld::addRequest(QStringLiteral("0120"), client, 1000);
@@ -87,9 +90,7 @@ private slots:
         if (QWidget* w = WindowRegistry::Find(QStringLiteral("frmRequest_List")))
             delete w;
         MainWindowHooks::Get() = {};
-        InstallPartyWindows();
-        RequestHooks() = {};
-        Openers() = {};
+        RequestHooks::Get() = {};
         WebServer.clear();
         mnRequests.reset();
         messages.reset();
@@ -152,12 +153,14 @@ private slots:
 
     void toolBarCommands()
     {
-        QList<qint32> found;
         QStringList published;
         qint32 edited = -1;
-        RequestHooks().findEstates = [&](qint32 id) { found << id; };
-        RequestHooks().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
-        Openers().EditRequest = [&](qint32& id, qint32&) { edited = id; };
+        RequestHooks::Get().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
+        DialogDriver driver;
+        driver.then<RequestEditor>([&](RequestEditor* d) {
+            edited = d->request()->ID;
+            d->reject();
+        });
         CurrentUser.CanPublish = true;
         RequestListWindow* w = RequestListWindow::ViewRequests(0);
         const qint32 first = w->list()->ItemID(1);
@@ -166,9 +169,15 @@ private slots:
         w->findChild<TBarText*>(QStringLiteral("txtCode"))->setText(QStringLiteral(" 0200 "));
         QCOMPARE(w->list()->model()->text(w->list()->model()->rowOf(w->list()->ItemID()), 0), QStringLiteral("0200"));
         QVERIFY(button(w, "execute")->isEnabled());
+        messages->expect(MsgResult::Ok);   // no estate suits it
         button(w, "execute")->trigger();
-        QCOMPARE(found, QList<qint32>{w->list()->ItemID()});
+        // The estates that suit the selected request, in a window of their own.
+        QWidget* found = WindowRegistry::Find(QStringLiteral("frmFind_Estates"));
+        QVERIFY(found);
+        QVERIFY2(found->windowTitle().endsWith(QStringLiteral("0200)")), qPrintable(found->windowTitle()));
+        delete found;
         button(w, "edit")->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(edited, w->list()->ItemID());
 
         const int price = w->list()->ColumnOf(QStringLiteral("price"));
@@ -201,10 +210,11 @@ private slots:
     void clientOfTheSelectedRequest()
     {
         qint32 opened = 0;
-        Openers().EditClient = [&](qint32 id, const QString&, bool modal) {
-            opened = id;
-            return modal ? id : 0;
-        };
+        DialogDriver driver;
+        driver.then<ClientEditor>([&](ClientEditor* d) {
+            opened = d->record()->ID;
+            d->reject();
+        });
         ShowHidden = true;
         RequestListWindow* w = RequestListWindow::ViewRequests(0);
         QCOMPARE(w->list()->ListCount(), 3);
@@ -214,6 +224,7 @@ private slots:
         QCOMPARE(messages->lastText(), QStringLiteral("Η ζήτηση που επιλέξατε δεν περιέχει ενδιαφερόμενο πελάτη."));
         select(w, QStringLiteral("0120"));
         items.value(QStringLiteral("mnReqClient"))->trigger();
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(opened, client);
     }
 

@@ -6,7 +6,7 @@
 #include "core/ElementStrings.h"
 #include "platform/AppServices.h"
 #include "support/TestFolder.h"
-#include "types/TypeServices.h"
+#include "types/TypeHooks.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>
@@ -23,7 +23,7 @@ public:
         QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
         m_oldCodes = SetLanguageCodesSource([codes] { return codes; });
         m_oldClock = SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 20)); });
-        TypeServices::Hooks hooks;
+        TypeHooks hooks;
         hooks.notifyChange = [this](ObjectKind kind, qint32 id, ChangeAction action) {
             log << QStringLiteral("Notify %1 %2 %3").arg(int(kind)).arg(id).arg(int(action));
         };
@@ -39,7 +39,8 @@ public:
             return result;
         };
         hooks.latinName = [](const QString& text) { return QStringLiteral("latin:") + text; };
-        m_oldHooks = TypeServices::SetHooks(hooks);
+        m_oldHooks = TypeHooks::Get();
+        TypeHooks::Get() = hooks;
         TypeList().LoadTypes();
         m_connection = QObject::connect(&TypeList(), &TypeCatalogue::Changed, [this](qint32 id, ChangeAction action) {
             log << QStringLiteral("Changed %1 %2").arg(id).arg(int(action));
@@ -50,7 +51,7 @@ public:
     {
         QObject::disconnect(m_connection);
         TypeList().Clear();
-        TypeServices::SetHooks(m_oldHooks);
+        TypeHooks::Get() = m_oldHooks;
         SetClock(m_oldClock);
         SetLanguageCodesSource(m_oldCodes);
         QLocale::setDefault(QLocale::c());
@@ -94,6 +95,6 @@ public:
 private:
     LanguageCodesSource m_oldCodes;
     ClockSource m_oldClock;
-    TypeServices::Hooks m_oldHooks;
+    TypeHooks m_oldHooks;
     QMetaObject::Connection m_connection;
 };

@@ -38,9 +38,7 @@ private:
     }
     static void answerNameEditor(const QString& result)
     {
-        TypeServices::Hooks hooks = TypeServices::SetHooks({});
-        hooks.editItem = [result](const QString&, const QString&, bool, bool, QWidget*) { return result; };
-        TypeServices::SetHooks(hooks);
+        TypeHooks::Get().editItem = [result](const QString&, const QString&, bool, bool, QWidget*) { return result; };
     }
 
 private slots:
@@ -55,12 +53,10 @@ private slots:
         QVERIFY(action(w, "mnRemove")->isEnabled());
 
         QString offered;
-        TypeServices::Hooks hooks = TypeServices::SetHooks({});
-        hooks.editItem = [&offered, &w](const QString& title, const QString& data, bool, bool, QWidget*) {
+        TypeHooks::Get().editItem = [&offered, &w](const QString& title, const QString& data, bool, bool, QWidget*) {
             offered = title + u"|"_qs + data + u"|"_qs + tree(w)->currentItem()->data(0, Qt::UserRole).toString();
             return u"<GR>Αποθήκη</GR>"_qs;
         };
-        TypeServices::SetHooks(hooks);
         tree(w)->setCurrentItem(tree(w)->topLevelItem(0)->child(1));
         w.findChild<QToolButton*>(u"btnAdd"_qs)->click();
         QCOMPARE(offered, u"Προσθήκη Είδους|<GR>Νέο είδος</GR>|NEW"_qs);
@@ -83,12 +79,10 @@ private slots:
         EstateTypesDialog w;
         const int types = TypeList().ListCount();
         // The category goes, with the placeholder under it, while a type is being added to it.
-        TypeServices::Hooks hooks = TypeServices::SetHooks({});
-        hooks.editItem = [](const QString&, const QString&, bool, bool, QWidget*) {
+        TypeHooks::Get().editItem = [](const QString&, const QString&, bool, bool, QWidget*) {
             TypeList().RemoveType(1, false);
             return u"<GR>Αποθήκη</GR>"_qs;
         };
-        TypeServices::SetHooks(hooks);
         tree(w)->setCurrentItem(tree(w)->topLevelItem(0));
         action(w, "mnNewType")->trigger();
         QCOMPARE(tree(w)->topLevelItemCount(), 2);
@@ -96,11 +90,10 @@ private slots:
         const int left = TypeList().ListCount();
         QVERIFY(left < types);
         // A type renamed after it was removed elsewhere is not made again.
-        hooks.editItem = [](const QString&, const QString&, bool, bool, QWidget*) {
+        TypeHooks::Get().editItem = [](const QString&, const QString&, bool, bool, QWidget*) {
             TypeList().RemoveType(9, false);
             return u"<GR>Οικόπεδο εντός</GR>"_qs;
         };
-        TypeServices::SetHooks(hooks);
         tree(w)->setCurrentItem(tree(w)->findItems(TypeList().List(u"ID9"_qs)->TypeName(u"GR"_qs), Qt::MatchRecursive).first());
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);

@@ -1,7 +1,9 @@
 #include "WebFixture.h"
+#include "estates/EstateListHooks.h"
+#include "requests/RequestEditorHooks.h"
+#include "requests/RequestHooks.h"
 #include "webpublish/InstallWebPublish.h"
 #include "webpublish/PublishListView.h"
-#include "webpublish/WebLinks.h"
 #include "webpublish/WebPublishWindow.h"
 
 #include <QAction>
@@ -232,9 +234,10 @@ private slots:
         WebFixture f;
         InstallWebPublish();
         CurrentUser.CanPublish = false;
-        QVERIFY(!WebHooks().PublishItem(QString(), 9));
+        EstateListHooks::Get().publishItems(QString(), 9);
+        RequestHooks::Get().publishItems(QString(), 11);
         QVERIFY(!WebPublishWindow::IsOpen());
-        QVERIFY(!WebHooks().PostRequest(f.addRequest(u"R"_s, 1), false));
+        QVERIFY(!RequestEditorHooks::Get().PostRequest(f.addRequest(u"R"_s, 1), false));
         QVERIFY(f.site.requests().isEmpty());
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
-// The operations of later subsystems (estates, requests, history, print preview, labels, partner
-// exchange) that the client and partner-agent windows call. Each subsystem registers its own at
-// start-up; a hook left empty means the subsystem is not there: its command is disabled and says why.
+// The operations of later subsystems (estates, requests, history, partner exchange) that the client
+// and partner-agent windows call. Each subsystem registers its own at start-up; a hook left empty
+// means the subsystem is not there: its command is disabled and says why.
 
 #include "core/ChangeKinds.h"
 
@@ -21,6 +21,7 @@ struct ClientRecordsHooks
     std::function<void(RecordList* list)> switchCurrency;
 };
 
+// Filled by estates, requests, the diary and the exchange: all are built on parties, which can not link them.
 struct PartyHooks
 {
     // Loads and deletes one estate or request; "" when it was deleted or could not be loaded, else the refusal.
@@ -39,9 +40,11 @@ struct PartyHooks
     // DblClick and LeftClick. deleteHistory deletes its selected viewings after its own question.
     std::function<RecordList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
     std::function<void(RecordList* list)> deleteHistory;
+    // The estate and request editors, modal: an id of 0 adds one for the client given.
+    std::function<void(qint32& ID, qint32& OwnerID)> editEstate;
+    std::function<void(qint32& reqID, qint32& clID)> editRequest;
     // The client editor's estates and requests tabs.
     ClientRecordsHooks clientEstates;
     ClientRecordsHooks clientRequests;
+    static PartyHooks& Get();
 };
-PartyHooks& Hooks();
-

@@ -6,12 +6,12 @@
 #include <QtGlobal>
 #include <functional>
 
-struct RequestEditorLinks
+// Filled by web publishing: it is built on requests, which can not link it.
+struct RequestEditorHooks
 {
     // The publishing run for one stored request, shown modally: withdraw false publishes (adds the
     // advertisement when its stored post action is 1, else updates it), true removes it from the
     // web site. The run checks the user's publishing right itself: false when it may not publish.
     std::function<bool(qint32 reqID, bool withdraw)> PostRequest;
+    static RequestEditorHooks& Get();
 };
-
-RequestEditorLinks& RequestEditorHooks();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+// Filled by the diary, requests and web publishing: all are built on estates, which can not link them.
 struct EstateListHooks
 {
     // The viewing history of one estate; the window itself refuses another user's estate without the right.
@@ -13,5 +14,5 @@ struct EstateListHooks
     std::function<void(qint32 estId)> findRequests;
     // The publishing manager with these ids ("." between them) marked on the tab of that web table.
     std::function<void(const QString& ids, int webTable)> publishItems;
+    static EstateListHooks& Get();
 };
-EstateListHooks& EstateLinks();

@@ -1,0 +1,7 @@
+#include "core/StartupHooks.h"
+
+StartupHooks& StartupHooks::Get()
+{
+    static StartupHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+// The steps of start-up that live above the core. Each part registers its step before Main runs;
+// a step nobody registered is skipped.
+// Filled by types, LAN synchronisation and the main window (which hands in the catalogues' loads):
+// all are built on core, which can not link them.
+struct StartupHooks
+{
+    std::function<void()> ShowSplash;              // shown without waiting; its closing logs the user in
+    std::function<void()> ShowMainWindow;          // shown behind the splash window
+    std::function<bool()> CanReachMainDatabase;    // LAN synchronisation: both office files found
+    std::function<void()> ShowLanSync;             // closes the splash first, then synchronises
+    // The shared catalogues, loaded in this order.
+    std::function<void()> InitLanguages;
+    std::function<void()> LoadLocations;
+    std::function<void()> LoadTypes;
+    std::function<void()> LoadScopes;
+    static StartupHooks& Get();
+};

@@ -1,0 +1,7 @@
+#include "estates/EstateListHooks.h"
+
+EstateListHooks& EstateListHooks::Get()
+{
+    static EstateListHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,7 @@
+#include "parties/PartyHooks.h"
+
+PartyHooks& PartyHooks::Get()
+{
+    static PartyHooks hooks;
+    return hooks;
+}

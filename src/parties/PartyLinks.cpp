@@ -1,8 +1,0 @@
-#include "parties/PartyLinks.h"
-
-
-PartyHooks& Hooks()
-{
-    static PartyHooks hooks;
-    return hooks;
-}

@@ -1,0 +1,7 @@
+#include "records/MainWindowHooks.h"
+
+MainWindowHooks& MainWindowHooks::Get()
+{
+    static MainWindowHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,7 @@
+#include "requests/RequestEditorHooks.h"
+
+RequestEditorHooks& RequestEditorHooks::Get()
+{
+    static RequestEditorHooks hooks;
+    return hooks;
+}

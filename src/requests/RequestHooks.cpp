@@ -1,0 +1,7 @@
+#include "requests/RequestHooks.h"
+
+RequestHooks& RequestHooks::Get()
+{
+    static RequestHooks hooks;
+    return hooks;
+}

@@ -1,7 +1,0 @@
-#include "requests/RequestLinks.h"
-
-RequestLinks& RequestHooks()
-{
-    static RequestLinks links;
-    return links;
-}

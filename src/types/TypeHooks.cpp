@@ -1,0 +1,7 @@
+#include "types/TypeHooks.h"
+
+TypeHooks& TypeHooks::Get()
+{
+    static TypeHooks hooks;
+    return hooks;
+}

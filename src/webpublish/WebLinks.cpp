@@ -1,7 +1,0 @@
-#include "webpublish/WebLinks.h"
-
-WebLinks& WebHooks()
-{
-    static WebLinks links;
-    return links;
-}
