@@ -1,6 +1,6 @@
 #pragma once
-// What the estate editor calls of the diary. The diary registers its part at start-up; an empty
-// entry means it is not there: its commands are disabled and say why.
+// What the estate editor calls of the diary. The diary registers its part at start-up; left empty
+// (a test that links estates alone) the editor has no history page.
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 // The windows of later subsystems that the estate list opens on its selected estates. Each subsystem
-// registers its own at start-up; while a hook is empty its command stays disabled and says why.
+// registers its own at start-up; while a hook is empty (a test that links estates alone) its command
+// does nothing.
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The operations of later subsystems (estates, requests, history, partner exchange) that the client
 // and partner-agent windows call. Each subsystem registers its own at start-up; a hook left empty
-// means the subsystem is not there: its command is disabled and says why.
+// (a test that links parties alone) leaves its command disabled.
 
 #include "core/ChangeKinds.h"
 

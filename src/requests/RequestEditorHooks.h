@@ -1,7 +1,7 @@
 #pragma once
 // The request editor's call into web publishing, which comes later in the build order and registers
-// itself at start-up. While the link is empty the editor's publish and withdraw buttons are
-// disabled and say what they wait for.
+// itself at start-up. While the link is empty (a test that links requests alone) the editor's
+// publish and withdraw buttons are disabled.
 
 #include <QtGlobal>
 #include <functional>
