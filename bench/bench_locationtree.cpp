@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     const LocItemPtr area = LocList().List(LocList().ListCount());
     const double one = Millis([&] {
         area->SetLocName(area->LocName() + QStringLiteral("α"));
-        tree.Update(area->ID, 2);
+        tree.Update(area->ID, ChangeAction::Changed);
     }, 20);
 
     std::printf("areas under one city: %d, nodes: %d\n", n, int(tree.order().size()));
