@@ -213,8 +213,9 @@ private slots:
     {
         const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
         const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        // Both are dependencies of the project, so their absence is a broken setup, not a reason to pass.
         if (soffice.isEmpty() || pdftotext.isEmpty())
-            QSKIP("LibreOffice Writer or pdftotext is missing: scripts/install-deps.sh installs both");
+            QFAIL("LibreOffice Writer or pdftotext is missing: scripts/install-deps.sh installs both");
         const QList<int> counts{24, 25, 49};
         QStringList sheets;
         for (int labels : counts) {
