@@ -15,6 +15,25 @@ AppExitHandler g_exit;
 ClockSource g_clock;
 ShellOpenHandler g_shell;
 ProcessStarter g_starter;
+
+// Why the address is not one plain address, as the user can mend it: the first character that may not
+// stand in one, read as the mail program would (escapes decoded), else the shape of the whole.
+QString mailRefusal(const QString& address)
+{
+    static const QString reserved = QStringLiteral(",;:<>()[]\\\"'%?&");
+    for (const char32_t c : address.toUcs4()) {
+        const QChar::Category kind = QChar::category(c);
+        if (c == U'\r' || c == U'\n' || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            return QStringLiteral("περιέχει αλλαγή γραμμής");
+        if (kind >= QChar::Other_Control && kind <= QChar::Other_NotAssigned)
+            return QStringLiteral("περιέχει αόρατο χαρακτήρα ελέγχου");
+        if (QChar::isSpace(c))
+            return QStringLiteral("περιέχει κενό");
+        if (c < 0x80 && reserved.contains(QLatin1Char(char(c))))
+            return QStringLiteral("περιέχει τον χαρακτήρα «") + QLatin1Char(char(c)) + QStringLiteral("»");
+    }
+    return QStringLiteral("δεν έχει τη μορφή όνομα@τομέας");
+}
 } // namespace
 
 void AppExit(int code)
@@ -70,8 +89,13 @@ bool ShellOpen(const QString& target)
         const QString address = QUrl::fromPercentEncoding(t.mid(7).toUtf8());
         static const QRegularExpression plain(
             QStringLiteral("^[^\\s\\p{C},;:<>()\\[\\]\\\\\"'%?&@]+@[\\p{L}\\p{N}](?:[\\p{L}\\p{N}.-]*[\\p{L}\\p{N}])?$"));
-        if (!plain.match(address).hasMatch())
+        if (!plain.match(address).hasMatch()) {
+            MsgBox(QStringLiteral("Η διεύθυνση ηλεκτρονικού ταχυδρομείου «") + t.mid(7)
+                       + QStringLiteral("» δεν δόθηκε στο πρόγραμμα αλληλογραφίας, γιατί ") + mailRefusal(address)
+                       + QLatin1Char('.'),
+                   MsgIcon::Warning);
             return false;
+        }
         url.setScheme(QStringLiteral("mailto"));
         url.setPath(address);
     } else if (s.isEmpty() && !t.isEmpty()) {

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace Qt::Literals::StringLiterals;
+
 class tst_AppServices : public QObject
 {
     Q_OBJECT
@@ -21,40 +23,64 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("opened");   // empty: refused
-        QTest::newRow("http") << "http://www.site.gr/a" << "http://www.site.gr/a";
-        QTest::newRow("https") << "https://site.gr" << "https://site.gr";
-        QTest::newRow("bare address") << "www.site.gr" << "http://www.site.gr";
-        QTest::newRow("bare address with port") << "www.site.gr:8080" << "http://www.site.gr:8080";
-        QTest::newRow("mail") << "mailto:info@site.gr" << "mailto:info@site.gr";
-        QTest::newRow("mail with headers") << "mailto:a@site.gr?subject=x&body=y" << "";
-        QTest::newRow("mail escaped") << "mailto:info%40site.gr" << "mailto:info@site.gr";
-        QTest::newRow("mail Greek") << "mailto:γιώργος@σπίτι.gr" << "mailto:γιώργος@σπίτι.gr";
-        QTest::newRow("mail escaped line break") << "mailto:a@example.gr%0D%0ABcc:b@example.gr" << "";
-        QTest::newRow("mail escaped headers") << "mailto:a@example.gr%3Fbcc%3Db@example.gr" << "";
-        QTest::newRow("mail two addresses") << "mailto:a@example.gr,b@example.gr" << "";
-        QTest::newRow("mail escaped comma") << "mailto:a@example.gr%2Cb@example.gr" << "";
-        QTest::newRow("mail twice escaped") << "mailto:a@example.gr%250D%250Ab" << "";
-        QTest::newRow("mail no address") << "mailto:" << "";
-        QTest::newRow("script") << "javascript:alert(1)" << "";
-        QTest::newRow("other scheme") << "ftp://site.gr" << "";
-        QTest::newRow("missing file") << "/no/such/file.html" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::addColumn<QString>("why");      // a refused mail address: the reason the user reads
+        QTest::newRow("http") << "http://www.site.gr/a" << "http://www.site.gr/a" << "";
+        QTest::newRow("https") << "https://site.gr" << "https://site.gr" << "";
+        QTest::newRow("bare address") << "www.site.gr" << "http://www.site.gr" << "";
+        QTest::newRow("bare address with port") << "www.site.gr:8080" << "http://www.site.gr:8080" << "";
+        QTest::newRow("mail") << "mailto:info@site.gr" << "mailto:info@site.gr" << "";
+        QTest::newRow("mail escaped") << "mailto:info%40site.gr" << "mailto:info@site.gr" << "";
+        QTest::newRow("mail Greek") << "mailto:γιώργος@σπίτι.gr" << "mailto:γιώργος@σπίτι.gr" << "";
+        QTest::newRow("mail with headers") << "mailto:a@site.gr?subject=x&body=y" << ""
+                                           << "περιέχει τον χαρακτήρα «?»";
+        QTest::newRow("mail escaped line break") << "mailto:a@example.gr%0D%0ABcc:b@example.gr" << ""
+                                                 << "περιέχει αλλαγή γραμμής";
+        QTest::newRow("mail line break") << "mailto:a@example.gr\nb" << "" << "περιέχει αλλαγή γραμμής";
+        QTest::newRow("mail escaped headers") << "mailto:a@example.gr%3Fbcc%3Db@example.gr" << ""
+                                              << "περιέχει τον χαρακτήρα «?»";
+        QTest::newRow("mail ampersand") << "mailto:a&b@example.gr" << "" << "περιέχει τον χαρακτήρα «&»";
+        QTest::newRow("mail two addresses") << "mailto:a@example.gr,b@example.gr" << ""
+                                            << "περιέχει τον χαρακτήρα «,»";
+        QTest::newRow("mail escaped comma") << "mailto:a@example.gr%2Cb@example.gr" << ""
+                                            << "περιέχει τον χαρακτήρα «,»";
+        QTest::newRow("mail twice escaped") << "mailto:a@example.gr%250D%250Ab" << ""
+                                            << "περιέχει τον χαρακτήρα «%»";
+        QTest::newRow("mail escaped control") << "mailto:a%00b@example.gr" << ""
+                                              << "περιέχει αόρατο χαρακτήρα ελέγχου";
+        QTest::newRow("mail blank") << "mailto:a b@example.gr" << "" << "περιέχει κενό";
+        QTest::newRow("mail no domain") << "mailto:a@" << "" << "δεν έχει τη μορφή όνομα@τομέας";
+        // A letter beyond the 16-bit range is no control character, nor does it read as a comma.
+        QTest::newRow("mail wide letter, no domain") << "mailto:𐀬" << "" << "δεν έχει τη μορφή όνομα@τομέας";
+        QTest::newRow("mail no address") << "mailto:" << "" << "δεν έχει τη μορφή όνομα@τομέας";
+        QTest::newRow("script") << "javascript:alert(1)" << "" << "";
+        QTest::newRow("other scheme") << "ftp://site.gr" << "" << "";
+        QTest::newRow("missing file") << "/no/such/file.html" << "" << "";
+        QTest::newRow("empty") << "" << "" << "";
     }
     void shellOpenHandsOnlySafeTargets()
     {
         QFETCH(QString, target);
         QFETCH(QString, opened);
+        QFETCH(QString, why);
         QList<QUrl> handed;
         const auto previous = SetShellOpenHandler([&handed](const QUrl& url) {
             handed << url;
             return true;
         });
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
         QCOMPARE(ShellOpen(target), !opened.isEmpty());
         SetShellOpenHandler(previous);
         if (opened.isEmpty())
             QVERIFY(handed.isEmpty());
         else
             QCOMPARE(handed, QList<QUrl>{QUrl(opened)});
+        // A refused mail address is named as it is stored, with what the user has to mend.
+        const QStringList said = why.isEmpty() ? QStringList()
+                                               : QStringList{u"Η διεύθυνση ηλεκτρονικού ταχυδρομείου «"_s + target.mid(7)
+                                                             + u"» δεν δόθηκε στο πρόγραμμα αλληλογραφίας, γιατί "_s + why
+                                                             + u'.'};
+        QCOMPARE(msgs.texts(), said);
     }
 
     void shellOpenOpensTheProgramsOwnFilesAndSaysWhenTheDesktopCanNot()
