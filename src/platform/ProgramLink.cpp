@@ -140,6 +140,15 @@ void ProgramLink::acceptClients()
             m_peers.remove(socket);
             socket->deleteLater();
         });
+        QTimer::singleShot(m_linkDeadline, socket, [this, socket] {
+            // What arrived while this program was busy still counts.
+            readFromClient(socket);
+            const auto peer = m_peers.constFind(socket);
+            if (peer == m_peers.cend() || !peer->items.isEmpty())
+                return;
+            qWarning("ProgramLink: a client that asked for nothing in time was dropped");
+            dropPeer(socket);
+        });
         readFromClient(socket);
     }
 }

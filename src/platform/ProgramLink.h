@@ -28,11 +28,16 @@ public:
 
     // Source side. The caller holds the program's single-instance lock, so whatever already sits at
     // the address was left by a run that crashed and is cleared first. Clients may link to the
-    // items named here only; a client that asks for another is dropped, as is one past MaxPeers
-    // and one that lets more than MaxQueued bytes of values pile up unread.
+    // items named here only; a client that asks for another is dropped, as is one past MaxPeers,
+    // one that has not asked for an item within LinkDeadline ms of connecting (idle clients would
+    // otherwise hold every place and keep Orvalis out) and one that lets more than MaxQueued bytes
+    // of values pile up unread.
     static constexpr int MaxPeers = 16;
+    static constexpr int LinkDeadline = 3000;
     static constexpr qint64 MaxQueued = 1024 * 1024;
     bool Listen(const QString& serverName, const QString& topic, const QStringList& items);
+    // For clients that connect from now on; tests shorten it.
+    void SetLinkDeadline(int ms) { m_linkDeadline = ms; }
     bool IsListening() const;
     // Sends the item's new value to every client linked to it.
     void SetItem(const QString& item, const QString& value);
@@ -74,6 +79,7 @@ private:
     QString m_item;
     QLocalServer* m_server = nullptr;
     QHash<QLocalSocket*, Peer> m_peers;
+    int m_linkDeadline = LinkDeadline;
     QLocalSocket* m_client = nullptr;
     QByteArray m_clientBuffer;
     QTimer m_retry;

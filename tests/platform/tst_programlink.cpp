@@ -179,6 +179,36 @@ private slots:
         QTRY_COMPARE(source.LinkCount(), 1);
     }
 
+    // Clients that connect and ask for nothing, or for half a message, hold their places only for a
+    // while: a full house of them cannot keep Orvalis from linking.
+    void idleClientsCannotKeepOrvalisOut()
+    {
+        ProgramLink source;
+        source.SetLinkDeadline(100);
+        QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int n = 0; n < ProgramLink::MaxPeers; ++n) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(name());
+            QVERIFY(idle.back()->waitForConnected(1000));
+        }
+        idle.back()->write(frame(ReminderLink::Topic, ReminderLink::Item, {}).left(10));
+        idle.back()->flush();
+
+        ProgramLink orvalis;
+        orvalis.Follow(name(), ReminderLink::Topic, ReminderLink::Item);
+        QTRY_COMPARE(source.LinkCount(), 1);
+        for (const auto& socket : idle)
+            QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
+        // Once linked, a client keeps its place however long it stays quiet.
+        QTest::qWait(300);
+        QCOMPARE(source.LinkCount(), 1);
+        QVERIFY(orvalis.IsLinked());
+        QSignalSpy heard(&orvalis, &ProgramLink::Changed);
+        source.SetItem(ReminderLink::Item, u"UPDATE"_s);
+        QTRY_COMPARE(heard.size(), 1);
+    }
+
     // A client that links and then reads nothing would make the source hold every value for it.
     void sourceDropsAClientThatReadsNothing()
     {
