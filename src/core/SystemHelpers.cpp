@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "platform/AppServices.h"
+#include "platform/MsgBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,18 @@ QString desktopExecArgument(const QString& path)
     // The key's value is a string value first, whose own escape is the backslash; "%" starts a field code.
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A desktop entry is read line by line, and its string values can hold no control character: such a
+// path would end the Exec line early and start lines of its own.
+bool fitsOneEntryLine(const QString& path)
+{
+    for (const char32_t c : path.toUcs4()) {
+        const QChar::Category kind = QChar::category(c);
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
 }
 
 QString registryFile()
@@ -101,13 +114,23 @@ bool SetReminderAutorun(bool on)
     const QString file = folder + QLatin1Char('/') + ReminderDesktopFile;
     if (!on)
         return QFile::remove(file);
-    if (FileExists(file) || !QDir().mkpath(folder))
+    if (FileExists(file))
+        return false;
+    const QString program = AppFolder() + ReminderProgram;
+    if (!fitsOneEntryLine(program)) {
+        MsgBox(QStringLiteral("Ο φάκελος του προγράμματος «") + AppFolder()
+                   + QStringLiteral("» περιέχει αλλαγή γραμμής ή άλλο χαρακτήρα ελέγχου στο όνομά του, γι' αυτό το "
+                                    "πρόγραμμα υπενθυμίσεων δεν μπήκε στην αυτόματη εκκίνηση."),
+               MsgIcon::Warning);
+        return false;
+    }
+    if (!QDir().mkpath(folder))
         return false;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
-                              .arg(ReminderProgram, desktopExecArgument(AppFolder() + ReminderProgram));
+                              .arg(ReminderProgram, desktopExecArgument(program));
     out.write(entry.toUtf8());
     return out.commit();
 }

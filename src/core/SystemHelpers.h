@@ -18,7 +18,9 @@ constexpr int CSIDL_STARTUP = 7;
 // The Startup folder is the XDG autostart folder.
 QString GetSpecialFolder(int csidl);
 // Puts the reminder program into the user's autostart folder, or takes it out. On: false when it is
-// there already or could not be written. Off: false when there was nothing to delete.
+// there already or could not be written; a program folder whose name holds a line break or another
+// control character, which the entry's one Exec line cannot carry, is refused with a message.
+// Off: false when there was nothing to delete.
 bool SetReminderAutorun(bool on);
 
 // 32 upper-case hexadecimal digits of a new GUID, without braces or dashes.

@@ -5,6 +5,7 @@
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
+#include "support/ScriptedMessages.h"
 #include "support/ShownText.h"
 #include "support/TestFolder.h"
 
@@ -270,10 +271,8 @@ private slots:
         SetAppFolder(u"/opt/Orv alis$/"_s);
         QVERIFY(SetReminderAutorun(true));
         SetAppFolder(QString());
-        const QByteArray entry = readFile(file);
-        QVERIFY(entry.startsWith("[Desktop Entry]\n"));
-        QVERIFY2(entry.contains("\nExec=\"/opt/Orv alis\\\\$/Brinomel\"\n"), entry.constData());
-        QVERIFY(entry.contains("\nType=Application\n"));
+        QCOMPARE(readFile(file), QByteArray("[Desktop Entry]\nType=Application\nName=Brinomel\n"
+                                            "Exec=\"/opt/Orv alis\\\\$/Brinomel\"\n"));
 
         // Switched on again, an entry the user edited stays as it is.
         writeFile(file, "edited");
@@ -283,6 +282,35 @@ private slots:
         QVERIFY(SetReminderAutorun(false));
         QVERIFY(!QFile::exists(file));
         QVERIFY(!SetReminderAutorun(false));
+    }
+
+    // The entry is read line by line: a folder name that would break the Exec line, and so could add
+    // a line that runs something else, is refused with a message and no entry is written.
+    void reminderAutorunRefusesAFolderTheEntryCannotHold_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("line feed") << u"/home/u/x\nExec=/bin/echo INJECTED\n/"_s;
+        QTest::newRow("carriage return") << u"/home/u/x\rExec=/bin/echo INJECTED/"_s;
+        QTest::newRow("tab") << u"/home/u/x\ty/"_s;
+        QTest::newRow("escape") << u"/home/u/x\x1by/"_s;
+        QTest::newRow("delete") << u"/home/u/x\x7fy/"_s;
+        QTest::newRow("next line") << u"/home/u/x\u0085Exec=/bin/echo INJECTED/"_s;
+        QTest::newRow("line separator") << u"/home/u/x\u2028Exec=/bin/echo INJECTED/"_s;
+    }
+    void reminderAutorunRefusesAFolderTheEntryCannotHold()
+    {
+        QFETCH(QString, folder);
+        const QString file = config.path() + u"/autostart/Brinomel.desktop"_s;
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        SetAppFolder(folder);
+        const bool made = SetReminderAutorun(true);
+        SetAppFolder(QString());
+        QVERIFY2(!made, readFile(file).constData());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(msgs.texts(), QStringList{u"Ο φάκελος του προγράμματος «"_s + folder
+                                           + u"» περιέχει αλλαγή γραμμής ή άλλο χαρακτήρα ελέγχου στο όνομά του, "
+                                             "γι' αυτό το πρόγραμμα υπενθυμίσεων δεν μπήκε στην αυτόματη εκκίνηση."_s});
     }
 
     void userRegistry()
