@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace reminder {
 
 namespace {
@@ -80,13 +82,12 @@ AlarmWindow::AlarmWindow(AppointmentChecker& checker) : m_checker(checker)
 
     lblSubject = new QLabel(this);
     lblSubject->setObjectName(QStringLiteral("lblSubject"));
-    // Two pixels more than designed: the fonts that stand in for Tahoma reach lower.
-    lblSubject->setGeometry(twips(60), twips(810), twips(4245), twips(195) + 2);
     lblSubject->setTextFormat(Qt::PlainText);
+    lblSubject->setWordWrap(true);
+    lblSubject->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     lblNotes = new QLabel(this);
     lblNotes->setObjectName(QStringLiteral("lblNotes"));
-    lblNotes->setGeometry(twips(60), twips(1050), twips(4215), twips(1845));
     lblNotes->setTextFormat(Qt::PlainText);
     lblNotes->setWordWrap(true);
     lblNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -105,6 +106,25 @@ AlarmWindow::AlarmWindow(AppointmentChecker& checker) : m_checker(checker)
     imgClose->setGeometry(twips(780), twips(30), twips(240), twips(240));
     connect(imgMinimize, &QToolButton::clicked, this, &AlarmWindow::minimizeClicked);
     connect(imgClose, &QToolButton::clicked, this, &AlarmWindow::closeClicked);
+    placeTexts();
+}
+
+// The subject has one line as designed; one typed on several lines, or too long for one, gets the
+// lines it needs, up to half the room it shares with the notes, and the divider and the notes move
+// down by as much.
+void AlarmWindow::placeTexts()
+{
+    const int width = twips(4245);
+    // Two pixels more than designed: the fonts that stand in for Tahoma reach lower.
+    const int oneLine = twips(195) + 2;
+    const int room = twips(1050 + 1845) - twips(810);
+    const int line = lblSubject->fontMetrics().lineSpacing();
+    const int most = qMax(oneLine, room / 2 / line * line);
+    const int grown = std::clamp(lblSubject->heightForWidth(width), oneLine, most) - oneLine;
+    lblSubject->setGeometry(twips(60), twips(810), width, oneLine + grown);
+    m_divider = twips(1020) + grown;
+    lblNotes->setGeometry(twips(60), twips(1050) + grown, twips(4215), twips(1845) - grown);
+    update();
 }
 
 QString AlarmWindow::DateText() const
@@ -122,6 +142,7 @@ void AlarmWindow::SetRemind(qint64 appId, int appType, const QString& dateText, 
     lblDate->adjustSize();
     lblSubject->setText(IsNull(subject) ? QString() : subject.toString());
     lblNotes->setText(IsNull(notes) ? QString() : notes.toString());
+    placeTexts();
 }
 
 void AlarmWindow::CloseForm()
@@ -167,7 +188,7 @@ void AlarmWindow::paintEvent(QPaintEvent* event)
     p.setPen(QPen(kAccent, 1));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setPen(QPen(kAccent, 1, Qt::DotLine));
-    p.drawLine(twips(60), twips(1020), twips(4320), twips(1020));
+    p.drawLine(twips(60), m_divider, twips(4320), m_divider);
 }
 
 // The two drag handles: the left button alone drags; any other button, or two at once, does nothing.

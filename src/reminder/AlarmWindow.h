@@ -44,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeTexts();
     bool SwitchOffReminder();
     void closeClicked();
     void minimizeClicked();
@@ -53,6 +54,7 @@ private:
     QString m_tag;
     QPoint m_grab;
     bool m_dragging = false;
+    int m_divider = 0;   // where the dotted line runs, below the subject
     QLabel* lblMove;
     QLabel* lblType;
     QLabel* lblDate;

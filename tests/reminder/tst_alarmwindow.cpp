@@ -117,6 +117,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("reminder") << 0 << QVariant(u"Κλήση στον πελάτη"_s) << QVariant(u"Για το διαμέρισμα"_s) << "Υπενθύμιση";
         QTest::newRow("appointment without texts") << 1 << QVariant() << QVariant() << "Ραντεβού";
+        QTest::newRow("subject on two lines") << 0 << QVariant(u"Υπογραφή συμβολαίου με τον κ. Παπαδόπουλο\nστο γραφείο της Κηφισίας"_s)
+                                              << QVariant(u"Να φέρει την ταυτότητα.\nΚλειδιά."_s) << "Υπενθύμιση";
     }
     void showsTheHeadingTheDateAndWhatTheRowHolds()
     {
@@ -131,8 +133,32 @@ private slots:
         QCOMPARE(alarm->findChild<QLabel*>(u"lblType"_s)->text(), u"Υπενθύμιση"_s);
         QCOMPARE(alarm->windowTitle(), title);
         QCOMPARE(alarm->DateText(), reminder::AlarmDateText(b.f.today(), QTime(8, 30, 15)));
-        QCOMPARE(alarm->findChild<QLabel*>(u"lblSubject"_s)->text(), subject.toString());
-        QCOMPARE(alarm->findChild<QLabel*>(u"lblNotes"_s)->text(), notes.toString());
+        const auto* lblSubject = alarm->findChild<QLabel*>(u"lblSubject"_s);
+        const auto* lblNotes = alarm->findChild<QLabel*>(u"lblNotes"_s);
+        QCOMPARE(lblSubject->text(), subject.toString());
+        QCOMPARE(lblNotes->text(), notes.toString());
+        // Every line of the subject is seen whole, above the notes.
+        const QRect wrapped = lblSubject->fontMetrics().boundingRect(QRect(0, 0, lblSubject->width(), alarm->height()),
+                                                                     Qt::TextWordWrap, lblSubject->text());
+        QVERIFY2(wrapped.height() <= lblSubject->height(), qPrintable(QString::number(lblSubject->height())));
+        QVERIFY(lblNotes->y() > lblSubject->geometry().bottom());
+        QVERIFY(lblNotes->geometry().bottom() < alarm->height());
+    }
+
+    void aSubjectOfManyLinesLeavesTheNotesHalfTheRoom()
+    {
+        Brinomel b;
+        QStringList lines;
+        for (int n = 1; n <= 30; ++n)
+            lines << u"Γραμμή %1"_s.arg(n);
+        b.f.add(b.f.today(), QTime(8, 30), 15, 0, lines.join(u'\n'), u"Σημειώσεις"_s);
+        AlarmWindow* alarm = b.check();
+        QVERIFY(alarm);
+        const auto* lblSubject = alarm->findChild<QLabel*>(u"lblSubject"_s);
+        const auto* lblNotes = alarm->findChild<QLabel*>(u"lblNotes"_s);
+        QVERIFY(lblSubject->height() > 2 * lblSubject->fontMetrics().lineSpacing());
+        QVERIFY(lblNotes->y() > lblSubject->geometry().bottom());
+        QVERIFY(lblNotes->height() >= lblSubject->height());
     }
 
     void closingSwitchesTheReminderOffAndTellsOrvalis_data()
