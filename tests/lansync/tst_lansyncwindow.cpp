@@ -335,6 +335,29 @@ private slots:
         QCOMPARE(leftBeside(), QStringList());
     }
 
+    // A swap an earlier run left whose copies are no databases: kept aside, and said so; the next
+    // copy-back finds the folder clean.
+    void aSwapLeftWithCopiesThatAreNoDatabasesStopsTheCopyBack()
+    {
+        officeAndLaptopDiffer();
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        const QString local = world->local.folder.path();
+        const QString token = NewSwapToken();
+        for (const QString& file : {u"Orvalis.MDB"_s, u"User.MDB"_s})
+            LanWorld::writeFile(SwapCopyPath(local, file, token), QByteArray());
+        LanWorld::writeFile(local + u"Orvalis.swap"_s, token.toLatin1() + '\n');
+
+        CopyBack copy(LanDBFolder, DBFolder);
+        QVERIFY(!copy.CopyMainDatabase());
+        QVERIFY2(copy.Error().contains(u"\"Orvalis.MDB.%1.new.refused\""_s.arg(token)), qPrintable(copy.Error()));
+        QCOMPARE(localPair(), u"laptop/laptop"_s);
+        QCOMPARE(leftBeside(), QStringList());
+        QVERIFY(copy.CopyMainDatabase());
+        QCOMPARE(localPair(), u"office/office"_s);
+        world->local.folder.openDatabases();
+    }
+
     void theCopyBackTakesOnlyTheProgramsDatabases_data()
     {
         QTest::addColumn<QString>("name");
