@@ -1,6 +1,8 @@
 #include "core/DatabaseCheck.h"
 #include "platform/Database.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -28,6 +30,31 @@ QString pragma(Database& db, const char* name)
     return QStringLiteral("PRAGMA %1.%2").arg(schema, QLatin1String(name));
 }
 
+// The first declared table or column the file lacks. Opening a file of the current version adds
+// nothing, so what it lacks would only show at first use, as the engine's "no such column".
+// Tables and columns of the file's own beyond the declared ones are no fault.
+QString missingDeclared(Database& db, DbFile file)
+{
+    QHash<QString, QSet<QString>> have;   // the file's columns by table, in lower case
+    const auto rs = db.OpenRecordset(QStringLiteral("SELECT m.name, c.name FROM %1 AS m, pragma_table_info(m.name, ?) AS c "
+                                                    "WHERE m.type = 'table'")
+                                         .arg(db.Qualified(QStringLiteral("sqlite_master"))),
+                                     {db.Schema()});
+    for (const QVariantList& row : rs->rows())
+        have[row.at(0).toString().toLower()].insert(row.at(1).toString().toLower());
+    for (const TableDecl& t : DeclaredSchema().tables()) {
+        if (t.file != file)
+            continue;
+        const auto table = have.constFind(t.name.toLower());
+        if (table == have.constEnd())
+            return QStringLiteral("no table %1").arg(t.name);
+        for (const ColumnDecl& c : t.columns)
+            if (!table->contains(c.name.toLower()))
+                return QStringLiteral("no column %1.%2").arg(t.name, c.name);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
@@ -41,6 +68,12 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
         const qint64 version = db.Scalar(pragma(db, "user_version")).toLongLong();
         if (version < 0 || version > SchemaVersion)
             return QStringLiteral("schema version %1 outside 0..%2").arg(version).arg(SchemaVersion);
+        // An older file is brought up to date when it is opened; a current one must be whole.
+        if (version == SchemaVersion) {
+            const QString missing = missingDeclared(db, file);
+            if (!missing.isEmpty())
+                return missing;
+        }
         if (depth == DatabaseCheck::Full) {
             const QString verdict = db.Scalar(pragma(db, "quick_check")).toString();
             if (verdict != QStringLiteral("ok"))

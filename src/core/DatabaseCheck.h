@@ -9,7 +9,8 @@
 class Database;
 
 enum class DatabaseCheck {
-    Tables,   // the tables every version of the file has, and a schema version this program knows
+    Tables,   // the tables every version of the file has, a schema version this program knows, and
+              // at the current version every declared table and column
     Full,     // and the engine's quick check of every page: for a copy about to replace a good file
 };
 

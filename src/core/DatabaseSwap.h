@@ -5,6 +5,7 @@
 // the renames before any database is opened, so the folder never holds one file of each pair.
 
 #include <QString>
+#include <functional>
 
 // "<folder>/<file>.<token>.new", where the copy of `file` for the swap `token` is made.
 QString SwapCopyPath(const QString& folder, const QString& file, const QString& token);
@@ -15,6 +16,11 @@ QString NewSwapToken();
 void BeginDatabaseSwap(const QString& folder, const QString& token);
 // Renames the copies a marker names over Orvalis.MDB and User.MDB (a copy already renamed is
 // passed over) and removes the marker; then removes the copies of runs that were cut off before
-// their marker. Nothing to do without a marker but that. Raises DatabaseError when a rename
-// fails; the marker then stays for the next try.
-void FinishDatabaseSwap(const QString& folder);
+// their marker. Nothing to do without a marker but that. A copy takes its file's place only when it
+// is a plain file and a whole database of the program, and only when both copies are; otherwise
+// (or when the marker is no plain file) the live files stay as they are, the copies and the marker
+// are kept under new names, and the text returned tells the user so, naming them; it is empty when
+// nothing was refused. Raises DatabaseError when a rename fails; the marker then stays for the
+// next try, and the live files keep their journals.
+using SwapRename = std::function<bool(const QString& from, const QString& to)>;   // tests make it fail
+QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename = {});

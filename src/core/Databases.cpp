@@ -49,8 +49,9 @@ bool OpenDatabases()
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();
+    QString refusedSwap;
     try {
-        FinishDatabaseSwap(folder);
+        refusedSwap = FinishDatabaseSwap(folder);
     } catch (const DatabaseError& e) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ολοκληρώσει την αντικατάσταση των αρχείων της βάσης δεδομένων "
                               "στον κατάλογο \"")
@@ -59,6 +60,9 @@ bool OpenDatabases()
         DBUnavailable = true;
         return false;
     }
+    // Copies that are not the program's databases were kept aside: the files in place are opened.
+    if (!refusedSwap.isEmpty())
+        MsgBox(refusedSwap, MsgIcon::Warning);
     // The message names the file that failed: a damaged user file is not the main file.
     QString file = QStringLiteral("Orvalis.MDB");
     try {

@@ -69,9 +69,13 @@ bool CopyBack::CopyMainDatabase()
     total(u"Μεταφορά στοιχείων από την κύρια Β.Δ. Παρακαλώ περιμένετε ..."_s, 0, 3);
     try {
         // What an earlier run left: a swap to finish, copies of runs that were cut off.
-        FinishDatabaseSwap(m_localFolder);
-        if (!copyByBackup())
+        QString refusedSwap = FinishDatabaseSwap(m_localFolder);
+        if (refusedSwap.isEmpty() && !copyByBackup(refusedSwap))
             copyTableByTable();
+        if (!refusedSwap.isEmpty()) {
+            m_error = refusedSwap;
+            return false;
+        }
     } catch (const DatabaseError& e) {
         m_error = DescribeForUser(e);
         if (!m_refusedFile.isEmpty())
@@ -99,7 +103,7 @@ void CopyBack::checkCopy(Database& copy, DbFile kind, const QString& officePath)
     }
 }
 
-bool CopyBack::copyByBackup()
+bool CopyBack::copyByBackup(QString& refusedSwap)
 {
     struct Copy
     {
@@ -145,7 +149,7 @@ bool CopyBack::copyByBackup()
         discard();
         throw;
     }
-    FinishDatabaseSwap(m_localFolder);
+    refusedSwap = FinishDatabaseSwap(m_localFolder);
     return true;
 }
 

@@ -36,8 +36,9 @@ public:
 
 private:
     // Both files backed up into new files beside the local ones; false when no new file could be
-    // made there (nothing is left behind).
-    bool copyByBackup();
+    // made there (nothing is left behind). refusedSwap: why the copies did not take the local
+    // files' places after all (they are kept aside), for the user.
+    bool copyByBackup(QString& refusedSwap);
     void copyTableByTable();
     // Raises when the copy is no database of this program, naming the office's file.
     void checkCopy(Database& copy, DbFile kind, const QString& officePath);

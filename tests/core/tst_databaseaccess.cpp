@@ -173,6 +173,8 @@ private slots:
         QTest::newRow("main file of an unknown version") << "Orvalis.MDB" << "version";
         QTest::newRow("empty user file") << "User.MDB" << "empty";
         QTest::newRow("another program's user file") << "User.MDB" << "foreign";
+        QTest::newRow("main file with a table rebuilt with other columns") << "Orvalis.MDB" << "rebuilt";
+        QTest::newRow("user file of the current version lacking a table") << "User.MDB" << "lacking";
     }
     void aFileThatIsNotTheProgramsIsRefusedAndLeftAsItIs()
     {
@@ -191,6 +193,13 @@ private slots:
             Database::Open(path)->Execute(QStringLiteral("DROP TABLE est_advertise"));
         if (make == QStringLiteral("version"))
             Database::Open(path)->Execute(QStringLiteral("PRAGMA user_version = -7"));
+        if (make == QStringLiteral("rebuilt")) {
+            auto db = Database::Open(path);
+            db->Execute(QStringLiteral("DROP TABLE clients"));
+            db->Execute(QStringLiteral("CREATE TABLE clients (cl_id INTEGER PRIMARY KEY AUTOINCREMENT, cl_uid TEXT, cl_name TEXT)"));
+        }
+        if (make == QStringLiteral("lacking"))
+            Database::Open(path)->Execute(QStringLiteral("DROP TABLE sync_log"));
         QFile before(path);
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray bytes = before.readAll();
@@ -210,6 +219,27 @@ private slots:
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);
+    }
+
+    // A file of the current version may hold tables and columns that a newer build added; an
+    // older file lacks what its upgrade adds.
+    void aFileMayHoldMoreThanTheProgramDeclaresOrLessWhenItIsOlder()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        {
+            auto db = Database::Open(folder.file(QStringLiteral("Orvalis.MDB")));
+            db->Execute(QStringLiteral("CREATE TABLE later_table (id INTEGER)"));
+            db->Execute(QStringLiteral("ALTER TABLE clients ADD COLUMN later_column TEXT"));
+            auto user = Database::Open(folder.file(QStringLiteral("User.MDB")));
+            user->Execute(QStringLiteral("DROP TABLE sync_log"));
+            user->Execute(QStringLiteral("PRAGMA user_version = 3"));
+        }
+        ScriptedMessages msgs;
+        QVERIFY(OpenDatabases());
+        UpgradeDatabase();
+        QCOMPARE(msgs.count(), 0);
+        QVERIFY(dbUser->TableExists(QStringLiteral("sync_log")));
     }
 
     void aWritableFolderIsNotReported()

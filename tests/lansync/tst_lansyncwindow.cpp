@@ -335,6 +335,29 @@ private slots:
         QCOMPARE(leftBeside(), QStringList());
     }
 
+    // A swap an earlier run left whose copies are no databases: kept aside, and said so; the next
+    // copy-back finds the folder clean.
+    void aSwapLeftWithCopiesThatAreNoDatabasesStopsTheCopyBack()
+    {
+        officeAndLaptopDiffer();
+        world->closeOffice();
+        world->local.folder.closeDatabases();
+        const QString local = world->local.folder.path();
+        const QString token = NewSwapToken();
+        for (const QString& file : {u"Orvalis.MDB"_s, u"User.MDB"_s})
+            LanWorld::writeFile(SwapCopyPath(local, file, token), QByteArray());
+        LanWorld::writeFile(local + u"Orvalis.swap"_s, token.toLatin1() + '\n');
+
+        CopyBack copy(LanDBFolder, DBFolder);
+        QVERIFY(!copy.CopyMainDatabase());
+        QVERIFY2(copy.Error().contains(u"\"Orvalis.MDB.%1.new.refused\""_s.arg(token)), qPrintable(copy.Error()));
+        QCOMPARE(localPair(), u"laptop/laptop"_s);
+        QCOMPARE(leftBeside(), QStringList());
+        QVERIFY(copy.CopyMainDatabase());
+        QCOMPARE(localPair(), u"office/office"_s);
+        world->local.folder.openDatabases();
+    }
+
     void theCopyBackTakesOnlyTheProgramsDatabases_data()
     {
         QTest::addColumn<QString>("name");
@@ -347,6 +370,8 @@ private slots:
         QTest::newRow("empty user file") << "User.MDB" << "empty" << false;
         QTest::newRow("empty main file, copied in place") << "Orvalis.MDB" << "empty" << true;
         QTest::newRow("another program's user file, copied in place") << "User.MDB" << "foreign" << true;
+        QTest::newRow("main file with a table rebuilt with other columns") << "Orvalis.MDB" << "rebuilt" << false;
+        QTest::newRow("user file with a table rebuilt with other columns, copied in place") << "User.MDB" << "rebuilt" << true;
     }
     void theCopyBackTakesOnlyTheProgramsDatabases()
     {
@@ -365,6 +390,16 @@ private slots:
             Database::Open(office)->Execute(u"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT)"_s);
         if (make == u"dropped"_s)
             Database::Open(office)->Execute(u"DROP TABLE estates"_s);
+        if (make == u"rebuilt"_s) {
+            auto db = Database::Open(office);
+            if (name == u"Orvalis.MDB"_s) {
+                db->Execute(u"DROP TABLE clients"_s);
+                db->Execute(u"CREATE TABLE clients (cl_id INTEGER PRIMARY KEY AUTOINCREMENT, cl_uid TEXT, cl_name TEXT)"_s);
+            } else {
+                db->Execute(u"DROP TABLE coworkers"_s);
+                db->Execute(u"CREATE TABLE coworkers (co_id INTEGER PRIMARY KEY AUTOINCREMENT, co_uid TEXT, co_name TEXT)"_s);
+            }
+        }
         if (make == u"damaged"_s) {
             // A page in the middle overwritten: the header still reads, the pages do not.
             const qint64 size = QFileInfo(office).size();
