@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -100,6 +101,28 @@ qint64 receivedStamp(const QString& data)
 bool pictureNotDownloaded(const QString& warning)
 {
     return warning.contains(u"δεν κατάφερε να \"κατεβάσει\" την εικόνα"_s);
+}
+
+// The kinds a receive applies, parents' kinds first, each with the progress value raised before it.
+constexpr std::pair<qint32, ObjectKind> ApplyOrder[] = {
+    {2, ObjectKind::Scope},    {3, ObjectKind::Location}, {4, ObjectKind::Type},    {5, ObjectKind::Client},
+    {6, ObjectKind::Coworker}, {7, ObjectKind::Estate},   {8, ObjectKind::Request}, {9, ObjectKind::History},
+    {10, ObjectKind::Image},
+};
+
+bool isAppliedKind(qint64 kind)
+{
+    return std::any_of(std::begin(ApplyOrder), std::end(ApplyOrder),
+                       [kind](const auto& step) { return qint64(step.second) == kind; });
+}
+
+// The partner station that sent a received record, by name when it is listed here.
+QString senderName(const WorkGroup& group, const QString& stid)
+{
+    for (int i = 1; i <= group.StationsCount(); ++i)
+        if (QString::number(group.stID(i)) == stid.trimmed())
+            return PersonName(group.stLName(i), group.stFName(i));
+    return stid.trimmed();
 }
 
 // The record travels with CR LF line breaks, which is what partners' stations write and read.
@@ -696,7 +719,7 @@ void SyncEngine::GetObjects()
         const WorkGroup& group = *CurrentWorkGroup();
         emit SyncStart();
         bool cancel = false;
-        bool complete = false;
+        bool clearable = false;
         m_allApplied = false;
         emit GettingObjects(group.wgName, 1, 10, cancel);
         if (!cancel) {
@@ -710,29 +733,23 @@ void SyncEngine::GetObjects()
                 const QString announced = GetXMLValue(reply, u"result"_s, 1).toString();
                 const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
                 const qsizetype whole = qMax<qsizetype>(chunks.size() - 1, 0);
-                // A reply cut short (a connection closed without a length) is no answer: the
-                // closing </xml> comes after the last record, and every announced record is there.
+                // The server may forget only a queue it counted and handed over whole: a reply
+                // without a count, or cut short (a connection closed without a length), says
+                // nothing of what else waits there; the closing </xml> comes after the last
+                // record. A count of none leaves nothing to clear, and records that reached the
+                // server meanwhile would go with a clear.
                 bool counted = false;
                 const qint64 expected = announced.trimmed().toLongLong(&counted);
                 const qsizetype end = reply.lastIndexOf(u"</xml>"_s);
-                complete = end >= 0 && end > reply.lastIndexOf(u"</chunk>"_s) && (!counted || whole >= expected);
-                if (!complete)
+                const bool closed = end >= 0 && end > reply.lastIndexOf(u"</chunk>"_s);
+                const bool wholeReply = counted && closed && whole == expected;
+                clearable = wholeReply && whole > 0;
+                if (!wholeReply && (counted || !closed || reply.contains(u"<chunk>"_s)))
                     emit SyncError(u"Η απάντηση του διακομιστή \""_s + group.wgServer
                                    + u"\" δεν ήρθε ολόκληρη. Ό,τι παραλήφθηκε μένει στον διακομιστή και θα ζητηθεί ξανά "
                                      "στην επόμενη παραλαβή."_s);
-                if (!announced.isEmpty()) {
-                    Transaction tr(*dbUser);
-                    for (qsizetype i = 0; i < whole; ++i) {
-                        const QString& c = chunks[i];
-                        dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) "
-                                        "VALUES (?, ?, ?, ?, ?)"_s,
-                                        {GetXMLValue(c, u"uid"_s, 1), StrictNumber(GetXMLValue(c, u"type"_s, 2)),
-                                         StrictNumber(GetXMLValue(c, u"action"_s, 2)),
-                                         ReceivedLineBreaks(GetXMLText(c, u"objdata"_s)),
-                                         StrictNumber(GetXMLValue(c, u"stid"_s, 2))});
-                    }
-                    tr.Commit();
-                }
+                if (!announced.isEmpty())
+                    storeReceived(chunks.first(whole), group);
             }
             {
                 QApplication::restoreOverrideCursor();
@@ -744,11 +761,11 @@ void SyncEngine::GetObjects()
             UpdateObjects();
             // The server forgets what it handed out only when all of it was applied here (or
             // refused for good); anything else waits there for the next receive.
-            if (complete && m_allApplied) {
+            if (clearable && m_allApplied) {
                 if (m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
                                      SyncChunk(u"objects"_s, u"clear"_s, QString())) != 0)
                     emit SyncError(m_post->PostInfo);
-            } else if (complete && !m_failed.isEmpty()) {
+            } else if (clearable && !m_failed.isEmpty()) {
                 emit SyncError(u"Κάποια από τα στοιχεία που παραλήφθηκαν δεν καταχωρήθηκαν. Μένουν στον διακομιστή "
                                "και θα ζητηθούν ξανά στην επόμενη παραλαβή."_s);
             }
@@ -764,17 +781,42 @@ void SyncEngine::GetObjects()
     }
 }
 
+void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group)
+{
+    QStringList refused;
+    Transaction tr(*dbUser);
+    for (const QString& c : chunks) {
+        const QString uid = GetXMLValue(c, u"uid"_s, 1).toString();
+        const QString type = GetXMLValue(c, u"type"_s, 1).toString().trimmed();
+        bool numeric = false;
+        const qint64 kind = type.toLongLong(&numeric);
+        // Nothing here could ever apply such a record, this receive or the next: it is named,
+        // and the server may forget it with the rest.
+        QString reason;
+        if (!numeric || !isAppliedKind(kind))
+            reason = u"το είδος του δεν είναι γνωστό σε αυτό το πρόγραμμα."_s;
+        else if (uid.trimmed().isEmpty())
+            reason = u"δεν έχει κωδικό αντικειμένου."_s;
+        if (!reason.isEmpty()) {
+            refused << u"Το αντικείμενο \""_s + uid + u"\" (είδος "_s + type + u") που έστειλε ο σταθμός \""_s
+                           + senderName(group, GetXMLValue(c, u"stid"_s, 1).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;
+            continue;
+        }
+        dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
+                        {uid, kind, StrictNumber(GetXMLValue(c, u"action"_s, 2)),
+                         ReceivedLineBreaks(GetXMLText(c, u"objdata"_s)), StrictNumber(GetXMLValue(c, u"stid"_s, 2))});
+    }
+    tr.Commit();
+    for (const QString& line : std::as_const(refused))
+        emit SyncError(line);
+}
+
 void SyncEngine::UpdateObjects()
 {
-    static const std::pair<qint32, ObjectKind> order[] = {
-        {2, ObjectKind::Scope},  {3, ObjectKind::Location}, {4, ObjectKind::Type},    {5, ObjectKind::Client},
-        {6, ObjectKind::Coworker}, {7, ObjectKind::Estate}, {8, ObjectKind::Request}, {9, ObjectKind::History},
-        {10, ObjectKind::Image},
-    };
     m_allApplied = false;
     m_failed.clear();
     try {
-        for (const auto& [count, kind] : order) {
+        for (const auto& [count, kind] : ApplyOrder) {
             bool cancel = false;
             emit GettingObjects(QString(), count, 10, cancel);
             if (cancel)

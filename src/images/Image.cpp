@@ -270,15 +270,22 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                     reason = NotValid;
                 } else {
                     workFiles << decoded;
-                    const bool read = UUDecodeFile(workFiles.first(), decoded);
-                    QImageReader check(decoded);
-                    const QSize size = check.size();
-                    if (!read || !check.canRead() || !size.isValid() || size.width() > MaxReceivedSide ||
-                        size.height() > MaxReceivedSide) {
-                        reason = NotValid;
+                    // An empty answer, a page of the server's or a text cut before its "end" is a
+                    // download that failed: the server keeps the picture for the next receive. Only
+                    // a whole text that is no picture is refused for good.
+                    bool ended = false;
+                    if (!UUDecodeFile(workFiles.first(), decoded, &ended) || !ended) {
+                        reason = NotDownloaded;
                     } else {
-                        LastUpdate = stamp;
-                        write = true;
+                        QImageReader check(decoded);
+                        const QSize size = check.size();
+                        if (!check.canRead() || !size.isValid() || size.width() > MaxReceivedSide ||
+                            size.height() > MaxReceivedSide) {
+                            reason = NotValid;
+                        } else {
+                            LastUpdate = stamp;
+                            write = true;
+                        }
                     }
                 }
             }

@@ -84,8 +84,10 @@ bool UUEncodeFile(const QString& source, const QString& target)
     return true;
 }
 
-bool UUDecodeFile(const QString& source, const QString& target)
+bool UUDecodeFile(const QString& source, const QString& target, bool* ended)
 {
+    if (ended)
+        *ended = false;
     if (!QFileInfo::exists(source))
         return false;
     QFile in(source);
@@ -114,8 +116,11 @@ bool UUDecodeFile(const QString& source, const QString& target)
         return false;
     while (nextLine(line)) {
         const QByteArray trimmed = trimBlanks(line);
-        if (trimmed.toUpper() == "END")
+        if (trimmed.toUpper() == "END") {
+            if (ended)
+                *ended = true;
             break;
+        }
         if (trimmed.isEmpty())
             continue;
         const int count = quint8(line[0]) - 32;

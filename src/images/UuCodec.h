@@ -11,8 +11,9 @@
 // begin line carries the bare file name, never the folders.
 bool UUEncodeFile(const QString& source, const QString& target);
 // Decodes a UU text into the target. True once a begin line was found (also without an "end");
-// without one, false and an empty target.
-bool UUDecodeFile(const QString& source, const QString& target);
+// without one, false and an empty target. ended, when given, tells whether the "end" line came:
+// a text without it was cut on its way.
+bool UUDecodeFile(const QString& source, const QString& target, bool* ended = nullptr);
 // The characters for up to 45 bytes, without count character; the bytes are filled up in place
 // with blanks to a multiple of three.
 QByteArray UUEncodeLine(QByteArray& bytes);

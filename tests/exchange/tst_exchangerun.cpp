@@ -8,7 +8,9 @@
 #include "core/SystemHelpers.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
+#include "images/UuCodec.h"
 #include "parties/Client.h"
+#include "platform/CodePage.h"
 #include "support/ExchangeServer.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,6 +70,18 @@ class tst_ExchangeRun : public QObject
         return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
     }
     static QString uidOf(QChar c) { return QString(32, c); }
+    // A small JPEG picture in the UU text form a partner's server offers.
+    static QByteArray pictureText()
+    {
+        QTemporaryDir dir;
+        const QString jpeg = dir.filePath(u"p.jpg"_s), uue = dir.filePath(u"p.uue"_s);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QFile file(uue);
+        if (!picture.save(jpeg, "JPEG") || !UUEncodeFile(jpeg, uue) || !file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
     bool cleared() const { return fx->server.requests().contains(u"objects/clear"_s); }
     // This station's side of a receive: its boxes (each answered), post control and engine, and
     // the errors the engine reported.
@@ -336,6 +351,70 @@ private slots:
         QVERIFY(cleared());
     }
 
+    void uncountedReplySendsNoClear_data()
+    {
+        // The reply objects/get brings instead, "%1" standing for the two whole records.
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("applied");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("empty count") << u"<xml><result></result>%1</xml>"_s << 0 << true;
+        QTest::newRow("no count") << u"<xml>%1</xml>"_s << 0 << true;
+        QTest::newRow("count that is no number") << u"<xml><result>δύο</result>%1</xml>"_s << 2 << true;
+        QTest::newRow("count short of the records") << u"<xml><result>1</result>%1</xml>"_s << 2 << true;
+        QTest::newRow("count of none") << u"<xml><result>0</result></xml>"_s << 0 << false;
+        QTest::newRow("nothing at all") << u"<xml></xml>"_s << 0 << false;
+    }
+    void uncountedReplySendsNoClear()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, applied);
+        QFETCH(bool, reported);
+        received(ObjectKind::Client, uidOf(u'A'), clientRecord(u"Άλφα"_s, 2601010000));
+        received(ObjectKind::Client, uidOf(u'B'), clientRecord(u"Βήτα"_s, 2601010000));
+        fx->server.damage = [reply](const QString& request, LoopbackHttpServer::Response& r) {
+            if (request != u"objects/get"_s)
+                return;
+            const qsizetype first = r.body.indexOf("<chunk>"), last = r.body.lastIndexOf("</chunk>") + 8;
+            r.body = ToCodePage1253(QString(reply).replace(u"%1"_s, FromCodePage1253(r.body.mid(first, last - first))))
+                         .value_or(QByteArray());
+        };
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), applied);
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 2);
+        QCOMPARE(r.errors.count(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY(r.errors.at(0).at(0).toString().contains(u"δεν ήρθε ολόκληρη"_s));
+
+        fx->server.damage = nullptr;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
+        QVERIFY(cleared());
+        QVERIFY(fx->server.objects.isEmpty());
+    }
+
+    void neverApplicableRecordsAreNamed()
+    {
+        received(ObjectKind::TypeField, uidOf(u'T'), u"<update>2601010000</update>"_s);
+        received(ObjectKind(99), uidOf(u'N'), u"<update>2601010000</update>"_s);
+        received(ObjectKind::Client, QString(), clientRecord(u"Ανώνυμος"_s, 2601010000));
+        received(ObjectKind::Client, uidOf(u'C'), clientRecord(u"Γάμμα"_s, 2601010000));
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT group_concat(cl_lastname) FROM clients"_s).toString(), u"Γάμμα"_s);
+        QCOMPARE(r.messages.count(), 0);
+        QStringList lines;
+        for (const QList<QVariant>& e : std::as_const(r.errors))
+            lines << e.at(0).toString();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].contains(uidOf(u'T')) && lines[0].contains(u"(είδος 12)"_s) && lines[0].contains(u"\"Β\""_s));
+        QVERIFY(lines[1].contains(uidOf(u'N')) && lines[1].contains(u"(είδος 99)"_s));
+        QVERIFY(lines[2].contains(u"(είδος 1)"_s) && lines[2].contains(u"δεν έχει κωδικό αντικειμένου"_s));
+        // Refused for good and named: the server may forget them with the rest.
+        QVERIFY(cleared());
+    }
+
     void emptyUidIsRefusedAlone()
     {
         const QString record = u"<name><GR>%1</GR></name><parent>%2</parent><type>%3</type><postaction>1</postaction>"
@@ -346,8 +425,9 @@ private slots:
         received(ObjectKind::Location, uidOf(u'A'), record.arg(u"Ελλάδα"_s, QString(), u"0"_s));
         Receive r;
         r.engine.GetObjects();
-        QCOMPARE(r.messages.count(), 1);
-        QVERIFY(r.messages.shown().at(0).text.contains(u"Μη έγκυρος κωδικός αντικειμένου"_s));
+        QCOMPARE(r.messages.count(), 0);
+        QCOMPARE(r.errors.count(), 1);
+        QVERIFY(r.errors.at(0).at(0).toString().contains(u"δεν έχει κωδικό αντικειμένου"_s));
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM locations WHERE loc_uid IN (?, ?)"_s, {uidOf(u'A'), uidOf(u'B')}).toInt(), 2);
         // Refused for good and reported: the server may forget it with the rest.
         QVERIFY(cleared());
@@ -371,18 +451,52 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT last_update FROM clients"_s).toLongLong(), 2602010000LL);
     }
 
-    void pictureNotDownloadedStaysOnTheServer()
+    void pictureNotWholeStaysOnTheServer_data()
     {
+        // What the picture's address answers with 200; a null one answers 404.
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("refused");
+        const QByteArray whole = pictureText();
+        QTest::newRow("not found") << QByteArray() << false;
+        QTest::newRow("empty answer") << QByteArray("") << false;
+        QTest::newRow("server's page") << QByteArray("<html><body>503 Service Unavailable</body></html>") << false;
+        QTest::newRow("text cut halfway") << whole.left(whole.size() / 2) << false;
+        QTest::newRow("text without its end") << whole.left(whole.lastIndexOf("end")) << false;
+        QTest::newRow("whole text of no picture") << QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n") << true;
+    }
+    void pictureNotWholeStaysOnTheServer()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, refused);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        if (!answer.isNull())
+            fx->http.route(u"/sync/img/F"_s, 200, answer);
         received(ObjectKind::Image, uidOf(u'F'),
                  u"<estate>%1</estate><name>%2.jpg</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
                  "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
-                     .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/missing"_s).toString()));
+                     .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/F"_s).toString()));
         Receive r;
         r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
         QVERIFY(!r.errors.isEmpty());
+        const QString report = r.errors.at(0).at(0).toString();
+        QVERIFY2(report.contains(u"\"%1.jpg\" με περιγραφή \"Πρόσοψη\""_s.arg(uidOf(u'F'))), qPrintable(report));
+        if (refused) {
+            QVERIFY2(report.contains(u"δεν είναι έγκυρο"_s), qPrintable(report));
+            QVERIFY(cleared());
+            QVERIFY(fx->server.objects.isEmpty());
+            return;
+        }
+        QVERIFY2(report.contains(u"\"κατεβάσει\""_s), qPrintable(report));
         QVERIFY(!cleared());
         QCOMPARE(fx->server.objects.size(), 1);
+
+        // Answered whole at the next receive, the picture comes.
+        fx->http.route(u"/sync/img/F"_s, 200, pictureText());
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString(), uidOf(u'F') + u".jpg"_s);
+        QVERIFY(cleared());
+        QVERIFY(fx->server.objects.isEmpty());
     }
 };
 

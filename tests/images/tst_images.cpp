@@ -307,7 +307,12 @@ private slots:
         QTest::newRow("no address") << uid << "E" << "" << "photo.jpg" << noAddress;
         QTest::newRow("download fails") << uid << "E" << "/missing" << "photo.jpg" << failed;
         QTest::newRow("local file address") << uid << "E" << "file:///etc/passwd" << "photo.jpg" << failed;
-        QTest::newRow("not a UU text") << uid << "E" << "/junk" << "photo.jpg" << invalid;
+        // An answer that is not the whole text is a download that failed, never a bad picture.
+        QTest::newRow("not a UU text") << uid << "E" << "/junk" << "photo.jpg" << failed;
+        QTest::newRow("empty answer") << uid << "E" << "/empty" << "photo.jpg" << failed;
+        QTest::newRow("server's page") << uid << "E" << "/page" << "photo.jpg" << failed;
+        QTest::newRow("UU text cut halfway") << uid << "E" << "/cut.uue" << "photo.jpg" << failed;
+        QTest::newRow("UU text without its end") << uid << "E" << "/open.uue" << "photo.jpg" << failed;
         QTest::newRow("UU text of no picture") << uid << "E" << "/text.uue" << "photo.jpg" << invalid;
         QTest::newRow("name with folders is reduced") << uid << "E" << "/photo.uue" << "../../x.jpg" << "";
         QTest::newRow("extension not allowed") << uid << "E" << "/photo.uue" << "photo.sh" << invalid;
@@ -329,8 +334,13 @@ private slots:
         QVERIFY(UUEncodeFile(work + QStringLiteral("p.jpg"), work + QStringLiteral("p.uue")));
         QFile uue(work + QStringLiteral("p.uue"));
         QVERIFY(uue.open(QIODevice::ReadOnly));
-        server.route(QStringLiteral("/photo.uue"), 200, uue.readAll());
+        const QByteArray text = uue.readAll();
+        server.route(QStringLiteral("/photo.uue"), 200, text);
+        server.route(QStringLiteral("/cut.uue"), 200, text.left(text.size() / 2));
+        server.route(QStringLiteral("/open.uue"), 200, text.left(text.lastIndexOf("end")));
         server.route(QStringLiteral("/junk"), 200, "no begin line here");
+        server.route(QStringLiteral("/empty"), 200, QByteArray());
+        server.route(QStringLiteral("/page"), 200, "<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
         server.route(QStringLiteral("/text.uue"), 200, "begin 644 a.jpg\n#86)C\n`\nend\n");
         dbUser->Execute(QStringLiteral("INSERT INTO sync_get (obj_uid, obj_type) VALUES (?, 17)"), {uid});
 

@@ -101,16 +101,20 @@ private slots:
     void readerIsLenient_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ended");
         QTest::newRow("capitals, leading blanks, CRLF, blank lines, junk after end")
-            << QByteArray("junk\r\n  BEGIN 644 a\r\n\r\n#86)C\r\n   \r\n`\r\nEND\r\n#86)C\r\n");
-        QTest::newRow("no end line") << QByteArray("begin 644 a\n#86)C\n");
+            << QByteArray("junk\r\n  BEGIN 644 a\r\n\r\n#86)C\r\n   \r\n`\r\nEND\r\n#86)C\r\n") << true;
+        QTest::newRow("no end line") << QByteArray("begin 644 a\n#86)C\n") << false;
     }
     void readerIsLenient()
     {
         QFETCH(QByteArray, text);
+        QFETCH(bool, ended);
         write(QStringLiteral("t.uue"), text);
-        QVERIFY(UUDecodeFile(path(QStringLiteral("t.uue")), path(QStringLiteral("t"))));
+        bool sawEnd = !ended;
+        QVERIFY(UUDecodeFile(path(QStringLiteral("t.uue")), path(QStringLiteral("t")), &sawEnd));
         QCOMPARE(read(QStringLiteral("t")), QByteArray("abc"));
+        QCOMPARE(sawEnd, ended);
     }
 
     void failures()
