@@ -792,19 +792,23 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
         const qint64 kind = type.toLongLong(&numeric);
         // Nothing here could ever apply such a record, this receive or the next: it is named,
         // and the server may forget it with the rest.
+        bool actionNumeric = false;
+        const qint64 action = GetXMLValue(c, u"action"_s, 2).toString().trimmed().toLongLong(&actionNumeric);
         QString reason;
         if (!numeric || !isAppliedKind(kind))
             reason = u"το είδος του δεν είναι γνωστό σε αυτό το πρόγραμμα."_s;
         else if (uid.trimmed().isEmpty())
             reason = u"δεν έχει κωδικό αντικειμένου."_s;
+        else if (!actionNumeric)
+            reason = u"η ενέργειά του δεν είναι αριθμός."_s;
         if (!reason.isEmpty()) {
             refused << u"Το αντικείμενο \""_s + uid + u"\" (είδος "_s + type + u") που έστειλε ο σταθμός \""_s
                            + senderName(group, GetXMLValue(c, u"stid"_s, 1).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;
             continue;
         }
         dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
-                        {uid, kind, StrictNumber(GetXMLValue(c, u"action"_s, 2)),
-                         ReceivedLineBreaks(GetXMLText(c, u"objdata"_s)), StrictNumber(GetXMLValue(c, u"stid"_s, 2))});
+                        {uid, kind, action, ReceivedLineBreaks(GetXMLText(c, u"objdata"_s)),
+                         StrictNumber(GetXMLValue(c, u"stid"_s, 2))});
     }
     tr.Commit();
     for (const QString& line : std::as_const(refused))

@@ -400,6 +400,9 @@ private slots:
         received(ObjectKind(99), uidOf(u'N'), u"<update>2601010000</update>"_s);
         received(ObjectKind::Client, QString(), clientRecord(u"Ανώνυμος"_s, 2601010000));
         received(ObjectKind::Client, uidOf(u'C'), clientRecord(u"Γάμμα"_s, 2601010000));
+        received(ObjectKind::Client, uidOf(u'A'), clientRecord(u"Άλφα"_s, 2601010000));
+        // A record whose action is no number would otherwise fail every receive from now on.
+        fx->server.objects.last().action = u"x"_s;
         Receive r;
         r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT group_concat(cl_lastname) FROM clients"_s).toString(), u"Γάμμα"_s);
@@ -407,10 +410,11 @@ private slots:
         QStringList lines;
         for (const QList<QVariant>& e : std::as_const(r.errors))
             lines << e.at(0).toString();
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].contains(uidOf(u'T')) && lines[0].contains(u"(είδος 12)"_s) && lines[0].contains(u"\"Β\""_s));
         QVERIFY(lines[1].contains(uidOf(u'N')) && lines[1].contains(u"(είδος 99)"_s));
         QVERIFY(lines[2].contains(u"(είδος 1)"_s) && lines[2].contains(u"δεν έχει κωδικό αντικειμένου"_s));
+        QVERIFY(lines[3].contains(uidOf(u'A')) && lines[3].contains(u"η ενέργειά του δεν είναι αριθμός"_s));
         // Refused for good and named: the server may forget them with the rest.
         QVERIFY(cleared());
     }
