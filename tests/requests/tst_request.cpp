@@ -178,12 +178,18 @@ private slots:
         SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 25)); });
         QVERIFY(there.Save());
         here.Notes = QStringLiteral("εδώ");
-        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, here.Save());
+        qint64 shown = 0;
+        try {
+            here.Save();
+            QFAIL("another station's save was overwritten");
+        } catch (const ChangedElsewhere& changed) {
+            shown = changed.StoredVersion();
+        }
         QCOMPARE(RequestWorld::column(id, QStringLiteral("req_notes")).toString(), QStringLiteral("εκεί"));
         QVERIFY(here.IsDirty());
-        here.OverwriteStored = true;
+        here.OverwriteVersion = shown;
         QVERIFY(here.Save());
-        QVERIFY(!here.OverwriteStored);
+        QVERIFY(!here.OverwriteVersion);
         QCOMPARE(RequestWorld::column(id, QStringLiteral("req_notes")).toString(), QStringLiteral("εδώ"));
     }
 
