@@ -599,18 +599,12 @@ private slots:
         dbMain->Execute(u"UPDATE estates SET last_update=last_update+1, est_address='εκεί' WHERE est_id=?"_s, {id});
         mine.Address = u"εδώ"_s;
         world->rec.clearLogs();
-        qint64 shown = 0;
-        try {
-            mine.Save();
-            QFAIL("another station's save was overwritten");
-        } catch (const ChangedElsewhere& changed) {
-            shown = changed.StoredVersion();
-        }
+        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, mine.Save());
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"εκεί"_s);
         QCOMPARE(world->rec.notices(), QList<Entry>());
         QVERIFY(mine.IsDirty());
-        mine.OverwriteVersion = shown;
-        QVERIFY(mine.Save());
+        world->messages.expect(MsgResult::Yes);
+        QVERIFY(SaveAskingOnConflict([&mine] { return mine.Save(); }, mine.OverwriteVersion, [] { QFAIL("reloaded"); }));
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"εδώ"_s);
         QVERIFY(!mine.OverwriteVersion);
         // A received record always writes.

@@ -91,6 +91,21 @@ QString stored(const Kind& k, qint32 id)
     return dbMain->Scalar(u"SELECT %1 FROM %2 WHERE %3=?"_s.arg(k.textColumn, k.table, k.idColumn), {id}).toString();
 }
 
+// A stored record of the kind, loaded by an editor here and by one at another station.
+struct TwoEditors
+{
+    explicit TwoEditors(const QString& name) : k(kind(name)), id(k.add()), here(k.edit()), there(k.edit())
+    {
+        here.load(id);
+        b.act([this] { there.load(id); });
+    }
+
+    const Kind k;
+    const qint32 id;
+    OtherStation b;
+    Editing here, there;
+};
+
 void kinds()
 {
     QTest::addColumn<QString>("name");
@@ -126,12 +141,8 @@ private slots:
     void savesWithinOneMinuteAreToldApart()
     {
         QFETCH(QString, name);
-        const Kind k = kind(name);
-        const qint32 id = k.add();
-        OtherStation b;
-        Editing here = k.edit(), there = k.edit();
-        here.load(id);
-        b.act([&] { there.load(id); });
+        TwoEditors s(name);
+        auto& [k, id, b, here, there] = s;
 
         // A saves twice: its own saves are no conflict to it.
         here.change(u"πρώτη"_s);
@@ -158,13 +169,9 @@ private slots:
     void yesOverwritesOnlyWhatTheQuestionToldOf()
     {
         QFETCH(QString, name);
-        const Kind k = kind(name);
-        const qint32 id = k.add();
-        OtherStation b;
-        Editing here = k.edit(), there = k.edit();
-        here.load(id);
+        TwoEditors s(name);
+        auto& [k, id, b, here, there] = s;
         b.act([&] {
-            there.load(id);
             there.change(u"του Β"_s);
             there.save();
         });

@@ -178,17 +178,13 @@ private slots:
         SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 25)); });
         QVERIFY(there.Save());
         here.Notes = QStringLiteral("εδώ");
-        qint64 shown = 0;
-        try {
-            here.Save();
-            QFAIL("another station's save was overwritten");
-        } catch (const ChangedElsewhere& changed) {
-            shown = changed.StoredVersion();
-        }
+        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, here.Save());
         QCOMPARE(RequestWorld::column(id, QStringLiteral("req_notes")).toString(), QStringLiteral("εκεί"));
         QVERIFY(here.IsDirty());
-        here.OverwriteVersion = shown;
-        QVERIFY(here.Save());
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Yes);
+        QVERIFY(SaveAskingOnConflict([&here] { return here.Save(); }, here.OverwriteVersion, [] { QFAIL("reloaded"); }));
+        QCOMPARE(messages.count(), 1);
         QVERIFY(!here.OverwriteVersion);
         QCOMPARE(RequestWorld::column(id, QStringLiteral("req_notes")).toString(), QStringLiteral("εδώ"));
     }
