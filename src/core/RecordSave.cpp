@@ -21,8 +21,9 @@ void ReadReceived(const QString& objData, const RecordFields& fields)
         *f.value = ReceivedText(objData, QString::fromLatin1(f.tag));
 }
 
-ChangedElsewhere::ChangedElsewhere()
-    : DatabaseError(1, QStringLiteral("Η εγγραφή άλλαξε από άλλο σταθμό εργασίας αφότου φορτώθηκε."))
+ChangedElsewhere::ChangedElsewhere(qint64 storedVersion)
+    : DatabaseError(1, QStringLiteral("Η εγγραφή άλλαξε από άλλο σταθμό εργασίας αφότου φορτώθηκε.")),
+      m_storedVersion(storedVersion)
 {
 }
 
@@ -31,7 +32,7 @@ DeletedElsewhere::DeletedElsewhere()
 {
 }
 
-std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action,
+std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint64 id, ChangeAction& action,
                                        std::optional<qint64> loadedVersion)
 {
     auto rs = db.OpenRecordset(sql, {id}, RecordsetType::Dynaset);
@@ -45,12 +46,19 @@ std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 
     } else {
         // Read inside the caller's transaction: no other station can store the row between the test
         // and the write. The version, not last_update: two saves within one minute share a stamp.
-        if (loadedVersion && RowVersion(*rs) != *loadedVersion)
-            throw ChangedElsewhere();
+        if (const qint64 stored = RowVersion(*rs); loadedVersion && stored != *loadedVersion)
+            throw ChangedElsewhere(stored);
         rs->Edit();
         action = ChangeAction::Changed;
     }
     return rs;
+}
+
+std::optional<qint64> ExpectedVersion(bool syncMode, const std::optional<qint64>& overwrite, qint64 loaded)
+{
+    if (syncMode)
+        return std::nullopt;
+    return overwrite.value_or(loaded);
 }
 
 void CutChanged(QString& value, const QString& loaded, int width)
@@ -59,7 +67,8 @@ void CutChanged(QString& value, const QString& loaded, int width)
         value.truncate(width);
 }
 
-bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, const std::function<void()>& reload)
+bool SaveAskingOnConflict(const std::function<bool()>& save, std::optional<qint64>& overwrite,
+                          const std::function<void()>& reload)
 {
     const auto saveUnlessDeleted = [&save] {
         try {
@@ -70,19 +79,25 @@ bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, co
             return false;
         }
     };
-    try {
-        return saveUnlessDeleted();
-    } catch (const ChangedElsewhere&) {
+    for (;;) {
+        qint64 shown = 0;
+        try {
+            return saveUnlessDeleted();
+        } catch (const ChangedElsewhere& changed) {
+            shown = changed.StoredVersion();
+        }
+        // Asked with no transaction open: the refused save has rolled back.
+        const MsgResult answer = MsgBox(QStringLiteral("Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας αφότου τα ανοίξατε.\n"
+                                                       "Θέλετε να αντικαταστήσετε εκείνες τις αλλαγές με τις δικές σας;\n"
+                                                       "Αν απαντήσετε \"Όχι\", θα φορτωθούν τα αποθηκευμένα στοιχεία."),
+                                        MsgIcon::Question, MsgButtons::YesNo);
+        if (answer != MsgResult::Yes) {
+            overwrite.reset();
+            reload();
+            return false;
+        }
+        // "Yes" goes over the stored values the question was about, no later ones: another station
+        // may store again while the question is on screen, and that save is asked about in turn.
+        overwrite = shown;
     }
-    // Asked with no transaction open: the refused save has rolled back.
-    const MsgResult answer = MsgBox(QStringLiteral("Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας αφότου τα ανοίξατε.\n"
-                                                   "Θέλετε να αντικαταστήσετε εκείνες τις αλλαγές με τις δικές σας;\n"
-                                                   "Αν απαντήσετε \"Όχι\", θα φορτωθούν τα αποθηκευμένα στοιχεία."),
-                                    MsgIcon::Question, MsgButtons::YesNo);
-    if (answer != MsgResult::Yes) {
-        reload();
-        return false;
-    }
-    overwrite = true;
-    return saveUnlessDeleted();
 }

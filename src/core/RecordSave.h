@@ -35,7 +35,12 @@ void ReadReceived(const QString& objData, const RecordFields& fields);
 class ChangedElsewhere : public DatabaseError
 {
 public:
-    ChangedElsewhere();
+    explicit ChangedElsewhere(qint64 storedVersion);
+    // The version found stored: what the user is asked about, and all that his "Yes" overwrites.
+    qint64 StoredVersion() const { return m_storedVersion; }
+
+private:
+    qint64 m_storedVersion;
 };
 
 // Raised by a save of a stored record whose row another station deleted: nothing was written, and
@@ -49,11 +54,18 @@ public:
 // The row of that id (sql selects it by its one parameter) put in edit, or a new one for id 0;
 // action says which. A row of an id above 0 that is gone raises DeletedElsewhere; one whose
 // row_version is no longer loadedVersion, when that is given, raises ChangedElsewhere.
-std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint32 id, ChangeAction& action,
+std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint64 id, ChangeAction& action,
                                        std::optional<qint64> loadedVersion = std::nullopt);
 
+// The version a record's save expects to find stored: none for a record received from a partner
+// (its copy is written whatever is stored), the one the user agreed to overwrite when he was asked,
+// else the one loaded here.
+std::optional<qint64> ExpectedVersion(bool syncMode, const std::optional<qint64>& overwrite, qint64 loaded);
+
 // Runs save(); when another station changed the record meanwhile, asks the user whether to overwrite
-// those changes (overwrite is set and save() runs again) or to reload (reload() runs and the result
-// is false). Nothing is overwritten unasked. A record deleted at another station is not saved: the
-// user reads why, and the result is false.
-bool SaveAskingOnConflict(const std::function<bool()>& save, bool& overwrite, const std::function<void()>& reload);
+// those changes (overwrite takes the version he was asked about and save() runs again) or to reload
+// (reload() runs and the result is false). Nothing is overwritten unasked: a change stored while the
+// question was on screen is asked about again. A record deleted at another station is not saved:
+// the user reads why, and the result is false.
+bool SaveAskingOnConflict(const std::function<bool()>& save, std::optional<qint64>& overwrite,
+                          const std::function<void()>& reload);

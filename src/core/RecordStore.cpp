@@ -20,7 +20,7 @@ qint64 RowVersion(const Recordset& rs)
     return NullToZero(rs.Fields(RowVersionColumn));
 }
 
-qint64 StoredRowVersion(Database& db, const QString& table, const QString& idColumn, qint32 id)
+qint64 StoredRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id)
 {
     return NullToZero(db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(RowVersionColumn, table, idColumn), {id}));
 }

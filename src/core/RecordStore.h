@@ -18,7 +18,7 @@ qint32 ColumnLong(const Recordset& rs, const QString& column);
 // The row's version (row_version, kept by the schema's triggers): 0 for a row written before the
 // column came, or no row at all.
 qint64 RowVersion(const Recordset& rs);
-qint64 StoredRowVersion(Database& db, const QString& table, const QString& idColumn, qint32 id);
+qint64 StoredRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id);
 
 // Stamps the row a save opened and stores it; the id of the stored row. A record received from a
 // partner keeps the stamp it came with and is marked as received, so it is not sent back.

@@ -99,7 +99,7 @@ private:
 };
 
 // Raised when the schema changes: a file with a lower user_version is brought up to date.
-constexpr int SchemaVersion = 4;
+constexpr int SchemaVersion = 5;
 
 const SchemaBuilder& DeclaredSchema();
 

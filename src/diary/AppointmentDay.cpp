@@ -1,4 +1,6 @@
 #include "diary/AppointmentDay.h"
+#include "core/RecordSave.h"
+#include "core/RecordStore.h"
 #include "core/TextHelpers.h"
 #include "platform/AppointmentTime.h"
 #include "platform/Database.h"
@@ -26,6 +28,7 @@ Appointment read(Recordset& rs)
     a.app_time = AppointmentTime::ReadTime(rs.Fields(u"app_time"_s));
     a.app_notes = rs.Fields(u"app_notes"_s);
     a.app_notify = AppointmentTime::ReadNotice(rs.Fields(u"app_notify"_s));
+    a.row_version = RowVersion(rs);
     return a;
 }
 
@@ -106,21 +109,31 @@ QColor HourColour(int hour)
     return QColor(255, office ? 255 : 235, even ? 130 : 0);
 }
 
+bool OnlyNoticeDiffers(const Appointment& before, const Appointment& after)
+{
+    return before.app_id == after.app_id && before.app_subject == after.app_subject && before.app_type == after.app_type
+        && before.app_date == after.app_date && before.app_time == after.app_time && before.app_notes == after.app_notes;
+}
+
 void Save(Database& db, Appointment& a)
 {
-    const QVariantList values = {NullToEmpty(a.app_subject), a.app_type, AppointmentTime::DateText(a.app_date),
-                                 AppointmentTime::TimeText(a.app_time),
-                                 EmptyToNull(TrimLines(NullToEmpty(a.app_notes).toString())), a.app_notify};
-    if (a.app_id < 1) {
-        db.Execute(u"INSERT INTO appointments (app_subject, app_type, app_date, app_time, app_notes, app_notify) "
-                   "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                   values);
-        a.app_id = db.LastInsertId();
-    } else {
-        db.Execute(u"UPDATE appointments SET app_subject = ?, app_type = ?, app_date = ?, app_time = ?, app_notes = ?, "
-                   "app_notify = ? WHERE app_id = ?"_s,
-                   values + QVariantList{a.app_id});
-    }
+    // The version is tested and the row written in one transaction: no other station nor Brinomel
+    // writes between them.
+    Transaction tr(db);
+    ChangeAction action = ChangeAction::Added;
+    auto rs = OpenForSave(db, u"SELECT * FROM appointments WHERE app_id=?"_s, a.app_id, action, a.row_version);
+    rs->SetField(u"app_subject"_s, NullToEmpty(a.app_subject));
+    rs->SetField(u"app_type"_s, a.app_type);
+    rs->SetField(u"app_date"_s, AppointmentTime::DateText(a.app_date));
+    rs->SetField(u"app_time"_s, AppointmentTime::TimeText(a.app_time));
+    rs->SetField(u"app_notes"_s, EmptyToNull(TrimLines(NullToEmpty(a.app_notes).toString())));
+    rs->SetField(u"app_notify"_s, a.app_notify);
+    rs->Update();
+    const qint64 id = rs->LastModifiedId();
+    const qint64 version = StoredRowVersion(db, u"appointments"_s, u"app_id"_s, id);
+    tr.Commit();
+    a.app_id = id;
+    a.row_version = version;
 }
 
 void Remove(Database& db, qint64 id)

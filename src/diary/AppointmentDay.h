@@ -23,6 +23,7 @@ struct Appointment
     QTime app_time;
     QVariant app_notes;        // Null when nothing is left after TrimLines
     int app_notify = 30;       // minutes of notice; 0 no alarm
+    qint64 row_version = 0;    // as read; what a save expects to find stored
 };
 
 // One line of the day's grid: an appointment in its hour, or an hour without any (id 0).
@@ -56,8 +57,13 @@ std::vector<DayRow> BuildRows(const std::vector<Appointment>& day);
 // another yellow outside office hours (22:00 to 07:59).
 QColor HourColour(int hour);
 
+// Whether two reads of one row differ in nothing but the notice, as after Brinomel switched it off.
+bool OnlyNoticeDiffers(const Appointment& before, const Appointment& after);
+
 // Writes every column of the appointment; a new one (id 0) gets its id. The notes are trimmed by
-// TrimLines and stored Null when nothing is left; the subject is stored as typed.
+// TrimLines and stored Null when nothing is left; the subject is stored as typed. A stored row
+// whose version is no longer row_version raises ChangedElsewhere, one that is gone DeletedElsewhere:
+// nothing is written. A save takes the stored version.
 void Save(Database& db, Appointment& appointment);
 void Remove(Database& db, qint64 id);
 // Every appointment dated before the day; the number removed.

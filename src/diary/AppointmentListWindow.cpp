@@ -3,6 +3,7 @@
 #include "core/DialogInput.h"
 #include "core/Databases.h"
 #include "core/Icons.h"
+#include "core/RecordSave.h"
 #include "core/WindowHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
@@ -440,6 +441,11 @@ void AppointmentListWindow::BeginEdit(qint64 id)
 {
     m_editing = QString::number(id);
     m_alarmTouched = false;
+    m_overwrite.reset();
+    m_editedRow = {};
+    for (const Appointment& a : m_day)
+        if (a.app_id == id)
+            m_editedRow = a;
     if (id == 0) {
         m_filling = true;
         txtSubject->setText(QString());
@@ -504,12 +510,27 @@ void AppointmentListWindow::SaveAppointment()
     a.app_notes = txtNotes->toPlainText();
     a.app_notify = AppointmentDay::AlarmMinutes(cmbAlarm->currentIndex());
     try {
-        AppointmentDay::Save(*dbAppointments, a);
+        // Another station's or Brinomel's write since the frame was filled is overwritten only when
+        // the user says so; else the stored day is shown again.
+        const bool saved = SaveAskingOnConflict(
+            [this, &a] {
+                a.row_version = m_overwrite.value_or(m_editedRow.row_version);
+                AppointmentDay::Save(*dbAppointments, a);
+                return true;
+            },
+            m_overwrite, [this] { endEdit(); });
+        if (!saved)
+            return;
     } catch (const DatabaseError& e) {
         MsgBox(u"Σφάλμα: "_s + QString::number(e.code()) + u"\n"_s + DescribeForUser(e), MsgIcon::Warning,
                MsgButtons::Ok, kCaption);
         return;
     }
+    endEdit();
+}
+
+void AppointmentListWindow::endEdit()
+{
     m_editing.clear();
     LockEditFrame();
     reloadDay();
@@ -599,6 +620,10 @@ void AppointmentListWindow::reminderChanged(const QString& value)
                 m_filling = true;
                 cmbAlarm->setCurrentIndex(entry);
                 m_filling = false;
+                // The frame shows the switch-off now; when nothing else changed, the save is no
+                // conflict. A change of another station as well is still asked about.
+                if (AppointmentDay::OnlyNoticeDiffers(m_editedRow, *stored))
+                    m_editedRow = *stored;
             }
     } catch (const DatabaseError&) {
         // The next full reload shows Brinomel's change.

@@ -8,6 +8,7 @@
 #include "platform/ProgramLink.h"
 
 #include <QMainWindow>
+#include <optional>
 
 class QAction;
 class QCalendarWidget;
@@ -70,6 +71,7 @@ private:
     void previousDay();
     void nextDay();
     void reloadDay();
+    void endEdit();
     void reminderChanged(const QString& value);
     void startReminder();
 
@@ -98,6 +100,8 @@ private:
     QString m_editing;         // the id under edit as text, "0" for a new one; empty in view mode
     bool m_filling = false;    // the program fills the frame: no dirty tracking
     bool m_alarmTouched = false;
+    Appointment m_editedRow;   // the row under edit as the frame was filled from it; id 0 for a new one
+    std::optional<qint64> m_overwrite;   // the stored version the user agreed to overwrite
     ProgramLink m_link;
 };
 

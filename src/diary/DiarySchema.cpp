@@ -40,6 +40,8 @@ void DeclareDiarySchema(SchemaBuilder& s)
              {u"app_time"_s, SqlText},
              {u"app_notes"_s, SqlText},
              {u"app_notify"_s, SqlInteger}});
+    // Every station's day book and every Brinomel write this file: a save tells their writes apart.
+    s.versioned(DbFile::Appointments, u"appointments"_s);
     s.step(DbFile::Main, 4, [](Database& db) { RewriteMonthNameDates(db, u"est_history"_s, {u"hist_date"_s}); });
 }
 

@@ -167,7 +167,7 @@ bool History::Save()
             return {};
         ChangeAction written = ChangeAction::Changed;
         auto rs = OpenForSave(*dbMain, u"SELECT * FROM est_history WHERE hist_id=?"_s, ID, written,
-                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
+                              ExpectedVersion(SyncMode, OverwriteVersion, m_version));
         rs->SetField(u"hist_uid"_s, UID);
         rs->SetField(u"est_id"_s, EstateID);
         rs->SetField(u"cl_id"_s, ClientID);
@@ -184,7 +184,7 @@ bool History::Save()
         UpdateClientFlags();
         return {written == ChangeAction::Added, {}};
     });
-    OverwriteStored = false;
+    OverwriteVersion.reset();
     return true;
 }
 

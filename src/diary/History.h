@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTime>
+#include <optional>
 
 // The texts a viewing's date and time are written in: every station and partner reads them back.
 QString HistoryDateText(const QDate& date);   // "dd/MM/yyyy"
@@ -44,8 +45,8 @@ public:
     QString estOwnerPhones;
     bool OwnerVisible = true;
     bool SyncMode = false;
-    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
-    bool OverwriteStored = false;
+    // Set by the user's "Yes" to ChangedElsewhere: the stored version the next save overwrites.
+    std::optional<qint64> OverwriteVersion;
 
     bool IsDirty() const;
     bool Load(qint32 histID);

@@ -251,7 +251,7 @@ void HistoryEditor::SaveEntry()
     try {
         // Another station's changes since the load are overwritten only when the user says so; else
         // the stored viewing is shown again.
-        if (!SaveAskingOnConflict([this] { return hItem->Save(); }, hItem->OverwriteStored, [this] {
+        if (!SaveAskingOnConflict([this] { return hItem->Save(); }, hItem->OverwriteVersion, [this] {
                 hItem->Load(hItem->ID);
                 ShowEntry();
             }))

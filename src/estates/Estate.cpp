@@ -170,12 +170,13 @@ bool Estate::Load(qint32 estID)
     return found;
 }
 
-// A row stored at another station since it was loaded here is not overwritten unasked; a received
-// record and the user's answer to keep his own values write whatever is stored.
+// A row stored at another station since it was loaded here is not overwritten unasked: the user's
+// answer to keep his own values goes over the version he was asked about, and a received record
+// writes whatever is stored.
 void Estate::writeRow(ChangeAction& action)
 {
     auto rs = OpenForSave(*dbMain, u"SELECT * FROM estates WHERE est_id=?"_s, ID, action,
-                          SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
+                          ExpectedVersion(SyncMode, OverwriteVersion, m_version));
     rs->SetField(u"est_uid"_s, m_uid);
     rs->SetField(u"user_id"_s, UserID);
     const bool autoCode = Code == AutoCodeMark();
@@ -211,7 +212,7 @@ void Estate::writeRow(ChangeAction& action)
         dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
     }
     m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
-    OverwriteStored = false;
+    OverwriteVersion.reset();
 }
 
 void Estate::SaveWithFields(const std::function<void(qint32 estID)>& saveFields)

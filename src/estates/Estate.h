@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Advert;
 class ImageList;
@@ -50,8 +51,8 @@ public:
     int IncRate = 0, IncStart = 0;
     QString Contract, Terms;
     bool SyncMode = false;
-    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
-    bool OverwriteStored = false;
+    // Set by the user's "Yes" to ChangedElsewhere: the stored version the next save overwrites.
+    std::optional<qint64> OverwriteVersion;
 
     QString UID() const { return m_uid; }
     Advert& Adv() const { return *m_adv; }

@@ -334,7 +334,7 @@ bool EstateEditor::SaveEstate()
     CopyControlsToEstate();
     // A failure leaves the window and what was typed as they were: only the message tells of it.
     try {
-        return SaveAskingOnConflict([this] { return StoreEstate(); }, eItem->OverwriteStored, [this] {
+        return SaveAskingOnConflict([this] { return StoreEstate(); }, eItem->OverwriteVersion, [this] {
             const qint32 id = eItem->ID;
             LoadEstate(id, 0);
             TabSwitch();

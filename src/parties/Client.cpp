@@ -132,7 +132,7 @@ bool Client::Save()
         m_version = oldVersion;
     }, [&](ChangeAction& written) {
         auto rs = OpenForSave(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID, written,
-                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
+                              ExpectedVersion(SyncMode, OverwriteVersion, m_version));
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
@@ -149,7 +149,7 @@ bool Client::Save()
         LogLanChange(ID, ObjectKind::Client, written);
     });
     m_snapshot = Snapshot();
-    OverwriteStored = false;
+    OverwriteVersion.reset();
     if (action == ChangeAction::Added)
         emit NewAdded();
     else

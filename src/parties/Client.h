@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 // The five roles a client can have, one byte column each, in this order everywhere.
@@ -37,8 +38,8 @@ public:
     QDate InDate;
     qint64 LastUpdate = 0;
     bool SyncMode = false;
-    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
-    bool OverwriteStored = false;
+    // Set by the user's "Yes" to ChangedElsewhere: the stored version the next save overwrites.
+    std::optional<qint64> OverwriteVersion;
 
     bool IsDirty() const;
     QString Phone(int index) const { return m_phone.at(index); }

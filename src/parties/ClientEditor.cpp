@@ -467,7 +467,7 @@ bool ClientEditor::SaveClient()
                                       "τουλάχιστον το επίθετό του.")))
         return false;
     CopyControlsToClient();
-    if (!SaveAskingOnConflict([this] { return cItem->Save(); }, cItem->OverwriteStored, [this] {
+    if (!SaveAskingOnConflict([this] { return cItem->Save(); }, cItem->OverwriteVersion, [this] {
             cItem->Load(0);
             ShowClient();
         }))

@@ -82,7 +82,7 @@ void Coworker::Save()
         m_version = oldVersion;
     }, [&](ChangeAction& written) {
         auto rs = OpenForSave(*dbUser, QStringLiteral("SELECT * FROM coworkers WHERE co_id=?"), ID, written,
-                              SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version));
+                              ExpectedVersion(SyncMode, OverwriteVersion, m_version));
         rs->SetField(QStringLiteral("co_uid"), UID);
         rs->SetField(QStringLiteral("co_lname"), LName);
         CutChanged(Occup, m_snapshot.at(SnapOccup), 30);
@@ -93,7 +93,7 @@ void Coworker::Save()
         JournalChange(ID, ObjectKind::Coworker, written);
     });
     m_snapshot = Snapshot();
-    OverwriteStored = false;
+    OverwriteVersion.reset();
     if (action == ChangeAction::Added)
         emit NewSaved();
     else

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 struct RecordField;
@@ -22,8 +23,8 @@ public:
     QString LName, FName, Occup, Company, AFM, DOY, City, Address, Zip, Fax, Mobile, URL, Email, Notes;
     qint64 LastUpdate = 0;
     bool SyncMode = false;
-    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
-    bool OverwriteStored = false;
+    // Set by the user's "Yes" to ChangedElsewhere: the stored version the next save overwrites.
+    std::optional<qint64> OverwriteVersion;
 
     QString Phone(int index) const { return m_phone.at(index); }
     void SetPhone(int index, const QString& phone) { m_phone.at(index) = phone; }

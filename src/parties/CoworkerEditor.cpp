@@ -161,7 +161,7 @@ bool CoworkerEditor::SaveCoworker()
             cItem->Save();
             return true;
         },
-        cItem->OverwriteStored,
+        cItem->OverwriteVersion,
         [this] {
             cItem->Load(0);
             ShowCoworker();

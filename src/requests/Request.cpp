@@ -166,9 +166,8 @@ bool Request::Load(qint32 RequestID)
 // The one place a save opens the stored row, checking that no other station stored it after the load.
 void Request::writeRow(ChangeAction& action)
 {
-    const std::optional<qint64> loadedVersion =
-        SyncMode || OverwriteStored ? std::nullopt : std::optional<qint64>(m_version);
-    auto rs = OpenForSave(*dbMain, u"SELECT * FROM requests WHERE req_id=?"_s, ID, action, loadedVersion);
+    auto rs = OpenForSave(*dbMain, u"SELECT * FROM requests WHERE req_id=?"_s, ID, action,
+                          ExpectedVersion(SyncMode, OverwriteVersion, m_version));
     rs->SetField(u"req_uid"_s, m_uid);
     rs->SetField(u"user_id"_s, UserID);
     rs->SetField(u"req_code"_s, EmptyToNull(Code));
@@ -233,7 +232,7 @@ bool Request::Save(bool ForceSave)
         LastError = QString::fromLocal8Bit(e.what());
         return false;
     }
-    OverwriteStored = false;
+    OverwriteVersion.reset();
     return true;
 }
 

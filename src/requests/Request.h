@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class Advert;
 
@@ -33,8 +34,8 @@ public:
     qint64 LastUpdate = 0;
     int AutoSetCode = 1;                // an empty code becomes the padded id on save
     bool SyncMode = false;
-    // Set by the user's answer to ChangedElsewhere: the next save overwrites another station's changes.
-    bool OverwriteStored = false;
+    // Set by the user's "Yes" to ChangedElsewhere: the stored version the next save overwrites.
+    std::optional<qint64> OverwriteVersion;
     // Why the last Save returned false.
     QString LastError;
 

@@ -331,7 +331,7 @@ bool RequestEditor::Save()
     // Another station's changes since the load are overwritten only when the user says so; else the
     // stored request is shown again.
     bool reloaded = false;
-    if (SaveAskingOnConflict([this, force] { return rItem->Save(force); }, rItem->OverwriteStored, [this, &reloaded] {
+    if (SaveAskingOnConflict([this, force] { return rItem->Save(force); }, rItem->OverwriteVersion, [this, &reloaded] {
             reloaded = true;
             Fill(rItem->ID, 0);
         }))

@@ -12,6 +12,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,19 @@ qint64 addAppointment(const QDate& date, const QTime& time, int notify = 30, int
                             "VALUES (?, ?, ?, ?, ?, ?)"_s,
                             {subject, type, AppointmentTime::DateText(date), AppointmentTime::TimeText(time), notes, notify});
     return dbAppointments->LastInsertId();
+}
+
+QString storedSubject(qint64 id)
+{
+    return dbAppointments->Scalar(u"SELECT app_subject FROM appointments WHERE app_id = ?"_s, {id}).toString();
+}
+
+// Another station's day book saving the appointment under a subject of its own.
+void saveAtAnotherStation(Database& other, qint64 id, const QString& subject)
+{
+    Appointment theirs = *AppointmentDay::LoadOne(other, id);
+    theirs.app_subject = subject;
+    AppointmentDay::Save(other, theirs);
 }
 
 int appointmentCount()
@@ -449,6 +463,90 @@ private slots:
         QTRY_COMPARE(source->LinkCount(), 0);
     }
 
+    // Every station's day book and Brinomel write the file: the save of an appointment that another
+    // one stored since the frame was filled asks first, and "Yes" goes over that save alone.
+    void anotherStationsSaveIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("current file") << false;
+        QTest::newRow("file from before the version column") << true;
+    }
+    void anotherStationsSaveIsAskedAbout()
+    {
+        QFETCH(bool, olderFile);
+        qint64 id = 0;
+        if (olderFile) {
+            // The open adds the version column and its triggers to a file that has none.
+            dbAppointments.reset();
+            const QString path = folder->file(u"Apprem.MDB"_s);
+            QVERIFY(QFile::remove(path));
+            auto older = Database::Create(path);
+            older->Execute(u"CREATE TABLE appointments (app_id INTEGER PRIMARY KEY AUTOINCREMENT, app_subject TEXT, "
+                           "app_type INTEGER, app_date TEXT, app_time TEXT, app_notes TEXT, app_notify INTEGER)"_s);
+            older->Execute(u"INSERT INTO appointments (app_subject, app_type, app_date, app_time, app_notify) "
+                           "VALUES ('Αρχικό', 0, ?, '16:00:00', 15)"_s,
+                           {AppointmentTime::DateText(kToday)});
+            id = older->LastInsertId();
+            older->Execute(u"PRAGMA user_version = 4"_s);
+            older.reset();
+            OpenAppointmentsDatabase();
+            QVERIFY(dbAppointments->FieldExists(u"appointments"_s, u"row_version"_s));
+        } else {
+            id = addAppointment(kToday, QTime(16, 0), 15, 0, u"Αρχικό"_s);
+        }
+        auto other = Database::Open(dbAppointments->Path());
+        open();
+        selectRow(16);
+        action("btnEdit")->trigger();
+        auto* subject = child<QLineEdit>("txtSubject");
+        subject->setText(u"Δικό μου"_s);
+        saveAtAnotherStation(*other, id, u"Του Β"_s);
+
+        // "No": nothing is written, and the frame shows what is stored.
+        messages->expect(MsgResult::No);
+        child<QPushButton>("cmdSave")->click();
+        QCOMPARE(messages->count(), 1);
+        QVERIFY(messages->lastText().startsWith(u"Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας"_s));
+        QCOMPARE(storedSubject(id), u"Του Β"_s);
+        QVERIFY(!window->IsEditing());
+        QCOMPARE(subject->text(), u"Του Β"_s);
+
+        // "Yes" while the other station saves once more: asked again, not overwritten.
+        action("btnEdit")->trigger();
+        subject->setText(u"Δικό μου"_s);
+        saveAtAnotherStation(*other, id, u"Ξανά του Β"_s);
+        QStringList storedWhenAsked;
+        messages->onShow([&](const MsgRequest&) {
+            storedWhenAsked << storedSubject(id);
+            if (storedWhenAsked.size() == 1)
+                saveAtAnotherStation(*other, id, u"Τρίτη του Β"_s);
+        });
+        messages->expect(MsgResult::Yes);
+        messages->expect(MsgResult::Yes);
+        child<QPushButton>("cmdSave")->click();
+        QCOMPARE(storedWhenAsked, (QStringList{u"Ξανά του Β"_s, u"Τρίτη του Β"_s}));
+        QCOMPARE(storedSubject(id), u"Δικό μου"_s);
+        QVERIFY(!window->IsEditing());
+    }
+
+    // The save of an appointment deleted at another station does not make it again under a new id:
+    // the frame keeps what was typed.
+    void anAppointmentDeletedElsewhereIsNotMadeAgain()
+    {
+        const qint64 id = addAppointment(kToday, QTime(16, 0));
+        open();
+        selectRow(16);
+        action("btnEdit")->trigger();
+        child<QLineEdit>("txtSubject")->setText(u"Δικό μου"_s);
+        Database::Open(dbAppointments->Path())->Execute(u"DELETE FROM appointments WHERE app_id = ?"_s, {id});
+        messages->expect(MsgResult::Ok);
+        child<QPushButton>("cmdSave")->click();
+        QCOMPARE(messages->lastText(), u"Η εγγραφή έχει διαγραφεί από άλλο σταθμό εργασίας και δεν αποθηκεύτηκε."_s);
+        QCOMPARE(appointmentCount(), 0);
+        QVERIFY(window->IsEditing());
+        QCOMPARE(child<QLineEdit>("txtSubject")->text(), u"Δικό μου"_s);
+    }
+
     // The save writes the alarm box; when Brinomel switches off the alarm being edited, the box
     // follows unless the user chose an alarm himself.
     void anAlarmSwitchedOffDuringTheEditIsNotRungAgain()
@@ -483,6 +581,11 @@ private slots:
         source->SetItem(ReminderLink::Item, u"UPDATE"_s);
         QTest::qWait(150);
         QCOMPARE(alarm->currentText(), u"1 ώρα"_s);
+        // The frame does not show the switch-off: it is asked about like any other station's write.
+        messages->expect(MsgResult::Yes);
+        child<QPushButton>("cmdSave")->click();
+        QCOMPARE(messages->count(), 1);
+        QCOMPARE(dbAppointments->Scalar(u"SELECT app_notify FROM appointments"_s).toInt(), 60);
     }
 };
 

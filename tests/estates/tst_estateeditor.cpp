@@ -603,10 +603,10 @@ private slots:
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"εκεί"_s);
         QCOMPARE(world->rec.notices(), QList<Entry>());
         QVERIFY(mine.IsDirty());
-        mine.OverwriteStored = true;
-        QVERIFY(mine.Save());
+        world->messages.expect(MsgResult::Yes);
+        QVERIFY(SaveAskingOnConflict([&mine] { return mine.Save(); }, mine.OverwriteVersion, [] { QFAIL("reloaded"); }));
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"εδώ"_s);
-        QVERIFY(!mine.OverwriteStored);
+        QVERIFY(!mine.OverwriteVersion);
         // A received record always writes.
         dbMain->Execute(u"UPDATE estates SET last_update=last_update+1 WHERE est_id=?"_s, {id});
         mine.Address = u"παραλαβή"_s;

@@ -6,6 +6,7 @@
 #include "core/RecordSave.h"
 #include "requests/Request.h"
 #include "support/OtherStation.h"
+#include "support/ScriptedMessages.h"
 
 #include <QTest>
 #include <memory>
@@ -21,7 +22,9 @@ struct Editing
     std::function<void(qint32)> load;
     std::function<void(const QString&)> change;
     std::function<void()> save;
-    std::function<void()> overwriteNext;   // the user answered that his values go over the stored ones
+    // The save as its editor makes it: the user is asked when another station stored the record
+    // since the load, and "No" loads the stored record again.
+    std::function<bool()> saveAsking;
 };
 
 template <class R>
@@ -29,7 +32,11 @@ Editing editing(std::function<void(R&, const QString&)> change, std::function<vo
 {
     auto r = std::make_shared<R>();
     return {[r](qint32 id) { r->Load(id); }, [r, change](const QString& text) { change(*r, text); },
-            [r, save] { save(*r); }, [r] { r->OverwriteStored = true; }};
+            [r, save] { save(*r); },
+            [r, save] {
+                return SaveAskingOnConflict([r, save] { save(*r); return true; }, r->OverwriteVersion,
+                                            [r] { r->Load(r->ID); });
+            }};
 }
 
 // A record kind: how a stored one is made, how a station edits it, and where the changed text lies.
@@ -84,6 +91,21 @@ QString stored(const Kind& k, qint32 id)
     return dbMain->Scalar(u"SELECT %1 FROM %2 WHERE %3=?"_s.arg(k.textColumn, k.table, k.idColumn), {id}).toString();
 }
 
+// A stored record of the kind, loaded by an editor here and by one at another station.
+struct TwoEditors
+{
+    explicit TwoEditors(const QString& name) : k(kind(name)), id(k.add()), here(k.edit()), there(k.edit())
+    {
+        here.load(id);
+        b.act([this] { there.load(id); });
+    }
+
+    const Kind k;
+    const qint32 id;
+    OtherStation b;
+    Editing here, there;
+};
+
 void kinds()
 {
     QTest::addColumn<QString>("name");
@@ -100,21 +122,27 @@ class tst_TwoStations : public QObject
     Q_OBJECT
 
     std::optional<HistoryWorld> world;
+    std::optional<ScriptedMessages> messages;
 
 private slots:
-    void init() { world.emplace(); }
-    void cleanup() { world.reset(); }
+    void init()
+    {
+        world.emplace();
+        messages.emplace();
+    }
+    void cleanup()
+    {
+        QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u" | "_s)));
+        messages.reset();
+        world.reset();
+    }
 
     void savesWithinOneMinuteAreToldApart_data() { kinds(); }
     void savesWithinOneMinuteAreToldApart()
     {
         QFETCH(QString, name);
-        const Kind k = kind(name);
-        const qint32 id = k.add();
-        OtherStation b;
-        Editing here = k.edit(), there = k.edit();
-        here.load(id);
-        b.act([&] { there.load(id); });
+        TwoEditors s(name);
+        auto& [k, id, b, here, there] = s;
 
         // A saves twice: its own saves are no conflict to it.
         here.change(u"πρώτη"_s);
@@ -126,12 +154,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, b.act([&] { there.save(); }));
         QCOMPARE(stored(k, id), u"δεύτερη"_s);
         // B's user chose to overwrite; now A is the one behind.
-        there.overwriteNext();
-        b.act([&] { there.save(); });
+        messages->expect(MsgResult::Yes);
+        b.act([&] { QVERIFY(there.saveAsking()); });
+        QCOMPARE(messages->count(), 1);
         QCOMPARE(stored(k, id), u"του Β"_s);
         here.change(u"τρίτη"_s);
         QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, here.save());
         QCOMPARE(stored(k, id), u"του Β"_s);
+    }
+
+    // "Yes" goes over the save the question told of: another station's save while the question is
+    // on screen is asked about again, not overwritten.
+    void yesOverwritesOnlyWhatTheQuestionToldOf_data() { kinds(); }
+    void yesOverwritesOnlyWhatTheQuestionToldOf()
+    {
+        QFETCH(QString, name);
+        TwoEditors s(name);
+        auto& [k, id, b, here, there] = s;
+        b.act([&] {
+            there.change(u"του Β"_s);
+            there.save();
+        });
+        here.change(u"εδώ"_s);
+
+        QStringList storedWhenAsked;
+        messages->onShow([&](const MsgRequest&) {
+            storedWhenAsked << stored(k, id);
+            if (storedWhenAsked.size() == 1)
+                b.act([&] {
+                    there.change(u"ξανά του Β"_s);
+                    there.save();
+                });
+        });
+        messages->expect(MsgResult::Yes);
+        messages->expect(MsgResult::Yes);
+        QVERIFY(here.saveAsking());
+        QCOMPARE(storedWhenAsked, (QStringList{u"του Β"_s, u"ξανά του Β"_s}));
+        QCOMPARE(stored(k, id), u"εδώ"_s);
+        // Once written, the record is no longer behind.
+        here.change(u"μετά"_s);
+        QVERIFY(here.saveAsking());
+        QCOMPARE(messages->count(), 2);
+        QCOMPARE(stored(k, id), u"μετά"_s);
     }
 
     // Whoever writes the row, whatever its code (another program, the LAN copy, a received record),

@@ -1,5 +1,6 @@
 #include "ReminderFixture.h"
 #include "reminder/AppointmentChecker.h"
+#include "reminder/AppointmentStore.h"
 #include "reminder/ReminderStartup.h"
 #include "platform/ProgramLink.h"
 #include "support/ScriptedMessages.h"
@@ -90,6 +91,37 @@ private slots:
         for (qint64 id : dueIds(checker))
             raised << names.value(id, u"?"_s);
         QCOMPARE(raised, due);
+    }
+
+    // Orvalis adds a version column to the file when it opens it. Brinomel raises and switches off
+    // alike in a file from before that; in a file with it, its switch-off is a change the day
+    // book's save tells apart.
+    void raisesAndSwitchesOffWithOrWithoutTheVersion_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("current file") << false;
+        QTest::newRow("file from before the version column") << true;
+    }
+    void raisesAndSwitchesOffWithOrWithoutTheVersion()
+    {
+        QFETCH(bool, older);
+        ReminderFixture f;
+        if (older) {
+            f.db = Database::Create(f.folder.file(u"Older.MDB"_s));
+            f.db->Execute(u"CREATE TABLE appointments (app_id INTEGER PRIMARY KEY AUTOINCREMENT, app_subject TEXT, "
+                          "app_type INTEGER, app_date TEXT, app_time TEXT, app_notes TEXT, app_notify INTEGER)"_s);
+        }
+        const qint64 id = f.add(f.today(), QTime(8, 0), 5);
+        const auto version = [&] {
+            return older ? QVariant() : f.db->Scalar(u"SELECT row_version FROM appointments WHERE app_id = ?"_s, {id});
+        };
+        const QVariant before = version();
+        f.at(QTime(7, 56));
+        AppointmentChecker checker(*f.db);
+        QCOMPARE(dueIds(checker), QList<qint64>{id});
+        reminder::AppointmentStore(*f.db).SwitchOff(id);
+        QCOMPARE(f.notify(id), 0);
+        QCOMPARE(version() != before, !older);
     }
 
     void aRowThatCanNotBeReadDoesNotStopTheOthers()

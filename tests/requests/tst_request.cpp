@@ -181,9 +181,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, here.Save());
         QCOMPARE(RequestWorld::column(id, QStringLiteral("req_notes")).toString(), QStringLiteral("εκεί"));
         QVERIFY(here.IsDirty());
-        here.OverwriteStored = true;
-        QVERIFY(here.Save());
-        QVERIFY(!here.OverwriteStored);
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Yes);
+        QVERIFY(SaveAskingOnConflict([&here] { return here.Save(); }, here.OverwriteVersion, [] { QFAIL("reloaded"); }));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(!here.OverwriteVersion);
         QCOMPARE(RequestWorld::column(id, QStringLiteral("req_notes")).toString(), QStringLiteral("εδώ"));
     }
 
