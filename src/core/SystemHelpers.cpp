@@ -106,12 +106,26 @@ QString GetSpecialFolder(int csidl)
     return folder;
 }
 
-bool SetReminderAutorun(bool on)
+namespace {
+QString reminderEntry()
 {
     const QString folder = GetSpecialFolder(CSIDL_STARTUP);
-    if (folder.isEmpty())
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + ReminderDesktopFile;
+}
+} // namespace
+
+bool ReminderAutorunOn()
+{
+    const QString file = reminderEntry();
+    return !file.isEmpty() && FileExists(file);
+}
+
+bool SetReminderAutorun(bool on)
+{
+    const QString file = reminderEntry();
+    if (file.isEmpty())
         return false;
-    const QString file = folder + QLatin1Char('/') + ReminderDesktopFile;
+    const QString folder = QFileInfo(file).path();
     if (!on)
         return QFile::remove(file);
     if (FileExists(file))

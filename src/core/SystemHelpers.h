@@ -22,6 +22,8 @@ QString GetSpecialFolder(int csidl);
 // control character, which the entry's one Exec line cannot carry, is refused with a message.
 // Off: false when there was nothing to delete.
 bool SetReminderAutorun(bool on);
+// Whether the reminder program's entry is in the user's autostart folder.
+bool ReminderAutorunOn();
 
 // 32 upper-case hexadecimal digits of a new GUID, without braces or dashes.
 QString NewUID();

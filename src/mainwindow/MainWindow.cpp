@@ -658,7 +658,10 @@ void MainWindow::toggleAutorun()
 {
     QAction* toggle = item(u"mnOpenOnWinStartup"_s);
     if (AutorunReminder == 0) {
-        SetReminderAutorun(true);
+        // The entry may be there from an earlier run; one that could not be made (a program folder
+        // the entry cannot hold was refused with a message) leaves the item as it was.
+        if (!SetReminderAutorun(true) && !ReminderAutorunOn())
+            return;
         toggle->setText(u"Απενεργοποίηση από την Εκκίνηση των Windows"_s);
         AutorunReminder = 1;
     } else {

@@ -683,6 +683,17 @@ private slots:
         toggle->trigger();
         QCOMPARE(AutorunReminder, quint8(0));
         QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
+
+        // A refused entry does not show as made.
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        const QString appFolder = AppFolder();
+        SetAppFolder(folder.path() + u"x\nExec=/bin/echo INJECTED\n/"_s);
+        toggle->trigger();
+        SetAppFolder(appFolder);
+        QCOMPARE(msgs.count(), 1);
+        QCOMPARE(AutorunReminder, quint8(0));
+        QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
     }
 
     void webSettingsChecked_data()
