@@ -69,7 +69,7 @@ const QHash<QString, QString>& greekTexts()
         {QStringLiteral("Name"), QStringLiteral("Όνομα")},
         {QStringLiteral("Size"), QStringLiteral("Μέγεθος")},
         {QStringLiteral("Type"), QStringLiteral("Τύπος")},
-        {QStringLiteral("Date Modified"), QStringLiteral("Ημερομηνία τροποποίησης")},
+        {QStringLiteral("Date Modified"), QStringLiteral("Τροποποίηση")},
         {QStringLiteral("File Folder"), QStringLiteral("Φάκελος αρχείων")},
         {QStringLiteral("Folder"), QStringLiteral("Φάκελος")},
         {QStringLiteral("Show "), QStringLiteral("Εμφάνιση ")},
