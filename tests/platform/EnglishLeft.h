@@ -32,10 +32,13 @@ inline const QSet<QString>& KeptEverywhere()
 }
 
 // The English words of one text: runs of two or more Latin letters, once the mnemonics, the place
-// holders, the paths and the sizes written with their unit are taken out.
+// holders, the keys (the shortcut after a tab, "Ctrl+P"), the paths and the sizes written with their
+// unit are taken out.
 inline QStringList Words(const QString& text, const QSet<QString>& kept = {})
 {
     QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("\\t.*$")));
+    t.remove(QRegularExpression(QStringLiteral("\\b(?:Ctrl|Shift|Alt|Meta)\\+\\S+")));
     t.remove(QRegularExpression(QStringLiteral("(?:^|(?<=\\s))/\\S*")));
     t.remove(QRegularExpression(QStringLiteral("&(?=\\S)")));
     t.remove(QRegularExpression(QStringLiteral("%\\d")));
