@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
-#include <QAbstractSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -68,9 +68,9 @@ struct Walk
     {
         QStringList left;
         QSet<QString> seen;
-        const auto check = [&](const QObject* where, const QString& text, const QSet<QString>& kept = {}) {
+        const auto check = [&](const QObject* where, const QString& text, const QSet<QString>& keptHere = {}) {
             const QString shown = ShownText(text);
-            const QStringList words = Words(shown, kept + this->kept);
+            const QStringList words = Words(shown, keptHere + kept);
             const QString entry = QStringLiteral("%1 %2: \"%3\" [%4]")
                                       .arg(QString::fromLatin1(where->metaObject()->className()), where->objectName(),
                                            shown, words.join(u' '));
