@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrintDialog>
@@ -71,7 +72,8 @@ PrintPreviewWindow::PrintPreviewWindow() : QMainWindow(nullptr)
     edit->addSeparator();
     QAction* mnSelectAll = action(edit, "mnSelectAll", u"Επ&ιλογή Όλων"_s, QKeySequence(u"Ctrl+A"_s));
 
-    auto* tBar = addToolBar(u"tBar"_s);
+    // The bars' titles are what the window's context menu lists to show or hide them.
+    auto* tBar = addToolBar(u"Εκτύπωση"_s);
     tBar->setObjectName(u"tBar"_s);
     tBar->setMovable(false);
     tBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -79,7 +81,7 @@ PrintPreviewWindow::PrintPreviewWindow() : QMainWindow(nullptr)
     print->setObjectName(u"Print"_s);
     print->setToolTip(u"Εκτύπωση εγγράφου (Ctrl+P)"_s);
     connect(print, &QAction::triggered, mnPrint, &QAction::trigger);
-    auto* tBarEdit = addToolBar(u"tBarEdit"_s);
+    auto* tBarEdit = addToolBar(u"Επεξεργασία"_s);
     tBarEdit->setObjectName(u"tBarEdit"_s);
     tBarEdit->setMovable(false);
     tBarEdit->addSeparator();
@@ -125,6 +127,17 @@ void PrintPreviewWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit Closed();
+}
+
+// Esc closes the preview as it closes the program's dialogs; the find bar takes it first while it has
+// the focus, and only hides itself.
+void PrintPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void PrintTextDocument(QTextEdit* document, QWidget* owner)

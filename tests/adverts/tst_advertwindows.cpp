@@ -6,6 +6,8 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "parties/Client.h"
 #include "parties/PartyFixture.h"
+#include "platform/EnglishLeft.h"
+#include "platform/QtGreekTexts.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 
@@ -14,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -424,6 +428,41 @@ private slots:
         QTest::keyClick(find, Qt::Key_Return);
         QCOMPARE(w->findChild<QLabel*>(u"lblResult"_s)->text(), u"Δεν βρέθηκε."_s);
         QCOMPARE(w->Document()->textCursor().selectedText(), u"ένα"_s);
+    }
+
+    void previewAndItsEditMenuSpeakGreek()
+    {
+        InstallQtGreekTexts();   // as the program's start does
+        QString data = u"<p>ένα</p>"_s;
+        PrintPreviewWindow::PrintDocument(data, u"ΚΑΤΑΛΟΓΟΣ"_s, 7, false);
+        PrintPreviewWindow* w = PrintPreviewWindow::Instance();
+        w->findChild<QAction*>(u"mnFind"_s)->trigger();
+        QStringList left = EnglishLeft::Walk()(w);
+        std::unique_ptr<QMenu> menu(w->Document()->createStandardContextMenu());
+        left += EnglishLeft::Walk()(menu.get());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    }
+
+    void escClosesThePreviewOnceTheFindBarIsClosed()
+    {
+        QString data = u"<p>ένα</p>"_s;
+        PrintPreviewWindow::PrintDocument(data, QString(), 7, false);
+        QPointer<PrintPreviewWindow> w = PrintPreviewWindow::Instance();
+        w->findChild<QAction*>(u"mnFind"_s)->trigger();
+        auto* find = w->findChild<QLineEdit*>(u"txtFind"_s);
+        QTest::keyClick(find, Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QVERIFY(w->isVisible());
+        QTest::keyClick(w->Document(), Qt::Key_Escape);
+        QTRY_VERIFY(!w);
+
+        // A modal preview hands the control back to its caller.
+        QTimer::singleShot(50, [] {
+            if (PrintPreviewWindow* r = PrintPreviewWindow::Instance())
+                QTest::keyClick(r->Document(), Qt::Key_Escape);
+        });
+        PrintPreviewWindow::PrintRecord(data, u"ΦΑΚΕΛΟΣ"_s, 7, 10);
+        QTRY_VERIFY(!PrintPreviewWindow::Instance());
     }
 
     void clientSheetPrintsEscapedThroughThePreview()

@@ -135,6 +135,25 @@ private slots:
         QCOMPARE(LocationPicker::SelectLocation(0), 13);
     }
 
+    void managementModeStaysOpenOnEnterEscAndDoubleClick()
+    {
+        LocationPicker dlg;
+        bool open = false;
+        OnModal([&open](QWidget* w) {
+            auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+            QTest::keyClick(tree, Qt::Key_Escape);
+            QTest::keyClick(w, Qt::Key_Escape);
+            QTest::keyClick(tree, Qt::Key_Return);
+            const QRect node = tree->visualItemRect(tree->topLevelItem(0));
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, node.center());
+            open = w->isVisible();
+            w->findChild<QAction*>(QStringLiteral("mnbClose"))->trigger();
+        });
+        dlg.exec();
+        QVERIFY(open);
+        QVERIFY(!dlg.isVisible());
+    }
+
     void removalRefusedWhileInUseAndAskedOtherwise()
     {
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (1, 40)"));
