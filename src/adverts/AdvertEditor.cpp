@@ -298,7 +298,7 @@ void AdvertEditor::buildMenus()
 
 void AdvertEditor::buildToolbar()
 {
-    auto* tBar = addToolBar(u"tBar"_s);
+    auto* tBar = addToolBar(u"Γραμμή εργαλείων"_s);
     tBar->setObjectName(u"tBar"_s);
     tBar->setMovable(false);
     tBar->setIconSize(QSize(18, 18));

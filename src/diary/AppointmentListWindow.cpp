@@ -162,7 +162,7 @@ void AppointmentListWindow::buildMenus()
 
 void AppointmentListWindow::buildToolbar()
 {
-    QToolBar* bar = addToolBar(u"tBar"_s);
+    QToolBar* bar = addToolBar(u"Γραμμή εργαλείων"_s);
     bar->setObjectName(u"tBar"_s);
     bar->setMovable(false);
     bar->setIconSize(QSize(24, 24));

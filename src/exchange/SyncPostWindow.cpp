@@ -135,7 +135,7 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     mnPopup->addSeparator()->setObjectName(u"mnPopupSep3"_s);
     mnPopup->addAction(makeAction("mnPopupRemove", u"Απομάκρυνση αντικείμενου"_s));
 
-    tBar = addToolBar(u"tBar"_s);
+    tBar = addToolBar(u"Γραμμή εργαλείων"_s);
     tBar->setObjectName(u"tBar"_s);
     tBar->setMovable(false);
     for (const auto& [key, tip, icon] : {std::tuple{"checkall", u"Επιλογή όλων των ομάδων εργασίας"_s, u"default"_s},

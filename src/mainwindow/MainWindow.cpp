@@ -355,7 +355,7 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildToolbar()
 {
-    m_toolbar = addToolBar(u"Toolbar"_s);
+    m_toolbar = addToolBar(u"Γραμμή εργαλείων"_s);
     m_toolbar->setObjectName(u"Toolbar"_s);
     m_toolbar->setMovable(false);
     m_toolbar->setIconSize(QSize(24, 24));

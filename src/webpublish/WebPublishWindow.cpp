@@ -137,7 +137,7 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     connect(addAction(mnSort, u"mnSortByType"_s, u"Ταξινόμιση ανά Είδος"_s, nullptr), &QAction::triggered, this,
             sortBy(&PublishListView::SortByType));
 
-    auto* tbar = addToolBar(u"tbar"_s);
+    auto* tbar = addToolBar(u"Γραμμή εργαλείων"_s);
     tbar->setObjectName(u"tbar"_s);
     tbar->setMovable(false);
     tbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
