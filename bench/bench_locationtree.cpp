@@ -1,10 +1,10 @@
 // Location tree timings with 10,000 areas under one city, each a CPU median of 5 alternating runs
 // of the program and its floor, the same work done the plainest way, within twice the floor:
 //   catalogue load, against the catalogue's query stepped over every row on the program's connection;
-//   tree fill, against the catalogue's rows put into a plain QTreeWidget, each under its parent, and
-//   sorted by the widget;
-//   20 renames followed in place, against the same renames in the plain tree, its sibling list
-//   sorted again by the widget after each.
+//   tree fill, against the catalogue's rows put into a plain QTreeWidget, each under its parent,
+//   each family sorted by name with a Greek collator;
+//   20 renames followed in place, against the same renames in the plain tree, each item taken out
+//   and put back where a binary search of its siblings' names (the same collator) places it.
 // Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
@@ -16,8 +16,10 @@
 #include "BenchRuns.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QHash>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,12 +27,25 @@ namespace {
 constexpr int Runs = 5;
 constexpr double Budget = 2.0;
 
-// The floor of the tree: the catalogue's rows level by level, each item under its parent's, the
-// countries put in at once, and the widget's own sort. Returns the items by location id.
+// The tree's order: Greek names, case aside.
+bool GreekBefore(const QString& a, const QString& b)
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Greek, QLocale::Greece));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b) < 0;
+}
+
+// The floor of the tree: the catalogue's rows level by level, each item under its parent's, each
+// family sorted by name with the collator, and the countries put in at once. Returns the items by
+// location id.
 QHash<qint32, QTreeWidgetItem*> FillPlainTree(QTreeWidget& widget)
 {
     widget.clear();
     QHash<qint32, QTreeWidgetItem*> items;
+    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> families;
     QList<QTreeWidgetItem*> countries;
     const LocationCatalogue& list = LocList();
     for (int level = 0; level <= 3; ++level)
@@ -43,13 +58,15 @@ QHash<qint32, QTreeWidgetItem*> FillPlainTree(QTreeWidget& widget)
                 continue;
             auto* item = new QTreeWidgetItem({loc->LocName(QStringLiteral("GR"))});
             items.insert(loc->ID, item);
-            if (parent)
-                parent->addChild(item);
-            else
-                countries << item;
+            (parent ? families[parent] : countries) << item;
         }
+    const auto byName = [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return GreekBefore(a->text(0), b->text(0)); };
+    for (auto it = families.begin(); it != families.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(), byName);
+        it.key()->addChildren(*it);
+    }
+    std::stable_sort(countries.begin(), countries.end(), byName);
     widget.addTopLevelItems(countries);
-    widget.sortItems(0, Qt::AscendingOrder);
     return items;
 }
 
@@ -97,8 +114,18 @@ int main(int argc, char** argv)
         }
     }, [&] {
         for (int i = 0; i < Renames; ++i) {
+            QTreeWidgetItem* city = plainArea->parent();
+            city->removeChild(plainArea);
             plainArea->setText(0, plainArea->text(0) + QStringLiteral("α"));
-            plainArea->parent()->sortChildren(0, Qt::AscendingOrder);
+            int first = 0, last = city->childCount();
+            while (first < last) {
+                const int middle = (first + last) / 2;
+                if (GreekBefore(city->child(middle)->text(0), plainArea->text(0)))
+                    first = middle + 1;
+                else
+                    last = middle;
+            }
+            city->insertChild(first, plainArea);
         }
     });
 
