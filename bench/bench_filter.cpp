@@ -2,9 +2,9 @@
 // criteria ticked: the filter judging every row of an estate list's query (its criteria queries
 // included), against its floor, the same rows filtered by a plain loop over sets built once (the
 // ticked types and the places under the ticked ones, and the estates each criterion's query finds).
-// Budget: twice the floor, CPU medians of 5 alternating runs; both must pass the same rows. What the
-// filter adds to a fill (the query read into rows) is printed for information. Exits 1 when a budget
-// is missed.
+// Budget: twice the floor, CPU medians of 5 alternating runs; both must pass the same rows. A fill
+// (the query read into rows) with and without the filter, and judging's share of it, are printed for
+// information. Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
         std::printf("  the filter passes %d rows, the plain loop %d: they must agree\n", judged, plainly);
         ok = false;
     }
-    std::printf("%-34s %9.2f ms   without the filter %9.2f ms   %+.1f %%\n", "fill through the filter", fill.program,
-                fill.floor, 100.0 * (fill.ratio() - 1));
+    std::printf("fill without the filter %.2f ms, through it %.2f ms; judging is %.1f %% of the fill without it\n",
+                fill.floor, fill.program, 100.0 * judging.program / fill.floor);
     return ok ? 0 : 1;
 }
