@@ -22,7 +22,6 @@
 #include <QHash>
 #include <QSet>
 #include <cstdio>
-#include <tuple>
 
 namespace {
 
@@ -31,6 +30,12 @@ constexpr double Budget = 2.0;
 // What the filter has ticked besides the current estates: two types and two places.
 constexpr qint32 TickedTypes[] = {1, 6};
 constexpr qint32 TickedPlaces[] = {2, 170};   // the first municipality, and a place further on
+// And two field criteria: field 100 of category 1 is yes, field 200 of type 2 is 3.
+struct Criterion
+{
+    qint32 type, field, kind, value;
+};
+constexpr Criterion Criteria[] = {{1, 100, FieldYesNo, -1}, {2, 200, FieldLong, 3}};
 
 // What an estate list keeps of each row for its model.
 struct ListRow
@@ -96,8 +101,7 @@ std::vector<ListRow> Fill(FilterState* filter)
 
 // The floor: the rows that the filter set up in main passes, found by a plain loop: the current
 // estates of the ticked types (or of their categories) in the ticked places, each found by the
-// criteria of its type and category (main sets them: field 100 of category 1 is yes, field 200 of
-// type 2 is 3).
+// criteria of its type and category (stored as the number's text).
 int PlainFilter(const Recordset& rs)
 {
     QSet<qint32> places;
@@ -106,12 +110,12 @@ int PlainFilter(const Recordset& rs)
             places.insert(id);
     const QSet<qint32> types(std::begin(TickedTypes), std::end(TickedTypes));
     QHash<qint32, QSet<qint32>> criteria;
-    for (const auto& [type, field, value] : {std::tuple{1, 100, "-1"}, std::tuple{2, 200, "3"}}) {
+    for (const Criterion& c : Criteria) {
         auto hits = dbMain->OpenRecordset(QStringLiteral("SELECT estate_id FROM type_values WHERE field_id=? AND "
                                                          "field_value=? COLLATE BINARY"),
-                                          {field, QString::fromLatin1(value)});
+                                          {c.field, QString::number(c.value)});
         for (const QVariantList& v : hits->rows())
-            criteria[type].insert(v[0].toInt());
+            criteria[c.type].insert(v[0].toInt());
     }
     QHash<qint32, qint32> categories;
     int passed = 0;
@@ -184,18 +188,16 @@ int main(int argc, char** argv)
         filter.setFltType(type, true);
     for (const qint32 place : TickedPlaces)
         filter.setFltLocation(place, true);
-    auto criterion = [](qint32 typeID, qint32 fieldID, qint32 kind, const QVariant& value) {
+    for (const Criterion& criterion : Criteria) {
         auto holder = TypeItemPtr::create();
-        holder->ID = typeID;
+        holder->ID = criterion.type;
         auto c = TypeFieldPtr::create();
-        c->ID = fieldID;
-        c->FieldType = kind;
-        c->Value = value;
+        c->ID = criterion.field;
+        c->FieldType = criterion.kind;
+        c->Value = criterion.value;
         holder->AddField(c);
-        return holder;
-    };
-    filter.SetFieldFilter(criterion(1, 100, FieldYesNo, -1));
-    filter.SetFieldFilter(criterion(2, 200, FieldLong, 3));
+        filter.SetFieldFilter(holder);
+    }
 
     // The rows are read once: the filter's share of a fill is judging them, criteria queries included
     // (CountSelected makes each load read the stored values again).
