@@ -23,8 +23,3 @@ inline void StepQuery(const QString& query, const QVariantList& params)
             sqlite3_column_text16(st, c);
     sqlite3_finalize(st);
 }
-
-inline double QueryFloor(const QString& query, const QVariantList& params)
-{
-    return Millis([&] { StepQuery(query, params); }, 3);
-}

@@ -1,7 +1,8 @@
 #pragma once
-// What decides a list benchmark: the list's fill and its floor run one after the other several
-// times and compared by their medians (CPU time, steadier than wall time on a shared machine), the
-// plain sqlite3 shell over the same query and file for reference, and the memory a fill takes.
+// What decides a benchmark: the program and its floor (the same work done the plainest way) run one
+// after the other several times and compared by their medians (CPU time, steadier than wall time on
+// a shared machine) against a budget that is a fixed ratio of the floor; for a list, the plain
+// sqlite3 shell over the same query and file for reference, and the memory a fill takes.
 
 #include "BenchFloor.h"
 
@@ -51,14 +52,19 @@ inline Medians Alternate(int runs, const std::function<void()>& program, const s
 }
 
 // The CPU time of the sqlite3 shell reading the query over that file (its own timer), or -1 when
-// the shell is missing or refuses the query. Parameters are put in as numbers.
+// the shell is missing or refuses the query. Parameters are put in as numbers. The shell times only
+// what it reads on its standard input, and knows no GREEKCI: the stand-in it loads sorts by bytes.
 inline double ShellMillis(const QString& file, QString query, const QVariantList& params)
 {
     for (const QVariant& p : params)
         query.replace(query.indexOf(u'?'), 1, QString::number(p.toLongLong()));
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".output /dev/null"),
-                                            QStringLiteral("-cmd"), QStringLiteral(".timer on"), file, query});
+    shell.start(QStringLiteral("sqlite3"), {file});
+    if (!shell.waitForStarted())
+        return -1;
+    shell.write(QByteArrayLiteral(".load " BENCH_SHELL_COLLATION "\n.output /dev/null\n.timer on\n"));
+    shell.write(query.toUtf8() + ";\n");
+    shell.closeWriteChannel();
     if (!shell.waitForFinished(600000) || shell.exitCode() != 0)
         return -1;
     static const QRegularExpression timer(QStringLiteral("user ([0-9.]+) sys ([0-9.]+)"));
@@ -105,12 +111,23 @@ inline FillMemory MeasureFill(const std::function<void()>& clear, const std::fun
     return {double(kept) / n, double(peak) / n};
 }
 
-inline void ReportRatio(const char* what, const Medians& m, double budget, int runs, double shell)
+// Prints the medians against the budget, a ratio of the floor; false when the ratio is over it.
+inline bool ReportRatio(const char* what, const Medians& m, double budget, int runs)
 {
+    const bool ok = m.ratio() <= budget;
     std::printf("%-34s %9.2f ms   floor %9.2f ms   ratio %5.2f   budget %4.2f   %s\n", what, m.program, m.floor,
-                m.ratio(), budget, m.ratio() <= budget ? "ok" : "OVER");
-    std::printf("  (CPU medians of %d alternating runs; the sqlite3 shell over the same query: %s)\n", runs,
+                m.ratio(), budget, ok ? "ok" : "OVER");
+    std::printf("  (CPU medians of %d alternating runs)\n", runs);
+    return ok;
+}
+
+// The same, with the sqlite3 shell over the list's query for reference.
+inline bool ReportRatio(const char* what, const Medians& m, double budget, int runs, double shell)
+{
+    const bool ok = ReportRatio(what, m, budget, runs);
+    std::printf("  (the sqlite3 shell over the same query: %s)\n",
                 shell < 0 ? "n/a" : qPrintable(QStringLiteral("%1 ms").arg(shell, 0, 'f', 2)));
+    return ok;
 }
 
 inline void ReportMemory(const char* what, const FillMemory& m)

@@ -1,5 +1,5 @@
 #pragma once
-// What every benchmark prints: a mean time against its budget.
+// A mean time, and a figure printed against a fixed budget (false when over it).
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -14,7 +14,9 @@ inline double Millis(const std::function<void()>& fn, int repeat = 1)
     return double(t.nsecsElapsed()) / 1e6 / repeat;
 }
 
-inline void Report(const char* what, double ms, double budget)
+inline bool Report(const char* what, double ms, double budget)
 {
-    std::printf("%-34s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+    const bool ok = ms <= budget;
+    std::printf("%-34s %9.2f ms   budget %7.1f ms   %s\n", what, ms, budget, ok ? "ok" : "OVER");
+    return ok;
 }

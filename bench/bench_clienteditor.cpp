@@ -1,6 +1,8 @@
 // Opening the client editor at 100,000 clients: the first-name and occupation lists are read once,
 // at start-up, and then kept from the change hub, so an editor opens without reading the clients.
-// The two grouped queries that used to run at every open are timed for comparison.
+// Reading them at start-up is within its floor, the two grouped queries that used to run at every
+// open stepped on the program's connection (CPU medians of 5 alternating runs); an open under
+// 100 ms, and following one saved client under 5 ms. Exits 1 when a budget is missed.
 
 #include "core/Databases.h"
 #include "core/DbEvents.h"
@@ -9,7 +11,7 @@
 #include "core/User.h"
 #include "parties/ClientEditor.h"
 #include "support/TestFolder.h"
-#include "BenchTiming.h"
+#include "BenchRuns.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,12 +52,16 @@ int main(int argc, char** argv)
     folder.openDatabases();   // as a new start of the program finds them
     const qint32 someone = n / 2;
 
-    const double queries = Millis([] {
+    // Start-up reads the lists while the splash shows; a reload of everything makes the next start
+    // read them again.
+    constexpr int Runs = 5;
+    const Medians startup = Alternate(Runs, [] {
+        DBEvents.RaiseReloadAllEvent();
+        LoadPartyNameLists();
+    }, [] {
         for (const char* column : {"cl_firstname", "cl_occup"})
-            dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(QLatin1String(column)));
+            StepQuery(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(QLatin1String(column)), {});
     });
-    // Start-up reads the lists while the splash shows.
-    const double startup = Millis([] { LoadPartyNameLists(); });
     auto open = [someone] {
         auto* editor = new ClientEditor;
         editor->Edit(someone, false, QString());
@@ -72,11 +78,10 @@ int main(int argc, char** argv)
     QComboBox combo;
     FillFirstNames(&combo, true);
     std::printf("clients: %d, first names offered: %d\n", n, combo.count() - 1);
-    Report("lists read at start-up", startup, queries);
-    Report("client editor, first open", firstOpen, 100);
-    Report("client editor, later opens", laterOpen, 100);
-    Report("one client saved (lists follow)", follow, 5);
-    Report("client editor, open after a save", afterChange, 100);
-    std::printf("the two grouped queries once: %.2f ms; later open / queries = %.2f\n", queries, laterOpen / queries);
-    return 0;
+    bool ok = ReportRatio("lists read at start-up", startup, 1, Runs);
+    ok &= Report("client editor, first open", firstOpen, 100);
+    ok &= Report("client editor, later opens", laterOpen, 100);
+    ok &= Report("one client saved (lists follow)", follow, 5);
+    ok &= Report("client editor, open after a save", afterChange, 100);
+    return ok ? 0 : 1;
 }

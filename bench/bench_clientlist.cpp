@@ -1,10 +1,13 @@
-// Client list timings on 20,000 clients: full load against its floor (medians of alternating runs,
-// within 1.5 times), the memory it keeps, role switch, one-row reload and find.
+// Client list timings on 20,000 clients: the full load and the role switch (the buyers only), each
+// within 1.5 times of its floor, the list's own query stepped over every row on the program's
+// connection (CPU medians of alternating runs); the memory a load keeps; one-row reload under 5 ms
+// and find under 20 ms. Exits 1 when a budget is missed.
 
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "core/DbEvents.h"
 #include "core/User.h"
+#include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "support/TestFolder.h"
 #include "BenchFloor.h"
@@ -42,18 +45,23 @@ int main(int argc, char** argv)
     list.Initialize(&view);
 
     constexpr int Runs = 5;
-    const QString sql = QStringLiteral(
-        "SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
-        "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
-        "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients "
-        "WHERE (substr(clients.cl_lastname,1,1)<>'_') ORDER BY clients.cl_lastname, clients.cl_firstname");
+    const auto listSql = [](const QString& role) {
+        return QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
+                              "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
+                              "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients WHERE ")
+            + (role.isEmpty() ? QString() : QStringLiteral("(clients.%1=1) AND ").arg(role))
+            + QStringLiteral("(substr(clients.cl_lastname,1,1)<>'_') ORDER BY clients.cl_lastname, clients.cl_firstname");
+    };
+    const QString sql = listSql({});
     const Medians full = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(sql, {}); });
     const double shell = ShellMillis(dbMain->Path(), sql, {});
     const FillMemory memory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
                                           [&] { return list.ListCount(); });
-    list.fltView = 2;
-    const double role = Median({CpuMillis([&] { list.Load(0); }), CpuMillis([&] { list.Load(0); }),
-                                CpuMillis([&] { list.Load(0); })});
+    list.fltView = ClientRoleFlags::Buyer + 1;
+    const QString roleSql = listSql(ClientRoleFlags::Column(ClientRoleFlags::Buyer));
+    const Medians role = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(roleSql, {}); });
+    const int roleShown = list.ListCount();
+    const double roleShell = ShellMillis(dbMain->Path(), roleSql, {});
     list.fltView = 0;
     list.Load(0);
     const qint32 some = list.ItemID(n / 2);
@@ -61,11 +69,11 @@ int main(int argc, char** argv)
     const double one = Millis([&] { DBEvents.RaiseClientEvent(some, ChangeAction::Changed); }, 50);
     const double find = Millis([&] { list.Find(QStringLiteral("ΝΙΚΟΛΑΟΥ 19999"), {}); }, 20);
 
-    std::printf("clients: %d, rows shown: %d\n", n, list.ListCount());
-    ReportRatio("full load", full, 1.5, Runs, shell);
+    std::printf("clients: %d, rows shown: %d, buyers: %d\n", n, list.ListCount(), roleShown);
+    bool ok = ReportRatio("full load", full, 1.5, Runs, shell);
     ReportMemory("full load", memory);
-    Report("role switch (buyers)", role, full.program);
-    Report("one-row reload", one, 5);
-    Report("find (last rows)", find, 20);
-    return 0;
+    ok &= ReportRatio("role switch (buyers)", role, 1.5, Runs, roleShell);
+    ok &= Report("one-row reload", one, 5);
+    ok &= Report("find (last rows)", find, 20);
+    return ok ? 0 : 1;
 }

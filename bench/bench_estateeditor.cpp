@@ -1,6 +1,7 @@
 // Opening the estate editor on an estate with 30 large photos: the window opens without reading them,
-// and the image manager reads each picture at thumbnail size when its page is first shown. A full
-// decode of every photo is timed for comparison.
+// and the image manager reads each picture at thumbnail size when its page is first shown: each
+// under 1 s, and the benchmark exits 1 when one is not. A full decode of every photo is timed for
+// comparison.
 
 #include "core/Databases.h"
 #include "core/Settings.h"
@@ -84,10 +85,10 @@ int main(int argc, char** argv)
         for (int i = 1; i <= estate.Images().ListCount(); ++i)
             QImage(estate.Images().List(i).FilePath()).isNull();
     });
-    Report("estate editor, no photos", withoutPhotos, 1000);
-    Report("estate editor, first open", firstOpen, 1000);
-    Report("estate editor, later opens", laterOpen, 1000);
-    Report("open and show the 30 photos", photosPage, 1000);
+    bool ok = Report("estate editor, no photos", withoutPhotos, 1000);
+    ok &= Report("estate editor, first open", firstOpen, 1000);
+    ok &= Report("estate editor, later opens", laterOpen, 1000);
+    ok &= Report("open and show the 30 photos", photosPage, 1000);
     std::printf("the 30 photos decoded whole once: %.2f ms; photos page / decode = %.2f\n", decode, photosPage / decode);
-    return 0;
+    return ok ? 0 : 1;
 }

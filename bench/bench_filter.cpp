@@ -1,6 +1,10 @@
-// The cost of the list filter on 100,000 estates: an estate list's fill (its query read into rows)
-// with and without the filter judging each row, with views, types, locations and two field
-// criteria ticked. Budget: the filter adds at most 10 % to the fill.
+// The cost of the list filter on 100,000 estates, with views, types, locations and two field
+// criteria ticked: the filter judging every row of an estate list's query (its criteria queries
+// included), against its floor, the same rows filtered by a plain loop over sets built once (the
+// ticked types and the places under the ticked ones, and the estates each criterion's query finds).
+// Budget: twice the floor, CPU medians of 5 alternating runs; both must pass the same rows. A fill
+// (the query read into rows) with and without the filter, and judging's share of it, are printed for
+// information. Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -10,15 +14,28 @@
 #include "filter/FilterState.h"
 #include "support/TestFolder.h"
 #include "BenchPlaces.h"
-#include "BenchTiming.h"
+#include "BenchRuns.h"
 #include "types/TypeCatalogue.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QHash>
+#include <QSet>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
+
+constexpr int Runs = 5;
+constexpr double Budget = 2.0;
+// What the filter has ticked besides the current estates: two types and two places.
+constexpr qint32 TickedTypes[] = {1, 6};
+constexpr qint32 TickedPlaces[] = {2, 170};   // the first municipality, and a place further on
+// And two field criteria: field 100 of category 1 is yes, field 200 of type 2 is 3.
+struct Criterion
+{
+    qint32 type, field, kind, value;
+};
+constexpr Criterion Criteria[] = {{1, 100, FieldYesNo, -1}, {2, 200, FieldLong, 3}};
 
 // What an estate list keeps of each row for its model.
 struct ListRow
@@ -82,6 +99,48 @@ std::vector<ListRow> Fill(FilterState* filter)
     return rows;
 }
 
+// The floor: the rows that the filter set up in main passes, found by a plain loop: the current
+// estates of the ticked types (or of their categories) in the ticked places, each found by the
+// criteria of its type and category (stored as the number's text).
+int PlainFilter(const Recordset& rs)
+{
+    QSet<qint32> places;
+    for (const qint32 ticked : TickedPlaces)
+        for (const qint32 id : LocList().Subtree(ticked))
+            places.insert(id);
+    const QSet<qint32> types(std::begin(TickedTypes), std::end(TickedTypes));
+    QHash<qint32, QSet<qint32>> criteria;
+    for (const Criterion& c : Criteria) {
+        auto hits = dbMain->OpenRecordset(QStringLiteral("SELECT estate_id FROM type_values WHERE field_id=? AND "
+                                                         "field_value=? COLLATE BINARY"),
+                                          {c.field, QString::number(c.value)});
+        for (const QVariantList& v : hits->rows())
+            criteria[c.type].insert(v[0].toInt());
+    }
+    QHash<qint32, qint32> categories;
+    int passed = 0;
+    for (const QVariantList& v : rs.rows()) {
+        const qint32 id = v[0].toInt(), type = v[6].toInt();
+        if (v[3].toInt() != 0)   // the current ones only
+            continue;
+        auto known = categories.constFind(type);
+        if (known == categories.constEnd()) {
+            const TypeItemPtr item = TypeList().List(QStringLiteral("ID") + QString::number(type));
+            known = categories.insert(type, item ? item->parentID : 0);
+        }
+        if (!types.contains(type) && !types.contains(*known))
+            continue;
+        if (criteria.contains(type) && !criteria[type].contains(id))
+            continue;
+        if (criteria.contains(*known) && !criteria[*known].contains(id))
+            continue;
+        if (!places.contains(v[7].toInt()))
+            continue;
+        ++passed;
+    }
+    return passed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,56 +184,42 @@ int main(int argc, char** argv)
     FilterState filter;
     filter.Initialize(FilterState::EstateFilter);
     filter.setFltView(1, true);
-    filter.setFltType(1, true);
-    filter.setFltType(6, true);
-    filter.setFltLocation(2, true);    // the first municipality
-    filter.setFltLocation(170, true);  // and a place further on
-    auto criterion = [](qint32 typeID, qint32 fieldID, qint32 kind, const QVariant& value) {
+    for (const qint32 type : TickedTypes)
+        filter.setFltType(type, true);
+    for (const qint32 place : TickedPlaces)
+        filter.setFltLocation(place, true);
+    for (const Criterion& criterion : Criteria) {
         auto holder = TypeItemPtr::create();
-        holder->ID = typeID;
+        holder->ID = criterion.type;
         auto c = TypeFieldPtr::create();
-        c->ID = fieldID;
-        c->FieldType = kind;
-        c->Value = value;
+        c->ID = criterion.field;
+        c->FieldType = criterion.kind;
+        c->Value = criterion.value;
         holder->AddField(c);
-        return holder;
-    };
-    filter.SetFieldFilter(criterion(1, 100, FieldYesNo, -1));
-    filter.SetFieldFilter(criterion(2, 200, FieldLong, 3));
+        filter.SetFieldFilter(holder);
+    }
 
-    const double raw = Millis([] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(dbMain->handle(), Query.toUtf8().constData(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 12; ++c)
-                sqlite3_column_text(st, c);
-        sqlite3_finalize(st);
-    }, 3);
-    size_t all = 0, shown = 0;
-    Fill(nullptr);
-    const double plain = Millis([&] { all = Fill(nullptr).size(); }, 3);
-    const double matched = Millis([&] { shown = Fill(&filter).size(); }, 3);
-    // The filter's own share: reading the judged columns of every row of the fill's query, and the
-    // rules, criteria queries included (CountSelected makes each load read the stored values again).
+    // The rows are read once: the filter's share of a fill is judging them, criteria queries included
+    // (CountSelected makes each load read the stored values again).
     auto rs = dbMain->OpenRecordset(Query);
-    double criteria = 0;
-    const double judging = Millis([&] {
+    int judged = 0, plainly = 0;
+    const Medians judging = Alternate(Runs, [&] {
         filter.CountSelected();
-        criteria += Millis([&] {
-            filter.MatchTypeFields(0, 1);
-            filter.MatchTypeFields(0, 2);
-        });
+        judged = 0;
         for (const QVariantList& v : rs->rows())
-            filter.MatchEstate(MatchRow(v));
-    }, 3);
-    criteria /= 3;
+            judged += filter.MatchEstate(MatchRow(v)) ? 1 : 0;
+    }, [&] { plainly = PlainFilter(*rs); });
+    size_t all = 0, shown = 0;
+    const Medians fill = Alternate(Runs, [&] { shown = Fill(&filter).size(); }, [&] { all = Fill(nullptr).size(); });
 
-    std::printf("estates: %d, rows without filter: %zu, rows passing: %zu\n", n, all, shown);
-    std::printf("%-36s %9.2f ms\n", "fill, no filter", plain);
-    std::printf("%-36s %9.2f ms\n", "fill through the filter", matched);
-    std::printf("%-36s %9.2f ms   %.1f %% of the fill   budget 10 %%   %s\n", "judging 100,000 rows", judging,
-                100.0 * judging / plain, judging <= plain * 0.10 ? "ok" : "OVER");
-    std::printf("%-36s %9.2f ms\n", "  of which the two criteria queries", criteria);
-    std::printf("raw query over the same rows: %.2f ms; fill / raw = %.1f\n", raw, plain / raw);
-    return 0;
+    std::printf("estates: %d, rows without filter: %zu, rows passing: %zu (the plain loop: %d)\n", n, all, shown,
+                plainly);
+    bool ok = ReportRatio("judging 100,000 rows", judging, Budget, Runs);
+    if (judged != plainly) {
+        std::printf("  the filter passes %d rows, the plain loop %d: they must agree\n", judged, plainly);
+        ok = false;
+    }
+    std::printf("fill without the filter %.2f ms, through it %.2f ms; judging is %.1f %% of the fill without it\n",
+                fill.floor, fill.program, 100.0 * judging.program / fill.floor);
+    return ok ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 // The request list and the two finder windows on realistic volumes: the request list window over
 // 100,000 requests (medians of alternating runs of the fill and its floor, within 1.5 times; the
 // memory a fill keeps; Find under 20 ms), the requests that suit one estate over 100,000 requests,
-// and the estates that suit one request over 100,000 estates, each window within twice of its
-// floor. The floor is the list's own query stepped over all its rows on the program's connection.
+// and the estates that suit one request over 100,000 estates. The floor of a list is its own query
+// stepped over all its rows on the program's connection; a finder window, opened on its record and
+// closed, is within twice of its floor, a plain window with one tree view shown while the finder's
+// own query (its preset scope included) is stepped. CPU medians of 5 alternating runs. Exits 1 when
+// a finder's budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -25,7 +28,36 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTreeView>
 #include <cstdio>
+
+namespace {
+
+// A finder window opened on one record and closed, against its floor: a plain window with one tree
+// view shown while the window's own query is stepped over all its rows. shown: the rows it lists.
+template <class Window, class View>
+Medians OpenFinder(int runs, const View& view, int& shown)
+{
+    QVariantList params;
+    QString sql;
+    {
+        Window w;
+        view(w);
+        sql = w.list()->GetListSQL(0, params);
+        shown = w.list()->ListCount();
+    }
+    return Alternate(runs, [&] {
+        Window w;
+        view(w);
+    }, [&] {
+        QWidget plain;
+        QTreeView tree(&plain);
+        plain.show();
+        StepQuery(sql, params);
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -90,30 +122,11 @@ int main(int argc, char** argv)
                                 Millis([&] { list.Find(QStringLiteral("Z99995")); })});
     delete listWindow;
 
-    double requestsWindow = 0, estatesWindow = 0;
     int requestsShown = 0, estatesShown = 0;
-    requestsWindow = Millis([&] {
-        auto* w = new FindRequestsWindow;
-        w->ViewByEstate(records / 2);
-        requestsShown = w->list()->ListCount();
-        delete w;
-    }, 3);
-    estatesWindow = Millis([&] {
-        auto* w = new FindEstatesWindow;
-        w->ViewByRequest(1);
-        estatesShown = w->list()->ListCount();
-        delete w;
-    }, 3);
-
-    RequestList requestList;
-    requestList.Initialize(nullptr, nullptr, 0);
-    EstateList estateList;
-    estateList.Initialize(nullptr, nullptr, 0);
-    QVariantList requestParams, estateParams;
-    const QString requestSql = requestList.GetListSQL(0, requestParams);
-    const QString estateSql = estateList.GetListSQL(0, estateParams);
-    const double requestFloor = QueryFloor(requestSql, requestParams);
-    const double estateFloor = QueryFloor(estateSql, estateParams);
+    const Medians requestsWindow =
+        OpenFinder<FindRequestsWindow>(Runs, [&](FindRequestsWindow& w) { w.ViewByEstate(records / 2); }, requestsShown);
+    const Medians estatesWindow =
+        OpenFinder<FindEstatesWindow>(Runs, [&](FindEstatesWindow& w) { w.ViewByRequest(1); }, estatesShown);
 
     std::printf("records: %d estates, %d requests, %d clients\n", records, records, clients);
     std::printf("rows shown: %d requests for one estate, %d estates for one request\n", requestsShown, estatesShown);
@@ -121,11 +134,7 @@ int main(int argc, char** argv)
     ReportRatio("request list filled, no filter", listFilled, 1.5, Runs, listShell);
     ReportMemory("request list", listMemory);
     Report("request list, find by code (last rows)", find, 20);
-    Report("requests that suit an estate", requestsWindow, 2 * requestFloor);
-    std::printf("  floor (the list's query stepped): %.2f ms; window / floor = %.2f\n", requestFloor,
-                requestsWindow / requestFloor);
-    Report("estates that suit a request", estatesWindow, 2 * estateFloor);
-    std::printf("  floor (the list's query stepped): %.2f ms; window / floor = %.2f\n", estateFloor,
-                estatesWindow / estateFloor);
-    return 0;
+    bool ok = ReportRatio("requests that suit an estate", requestsWindow, 2, Runs);
+    ok &= ReportRatio("estates that suit a request", estatesWindow, 2, Runs);
+    return ok ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 // The LAN copy: replaying a journal of 10,000 rows (5,000 clients, 5,000 estates that name them)
 // into empty office files, and copying the office files back over the laptop's. Each is measured
-// against its floor, alternating, over several runs, and the medians compared. Budget: 20 x floor.
+// against its floor, alternating, over several runs, and the medians of wall time compared (the work
+// is the disk's as much as the CPU's). Budget: 20 x floor; exits 1 when it is missed.
 //   replay floor: the same rows read from the laptop and written to the office in one transaction.
 //   copy-back floor: a plain copy of the two office files.
 
-#include "BenchTiming.h"
+#include "BenchRuns.h"
 #include "core/Databases.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
@@ -26,12 +26,6 @@ namespace {
 
 constexpr int Clients = 5000, Estates = 5000, Runs = 5;
 constexpr double Budget = 20.0;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void exec(sqlite3* db, const char* sql)
 {
@@ -64,11 +58,12 @@ void copyRows(sqlite3* from, sqlite3* to, const char* table, const char* idColum
     sqlite3_finalize(read);
 }
 
-void report(const char* what, double program, double floor)
+bool report(const char* what, double program, double floor)
 {
     const double ratio = program / floor;
     std::printf("%-24s median %9.1f ms   floor %8.1f ms   ratio %6.1f x   budget %4.0f x   %s\n", what, program, floor, ratio,
                 Budget, ratio <= Budget ? "ok" : "OVER");
+    return ratio <= Budget;
 }
 
 } // namespace
@@ -136,7 +131,7 @@ int main(int argc, char** argv)
             }));
         }
     }
-    report("replay 10,000 rows", median(replay), median(replayFloor));
+    bool ok = report("replay 10,000 rows", Median(replay), Median(replayFloor));
 
     // The office now holds the rows of the last run; the laptop's files are closed for the copy.
     laptop.closeDatabases();
@@ -154,6 +149,6 @@ int main(int argc, char** argv)
             }
         }));
     }
-    report("copy-back", median(copyBack), median(copyFloor));
-    return 0;
+    ok &= report("copy-back", Median(copyBack), Median(copyFloor));
+    return ok ? 0 : 1;
 }

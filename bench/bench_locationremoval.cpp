@@ -11,30 +11,16 @@
 #include "core/SystemHelpers.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
+#include "BenchTiming.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <cstdio>
-#include <functional>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int Regions = 20, CitiesPerRegion = 50, AreasPerCity = 4;   // 20 + 1,000 + 4,000 = 5,020 places
 constexpr int Estates = 100000, Requests = 100000, InSecondCountry = 10000;
-
-double Millis(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void Report(const char* what, double ms, double budget)
-{
-    std::printf("%-44s %9.1f ms   budget %7.0f ms   %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
-}
 
 qint32 AddLocation(qint32 parent, int level, int n)
 {

@@ -1,17 +1,76 @@
-// Location tree timings with 10,000 areas under one city: the catalogue's load, the tree's fill
-// and one change followed in place, with the raw query over the same rows for comparison.
+// Location tree timings with 10,000 areas under one city, each a CPU median of 5 alternating runs
+// of the program and its floor, the same work done the plainest way, within twice the floor:
+//   catalogue load, against the catalogue's query stepped over every row on the program's connection;
+//   tree fill, against the catalogue's rows put into a plain QTreeWidget, each under its parent,
+//   each family sorted by name with a Greek collator;
+//   20 renames followed in place, against the same renames in the plain tree, each item taken out
+//   and put back where a binary search of its siblings' names (the same collator) places it.
+// Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/LocationTree.h"
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "support/TestFolder.h"
-#include "BenchTiming.h"
+#include "BenchFloor.h"
+#include "BenchRuns.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QHash>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
+
+namespace {
+
+constexpr int Runs = 5;
+constexpr double Budget = 2.0;
+
+// The tree's order: Greek names, case aside.
+bool GreekBefore(const QString& a, const QString& b)
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Greek, QLocale::Greece));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b) < 0;
+}
+
+// The floor of the tree: the catalogue's rows level by level, each item under its parent's, each
+// family sorted by name with the collator, and the countries put in at once. Returns the items by
+// location id.
+QHash<qint32, QTreeWidgetItem*> FillPlainTree(QTreeWidget& widget)
+{
+    widget.clear();
+    QHash<qint32, QTreeWidgetItem*> items;
+    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> families;
+    QList<QTreeWidgetItem*> countries;
+    const LocationCatalogue& list = LocList();
+    for (int level = 0; level <= 3; ++level)
+        for (int pos = 1; pos <= list.ListCount(); ++pos) {
+            const LocItemPtr loc = list.List(pos);
+            if (loc->LocType != level)
+                continue;
+            QTreeWidgetItem* parent = level > 0 ? items.value(loc->parentID) : nullptr;
+            if (level > 0 && !parent)
+                continue;
+            auto* item = new QTreeWidgetItem({loc->LocName(QStringLiteral("GR"))});
+            items.insert(loc->ID, item);
+            (parent ? families[parent] : countries) << item;
+        }
+    const auto byName = [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return GreekBefore(a->text(0), b->text(0)); };
+    for (auto it = families.begin(); it != families.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(), byName);
+        it.key()->addChildren(*it);
+    }
+    std::stable_sort(countries.begin(), countries.end(), byName);
+    widget.addTopLevelItems(countries);
+    return items;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,30 +94,45 @@ int main(int argc, char** argv)
             add(QStringLiteral("%1 %2").arg(QString::fromUtf8(stems[(i * 7) % 6])).arg((i * 7919) % n), city, 3);
         tr.Commit();
     }
-    const double raw = Millis([] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(dbMain->handle(), "SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                sqlite3_column_text(st, c);
-        sqlite3_finalize(st);
-    }, 3);
-    const double catalogue = Millis([] { LocList().LoadLocations(); }, 3);
-    QTreeWidget widget;
-    widget.show();
-    LocationTree tree(&widget);
-    const double fill = Millis([&] { tree.Load(); }, 3);
-    const LocItemPtr area = LocList().List(LocList().ListCount());
-    const double one = Millis([&] {
-        area->SetLocName(area->LocName() + QStringLiteral("α"));
-        tree.Update(area->ID, ChangeAction::Changed);
-    }, 20);
+    const QString query = QStringLiteral("SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI");
+    const Medians catalogue = Alternate(Runs, [] { LocList().LoadLocations(); }, [&] { StepQuery(query, {}); });
 
-    std::printf("areas under one city: %d, nodes: %d\n", n, int(tree.order().size()));
-    Report("catalogue load", catalogue, 2 * raw);
-    Report("tree fill", fill, 2 * raw);
-    Report("one change in place", one, 5);
-    std::printf("raw query over the same rows: %.2f ms; tree fill / raw = %.2f, catalogue load / raw = %.2f\n", raw,
-                fill / raw, catalogue / raw);
-    return 0;
+    QTreeWidget widget, plain;
+    widget.show();
+    plain.show();
+    LocationTree tree(&widget);
+    QHash<qint32, QTreeWidgetItem*> plainItems;
+    const Medians fill = Alternate(Runs, [&] { tree.Load(); }, [&] { plainItems = FillPlainTree(plain); });
+
+    const LocItemPtr area = LocList().List(LocList().ListCount());
+    QTreeWidgetItem* plainArea = plainItems.value(area->ID);
+    constexpr int Renames = 20;
+    const Medians one = Alternate(Runs, [&] {
+        for (int i = 0; i < Renames; ++i) {
+            area->SetLocName(area->LocName() + QStringLiteral("α"));
+            tree.Update(area->ID, ChangeAction::Changed);
+        }
+    }, [&] {
+        for (int i = 0; i < Renames; ++i) {
+            QTreeWidgetItem* city = plainArea->parent();
+            city->removeChild(plainArea);
+            plainArea->setText(0, plainArea->text(0) + QStringLiteral("α"));
+            int first = 0, last = city->childCount();
+            while (first < last) {
+                const int middle = (first + last) / 2;
+                if (GreekBefore(city->child(middle)->text(0), plainArea->text(0)))
+                    first = middle + 1;
+                else
+                    last = middle;
+            }
+            city->insertChild(first, plainArea);
+        }
+    });
+
+    std::printf("areas under one city: %d, nodes: %d, in the plain tree: %d\n", n, int(tree.order().size()),
+                int(plainItems.size()));
+    bool ok = ReportRatio("catalogue load", catalogue, Budget, Runs);
+    ok &= ReportRatio("tree fill", fill, Budget, Runs);
+    ok &= ReportRatio("20 renames followed in place", one, Budget, Runs);
+    return ok ? 0 : 1;
 }
