@@ -77,13 +77,28 @@ QLatin1StringView entityOf(char16_t c)
     }
 }
 
+// Whether a character is escaped, looked up: a picture's UU text runs through here whole.
+const std::array<bool, 256> EscapedLatin1 = [] {
+    std::array<bool, 256> escaped{};
+    for (const char c : {'&', '<', '>', '"', '\''})
+        escaped[uchar(c)] = true;
+    return escaped;
+}();
+
+template <typename Char>
+bool isEscaped(Char c)
+{
+    const auto u = std::make_unsigned_t<Char>(c);
+    return u < 256 ? EscapedLatin1[u] : u == 0x20AC;
+}
+
 template <typename Char>
 qsizetype escapedLength(const Char* text, qsizetype size)
 {
     qsizetype length = size;
     for (qsizetype i = 0; i < size; ++i)
-        if (const QLatin1StringView entity = entityOf(char16_t(std::make_unsigned_t<Char>(text[i]))); !entity.isEmpty())
-            length += entity.size() - 1;
+        if (isEscaped(text[i]))
+            length += entityOf(char16_t(std::make_unsigned_t<Char>(text[i]))).size() - 1;
     return length;
 }
 
@@ -93,16 +108,15 @@ void appendEscaped(QString& out, const Char* text, qsizetype size)
 {
     const qsizetype start = out.size();
     out.resize(start + escapedLength(text, size));
-    QChar* to = out.data() + start;
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = char16_t(std::make_unsigned_t<Char>(text[i]));
-        const QLatin1StringView entity = entityOf(c);
-        if (entity.isEmpty()) {
-            *to++ = QChar(c);
+        if (!isEscaped(text[i])) {
+            *to++ = c;
             continue;
         }
-        for (const char e : entity)
-            *to++ = QLatin1Char(e);
+        for (const char e : entityOf(c))
+            *to++ = char16_t(e);
     }
 }
 

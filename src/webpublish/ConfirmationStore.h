@@ -48,5 +48,5 @@ private:
     QElapsedTimer m_since;
     int m_records = 0;
     int m_groupRecords = 25;
-    qint64 m_groupMillis = 500;
+    qint64 m_groupMillis = 5000;
 };

@@ -203,9 +203,8 @@ void WebPost::writeLog(const QByteArray& encoded)
 {
     if (!DEBUG_PostToFile || !m_log)
         return;
-    m_log->write("\"");
-    m_log->write(encoded);
-    m_log->write("\"\r\n");
+    // One write for the entry: a picture's post makes an entry of tens of kilobytes.
+    m_log->write('"' + encoded + "\"\r\n");
     m_log->flush();
 }
 

@@ -262,7 +262,11 @@ void WebPostWindow::reject()
 void WebPostWindow::MovieTimer_Timer()
 {
     m_frame = m_frame >= kFrames ? 1 : m_frame + 1;
-    picImage->setPixmap(movieFrame(m_frame));
+    // Each frame is drawn once: the timer ticks all through a run, between its posts.
+    QPixmap& frame = m_frames[m_frame - 1];
+    if (frame.isNull())
+        frame = movieFrame(m_frame);
+    picImage->setPixmap(frame);
 }
 
 void WebPostWindow::cmdCancel_Click()

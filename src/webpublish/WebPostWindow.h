@@ -9,6 +9,7 @@
 #include "webpublish/PublishList.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 
@@ -89,6 +90,7 @@ private:
     QPointer<PublishList> rList;
     PublishList* m_ownList = nullptr;
     int m_frame = 0;
+    QPixmap m_frames[14];   // the animation's frames, each drawn once
     bool m_started = false;
     bool m_cancel = false;
     bool m_running = false;
