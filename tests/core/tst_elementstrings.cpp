@@ -3,6 +3,7 @@
 #include "core/ElementStrings.h"
 
 #include <QTest>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +73,24 @@ private slots:
         QFETCH(QString, readBack);
         QCOMPARE(MakeXMLElementEscaped(QStringLiteral("t"), value), element);
         QCOMPARE(GetXMLText(element, QStringLiteral("t")), readBack);
+    }
+
+    // The in-place forms write what the element functions return, for UU text read as bytes too.
+    void elementsAppendedInPlace()
+    {
+        const QByteArray uu = "begin 644 a.jpg\nM<'&\">=%+`_ ^@\n`\nend\n";
+        const QString expected = u"<filedata>begin 644 a.jpg\nM&lt;&apos;&amp;&quot;&gt;=%+`_ ^@\n`\nend\n</filedata>"_s;
+        QString out = u"<id>1</id>"_s;
+        AppendXMLElementEscaped(out, u"filedata", QLatin1StringView(uu));
+        QCOMPARE(out, u"<id>1</id>"_s + expected);
+        QCOMPARE(EscapedLength(QLatin1StringView(uu)), expected.size() - qsizetype(std::strlen("<filedata></filedata>")));
+        const QString greek = u"Σπίτι & \"κήπος\" 5 €"_s;
+        out.clear();
+        AppendXMLElementEscaped(out, u"t", greek);
+        QCOMPARE(out, u"<t>Σπίτι &amp; &quot;κήπος&quot; 5 &euro;</t>"_s);
+        ChunkWriter chunk(8, 1, 0);
+        AppendXMLElement(chunk.Data(), u"id", u"5");
+        QCOMPARE(chunk.Take(), u"<chunk><table>images</table><action>add</action><data><id>5</id></data></chunk>"_s);
     }
 
     void plainElementsAndUnescape()
