@@ -55,6 +55,16 @@ std::optional<QString> firstContent(const QVariant& text, const QString& tag)
     return s.mid(p + open.size(), q - p - open.size());
 }
 
+// What a reader of that kind gets for an element's content (nothing when the element is missing).
+QVariant valueOf(const std::optional<QString>& content, int kind)
+{
+    if (!content)
+        return missingValue(kind);
+    if (kind == 2 && std::all_of(content->cbegin(), content->cend(), [](QChar c) { return c == QLatin1Char(' '); }))
+        return 0;
+    return *content;
+}
+
 // Replaces in the given order, which matters wherever a replacement brings in a later pattern.
 QString replaceInOrder(QString text, std::initializer_list<std::pair<QString, QString>> replacements)
 {
@@ -158,12 +168,7 @@ QString nameOf(int number, const auto& names)
 
 QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind)
 {
-    const std::optional<QString> content = firstContent(text, tag);
-    if (!content)
-        return missingValue(kind);
-    if (kind == 2 && std::all_of(content->cbegin(), content->cend(), [](QChar c) { return c == QLatin1Char(' '); }))
-        return 0;
-    return *content;
+    return valueOf(firstContent(text, tag), kind);
 }
 
 QString MakeXMLElement(const QString& tag, const QVariant& value)
@@ -341,4 +346,50 @@ bool ForEachPublished(const QString& reply, const std::function<bool(int table)>
             published(table, id);
     }
     return errors == 0;
+}
+
+ElementIndex::ElementIndex(const QString& text) : m_text(text)
+{
+    // "<name>" is a "<", then no "<" or ">", then ">": each ">" closes at most the "<" last seen
+    // after the ">" before it. The first place of each name is kept, as indexOf would find it.
+    qsizetype open = -1;
+    const QChar* data = m_text.constData();
+    for (qsizetype i = 0, n = m_text.size(); i < n; ++i) {
+        if (data[i] == u'<') {
+            open = i;
+        } else if (data[i] == u'>') {
+            if (open >= 0) {
+                const QStringView name(data + open + 1, i - open - 1);
+                const bool closing = name.startsWith(u'/');
+                QHash<QStringView, qsizetype>& places = closing ? m_closing : m_opening;
+                const QStringView key = closing ? name.mid(1) : name;
+                if (!places.contains(key))
+                    places.insert(key, open);
+            }
+            open = -1;
+        }
+    }
+}
+
+bool ElementIndex::unindexed(const QString& tag)
+{
+    return tag.startsWith(u'/') || tag.contains(u'<') || tag.contains(u'>');
+}
+
+QVariant ElementIndex::Value(const QString& tag, int kind) const
+{
+    if (unindexed(tag))
+        return GetXMLValue(m_text, tag, kind);
+    const qsizetype p = m_opening.value(tag, -1);
+    const qsizetype q = m_closing.value(tag, -1);
+    const qsizetype start = p + tag.size() + 2;
+    std::optional<QString> content;
+    if (p >= 0 && q >= start)
+        content = m_text.mid(start, q - start);
+    return valueOf(content, kind);
+}
+
+bool ElementIndex::Has(const QString& tag) const
+{
+    return unindexed(tag) ? m_text.contains(u'<' + tag + u'>') : m_opening.contains(tag);
 }

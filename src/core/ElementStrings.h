@@ -3,6 +3,7 @@
 // parser behind them. The language-tagged names, the web-publishing chunks and replies and the
 // exchange records are all built and read with these functions.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -72,3 +73,27 @@ QString MakeLangXML2(const QVariant& title, const QVariant& text);
 using LanguageCodesSource = std::function<QStringList()>;
 LanguageCodesSource SetLanguageCodesSource(LanguageCodesSource source);   // returns the previous one
 QStringList InstalledLanguageCodes();
+
+// An element string read once, for a reader that asks it for many elements (a received record):
+// the first opening and the first closing tag of every name are found in one pass, and each
+// Value is then a lookup. Value gives exactly what GetXMLValue gives on the same text and tag.
+class ElementIndex
+{
+public:
+    explicit ElementIndex(const QString& text);
+    ElementIndex(const ElementIndex&) = delete;
+    ElementIndex& operator=(const ElementIndex&) = delete;
+
+    QVariant Value(const QString& tag, int kind) const;
+    // True when the text holds "<tag>", closed or not.
+    bool Has(const QString& tag) const;
+    const QString& Text() const { return m_text; }
+
+private:
+    // A tag that the pass cannot have seen whole ("<" or ">" inside it, or a leading "/").
+    static bool unindexed(const QString& tag);
+
+    const QString m_text;
+    // Views into m_text: the name between "<" and ">", without the closing tag's "/".
+    QHash<QStringView, qsizetype> m_opening, m_closing;
+};

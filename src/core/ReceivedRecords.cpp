@@ -49,16 +49,10 @@ std::invalid_argument notANumber(const QString& tag)
     return std::invalid_argument(QStringLiteral("Το στοιχείο «%1» δεν είναι έγκυρος αριθμός.").arg(tag).toStdString());
 }
 
-} // namespace
-
-QString ReceivedText(const QString& objData, const QString& tag)
+// An element read as a whole number (kind 2): blank is 0, anything else must be a number.
+qint64 wholeNumber(const QVariant& element, const QString& tag)
 {
-    return GetXMLValue(objData, tag, 1).toString();
-}
-
-qint64 ReceivedNumber(const QString& objData, const QString& tag)
-{
-    const QString text = GetXMLValue(objData, tag, 2).toString().trimmed();
+    const QString text = element.toString().trimmed();
     if (text.isEmpty())
         return 0;
     bool ok = false;
@@ -68,11 +62,10 @@ qint64 ReceivedNumber(const QString& objData, const QString& tag)
     return n;
 }
 
-double ReceivedReal(const QString& objData, const QString& tag)
+// An element that is there read as a decimal number or amount (kind 1).
+double decimalNumber(const QVariant& element, const QString& tag)
 {
-    if (!objData.contains(u'<' + tag + u'>'))
-        return 0;
-    const QString text = GetXMLValue(objData, tag, 1).toString().trimmed();
+    const QString text = element.toString().trimmed();
     // Partners write the Greek decimal comma; a plain "1.5" from an older station reads as well.
     // Grouping is refused either way: "1.200" is no number here, never twelve hundred or 1,2.
     QLocale greek(QLocale::Greek, QLocale::Greece);
@@ -91,6 +84,38 @@ double ReceivedReal(const QString& objData, const QString& tag)
     if (!ok || !std::isfinite(value))
         throw notANumber(tag);
     return value;
+}
+
+} // namespace
+
+QString ReceivedText(const ElementIndex& record, const QString& tag)
+{
+    return record.Value(tag, 1).toString();
+}
+
+QString ReceivedText(const QString& objData, const QString& tag)
+{
+    return GetXMLValue(objData, tag, 1).toString();
+}
+
+qint64 ReceivedNumber(const ElementIndex& record, const QString& tag)
+{
+    return wholeNumber(record.Value(tag, 2), tag);
+}
+
+qint64 ReceivedNumber(const QString& objData, const QString& tag)
+{
+    return wholeNumber(GetXMLValue(objData, tag, 2), tag);
+}
+
+double ReceivedReal(const ElementIndex& record, const QString& tag)
+{
+    return record.Has(tag) ? decimalNumber(record.Value(tag, 1), tag) : 0;
+}
+
+double ReceivedReal(const QString& objData, const QString& tag)
+{
+    return objData.contains(u'<' + tag + u'>') ? decimalNumber(GetXMLValue(objData, tag, 1), tag) : 0;
 }
 
 QString ReceivedLineBreaks(QString text)

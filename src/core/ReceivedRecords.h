@@ -4,6 +4,7 @@
 
 #include "core/ChangeKinds.h"
 #include "core/Databases.h"
+#include "core/ElementStrings.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,12 +23,17 @@ void ReportReceivedFailure(const QString& what, const QString& source, const QSt
 void ApplyReceived(const QString& what, const QString& source, const QString& objUID, ObjectKind kind,
                    const std::function<QString()>& apply);
 
+// A received record is read once into an ElementIndex when many of its elements are asked for;
+// the text forms read the same values from the text (a few elements, or a small inner element).
 // A received record's element as it stands, "" when it is missing.
+QString ReceivedText(const ElementIndex& record, const QString& tag);
 QString ReceivedText(const QString& objData, const QString& tag);
 // A received whole number: missing or blank is 0, anything else must be a number.
+qint64 ReceivedNumber(const ElementIndex& record, const QString& tag);
 qint64 ReceivedNumber(const QString& objData, const QString& tag);
 // A received decimal number or amount: missing is 0; the Greek decimal comma (or a plain point),
 // no grouping; anything else raises.
+double ReceivedReal(const ElementIndex& record, const QString& tag);
 double ReceivedReal(const QString& objData, const QString& tag);
 // A received record's text with its CR LF (or bare CR) line breaks turned into LF.
 QString ReceivedLineBreaks(QString text);
@@ -36,7 +42,7 @@ QString ReceivedLineBreaks(QString text);
 // record's stamp when it is to be stored (no local copy, or an older one), nothing when the local
 // copy is as new.
 template <class Record>
-std::optional<qint64> LoadForReceived(Record& record, ObjectKind kind, const QString& objUID, const QString& objData)
+std::optional<qint64> LoadForReceived(Record& record, ObjectKind kind, const QString& objUID, const ElementIndex& objData)
 {
     record.ID = GetIDByUID(*dbMain, objUID, kind);
     if (record.ID > 0)
@@ -53,7 +59,7 @@ std::optional<qint64> LoadForReceived(Record& record, ObjectKind kind, const QSt
 // as the local copy); false when it was refused or failed part way, and so reported already.
 template <class Record>
 bool ApplyReceivedRecord(Record& record, const QString& what, const QString& source, const QString& objUID,
-                         ObjectKind kind, const QString& objData, const std::function<void(qint64 stamp)>& store)
+                         ObjectKind kind, const ElementIndex& objData, const std::function<void(qint64 stamp)>& store)
 {
     record.SyncMode = true;
     bool applied = false;

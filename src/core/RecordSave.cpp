@@ -15,7 +15,7 @@ void WriteColumns(Recordset& rs, const RecordFields& fields)
         rs.SetField(QString::fromLatin1(f.column), EmptyToNull(*f.value));
 }
 
-void ReadReceived(const QString& objData, const RecordFields& fields)
+void ReadReceived(const ElementIndex& objData, const RecordFields& fields)
 {
     for (const RecordField& f : fields)
         *f.value = ReceivedText(objData, QString::fromLatin1(f.tag));

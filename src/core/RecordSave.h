@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class ElementIndex;
+
 // One plain text field: its member, its column and its tag in a received record.
 struct RecordField
 {
@@ -29,7 +31,7 @@ void ReadColumns(const Recordset& rs, const RecordFields& fields);
 // Each field into its column, "" stored as Null.
 void WriteColumns(Recordset& rs, const RecordFields& fields);
 // Each field from its tag in a received record.
-void ReadReceived(const QString& objData, const RecordFields& fields);
+void ReadReceived(const ElementIndex& objData, const RecordFields& fields);
 // Raised by a save when another station stored the record after it was loaded here: nothing was
 // written, and the user decides whether to overwrite those changes or to reload.
 class ChangedElsewhere : public DatabaseError

@@ -222,28 +222,29 @@ void History::Delete(qint32 hstID)
 QString History::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
     QString result;
+    const ElementIndex record(objData);
     ApplyReceivedRecord(*this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ιστορικού από την παραλαβή."_s,
-                        u"clsHistory.SyncUpdate"_s, objUID, ObjectKind::History, objData, [&](qint64 stamp) {
+                        u"clsHistory.SyncUpdate"_s, objUID, ObjectKind::History, record, [&](qint64 stamp) {
         UID = objUID;
-        EstateID = GetIDByUID(*dbMain, ReceivedText(objData, u"estuid"_s), ObjectKind::Estate);
+        EstateID = GetIDByUID(*dbMain, ReceivedText(record, u"estuid"_s), ObjectKind::Estate);
         if (EstateID == 0) {
             result = u"Μία καταχώρηση ιστορικού απέτυχε. Το ακίνητο με αρ. μητρώου \""_s +
-                     ReceivedText(objData, u"estcode"_s) + u" στο οποίο ανήκει η καταχώρηση δεν βρέθηκε."_s;
+                     ReceivedText(record, u"estcode"_s) + u" στο οποίο ανήκει η καταχώρηση δεν βρέθηκε."_s;
             return;
         }
         LoadEstate({}, EstateID);
-        ClientID = GetIDByUID(*dbMain, ReceivedText(objData, u"cluid"_s), ObjectKind::Client);
+        ClientID = GetIDByUID(*dbMain, ReceivedText(record, u"cluid"_s), ObjectKind::Client);
         if (ClientID > 0) {
             LoadClient(ClientID);
         } else {
-            ClientName = ReceivedText(objData, u"clname"_s);
-            ClientPhones = ReceivedText(objData, u"clphones"_s);
+            ClientName = ReceivedText(record, u"clname"_s);
+            ClientPhones = ReceivedText(record, u"clphones"_s);
             if (ClientName.isEmpty())
                 result = u"Σε μία από τις καταχωρήσεις ιστορικού δεν βρέθηκε ο ενδιαφερόμενος πελάτης."_s;
         }
-        EventDate = ReceivedText(objData, u"date"_s);
-        EventTime = ReceivedText(objData, u"time"_s);
-        Notes = ReceivedText(objData, u"notes"_s);
+        EventDate = ReceivedText(record, u"date"_s);
+        EventTime = ReceivedText(record, u"time"_s);
+        Notes = ReceivedText(record, u"notes"_s);
         LastUpdate = stamp;
         if (IsDirty())
             Save();

@@ -419,22 +419,23 @@ QString Estate::GetDocument()
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
     ReceivedReferences missing;
+    const ElementIndex record(objData);
     const bool applied = ApplyReceivedRecord(
         *this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή."_s,
-        u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, objData, [&](qint64 stamp) {
+        u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, record, [&](qint64 stamp) {
         m_uid = objUID;
-        Code = ReceivedText(objData, u"code"_s);
+        Code = ReceivedText(record, u"code"_s);
         const struct { const char* tag; ObjectKind kind; qint32* member; QString line; } plain[] = {
             {"type", ObjectKind::Type, &typeID, u"- Το είδος ακινήτου δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς είδος."_s},
             {"scope", ObjectKind::Scope, &ScopeID, u"- Η διάθεση δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς διάθεση."_s},
             {"location", ObjectKind::Location, &LocID,
              u"- Η τοποθεσία δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς τοποθεσία."_s}};
         for (const auto& ref : plain) {
-            const QString uid = ReceivedText(objData, QString::fromLatin1(ref.tag));
+            const QString uid = ReceivedText(record, QString::fromLatin1(ref.tag));
             if (!uid.isEmpty())
                 *ref.member = missing.Resolve(*dbMain, uid, ref.kind, ref.line);
         }
-        const QString owner = ReceivedText(objData, u"owner"_s);
+        const QString owner = ReceivedText(record, u"owner"_s);
         if (!owner.isEmpty())
             OwnerID = missing.Resolve(*dbMain, ReceivedText(owner, u"uid"_s), ObjectKind::Client,
                                       u"- Ο ιδιοκτήτης \""_s + ReceivedText(owner, u"name"_s) +
@@ -442,19 +443,19 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         // A final client not found here is kept by name; a record without one clears the local one.
         ClientID = 0;
         ClientName.clear();
-        const QString client = ReceivedText(objData, u"client"_s);
+        const QString client = ReceivedText(record, u"client"_s);
         if (!client.isEmpty()) {
             const QString uid = ReceivedText(client, u"uid"_s);
             ClientID = GetIDByUID(*dbMain, uid, ObjectKind::Client);
             if (ClientID == 0)
                 ClientName = ReceivedText(client, u"name"_s);
         }
-        SM = float(ReceivedReal(objData, u"sm"_s));
-        Address = ReceivedText(objData, u"address"_s);
-        Price = ReceivedReal(objData, u"price"_s);
-        fPrice = ReceivedReal(objData, u"fprice"_s);
-        DeadLine = ReceivedText(objData, u"deadline"_s);
-        Briefing = ReceivedText(objData, u"briefing"_s);
+        SM = float(ReceivedReal(record, u"sm"_s));
+        Address = ReceivedText(record, u"address"_s);
+        Price = ReceivedReal(record, u"price"_s);
+        fPrice = ReceivedReal(record, u"fprice"_s);
+        DeadLine = ReceivedText(record, u"deadline"_s);
+        Briefing = ReceivedText(record, u"briefing"_s);
         const struct { const char* tag; qint32* member; QString opening, closing; } agents[] = {
             {"coworker", &CoworkID, u"- Ο συνεργάτης "_s, u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συνεργάτη."_s},
             {"ownerlowyer", &OwLowyerID, u"- Ο δικηγόρος ιδιοκτήτη "_s,
@@ -464,17 +465,17 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             {"notary", &NotaryID, u"- Ο συμβολαιογράφος "_s,
              u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συμβολαιογράφο."_s}};
         for (const auto& agent : agents) {
-            const QString element = ReceivedText(objData, QString::fromLatin1(agent.tag));
+            const QString element = ReceivedText(record, QString::fromLatin1(agent.tag));
             if (!element.isEmpty())
                 *agent.member = missing.Resolve(*dbUser, ReceivedText(element, u"uid"_s), ObjectKind::Coworker,
                                                 agent.opening + u'"' + ReceivedText(element, u"name"_s) + u'"' + agent.closing);
         }
-        InDate = ReceivedText(objData, u"indate"_s);
-        IsDone = int(ReceivedNumber(objData, u"isdone"_s));
-        DoneDate = ReceivedText(objData, u"donedate"_s);
-        Notes = ReceivedText(objData, u"notes"_s);
+        InDate = ReceivedText(record, u"indate"_s);
+        IsDone = int(ReceivedNumber(record, u"isdone"_s));
+        DoneDate = ReceivedText(record, u"donedate"_s);
+        Notes = ReceivedText(record, u"notes"_s);
         LastUpdate = stamp;
-        const QString terms = ReceivedText(objData, u"terms"_s);
+        const QString terms = ReceivedText(record, u"terms"_s);
         if (!terms.isEmpty()) {
             Guaranty = ReceivedReal(terms, u"guaranty"_s);
             Stamp = float(ReceivedReal(terms, u"stamp"_s));
@@ -485,7 +486,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             Contract = ReceivedText(terms, u"contract"_s);
             Terms = ReceivedText(terms, u"text"_s);
         }
-        const QString adv = ReceivedText(objData, u"advertisment"_s);
+        const QString adv = ReceivedText(record, u"advertisment"_s);
         if (!adv.isEmpty()) {
             m_adv->AdvText = ReceivedText(adv, u"text"_s);
             m_adv->Template = GetXMLText(adv, u"template"_s);
@@ -494,7 +495,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         }
         if (IsDirty())
             Save();
-        const QString promotion = ReceivedText(objData, u"promotion"_s);
+        const QString promotion = ReceivedText(record, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
             auto rs = OpenChildRow(u"est_promotions"_s, ID);
             rs->SetField(u"est_id"_s, ID);
@@ -503,7 +504,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             rs->SetField(u"prom_postaction"_s, ReceivedNumber(promotion, u"postaction"_s));
             rs->Update();
         }
-        const QString fields = ReceivedText(objData, u"fields"_s);
+        const QString fields = ReceivedText(record, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {
             dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
             for (const QString& field : SplitXMLElements(fields, u"field"_s)) {

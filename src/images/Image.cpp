@@ -233,19 +233,20 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
     Reason reason = None;
     bool write = false;
     QStringList workFiles;
+    const ElementIndex record(objData);
     try {
-        const auto text = [&objData](const char* tag) { return GetXMLValue(objData, QString::fromLatin1(tag), 1).toString(); };
+        const auto text = [&record](const char* tag) { return ReceivedText(record, QString::fromLatin1(tag)); };
         const bool known = IsValidUID(objUID) && Load(0, objUID);
-        const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
+        const qint64 stamp = ReceivedNumber(record, QStringLiteral("update"));
         const QString imgurl = text("imgurl").trimmed();
         const QString receivedName = LastPathPart(text("name"));
         if (!known)
             ImgName = receivedName;
         imgDesc = text("desc");
         imgPath = ImageConverter::WorkFolder();
-        imgBasic = ReceivedNumber(objData, QStringLiteral("isbasic")) == 1;
-        imgWeb = ReceivedNumber(objData, QStringLiteral("webimage")) == 1;
-        imgPostAction = qint32(ReceivedNumber(objData, QStringLiteral("postaction")));
+        imgBasic = ReceivedNumber(record, QStringLiteral("isbasic")) == 1;
+        imgWeb = ReceivedNumber(record, QStringLiteral("webimage")) == 1;
+        imgPostAction = qint32(ReceivedNumber(record, QStringLiteral("postaction")));
         IsDirty = true;
 
         if (!IsValidUID(objUID)) {

@@ -221,15 +221,16 @@ QString Client::Delete(bool removeAll)
 
 void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
+    const ElementIndex record(objData);
     ApplyReceivedRecord(*this, QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή."),
-                        QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, objData, [&](qint64 stamp) {
+                        QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, record, [&](qint64 stamp) {
         UID = objUID;
-        LName = ReceivedText(objData, QStringLiteral("lname"));
-        ReadReceived(objData, TextFields());
-        Notes = ReceivedText(objData, QStringLiteral("notes"));
+        LName = ReceivedText(record, QStringLiteral("lname"));
+        ReadReceived(record, TextFields());
+        Notes = ReceivedText(record, QStringLiteral("notes"));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
-            m_flags[i] = int(ReceivedNumber(objData, ClientRoleFlags::Column(i)));
-        const QString indate = ReceivedText(objData, QStringLiteral("indate")).trimmed();
+            m_flags[i] = int(ReceivedNumber(record, ClientRoleFlags::Column(i)));
+        const QString indate = ReceivedText(record, QStringLiteral("indate")).trimmed();
         InDate = QDate::fromString(indate.left(10), Qt::ISODate);
         if (!InDate.isValid())
             InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));

@@ -138,20 +138,21 @@ void Coworker::Delete()
 void Coworker::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
     SyncMode = true;
+    const ElementIndex record(objData);
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων συνεργάτη από την παραλαβή."),
                   QStringLiteral("clsCoworker.SyncUpdate"), objUID, ObjectKind::Coworker, [&]() -> QString {
         const qint32 found = GetIDByUID(*dbUser, objUID, ObjectKind::Coworker);
         const bool known = found > 0 && Load(found);
         // Compared as numbers: as texts a nine-digit stamp of 2009 would beat one of 2010.
-        const qint64 stamp = ReceivedNumber(objData, QStringLiteral("update"));
+        const qint64 stamp = ReceivedNumber(record, QStringLiteral("update"));
         if (known && stamp <= LastUpdate)
             return {};
         if (!known)
             ID = 0;
         UID = objUID;
-        LName = ReceivedText(objData, QStringLiteral("lname"));
-        ReadReceived(objData, TextFields());
-        Notes = ReceivedText(objData, QStringLiteral("notes"));
+        LName = ReceivedText(record, QStringLiteral("lname"));
+        ReadReceived(record, TextFields());
+        Notes = ReceivedText(record, QStringLiteral("notes"));
         LastUpdate = stamp;
         if (IsDirty())
             Save();

@@ -300,12 +300,13 @@ QString Request::GetDocument()
 QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
     ReceivedReferences missing;
+    const ElementIndex record(objData);
     const bool applied = ApplyReceivedRecord(
         *this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ζήτησης από την παραλαβή."_s,
-        u"clsRequest.SyncUpdate"_s, objUID, ObjectKind::Request, objData, [&](qint64 stamp) {
+        u"clsRequest.SyncUpdate"_s, objUID, ObjectKind::Request, record, [&](qint64 stamp) {
         m_uid = objUID;
         ClientID = 0;
-        const QString client = ReceivedText(objData, u"client"_s);
+        const QString client = ReceivedText(record, u"client"_s);
         if (!client.isEmpty()) {
             const QString uid = ReceivedText(client, u"uid"_s);
             if (!uid.isEmpty())
@@ -315,7 +316,7 @@ QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
         }
         // A tag the record leaves out empties its slot and is not reported.
         const auto resolve = [&](const QString& tag, ObjectKind kind, const QString& line) -> qint32 {
-            const QString uid = ReceivedText(objData, tag);
+            const QString uid = ReceivedText(record, tag);
             return uid.isEmpty() ? 0 : missing.Resolve(*dbMain, uid, kind, line);
         };
         ScopeID = resolve(u"scope"_s, ObjectKind::Scope,
@@ -326,17 +327,17 @@ QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
         for (int i = 0; i < 3; ++i)
             m_types[size_t(i)] = resolve(u"type"_s + kSlotColumns[i], ObjectKind::Type,
                                          u"- Το είδος ακινήτου δεν βρέθηκε. Η ζήτηση καταχωρήθηκε χωρίς είδος."_s);
-        Code = ReceivedText(objData, u"code"_s);
-        SMFrom = float(ReceivedReal(objData, u"fromsm"_s));
-        SMTo = float(ReceivedReal(objData, u"tosm"_s));
-        Price = ReceivedReal(objData, u"price"_s);
-        Notes = ReceivedText(objData, u"notes"_s);
-        IsDone = int(ReceivedNumber(objData, u"done"_s));
-        InDate = ReceivedText(objData, u"indate"_s);
+        Code = ReceivedText(record, u"code"_s);
+        SMFrom = float(ReceivedReal(record, u"fromsm"_s));
+        SMTo = float(ReceivedReal(record, u"tosm"_s));
+        Price = ReceivedReal(record, u"price"_s);
+        Notes = ReceivedText(record, u"notes"_s);
+        IsDone = int(ReceivedNumber(record, u"done"_s));
+        InDate = ReceivedText(record, u"indate"_s);
         LastUpdate = stamp;
-        m_adv->AdvText = ReceivedText(objData, u"text"_s);
-        m_adv->PostAction = qint32(ReceivedNumber(objData, u"postaction"_s));
-        m_adv->LastPost = ReceivedText(objData, u"lastpost"_s);
+        m_adv->AdvText = ReceivedText(record, u"text"_s);
+        m_adv->PostAction = qint32(ReceivedNumber(record, u"postaction"_s));
+        m_adv->LastPost = ReceivedText(record, u"lastpost"_s);
         // A save that fails leaves the received record queued for another try.
         if ((IsDirty() || m_adv->IsDirty()) && !Save(true))
             throw std::runtime_error(LastError.toStdString());

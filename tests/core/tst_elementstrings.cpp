@@ -2,6 +2,7 @@
 #include "core/GlobalItem.h"
 #include "core/ElementStrings.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <cstring>
 
@@ -35,6 +36,16 @@ private slots:
         QTest::newRow("reversed") << QVariant("</a>x<a>") << "a" << 1 << QVariant(QString());
         QTest::newRow("reversed as number") << QVariant("</a>5<a>") << "a" << 2 << QVariant(0);
         QTest::newRow("close before a later pair") << QVariant("</a><a>x</a>") << "a" << 4 << QVariant(false);
+        QTest::newRow("name that starts another") << QVariant("<a2>x</a2><a>y</a>") << "a" << 1 << QVariant("y");
+        QTest::newRow("name that another starts") << QVariant("<a>y</a><a2>x</a2>") << "a2" << 1 << QVariant("x");
+        QTest::newRow("escaped markup as it stands") << QVariant("<a>&lt;b&gt; &amp;</a>") << "a" << 1 << QVariant("&lt;b&gt; &amp;");
+        QTest::newRow("greek name and text") << QVariant(u"<όνομα>Άλφα</όνομα>"_s) << u"όνομα"_s << 1 << QVariant(u"Άλφα"_s);
+        QTest::newRow("empty element") << QVariant("<a></a><b>1</b>") << "a" << 1 << QVariant(QString(""));
+        QTest::newRow("a value shadows a later element") << QVariant("<n><u>1</u></n><u>2</u>") << "u" << 2 << QVariant("1");
+        QTest::newRow("stray brackets") << QVariant("<<a>>x<</a>>") << "a" << 1 << QVariant(">x<");
+        QTest::newRow("closing tag as a name") << QVariant("</a>x<//a>") << "/a" << 1 << QVariant("x");
+        QTest::newRow("bracket in the name") << QVariant("<a<b>x</a<b>") << "a<b" << 1 << QVariant("x");
+        QTest::newRow("empty name") << QVariant("<>x</>") << "" << 1 << QVariant("x");
         for (const auto& [name, text] : {std::pair{"null", null}, std::pair{"missing", QVariant("<b>1</b>")}}) {
             QTest::addRow("%s kind 1", name) << text << "a" << 1 << QVariant(QString());
             QTest::addRow("%s kind 2", name) << text << "a" << 2 << QVariant(0);
@@ -52,6 +63,33 @@ private slots:
         const QVariant value = GetXMLValue(text, tag, kind);
         QCOMPARE(value.typeId(), expected.typeId());
         QCOMPARE(value, expected);
+        // Read once, the text gives each element as the scan does.
+        const ElementIndex index(text.toString());
+        const QVariant indexed = index.Value(tag, kind);
+        QCOMPARE(indexed.typeId(), expected.typeId());
+        QCOMPARE(indexed, expected);
+        QCOMPARE(index.Has(tag), text.toString().contains(u'<' + tag + u'>'));
+    }
+
+    // Texts made of tags, stray brackets and letters: the text read once gives every element, of
+    // every kind, as the scan of the whole text does.
+    void indexReadsAsTheScan()
+    {
+        const QStringList pieces{u"<a>"_s, u"</a>"_s, u"<ab>"_s, u"</ab>"_s, u"<b>"_s, u"</b>"_s, u"<"_s, u">"_s, u"/"_s,
+                                 u"</"_s, u"x"_s, u" "_s, u"ά"_s, u"<a"_s, u"a>"_s, u"<>"_s, u"</>"_s, u"&lt;"_s};
+        const QStringList tags{u"a"_s, u"ab"_s, u"b"_s, u"c"_s, u""_s, u"/a"_s, u"a>"_s, u" a"_s};
+        QRandomGenerator random(20240501);
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            for (int n = random.bounded(12); n > 0; --n)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            const ElementIndex index(text);
+            for (const QString& tag : tags) {
+                for (int kind = 1; kind <= 5; ++kind)
+                    QVERIFY2(index.Value(tag, kind) == GetXMLValue(text, tag, kind), qPrintable(text + u" / "_s + tag));
+                QCOMPARE(index.Has(tag), text.contains(u'<' + tag + u'>'));
+            }
+        }
     }
 
     void escapedElements_data()

@@ -355,6 +355,39 @@ private slots:
         QCOMPARE(GetXMLValue(queue().value(0).data, u"update"_s, 2).toString(), u"1"_s);
     }
 
+    // A received record is read once for all its fields: each field is what the first "<tag>" up
+    // to the first "</tag>" of the whole text holds, as a scan of the text for that tag finds it.
+    void receivedFieldsAreThoseOfTheScan()
+    {
+        const QString record =
+            u"<lname2>Λάθος</lname2><lname>Νικολάου &amp; Σία &lt;ΑΕ&gt;</lname><fname></fname>"
+            "<phone1>210 1234567</phone1><phone1>699 0000000</phone1><phone2>  </phone2>"
+            "<notes>Θέλει <b>φως</b>; <city>όχι αυτή</city></notes><city>Αθήνα</city><email>a@b.gr</email>"
+            "<zip>1<2</zip><occup>x</occupation></occup><isbuyer>1</isbuyer><isseller> </isseller>"
+            "<indate>04/03/2025</indate><update>2601010000</update>"_s;
+        const QString uid = NewUID();
+        ScriptedMessages messages;
+        Client().SyncUpdate(uid, ChangeAction::Added, record);
+        QCOMPARE(messages.count(), 0);
+        Client c;
+        QVERIFY(c.Load(GetIDByUID(*dbMain, uid, ObjectKind::Client)));
+        const auto scan = [&record](const char* tag) { return GetXMLValue(record, QString::fromLatin1(tag), 1).toString(); };
+        const std::pair<QString, const char*> fields[] = {
+            {c.LName, "lname"}, {c.FName, "fname"}, {c.Phone(0), "phone1"}, {c.Phone(1), "phone2"}, {c.City, "city"},
+            {c.Email, "email"}, {c.Zip, "zip"}, {c.Occup, "occup"}, {c.Notes, "notes"}, {c.AFM, "afm"}};
+        for (const auto& [value, tag] : fields)
+            QVERIFY2(value == scan(tag), tag);
+        QCOMPARE(c.LName, u"Νικολάου &amp; Σία &lt;ΑΕ&gt;"_s);
+        QCOMPARE(c.Phone(0), u"210 1234567"_s);
+        QCOMPARE(c.City, u"όχι αυτή"_s);
+        QCOMPARE(c.Zip, u"1<2"_s);
+        QCOMPARE(c.Occup, u"x</occupation>"_s);
+        QVERIFY(c.Flags(1));
+        QVERIFY(!c.Flags(0));
+        QCOMPARE(c.InDate, QDate(2025, 3, 4));
+        QCOMPARE(c.LastUpdate, 2601010000LL);
+    }
+
     void receivedNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,0 +1,303 @@
+// Receiving from partners over a loopback server: a whole receive (objects/get, the
+// records stored in sync_get, each applied through its record class, objects/clear) of 5,000 new
+// clients and of 5,000 new estates, against its floor: the same rows written in one transaction the
+// plainest way (the received rows, and each record's row with the rows that hang on it). The plain
+// fetch of the same answer is printed beside it, for information. Medians of alternating runs of
+// program and floor; the budget is 10 times the floor.
+
+#include "BenchExchangeStation.h"
+#include "BenchPlainClient.h"
+#include "BenchTiming.h"
+#include "core/ElementStrings.h"
+#include "core/SystemHelpers.h"
+#include "estates/Estate.h"
+#include "exchange/SyncEngine.h"
+#include "parties/Client.h"
+#include "parties/Coworker.h"
+#include "platform/CodePage.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr int Records = 5000;
+constexpr int Runs = 5;
+constexpr double Budget = 10;
+
+// A table of rows that hang on a record, and its column that holds the record's id.
+struct Child
+{
+    QString table, link;
+};
+
+// The rows a receive wrote for one record: its own, then each child row with the statement that
+// writes it, less the record's id.
+struct Written
+{
+    QVariantList row;
+    QList<std::pair<QByteArray, QVariantList>> children;
+};
+
+QByteArray insertSql(const QString& table, const QStringList& columns)
+{
+    return (QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
+                .arg(table, columns.join(u','), QStringLiteral(",?").repeated(columns.size() - 1)))
+        .toUtf8();
+}
+
+// What the receive wrote for the records of table whose id is above base, in id order.
+struct WrittenRecords
+{
+    QByteArray sql;
+    QList<Written> records;
+};
+
+WrittenRecords capture(const QString& table, const QString& idColumn, qint64 base, const QList<Child>& children)
+{
+    WrittenRecords out;
+    QStringList columns = dbMain->FieldNames(table);
+    columns.removeOne(idColumn);
+    out.sql = insertSql(table, columns);
+    QHash<qint64, qsizetype> position;
+    for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1>? ORDER BY %1")
+                                             .arg(idColumn, columns.join(u','), table),
+                                         {base});
+         !rs->isEOF(); rs->MoveNext()) {
+        QVariantList row = rs->rows().at(size_t(rs->position()));
+        position.insert(row.takeFirst().toLongLong(), out.records.size());
+        out.records.append({row, {}});
+    }
+    for (const Child& child : children) {
+        QStringList childColumns = dbMain->FieldNames(child.table);
+        childColumns.removeOne(child.link);
+        const QByteArray sql = insertSql(child.table, QStringList{child.link} + childColumns);
+        for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1>? ORDER BY rowid")
+                                                 .arg(child.link, childColumns.join(u','), child.table),
+                                             {base});
+             !rs->isEOF(); rs->MoveNext()) {
+            QVariantList row = rs->rows().at(size_t(rs->position()));
+            out.records[position.value(row.takeFirst().toLongLong())].children.append({sql, row});
+        }
+    }
+    return out;
+}
+
+void writePlainly(const QList<QVariantList>& received, const WrittenRecords& written)
+{
+    PlainRows rows;
+    rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)", received);
+    for (const Written& record : written.records) {
+        const qint64 id = rows.Insert(written.sql, record.row);
+        for (const auto& [sql, row] : record.children)
+            rows.Insert(sql, QVariantList{id} + row);
+    }
+}
+
+void forget(const QString& table, const QString& idColumn, qint64 base, const QList<Child>& children)
+{
+    dbMain->Execute(QStringLiteral("DELETE FROM %1 WHERE %2>?").arg(table, idColumn), {base});
+    for (const Child& child : children)
+        dbMain->Execute(QStringLiteral("DELETE FROM %1 WHERE %2>?").arg(child.table, child.link), {base});
+    dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
+    dbUser->Execute(QStringLiteral("DELETE FROM sync_get"));
+}
+
+// Records of one kind as a partner sent them, each with its text as it travels: escaped.
+QList<ExchangeServer::Object> sent(ObjectKind kind, const std::function<QString(int i)>& record)
+{
+    QList<ExchangeServer::Object> objects;
+    for (int i = 0; i < Records; ++i) {
+        ExchangeServer::Object o;
+        o.recipient = 3;
+        o.sender = 12;
+        o.logdate = QStringLiteral("2601010000");
+        o.uid = NewUID();
+        o.type = QString::number(qint32(kind));
+        o.action = QStringLiteral("2");
+        o.objdata = GetXMLValue(MakeXMLElementEscaped(QStringLiteral("d"), record(i)), QStringLiteral("d"), 1).toString();
+        objects << o;
+    }
+    return objects;
+}
+
+QString clientRecord(int i)
+{
+    return QStringLiteral("<lname>Νικολάου %1</lname><fname>Μαρία</fname><phone1>210%2</phone1>"
+                          "<email>n%1@example.gr</email><address>Σταδίου %3</address><city>Αθήνα</city>"
+                          "<notes>Ψάχνει μονοκατοικία.</notes><isbuyer>1</isbuyer><indate>04/03/2025</indate>"
+                          "<update>2601010000</update>")
+        .arg(i)
+        .arg(2000000 + i)
+        .arg(i % 300);
+}
+
+qint64 insert(const QString& sql, const QVariantList& params)
+{
+    dbMain->Execute(sql, params);
+    return dbMain->LastInsertId();
+}
+
+// An estate of this station as the collector writes it for partners: owner, partner agent, a type
+// with five field values, an area under a city, rental terms, a note, an advertisement and a
+// promotion. Every reference is found here, as after a receive that brought them before.
+QString estateRecord(WebPost& post)
+{
+    const qint64 category = insert(QStringLiteral("INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, "
+                                                  "type_postaction, type_order, last_update) "
+                                                  "VALUES (?, '<GR>Κατοικία</GR>', 0, 1, 1, 1, 2401010000)"),
+                                   {NewUID()});
+    const qint64 type = insert(QStringLiteral("INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, "
+                                              "type_postaction, type_order, last_update) "
+                                              "VALUES (?, '<GR>Διαμέρισμα</GR>', ?, 0, 1, 2, 2401010000)"),
+                               {NewUID(), category});
+    QList<qint64> fields;
+    for (int f = 0; f < 5; ++f)
+        fields << insert(QStringLiteral("INSERT INTO type_fields (field_uid, type_id, field_caption, field_type, field_static, "
+                                        "field_web, field_print, field_defaultvalue, field_postaction, field_order, last_update) "
+                                        "VALUES (?, ?, ?, 4, 0, 1, 1, NULL, 1, ?, 2401010000)"),
+                         {NewUID(), type, QStringLiteral("<GR>Πεδίο %1</GR>").arg(f), f});
+    const qint64 city = insert(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
+                                              "last_update) VALUES (?, '<GR>Ελλάδα</GR>', 0, 0, 1, 2401010000)"),
+                               {NewUID()});
+    const qint64 area = insert(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
+                                              "last_update) VALUES (?, '<GR>Αττική</GR>', ?, 1, 1, 2401010000)"),
+                               {NewUID(), city});
+    Client owner;
+    owner.LName = QStringLiteral("Παππάς");
+    owner.FName = QStringLiteral("Γιώργος");
+    owner.Save();
+    Coworker agent;
+    agent.LName = QStringLiteral("Συνεργάτης");
+    agent.Save();
+    Estate e;
+    e.Code = QStringLiteral("Α-1");
+    e.typeID = qint32(type);
+    e.ScopeID = EstateScope::Rent;
+    e.OwnerID = owner.ID;
+    e.ClientName = QStringLiteral("Ελεύθερο όνομα");
+    e.CoworkID = agent.ID;
+    e.SM = 100.5f;
+    e.LocID = qint32(area);
+    e.Address = QStringLiteral("Πατησίων 12");
+    e.Price = 1200.5;
+    e.Notes = QStringLiteral("Φωτεινό, διαμπερές, κοντά στο μετρό.\nΘέα στον Λυκαβηττό.");
+    e.Guaranty = 2400;
+    e.Stamp = 3.6f;
+    e.Increase = 2.5f;
+    e.Terms = QStringLiteral("Μίσθωση τριετής.");
+    e.InDate = QStringLiteral("01/02/24");
+    e.Save();
+    for (int f = 0; f < fields.size(); ++f)
+        dbMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, ?)"),
+                        {fields[f], type, e.ID, QString::number(f + 2)});
+    dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text, adv_template, adv_postaction, adv_lastpost) "
+                                   "VALUES (?, '<GR>Διαμέρισμα 100 τ.μ. στην Κυψέλη, 2ος όροφος.</GR>', 'Α & <b>', 1, "
+                                   "'2024-03-05')"),
+                    {e.ID});
+    dbMain->Execute(QStringLiteral("INSERT INTO est_promotions (est_id, on_first_page, on_all_pages, prom_postaction) "
+                                   "VALUES (?, 1, 0, 1)"),
+                    {e.ID});
+    SyncEngine engine;
+    engine.Initialize(&post);
+    engine.LoadWorkGroup();
+    engine.AddEstate(e.ID, ChangeAction::Added);
+    const QString record = dbUser->Scalar(QStringLiteral("SELECT obj_data FROM sync_post WHERE obj_type=?"),
+                                          {qint32(ObjectKind::Estate)})
+                               .toString();
+    dbUser->Execute(QStringLiteral("DELETE FROM sync_post"));
+    return record;
+}
+
+// The exchange server's answer to objects/get holding these records, in the Greek code page, as
+// the server writes it. The benchmark's server hands it out ready made: building it is the
+// server's work, not the receiving station's.
+QByteArray getAnswer(const QList<ExchangeServer::Object>& objects)
+{
+    QString chunks;
+    for (const ExchangeServer::Object& o : objects)
+        chunks += MakeXMLElement(QStringLiteral("chunk"), MakeXMLElement(QStringLiteral("uid"), o.uid)
+                                                              + MakeXMLElement(QStringLiteral("type"), o.type)
+                                                              + MakeXMLElement(QStringLiteral("action"), o.action)
+                                                              + MakeXMLElement(QStringLiteral("objdata"), o.objdata)
+                                                              + MakeXMLElement(QStringLiteral("stid"), QString::number(o.sender)));
+    return ToCodePage1253(QStringLiteral("<xml><result>%1</result>").arg(objects.size()) + chunks + QStringLiteral("</xml>"))
+        .value_or(QByteArray());
+}
+
+// Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
+// the rows that the warm-up receive wrote.
+void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, const std::function<QString(int i)>& record,
+             const QString& table, const QString& idColumn, const QList<Child>& children)
+{
+    const qint64 base = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
+    QByteArray answer;
+    station.http.route(QStringLiteral("/sync/parser.php"), [&answer](const LoopbackHttpServer::Request& request) {
+        const bool get = request.body.contains("<action>get</action>");
+        return LoopbackHttpServer::Response{200, get ? answer : QByteArrayLiteral("<xml><result>1</result></xml>"),
+                                            "text/plain", false};
+    });
+    const QByteArray getBody = "data=<xml><chunk><table>objects</table><action>get</action><data></data></chunk></xml>";
+    WrittenRecords written;
+    QList<double> program, floor, fetch;
+    for (int run = -1; run < Runs; ++run) {
+        const QList<ExchangeServer::Object> objects = sent(kind, record);
+        answer = getAnswer(objects);
+        QList<QVariantList> received;
+        for (const ExchangeServer::Object& o : objects)
+            received << QVariantList{o.uid, o.type.toInt(), o.action.toInt(), XMLUnescape(o.objdata), o.sender};
+        const double plainFetch = Millis([&] { PostPlainly(station.parser(), {getBody}); });
+        bool failed = false;
+        const double took = Millis([&] {
+            SyncEngine engine;
+            engine.Initialize(&station.post);
+            QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
+            engine.GetObjects();
+        });
+        const qint64 stored = NullToZero(
+            dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2>?").arg(table, idColumn), {base}));
+        if (failed || stored != objects.size())
+            std::printf("%s: run %d did not take everything\n", what, run + 1);
+        if (run < 0)
+            written = capture(table, idColumn, base, children);
+        forget(table, idColumn, base, children);
+        const double plain = Millis([&] { writePlainly(received, written); });
+        forget(table, idColumn, base, children);
+        if (run >= 0) {
+            program << took;
+            floor << plain;
+            fetch << plainFetch;
+        }
+    }
+    const double p = MedianOf(program), f = MedianOf(floor);
+    std::printf("%-34s %9.1f ms   floor %8.1f ms   ratio %5.1f x   budget %2.0f x   %s\n", what, p, f, p / f, Budget,
+                p <= Budget * f ? "ok" : "OVER");
+    std::printf("  (medians of %d alternating runs, wall time; %lld records written; the plain fetch of the answer: %.1f ms)\n",
+                Runs, qint64(written.records.size()), MedianOf(fetch));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    BenchExchangeStation station;
+    // One kind alone when named ("clients", "estates"), to profile it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only.isEmpty() || only == u"clients")
+        measure("receive + apply 5,000 clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
+                QStringLiteral("cl_id"), {});
+    if (!only.isEmpty() && only != u"estates")
+        return 0;
+    const QString estate = estateRecord(station.post);
+    measure("receive + apply 5,000 estates", station, ObjectKind::Estate,
+            [&](int i) {
+                return QString(estate).replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i));
+            },
+            QStringLiteral("estates"), QStringLiteral("est_id"),
+            {{QStringLiteral("est_terms"), QStringLiteral("est_id")},
+             {QStringLiteral("est_notes"), QStringLiteral("est_id")},
+             {QStringLiteral("est_advertise"), QStringLiteral("est_id")},
+             {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
+             {QStringLiteral("type_values"), QStringLiteral("estate_id")}});
+    return 0;
+}
