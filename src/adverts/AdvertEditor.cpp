@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -121,61 +122,72 @@ QString saveReason(const QString& path, QFileDevice::FileError error)
     return u"Άγνωστο σφάλμα"_s;
 }
 
-// A button picture drawn from a mark, for desktops whose icon theme lacks the formatting icons.
-QIcon markIcon(const QString& key)
+// A button picture drawn by hand, for desktops whose icon theme lacks the formatting icons.
+using Drawing = std::function<void(QPainter&)>;
+
+QIcon drawnIcon(const Drawing& draw)
 {
     QPixmap pix(20, 20);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 40, 40), 1.6));
-    QFont f(u"Serif"_s);
-    f.setPixelSize(15);
-    const auto mark = [&](const QString& text) { p.setFont(f); p.drawText(pix.rect(), Qt::AlignCenter, text); };
-    const auto lines = [&](int indentFirst, Qt::Alignment align) {
-        const int widths[] = {14, 9, 14, 9};
-        for (int i = 0; i < 4; ++i) {
-            const int w = widths[i];
-            const int x = align == Qt::AlignLeft ? 3 + (i ? 0 : indentFirst) : align == Qt::AlignRight ? 17 - w : 10 - w / 2;
-            p.drawLine(QPointF(x, 4.5 + i * 4), QPointF(x + w, 4.5 + i * 4));
-        }
+    draw(p);
+    return QIcon(pix);
+}
+
+Drawing mark(const QString& text, const std::function<void(QFont&)>& style = {})
+{
+    return [text, style](QPainter& p) {
+        QFont f(u"Serif"_s);
+        f.setPixelSize(15);
+        if (style)
+            style(f);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, text);
     };
-    if (key == u"bold"_s) { f.setBold(true); mark(u"B"_s); }
-    else if (key == u"italic"_s) { f.setItalic(true); mark(u"I"_s); }
-    else if (key == u"underline"_s) { f.setUnderline(true); mark(u"U"_s); }
-    else if (key == u"color"_s) { mark(u"A"_s); p.fillRect(3, 16, 14, 3, Qt::red); }
-    else if (key == u"left"_s) lines(0, Qt::AlignLeft);
-    else if (key == u"center"_s) lines(0, Qt::AlignHCenter);
-    else if (key == u"right"_s) lines(0, Qt::AlignRight);
-    else if (key == u"numbers"_s || key == u"bullets"_s) {
+}
+
+void drawLines(QPainter& p, Qt::Alignment align)
+{
+    const int widths[] = {14, 9, 14, 9};
+    for (int i = 0; i < 4; ++i) {
+        const int w = widths[i];
+        const int x = align == Qt::AlignLeft ? 3 : align == Qt::AlignRight ? 17 - w : 10 - w / 2;
+        p.drawLine(QPointF(x, 4.5 + i * 4), QPointF(x + w, 4.5 + i * 4));
+    }
+}
+
+Drawing lines(Qt::Alignment align)
+{
+    return [align](QPainter& p) { drawLines(p, align); };
+}
+
+Drawing listMarks(bool numbers)
+{
+    return [numbers](QPainter& p) {
+        QFont f(u"Serif"_s);
         f.setPixelSize(8);
         p.setFont(f);
         for (int i = 0; i < 3; ++i) {
             const QRectF r(0, 1 + i * 6, 7, 7);
-            if (key == u"numbers"_s)
+            if (numbers)
                 p.drawText(r, Qt::AlignCenter, QString::number(i + 1));
             else
                 p.drawEllipse(r.center(), 1.3, 1.3);
             p.drawLine(QPointF(8, 4.5 + i * 6), QPointF(18, 4.5 + i * 6));
         }
-    } else if (key == u"indent"_s || key == u"outdent"_s) {
-        lines(0, Qt::AlignRight);
-        const bool in = key == u"indent"_s;
+    };
+}
+
+Drawing indentArrow(bool in)
+{
+    return [in](QPainter& p) {
+        drawLines(p, Qt::AlignRight);
         QPolygonF arrow{{in ? 1.0 : 5.0, 7}, {in ? 5.0 : 1.0, 10}, {in ? 1.0 : 5.0, 13}};
         p.setBrush(QColor(40, 40, 40));
         p.drawPolygon(arrow);
-    } else if (key == u"border"_s) { p.drawRect(QRectF(2.5, 4.5, 15, 11)); }
-    else if (key == u"tags"_s) { mark(u"¶"_s); }
-    else if (key == u"mail"_s) {
-        p.drawRect(QRectF(2.5, 5.5, 15, 10));
-        p.drawPolyline(QPolygonF{{2.5, 5.5}, {10, 11}, {17.5, 5.5}});
-    } else if (key == u"print"_s) {
-        p.drawRect(QRectF(5.5, 2.5, 9, 5));
-        p.drawRect(QRectF(2.5, 7.5, 15, 7));
-        p.fillRect(QRectF(5.5, 12.5, 9, 5), Qt::white);
-        p.drawRect(QRectF(5.5, 12.5, 9, 5));
-    }
-    return QIcon(pix);
+    };
 }
 
 } // namespace
@@ -326,16 +338,16 @@ void AdvertEditor::buildToolbar()
             Exec(Command::SetFontSize, i + 1);
     });
 
-    const auto button = [&](const char* key, const char* theme, const QString& tip) {
-        const QString name = QString::fromLatin1(key);
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme), markIcon(name));
+    const auto button = [&](const char* key, const char* theme, const QString& tip, const Drawing& drawing) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme), drawnIcon(drawing));
         QAction* a = tBar->addAction(icon, QString());
         a->setObjectName(QString::fromLatin1(key));
         a->setToolTip(tip);
         return a;
     };
-    const auto stateButton = [&](const char* key, const char* theme, const QString& tip, Command command, bool toggle) {
-        QAction* a = button(key, theme, tip);
+    const auto stateButton = [&](const char* key, const char* theme, const QString& tip, Command command, bool toggle,
+                                 const Drawing& drawing) {
+        QAction* a = button(key, theme, tip, drawing);
         a->setCheckable(toggle);
         if (command != Command::ForeColor)
             connect(a, &QAction::triggered, this, [this, command] { Exec(command); displayChanged(); });
@@ -343,23 +355,29 @@ void AdvertEditor::buildToolbar()
         return a;
     };
     tBar->addSeparator();
-    stateButton("bold", "format-text-bold", u"Έντονη γραφή"_s, Command::Bold, true);
-    stateButton("italic", "format-text-italic", u"Πλάγια γραφή"_s, Command::Italic, true);
-    stateButton("underline", "format-text-underline", u"Υπογράμμιση"_s, Command::Underline, true);
-    QAction* color = stateButton("color", "format-text-color", u"Χρώμα κειμένου"_s, Command::ForeColor, false);
+    stateButton("bold", "format-text-bold", u"Έντονη γραφή"_s, Command::Bold, true, mark(u"B"_s, [](QFont& f) { f.setBold(true); }));
+    stateButton("italic", "format-text-italic", u"Πλάγια γραφή"_s, Command::Italic, true,
+                mark(u"I"_s, [](QFont& f) { f.setItalic(true); }));
+    stateButton("underline", "format-text-underline", u"Υπογράμμιση"_s, Command::Underline, true,
+                mark(u"U"_s, [](QFont& f) { f.setUnderline(true); }));
+    QAction* color = stateButton("color", "format-text-color", u"Χρώμα κειμένου"_s, Command::ForeColor, false, [](QPainter& p) {
+        mark(u"A"_s)(p);
+        p.fillRect(3, 16, 14, 3, Qt::red);
+    });
     connect(color, &QAction::triggered, this, &AdvertEditor::chooseColor);
     tBar->addSeparator();
-    stateButton("numbers", "format-list-ordered", u"Αρίθμηση"_s, Command::OrderList, false);
-    stateButton("bullets", "format-list-unordered", u"Κουκκίδες"_s, Command::UnorderList, false);
-    stateButton("outdent", "format-indent-less", u"Μείωση εσοχής"_s, Command::Outdent, false);
-    stateButton("indent", "format-indent-more", u"Αύξηση εσοχής"_s, Command::Indent, false);
+    stateButton("numbers", "format-list-ordered", u"Αρίθμηση"_s, Command::OrderList, false, listMarks(true));
+    stateButton("bullets", "format-list-unordered", u"Κουκκίδες"_s, Command::UnorderList, false, listMarks(false));
+    stateButton("outdent", "format-indent-less", u"Μείωση εσοχής"_s, Command::Outdent, false, indentArrow(false));
+    stateButton("indent", "format-indent-more", u"Αύξηση εσοχής"_s, Command::Indent, false, indentArrow(true));
     tBar->addSeparator();
-    stateButton("left", "format-justify-left", u"Στοίχιση αριστερά"_s, Command::JustifyLeft, false);
-    stateButton("center", "format-justify-center", u"Στοίχιση στο κέντρο"_s, Command::JustifyCenter, false);
-    stateButton("right", "format-justify-right", u"Στοίχιση δεξιά"_s, Command::JustifyRight, false);
+    stateButton("left", "format-justify-left", u"Στοίχιση αριστερά"_s, Command::JustifyLeft, false, lines(Qt::AlignLeft));
+    stateButton("center", "format-justify-center", u"Στοίχιση στο κέντρο"_s, Command::JustifyCenter, false, lines(Qt::AlignHCenter));
+    stateButton("right", "format-justify-right", u"Στοίχιση δεξιά"_s, Command::JustifyRight, false, lines(Qt::AlignRight));
     tBar->addSeparator();
-    connect(button("border", "insert-table", u"Περίγραμμα κειμένου"_s), &QAction::triggered, this, &AdvertEditor::InsertBorderTable);
-    m_tags = button("tags", "view-visible", u"Εμφάνιση στοιχείων κειμένου"_s);
+    connect(button("border", "insert-table", u"Περίγραμμα κειμένου"_s, [](QPainter& p) { p.drawRect(QRectF(2.5, 4.5, 15, 11)); }),
+            &QAction::triggered, this, &AdvertEditor::InsertBorderTable);
+    m_tags = button("tags", "view-visible", u"Εμφάνιση στοιχείων κειμένου"_s, mark(u"¶"_s));
     m_tags->setCheckable(true);
     connect(m_tags, &QAction::triggered, this, [this] {
         // The structure shown on screen: the marks of blanks, tabs and line and paragraph ends.
@@ -370,9 +388,20 @@ void AdvertEditor::buildToolbar()
         m_tags->setChecked(option.flags().testAnyFlags(marks));
     });
     tBar->addSeparator();
-    connect(button("mail", "mail-send", u"Αποστολή κειμένου σε παραλήπτες ηλεκτρονικής αλληλογραφίας"_s),
+    connect(button("mail", "mail-send", u"Αποστολή κειμένου σε παραλήπτες ηλεκτρονικής αλληλογραφίας"_s,
+                   [](QPainter& p) {
+                       p.drawRect(QRectF(2.5, 5.5, 15, 10));
+                       p.drawPolyline(QPolygonF{{2.5, 5.5}, {10, 11}, {17.5, 5.5}});
+                   }),
             &QAction::triggered, this, &AdvertEditor::MailDocument);
-    connect(button("print", "document-print", u"Εκτύπωση κειμένου"_s), &QAction::triggered, this, &AdvertEditor::Print);
+    connect(button("print", "document-print", u"Εκτύπωση κειμένου"_s,
+                   [](QPainter& p) {
+                       p.drawRect(QRectF(5.5, 2.5, 9, 5));
+                       p.drawRect(QRectF(2.5, 7.5, 15, 7));
+                       p.fillRect(QRectF(5.5, 12.5, 9, 5), Qt::white);
+                       p.drawRect(QRectF(5.5, 12.5, 9, 5));
+                   }),
+            &QAction::triggered, this, &AdvertEditor::Print);
 }
 
 void AdvertEditor::DisableFormatControls()

@@ -20,6 +20,7 @@ class EstateScopes;
 class EstateTypes;
 class ImageStrip;
 class NumericBox;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -91,7 +92,6 @@ private:
     void MirrorPrice(NumericBox* from, NumericBox* to, bool toDrachma);
     void UpdateImageButtons();
     void UpdateHistoryButtons();
-    QAction* tool(const QString& key) const;
 
     std::unique_ptr<Estate> eItem;
     bool IsLoading = false;
@@ -103,6 +103,10 @@ private:
     QToolBar* tBar;
     QWidget* cBar;
     QToolButton* m_langButton = nullptr;
+    // The tool bar's commands that follow the record, its pages and the languages.
+    QAction *advEuro = nullptr, *advSpace = nullptr, *advLang = nullptr;
+    QAction *imgAdd = nullptr, *imgEdit = nullptr, *imgDel = nullptr, *imgBasic = nullptr, *imgView = nullptr;
+    QAction *histAdd = nullptr, *histEdit = nullptr, *histDel = nullptr;
 
     QLineEdit *txtCode, *txtAddress, *txtDeadLine, *txtBriefing, *txtContract, *txtSmPrice0, *txtSmPrice1;
     QCheckBox *chkAutoCode, *chkIncStart;

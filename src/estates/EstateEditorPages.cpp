@@ -44,6 +44,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace RecordForm;
@@ -344,30 +345,49 @@ void EstateEditor::BuildToolbar()
     tBar->setIconSize(QSize(16, 16));
     band->addWidget(tBar);
     QStyle* s = style();
-    struct Tool { const char* key; const char* tag; QString tip; QIcon icon; QString text; };
+    struct Tool { const char* key; const char* tag; QString tip; QIcon icon; QString text; QAction** action = nullptr; std::function<void()> command = {}; };
     const Tool tools[] = {
-        {"adv_new", "advert", u"Νέο πρότυπο αγγελίας"_s, s->standardIcon(QStyle::SP_FileIcon), {}},
-        {"adv_open", "advert", u"Επιλογή προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogOpenButton), {}},
-        {"adv_save", "advert", u"Αποθήκευση προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogSaveButton), {}},
-        {"adv_del", "advert", u"Διαγραφή προτύπου αγγελίας"_s, AppIcon(u"remove"_s), {}},
+        {"adv_new", "advert", u"Νέο πρότυπο αγγελίας"_s, s->standardIcon(QStyle::SP_FileIcon), {}, nullptr,
+         [this] { Notice->NewTemplate(); }},
+        {"adv_open", "advert", u"Επιλογή προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogOpenButton), {}, nullptr,
+         [this] { Notice->OpenTemplate(); }},
+        {"adv_save", "advert", u"Αποθήκευση προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogSaveButton), {}, nullptr,
+         [this] { Notice->SaveTemplate(); }},
+        {"adv_del", "advert", u"Διαγραφή προτύπου αγγελίας"_s, AppIcon(u"remove"_s), {}, nullptr, [this] { Notice->RemoveTemplate(); }},
         {nullptr, "advert", {}, {}, {}},
-        {"adv_euro", "advert", u"Προσθήκη του συμβόλου € μετά την εισαγωγή τιμής"_s, {}, u"€"_s},
-        {"adv_space", "advert", u"Προσθήκη κενού χαρακτήρα μετά την εισαγωγή πεδίων"_s, {}, u"␣"_s},
+        {"adv_euro", "advert", u"Προσθήκη του συμβόλου € μετά την εισαγωγή τιμής"_s, {}, u"€"_s, &advEuro},
+        {"adv_space", "advert", u"Προσθήκη κενού χαρακτήρα μετά την εισαγωγή πεδίων"_s, {}, u"␣"_s, &advSpace},
         {nullptr, "advert", {}, {}, {}},
         {"adv_copy", "advert", u"Αντιγραφή αγγελίας στο πρόχειρο (Clipboard)"_s,
-         QIcon::fromTheme(u"edit-copy"_s, s->standardIcon(QStyle::SP_FileDialogContentsView)), {}},
-        {"adv_lang", "advert", u"Επεξεργασία αγγελίας για τις υπόλοιπες γλώσσες"_s, {}, u"GR"_s},
+         QIcon::fromTheme(u"edit-copy"_s, s->standardIcon(QStyle::SP_FileDialogContentsView)), {}, nullptr,
+         [this] { Notice->CopyToClipboard(); }},
+        {"adv_lang", "advert", u"Επεξεργασία αγγελίας για τις υπόλοιπες γλώσσες"_s, {}, u"GR"_s, &advLang,
+         [this] { Notice->SwitchLang(u"GR"_s); }},
         {nullptr, "advert", {}, {}, {}},
-        {"img_add", "images", u"Προσθήκη νέας εικόνας"_s, AppIcon(u"add"_s), {}},
-        {"img_edit", "images", u"Διόρθωση περιγραφής εικόνας"_s, AppIcon(u"edit"_s), {}},
-        {"img_del", "images", u"Διαγραφή εικόνας"_s, AppIcon(u"remove"_s), {}},
+        {"img_add", "images", u"Προσθήκη νέας εικόνας"_s, AppIcon(u"add"_s), {}, &imgAdd, [this] { Photos->OpenImage(); }},
+        {"img_edit", "images", u"Διόρθωση περιγραφής εικόνας"_s, AppIcon(u"edit"_s), {}, &imgEdit, [this] { Photos->EditImage(); }},
+        {"img_del", "images", u"Διαγραφή εικόνας"_s, AppIcon(u"remove"_s), {}, &imgDel, [this] { Photos->RemoveImage(); }},
         {nullptr, "images", {}, {}, {}},
-        {"img_basic", "images", u"Πρώτη εικόνα αγγελίας (για το web)"_s, s->standardIcon(QStyle::SP_DialogYesButton), {}},
-        {"img_view", "images", u"Παρουσίαση εικόνων"_s, s->standardIcon(QStyle::SP_MediaPlay), {}},
+        {"img_basic", "images", u"Πρώτη εικόνα αγγελίας (για το web)"_s, s->standardIcon(QStyle::SP_DialogYesButton), {}, &imgBasic,
+         [this] { Photos->SetBasicImage(); }},
+        {"img_view", "images", u"Παρουσίαση εικόνων"_s, s->standardIcon(QStyle::SP_MediaPlay), {}, &imgView,
+         [this] { Photos->SlideShow(); }},
         {nullptr, "images", {}, {}, {}},
-        {"hist_add", "history", u"Προσθήκη νέας καταχώρησης στο ιστορικό ακινήτου"_s, AppIcon(u"add"_s), {}},
-        {"hist_edit", "history", u"Επεξεργασία καταχώρησης ιστορικού"_s, AppIcon(u"edit"_s), {}},
-        {"hist_del", "history", u"Διαγραφή καταχώρησης ιστορικού"_s, AppIcon(u"remove"_s), {}},
+        {"hist_add", "history", u"Προσθήκη νέας καταχώρησης στο ιστορικό ακινήτου"_s, AppIcon(u"add"_s), {}, &histAdd,
+         [this] {
+             if (hList)
+                 hList->AddEntry();
+         }},
+        {"hist_edit", "history", u"Επεξεργασία καταχώρησης ιστορικού"_s, AppIcon(u"edit"_s), {}, &histEdit,
+         [this] {
+             if (hList)
+                 hList->EditEntry();
+         }},
+        {"hist_del", "history", u"Διαγραφή καταχώρησης ιστορικού"_s, AppIcon(u"remove"_s), {}, &histDel,
+         [this] {
+             if (hList)
+                 hList->DeleteEntries();
+         }},
         {nullptr, "history", {}, {}, {}},
     };
     for (const Tool& t : tools) {
@@ -377,47 +397,20 @@ void EstateEditor::BuildToolbar()
             continue;
         a->setObjectName(QString::fromLatin1(t.key));
         a->setToolTip(t.tip);
+        if (t.action)
+            *t.action = a;
+        if (t.command)
+            connect(a, &QAction::triggered, this, t.command);
     }
-    for (const char* key : {"adv_euro", "adv_space"}) {
-        QAction* a = tool(QString::fromLatin1(key));
+    for (QAction* a : {advEuro, advSpace}) {
         a->setCheckable(true);
         a->setChecked(true);
     }
-    QAction* lang = tool(u"adv_lang"_s);
-    m_langButton = qobject_cast<QToolButton*>(tBar->widgetForAction(lang));
+    connect(advEuro, &QAction::toggled, this, [this](bool on) { Notice->AddEuro = on; });
+    connect(advSpace, &QAction::toggled, this, [this](bool on) { Notice->AddSpace = on; });
+    m_langButton = qobject_cast<QToolButton*>(tBar->widgetForAction(advLang));
     m_langButton->setPopupMode(QToolButton::MenuButtonPopup);
     m_langButton->setMenu(new QMenu(m_langButton));
-
-    connect(tool(u"adv_new"_s), &QAction::triggered, this, [this] { Notice->NewTemplate(); });
-    connect(tool(u"adv_open"_s), &QAction::triggered, this, [this] { Notice->OpenTemplate(); });
-    connect(tool(u"adv_save"_s), &QAction::triggered, this, [this] { Notice->SaveTemplate(); });
-    connect(tool(u"adv_del"_s), &QAction::triggered, this, [this] { Notice->RemoveTemplate(); });
-    connect(tool(u"adv_euro"_s), &QAction::toggled, this, [this](bool on) { Notice->AddEuro = on; });
-    connect(tool(u"adv_space"_s), &QAction::toggled, this, [this](bool on) { Notice->AddSpace = on; });
-    connect(tool(u"adv_copy"_s), &QAction::triggered, this, [this] { Notice->CopyToClipboard(); });
-    connect(lang, &QAction::triggered, this, [this] { Notice->SwitchLang(u"GR"_s); });
-    connect(tool(u"img_add"_s), &QAction::triggered, this, [this] { Photos->OpenImage(); });
-    connect(tool(u"img_edit"_s), &QAction::triggered, this, [this] { Photos->EditImage(); });
-    connect(tool(u"img_del"_s), &QAction::triggered, this, [this] { Photos->RemoveImage(); });
-    connect(tool(u"img_basic"_s), &QAction::triggered, this, [this] { Photos->SetBasicImage(); });
-    connect(tool(u"img_view"_s), &QAction::triggered, this, [this] { Photos->SlideShow(); });
-    connect(tool(u"hist_add"_s), &QAction::triggered, this, [this] {
-        if (hList)
-            hList->AddEntry();
-    });
-    connect(tool(u"hist_edit"_s), &QAction::triggered, this, [this] {
-        if (hList)
-            hList->EditEntry();
-    });
-    connect(tool(u"hist_del"_s), &QAction::triggered, this, [this] {
-        if (hList)
-            hList->DeleteEntries();
-    });
-}
-
-QAction* EstateEditor::tool(const QString& key) const
-{
-    return tBar->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
 }
 
 void EstateEditor::SetToolTips()
@@ -520,11 +513,10 @@ void EstateEditor::TabSwitch()
 
 void EstateEditor::LoadLanguageMenu()
 {
-    QAction* lang = tool(u"adv_lang"_s);
     if (LangList().ListCount() == 0) {
         // Without its tag the button is never shown.
-        lang->setData(QString());
-        lang->setVisible(false);
+        advLang->setData(QString());
+        advLang->setVisible(false);
         return;
     }
     QMenu* menu = m_langButton->menu();
@@ -616,17 +608,17 @@ void EstateEditor::UpdateImageButtons()
 {
     const bool stored = eItem && eItem->ID > 0;
     const Image* selected = stored ? Photos->SelectedItem() : nullptr;
-    tool(u"img_add"_s)->setEnabled(stored);
-    for (const char* key : {"img_edit", "img_del", "img_view"})
-        tool(QString::fromLatin1(key))->setEnabled(selected != nullptr);
-    tool(u"img_basic"_s)->setEnabled(selected && selected->imgWeb);
+    imgAdd->setEnabled(stored);
+    for (QAction* a : {imgEdit, imgDel, imgView})
+        a->setEnabled(selected != nullptr);
+    imgBasic->setEnabled(selected && selected->imgWeb);
 }
 
 void EstateEditor::UpdateHistoryButtons()
 {
     const bool stored = hList && eItem && eItem->ID > 0;
     const bool selected = stored && hList->SelectedItemID() > 0;
-    tool(u"hist_add"_s)->setEnabled(stored);
-    tool(u"hist_edit"_s)->setEnabled(selected);
-    tool(u"hist_del"_s)->setEnabled(selected);
+    histAdd->setEnabled(stored);
+    histEdit->setEnabled(selected);
+    histDel->setEnabled(selected);
 }

@@ -39,17 +39,31 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     setMinimumWidth(twips(9870));
     tBar = AddToolBar(top, "tBar",
         {
-            {"add", u"Προσθήκη"_s, u"Προσθήκη νέου ακινήτου"_s, QStyle::SP_FileDialogNewFolder},
-            {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ακινήτου"_s, QStyle::SP_FileDialogDetailedView},
-            {"del", u"Διαγραφή"_s, u"Διαγραφή ακινήτου"_s, QStyle::SP_TrashIcon},
-            {"history", u"Ιστορικό"_s, u"Ιστορικό ακινήτου"_s, QStyle::SP_FileDialogInfoView},
-            {"execute", u"Εύρεση"_s, u"Εύρεση ζητήσεων βάση στοιχείων του ακινήτου"_s, QStyle::SP_FileDialogContentsView},
-            {"curr", u"Δρχ/Ευρώ"_s, u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s, QStyle::SP_BrowserReload},
-            {"filter", u"Φίλτρο"_s, u"Εμφάνιση/απόκρυψη φίλτρου εμφάνισης ακινήτων (F3)"_s, QStyle::SP_FileDialogListView},
-            {"post", u"Δημοσίευση"_s, u"Ενημέρωση ή διαγραφή αγγελίας στο Web"_s, QStyle::SP_DriveNetIcon},
-            {"text", u"Αγγελίες"_s, u"Δημοσίευση αγγελίας σε κείμενο"_s, QStyle::SP_FileIcon},
-            {"user", u"Μεταφορά"_s, u"Μεταφορά ακινήτων σε διαφορετικό χρήστη"_s, QStyle::SP_ArrowRight},
-            {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton},
+            {"add", u"Προσθήκη"_s, u"Προσθήκη νέου ακινήτου"_s, QStyle::SP_FileDialogNewFolder,
+             [] {
+                 qint32 id = 0, owner = 0;
+                 ::EditEstate(id, owner);
+             }},
+            {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ακινήτου"_s, QStyle::SP_FileDialogDetailedView,
+             [this] { EditEstate(); }},
+            {"del", u"Διαγραφή"_s, u"Διαγραφή ακινήτου"_s, QStyle::SP_TrashIcon,
+             [this] { RemoveEstate(); }},
+            {"history", u"Ιστορικό"_s, u"Ιστορικό ακινήτου"_s, QStyle::SP_FileDialogInfoView,
+             [this] { EstateHistory(); }},
+            {"execute", u"Εύρεση"_s, u"Εύρεση ζητήσεων βάση στοιχείων του ακινήτου"_s, QStyle::SP_FileDialogContentsView,
+             [this] { ExecuteEstate(); }},
+            {"curr", u"Δρχ/Ευρώ"_s, u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s, QStyle::SP_BrowserReload,
+             [this] { eList->SetShowEuro(!eList->ShowEuro()); }},
+            {"filter", u"Φίλτρο"_s, u"Εμφάνιση/απόκρυψη φίλτρου εμφάνισης ακινήτων (F3)"_s, QStyle::SP_FileDialogListView,
+             [this] { ToggleFilter(); }},
+            {"post", u"Δημοσίευση"_s, u"Ενημέρωση ή διαγραφή αγγελίας στο Web"_s, QStyle::SP_DriveNetIcon,
+             [this] { WebUpdate(); }},
+            {"text", u"Αγγελίες"_s, u"Δημοσίευση αγγελίας σε κείμενο"_s, QStyle::SP_FileIcon,
+             [this] { EditAdvertTexts(); }},
+            {"user", u"Μεταφορά"_s, u"Μεταφορά ακινήτων σε διαφορετικό χρήστη"_s, QStyle::SP_ArrowRight,
+             [this] { SwitchUser(); }},
+            {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton,
+             [this] { PrintList(); }},
         });
     tBar->findChild<QAction*>(u"curr"_s)->setCheckable(true);
     tBar->findChild<QAction*>(u"add"_s)->setIcon(AppIcon(u"estates"_s));
@@ -107,33 +121,6 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     });
     connect(eList, &EstateList::RightClick, this, &EstateListWindow::ShowMenu);
 
-    connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
-        const QString key = a->objectName();
-        if (key == u"add"_s) {
-            qint32 id = 0, owner = 0;
-            ::EditEstate(id, owner);
-        } else if (key == u"edit"_s) {
-            EditEstate();
-        } else if (key == u"del"_s) {
-            RemoveEstate();
-        } else if (key == u"history"_s) {
-            EstateHistory();
-        } else if (key == u"execute"_s) {
-            ExecuteEstate();
-        } else if (key == u"curr"_s) {
-            eList->SetShowEuro(!a->isChecked());
-        } else if (key == u"filter"_s) {
-            ToggleFilter();
-        } else if (key == u"post"_s) {
-            WebUpdate();
-        } else if (key == u"text"_s) {
-            EditAdvertTexts();
-        } else if (key == u"user"_s) {
-            SwitchUser();
-        } else if (key == u"print"_s) {
-            PrintList();
-        }
-    });
     // F3 works wherever the focus is inside the window.
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     f3->setContext(Qt::WidgetWithChildrenShortcut);

@@ -6,12 +6,10 @@
 #include "estates/EstatePicker.h"
 #include "catalogues/LocationRecords.h"
 #include "parties/PartyHooks.h"
-#include "records/RecordListWindow.h"
 #include "records/MainWindowHooks.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
-#include <QMenu>
 
 namespace {
 
@@ -32,12 +30,6 @@ public:
 private:
     Estate m_estate;
 };
-
-void Route(const char* item, std::function<void()> command)
-{
-    if (QAction* a = MainItem(QString::fromLatin1(item)))
-        QObject::connect(a, &QAction::triggered, a, [command = std::move(command)] { command(); });
-}
 
 // A menu item acts on the open list window; without one it does nothing.
 void OnList(void (EstateListWindow::*command)())
@@ -91,17 +83,15 @@ void InstallEstates()
 
 void InstallEstateWindows()
 {
-    Route("mnEstateList", [] { EstateListWindow::ViewEstates(0); });
-    Route("estates", [] { EstateListWindow::ViewEstates(0); });
-    if (QMenu* scopes = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(QStringLiteral("estates")) : nullptr)
-        QObject::connect(scopes, &QMenu::triggered, scopes,
-                         [](QAction* a) { EstateListWindow::ViewEstates(a->data().toInt()); });
-    Route("mnEstateEdit", [] { OnList(&EstateListWindow::EditEstate); });
-    Route("mnEstateDel", [] { OnList(&EstateListWindow::RemoveEstate); });
-    Route("mnEstateClient", [] { OnList(&EstateListWindow::ViewClient); });
-    Route("mnEstateHist", [] { OnList(&EstateListWindow::EstateHistory); });
-    Route("mnEstateExec", [] { OnList(&EstateListWindow::ExecuteEstate); });
-    Route("mnEstatePost", [] { OnList(&EstateListWindow::WebUpdate); });
-    Route("mnEstateUser", [] { OnList(&EstateListWindow::SwitchUser); });
-    Route("mnEstateSync", [] { OnList(&EstateListWindow::SyncEstates); });
+    RouteMainItem(QStringLiteral("mnEstateList"), [] { EstateListWindow::ViewEstates(0); });
+    RouteMainItem(QStringLiteral("estates"), [] { EstateListWindow::ViewEstates(0); });
+    RouteMainMenu(QStringLiteral("estates"), [](QAction* a) { EstateListWindow::ViewEstates(a->data().toInt()); });
+    RouteMainItem(QStringLiteral("mnEstateEdit"), [] { OnList(&EstateListWindow::EditEstate); });
+    RouteMainItem(QStringLiteral("mnEstateDel"), [] { OnList(&EstateListWindow::RemoveEstate); });
+    RouteMainItem(QStringLiteral("mnEstateClient"), [] { OnList(&EstateListWindow::ViewClient); });
+    RouteMainItem(QStringLiteral("mnEstateHist"), [] { OnList(&EstateListWindow::EstateHistory); });
+    RouteMainItem(QStringLiteral("mnEstateExec"), [] { OnList(&EstateListWindow::ExecuteEstate); });
+    RouteMainItem(QStringLiteral("mnEstatePost"), [] { OnList(&EstateListWindow::WebUpdate); });
+    RouteMainItem(QStringLiteral("mnEstateUser"), [] { OnList(&EstateListWindow::SwitchUser); });
+    RouteMainItem(QStringLiteral("mnEstateSync"), [] { OnList(&EstateListWindow::SyncEstates); });
 }

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,19 +30,27 @@ SyncListDialog::SyncListDialog(QWidget* parent) : QDialog(parent)
     tBar = new QToolBar(this);
     tBar->setObjectName(u"tBar"_s);
     tBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const struct { const char* key; QString caption, tip; } buttons[] = {
-        {"add", u"Προσθήκη"_s, u"Προσθήκη νέας ομάδας εργασίας"_s},
-        {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ομάδας εργασίας"_s},
-        {"del", u"Διαγραφή"_s, u"Διαγραφή ομάδας εργασίας"_s},
-        {"default", u"Προεπιλογή"_s, u"Ορισμός προεπιλεγμένης ομάδας"_s},
+    // The commands act on the selected workgroup; adding and removing one have none.
+    const struct { const char* key; QString caption, tip; bool onRow; std::function<void(QTreeWidgetItem* row)> command; } buttons[] = {
+        {"add", u"Προσθήκη"_s, u"Προσθήκη νέας ομάδας εργασίας"_s, false, {}},
+        {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ομάδας εργασίας"_s, true,
+         [this](QTreeWidgetItem* row) { SyncEditor(this).Edit(row->data(0, EntryRole).toInt()); }},
+        {"del", u"Διαγραφή"_s, u"Διαγραφή ομάδας εργασίας"_s, true, {}},
+        {"default", u"Προεπιλογή"_s, u"Ορισμός προεπιλεγμένης ομάδας"_s, true,
+         [this](QTreeWidgetItem* row) { SetDefaultGroup(row->data(0, GroupRole).toInt()); }},
     };
     for (const auto& b : buttons) {
         QAction* action = tBar->addAction(b.caption);
         action->setObjectName(QLatin1String(b.key));
         action->setToolTip(b.tip);
         action->setIcon(AppIcon(QLatin1String(b.key) == u"del"_s ? u"remove"_s : QLatin1String(b.key)));
-        const QString key = QLatin1String(b.key);
-        connect(action, &QAction::triggered, this, [this, key] { buttonClick(key); });
+        if (b.onRow)
+            m_rowButtons.append(action);
+        if (b.command)
+            connect(action, &QAction::triggered, this, [this, command = b.command] {
+                if (QTreeWidgetItem* row = List->currentItem())
+                    command(row);
+            });
     }
     List = new QTreeWidget(this);
     List->setObjectName(u"List"_s);
@@ -84,9 +93,8 @@ void SyncListDialog::LoadGroups()
 void SyncListDialog::SetButtons()
 {
     const bool any = List->currentItem() != nullptr;
-    for (const char* key : {"edit", "del", "default"})
-        if (auto* action = tBar->findChild<QAction*>(QLatin1String(key)))
-            action->setEnabled(any);
+    for (QAction* action : std::as_const(m_rowButtons))
+        action->setEnabled(any);
 }
 
 void SyncListDialog::SetDefaultGroup(qint32 wgID)
@@ -102,15 +110,4 @@ void SyncListDialog::SetDefaultGroup(qint32 wgID)
     if (wgID > 0)
         WorkGroupStore::SetDefault(wgID);
     LoadGroups();
-}
-
-void SyncListDialog::buttonClick(const QString& key)
-{
-    QTreeWidgetItem* row = List->currentItem();
-    if (!row)
-        return;
-    if (key == u"edit"_s)
-        SyncEditor(this).Edit(row->data(0, EntryRole).toInt());
-    else if (key == u"default"_s)
-        SetDefaultGroup(row->data(0, GroupRole).toInt());
 }

@@ -3,7 +3,9 @@
 // default. The exchange itself works with the workgroup of entry 1 alone.
 
 #include <QDialog>
+#include <QList>
 
+class QAction;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
@@ -23,5 +25,5 @@ public:
 
 private:
     void SetButtons();
-    void buttonClick(const QString& key);
+    QList<QAction*> m_rowButtons;   // the commands that need a selected workgroup
 };

@@ -421,11 +421,13 @@ void MainWindow::Enable(const QString& name, bool enabled)
 
 void MainWindow::route(const QString& name, std::function<void()> command)
 {
-    connect(item(name), &QAction::triggered, this, [command = std::move(command)] { command(); });
+    RouteMainItem(name, std::move(command));
 }
 
 void MainWindow::routeCommands()
 {
+    MainWindowHooks::Get() = {m_mdi, [this](const QString& name) { return item(name); },
+                              [this](const QString& name) { return menu(name); }};
     route(u"mnLogout"_s, [this] { logout(); });
     route(u"mnScopes"_s, [this] { EstateScopesDialog(this).exec(); });
     route(u"mnAreaList"_s, [this] { LocationPicker(this).exec(); });
@@ -474,8 +476,6 @@ void MainWindow::routeCommands()
     route(u"mnSyncPost"_s, [] { SyncPostWindow::Shared()->show(); });
     route(u"mnSyncLog"_s, [this] { SyncLogDialog(this).exec(); });
     route(u"mnHelpCalendar"_s, [this] { CalendarDialog::ShowCalendar(this); });
-    MainWindowHooks::Get() = {m_mdi, [this](const QString& name) { return item(name); },
-                              [this](const QString& name) { return menu(name); }};
     InstallPartyWindows();
     InstallEstateWindows();
     InstallRequestWindows();

@@ -16,6 +16,7 @@
 #include "platform/MsgBox.h"
 
 #include <QHash>
+#include <functional>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -138,24 +139,33 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
                                                    {QStringLiteral("curr"), QStringLiteral("Νόμισμα")}};
         return texts.value(verb);
     };
-    struct Tool { const char* key; const char* tag; QString tip; };
+    struct Tool { const char* key; const char* tag; QString tip; QAction** action; std::function<void()> command; };
     const Tool tools[] = {
-        {"est_add", "estates", QStringLiteral("Προσθήκη νέου ακινήτου")},
-        {"est_edit", "estates", QStringLiteral("Διόρθωση στοιχείων ακινήτου")},
-        {"est_del", "estates", QStringLiteral("Διαγραφή ακινήτου")},
-        {nullptr, "estates", {}},
-        {"est_curr", "estates", QStringLiteral("Αλλαγή νομισματικής μονάδας")},
-        {nullptr, "estates", {}},
-        {"req_add", "requests", QStringLiteral("Προσθήκη νέας ζήτησης")},
-        {"req_edit", "requests", QStringLiteral("Διόρθωση στοιχείων ζήτησης")},
-        {"req_del", "requests", QStringLiteral("Διαγραφή ζήτησης")},
-        {nullptr, "requests", {}},
-        {"req_curr", "requests", QStringLiteral("Αλλαγή νομισματικής μονάδας")},
-        {nullptr, "requests", {}},
-        {"hist_add", "history", QStringLiteral("Προσθήκη νέας καταχώρησης στο ιστορικό")},
-        {"hist_edit", "history", QStringLiteral("Διόρθωση καταχώρησης ιστορικού")},
-        {"hist_del", "history", QStringLiteral("Διαγραφή καταχώρησης ιστορικού")},
-        {nullptr, "history", {}},
+        {"est_add", "estates", QStringLiteral("Προσθήκη νέου ακινήτου"), &estCommands.add, [this] { EditRecord(true, 0); }},
+        {"est_edit", "estates", QStringLiteral("Διόρθωση στοιχείων ακινήτου"), &estCommands.edit,
+         [this] { EditRecord(true, eList ? eList->ItemID() : 0); }},
+        {"est_del", "estates", QStringLiteral("Διαγραφή ακινήτου"), &estCommands.del,
+         [this] { PartyHooks::Get().clientEstates.remove(eList); }},
+        {nullptr, "estates", {}, nullptr, {}},
+        {"est_curr", "estates", QStringLiteral("Αλλαγή νομισματικής μονάδας"), &estCommands.curr,
+         [this] { PartyHooks::Get().clientEstates.switchCurrency(eList); }},
+        {nullptr, "estates", {}, nullptr, {}},
+        {"req_add", "requests", QStringLiteral("Προσθήκη νέας ζήτησης"), &reqCommands.add, [this] { EditRecord(false, 0); }},
+        {"req_edit", "requests", QStringLiteral("Διόρθωση στοιχείων ζήτησης"), &reqCommands.edit,
+         [this] { EditRecord(false, rList ? rList->ItemID() : 0); }},
+        {"req_del", "requests", QStringLiteral("Διαγραφή ζήτησης"), &reqCommands.del,
+         [this] { PartyHooks::Get().clientRequests.remove(rList); }},
+        {nullptr, "requests", {}, nullptr, {}},
+        {"req_curr", "requests", QStringLiteral("Αλλαγή νομισματικής μονάδας"), &reqCommands.curr,
+         [this] { PartyHooks::Get().clientRequests.switchCurrency(rList); }},
+        {nullptr, "requests", {}, nullptr, {}},
+        {"hist_add", "history", QStringLiteral("Προσθήκη νέας καταχώρησης στο ιστορικό"), &histCommands.add,
+         [this] { PartyHooks::Get().editHistory(0, cItem->ID); }},
+        {"hist_edit", "history", QStringLiteral("Διόρθωση καταχώρησης ιστορικού"), &histCommands.edit,
+         [this] { EditHistory(hList ? hList->ItemID() : 0); }},
+        {"hist_del", "history", QStringLiteral("Διαγραφή καταχώρησης ιστορικού"), &histCommands.del,
+         [this] { PartyHooks::Get().deleteHistory(hList); }},
+        {nullptr, "history", {}, nullptr, {}},
     };
     for (const Tool& t : tools) {
         QAction* a = t.key ? tBar->addAction(commandText(QString::fromLatin1(t.key).section(u'_', 1))) : tBar->addSeparator();
@@ -165,6 +175,8 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
             a->setIcon(AppIcon(verb == QLatin1String("del") ? QStringLiteral("remove") : verb));
             a->setToolTip(t.tip);
             a->setEnabled(false);
+            *t.action = a;
+            connect(a, &QAction::triggered, this, t.command);
         }
         a->setData(QString::fromLatin1(t.tag));
     }
@@ -208,20 +220,6 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
 
     FillNameLists();
 
-    connect(tBar->findChild<QAction*>(QStringLiteral("hist_add")), &QAction::triggered, this,
-            [this] { PartyHooks::Get().editHistory(0, cItem->ID); });
-    connect(tBar->findChild<QAction*>(QStringLiteral("hist_edit")), &QAction::triggered, this, [this] { EditHistory(hList ? hList->ItemID() : 0); });
-    connect(tBar->findChild<QAction*>(QStringLiteral("hist_del")), &QAction::triggered, this,
-            [this] { PartyHooks::Get().deleteHistory(hList); });
-    const auto command = [this](const char* key) { return tBar->findChild<QAction*>(QString::fromLatin1(key)); };
-    connect(command("est_add"), &QAction::triggered, this, [this] { EditRecord(true, 0); });
-    connect(command("est_edit"), &QAction::triggered, this, [this] { EditRecord(true, eList ? eList->ItemID() : 0); });
-    connect(command("est_del"), &QAction::triggered, this, [this] { PartyHooks::Get().clientEstates.remove(eList); });
-    connect(command("est_curr"), &QAction::triggered, this, [this] { PartyHooks::Get().clientEstates.switchCurrency(eList); });
-    connect(command("req_add"), &QAction::triggered, this, [this] { EditRecord(false, 0); });
-    connect(command("req_edit"), &QAction::triggered, this, [this] { EditRecord(false, rList ? rList->ItemID() : 0); });
-    connect(command("req_del"), &QAction::triggered, this, [this] { PartyHooks::Get().clientRequests.remove(rList); });
-    connect(command("req_curr"), &QAction::triggered, this, [this] { PartyHooks::Get().clientRequests.switchCurrency(rList); });
     connect(TabStrip, &QTabWidget::currentChanged, this, [this] { TabSwitch(); });
     connect(cmdPrev, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() - 1); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { TabStrip->setCurrentIndex(TabStrip->currentIndex() + 1); });
@@ -380,18 +378,17 @@ void ClientEditor::UpdateClientCommands()
 {
     const bool stored = cItem && cItem->ID > 0;
     const bool history = stored && hList && PartyHooks::Get().editHistory && PartyHooks::Get().deleteHistory;
-    tBar->findChild<QAction*>(QStringLiteral("hist_add"))->setEnabled(history);
-    for (const char* key : {"hist_edit", "hist_del"})
-        tBar->findChild<QAction*>(QString::fromLatin1(key))->setEnabled(history && hList->ItemID() > 0);
-    const auto follow = [&](RecordList* list, const char* prefix, bool ready) {
-        const QString p = QString::fromLatin1(prefix);
-        tBar->findChild<QAction*>(p + QStringLiteral("add"))->setEnabled(stored && list && ready);
-        for (const char* verb : {"edit", "del"})
-            tBar->findChild<QAction*>(p + QString::fromLatin1(verb))->setEnabled(stored && list && ready && list->ItemID() > 0);
-        tBar->findChild<QAction*>(p + QStringLiteral("curr"))->setEnabled(stored && list);
+    histCommands.add->setEnabled(history);
+    for (QAction* a : {histCommands.edit, histCommands.del})
+        a->setEnabled(history && hList->ItemID() > 0);
+    const auto follow = [&](const ListCommands& commands, RecordList* list, bool ready) {
+        commands.add->setEnabled(stored && list && ready);
+        for (QAction* a : {commands.edit, commands.del})
+            a->setEnabled(stored && list && ready && list->ItemID() > 0);
+        commands.curr->setEnabled(stored && list);
     };
-    follow(eList, "est_", bool(PartyHooks::Get().editEstate));
-    follow(rList, "req_", bool(PartyHooks::Get().editRequest));
+    follow(estCommands, eList, bool(PartyHooks::Get().editEstate));
+    follow(reqCommands, rList, bool(PartyHooks::Get().editRequest));
     panelEstates->setText(QStringLiteral("%1 ακίνητα").arg(eList ? eList->ListCount() : 0));
     panelRequests->setText(QStringLiteral("%1 ζητήσεις").arg(rList ? rList->ListCount() : 0));
 }

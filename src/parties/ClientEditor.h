@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -59,6 +60,12 @@ private:
     QPlainTextEdit* txtNotes;
     QTreeView *estList, *reqList, *hstList;
     QToolBar* tBar;
+    // The tool bar's commands on the list of one tab; the history has no currency.
+    struct ListCommands
+    {
+        QAction *add = nullptr, *edit = nullptr, *del = nullptr, *curr = nullptr;
+    };
+    ListCommands estCommands, reqCommands, histCommands;
     QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
     QLabel *panelEstates, *panelRequests;
     RecordList* hList = nullptr;   // the client's viewings, once the history subsystem binds them

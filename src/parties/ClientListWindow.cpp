@@ -40,14 +40,22 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     auto* top = SetUp(this, QStringLiteral("frmCLient_List"), QStringLiteral("Κατάλογος πελατών"), 14500, 7500);
     tlBar = AddToolBar(top, "tlBar",
         {
-            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder},
-            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων πελάτη"), QStyle::SP_FileDialogDetailedView},
-            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή πελάτη"), QStyle::SP_TrashIcon},
-            {"history", QStringLiteral("Ιστορικό"), QStringLiteral("Ιστορικό συναντήσεων πελάτη"), QStyle::SP_FileDialogInfoView},
-            {"estates", QStringLiteral("Προσφορές"), QStringLiteral("Εμφάνιση ακινήτων που ανήκουν στον πελάτη "), QStyle::SP_DirHomeIcon},
-            {"requests", QStringLiteral("Ζητήσεις"), QStringLiteral("Εμφάνιση ζητήσεων του πελάτη"), QStyle::SP_FileDialogContentsView},
-            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον πελάτη"), QStyle::SP_CommandLink},
-            {"print", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση καταλόγου πελατών"), QStyle::SP_DialogSaveButton},
+            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder,
+             [] { ::EditClient(0, QString(), true); }},
+            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων πελάτη"), QStyle::SP_FileDialogDetailedView,
+             [this] { EditClient(); }},
+            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή πελάτη"), QStyle::SP_TrashIcon,
+             [this] { RemoveClient(); }},
+            {"history", QStringLiteral("Ιστορικό"), QStringLiteral("Ιστορικό συναντήσεων πελάτη"), QStyle::SP_FileDialogInfoView,
+             [this] { ViewClientHistory(); }},
+            {"estates", QStringLiteral("Προσφορές"), QStringLiteral("Εμφάνιση ακινήτων που ανήκουν στον πελάτη "), QStyle::SP_DirHomeIcon,
+             [this] { ViewClientEstates(); }},
+            {"requests", QStringLiteral("Ζητήσεις"), QStringLiteral("Εμφάνιση ζητήσεων του πελάτη"), QStyle::SP_FileDialogContentsView,
+             [this] { ViewClientRequests(); }},
+            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον πελάτη"), QStyle::SP_CommandLink,
+             [this] { SendEmail(); }},
+            {"print", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση καταλόγου πελατών"), QStyle::SP_DialogSaveButton,
+             [this] { PrintList(); }},
         });
 
     auto* search = AddSearchRow(top, "Picture1");
@@ -106,25 +114,6 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     add(QStringLiteral("sep"), {Item("mnClientsSep"), Item("mnClientsSep1")});
     add(QStringLiteral("list"), {Item("mnClientsList"), Item("mnClientsListSep")});
 
-    connect(tlBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
-        const QString key = a->objectName();
-        if (key == QLatin1String("add"))
-            ::EditClient(0, QString(), true);
-        else if (key == QLatin1String("edit"))
-            EditClient();
-        else if (key == QLatin1String("del"))
-            RemoveClient();
-        else if (key == QLatin1String("history"))
-            ViewClientHistory();
-        else if (key == QLatin1String("estates"))
-            ViewClientEstates();
-        else if (key == QLatin1String("requests"))
-            ViewClientRequests();
-        else if (key == QLatin1String("email"))
-            SendEmail();
-        else if (key == QLatin1String("print"))
-            PrintList();
-    });
     connect(cmbView, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         cList->fltDateStart = dtFrom->date();

@@ -27,10 +27,14 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     auto* top = SetUp(this, QStringLiteral("frmCoWork_List"), QStringLiteral("Κατάλογος συνεργατών"), 12000, 6500);
     tBar = AddToolBar(top, "tBar",
         {
-            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου συνεργάτη"), QStyle::SP_FileDialogNewFolder},
-            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων συνεργάτη"), QStyle::SP_FileDialogDetailedView},
-            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή συνεργάτη"), QStyle::SP_TrashIcon},
-            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον συνεργάτη"), QStyle::SP_CommandLink},
+            {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου συνεργάτη"), QStyle::SP_FileDialogNewFolder,
+             [] { ::EditCoworker(0); }},
+            {"edit", QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία στοιχείων συνεργάτη"), QStyle::SP_FileDialogDetailedView,
+             [this] { EditCoworker(); }},
+            {"del", QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή συνεργάτη"), QStyle::SP_TrashIcon,
+             [this] { RemoveCoworker(); }},
+            {"email", QStringLiteral("Email"), QStringLiteral("Αποστολή email στον συνεργάτη"), QStyle::SP_CommandLink,
+             [this] { SendEmail(); }},
         });
     auto* search = AddSearchRow(top, "picSearch");
     txtName = new TBarText;
@@ -68,18 +72,6 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     });
     connect(cList, &CoworkerList::RightClick, this, &CoworkerListWindow::ShowMenu);
     cList->Load(0);
-
-    connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
-        const QString key = a->objectName();
-        if (key == QLatin1String("add"))
-            ::EditCoworker(0);
-        else if (key == QLatin1String("edit"))
-            EditCoworker();
-        else if (key == QLatin1String("del"))
-            RemoveCoworker();
-        else if (key == QLatin1String("email"))
-            SendEmail();
-    });
     connect(txtName, &TBarText::Change, this, [this] { cList->Find(txtName->Text()); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -17,3 +18,11 @@ struct MainWindowHooks
     std::function<QMenu*(const QString& name)> menu;
     static MainWindowHooks& Get();
 };
+
+// Runs the command whenever the main window's item of that name is triggered.
+void RouteMainItem(const QString& name, std::function<void()> command);
+// Runs the command with the chosen item whenever an item of the main window's menu of that name is triggered.
+void RouteMainMenu(const QString& name, std::function<void(QAction*)> command);
+// The names routed while a main window was there that found no item or menu: a misspelt name would
+// otherwise leave its item doing nothing, unseen.
+const QStringList& MissedRoutes();

@@ -79,6 +79,7 @@ QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<T
         QAction* a = bar->addAction(icon, t.caption);
         a->setObjectName(QString::fromLatin1(t.key));
         a->setToolTip(t.tip);
+        QObject::connect(a, &QAction::triggered, a, [command = t.command] { command(); });
     }
     top->addWidget(bar);
     return bar;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStyle>
+#include <functional>
 #include <initializer_list>
 
 class QAction;
@@ -27,12 +28,13 @@ struct Tool
     const char* key;
     QString caption, tip;
     QStyle::StandardPixmap icon;
+    std::function<void()> command;
 };
 
 // Names and registers the window, which goes when it closes, and gives it its column layout.
 QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, int widthTwips, int heightTwips);
-// The tool bar of large buttons, each action named by its key; the "print" button shows the program's
-// printer, whatever style picture it names.
+// The tool bar of large buttons, each action named by its key and running its command; the "print"
+// button shows the program's printer, whatever style picture it names.
 QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<Tool> tools);
 // The search row after its magnifier picture; the caller adds the fields.
 QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName, const QString& label = QStringLiteral("Όνομα"));

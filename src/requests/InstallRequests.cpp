@@ -5,12 +5,10 @@
 #include "catalogues/LocationRecords.h"
 #include "parties/PartyHooks.h"
 #include "core/RecordSave.h"
-#include "records/RecordListWindow.h"
 #include "records/MainWindowHooks.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
-#include <QMenu>
 
 namespace {
 
@@ -79,10 +77,6 @@ void InstallRequests()
 
 void InstallRequestWindows()
 {
-    const auto route = [](const char* item, std::function<void()> command) {
-        if (QAction* a = MainItem(QString::fromLatin1(item)))
-            QObject::connect(a, &QAction::triggered, a, [command = std::move(command)] { command(); });
-    };
     // The borrowed items act on the open list.
     const auto onList = [](void (RequestListWindow::*command)()) {
         return [command] {
@@ -90,15 +84,13 @@ void InstallRequestWindows()
                 (w->*command)();
         };
     };
-    route("mnReqList", [] { RequestListWindow::ViewRequests(0); });
-    route("requests", [] { RequestListWindow::ViewRequests(0); });
-    if (QMenu* scopes = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(QStringLiteral("requests")) : nullptr)
-        QObject::connect(scopes, &QMenu::triggered, scopes,
-                         [](QAction* a) { RequestListWindow::ViewRequests(a->data().toInt()); });
-    route("mnReqEdit", onList(&RequestListWindow::EditRequest));
-    route("mnReqDel", onList(&RequestListWindow::RemoveRequest));
-    route("mnReqClient", onList(&RequestListWindow::ViewClient));
-    route("mnReqExec", onList(&RequestListWindow::ExecuteRequest));
-    route("mnReqPost", onList(&RequestListWindow::WebUpdate));
-    route("mnReqSync", onList(&RequestListWindow::SyncRequests));
+    RouteMainItem(QStringLiteral("mnReqList"), [] { RequestListWindow::ViewRequests(0); });
+    RouteMainItem(QStringLiteral("requests"), [] { RequestListWindow::ViewRequests(0); });
+    RouteMainMenu(QStringLiteral("requests"), [](QAction* a) { RequestListWindow::ViewRequests(a->data().toInt()); });
+    RouteMainItem(QStringLiteral("mnReqEdit"), onList(&RequestListWindow::EditRequest));
+    RouteMainItem(QStringLiteral("mnReqDel"), onList(&RequestListWindow::RemoveRequest));
+    RouteMainItem(QStringLiteral("mnReqClient"), onList(&RequestListWindow::ViewClient));
+    RouteMainItem(QStringLiteral("mnReqExec"), onList(&RequestListWindow::ExecuteRequest));
+    RouteMainItem(QStringLiteral("mnReqPost"), onList(&RequestListWindow::WebUpdate));
+    RouteMainItem(QStringLiteral("mnReqSync"), onList(&RequestListWindow::SyncRequests));
 }

@@ -38,14 +38,25 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     setMinimumWidth(twips(9870));
     tBar = AddToolBar(top, "tBar",
                       {
-                          {"add", u"Προσθήκη"_s, u"Προσθήκη νέας ζήτησης"_s, QStyle::SP_FileDialogNewFolder},
-                          {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ζήτησης"_s, QStyle::SP_FileDialogDetailedView},
-                          {"del", u"Διαγραφή"_s, u"Διαγραφή ζήτησης"_s, QStyle::SP_TrashIcon},
-                          {"execute", u"Εύρεση"_s, u"Εύρεση ακινήτων βάση στοιχείων ζήτησης"_s, QStyle::SP_FileDialogContentsView},
-                          {"curr", u"Δρχ/Ευρώ"_s, u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s, QStyle::SP_BrowserReload},
-                          {"filter", u"Φίλτρο"_s, u"Εμφάνιση/απόκρυψη φίλτρου αναζήτησης ζητήσεων (F3)"_s, QStyle::SP_FileDialogListView},
-                          {"post", u"Δημοσίευση"_s, u"Δημοσίευση ζήτησης στο web"_s, QStyle::SP_DriveNetIcon},
-                          {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton},
+                          {"add", u"Προσθήκη"_s, u"Προσθήκη νέας ζήτησης"_s, QStyle::SP_FileDialogNewFolder,
+                           [] {
+                               qint32 id = 0, client = 0;
+                               ::EditRequest(id, client);
+                           }},
+                          {"edit", u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ζήτησης"_s, QStyle::SP_FileDialogDetailedView,
+                           [this] { EditRequest(); }},
+                          {"del", u"Διαγραφή"_s, u"Διαγραφή ζήτησης"_s, QStyle::SP_TrashIcon,
+                           [this] { RemoveRequest(); }},
+                          {"execute", u"Εύρεση"_s, u"Εύρεση ακινήτων βάση στοιχείων ζήτησης"_s, QStyle::SP_FileDialogContentsView,
+                           [this] { ExecuteRequest(); }},
+                          {"curr", u"Δρχ/Ευρώ"_s, u"Εναλλαγή νομίσματος σε Δραχμές ή Ευρώ"_s, QStyle::SP_BrowserReload,
+                           [this] { rList->SetShowEuro(!rList->ShowEuro()); }},
+                          {"filter", u"Φίλτρο"_s, u"Εμφάνιση/απόκρυψη φίλτρου αναζήτησης ζητήσεων (F3)"_s, QStyle::SP_FileDialogListView,
+                           [this] { ctFilter->setIsVisible(!ctFilter->IsVisible()); }},
+                          {"post", u"Δημοσίευση"_s, u"Δημοσίευση ζήτησης στο web"_s, QStyle::SP_DriveNetIcon,
+                           [this] { WebUpdate(); }},
+                          {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton,
+                           [this] { PrintList(); }},
                       });
     tBar->findChild<QAction*>(u"post"_s)->setIcon(AppIcon(u"publish"_s));
 
@@ -94,27 +105,6 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     f3->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f3, &QShortcut::activated, this, [this] { ctFilter->setIsVisible(!ctFilter->IsVisible()); });
-    connect(tBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
-        const QString key = a->objectName();
-        if (key == u"add"_s) {
-            qint32 id = 0, client = 0;
-            ::EditRequest(id, client);
-        } else if (key == u"edit"_s) {
-            EditRequest();
-        } else if (key == u"del"_s) {
-            RemoveRequest();
-        } else if (key == u"execute"_s) {
-            ExecuteRequest();
-        } else if (key == u"curr"_s) {
-            rList->SetShowEuro(!rList->ShowEuro());
-        } else if (key == u"filter"_s) {
-            ctFilter->setIsVisible(!ctFilter->IsVisible());
-        } else if (key == u"post"_s) {
-            WebUpdate();
-        } else if (key == u"print"_s) {
-            PrintList();
-        }
-    });
     UpdateCommands();
 }
 

@@ -27,6 +27,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
 #include "platform/AppServices.h"
+#include "records/MainWindowHooks.h"
 #include "platform/Database.h"
 #include "platform/WindowRegistry.h"
 #include "requests/Request.h"
@@ -284,6 +285,17 @@ private slots:
             QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), QKeySequence(shortcut));
         QCOMPARE(action->isVisible(), visible);
+    }
+
+    // Every installer routes its items by name: a misspelt one would leave its item doing nothing.
+    void everyRouteFindsItsItem()
+    {
+        const qsizetype before = MissedRoutes().size();
+        MainWindow w;
+        QCOMPARE(MissedRoutes().mid(before), QStringList());
+        RouteMainItem(u"mnEstateLst"_s, [] {});
+        RouteMainMenu(u"estate"_s, [](QAction*) {});
+        QCOMPARE(MissedRoutes().mid(before), (QStringList{u"mnEstateLst"_s, u"estate"_s}));
     }
 
     void toolbarAndDropDowns()
