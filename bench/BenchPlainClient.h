@@ -1,13 +1,27 @@
 #pragma once
 // What the transfer benchmarks compare against: a plain client that posts each body with one
 // network manager and waits for its answer before the next, and the median of a run of timings.
+// For the publishing benchmarks also the site itself, in a process of its own so that its work is
+// never counted as the program's, and a photo of the size an office publishes.
 
+#include "core/ElementStrings.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QEventLoop>
+#include <QFile>
+#include <QImage>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 inline double MedianOf(QList<double> v)
 {
@@ -30,3 +44,104 @@ inline void PostPlainly(const QUrl& url, const QList<QByteArray>& bodies)
         delete reply;
     }
 }
+
+// A 320 × 240 photo as offices publish them: a gradient with fine grain, about 34 KB of JPEG (a
+// flat picture of the same size makes 2 KB and hides what a real picture costs).
+inline qint64 WritePhoto(const QString& path)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int n = int(grain.bounded(48));
+            picture.setPixel(x, y, qRgb((x * 255 / 320 + n) % 256, (y * 255 / 240 + n) % 256, (x + y + n) % 256));
+        }
+    picture.save(path, "jpeg", 80);
+    return QFile(path).size();
+}
+
+// The site answers each publishing post after this long, as a real one does.
+constexpr int SiteDelayMillis = 20;
+
+// Run as "<bench> --site BODIES": the agency's site on the loopback. It writes its port on the
+// first line of its output, answers every chunk of a publishing post as taken, after the delay, and
+// appends each body to BODIES until "/.prog/stop" is asked for.
+inline int ServeAsSite(const QString& bodiesFile)
+{
+    LoopbackHttpServer site;
+    site.keepAlive = true;
+    auto recording = std::make_shared<QFile>(bodiesFile);
+    recording->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    site.route(QStringLiteral("/.prog/stop"), [recording](const LoopbackHttpServer::Request&) {
+        recording->close();
+        return LoopbackHttpServer::Response{200, "ok"};
+    });
+    site.route(QStringLiteral("/.prog/parser.php"), [recording](const LoopbackHttpServer::Request& request) {
+        if (recording->isOpen()) {
+            QDataStream out(recording.get());
+            out << request.body;
+        }
+        const qsizetype at = request.body.indexOf("&data=");
+        const QString data = LoopbackHttpServer::DecodeFormValue(at < 0 ? QByteArray() : request.body.mid(at + 6));
+        QString results;
+        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, QStringLiteral("xml"), 1).toString(), QStringLiteral("chunk"))) {
+            if (chunk.isEmpty())
+                continue;
+            const QString body = GetXMLValue(chunk, QStringLiteral("data"), 1).toString();
+            results += QStringLiteral("<result><table>%1</table><error>0</error><id>%2</id></result>")
+                           .arg(GetXMLValue(chunk, QStringLiteral("table"), 1).toString())
+                           .arg(GetXMLValue(body, QStringLiteral("id"), 2).toInt());
+        }
+        QThread::msleep(SiteDelayMillis);
+        return LoopbackHttpServer::Response{200, ("<xml>" + results + "</xml>").toUtf8(), "text/html"};
+    });
+    std::printf("%d\n", int(site.port()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+inline bool RunsAsSite(int argc, char** argv)
+{
+    return argc == 3 && std::strcmp(argv[1], "--site") == 0;
+}
+
+// The site's process, started from the benchmark's own program; it ends with this object.
+class SiteProcess
+{
+public:
+    explicit SiteProcess(const QString& bodiesFile) : m_bodies(bodiesFile)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--site"), bodiesFile});
+        m_process.waitForReadyRead(30000);
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~SiteProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    // The bodies posted so far; the site keeps no more after this.
+    QList<QByteArray> TakeBodies()
+    {
+        PostPlainly(url(QStringLiteral("/.prog/stop")), {QByteArray()});
+        QList<QByteArray> bodies;
+        QFile file(m_bodies);
+        if (file.open(QIODevice::ReadOnly)) {
+            QDataStream in(&file);
+            while (!in.atEnd()) {
+                QByteArray body;
+                in >> body;
+                bodies << body;
+            }
+        }
+        return bodies;
+    }
+
+private:
+    QProcess m_process;
+    QString m_bodies;
+    int m_port = 0;
+};

@@ -1,10 +1,12 @@
-// A publishing run of 1,000 estates with 3 new pictures each (4,000 posts) to the loopback site,
-// against its floor: a plain client posting the same bodies one by one to the same site. Medians
-// of alternating runs; the budget is 3 times the floor, on an ordinary disk as on tmpfs. The run
-// stores the site's confirmations a group at a time, so the disk's syncs no longer outweigh the
-// transfer; TMPDIR=/dev/shm takes them out altogether and leaves the transfer's own cost.
+// A publishing run of 100 estates with 3 new photo-sized pictures each (400 posts) to a site that
+// answers every post after 20 ms, as a real site does, against its floor: a plain client posting
+// the same bodies one by one over one connection to the same site. The site runs in a process of
+// its own, so the CPU counted is the client's alone. Medians of alternating runs: the run's wall
+// time within 1.3 times the floor's, its CPU per post within 2 times the floor's. The run makes
+// every confirmation durable before the next post, on the ordinary disk of the temporary folder.
 
 #include "BenchPlainClient.h"
+#include "BenchRuns.h"
 #include "BenchTiming.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/LocationCatalogue.h"
@@ -13,7 +15,6 @@
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "core/User.h"
-#include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
@@ -22,20 +23,35 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QNetworkProxy>
 
 namespace {
 
 constexpr int Runs = 5;
 
+struct Timing
+{
+    double wall = 0, cpu = 0;
+};
+
+Timing Measure(const std::function<void()>& fn)
+{
+    Timing t;
+    t.cpu = CpuMillis([&] { t.wall = Millis(fn); });
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (RunsAsSite(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return ServeAsSite(QString::fromLocal8Bit(argv[2]));
+    }
     QApplication app(argc, argv);
-    // BENCH_ESTATES makes a shorter run for a quick look; the budget holds for the full thousand.
-    const int Estates = qEnvironmentVariableIsSet("BENCH_ESTATES") ? qEnvironmentVariableIntValue("BENCH_ESTATES") : 1000;
+    // BENCH_ESTATES makes a shorter run for a quick look; the budgets hold for the full hundred.
+    const int Estates = qEnvironmentVariableIsSet("BENCH_ESTATES") ? qEnvironmentVariableIntValue("BENCH_ESTATES") : 100;
     TestFolder folder;
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Ok);
@@ -43,9 +59,7 @@ int main(int argc, char** argv)
     LangList().InitLanguages();
     PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
     QDir().mkpath(PhotosFolder);
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    picture.save(PhotosFolder + QStringLiteral("p.jpg"), "jpeg");
+    const qint64 photoBytes = WritePhoto(PhotosFolder + QStringLiteral("p.jpg"));
     {
         Transaction tr(*dbMain);
         for (int i = 0; i < Estates; ++i) {
@@ -69,42 +83,56 @@ int main(int argc, char** argv)
     LocList().LoadLocations();
     TypeList().LoadTypes();
 
-    LoopbackHttpServer site;
-    site.keepAlive = true;
-    site.ServePublishing();
-    WebServer = QStringLiteral("127.0.0.1:%1").arg(site.port());
+    SiteProcess site(folder.file(QStringLiteral("bodies.bin")));
+    WebServer = site.server();
     WebUserName = QStringLiteral("office");
     WebPassword = QStringLiteral("pass");
     CurrentUser.CanPublish = true;
     const QUrl parser = site.url(QStringLiteral("/.prog/parser.php"));
 
-    QList<double> program, floor;
-    QList<QByteArray> bodies;
-    for (int run = 0; run < Runs; ++run) {
+    PublishList estates;
+    const auto program = [&] {
         dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=2"));
         dbMain->Execute(QStringLiteral("UPDATE est_images SET img_postaction=1"));
-        PublishList estates;
+        estates.Clear();
         for (qint32 id = 1; id <= Estates; ++id) {
             auto item = PublishItemPtr::create();
             item->LoadEstate(id);
             item->WebAction = 2;
             estates.Add(item);
         }
-        const qsizetype before = site.SitePosts().size();
-        program << Millis([&] {
+        return Measure([&] {
             WebPostWindow w;
             w.Initialize(&estates, nullptr);
             w.DoPost();
         });
-        if (bodies.isEmpty())
-            for (qsizetype i = before; i < site.SitePosts().size(); ++i)
-                bodies << site.SitePosts().at(i).raw;
-
-        floor << Millis([&] { PostPlainly(parser, bodies); });
+    };
+    // The warm-up run gives the bodies the floor posts.
+    program();
+    const QList<QByteArray> bodies = site.TakeBodies();
+    const auto floor = [&] { return Measure([&] { PostPlainly(parser, bodies); }); };
+    floor();
+    QList<double> programWall, floorWall, programCpu, floorCpu;
+    for (int run = 0; run < Runs; ++run) {
+        const Timing p = program();
+        const Timing f = floor();
+        programWall << p.wall;
+        programCpu << p.cpu;
+        floorWall << f.wall;
+        floorCpu << f.cpu;
     }
-    const double p = MedianOf(program), f = MedianOf(floor);
-    std::printf("publishing: %lld posts per run\n", qint64(bodies.size()));
-    std::printf("%-40s %9.1f ms   floor %8.1f ms   ratio %5.2f x   budget 3 x   %s\n", "run: 1,000 estates x 3 pictures", p, f,
-                p / f, p <= 3 * f ? "ok" : "OVER");
+    const double posts = std::max<qsizetype>(bodies.size(), 1);
+    qint64 bytes = 0;
+    for (const QByteArray& body : bodies)
+        bytes += body.size();
+    std::printf("publishing: %d estates, %lld posts per run, pictures of %lld bytes, bodies of %lld bytes on average, "
+                "site answering after %d ms; medians of %d alternating runs\n",
+                Estates, qint64(bodies.size()), photoBytes, qint64(bytes / posts), SiteDelayMillis, Runs);
+    const double pw = MedianOf(programWall), fw = MedianOf(floorWall);
+    const double pc = MedianOf(programCpu) / posts, fc = MedianOf(floorCpu) / posts;
+    std::printf("%-28s %9.1f ms   floor %9.1f ms   ratio %5.2f x   budget 1.3 x   %s\n", "run, wall time", pw, fw, pw / fw,
+                pw <= 1.3 * fw ? "ok" : "OVER");
+    std::printf("%-28s %9.3f ms   floor %9.3f ms   ratio %5.2f x   budget 2 x     %s\n", "CPU per post", pc, fc, pc / fc,
+                pc <= 2 * fc ? "ok" : "OVER");
     return 0;
 }

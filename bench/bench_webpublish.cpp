@@ -1,7 +1,8 @@
 // Web publishing timings: the manager's list of 10,000 published estates (it must be usable at
 // once), one estate's chunk without pictures, and a small run over the loopback (200 estates with
-// three small pictures each) for information.
+// three photo-sized pictures each) for information.
 
+#include "BenchPlainClient.h"
 #include "BenchTiming.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "core/Databases.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QNetworkProxy>
 #include <sqlite3.h>
 
@@ -28,9 +28,7 @@ int main(int argc, char** argv)
     LangList().InitLanguages();
     PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
     QDir().mkpath(PhotosFolder);
-    QImage picture(320, 240, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    picture.save(PhotosFolder + QStringLiteral("p.jpg"), "jpeg");
+    WritePhoto(PhotosFolder + QStringLiteral("p.jpg"));
 
     const int n = 10000;
     {

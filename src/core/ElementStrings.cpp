@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -61,11 +63,80 @@ QString replaceInOrder(QString text, std::initializer_list<std::pair<QString, QS
     return text;
 }
 
-// Ampersand first, so that the entities added after it are not escaped again.
-QString escape(const QString& text)
+// The entity that stands for the character in an escaped content; nothing for one that stays.
+QLatin1StringView entityOf(char16_t c)
 {
-    return replaceInOrder(text, {{u"&"_s, u"&amp;"_s}, {u"<"_s, u"&lt;"_s}, {u">"_s, u"&gt;"_s},
-                                 {u"\""_s, u"&quot;"_s}, {u"'"_s, u"&apos;"_s}, {u"\u20AC"_s, u"&euro;"_s}});
+    switch (c) {
+    case u'&': return QLatin1StringView("&amp;");
+    case u'<': return QLatin1StringView("&lt;");
+    case u'>': return QLatin1StringView("&gt;");
+    case u'"': return QLatin1StringView("&quot;");
+    case u'\'': return QLatin1StringView("&apos;");
+    case u'\u20AC': return QLatin1StringView("&euro;");
+    default: return {};
+    }
+}
+
+// Whether a character is escaped, looked up: a picture's UU text runs through here whole.
+const std::array<bool, 256> EscapedLatin1 = [] {
+    std::array<bool, 256> escaped{};
+    for (const char c : {'&', '<', '>', '"', '\''})
+        escaped[uchar(c)] = true;
+    return escaped;
+}();
+
+template <typename Char>
+bool isEscaped(Char c)
+{
+    const auto u = std::make_unsigned_t<Char>(c);
+    return u < 256 ? EscapedLatin1[u] : u == 0x20AC;
+}
+
+template <typename Char>
+qsizetype escapedLength(const Char* text, qsizetype size)
+{
+    qsizetype length = size;
+    for (qsizetype i = 0; i < size; ++i)
+        if (isEscaped(text[i]))
+            length += entityOf(char16_t(std::make_unsigned_t<Char>(text[i]))).size() - 1;
+    return length;
+}
+
+// One pass, each character once: an entity's ampersand is never escaped again.
+template <typename Char>
+void appendEscaped(QString& out, const Char* text, qsizetype size)
+{
+    const qsizetype start = out.size();
+    out.resize(start + escapedLength(text, size));
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = char16_t(std::make_unsigned_t<Char>(text[i]));
+        if (!isEscaped(text[i])) {
+            *to++ = c;
+            continue;
+        }
+        for (const char e : entityOf(c))
+            *to++ = char16_t(e);
+    }
+}
+
+void appendOpening(QString& out, QStringView tag)
+{
+    out += QLatin1Char('<');
+    out += tag;
+    out += QLatin1Char('>');
+}
+
+void appendClosing(QString& out, QStringView tag)
+{
+    out += QLatin1StringView("</");
+    out += tag;
+    out += QLatin1Char('>');
+}
+
+qsizetype elementLength(QStringView tag, qsizetype contentLength)
+{
+    return 2 * tag.size() + 5 + contentLength;
 }
 
 // One "lang" element per installed language, numbered from 1; content gives the elements after "id".
@@ -98,12 +169,50 @@ QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind)
 QString MakeXMLElement(const QString& tag, const QVariant& value)
 {
     const QString content = IsNull(value) ? QString() : value.toString();
-    return QLatin1Char('<') + tag + QLatin1Char('>') + content + QStringLiteral("</") + tag + QLatin1Char('>');
+    QString element;
+    element.reserve(elementLength(tag, content.size()));
+    AppendXMLElement(element, tag, content);
+    return element;
 }
 
 QString MakeXMLElementEscaped(const QString& tag, const QVariant& value)
 {
-    return MakeXMLElement(tag, IsNull(value) ? QString() : escape(value.toString()));
+    const QString content = IsNull(value) ? QString() : value.toString();
+    QString element;
+    element.reserve(elementLength(tag, EscapedLength(content)));
+    AppendXMLElementEscaped(element, tag, content);
+    return element;
+}
+
+void AppendXMLElement(QString& out, QStringView tag, QStringView content)
+{
+    appendOpening(out, tag);
+    out += content;
+    appendClosing(out, tag);
+}
+
+void AppendXMLElementEscaped(QString& out, QStringView tag, QStringView content)
+{
+    appendOpening(out, tag);
+    appendEscaped(out, content.utf16(), content.size());
+    appendClosing(out, tag);
+}
+
+void AppendXMLElementEscaped(QString& out, QStringView tag, QLatin1StringView content)
+{
+    appendOpening(out, tag);
+    appendEscaped(out, content.data(), content.size());
+    appendClosing(out, tag);
+}
+
+qsizetype EscapedLength(QStringView content)
+{
+    return escapedLength(content.utf16(), content.size());
+}
+
+qsizetype EscapedLength(QLatin1StringView content)
+{
+    return escapedLength(content.data(), content.size());
 }
 
 QString GetXMLText(const QVariant& text, const QString& tag)
@@ -138,10 +247,28 @@ QString URLEncode(const QString& text)
 
 QString MakeChunk(int table, int action, const QString& data)
 {
-    return MakeXMLElement(u"chunk"_s,
-                          MakeXMLElement(QStringLiteral("table"), nameOf(table, WebTableNames))
-                              + MakeXMLElement(QStringLiteral("action"), nameOf(action, ActionNames))
-                              + MakeXMLElement(QStringLiteral("data"), data));
+    ChunkWriter chunk(table, action, data.size());
+    chunk.Data() += data;
+    return chunk.Take();
+}
+
+ChunkWriter::ChunkWriter(int table, int action, qsizetype dataSize)
+{
+    const QString tableName = nameOf(table, WebTableNames), actionName = nameOf(action, ActionNames);
+    m_text.reserve(elementLength(u"chunk", elementLength(u"table", tableName.size())
+                                               + elementLength(u"action", actionName.size())
+                                               + elementLength(u"data", dataSize)));
+    appendOpening(m_text, u"chunk");
+    AppendXMLElement(m_text, u"table", tableName);
+    AppendXMLElement(m_text, u"action", actionName);
+    appendOpening(m_text, u"data");
+}
+
+QString ChunkWriter::Take()
+{
+    appendClosing(m_text, u"data");
+    appendClosing(m_text, u"chunk");
+    return std::exchange(m_text, {});
 }
 
 int IsPublishTable(const QString& name)

@@ -17,6 +17,14 @@ QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind);
 QString MakeXMLElement(const QString& tag, const QVariant& value);
 // The same with the content escaped: & < > " ' and the euro sign become entities.
 QString MakeXMLElementEscaped(const QString& tag, const QVariant& value);
+// The same elements appended to a text: a large content (a picture's UU text) is copied once,
+// into a buffer sized ahead, and makes no text of its own.
+void AppendXMLElement(QString& out, QStringView tag, QStringView content);
+void AppendXMLElementEscaped(QString& out, QStringView tag, QStringView content);
+void AppendXMLElementEscaped(QString& out, QStringView tag, QLatin1StringView content);
+// The characters the content takes once escaped.
+qsizetype EscapedLength(QStringView content);
+qsizetype EscapedLength(QLatin1StringView content);
 // The content of the first tag element, unescaped; "" when missing.
 QString GetXMLText(const QVariant& text, const QString& tag);
 // Turns back &apos; &lt; &gt; &quot; and &amp;, in that order. "&euro;" stays as it is.
@@ -30,6 +38,18 @@ QString URLEncode(const QString& text);
 // One publishing chunk: web table 1-11, action 1 add, 2 update, 3 delete, and the data (placed as it is: the caller built its elements).
 // A number out of range gives an empty table or action element.
 QString MakeChunk(int table, int action, const QString& data);
+// The same chunk written in place: its data's elements are appended to Data(), in a buffer that
+// holds dataSize characters of them without growing.
+class ChunkWriter
+{
+public:
+    ChunkWriter(int table, int action, qsizetype dataSize);
+    QString& Data() { return m_text; }
+    QString Take();
+
+private:
+    QString m_text;
+};
 // The web table number of a table name (exact case); 0 for any other name.
 int IsPublishTable(const QString& name);
 // True when a publishing <result> reports an error: its "error" element holds anything but a whole

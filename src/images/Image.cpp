@@ -202,12 +202,19 @@ QString Image::GetChunk()
     if (!uue.isEmpty()) {
         QFile file(ImageConverter::WorkFolder() + uue);
         if (file.open(QIODevice::ReadOnly)) {
-            const QString text = QString::fromLatin1(file.readAll());
-            chunk = MakeChunk(WebTable, 1,
-                              MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElementEscaped(QStringLiteral("name"), name) +
-                                  MakeXMLElement(QStringLiteral("basic"), basic) +
-                                  MakeXMLElement(QStringLiteral("parent"), estID) +
-                                  MakeXMLElementEscaped(QStringLiteral("filedata"), text));
+            // The UU text, the bulk of the chunk, is escaped straight into a chunk sized ahead: no
+            // text of its own, no copy of it grown piece by piece.
+            const QByteArray text = file.readAll();
+            const QLatin1StringView uu(text);
+            const QString id = QString::number(imgID), parent = QString::number(estID);
+            ChunkWriter writer(WebTable, 1, EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
+            QString& data = writer.Data();
+            AppendXMLElement(data, u"id", id);
+            AppendXMLElementEscaped(data, u"name", name);
+            AppendXMLElement(data, u"basic", basic);
+            AppendXMLElement(data, u"parent", parent);
+            AppendXMLElementEscaped(data, u"filedata", uu);
+            chunk = writer.Take();
         }
     }
     // Only this picture's work files go: the work folder is shared with the exchange's batches.

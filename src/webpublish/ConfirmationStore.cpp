@@ -2,44 +2,69 @@
 
 #include "core/Databases.h"
 
+void ConfirmationStore::Open(const QString& logPath, ConfirmationLog::Found& found)
+{
+    try {
+        if (!m_log.Take(logPath, found))
+            return;
+        if (!found.unstored.isEmpty())
+            WebPublishStore::StoreConfirmed(found.unstored, m_log.Uid(), found.through);
+    } catch (...) {
+        m_failed = true;
+        m_log.Release();
+        throw;
+    }
+    m_log.Stored(&found);
+}
+
 void ConfirmationStore::SetGroup(int records, qint64 millis)
 {
     m_groupRecords = records;
     m_groupMillis = millis;
 }
 
-void ConfirmationStore::Keep(Write write)
+void ConfirmationStore::Keep(const QList<Confirmed>& confirmed, std::function<void()> show)
 {
-    if (!write)
+    if (confirmed.isEmpty() && !show)
         return;
-    if (m_writes.empty())
+    if (IsEmpty())
         m_since.start();
-    m_writes.push_back(std::move(write));
-}
-
-void ConfirmationStore::KeepEvent(std::function<void()> event)
-{
-    Keep([event = std::move(event)] { return event; });
+    if (!confirmed.isEmpty()) {
+        if (!m_log.Append(confirmed))
+            m_unlogged = true;
+        m_confirmed += confirmed;
+    }
+    if (show)
+        m_shows.push_back(std::move(show));
 }
 
 bool ConfirmationStore::Due() const
 {
-    return !m_writes.empty() && (m_records >= m_groupRecords || m_since.elapsed() >= m_groupMillis);
+    return !IsEmpty() && (m_unlogged || m_records >= m_groupRecords || m_since.elapsed() >= m_groupMillis);
 }
 
 void ConfirmationStore::Store()
 {
     // Inside someone else's transaction the group would ride on its commit or rollback: it waits.
-    if (m_writes.empty() || dbMain->TransactionDepth() > 0)
+    if (m_failed || IsEmpty() || dbMain->TransactionDepth() > 0)
         return;
     // Taken first: whatever happens, this group is not stored twice, and a handler that runs after
     // the commit may keep the next one.
-    const std::vector<Write> writes = std::move(m_writes);
-    m_writes.clear();
+    const QList<Confirmed> confirmed = std::exchange(m_confirmed, {});
+    const std::vector<std::function<void()>> shows = std::exchange(m_shows, {});
     m_records = 0;
-    Transaction t(*dbMain);
-    for (const Write& write : writes)
-        if (std::function<void()> show = write())
-            dbMain->AfterCommit(std::move(show));
-    t.Commit();
+    m_unlogged = false;
+    try {
+        Transaction t(*dbMain);
+        // Every line the log was given is in this group: the log is stored through its last.
+        WebPublishStore::StoreConfirmed(confirmed, m_log.Uid(), m_log.Last());
+        for (const std::function<void()>& show : shows)
+            dbMain->AfterCommit(show);
+        t.Commit();
+    } catch (...) {
+        m_failed = true;
+        m_log.Release();
+        throw;
+    }
+    m_log.Stored();
 }

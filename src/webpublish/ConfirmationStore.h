@@ -1,13 +1,15 @@
 #pragma once
-// The site's confirmations of one publishing run, kept in memory and stored a group at a time.
-// Each confirmed post committed on its own cost a couple of disk syncs, which on an ordinary disk
-// outweighed the posts themselves; a group is one short transaction. A crash loses at most the
-// group in memory, and what it held is simply posted again by the next run: the site takes a
-// second add or update of an advertisement or picture under the office's id in place of the first.
+// The site's confirmations of one publishing run. Each reply's confirmations go to the confirmation
+// log on the disk before the next post, so whatever ends the run, at most the post in flight is
+// sent again; the database takes them a group at a time, since a commit for every post costs a
+// couple of disk syncs, more than the log's single one. Without a log (another run holds it, or it
+// can not be written) each reply's confirmations are stored at once.
 //
 // What a group holds shows (items, lists, change events) only once it is stored, so nothing looks
 // published that is not. No transaction stays open between two calls, so other stations can save
 // while a post waits for its reply.
+
+#include "webpublish/ConfirmationLog.h"
 
 #include <QElapsedTimer>
 #include <functional>
@@ -16,27 +18,35 @@
 class ConfirmationStore
 {
 public:
-    // One confirmation: writes its rows (inside the group's transaction) and gives back what is to
-    // show once they are stored, or nothing.
-    using Write = std::function<std::function<void()>()>;
+    // Takes the log at logPath and stores what an earlier run left in it unstored; found tells what
+    // the log held. A failure to store raises the database error; the log then stays as it was and
+    // this run keeps no log.
+    void Open(const QString& logPath, ConfirmationLog::Found& found);
 
     // A group is stored once it holds this many estates or requests, or is this old.
     void SetGroup(int records, qint64 millis);
-    void Keep(Write write);
+    // Keeps the confirmations of one reply and what is to show once they are stored.
+    void Keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
     // Runs after the commit of its group, in its place among the confirmations.
-    void KeepEvent(std::function<void()> event);
+    void KeepEvent(std::function<void()> event) { Keep({}, std::move(event)); }
     // One estate or request is done.
     void RecordDone() { ++m_records; }
+    // Something is to be stored now: a group is full or old, or confirmations are on no log.
     bool Due() const;
-    bool IsEmpty() const { return m_writes.empty(); }
+    bool IsEmpty() const { return m_confirmed.isEmpty() && m_shows.empty(); }
     // Stores the group in one transaction, then shows it; inside another transaction it waits. On a
-    // failure the transaction is rolled back, the group is dropped unshown and the error is raised.
+    // failure the transaction is rolled back, the group is dropped unshown and the error is raised;
+    // nothing is stored after that in this run, and the log keeps what it holds for the next one.
     void Store();
 
 private:
-    std::vector<Write> m_writes;
+    ConfirmationLog m_log;
+    QList<Confirmed> m_confirmed;
+    std::vector<std::function<void()>> m_shows;
+    bool m_unlogged = false;
+    bool m_failed = false;
     QElapsedTimer m_since;
     int m_records = 0;
     int m_groupRecords = 25;
-    qint64 m_groupMillis = 500;
+    qint64 m_groupMillis = 5000;
 };

@@ -28,17 +28,6 @@ qint64 numberOf(const QString& reply, const QString& tag)
     }
 }
 
-template <typename F>
-bool step(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // A long load keeps the window alive without paying a round of the event loop for every row.
 constexpr int kRowsPerYield = 200;
 
@@ -132,68 +121,53 @@ void PublishList::Reorder(const QList<PublishItemPtr>& items)
 
 bool PublishList::UpdatePostActions(const QString& xmlStr)
 {
-    ConfirmationStore::Write write;
-    if (!Confirmation(xmlStr, write))
+    QList<Confirmed> confirmed;
+    std::function<void()> show;
+    if (!Confirmation(xmlStr, confirmed, show))
         return false;
-    if (write)
-        if (const auto show = write())
-            show();
+    WebPublishStore::StoreConfirmed(confirmed);
+    if (show)
+        show();
     return true;
 }
 
-bool PublishList::Confirmation(const QString& xmlStr, ConfirmationStore::Write& write)
+bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show)
 {
-    write = nullptr;
+    confirmed.clear();
+    show = nullptr;
     const qint32 ID = qint32(numberOf(xmlStr, u"id"_s));
     if (IsPublishError(xmlStr))
         return false;
-    const int position = GetListIndex(ID);
-    if (position == 0)
+    if (GetListIndex(ID) == 0)
         return true;
-    const PublishItemPtr item = m_items.at(position - 1);
-    const QString table = GetXMLValue(xmlStr, u"table"_s, 1).toString();
     // The day and stamp of the reply, not of the later write.
-    const QDate today = Today();
-    const qint64 stamp = GetTimeStamp();
-    const QPointer<PublishList> self(this);
-    write = [=]() -> std::function<void()> {
-        const auto stampRecord = [&](const QString& records, const QString& key) {
-            step([&] {
-                dbMain->Execute(u"UPDATE %1 SET last_update=?, update_mode=0 WHERE %2=?"_s.arg(records, key), {stamp, ID});
-            });
-        };
-        // The item follows the row: a statement that failed leaves both as they were.
-        bool advertised = false;
-        bool promoted = false;
-        const auto published = [&](const QString& adverts, const QString& records, const QString& key) {
-            advertised = step([&] {
-                dbMain->Execute(u"UPDATE %1 SET adv_postaction=4, adv_lastpost=? WHERE %2=?"_s.arg(adverts, key),
-                                {today.toString(Qt::ISODate), ID});
-            });
-            stampRecord(records, key);
-        };
-        if (table == u"objects"_s) {
-            published(u"est_advertise"_s, u"estates"_s, u"est_id"_s);
-        } else if (table == u"requests"_s) {
-            published(u"req_advertise"_s, u"requests"_s, u"req_id"_s);
-        } else if (table == u"promotions"_s) {
-            promoted = step([&] { dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=4 WHERE est_id=?"_s, {ID}); });
-            stampRecord(u"estates"_s, u"est_id"_s);
-        }
-        return [=] {
-            if (advertised) {
-                item->PostDate = today.toString(u"dd/MM/yy"_s);
-                item->AdvPostAction = 4;
-                item->OnListStart = false;
-                item->OnListEnd = false;
-            }
-            if (promoted)
-                item->PromPostAction = 4;
-            if (self)
-                emit self->Changed(ID, ChangeAction::Changed);
-        };
-    };
+    const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, 1).toString()), ID, Today(), GetTimeStamp()};
+    // A reply of another table stores nothing; the item is still told.
+    if (c.table == 9 || c.table == 10 || c.table == 11)
+        confirmed << c;
+    show = Shown(c);
     return true;
+}
+
+std::function<void()> PublishList::Shown(const Confirmed& confirmed)
+{
+    const int position = GetListIndex(confirmed.id);
+    if (position == 0)
+        return {};
+    const PublishItemPtr item = m_items.at(position - 1);
+    const QPointer<PublishList> self(this);
+    return [=] {
+        if (confirmed.table == 10) {
+            item->PromPostAction = 4;
+        } else if (confirmed.table == 9 || confirmed.table == 11) {
+            item->PostDate = confirmed.day.toString(u"dd/MM/yy"_s);
+            item->AdvPostAction = 4;
+            item->OnListStart = false;
+            item->OnListEnd = false;
+        }
+        if (self)
+            emit self->Changed(confirmed.id, ChangeAction::Changed);
+    };
 }
 
 void PublishList::LoadPublishedEstates()

@@ -4,12 +4,13 @@
 // single-chunk post and keeps its items current when an estate or request is saved elsewhere.
 
 #include "core/ChangeKinds.h"
-#include "webpublish/ConfirmationStore.h"
+#include "webpublish/WebPublishStore.h"
 #include "webpublish/PublishItem.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <functional>
 
 class PublishList : public QObject
 {
@@ -35,9 +36,12 @@ public:
 
     // True when the reply reports no error; what it confirms is stored and shown at once.
     bool UpdatePostActions(const QString& xmlStr);
-    // What the reply confirms, to be stored later with others (a null write when it names no item
-    // of the list); false when the reply reports an error.
-    bool Confirmation(const QString& xmlStr, ConfirmationStore::Write& write);
+    // What the reply confirms, to be stored later with others, and what is to show once it is
+    // stored (both nothing when the reply names no item of the list); false when the reply
+    // reports an error.
+    bool Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show);
+    // What shows of a stored confirmation in the item it names (nothing when none of the list).
+    std::function<void()> Shown(const Confirmed& confirmed);
     // Every advertisement that has a date of last post. An advertisement whose record is gone is
     // skipped (and logged): one stale row must not keep the manager from opening.
     void LoadPublishedEstates();

@@ -29,11 +29,20 @@ void encodeRun(QStringView text, int fontClass, QByteArray& out, QString* unheld
 {
     const char* page = codePageOfClass(fontClass);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() < 0x80) {
-            out += char(c.unicode());
+        // A run of ASCII, the bulk of a picture's post, goes over as it is.
+        qsizetype ascii = i;
+        while (ascii < text.size() && text.at(ascii).unicode() < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const qsizetype at = out.size();
+            out.resize(at + ascii - i);
+            char* to = out.data() + at;
+            for (qsizetype k = i; k < ascii; ++k)
+                *to++ = char(text.at(k).unicode());
+            i = ascii - 1;
             continue;
         }
+        const QChar c = text.at(i);
         const qsizetype width = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QStringView one = text.sliced(i, width);
         QByteArray bytes;
@@ -68,6 +77,33 @@ int fontClassOfLanguage(int position)
 QString withBreaksAfter(QString text, const QString& closing)
 {
     return text.replace(closing, closing + u"\r\n"_s);
+}
+
+bool isFormEscaped(char c)
+{
+    return c == '%' || c == '&' || c == '+' || c == '=' || c == ' ';
+}
+
+// The form value of text already in its code pages: the five escapes of URLEncode, which touch
+// ASCII alone, so the bytes escaped are the text's escaped and encoded.
+void appendFormValue(QByteArray& out, QByteArrayView bytes)
+{
+    qsizetype escapes = 0;
+    for (const char c : bytes)
+        escapes += isFormEscaped(c);
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size() + 2 * escapes);
+    char* to = out.data() + at;
+    for (const char c : bytes) {
+        if (!isFormEscaped(c)) {
+            *to++ = c;
+            continue;
+        }
+        static constexpr char hex[] = "0123456789ABCDEF";
+        *to++ = '%';
+        *to++ = hex[uchar(c) >> 4];
+        *to++ = hex[uchar(c) & 0xF];
+    }
 }
 
 } // namespace
@@ -159,9 +195,16 @@ void WebPost::Terminate()
 
 void WebPost::writeLog(const QString& entry)
 {
+    if (DEBUG_PostToFile && m_log)
+        writeLog(EncodeForm(entry));
+}
+
+void WebPost::writeLog(const QByteArray& encoded)
+{
     if (!DEBUG_PostToFile || !m_log)
         return;
-    m_log->write(EncodeForm(u"\""_s + entry + u"\"\r\n"_s));
+    // One write for the entry: a picture's post makes an entry of tens of kilobytes.
+    m_log->write('"' + encoded + "\"\r\n");
     m_log->flush();
 }
 
@@ -256,15 +299,31 @@ QString WebPost::DescribeFailure(qint32 code, const QString& PostInfo, const QSt
 qint32 WebPost::SendRequest(const QString& Data)
 {
     emit StateChange(1);
-    writeLog(u" *** POSTING ITEMS ***"_s);
-    writeLog(withBreaksAfter(Data, u"</chunk>"_s) + u"\r\n\r\n"_s);
+    // The chunks are put in their code pages once, for the log and the body alike: a picture's
+    // post is tens of kilobytes.
+    QString unheld;
+    const QByteArray user = EncodeForm(URLEncode(WebUserName), &unheld);
+    const QByteArray data = EncodeForm(Data, &unheld);
+    if (DEBUG_PostToFile && m_log) {
+        writeLog(u" *** POSTING ITEMS ***"_s);
+        writeLog(QByteArray(data).replace("</chunk>", "</chunk>\r\n") + "\r\n\r\n");
+    }
     PostError = Ok;
     PostInfo.clear();
     PostResult.clear();
     Unencodable.clear();
     if (DEBUG_PostToServer) {
-        const QByteArray body = "userid=" + EncodeForm(URLEncode(WebUserName), &Unencodable) + "&userpass="
-            + EncodeForm(URLEncode(WebPassword)) + "&data=<xml>" + EncodeForm(URLEncode(Data), &Unencodable) + "</xml>";
+        Unencodable = unheld;
+        const QByteArray pass = EncodeForm(URLEncode(WebPassword));
+        QByteArray body;
+        body.reserve(user.size() + pass.size() + data.size() * 5 / 4 + 40);
+        body += "userid=";
+        body += user;
+        body += "&userpass=";
+        body += pass;
+        body += "&data=<xml>";
+        appendFormValue(body, data);
+        body += "</xml>";
         transfer(m_inet, PostUrl(WebServer, u"/.prog/parser.php"_s, WebPort), body);
         const bool transportFailed = PostError != Ok;
         if (!transportFailed) {

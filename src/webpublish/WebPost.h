@@ -61,6 +61,8 @@ private:
     void judge(Kind kind);
     void composeInfo(Kind kind, const QString& server);
     void writeLog(const QString& entry);
+    // An entry already in its code pages.
+    void writeLog(const QByteArray& encoded);
 
     HttpTransfer m_inet;      // the site's, with the settings' proxy and port
     HttpTransfer m_syncInet;  // the exchange's: the address alone decides

@@ -3,6 +3,7 @@
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
@@ -16,6 +17,7 @@
 #include "webpublish/WebPublishStore.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,7 +31,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -117,16 +118,25 @@ private:
     MessageService* m_previous;
 };
 
-// An image list's reply applied when its group is stored; the list lives until then.
-ConfirmationStore::Write pictures(std::shared_ptr<ImageList> list, const QString& reply)
+// The pictures of the list that a reply confirms.
+QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply)
 {
-    return [list = std::move(list), reply]() -> std::function<void()> {
-        list->UpdatePostActions(reply);
-        return {};
-    };
+    QList<Confirmed> confirmed;
+    ForEachPublished(
+        GetXMLValue(reply, u"xml"_s, 1).toString(), [](int) { return true; },
+        [&](int, qint32 id) {
+            if (list.GetIndex(id) != 0)
+                confirmed << Confirmed{8, id, Today(), GetTimeStamp()};
+        });
+    return confirmed;
 }
 
 } // namespace
+
+QString ConfirmationLogPath()
+{
+    return DatabaseFolder() + u"/WebPosted.log"_s;
+}
 
 WebPostWindow::WebPostWindow(QWidget* parent) : QDialog(parent)
 {
@@ -252,7 +262,11 @@ void WebPostWindow::reject()
 void WebPostWindow::MovieTimer_Timer()
 {
     m_frame = m_frame >= kFrames ? 1 : m_frame + 1;
-    picImage->setPixmap(movieFrame(m_frame));
+    // Each frame is drawn once: the timer ticks all through a run, between its posts.
+    QPixmap& frame = m_frames[m_frame - 1];
+    if (frame.isNull())
+        frame = movieFrame(m_frame);
+    picImage->setPixmap(frame);
 }
 
 void WebPostWindow::cmdCancel_Click()
@@ -283,12 +297,71 @@ bool WebPostWindow::storeConfirmations()
     return !m_unstored;
 }
 
-void WebPostWindow::recordDone(std::function<void()> event)
+void WebPostWindow::keep(const QList<Confirmed>& confirmed, std::function<void()> show)
 {
-    m_confirmations.KeepEvent(std::move(event));
-    m_confirmations.RecordDone();
+    m_confirmations.Keep(confirmed, std::move(show));
     if (m_confirmations.Due())
         storeConfirmations();
+}
+
+bool WebPostWindow::confirmReply(PublishList& list)
+{
+    QList<Confirmed> confirmed;
+    std::function<void()> show;
+    if (!list.Confirmation(m_webPost->PostResult, confirmed, show))
+        return false;
+    keep(confirmed, std::move(show));
+    return true;
+}
+
+void WebPostWindow::recordDone(std::function<void()> event)
+{
+    m_confirmations.RecordDone();
+    keep({}, std::move(event));
+}
+
+bool WebPostWindow::openConfirmations()
+{
+    ConfirmationLog::Found found;
+    try {
+        m_confirmations.Open(ConfirmationLogPath(), found);
+    } catch (const std::exception& error) {
+        // What the log holds stays there for the next run.
+        ShowUnexpectedError(error);
+        return false;
+    }
+    // What an earlier run left unstored shows in the items it names: an advertisement the site has
+    // already is not sent again.
+    QSet<qint32> estates, requests;
+    for (const Confirmed& c : std::as_const(found.unstored)) {
+        PublishList* list = c.table == 11 ? rList.data() : eList.data();
+        if (c.table != 8 && list)
+            if (const auto show = list->Shown(c))
+                show();
+        if (c.table == 9 || c.table == 10)
+            estates.insert(c.id);
+        else if (c.table == 11)
+            requests.insert(c.id);
+    }
+    for (qint32 id : std::as_const(estates))
+        DBEvents.RaiseEstateEvent(id, ChangeAction::Changed);
+    for (qint32 id : std::as_const(requests))
+        DBEvents.RaiseRequestEvent(id, ChangeAction::Changed);
+    const QString file = u"<b>"_s + escaped(QDir::toNativeSeparators(ConfirmationLogPath())) + u"</b>"_s;
+    const QString aside = found.keptAside.isEmpty()
+        ? QString()
+        : u" Φυλάχτηκε ως <b>"_s + escaped(QDir::toNativeSeparators(found.keptAside)) + u"</b>."_s;
+    if (found.foreign)
+        AddReportEntry(u"Αρχείο επιβεβαιώσεων δημοσίευσης"_s,
+                       u"Το αρχείο "_s + file
+                           + u" δεν είναι αρχείο επιβεβαιώσεων αυτής της βάσης δεδομένων και δεν διαβάστηκε."_s + aside,
+                       QString());
+    else if (found.damaged)
+        AddReportEntry(u"Αρχείο επιβεβαιώσεων δημοσίευσης"_s,
+                       u"Το αρχείο επιβεβαιώσεων "_s + file
+                           + u" είχε γραμμές που δεν διαβάζονται. Καταχωρήθηκαν όσες διαβάστηκαν."_s + aside,
+                       QString());
+    return true;
 }
 
 qint32 WebPostWindow::send(const QString& data)
@@ -323,6 +396,11 @@ void WebPostWindow::DoPost()
     pBarMain->setValue(0);
     pBar->setValue(0);
     m_webPost->Initialize(true, true);
+    if (!openConfirmations()) {
+        ShowFailed();
+        m_webPost->Terminate();
+        return;
+    }
     const StoreBeforeBoxes storeFirst([this] { storeConfirmations(); });
     // An error that escapes the run still stores what the site confirmed, and ends the run so that
     // the window can be closed.
@@ -497,16 +575,15 @@ bool WebPostWindow::PostEstates()
             const QString promotion = item->GetPromotionChunk();
             if (!promotion.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
-            const auto updates = std::make_shared<ImageList>();
-            const auto additions = std::make_shared<ImageList>();
-            updates->LoadImagesToPost(item->ID, 2);
+            ImageList updates, additions;
+            updates.LoadImagesToPost(item->ID, 2);
             QString updateChunks;
-            for (int k = 1; k <= updates->ListCount(); ++k)
-                updateChunks += updates->List(k).GetChunk();
+            for (int k = 1; k <= updates.ListCount(); ++k)
+                updateChunks += updates.List(k).GetChunk();
             if (!updateChunks.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
-            additions->LoadImagesToPost(item->ID, 1);
-            pBar->setMaximum(pBar->maximum() + additions->ListCount());
+            additions.LoadImagesToPost(item->ID, 1);
+            pBar->setMaximum(pBar->maximum() + additions.ListCount());
 
             const auto estateError = [&] {
                 AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
@@ -517,10 +594,8 @@ bool WebPostWindow::PostEstates()
             };
             if (!estate.isEmpty()) {
                 lblAction->setText(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
-                ConfirmationStore::Write confirmed;
-                if (send(estate) != WebPost::Ok || !eList->Confirmation(m_webPost->PostResult, confirmed))
+                if (send(estate) != WebPost::Ok || !confirmReply(*eList))
                     return estateError();
-                m_confirmations.Keep(std::move(confirmed));
                 pBar->setValue(pBar->value() + 1);
             }
             if (!promotion.isEmpty() && !m_cancel) {
@@ -530,21 +605,21 @@ bool WebPostWindow::PostEstates()
                                    u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
                                        + u"</b> δεν ολοκληρώθηκε."_s,
                                    m_webPost->PostInfo);
-                else if (ConfirmationStore::Write confirmed; eList->Confirmation(m_webPost->PostResult, confirmed))
-                    m_confirmations.Keep(std::move(confirmed));
+                else
+                    confirmReply(*eList);
                 pBar->setValue(pBar->value() + 1);
             }
             if (!updateChunks.isEmpty() && !m_cancel) {
                 lblAction->setText(u"Ανανέωση εικόνων αγγελίας..."_s);
                 if (send(updateChunks) != WebPost::Ok)
                     return estateError();
-                m_confirmations.Keep(pictures(updates, m_webPost->PostResult));
+                keep(picturesConfirmed(updates, m_webPost->PostResult));
                 pBar->setValue(pBar->value() + 1);
             }
-            const int k = additions->ListCount();
+            const int k = additions.ListCount();
             for (int j = 1; j <= k; ++j) {
                 lblAction->setText(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
-                Image& image = additions->List(j);
+                Image& image = additions.List(j);
                 const QString chunk = image.GetChunk();
                 if (!chunk.isEmpty()) {
                     if (send(chunk) != WebPost::Ok)
@@ -553,7 +628,7 @@ bool WebPostWindow::PostEstates()
                                            + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
                                        m_webPost->PostInfo);
                     else
-                        m_confirmations.Keep(pictures(additions, m_webPost->PostResult));
+                        keep(picturesConfirmed(additions, m_webPost->PostResult));
                 }
                 pBar->setValue(pBar->value() + 1);
                 if (m_cancel)
@@ -597,8 +672,7 @@ bool WebPostWindow::PostRequests()
                     return false;
                 }
                 // A reply that reports an error marks nothing and does not stop the run.
-                if (ConfirmationStore::Write confirmed; rList->Confirmation(m_webPost->PostResult, confirmed))
-                    m_confirmations.Keep(std::move(confirmed));
+                confirmReply(*rList);
                 pBar->setValue(pBar->value() + 1);
             }
             ++n;

@@ -9,6 +9,7 @@
 #include "webpublish/PublishList.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ class QPushButton;
 class QTextBrowser;
 class QTimer;
 class WebPost;
+
+// The confirmation log of the publishing runs: beside the databases, whose state it completes.
+QString ConfirmationLogPath();
 
 class WebPostWindow : public QDialog
 {
@@ -59,8 +63,14 @@ private:
     void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
     void reportUnencodable();
     qint32 send(const QString& data);
+    // Stores what an earlier run left in the confirmation log; false (the user told) when it could
+    // not be stored.
+    bool openConfirmations();
     // False when the group could not be stored; the user has been told and the run is to fail.
     bool storeConfirmations();
+    void keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
+    // Keeps what the last reply confirms of the list's items; false when the reply reports an error.
+    bool confirmReply(PublishList& list);
     void recordDone(std::function<void()> event);
     void cmdCancel_Click();
     void MovieTimer_Timer();
@@ -80,6 +90,7 @@ private:
     QPointer<PublishList> rList;
     PublishList* m_ownList = nullptr;
     int m_frame = 0;
+    QPixmap m_frames[14];   // the animation's frames, each drawn once
     bool m_started = false;
     bool m_cancel = false;
     bool m_running = false;

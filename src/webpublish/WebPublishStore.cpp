@@ -80,3 +80,50 @@ void WebPublishStore::RepairAdvert(qint32 estID, bool published)
     dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), estID});
     t.Commit();
 }
+
+void WebPublishStore::StoreConfirmed(const QList<Confirmed>& confirmed, const QString& logUid, qint64 through)
+{
+    Transaction t(*dbMain);
+    const auto stampRecord = [](const QString& records, const QString& key, const Confirmed& c) {
+        dbMain->Execute(u"UPDATE %1 SET last_update=?, update_mode=0 WHERE %2=?"_s.arg(records, key), {c.stamp, c.id});
+    };
+    const auto published = [&](const QString& adverts, const QString& records, const QString& key, const Confirmed& c) {
+        dbMain->Execute(u"UPDATE %1 SET adv_postaction=4, adv_lastpost=? WHERE %2=?"_s.arg(adverts, key),
+                        {c.day.toString(Qt::ISODate), c.id});
+        stampRecord(records, key, c);
+    };
+    for (const Confirmed& c : confirmed) {
+        switch (c.table) {
+        case 8:
+            dbMain->Execute(u"UPDATE est_images SET img_postaction=4 WHERE img_id=?"_s, {c.id});
+            break;
+        case 9:
+            published(u"est_advertise"_s, u"estates"_s, u"est_id"_s, c);
+            break;
+        case 10:
+            dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=4 WHERE est_id=?"_s, {c.id});
+            stampRecord(u"estates"_s, u"est_id"_s, c);
+            break;
+        case 11:
+            published(u"req_advertise"_s, u"requests"_s, u"req_id"_s, c);
+            break;
+        }
+    }
+    if (!logUid.isEmpty())
+        dbMain->Execute(u"UPDATE web_posted SET log_stored=? WHERE log_uid=?"_s, {through, logUid});
+    t.Commit();
+}
+
+void WebPublishStore::RegisterConfirmationLog(const QString& logUid)
+{
+    dbMain->Execute(u"INSERT INTO web_posted (log_uid, log_stored) VALUES (?, 0)"_s, {logUid});
+}
+
+std::optional<qint64> WebPublishStore::ConfirmationLogStored(const QString& logUid)
+{
+    bool found = false;
+    const QVariant stored = dbMain->Scalar(u"SELECT log_stored FROM web_posted WHERE log_uid=?"_s, {logUid}, &found);
+    if (!found)
+        return std::nullopt;
+    return NullToZero(stored);
+}

@@ -3,11 +3,23 @@
 // queue with what its taken removals settle, and the advertisement states the check compares with
 // the site's list. Each writer is one transaction; a failure raises the database error.
 
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QVariant>
 #include <optional>
+
+// One thing the site confirmed: its web table (8 picture, 9 estate advertisement, 10 promotion,
+// 11 request advertisement), its id, and the day and change stamp of the reply.
+struct Confirmed
+{
+    int table = 0;
+    qint32 id = 0;
+    QDate day;
+    qint64 stamp = 0;
+    bool operator==(const Confirmed&) const = default;
+};
 
 class WebPublishStore
 {
@@ -36,4 +48,12 @@ public:
     // The check's repair of one advertisement: published (to update, with today's post date) or
     // never posted (to add).
     static void RepairAdvert(qint32 estID, bool published);
+
+    // Marks what the site confirmed as published. With a confirmation log, the database also
+    // notes, in the same transaction, that the log's lines through that number are stored.
+    static void StoreConfirmed(const QList<Confirmed>& confirmed, const QString& logUid = {}, qint64 through = 0);
+    // A new confirmation log of this database, nothing of it stored yet.
+    static void RegisterConfirmationLog(const QString& logUid);
+    // How far the log's lines are stored; nothing when the log is not one of this database.
+    static std::optional<qint64> ConfirmationLogStored(const QString& logUid);
 };

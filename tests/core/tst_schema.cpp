@@ -53,7 +53,8 @@ private slots:
             << QStringList{u"users"_s, u"employees"_s, u"info"_s, u"dbupdates"_s, u"lan_sync"_s, u"locations"_s,
                            u"scopes"_s, u"languages"_s, u"types"_s, u"type_fields"_s, u"type_values"_s,
                            u"clients"_s, u"est_advertise"_s, u"req_advertise"_s, u"est_images"_s, u"estates"_s,
-                           u"est_terms"_s, u"est_notes"_s, u"requests"_s, u"est_history"_s, u"est_promotions"_s}
+                           u"est_terms"_s, u"est_notes"_s, u"requests"_s, u"est_history"_s, u"est_promotions"_s,
+                           u"web_posted"_s}
             << QStringList{u"loc_paths"_s, u"client_names"_s, u"image_count"_s, u"estate_basicimages"_s};
         QTest::newRow("user") << DbFile::User
             << QStringList{u"coworkers"_s, u"calendar"_s, u"templates"_s, u"notice_templates"_s,

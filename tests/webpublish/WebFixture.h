@@ -8,12 +8,14 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
+#include "images/ImageFiles.h"
 #include "platform/AppServices.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
 
+#include <QDir>
 #include <QNetworkProxy>
 
 struct WebFixture
@@ -24,15 +26,22 @@ struct WebFixture
 
     WebFixture()
     {
+        site.ServePublishing();
+        UseSite(site.port(), folder.path());
+    }
+
+    // The web settings pointing at the site on that port, the photos in the program folder, the
+    // fixed clock and the catalogues loaded: also for a second process on the same folder.
+    static void UseSite(quint16 port, const QString& programFolder)
+    {
         // The system's proxy settings must never route the loopback elsewhere.
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        site.ServePublishing();
-        WebServer = QStringLiteral("127.0.0.1:%1").arg(site.port());
+        WebServer = QStringLiteral("127.0.0.1:%1").arg(port);
         WebPort = 0;
         WebUserName = QStringLiteral("office");
         WebPassword = QStringLiteral("s3cret+pass");
         UseProxy = 0;
-        PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+        PhotosFolder = programFolder + QStringLiteral("PHOTOS/");
         CurrentUser.CanPublish = true;
         SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30, 15)); });
         LangList().InitLanguages();
@@ -74,6 +83,28 @@ struct WebFixture
         dbMain->Execute(QStringLiteral("INSERT INTO req_advertise (req_id, adv_text, adv_postaction, adv_lastpost) VALUES (?, ?, ?, ?)"),
                         {id, QStringLiteral("<GR>Ζητείται %1</GR>").arg(code), postAction, lastPost});
         return id;
+    }
+
+    // Every catalogue item counts as sent, so that a run posts only what a test gives it.
+    static void CatalogueSent()
+    {
+        for (const char* sql : {"UPDATE locations SET loc_postaction=4", "UPDATE scopes SET scope_postaction=4",
+                                "UPDATE types SET type_postaction=4", "UPDATE type_fields SET field_postaction=4"})
+            dbMain->Execute(QString::fromLatin1(sql));
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+    }
+
+    // A web picture of the estate, "desc <name>", in that post state.
+    static qint32 WebImage(qint32 estate, const QString& name, int postAction)
+    {
+        QDir().mkpath(PhotosFolder);
+        ImageFiles::Write(PhotosFolder + name, 40, 30, "jpeg");
+        dbMain->Execute(QStringLiteral("INSERT INTO est_images (est_id, img_name, img_descr, img_basic, img_webimage, img_postaction) "
+                                       "VALUES (?, ?, ?, 0, 1, ?)"),
+                        {estate, name, QStringLiteral("desc ") + name, postAction});
+        return qint32(dbMain->LastInsertId());
     }
 
     QVariant scalar(const QString& sql, const QVariantList& params = {})

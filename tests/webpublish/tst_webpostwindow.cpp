@@ -1,7 +1,6 @@
 #include "WebFixture.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
-#include "images/ImageFiles.h"
 #include "webpublish/WebPost.h"
 #include "webpublish/WebPostWindow.h"
 
@@ -18,33 +17,12 @@ class TestWebPostWindow : public QObject
 {
     Q_OBJECT
 
-    // Every catalogue item counts as sent, so that a run posts only what a test gives it.
-    static void catalogueSent()
-    {
-        for (const QString& sql : {u"UPDATE locations SET loc_postaction=4"_s, u"UPDATE scopes SET scope_postaction=4"_s,
-                                   u"UPDATE types SET type_postaction=4"_s, u"UPDATE type_fields SET field_postaction=4"_s})
-            dbMain->Execute(sql);
-        ScopeList().LoadScopes();
-        LocList().LoadLocations();
-        TypeList().LoadTypes();
-    }
-
     static PublishItemPtr estateItem(qint32 id, int webAction)
     {
         auto item = PublishItemPtr::create();
         item->LoadEstate(id);
         item->WebAction = webAction;
         return item;
-    }
-
-    static qint32 webImage(qint32 estate, const QString& name, int postAction)
-    {
-        QDir().mkpath(PhotosFolder);
-        ImageFiles::Write(PhotosFolder + name, 40, 30, "jpeg");
-        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name, img_descr, img_basic, img_webimage, img_postaction) "
-                        "VALUES (?, ?, ?, 0, 1, ?)"_s,
-                        {estate, name, u"desc "_s + name, postAction});
-        return qint32(dbMain->LastInsertId());
     }
 
     static QStringList tablesOf(const QString& data)
@@ -60,7 +38,7 @@ private slots:
     void nothingPendingMakesNoPost()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
@@ -78,7 +56,7 @@ private slots:
     void withdrawnRequestGoesWithTheQueue()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         const qint32 req = f.addRequest(u"R1"_s, 4, u"2026-01-02"_s);
         for (const auto& [id, type] : QList<QPair<int, int>>{{7, 5}, {7, 5}, {3, 8}, {9, 9}})
             dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
@@ -107,7 +85,7 @@ private slots:
     void refusedRemovalStaysQueued()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         const qint32 est = f.addEstate(u"E1"_s, 4);
         for (const auto& [id, type] : QList<QPair<int, int>>{{7, 5}, {3, 8}})
             dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
@@ -137,7 +115,7 @@ private slots:
     void failedEstateEndsTheRun()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         QList<qint32> ids;
         for (const QString& code : {u"E1"_s, u"E<2>"_s, u"E3"_s}) {
@@ -162,7 +140,7 @@ private slots:
     void serverMessageIsEscapedInTheReport()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         estates.Add(estateItem(f.addEstate(u"E1"_s, 1), 1));
         f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::ParseError);
@@ -178,10 +156,10 @@ private slots:
     void failedPictureIsReportedAndTheNextGoes()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         const qint32 id = f.addEstate(u"E1"_s, 1);
-        const qint32 first = webImage(id, u"a.jpg"_s, 1);
-        const qint32 second = webImage(id, u"b.jpg"_s, 1);
+        const qint32 first = WebFixture::WebImage(id, u"a.jpg"_s, 1);
+        const qint32 second = WebFixture::WebImage(id, u"b.jpg"_s, 1);
         PublishList estates;
         estates.Add(estateItem(id, 1));
         WebPostWindow w;
@@ -204,7 +182,7 @@ private slots:
     void cancelDuringTheFirstEstate()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         QList<qint32> ids;
         for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
@@ -214,9 +192,9 @@ private slots:
         PublishItemPtr firstItem = estates.List(1);
         firstItem->OnFirstPage = true;
         firstItem->SavePromotion();
-        webImage(ids[0], u"up.jpg"_s, 2);
-        webImage(ids[0], u"a.jpg"_s, 1);
-        webImage(ids[0], u"b.jpg"_s, 1);
+        WebFixture::WebImage(ids[0], u"up.jpg"_s, 2);
+        WebFixture::WebImage(ids[0], u"a.jpg"_s, 1);
+        WebFixture::WebImage(ids[0], u"b.jpg"_s, 1);
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
         bool asked = false;
@@ -245,12 +223,12 @@ private slots:
     void confirmationsAreStoredInGroups()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         QList<qint32> ids;
         for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s}) {
             ids << f.addEstate(code, 1);
-            webImage(ids.last(), code + u".jpg"_s, 1);
+            WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
             estates.Add(estateItem(ids.last(), 1));
         }
         WebPostWindow w;
@@ -297,12 +275,12 @@ private slots:
         QFETCH(int, end);
         QFETCH(QList<int>, states);
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         QList<qint32> ids, images;
         for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
             ids << f.addEstate(code, 1);
-            images << webImage(ids.last(), code + u".jpg"_s, 1);
+            images << WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
             estates.Add(estateItem(ids.last(), 1));
         }
         WebPostWindow w;
@@ -331,12 +309,12 @@ private slots:
     void failedGroupWriteMarksNothing()
     {
         WebFixture f;
-        catalogueSent();
+        WebFixture::CatalogueSent();
         PublishList estates;
         QList<qint32> ids;
         for (const QString& code : {u"E1"_s, u"E2"_s}) {
             ids << f.addEstate(code, 1);
-            webImage(ids.last(), code + u".jpg"_s, 1);
+            WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
             estates.Add(estateItem(ids.last(), 1));
         }
         dbMain->Execute(u"CREATE TRIGGER no_pictures BEFORE UPDATE OF img_postaction ON est_images "

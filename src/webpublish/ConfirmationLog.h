@@ -1,0 +1,66 @@
+#pragma once
+// The site's confirmations on the disk, a line each, written and synced as each reply comes in,
+// before the next post goes. A run that ends without storing them in the database (a crash, a
+// power cut, a killed program) leaves them here, and the next run stores them first: nothing the
+// site took is sent to it again but the one post whose reply had not been written yet.
+//
+// One file beside the databases, held by one run at a time through a lock that the system drops
+// with the process. Its first line names the log; the database notes how far each log is stored,
+// in the same transaction as what it stores, so a line is never stored twice, even when the file
+// could not be cut back afterwards. What the file holds is trusted no further than it checks out:
+// a file that is not a log of this database, or too big to be one, is not read and is kept aside;
+// a line that does not check out is not used, and the file is kept aside after the others are
+// stored; a last line cut short is the one whose writing the crash interrupted.
+
+#include "webpublish/WebPublishStore.h"
+
+#include <QList>
+#include <QString>
+
+class ConfirmationLog
+{
+public:
+    // The largest log a run can leave: a few thousand confirmations.
+    static constexpr qint64 MaxBytes = 1 << 20;
+
+    ConfirmationLog() = default;
+    ~ConfirmationLog();
+    ConfirmationLog(const ConfirmationLog&) = delete;
+    ConfirmationLog& operator=(const ConfirmationLog&) = delete;
+
+    // What taking the log found.
+    struct Found
+    {
+        QList<Confirmed> unstored;   // written by a run that did not store them
+        qint64 through = 0;          // the number of the last line among them
+        bool damaged = false;        // lines that do not check out (a cut last line aside)
+        bool foreign = false;        // not a log of this database, or too big to be one
+        QString keptAside;           // where the file was kept aside ("" when it was not)
+    };
+    // Takes the log at path for this run and reads what it holds; a file that is not a log of this
+    // database is kept aside and a new log begun. False when another run holds the log or it can
+    // not be written: the run then stores each confirmation at once.
+    bool Take(const QString& path, Found& found);
+    bool IsTaken() const { return m_fd >= 0; }
+    QString Path() const { return m_path; }
+    QString Uid() const { return m_uid; }
+    // The number of the last line written.
+    qint64 Last() const { return m_last; }
+    // Writes the lines and syncs them to the disk. False when that failed: the log is let go, and
+    // what it holds stays for the next run.
+    bool Append(const QList<Confirmed>& confirmed);
+    // The lines through Last() are stored: the file is cut back to its first line; one found
+    // damaged is kept aside as it is instead, and a new log begun.
+    void Stored(Found* found = nullptr);
+    // Lets the file go, as it stands.
+    void Release();
+
+private:
+    bool begin();
+    bool setAside(Found& found);
+    qint64 m_headerBytes = 0;
+    qint64 m_last = 0;
+    int m_fd = -1;
+    QString m_path;
+    QString m_uid;
+};

@@ -1,0 +1,310 @@
+// The publishing run's confirmations survive whatever ends the run: a run killed right after a reply
+// came in posts nothing again at the next run but the post in flight, also to a site that refuses
+// a second add; and the next run trusts no log it finds.
+
+#include "WebFixture.h"
+#include "core/AppState.h"
+#include "core/ElementStrings.h"
+#include "webpublish/ConfirmationLog.h"
+#include "webpublish/WebPost.h"
+#include "webpublish/WebPostWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const char* const CrashOption = "--publish-and-crash-after";
+
+// Every estate still to add, marked as the manager marks them.
+void markPending(PublishList& estates)
+{
+    auto rs = dbMain->OpenRecordset(u"SELECT est_id FROM estates ORDER BY est_id"_s);
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        auto item = PublishItemPtr::create();
+        item->LoadEstate(rs->Fields(0).toInt());
+        item->WebAction = item->AdvPostAction == 1 ? 1 : 2;
+        estates.Add(item);
+    }
+}
+
+// The second process: publishes every pending estate of the folder and is killed, as by a crash,
+// the moment the reply to its post number `replies` has come in.
+int publishAndCrash(int replies, const QString& folder, quint16 port)
+{
+    SetAppFolder(folder);
+    SetAppExeName(u"Orvalis"_s);
+    DBFolder = folder;
+    OpenDatabasePair(folder + u"Orvalis.MDB"_s, folder + u"User.MDB"_s);
+    ScriptedMessages messages;
+    messages.answerAllWith(MsgResult::Ok);
+    WebFixture::UseSite(port, folder);
+    PublishList estates;
+    markPending(estates);
+    WebPostWindow w;
+    w.Initialize(&estates, nullptr);
+    // However long the run, no group is stored before the crash.
+    w.SetConfirmationGroup(1000, 3'600'000);
+    int done = 0;
+    QObject::connect(&w.Post(), &WebPost::StateChange, [&](qint32 state) {
+        if (state == WebPost::Ok && ++done == replies)
+            ::kill(::getpid(), SIGKILL);
+    });
+    w.DoPost();
+    return 0;
+}
+
+struct Chunk
+{
+    QString table, action;
+    qint32 id = 0;
+    QString key() const { return table + u'/' + QString::number(id); }
+};
+
+QList<Chunk> chunksOf(const LoopbackHttpServer::SitePost& post)
+{
+    QList<Chunk> chunks;
+    for (const QString& chunk : SplitXMLElements(GetXMLValue(post.data(), u"xml"_s, 1).toString(), u"chunk"_s))
+        if (!chunk.isEmpty())
+            chunks << Chunk{GetXMLValue(chunk, u"table"_s, 1).toString(), GetXMLValue(chunk, u"action"_s, 1).toString(),
+                            GetXMLValue(GetXMLValue(chunk, u"data"_s, 1), u"id"_s, 2).toInt()};
+    return chunks;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+int advState(WebFixture& f, qint32 id)
+{
+    return f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {id}).toInt();
+}
+
+} // namespace
+
+class TestConfirmationLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Three estates with two new pictures each: posts 1-3 the first estate and its pictures, 4-6
+    // the second, 7-9 the third.
+    void crashPostsAgainAtMostTheItemInFlight_data()
+    {
+        QTest::addColumn<int>("replies");
+        QTest::newRow("at a picture's reply") << 5;
+        QTest::newRow("at an estate's reply") << 7;
+    }
+    void crashPostsAgainAtMostTheItemInFlight()
+    {
+        QFETCH(int, replies);
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
+            const qint32 id = f.addEstate(code, 1);
+            WebFixture::WebImage(id, code + u"a.jpg"_s, 1);
+            WebFixture::WebImage(id, code + u"b.jpg"_s, 1);
+        }
+        QProcess crashing;
+        crashing.setProcessChannelMode(QProcess::ForwardedChannels);
+        crashing.start(QCoreApplication::applicationFilePath(),
+                       {QString::fromLatin1(CrashOption), QString::number(replies), f.folder.path(), QString::number(f.site.port())});
+        QEventLoop wait;
+        connect(&crashing, &QProcess::finished, &wait, &QEventLoop::quit);
+        QTimer::singleShot(120'000, &wait, &QEventLoop::quit);
+        wait.exec();
+        QCOMPARE(crashing.state(), QProcess::NotRunning);
+        QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(f.site.SitePosts().size(), replies);
+
+        // From now on the site refuses a second add of anything it took.
+        QSet<QString> added;
+        for (const auto& post : f.site.SitePosts())
+            for (const Chunk& chunk : chunksOf(post))
+                if (chunk.action == u"add"_s) {
+                    added.insert(chunk.key());
+                    f.site.FailChunk(chunk.table, chunk.id, 9);
+                }
+        const QString inFlight = chunksOf(f.site.SitePosts().last()).first().key();
+
+        PublishList estates;
+        markPending(estates);
+        WebPostWindow again;
+        again.Initialize(&estates, nullptr);
+        again.DoPost();
+        QStringList sentAgain;
+        for (qsizetype i = replies; i < f.site.SitePosts().size(); ++i)
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
+                if (added.contains(chunk.key()))
+                    sentAgain << chunk.key();
+        QCOMPARE(sentAgain, QStringList{inFlight});
+        // Whatever the site confirmed before the crash counts as published.
+        for (qsizetype i = 0; i + 1 < replies; ++i)
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i))) {
+                const bool estate = chunk.table == u"objects"_s;
+                const QString sql = estate ? u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s
+                                           : u"SELECT img_postaction FROM est_images WHERE img_id=?"_s;
+                QCOMPARE(f.scalar(sql, {chunk.id}).toInt(), 4);
+            }
+    }
+
+    // What a run finds in the log it takes. The two estates' advertisements were confirmed and
+    // written to the log by a run that then ended without storing them; the file is then as each
+    // row says. states: the advertisements' post states after the run; sent: which of the two the
+    // run posted.
+    void recoveryTrustsNoLogItFinds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("keptAside");
+        const QString damaged = u"είχε γραμμές που δεν διαβάζονται"_s;
+        const QString foreign = u"δεν είναι αρχείο επιβεβαιώσεων αυτής της βάσης δεδομένων"_s;
+        const QList<int> both{0, 1}, none;
+        QTest::newRow("as written") << u"intact"_s << QList<int>{4, 4} << none << QString() << false;
+        QTest::newRow("last line cut") << u"cut"_s << QList<int>{4, 4} << none << QString() << false;
+        QTest::newRow("garbage between the lines") << u"garbage"_s << QList<int>{4, 4} << none << damaged << true;
+        QTest::newRow("a line that does not check out") << u"altered"_s << QList<int>{4, 4} << QList<int>{1} << damaged << true;
+        // Changed since and not marked for this run: the change is still to publish.
+        QTest::newRow("lines stored already") << u"stored"_s << QList<int>{2, 2} << none << QString() << false;
+        QTest::newRow("not a log") << u"foreign"_s << QList<int>{4, 4} << both << foreign << true;
+        QTest::newRow("log of another database") << u"other"_s << QList<int>{4, 4} << both << foreign << true;
+        QTest::newRow("too big to be a log") << u"huge"_s << QList<int>{4, 4} << both << foreign << true;
+        QTest::newRow("empty") << u"empty"_s << QList<int>{4, 4} << both << QString() << false;
+    }
+    void recoveryTrustsNoLogItFinds()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<int>, states);
+        QFETCH(QList<int>, sent);
+        QFETCH(QString, entry);
+        QFETCH(bool, keptAside);
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        const QList<qint32> ids{f.addEstate(u"E1"_s, 1), f.addEstate(u"E2"_s, 1)};
+        const QString path = ConfirmationLogPath();
+        {
+            ConfirmationLog log;
+            ConfirmationLog::Found found;
+            QVERIFY(log.Take(path, found));
+            for (qint32 id : ids)
+                QVERIFY(log.Append({Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp}}));
+            if (file == u"stored"_s) {
+                // Stored, but the cut of the file never reached the disk; the estates were changed since.
+                WebPublishStore::StoreConfirmed({}, log.Uid(), log.Last());
+                dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=2"_s);
+            }
+        }
+        QByteArray bytes = fileBytes(path);
+        const qsizetype header = bytes.indexOf('\n') + 1;
+        if (file == u"cut"_s)
+            bytes += "3 9 7 2026-03-0";
+        else if (file == u"garbage"_s)
+            bytes.insert(bytes.indexOf('\n', header) + 1, "\x01\xff garbage <xml>\n\n");
+        else if (file == u"altered"_s)
+            bytes.replace(bytes.lastIndexOf("2026-03-04"), 10, "2026-03-09");
+        else if (file == u"foreign"_s)
+            bytes = "Λίστα για τα ψώνια\nγάλα\n";
+        else if (file == u"other"_s)
+            bytes.replace(header - 33, 32, QByteArray(32, 'A'));
+        else if (file == u"huge"_s)
+            bytes += QByteArray(ConfirmationLog::MaxBytes, '\n');
+        else if (file == u"empty"_s)
+            bytes.clear();
+        writeFile(path, bytes);
+
+        PublishList estates;
+        markPending(estates);
+        if (file == u"stored"_s)
+            for (int i = 1; i <= estates.ListCount(); ++i)
+                estates.List(i)->WebAction = 0;
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        // What the log confirmed is stored, shows in the items and is not sent again.
+        QList<int> posted;
+        for (const auto& post : f.site.SitePosts())
+            for (const Chunk& chunk : chunksOf(post))
+                posted << int(ids.indexOf(chunk.id));
+        QCOMPARE(posted, sent);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(advState(f, ids[i]), states[i]);
+            QCOMPARE(estates.List(i + 1)->AdvPostAction, states[i]);
+        }
+        const QStringList report = w.ReportEntries().filter(u"Αρχείο επιβεβαιώσεων"_s);
+        QCOMPARE(report.size(), entry.isEmpty() ? 0 : 1);
+        if (!entry.isEmpty()) {
+            QVERIFY(report.first().contains(entry));
+            QVERIFY(report.first().contains(path.toHtmlEscaped()));
+        }
+        // Nothing is lost: a file not used whole is kept aside as it was.
+        const QFileInfo log(path);
+        const QStringList aside = QDir(log.absolutePath()).entryList({log.fileName() + u".*"_s});
+        QCOMPARE(aside.size(), keptAside ? 1 : 0);
+        if (keptAside) {
+            QCOMPARE(fileBytes(log.absolutePath() + u'/' + aside.first()), bytes);
+            QVERIFY(report.first().contains(aside.first()));
+        }
+        // The log left for the next run holds its first line alone.
+        const QByteArray left = fileBytes(path);
+        QVERIFY(left.startsWith("OrvalisWebPosted 1 "));
+        QCOMPARE(left.count('\n'), 1);
+    }
+
+    // While another run holds the log, each reply is stored as it comes in.
+    void heldLogStoresEachReplyAtOnce()
+    {
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.addEstate(u"E1"_s, 1);
+        f.addEstate(u"E2"_s, 1);
+        ConfirmationLog other;
+        ConfirmationLog::Found found;
+        QVERIFY(other.Take(ConfirmationLogPath(), found));
+        PublishList estates;
+        markPending(estates);
+        WebPostWindow w;
+        w.Initialize(&estates, nullptr);
+        w.SetConfirmationGroup(1000, 3'600'000);
+        QList<int> stored;
+        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
+            if (state == 1)
+                stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
+        });
+        w.DoPost();
+        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(stored, (QList<int>{0, 1}));
+        QCOMPARE(fileBytes(ConfirmationLogPath()).count('\n'), 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], CrashOption) == 0)
+        return publishAndCrash(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]), quint16(QByteArray(argv[4]).toUInt()));
+    TestConfirmationLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_confirmationlog.moc"
