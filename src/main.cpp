@@ -1,5 +1,5 @@
 #include "core/Startup.h"
-#include "lansync/LanSync.h"
+#include "lansync/LanSyncWindow.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 

@@ -38,7 +38,6 @@ EstateScopes::EstateScopes(QWidget* parent) : QWidget(parent)
 
 void EstateScopes::setButtonVisible(bool visible)
 {
-    m_buttonVisible = visible;
     cmdEdit->setVisible(visible);
 }
 

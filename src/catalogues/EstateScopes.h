@@ -16,7 +16,6 @@ public:
     explicit EstateScopes(QWidget* parent = nullptr);
     qint32 ScopeID() const;
     void setScopeID(qint32 id);
-    bool ButtonVisible() const { return m_buttonVisible; }
     void setButtonVisible(bool visible);
     void LoadScopes(bool AddBlank);
     QString Text() const;
@@ -32,5 +31,4 @@ private:
 
     QComboBox* Combo = nullptr;
     QToolButton* cmdEdit = nullptr;
-    bool m_buttonVisible = true;
 };

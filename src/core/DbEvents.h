@@ -19,7 +19,6 @@ public:
     void RaiseClientFlagsEvent(qint32 ID) { emit ClientFlagsChanged(ID); }
     void RaiseEstateEvent(qint32 ID, ChangeAction Action) { emit EstateChanged(ID, Action); }
     void RaiseRequestEvent(qint32 ID, ChangeAction Action) { emit RequestChanged(ID, Action); }
-    void RaiseEmployeeEvent(qint32 ID, ChangeAction Action) { emit EmployeeChanged(ID, Action); }
     void RaiseCoworkerEvent(qint32 ID, ChangeAction Action) { emit CoworkerChanged(ID, Action); }
     void RaiseHistoryEvent(qint32 ID, ChangeAction Action) { emit HistoryChanged(ID, Action); }
     void RaiseVisEvent() { emit VisChanged(); }
@@ -33,7 +32,6 @@ signals:
     void ClientFlagsChanged(qint32 ID);
     void EstateChanged(qint32 ID, ChangeAction Action);
     void RequestChanged(qint32 ID, ChangeAction Action);
-    void EmployeeChanged(qint32 ID, ChangeAction Action);
     void CoworkerChanged(qint32 ID, ChangeAction Action);
     void HistoryChanged(qint32 ID, ChangeAction Action);
     void VisChanged();

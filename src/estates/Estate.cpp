@@ -263,7 +263,7 @@ void Estate::writeNotes()
     rs->Update();
 }
 
-bool Estate::Save()
+void Estate::Save()
 {
     const bool dirty = IsDirty();
     const SavedState old{ID, Code, ClientName, Notes, LastUpdate, m_version, m_snapshot};
@@ -296,7 +296,6 @@ bool Estate::Save()
         const qint32 id = ID;
         return {action == qint32(ChangeAction::Added), [id, action] { DBEvents.RaiseEstateEvent(id, ChangeAction(action)); }};
     });
-    return true;
 }
 
 void Estate::setFlag(qint32 clientID, const char* column, bool notify)

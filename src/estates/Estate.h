@@ -60,7 +60,8 @@ public:
 
     bool IsDirty() const;
     bool Load(qint32 estID);
-    bool Save();
+    // Stores the estate or throws: a save that did not happen never returns.
+    void Save();
     // Saves the record and, in the same transaction, what saveFields writes for it under its id
     // (the values of its type's fields): both are stored or neither.
     void SaveWithFields(const std::function<void(qint32 estID)>& saveFields);

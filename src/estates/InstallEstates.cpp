@@ -25,7 +25,11 @@ public:
         if (slot == 0)
             m_estate.LocID = id;
     }
-    bool Save() override { return m_estate.Save(); }
+    bool Save() override
+    {
+        m_estate.Save();
+        return true;
+    }
 
 private:
     Estate m_estate;

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,13 +70,68 @@ std::unique_ptr<Recordset> requireRow(Database& db, const QString& sql, const QV
     return rs;
 }
 
+// How a record writes one value.
+enum class Form
+{
+    Text,     // as stored; Null gives an empty element
+    Flag,     // "1" for yes, "0" for no
+    Stamp,    // the number, "0" when Null
+    Whole,    // the number, 0 when Null
+    Single,   // a decimal number in the form partners read
+    Currency, // an amount in the form partners read
+    Day,      // a stored ISO day as dd/mm/yyyy, any other text as it is
+    Escaped,  // with its markup escaped
+    Person,   // surname (column) and first name (second), trimmed
+    Group,    // the elements of children, as one element
+};
+
+// One element of an exchange record: its tag, where its value comes from and in which form.
+struct Element
+{
+    const char* tag;
+    const char* column = nullptr;
+    Form form = Form::Text;
+    const char* second = nullptr;
+    std::span<const Element> children = {};
+};
+
+// The elements in their order, each from the row's column or, where the collector works a value
+// out itself, from `worked` under the column's name.
+QString Record(const Recordset& rs, std::span<const Element> elements, const QVariantHash& worked = {})
+{
+    const auto value = [&](const char* column) {
+        const QString name = QLatin1String(column);
+        const auto given = worked.constFind(name);
+        return given != worked.cend() ? *given : rs.Fields(name);
+    };
+    QString data;
+    for (const Element& e : elements) {
+        const QString tag = QLatin1String(e.tag);
+        switch (e.form) {
+        case Form::Text: data += E(tag, value(e.column)); break;
+        case Form::Flag: data += E(tag, flag(value(e.column))); break;
+        case Form::Stamp: data += E(tag, stamp(value(e.column))); break;
+        case Form::Whole: data += E(tag, NullToZero(value(e.column))); break;
+        case Form::Single: data += E(tag, ExchangeNumber(value(e.column), FieldSingle)); break;
+        case Form::Currency: data += E(tag, ExchangeNumber(value(e.column), FieldCurrency)); break;
+        case Form::Day: data += E(tag, LastPostText(value(e.column))); break;
+        case Form::Escaped: data += MakeXMLElementEscaped(tag, value(e.column)); break;
+        case Form::Person: data += E(tag, PersonName(value(e.column), value(e.second))); break;
+        case Form::Group: data += E(tag, Record(rs, e.children, worked)); break;
+        }
+    }
+    return data;
+}
+
+constexpr Element agentRecord[] = {{"uid", "co_uid"}, {"name", "co_lname", Form::Person, "co_fname"}};
+
 // A partner agent, lawyer or notary as a reference: its uid and name, when the row is there.
 std::optional<QString> agentReference(qint32 coID)
 {
     auto rs = dbUser->OpenRecordset(u"SELECT co_uid, co_lname, co_fname FROM coworkers WHERE co_id=?"_s, {coID});
     if (rs->isEOF())
         return std::nullopt;
-    return E(u"uid"_s, rs->Fields(0)) + E(u"name"_s, PersonName(rs->Fields(1), rs->Fields(2)));
+    return Record(*rs, agentRecord);
 }
 
 // A message of the run: shown at once, or right after the transaction that is open commits, so no
@@ -258,16 +314,122 @@ void SyncEngine::collect(const char* name, ObjectKind kind, qint32 ID, ChangeAct
                         .join(u'\n'));
 }
 
+namespace {
+
+constexpr Element scopeRecord[] = {
+    {"name", "scope_name"}, {"postaction", "scope_postaction"}, {"isstatic", "scope_isstatic", Form::Flag},
+    {"type", "scope_objtype"}, {"update", "last_update", Form::Stamp},
+};
+
+constexpr Element typeRecord[] = {
+    {"name", "type_name"}, {"parent", "parent_uid"}, {"isstatic", "type_isstatic", Form::Flag},
+    {"postaction", "type_postaction"}, {"order", "type_order"}, {"update", "last_update", Form::Stamp},
+};
+
+constexpr Element typeFieldRecord[] = {
+    {"fuid", "field_uid"}, {"fcaption", "field_caption"}, {"ftype", "field_type"},
+    {"fstatic", "field_static", Form::Flag}, {"fdef", "field_defaultvalue"}, {"forder", "field_order"},
+    {"faction", "field_postaction"}, {"fweb", "field_web", Form::Flag}, {"fprint", "field_print", Form::Flag},
+    {"fupdate", "last_update", Form::Stamp},
+};
+
+constexpr Element locationRecord[] = {
+    {"name", "loc_name"}, {"parent", "parent_uid"}, {"type", "loc_type"}, {"postaction", "loc_postaction"},
+    {"update", "last_update", Form::Stamp},
+};
+
+// The entry day goes out as day/month/four-digit year, as partners' stations read it.
+constexpr Element clientRecord[] = {
+    {"lname", "cl_lastname"}, {"fname", "cl_firstname"}, {"afm", "cl_afm"}, {"doy", "cl_doy"},
+    {"adt", "cl_adt"}, {"occup", "cl_occup"}, {"phone1", "cl_phone1"}, {"phone2", "cl_phone2"},
+    {"fax", "cl_fax"}, {"mobile", "cl_mobile"}, {"email", "cl_email"}, {"address", "cl_address"},
+    {"city", "cl_city"}, {"zip", "cl_zip"}, {"notes", "cl_notes"},
+    {"isseller", "isseller", Form::Flag}, {"isbuyer", "isbuyer", Form::Flag}, {"islessor", "islessor", Form::Flag},
+    {"islessee", "islessee", Form::Flag}, {"isfinal", "isfinal", Form::Flag},
+    {"indate", "InDate", Form::Day}, {"update", "last_update", Form::Stamp},
+};
+
+constexpr Element requestClient[] = {{"uid", "cl_uid"}, {"name", "cl_lastname", Form::Person, "cl_firstname"}};
+
+// A request without advertisement row reads Null in all three, which leaves them empty.
+constexpr Element requestAdvert[] = {
+    {"text", "adv_text"}, {"postaction", "adv_postaction"}, {"lastpost", "adv_lastpost", Form::Day},
+};
+
+constexpr Element requestRecord[] = {
+    {"client", nullptr, Form::Group, nullptr, requestClient},
+    {"code", "req_code"}, {"scope", "scope_uid"}, {"fromsm", "req_fromsm", Form::Single},
+    {"tosm", "req_tosm", Form::Single}, {"price", "req_price", Form::Currency}, {"notes", "req_notes"},
+    {"done", "req_done", Form::Flag}, {"indate", "req_indate"},
+    {"loc1", "loc1_uid"}, {"loc2", "loc2_uid"}, {"loc3", "loc3_uid"},
+    {"type1", "type1_uid"}, {"type2", "type2_uid"}, {"type3", "type3_uid"},
+    {"update", "last_update", Form::Stamp},
+    {"advertisment", nullptr, Form::Group, nullptr, requestAdvert},
+};
+
+constexpr Element estateOwner[] = {{"uid", "owner_uid"}, {"name", "owner_last", Form::Person, "owner_first"}};
+
+// The elements before the final client, which is a client of the agency or a free text.
+constexpr Element estateHead[] = {
+    {"code", "est_code"}, {"type", "type_uid"}, {"scope", "scope_uid"},
+    {"owner", nullptr, Form::Group, nullptr, estateOwner},
+};
+constexpr Element estateFinalClient[] = {{"uid", "final_uid"}, {"name", "final_last", Form::Person, "final_first"}};
+constexpr Element estateFreeClient[] = {{"name", "est_clientname"}};
+
+constexpr Element estateBody[] = {
+    {"sm", "est_sm", Form::Single}, {"address", "est_address"}, {"location", "loc_uid"},
+    {"price", "est_scopeprice", Form::Currency}, {"fprice", "est_finalprice", Form::Currency},
+    {"deadline", "est_deadline"}, {"briefing", "est_lastbriefing"}, {"indate", "est_indate"},
+    {"isdone", "est_isdone", Form::Whole}, {"donedate", "est_donedate"}, {"update", "last_update", Form::Stamp},
+    {"notes", "notes_text"},
+};
+
+constexpr Element estateAdvert[] = {
+    {"text", "adv_text"}, {"template", "adv_template", Form::Escaped}, {"postaction", "adv_postaction"},
+    {"lastpost", "adv_lastpost", Form::Day},
+};
+
+constexpr Element estatePromotion[] = {
+    {"firstpage", "on_first_page", Form::Flag}, {"allpages", "on_all_pages", Form::Flag},
+    {"postaction", "prom_postaction"},
+};
+
+constexpr Element estateTerms[] = {
+    {"guaranty", "Guaranty", Form::Currency}, {"stamp", "Stamp", Form::Single}, {"inctype", "inc_type", Form::Whole},
+    {"increase", "increase", Form::Single}, {"incrate", "inc_rate", Form::Whole}, {"incstart", "inc_start", Form::Whole},
+    {"contract", "Contract"}, {"text", "Terms"},
+};
+
+constexpr Element estateFieldValue[] = {{"fuid", "field_uid"}, {"fvalue", "field_value"}};
+
+constexpr Element imageRecord[] = {
+    {"estate", "est_uid"}, {"name", "img_name"}, {"desc", "img_descr"}, {"isbasic", "img_basic", Form::Flag},
+    {"webimage", "img_webimage", Form::Flag}, {"postaction", "img_postaction"}, {"update", "last_update", Form::Stamp},
+};
+
+// The client's uid, name and phones are worked out by the collector: a free-text visitor has
+// only the entry's own.
+constexpr Element historyRecord[] = {
+    {"estuid", "est_uid"}, {"estcode", "est_code"}, {"cluid", "sent_uid"}, {"clname", "sent_name"},
+    {"clphones", "sent_phones"}, {"date", "hist_date"}, {"time", "hist_time"}, {"notes", "hist_notes"},
+    {"update", "last_update", Form::Stamp},
+};
+
+constexpr Element coworkerRecord[] = {
+    {"lname", "co_lname"}, {"fname", "co_fname"}, {"occup", "co_occup"}, {"company", "co_company"},
+    {"afm", "co_afm"}, {"doy", "co_doy"}, {"city", "co_city"}, {"address", "co_address"}, {"zip", "co_zip"},
+    {"phone1", "co_phone1"}, {"phone2", "co_phone2"}, {"fax", "co_fax"}, {"mobile", "co_mobile"},
+    {"url", "co_url"}, {"email", "co_email"}, {"notes", "co_notes"}, {"update", "last_update", Form::Stamp},
+};
+
+} // namespace
+
 void SyncEngine::AddScope(qint32 ID, ChangeAction Action)
 {
     collect("AddScope", ObjectKind::Scope, ID, Action, true, [&] {
         auto rs = requireRow(*dbMain, u"SELECT * FROM scopes WHERE scope_id=?"_s, {ID});
-        const QString data = E(u"name"_s, rs->Fields(u"scope_name"_s))
-                              + E(u"postaction"_s, rs->Fields(u"scope_postaction"_s))
-                              + E(u"isstatic"_s, flag(rs->Fields(u"scope_isstatic"_s)))
-                              + E(u"type"_s, rs->Fields(u"scope_objtype"_s))
-                              + E(u"update"_s, stamp(rs->Fields(u"last_update"_s)));
-        QueueObject(ID, rs->Fields(u"scope_uid"_s).toString(), ObjectKind::Scope, Action, data);
+        QueueObject(ID, rs->Fields(u"scope_uid"_s).toString(), ObjectKind::Scope, Action, Record(*rs, scopeRecord));
     });
 }
 
@@ -281,21 +443,8 @@ void SyncEngine::AddType(qint32 ID, ChangeAction Action)
         QString fields;
         for (auto f = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE type_id=? ORDER BY rowid"_s, {ID});
              !f->isEOF(); f->MoveNext())
-            fields += E(u"field"_s, E(u"fuid"_s, f->Fields(u"field_uid"_s))
-                                       + E(u"fcaption"_s, f->Fields(u"field_caption"_s))
-                                       + E(u"ftype"_s, f->Fields(u"field_type"_s))
-                                       + E(u"fstatic"_s, flag(f->Fields(u"field_static"_s)))
-                                       + E(u"fdef"_s, f->Fields(u"field_defaultvalue"_s))
-                                       + E(u"forder"_s, f->Fields(u"field_order"_s))
-                                       + E(u"faction"_s, f->Fields(u"field_postaction"_s))
-                                       + E(u"fweb"_s, flag(f->Fields(u"field_web"_s)))
-                                       + E(u"fprint"_s, flag(f->Fields(u"field_print"_s)))
-                                       + E(u"fupdate"_s, stamp(f->Fields(u"last_update"_s))));
-        const QString data = E(u"name"_s, rs->Fields(u"type_name"_s)) + E(u"parent"_s, rs->Fields(u"parent_uid"_s))
-                              + E(u"isstatic"_s, flag(rs->Fields(u"type_isstatic"_s)))
-                              + E(u"postaction"_s, rs->Fields(u"type_postaction"_s))
-                              + E(u"order"_s, rs->Fields(u"type_order"_s))
-                              + E(u"update"_s, stamp(rs->Fields(u"last_update"_s))) + E(u"fields"_s, fields);
+            fields += E(u"field"_s, Record(*f, typeFieldRecord));
+        const QString data = Record(*rs, typeRecord) + E(u"fields"_s, fields);
         const qint32 parent = rs->Fields(u"type_parentid"_s).toInt();
         if (parent > 0)
             AddType(parent, ChangeAction::Changed);
@@ -310,10 +459,7 @@ void SyncEngine::AddLocation(qint32 ID, ChangeAction Action)
                              u"SELECT locations.*, locparent.loc_uid AS parent_uid FROM locations "
                              "LEFT JOIN locations AS locparent ON locations.loc_parent = locparent.loc_id "
                              "WHERE locations.loc_id=?"_s, {ID});
-        const QString data = E(u"name"_s, rs->Fields(u"loc_name"_s)) + E(u"parent"_s, rs->Fields(u"parent_uid"_s))
-                              + E(u"type"_s, rs->Fields(u"loc_type"_s))
-                              + E(u"postaction"_s, rs->Fields(u"loc_postaction"_s))
-                              + E(u"update"_s, stamp(rs->Fields(u"last_update"_s)));
+        const QString data = Record(*rs, locationRecord);
         const qint32 parent = rs->Fields(u"loc_parent"_s).toInt();
         if (parent > 0)
             AddLocation(parent, ChangeAction::Changed);
@@ -325,23 +471,7 @@ void SyncEngine::AddClient(qint32 ID, ChangeAction Action)
 {
     collect("AddClient", ObjectKind::Client, ID, Action, true, [&] {
         auto rs = requireRow(*dbMain, u"SELECT * FROM clients WHERE cl_id=?"_s, {ID});
-        static const char* const texts[][2] = {
-            {"lname", "cl_lastname"}, {"fname", "cl_firstname"}, {"afm", "cl_afm"}, {"doy", "cl_doy"},
-            {"adt", "cl_adt"}, {"occup", "cl_occup"}, {"phone1", "cl_phone1"}, {"phone2", "cl_phone2"},
-            {"fax", "cl_fax"}, {"mobile", "cl_mobile"}, {"email", "cl_email"}, {"address", "cl_address"},
-            {"city", "cl_city"}, {"zip", "cl_zip"}, {"notes", "cl_notes"},
-        };
-        QString data;
-        for (const auto& [tag, column] : texts)
-            data += E(QLatin1String(tag), rs->Fields(QLatin1String(column)));
-        for (const char* role : {"isseller", "isbuyer", "islessor", "islessee", "isfinal"})
-            data += E(QLatin1String(role), flag(rs->Fields(QLatin1String(role))));
-        // The entry day goes out as day/month/four-digit year, as partners' stations read it.
-        const QVariant indate = rs->Fields(u"InDate"_s);
-        const QDate day = IsNull(indate) ? QDate() : QDate::fromString(indate.toString().left(10), Qt::ISODate);
-        data += E(u"indate"_s, day.isValid() ? QVariant(day.toString(u"dd/MM/yyyy"_s)) : indate);
-        data += E(u"update"_s, stamp(rs->Fields(u"last_update"_s)));
-        QueueObject(ID, rs->Fields(u"cl_uid"_s).toString(), ObjectKind::Client, Action, data);
+        QueueObject(ID, rs->Fields(u"cl_uid"_s).toString(), ObjectKind::Client, Action, Record(*rs, clientRecord));
     });
 }
 
@@ -350,7 +480,7 @@ void SyncEngine::AddRequest(qint32 ID, ChangeAction Action)
     collect("AddRequest", ObjectKind::Request, ID, Action, false, [&] {
         auto rs = requireRow(*dbMain,
                              u"SELECT requests.*, req_advertise.adv_text, req_advertise.adv_postaction, "
-                             "req_advertise.adv_lastpost, req_advertise.req_id AS adv_req, clients.cl_uid, "
+                             "req_advertise.adv_lastpost, clients.cl_uid, "
                              "clients.cl_lastname, clients.cl_firstname, scopes.scope_uid, loc1.loc_uid AS loc1_uid, "
                              "loc2.loc_uid AS loc2_uid, loc3.loc_uid AS loc3_uid, types1.type_uid AS type1_uid, "
                              "types2.type_uid AS type2_uid, types3.type_uid AS type3_uid "
@@ -365,24 +495,7 @@ void SyncEngine::AddRequest(qint32 ID, ChangeAction Action)
                              "LEFT JOIN types AS types3 ON requests.req_type3 = types3.type_id "
                              "WHERE requests.req_id=?"_s, {ID});
         const auto f = [&](const char* column) { return rs->Fields(QLatin1String(column)); };
-        QString data = E(u"client"_s, E(u"uid"_s, f("cl_uid")) + E(u"name"_s, PersonName(f("cl_lastname"), f("cl_firstname"))));
-        data += E(u"code"_s, f("req_code")) + E(u"scope"_s, f("scope_uid"))
-                + E(u"fromsm"_s, ExchangeNumber(f("req_fromsm"), FieldSingle))
-                + E(u"tosm"_s, ExchangeNumber(f("req_tosm"), FieldSingle))
-                + E(u"price"_s, ExchangeNumber(f("req_price"), FieldCurrency)) + E(u"notes"_s, f("req_notes"))
-                + E(u"done"_s, flag(f("req_done"))) + E(u"indate"_s, f("req_indate"));
-        for (const char* loc : {"loc1", "loc2", "loc3"})
-            data += E(QLatin1String(loc), f((QByteArray(loc) + "_uid").constData()));
-        for (const char* type : {"type1", "type2", "type3"})
-            data += E(QLatin1String(type), f((QByteArray(type) + "_uid").constData()));
-        data += E(u"update"_s, stamp(f("last_update")));
-        QString adv;
-        if (!IsNull(f("adv_req")))
-            adv = E(u"text"_s, f("adv_text")) + E(u"postaction"_s, f("adv_postaction")) + E(u"lastpost"_s, LastPostText(f("adv_lastpost")));
-        else
-            adv = E(u"text"_s, QString()) + E(u"postaction"_s, QString()) + E(u"lastpost"_s, QString());
-        data += E(u"advertisment"_s, adv);
-
+        const QString data = Record(*rs, requestRecord);
         AddScope(f("req_scope").toInt(), ChangeAction::Changed);
         for (const char* type : {"req_type1", "req_type2", "req_type3"})
             AddType(f(type).toInt(), ChangeAction::Changed);
@@ -408,19 +521,10 @@ void SyncEngine::AddEstate(qint32 ID, ChangeAction Action)
                              "LEFT JOIN locations ON locations.loc_id = estates.est_location "
                              "WHERE estates.est_id=?"_s, {ID});
         const auto f = [&](const char* column) { return rs->Fields(QLatin1String(column)); };
-        QString data = E(u"code"_s, f("est_code")) + E(u"type"_s, f("type_uid")) + E(u"scope"_s, f("scope_uid"));
-        data += E(u"owner"_s, E(u"uid"_s, f("owner_uid")) + E(u"name"_s, PersonName(f("owner_last"), f("owner_first"))));
-        if (!IsNull(f("final_uid")))
-            data += E(u"client"_s, E(u"uid"_s, f("final_uid")) + E(u"name"_s, PersonName(f("final_last"), f("final_first"))));
-        else
-            data += E(u"client"_s, E(u"name"_s, f("est_clientname")));
-        data += E(u"sm"_s, ExchangeNumber(f("est_sm"), FieldSingle)) + E(u"address"_s, f("est_address"))
-                + E(u"location"_s, f("loc_uid")) + E(u"price"_s, ExchangeNumber(f("est_scopeprice"), FieldCurrency))
-                + E(u"fprice"_s, ExchangeNumber(f("est_finalprice"), FieldCurrency))
-                + E(u"deadline"_s, f("est_deadline")) + E(u"briefing"_s, f("est_lastbriefing"))
-                + E(u"indate"_s, f("est_indate")) + E(u"isdone"_s, NullToZero(f("est_isdone")))
-                + E(u"donedate"_s, f("est_donedate")) + E(u"update"_s, stamp(f("last_update")))
-                + E(u"notes"_s, f("notes_text"));
+        QString data = Record(*rs, estateHead)
+                       + E(u"client"_s, Record(*rs, IsNull(f("final_uid")) ? std::span<const Element>(estateFreeClient)
+                                                                           : std::span<const Element>(estateFinalClient)))
+                       + Record(*rs, estateBody);
 
         const qint32 coworker = f("est_coworkerid").toInt();
         if (const auto ref = agentReference(coworker))
@@ -437,33 +541,23 @@ void SyncEngine::AddEstate(qint32 ID, ChangeAction Action)
             }
         }
 
-        auto adv = dbMain->OpenRecordset(u"SELECT * FROM est_advertise WHERE est_id=?"_s, {ID});
-        if (!adv->isEOF())
-            data += E(u"advertisment"_s, E(u"text"_s, adv->Fields(u"adv_text"_s))
-                                             + MakeXMLElementEscaped(u"template"_s, adv->Fields(u"adv_template"_s))
-                                             + E(u"postaction"_s, adv->Fields(u"adv_postaction"_s))
-                                             + E(u"lastpost"_s, LastPostText(adv->Fields(u"adv_lastpost"_s))));
-        auto prom = dbMain->OpenRecordset(u"SELECT * FROM est_promotions WHERE est_id=?"_s, {ID});
-        if (!prom->isEOF())
-            data += E(u"promotion"_s, E(u"firstpage"_s, flag(prom->Fields(u"on_first_page"_s)))
-                                          + E(u"allpages"_s, flag(prom->Fields(u"on_all_pages"_s)))
-                                          + E(u"postaction"_s, prom->Fields(u"prom_postaction"_s)));
-        auto terms = dbMain->OpenRecordset(u"SELECT * FROM est_terms WHERE est_id=?"_s, {ID});
-        if (!terms->isEOF())
-            data += E(u"terms"_s, E(u"guaranty"_s, ExchangeNumber(terms->Fields(u"Guaranty"_s), FieldCurrency))
-                                      + E(u"stamp"_s, ExchangeNumber(terms->Fields(u"Stamp"_s), FieldSingle))
-                                      + E(u"inctype"_s, NullToZero(terms->Fields(u"inc_type"_s)))
-                                      + E(u"increase"_s, ExchangeNumber(terms->Fields(u"increase"_s), FieldSingle))
-                                      + E(u"incrate"_s, NullToZero(terms->Fields(u"inc_rate"_s)))
-                                      + E(u"incstart"_s, NullToZero(terms->Fields(u"inc_start"_s)))
-                                      + E(u"contract"_s, terms->Fields(u"Contract"_s))
-                                      + E(u"text"_s, terms->Fields(u"Terms"_s)));
+        // Each of these travels only when the estate has its row.
+        const struct { const char16_t* tag; const char16_t* table; std::span<const Element> elements; } parts[] = {
+            {u"advertisment", u"est_advertise", estateAdvert},
+            {u"promotion", u"est_promotions", estatePromotion},
+            {u"terms", u"est_terms", estateTerms},
+        };
+        for (const auto& part : parts) {
+            auto row = dbMain->OpenRecordset(u"SELECT * FROM "_s + QString::fromUtf16(part.table) + u" WHERE est_id=?"_s, {ID});
+            if (!row->isEOF())
+                data += E(QString::fromUtf16(part.tag), Record(*row, part.elements));
+        }
         QString fields;
         for (auto v = dbMain->OpenRecordset(u"SELECT type_fields.field_uid, type_values.field_value FROM type_values "
                                             "JOIN type_fields ON type_fields.field_id = type_values.field_id "
                                             "WHERE type_values.estate_id=? ORDER BY type_values.rowid"_s, {ID});
              !v->isEOF(); v->MoveNext())
-            fields += E(u"field"_s, E(u"fuid"_s, v->Fields(0)) + E(u"fvalue"_s, v->Fields(1)));
+            fields += E(u"field"_s, Record(*v, estateFieldValue));
         data += E(u"fields"_s, fields);
 
         AddClient(f("est_ownerid").toInt(), ChangeAction::Changed);
@@ -484,13 +578,7 @@ void SyncEngine::AddImage(qint32 ID, ChangeAction Action)
         auto rs = requireRow(*dbMain,
                              u"SELECT est_images.*, estates.est_uid FROM est_images "
                              "JOIN estates ON estates.est_id = est_images.est_id WHERE est_images.img_id=?"_s, {ID});
-        const QString data = E(u"estate"_s, rs->Fields(u"est_uid"_s)) + E(u"name"_s, rs->Fields(u"img_name"_s))
-                              + E(u"desc"_s, rs->Fields(u"img_descr"_s))
-                              + E(u"isbasic"_s, flag(rs->Fields(u"img_basic"_s)))
-                              + E(u"webimage"_s, flag(rs->Fields(u"img_webimage"_s)))
-                              + E(u"postaction"_s, rs->Fields(u"img_postaction"_s))
-                              + E(u"update"_s, stamp(rs->Fields(u"last_update"_s)));
-        QueueObject(ID, rs->Fields(u"img_uid"_s).toString(), ObjectKind::Image, Action, data);
+        QueueObject(ID, rs->Fields(u"img_uid"_s).toString(), ObjectKind::Image, Action, Record(*rs, imageRecord));
     });
 }
 
@@ -506,20 +594,13 @@ void SyncEngine::AddHistory(qint32 ID, ChangeAction Action)
                              "LEFT JOIN client_names ON client_names.cl_id = est_history.cl_id "
                              "WHERE est_history.hist_id=?"_s, {ID});
         const auto f = [&](const char* column) { return rs->Fields(QLatin1String(column)); };
-        const bool withClient = f("cl_id").toInt() > 0;
-        QString name, phones;
-        if (withClient) {
-            name = NullToEmpty(f("client_name")).toString();
-            phones = JoinNonEmpty({f("cl_phone1"), f("cl_phone2"), f("cl_fax"), f("cl_mobile")});
-        } else {
-            name = NullToEmpty(f("cl_name")).toString();
-            phones = NullToEmpty(f("cl_phones")).toString();
-        }
-        const QString data = E(u"estuid"_s, f("est_uid")) + E(u"estcode"_s, f("est_code"))
-                              + E(u"cluid"_s, withClient ? f("client_uid") : QVariant()) + E(u"clname"_s, name)
-                              + E(u"clphones"_s, phones) + E(u"date"_s, f("hist_date")) + E(u"time"_s, f("hist_time"))
-                              + E(u"notes"_s, f("hist_notes")) + E(u"update"_s, stamp(f("last_update")));
-        QueueObject(ID, f("hist_uid").toString(), ObjectKind::History, Action, data);
+        QVariantHash client;
+        if (f("cl_id").toInt() > 0)
+            client = {{u"sent_uid"_s, f("client_uid")}, {u"sent_name"_s, f("client_name")},
+                      {u"sent_phones"_s, JoinNonEmpty({f("cl_phone1"), f("cl_phone2"), f("cl_fax"), f("cl_mobile")})}};
+        else
+            client = {{u"sent_uid"_s, QVariant()}, {u"sent_name"_s, f("cl_name")}, {u"sent_phones"_s, f("cl_phones")}};
+        QueueObject(ID, f("hist_uid").toString(), ObjectKind::History, Action, Record(*rs, historyRecord, client));
     });
 }
 
@@ -527,12 +608,7 @@ void SyncEngine::AddCoworker(qint32 ID, ChangeAction Action)
 {
     collect("AddCoworker", ObjectKind::Coworker, ID, Action, false, [&] {
         auto rs = requireRow(*dbUser, u"SELECT * FROM coworkers WHERE co_id=?"_s, {ID});
-        QString data;
-        for (const char* tag : {"lname", "fname", "occup", "company", "afm", "doy", "city", "address", "zip",
-                                "phone1", "phone2", "fax", "mobile", "url", "email", "notes"})
-            data += E(QLatin1String(tag), rs->Fields(u"co_"_s + QLatin1String(tag)));
-        data += E(u"update"_s, stamp(rs->Fields(u"last_update"_s)));
-        QueueObject(ID, rs->Fields(u"co_uid"_s).toString(), ObjectKind::Coworker, Action, data);
+        QueueObject(ID, rs->Fields(u"co_uid"_s).toString(), ObjectKind::Coworker, Action, Record(*rs, coworkerRecord));
     });
 }
 

@@ -191,7 +191,13 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     connect(action(u"sync"_s), &QAction::triggered, this, &SyncPostWindow::SendRun);
     connect(sync, &QAction::triggered, this, &SyncPostWindow::SendRun);
     connect(close, &QAction::triggered, this, &QWidget::close);
-    connect(autoUpdate, &QAction::triggered, this, [this] { SyncSelectDateDialog(this).exec(); });
+    connect(autoUpdate, &QAction::triggered, this, [this] {
+        SyncSelectDateDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        for (const auto& changed : dialog.ChangedObjects())
+            AddObject(changed.ID, changed.kind, ChangeAction::Changed);
+    });
     connect(picSync, &SyncRunPanel::CloseRequested, this, &QWidget::close);
     connect(Tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         // A workgroup's tick goes to its stations; a station's leaves its workgroup as it is.

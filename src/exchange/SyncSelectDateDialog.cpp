@@ -4,7 +4,6 @@
 #include "exchange/SyncEngine.h"
 #include "exchange/SyncLogStore.h"
 #include "exchange/SyncPostStore.h"
-#include "exchange/SyncPostWindow.h"
 #include "exchange/WorkGroup.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
@@ -72,10 +71,7 @@ SyncSelectDateDialog::SyncSelectDateDialog(QWidget* parent)
     layout->addWidget(third);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        AddChangedObjects();
-        accept();
-    });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -95,20 +91,21 @@ bool SyncSelectDateDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void SyncSelectDateDialog::AddChangedObjects()
+QList<SyncSelectDateDialog::ChangedObject> SyncSelectDateDialog::ChangedObjects() const
 {
     // The property types and locations of the day always go, whatever is ticked.
     const struct { int box; ObjectKind kind; } kinds[] = {
         {0, ObjectKind::Client}, {1, ObjectKind::Estate},   {2, ObjectKind::Request},  {3, ObjectKind::History},
         {4, ObjectKind::Coworker}, {-1, ObjectKind::Type}, {-1, ObjectKind::Location},
     };
-    SyncPostWindow* window = SyncPostWindow::Shared();
+    QList<ChangedObject> changed;
     for (const auto& k : kinds) {
         if (k.box >= 0 && !chkObject[k.box]->isChecked())
             continue;
         for (qint32 id : SyncPostStore::ChangedOn(k.kind, dtDate->date(), chkMode->isChecked()))
-            window->AddObject(id, k.kind, ChangeAction::Changed);
+            changed.append({id, k.kind});
     }
+    return changed;
 }
 
 // ---- send history

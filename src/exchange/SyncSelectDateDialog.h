@@ -1,8 +1,11 @@
 #pragma once
-// Fills the send window with every record changed on one chosen day: the kinds the user ticks,
-// and always the property types and locations of that day.
+// Picks every record changed on one chosen day: the kinds the user ticks, and always the property
+// types and locations of that day. The send window that opened it adds what was picked.
+
+#include "core/ChangeKinds.h"
 
 #include <QDialog>
+#include <QList>
 
 class QCheckBox;
 class QDateEdit;
@@ -13,7 +16,13 @@ class SyncSelectDateDialog : public QDialog
 public:
     explicit SyncSelectDateDialog(QWidget* parent = nullptr);
 
-    void AddChangedObjects();
+    struct ChangedObject
+    {
+        qint32 ID;
+        ObjectKind kind;
+    };
+    // The records of the chosen day, as the boxes stand now.
+    QList<ChangedObject> ChangedObjects() const;
 
     QDateEdit* dtDate;
     QCheckBox* chkObject[5];

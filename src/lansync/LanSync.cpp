@@ -7,13 +7,8 @@
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
 #include "lansync/LanReplay.h"
-#include "lansync/LanSyncWaitDialog.h"
-#include "lansync/LanSyncWindow.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
-
-#include <QApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,23 +30,9 @@ QString OfficeDatabaseFile(const QString& name)
     return LanDBFolder + u'/' + name;
 }
 
-bool CanReachMainDatabase()
+bool OfficeFilesPresent()
 {
-    auto* wait = new LanSyncWaitDialog;
-    wait->StartMessage();
-    const bool reachable = FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
-    wait->StopMessage();
-    QApplication::processEvents();
-    return reachable;
-}
-
-void ShowLanSync()
-{
-    // Closing the splash logs the user in, before anything is replayed in the user's name.
-    if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
-        splash->close();
-    LanSyncWindow window;
-    window.ShowSync();
+    return FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
 }
 
 bool ConnectToMainDatabase()
@@ -76,14 +57,11 @@ bool ConnectToMainDatabase()
     return true;
 }
 
-void DisconnectFromMainDatabase()
+void LeaveMainDatabase(const std::function<void()>& copyBack)
 {
     SuspendChangePollers();
     CloseDatabases();
-    {
-        LanSyncWindow window;
-        window.ReplicateRemoteDatabase();
-    }
+    copyBack();
     OpenDatabases();
     PhotosFolder = PhotosFolderOf(DBFolder);
     LanOnline = false;
@@ -127,11 +105,4 @@ std::unique_ptr<LanReplay> OfficeDatabases::Replay()
 {
     return std::make_unique<LanReplay>(*dbMain, *dbUser, *dbOfficeMain, *dbOfficeUser, PhotosFolder,
                                        PhotosFolderOf(LanDBFolder));
-}
-
-void InstallLanSync()
-{
-    StartupHooks& parts = StartupHooks::Get();
-    parts.CanReachMainDatabase = CanReachMainDatabase;
-    parts.ShowLanSync = ShowLanSync;
 }

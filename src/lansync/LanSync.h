@@ -1,9 +1,11 @@
 #pragma once
 // LAN synchronisation: a computer that works on its own copies of the databases brings its
 // journalled changes into the office databases at start-up, works on those for the rest of the run
-// and copies them back at exit.
+// and copies them back at exit. What is here shows no window: the synchronisation window
+// (LanSyncWindow.h) drives it.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -12,15 +14,14 @@ class LanReplay;
 // A file of the office folder, LanDBFolder as stored followed by "/" and the name.
 QString OfficeDatabaseFile(const QString& name);
 
-// Both office files are there (a notice shows while the share is searched).
-bool CanReachMainDatabase();
-// Closes the splash window (which logs the user in), then runs the synchronisation window.
-void ShowLanSync();
+// Both office files are there.
+bool OfficeFilesPresent();
 // dbMain and dbUser become the office files, and the shared catalogues are read from them. False
 // when the office files could not be opened: the user was told, and the local ones are open again.
 bool ConnectToMainDatabase();
-// The office databases are copied back over the local ones, which are then opened again.
-void DisconnectFromMainDatabase();
+// Closes every database handle, runs copyBack (which copies the office databases over the local
+// ones), then opens the local ones again and reads the shared catalogues from them.
+void LeaveMainDatabase(const std::function<void()>& copyBack);
 
 // The office databases opened beside the local ones, for a replay of this computer's journal.
 class OfficeDatabases
@@ -43,6 +44,3 @@ private:
     std::unique_ptr<Database> dbOfficeMain;
     std::unique_ptr<Database> dbOfficeUser;
 };
-
-// Registers the start-up steps and the main window's unload step.
-void InstallLanSync();

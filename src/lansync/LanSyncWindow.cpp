@@ -2,9 +2,11 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/StartupHooks.h"
 #include "lansync/CopyBack.h"
 #include "lansync/LanReplay.h"
 #include "lansync/LanSync.h"
+#include "lansync/LanSyncWaitDialog.h"
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
@@ -61,6 +63,40 @@ void showProgress(QLabel* label, QProgressBar* bar, const QString& text, int val
 }
 
 } // namespace
+
+bool CanReachMainDatabase()
+{
+    auto* wait = new LanSyncWaitDialog;
+    wait->StartMessage();
+    const bool reachable = OfficeFilesPresent();
+    wait->StopMessage();
+    QApplication::processEvents();
+    return reachable;
+}
+
+void ShowLanSync()
+{
+    // Closing the splash logs the user in, before anything is replayed in the user's name.
+    if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
+        splash->close();
+    LanSyncWindow window;
+    window.ShowSync();
+}
+
+void DisconnectFromMainDatabase()
+{
+    LeaveMainDatabase([] {
+        LanSyncWindow window;
+        window.ReplicateRemoteDatabase();
+    });
+}
+
+void InstallLanSync()
+{
+    StartupHooks& parts = StartupHooks::Get();
+    parts.CanReachMainDatabase = CanReachMainDatabase;
+    parts.ShowLanSync = ShowLanSync;
+}
 
 LanSyncWindow::LanSyncWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint

@@ -13,6 +13,15 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+// Whether both office files are there, while a notice shows that the share is searched.
+bool CanReachMainDatabase();
+// Closes the splash window (which logs the user in), then runs the synchronisation window.
+void ShowLanSync();
+// The office databases are copied back over the local ones, which are then opened again.
+void DisconnectFromMainDatabase();
+// Registers the start-up steps.
+void InstallLanSync();
+
 class LanSyncWindow : public QDialog
 {
     Q_OBJECT

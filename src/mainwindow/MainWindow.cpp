@@ -30,7 +30,7 @@
 #include "exchange/SyncPostWindow.h"
 #include "exchange/SyncSelectDateDialog.h"
 #include "mainwindow/KeyChordWatcher.h"
-#include "lansync/LanSync.h"
+#include "lansync/LanSyncWindow.h"
 #include "mainwindow/OptionsDialog.h"
 #include "parties/PartyEditors.h"
 #include "parties/PartyWindows.h"

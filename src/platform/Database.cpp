@@ -693,12 +693,6 @@ void Recordset::SetField(const QString& name, const QVariant& value)
     m_buffer.insert(m_fields.at(fieldIndex(name)), value);
 }
 
-void Recordset::CancelUpdate()
-{
-    m_mode = EditMode::None;
-    m_buffer.clear();
-}
-
 void Recordset::Update()
 {
     requireDynaset();

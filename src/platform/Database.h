@@ -42,7 +42,6 @@ public:
     bool BOF() const { return m_pos < 0; }
     void MoveFirst() { m_pos = m_rows.empty() ? -1 : 0; }
     void MoveNext() { if (m_pos < int(m_rows.size())) ++m_pos; }
-    void MoveLast() { m_pos = int(m_rows.size()) - 1; }
     int RecordCount() const { return int(m_rows.size()); }
     int position() const { return m_pos; }
 
@@ -58,7 +57,6 @@ public:
     void Edit();
     void SetField(const QString& name, const QVariant& value);
     void Update();
-    void CancelUpdate();
     void Delete();
     qint64 LastModifiedId() const { return m_lastId; }
 

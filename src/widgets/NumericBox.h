@@ -26,7 +26,6 @@ public:
 
     int FieldType() const { return m_fieldType; }
     void setFieldType(int type) { m_fieldType = type; }
-    bool NullOnZero() const { return m_nullOnZero; }
     void setNullOnZero(bool on) { m_nullOnZero = on; }
     bool ThousandSep() const { return m_thousandSep; }
     void setThousandSep(bool on) { m_thousandSep = on; }

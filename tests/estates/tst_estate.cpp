@@ -67,7 +67,7 @@ private slots:
         QSignalSpy hub(&DBEvents, &DbEvents::EstateChanged);
         QSignalSpy changed(&e, &Estate::Changed);
         QSignalSpy added(&e, &Estate::NewSaved);
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM estates")), 0);
         QCOMPARE(hub.count(), 1);
         QCOMPARE(hub.at(0).at(0).toInt(), 0);
@@ -108,7 +108,7 @@ private slots:
         e.Terms = QStringLiteral("  όροι \n\n");
         QSignalSpy hub(&DBEvents, &DbEvents::EstateChanged);
         QSignalSpy added(&e, &Estate::NewSaved);
-        QVERIFY(e.Save());
+        e.Save();
         QVERIFY(e.ID > 0);
         QCOMPARE(added.count(), 1);
         QVERIFY(hub.count() >= 2);
@@ -142,7 +142,7 @@ private slots:
         // A clean save of a stored estate still tells the hub, with no action.
         hub.clear();
         QSignalSpy changed(&d, &Estate::Changed);
-        QVERIFY(d.Save());
+        d.Save();
         QCOMPARE(hub.count(), 1);
         QCOMPARE(hub.at(0).at(1).toInt(), 0);
         QCOMPARE(changed.count(), 1);
@@ -182,7 +182,7 @@ private slots:
         Estate e;
         e.Code = code;
         e.Address = QStringLiteral("a");
-        QVERIFY(e.Save());
+        e.Save();
         const QVariant value = column(QStringLiteral("estates"), e.ID, QStringLiteral("est_code"));
         QCOMPARE(value.isNull(), stored.isNull());
         QCOMPARE(value.toString(), stored.toString());
@@ -195,7 +195,7 @@ private slots:
     {
         Estate e;
         e.Address = QStringLiteral("a");
-        QVERIFY(e.Save());
+        e.Save();
         const qint32 first = e.ID;
         dbMain->Execute(QStringLiteral("DELETE FROM estates"));
         e.Address = QStringLiteral("b");
@@ -210,11 +210,11 @@ private slots:
     {
         Estate e;
         e.ClientName = QString(45, u'ν');
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(e.ClientName, QString(40, u'ν'));
         QCOMPARE(column(QStringLiteral("estates"), e.ID, QStringLiteral("est_clientname")).toString(), QString(40, u'ν'));
         e.ClientID = addClient(QStringLiteral("Κ"));
-        QVERIFY(e.Save());
+        e.Save();
         QVERIFY(column(QStringLiteral("estates"), e.ID, QStringLiteral("est_clientname")).isNull());
     }
 
@@ -223,13 +223,13 @@ private slots:
         Estate e;
         e.ScopeID = EstateScope::Rent;
         e.Guaranty = 300;
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_terms WHERE est_id=?"), {e.ID}), 1);
         e.ScopeID = EstateScope::Sale;
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_terms")), 0);
         e.ScopeID = EstateScope::Rent;
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(column(QStringLiteral("est_terms"), e.ID, QStringLiteral("Guaranty")).toDouble(), 300.0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_terms")), 1);
     }
@@ -238,10 +238,10 @@ private slots:
     {
         Estate e;
         e.Notes = QStringLiteral("κάτι");
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_notes")), 1);
         e.Notes = QStringLiteral("  \n \n ");
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(e.Notes, QString());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_notes")), 0);
     }
@@ -251,14 +251,14 @@ private slots:
         SetClock([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8)); });
         Estate e;
         e.Address = QStringLiteral("a");
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(e.LastUpdate, Q_INT64_C(2405060708));
         QCOMPARE(column(QStringLiteral("estates"), e.ID, QStringLiteral("update_mode")).toInt(), 0);
         Estate r;
         r.SyncMode = true;
         r.LastUpdate = 2301010000;
         r.Address = QStringLiteral("b");
-        QVERIFY(r.Save());
+        r.Save();
         SetClock({});
         QCOMPARE(column(QStringLiteral("estates"), r.ID, QStringLiteral("last_update")).toLongLong(), 2301010000);
         QCOMPARE(column(QStringLiteral("estates"), r.ID, QStringLiteral("update_mode")).toInt(), 2);
@@ -287,7 +287,7 @@ private slots:
         e.OwnerID = ownerId;
         e.ClientID = clientId;
         QSignalSpy flagsChanged(&DBEvents, &DbEvents::ClientFlagsChanged);
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(flags(ownerId), owner);
         QCOMPARE(flags(clientId), client);
         QCOMPARE(flagsChanged.count(), 2);
@@ -301,7 +301,7 @@ private slots:
         world->rec.clearLogs();
         flagsChanged.clear();
         e.Address = QStringLiteral("νέα");
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(world->rec.notices(), QList<Entry>{Entry(2, e.ID, 2)});
         QCOMPARE(world->rec.journal(), QList<Entry>{Entry(2, e.ID, 2)});
         QCOMPARE(flagsChanged.count(), 2);
@@ -345,7 +345,7 @@ private slots:
         Estate e;
         e.Code = QStringLiteral("Κ1");
         e.UserID = owner;
-        QVERIFY(e.Save());
+        e.Save();
         e.SyncMode = syncMode;
         if (published)
             e.Adv().LastPost = QStringLiteral("01/01/2024");
@@ -360,7 +360,7 @@ private slots:
         e.Code = QStringLiteral("Κ2");
         e.ScopeID = EstateScope::Rent;
         e.Notes = QStringLiteral("ν");
-        QVERIFY(e.Save());
+        e.Save();
         const qint32 id = e.ID;
         dbMain->Execute(QStringLiteral("INSERT INTO est_promotions (est_id) VALUES (?)"), {id});
         dbMain->Execute(QStringLiteral("INSERT INTO type_values (estate_id) VALUES (?)"), {id});
@@ -402,7 +402,7 @@ private slots:
         image->imgPath = world->folder.file(QString());
         image->IsDirty = true;
         e.Images().Add(std::move(image));
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_advertise WHERE est_id=?"), {e.ID}), 1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM est_images WHERE est_id=?"), {e.ID}), 1);
 
@@ -422,7 +422,7 @@ private slots:
     {
         Estate e;
         e.Address = QStringLiteral("a");
-        QVERIFY(e.Save());
+        e.Save();
         QCOMPARE(e.Delete(0), QString());
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 0);
     }
@@ -436,7 +436,7 @@ private slots:
         Estate e;
         e.OwnerID = c.ID;
         e.ScopeID = EstateScope::Sale;
-        QVERIFY(e.Save());
+        e.Save();
         QVERIFY(c.Load(c.ID));
         const QString file = PartyHooks::Get().clientEstatesDocument(c.ID);
         QVERIFY(file.startsWith(QStringLiteral("<div align='center' class='textb'>ΑΚΙΝΗΤΑ ΠΕΛΑΤΗ<hr>")));
@@ -512,7 +512,7 @@ private slots:
         local.ClientName = QStringLiteral("Κάποιος");
         local.SyncMode = true;
         local.LastUpdate = 2401010000;
-        QVERIFY(local.Save());
+        local.Save();
         const QString same = QStringLiteral("<update>2401010000</update><code>Χ</code>");
         queue(local.UID(), same);
         QCOMPARE(Estate().SyncUpdate(local.UID(), ChangeAction::Changed, same), QString());

@@ -604,14 +604,14 @@ private slots:
         QCOMPARE(world->rec.notices(), QList<Entry>());
         QVERIFY(mine.IsDirty());
         world->messages.expect(MsgResult::Yes);
-        QVERIFY(SaveAskingOnConflict([&mine] { return mine.Save(); }, mine.OverwriteVersion, [] { QFAIL("reloaded"); }));
+        QVERIFY(SaveAskingOnConflict([&mine] { mine.Save(); return true; }, mine.OverwriteVersion, [] { QFAIL("reloaded"); }));
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"εδώ"_s);
         QVERIFY(!mine.OverwriteVersion);
         // A received record always writes.
         dbMain->Execute(u"UPDATE estates SET last_update=last_update+1 WHERE est_id=?"_s, {id});
         mine.Address = u"παραλαβή"_s;
         mine.SyncMode = true;
-        QVERIFY(mine.Save());
+        mine.Save();
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"παραλαβή"_s);
     }
 

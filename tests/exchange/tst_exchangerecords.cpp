@@ -150,7 +150,7 @@ class tst_ExchangeRecords : public QObject
         e.Increase = 2.5f;
         e.Terms = u"όροι"_s;
         e.InDate = u"01/02/24"_s;
-        QVERIFY(e.Save());
+        e.Save();
         s.estate = e.ID;
         dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, '3')"_s,
                         {field, s.type, e.ID});

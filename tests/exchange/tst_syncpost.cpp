@@ -14,12 +14,14 @@
 #include "types/TypeCatalogue.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,14 +164,24 @@ private slots:
         dbMain->Execute(u"UPDATE clients SET last_update=2603042359, update_mode=0 WHERE cl_id=?"_s, {late});
         dbMain->Execute(u"UPDATE clients SET last_update=2603050000, update_mode=0 WHERE cl_id=?"_s, {next});
         dbMain->Execute(u"UPDATE clients SET last_update=2603041200, update_mode=1 WHERE cl_id=?"_s, {sent});
-        SyncSelectDateDialog dialog;
-        dialog.dtDate->setDate(QDate(2026, 3, 4));
-        dialog.AddChangedObjects();
         SyncPostWindow* w = SyncPostWindow::Shared();
+        // The send window's command opens the dialog; what the dialog picked lands in that window.
+        const auto pickDay = [w](bool skipSent, const char* button) {
+            QTimer::singleShot(0, w, [skipSent, button] {
+                auto* dialog = qobject_cast<SyncSelectDateDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->dtDate->setDate(QDate(2026, 3, 4));
+                dialog->chkMode->setChecked(skipSent);
+                dialog->findChild<QPushButton*>(QLatin1String(button))->click();
+            });
+            w->findChild<QAction*>(u"mnAutoUpdate"_s)->trigger();
+        };
+        pickDay(false, "cmdCancel");
+        QCOMPARE(w->objTree->topLevelItemCount(), 0);
+        pickDay(true, "cmdOK");
         QCOMPARE(w->objTree->topLevelItemCount(), 1);
         QCOMPARE(w->objTree->topLevelItem(0)->text(0), u"[Πελάτης] Αργά"_s);
-        dialog.chkMode->setChecked(false);
-        dialog.AddChangedObjects();
+        pickDay(false, "cmdOK");
         QCOMPARE(w->objTree->topLevelItemCount(), 2);
     }
 
