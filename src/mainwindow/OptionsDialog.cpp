@@ -7,6 +7,7 @@
 #include "core/WindowHelpers.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
+#include "mainwindow/MainWindow.h"
 #include "widgets/GridLines.h"
 #include "widgets/NumericBox.h"
 #include "widgets/ChooseFolderDialog.h"
