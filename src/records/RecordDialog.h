@@ -1,6 +1,7 @@
 #pragma once
-// What the client and partner-agent editors share: the controls they are built of, the required-field
-// check, Esc left without a binding, and the web address of a partner agent that opens only as a web page.
+// What the five record editors (client, partner agent, estate, request, history entry) share: the dialog
+// they are, with Esc left without a binding, the controls they are built of, the required-field check,
+// and the web and mail addresses that open only as a web page or a plain address.
 
 #include <QDialog>
 #include <QString>
@@ -22,7 +23,7 @@ void OpenWebAddress(const QString& address);
 // Opens the mail program on a plain address.
 void OpenMailAddress(const QString& address);
 
-// A party editor: registered as a window, without the help button, and Esc has no binding: only the
+// A record editor: registered as a window, without the help button, and Esc has no binding: only the
 // buttons and the close box end it.
 class RecordDialog : public QDialog
 {
