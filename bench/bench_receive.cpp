@@ -3,10 +3,12 @@
 // clients and of 5,000 new estates, against its floor: the same rows written in one transaction the
 // plainest way (the received rows, and each record's row with the rows that hang on it). The plain
 // fetch of the same answer is printed beside it, for information. Medians of alternating runs of
-// program and floor; the budget is 10 times the floor.
+// program and floor; the budget is 10 times the floor in wall time, which is what the user waits
+// (the disk's syncs included); the CPU time is printed beside it.
 
 #include "BenchExchangeStation.h"
 #include "BenchPlainClient.h"
+#include "BenchRuns.h"
 #include "BenchTiming.h"
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
@@ -50,11 +52,16 @@ struct WrittenRecords
 {
     QByteArray sql;
     QList<Written> records;
+    QList<QVariantList> notices;   // the change notices for the other stations
 };
 
 WrittenRecords capture(const QString& table, const QString& idColumn, qint64 base, const QList<Child>& children)
 {
     WrittenRecords out;
+    for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT obj_name, obj_id, obj_action, src_host, src_run FROM dbupdates "
+                                                         "ORDER BY seq"));
+         !rs->isEOF(); rs->MoveNext())
+        out.notices << rs->rows().at(size_t(rs->position()));
     QStringList columns = dbMain->FieldNames(table);
     columns.removeOne(idColumn);
     out.sql = insertSql(table, columns);
@@ -91,6 +98,8 @@ void writePlainly(const QList<QVariantList>& received, const WrittenRecords& wri
         for (const auto& [sql, row] : record.children)
             rows.Insert(sql, QVariantList{id} + row);
     }
+    rows.InsertAll("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) VALUES (?,?,?,?,?)",
+                   written.notices);
 }
 
 void forget(const QString& table, const QString& idColumn, qint64 base, const QList<Child>& children)
@@ -224,12 +233,27 @@ QByteArray getAnswer(const QList<ExchangeServer::Object>& objects)
         .value_or(QByteArray());
 }
 
+// Wall and CPU time of one run, in ms.
+struct Took
+{
+    double wall = 0, cpu = 0;
+};
+
+Took timed(const std::function<void()>& fn)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu = CpuMillis(fn);
+    return {double(t.nsecsElapsed()) / 1e6, cpu};
+}
+
 // Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
 // the rows that the warm-up receive wrote.
 void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, const std::function<QString(int i)>& record,
              const QString& table, const QString& idColumn, const QList<Child>& children)
 {
     const qint64 base = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
+    forget(table, idColumn, base, children);
     QByteArray answer;
     station.http.route(QStringLiteral("/sync/parser.php"), [&answer](const LoopbackHttpServer::Request& request) {
         const bool get = request.body.contains("<action>get</action>");
@@ -238,7 +262,7 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
     });
     const QByteArray getBody = "data=<xml><chunk><table>objects</table><action>get</action><data></data></chunk></xml>";
     WrittenRecords written;
-    QList<double> program, floor, fetch;
+    QList<double> program, floor, programCpu, floorCpu, fetch;
     for (int run = -1; run < Runs; ++run) {
         const QList<ExchangeServer::Object> objects = sent(kind, record);
         answer = getAnswer(objects);
@@ -247,7 +271,7 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
             received << QVariantList{o.uid, o.type.toInt(), o.action.toInt(), XMLUnescape(o.objdata), o.sender};
         const double plainFetch = Millis([&] { PostPlainly(station.parser(), {getBody}); });
         bool failed = false;
-        const double took = Millis([&] {
+        const Took took = timed([&] {
             SyncEngine engine;
             engine.Initialize(&station.post);
             QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
@@ -260,19 +284,23 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
         if (run < 0)
             written = capture(table, idColumn, base, children);
         forget(table, idColumn, base, children);
-        const double plain = Millis([&] { writePlainly(received, written); });
+        const Took plain = timed([&] { writePlainly(received, written); });
         forget(table, idColumn, base, children);
         if (run >= 0) {
-            program << took;
-            floor << plain;
+            program << took.wall;
+            floor << plain.wall;
+            programCpu << took.cpu;
+            floorCpu << plain.cpu;
             fetch << plainFetch;
         }
     }
-    const double p = MedianOf(program), f = MedianOf(floor);
+    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
+    const bool ok = p <= Budget * f;
     std::printf("%-34s %9.1f ms   floor %8.1f ms   ratio %5.1f x   budget %2.0f x   %s\n", what, p, f, p / f, Budget,
-                p <= Budget * f ? "ok" : "OVER");
-    std::printf("  (medians of %d alternating runs, wall time; %lld records written; the plain fetch of the answer: %.1f ms)\n",
-                Runs, qint64(written.records.size()), MedianOf(fetch));
+                ok ? "ok" : "OVER");
+    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x\n", pc, fc, pc / fc);
+    std::printf("  (medians of %d alternating runs; %lld records written; the plain fetch of the answer: %.1f ms)\n", Runs,
+                qint64(written.records.size()), MedianOf(fetch));
 }
 
 } // namespace

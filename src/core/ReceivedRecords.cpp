@@ -68,8 +68,11 @@ double decimalNumber(const QVariant& element, const QString& tag)
     const QString text = element.toString().trimmed();
     // Partners write the Greek decimal comma; a plain "1.5" from an older station reads as well.
     // Grouping is refused either way: "1.200" is no number here, never twelve hundred or 1,2.
-    QLocale greek(QLocale::Greek, QLocale::Greece);
-    greek.setNumberOptions(QLocale::RejectGroupSeparator);
+    static const QLocale greek = [] {
+        QLocale l(QLocale::Greek, QLocale::Greece);
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        return l;
+    }();
     bool ok = false;
     double value = greek.toDouble(text, &ok);
     // A point that stands where the Greek grouping would put it ("1.200", "12.345.678") is read as
@@ -77,8 +80,11 @@ double decimalNumber(const QVariant& element, const QString& tag)
     // where it cannot be a thousands separator.
     static const QRegularExpression grouped(QStringLiteral("^[+-]?[1-9]\\d{0,2}(\\.\\d{3})+$"));
     if (!ok && !text.contains(u',') && !grouped.match(text).hasMatch()) {
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        static const QLocale c = [] {
+            QLocale l = QLocale::c();
+            l.setNumberOptions(QLocale::RejectGroupSeparator);
+            return l;
+        }();
         value = c.toDouble(text, &ok);
     }
     if (!ok || !std::isfinite(value))

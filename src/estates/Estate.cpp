@@ -474,8 +474,8 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         DoneDate = ReceivedText(record, u"donedate"_s);
         Notes = ReceivedText(record, u"notes"_s);
         LastUpdate = stamp;
-        const QString terms = ReceivedText(record, u"terms"_s);
-        if (!terms.isEmpty()) {
+        const ElementIndex terms(ReceivedText(record, u"terms"_s));
+        if (!terms.Text().isEmpty()) {
             Guaranty = ReceivedReal(terms, u"guaranty"_s);
             Stamp = float(ReceivedReal(terms, u"stamp"_s));
             IncType = int(ReceivedNumber(terms, u"inctype"_s));
@@ -485,10 +485,10 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             Contract = ReceivedText(terms, u"contract"_s);
             Terms = ReceivedText(terms, u"text"_s);
         }
-        const QString adv = ReceivedText(record, u"advertisment"_s);
-        if (!adv.isEmpty()) {
+        const ElementIndex adv(ReceivedText(record, u"advertisment"_s));
+        if (!adv.Text().isEmpty()) {
             m_adv->AdvText = ReceivedText(adv, u"text"_s);
-            m_adv->Template = GetXMLText(adv, u"template"_s);
+            m_adv->Template = GetXMLText(adv.Text(), u"template"_s);
             m_adv->PostAction = qint32(ReceivedNumber(adv, u"postaction"_s));
             m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
@@ -509,12 +509,10 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
                 if (!field.contains(u"<fuid>"_s))
                     continue;
-                auto rs = dbMain->OpenRecordset(u"SELECT field_id, type_id FROM type_fields WHERE field_uid=?"_s,
-                                                {ReceivedText(field, u"fuid"_s)});
-                if (rs->isEOF())
-                    continue;
-                dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (?, ?, ?, ?)"_s,
-                                {rs->Fields(0), rs->Fields(1), ID, ReceivedText(field, u"fvalue"_s)});
+                // A field unknown here adds no value.
+                dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                                "SELECT field_id, type_id, ?, ? FROM type_fields WHERE field_uid=? LIMIT 1"_s,
+                                {ID, ReceivedText(field, u"fvalue"_s), ReceivedText(field, u"fuid"_s)});
             }
         }
     });

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -141,8 +142,11 @@ void warnAfterCommit(const QString& text)
     dbMain->AfterCommit([text] { MsgBox(text, MsgIcon::Warning); });
 }
 
-// Records a transaction holds at most, while collecting or applying: few disk syncs, short locks.
+// Records a transaction holds at most, while collecting or sending: few disk syncs, short locks.
 constexpr qsizetype GroupSize = 200;
+// How long a transaction of received records stays open: each commit syncs both files and the
+// journal, so a receive takes a few, while another station waits on the lock no longer than this.
+constexpr qint64 ApplyGroupMillis = 500;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -938,12 +942,15 @@ void SyncEngine::applyKind(ObjectKind kind)
         uids << NullToEmpty(rs->Fields(0)).toString();
     // A picture waits on its download: never inside a transaction.
     const bool grouped = kind != ObjectKind::Image;
-    for (qsizetype start = 0; start < uids.size(); start += GroupSize) {
+    for (qsizetype next = 0; next < uids.size();) {
         std::optional<Transaction> group;
         if (grouped)
             group.emplace(*dbMain);
-        for (const QString& uid : uids.mid(start, GroupSize))
-            UpdateObject(uid, kind);
+        QElapsedTimer held;
+        held.start();
+        do
+            UpdateObject(uids.at(next++), kind);
+        while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
         if (group)
             group->Commit();
     }

@@ -183,6 +183,12 @@ std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int
     db->m_conn = std::make_shared<DatabaseConnection>();
     db->m_path = path;
     const QByteArray p = QFileInfo(path).absoluteFilePath().toUtf8();
+    // An operation inside a larger transaction (a record of a receive, a save inside a delete) is a
+    // savepoint, which keeps the pages it changes in a journal of its own. Held in memory up to this
+    // size, that is a copy per page; past the engine's default of 64 KiB (one estate's save) it is a
+    // write to a temporary file per page. Only possible before the engine's first use.
+    static const int spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+    Q_UNUSED(spill);
     sqlite3*& handle = db->m_conn->db;
     int rc = sqlite3_open_v2(p.constData(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
