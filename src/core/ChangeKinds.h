@@ -1,6 +1,7 @@
 #pragma once
 // The kind of a record and the kind of a change, shared by the change notices, the LAN journal,
-// the exchange queues and the hub's events. Stored as whole numbers.
+// the exchange queues and the hub's events; the web state of a record and the web site's tables,
+// shared by the catalogues, the pictures, the adverts and web publishing. Stored as whole numbers.
 
 #include <QtGlobal>
 
@@ -24,3 +25,36 @@ enum class ChangeAction : qint32 {
     Changed = 2,
     Deleted = 3,
 };
+
+// The web state of a location, disposition, property type, type field, advertisement, promotion or
+// picture (the *_postaction columns): None, Add (never posted), Update (changed since), Published (the
+// site confirmed it). What one publishing run does with an item is None, Add, Update or Remove, and
+// Add, Update and Remove are also the chunk's action ("add", "update", "delete").
+enum class PostAction : qint32 {
+    None = 0,
+    Add = 1,
+    Update = 2,
+    Remove = 3,
+    Published = 4,
+};
+
+// The site's tables a publishing chunk names, and the item_type of removed_items.
+enum class WebTable : qint32 {
+    Countries = 1,
+    Regions = 2,
+    Cities = 3,
+    Territories = 4,
+    Scopes = 5,
+    Types = 6,
+    TypeFields = 7,
+    Images = 8,
+    Objects = 9,      // estates
+    Promotions = 10,
+    Requests = 11,
+};
+
+// A stored web state that the next publishing run still has to send.
+constexpr bool IsPostPending(qint32 stored)
+{
+    return stored == qint32(PostAction::Add) || stored == qint32(PostAction::Update);
+}

@@ -3,7 +3,9 @@
 // registers its own at start-up; while a hook is empty (a test that links estates alone) its command
 // does nothing.
 
-#include <QString>
+#include "core/ChangeKinds.h"
+
+#include <QList>
 #include <functional>
 
 // Filled by the diary, requests and web publishing: all are built on estates, which can not link them.
@@ -13,7 +15,7 @@ struct EstateListHooks
     std::function<void(qint32 estId)> viewHistory;
     // A new window of the requests that suit one estate.
     std::function<void(qint32 estId)> findRequests;
-    // The publishing manager with these ids ("." between them) marked on the tab of that web table.
-    std::function<void(const QString& ids, int webTable)> publishItems;
+    // The publishing manager with these ids marked on the tab of that web table.
+    std::function<void(const QList<qint32>& ids, WebTable webTable)> publishItems;
     static EstateListHooks& Get();
 };

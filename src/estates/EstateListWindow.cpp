@@ -229,12 +229,10 @@ void EstateListWindow::WebUpdate()
                MsgIcon::Information, MsgButtons::Ok, u"Δημοσίευση Αγγελιών"_s);
         return;
     }
-    QStringList ids;
-    for (qint32 id : eList->SelectedIds())
-        ids << QString::number(id);
+    const QList<qint32> ids = eList->SelectedIds();
     if (ids.isEmpty() || !EstateListHooks::Get().publishItems)
         return;
-    EstateListHooks::Get().publishItems(ids.join(u'.'), 9);
+    EstateListHooks::Get().publishItems(ids, WebTable::Objects);
 }
 
 void EstateListWindow::SwitchUser()

@@ -197,11 +197,9 @@ void RequestListWindow::WebUpdate()
                MsgIcon::Information, MsgButtons::Ok, u"Δημοσίευση Αγγελιών"_s);
         return;
     }
-    QStringList ids;
-    for (qint32 id : rList->SelectedIds())
-        ids << QString::number(id);
+    const QList<qint32> ids = rList->SelectedIds();
     if (!ids.isEmpty() && RequestHooks::Get().publishItems)
-        RequestHooks::Get().publishItems(ids.join(u'.'), 11);
+        RequestHooks::Get().publishItems(ids, WebTable::Requests);
 }
 
 void RequestListWindow::SyncRequests()

@@ -13,10 +13,10 @@ namespace {
 
 // The right is checked here too: a command reached some other way must not post.
 
-// Shows the publishing manager with these records marked and the last one selected: ids joined
-// by "." ("" only shows the window), ItemType 9 estates, 11 requests. False when the user may not
-// publish (nothing is shown).
-bool PublishItems(const QString& PubIDs, qint32 ItemType)
+// Shows the publishing manager with these records marked and the last one selected (no ids only
+// shows the window), ItemType Objects for estates, Requests for requests. False when the user may
+// not publish (nothing is shown).
+bool PublishItems(const QList<qint32>& PubIDs, WebTable ItemType)
 {
     if (!CurrentUser.CanPublish)
         return false;
@@ -32,7 +32,8 @@ bool PostRequest(qint32 reqID, bool withdraw)
         return false;
     auto item = PublishItemPtr::create();
     item->LoadRequest(reqID);
-    item->WebAction = withdraw ? 3 : (item->AdvPostAction == 1 ? 1 : 2);
+    item->WebAction = qint32(withdraw ? PostAction::Remove
+                                      : item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
     WebPostWindow run(QApplication::activeWindow());
     run.PostItem(item);
     run.exec();

@@ -15,10 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kObjects = 9;
-constexpr int kPromotions = 10;
-constexpr int kRequests = 11;
-
 bool hasGreekText(const QVariant& text)
 {
     return !GetXMLValue(text, u"GR"_s, 1).toString().isEmpty();
@@ -97,7 +93,7 @@ QString PublishItem::EstateSelect()
 void PublishItem::FillFromEstateRow(const Recordset& rs)
 {
     ID = ColumnLong(rs, u"est_id"_s);
-    ItemType = kObjects;
+    ItemType = WebTable::Objects;
     WebAction = 0;
     Code = ColumnText(rs, u"est_code"_s);
     m_title = NullToEmpty(rs.Fields(u"adv_title"_s));
@@ -119,7 +115,7 @@ bool PublishItem::LoadEstate(qint32 estID)
 {
     ID = estID;
     WebAction = 0;
-    ItemType = kObjects;
+    ItemType = WebTable::Objects;
     auto rs = dbMain->OpenRecordset(EstateSelect() + u"WHERE estates.est_id = ?"_s, {estID});
     if (rs->isEOF())
         return false;
@@ -138,7 +134,7 @@ QString PublishItem::RequestSelect()
 void PublishItem::FillFromRequestRow(const Recordset& rs)
 {
     ID = ColumnLong(rs, u"req_id"_s);
-    ItemType = kRequests;
+    ItemType = WebTable::Requests;
     WebAction = 0;
     Code = ColumnText(rs, u"req_code"_s);
     ScopeID = ColumnLong(rs, u"req_scope"_s);
@@ -153,7 +149,7 @@ void PublishItem::FillFromRequestRow(const Recordset& rs)
 void PublishItem::LoadRequest(qint32 reqID)
 {
     ID = reqID;
-    ItemType = kRequests;
+    ItemType = WebTable::Requests;
     WebAction = 0;
     auto rs = dbMain->OpenRecordset(RequestSelect() + u"WHERE requests.req_id = ?"_s, {reqID});
     if (!rs->isEOF())
@@ -172,7 +168,7 @@ const QImage& PublishItem::image()
 
 QString PublishItem::GetEstateChunk() const
 {
-    if (AdvPostAction != 1 && AdvPostAction != 2 && WebAction != 2)
+    if (!IsPostPending(AdvPostAction) && WebAction != qint32(PostAction::Update))
         return {};
     auto rs = dbMain->OpenRecordset(u"SELECT est_sm, est_location, est_scopeprice FROM estates WHERE est_id=?"_s, {ID});
     QVariant sm, price;
@@ -207,12 +203,12 @@ QString PublishItem::GetEstateChunk() const
         + MakeXMLElement(u"sm"_s, wholeArea(sm)) + MakeXMLElement(u"price"_s, plainPrice(price))
         + MakeXMLElement(u"advert"_s, MakeLangXML2(m_title, m_text)) + MakeXMLElement(u"objtype"_s, objType)
         + MakeXMLElement(u"order"_s, OnListEnd ? 2 : (OnListStart ? 1 : 0)) + MakeXMLElement(u"fields"_s, fields);
-    return MakeChunk(kObjects, WebAction, data);
+    return MakeChunk(qint32(WebTable::Objects), WebAction, data);
 }
 
 QString PublishItem::GetRequestChunk() const
 {
-    if (AdvPostAction != 1 && AdvPostAction != 2 && WebAction != 2)
+    if (!IsPostPending(AdvPostAction) && WebAction != qint32(PostAction::Update))
         return {};
     auto rs = dbMain->OpenRecordset(u"SELECT req_fromsm, req_location1, req_price FROM requests WHERE req_id=?"_s, {ID});
     QVariant sm, price;
@@ -227,16 +223,16 @@ QString PublishItem::GetRequestChunk() const
         + MakeXMLElement(u"sm"_s, wholeArea(sm)) + MakeXMLElement(u"price"_s, plainPrice(price))
         + MakeXMLElement(u"advert"_s, MakeLangXML(m_text))
         + MakeXMLElement(u"order"_s, OnListEnd ? 2 : (OnListStart ? 1 : 0));
-    return MakeChunk(kRequests, WebAction, data);
+    return MakeChunk(qint32(WebTable::Requests), WebAction, data);
 }
 
 QString PublishItem::GetPromotionChunk() const
 {
-    if (PromPostAction != 1 && PromPostAction != 2 && AdvPostAction != 1 && AdvPostAction != 2)
+    if (!IsPostPending(PromPostAction) && !IsPostPending(AdvPostAction))
         return {};
     if (!OnFirstPage && !OnAllPages)
         return {};
-    return MakeChunk(kPromotions, 1, MakeXMLElement(u"id"_s, ID) + MakeXMLElement(u"infirst"_s, OnFirstPage ? 1 : 0));
+    return MakeChunk(qint32(WebTable::Promotions), qint32(PostAction::Add), MakeXMLElement(u"id"_s, ID) + MakeXMLElement(u"infirst"_s, OnFirstPage ? 1 : 0));
 }
 
 void PublishItem::SavePromotion()
@@ -246,25 +242,25 @@ void PublishItem::SavePromotion()
     Transaction t(*dbMain);
     if (OnFirstPage || OnAllPages) {
         if (found)
-            dbMain->Execute(u"UPDATE est_promotions SET on_first_page=?, on_all_pages=?, prom_postaction=2 WHERE est_id=?"_s,
-                            {OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, ID});
+            dbMain->Execute(u"UPDATE est_promotions SET on_first_page=?, on_all_pages=?, prom_postaction=? WHERE est_id=?"_s,
+                            {OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, qint32(PostAction::Update), ID});
         else
             dbMain->Execute(u"INSERT INTO est_promotions (est_id, on_first_page, on_all_pages, prom_postaction) "
-                            "VALUES (?, ?, ?, 1)"_s,
-                            {ID, OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0});
-        dbUser->Execute(u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, kPromotions});
+                            "VALUES (?, ?, ?, ?)"_s,
+                            {ID, OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, qint32(PostAction::Add)});
+        dbUser->Execute(u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, qint32(WebTable::Promotions)});
         t.Commit();
-        PromPostAction = found ? 2 : 1;
+        PromPostAction = qint32(found ? PostAction::Update : PostAction::Add);
         return;
     }
     if (!found)
         return;
     // A promotion still at 1 never reached the site: nothing to take off it.
-    if (toInt(state) != 1) {
+    if (toInt(state) != qint32(PostAction::Add)) {
         bool queued = false;
-        dbUser->Scalar(u"SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, kPromotions}, &queued);
+        dbUser->Scalar(u"SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, qint32(WebTable::Promotions)}, &queued);
         if (!queued)
-            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {ID, kPromotions});
+            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {ID, qint32(WebTable::Promotions)});
     }
     dbMain->Execute(u"DELETE FROM est_promotions WHERE est_id=?"_s, {ID});
     t.Commit();

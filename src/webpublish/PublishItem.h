@@ -3,6 +3,8 @@
 // record, the user's choices for the next run (WebAction, the promotion flags, the place in the
 // site's list) and the chunks that carry it to the site. The promotion is stored at once.
 
+#include "core/ChangeKinds.h"
+
 #include <QImage>
 #include <QSharedPointer>
 #include <QString>
@@ -19,16 +21,16 @@ public:
     qint32 typeID = 0;
     QString PostDate;          // the last confirmed post as "dd/mm/yy"; "" when not on the site
     QString BasicImage;        // file name of the first advertisement picture in the photo folder
-    qint32 AdvPostAction = 0;  // 0 when the estate has no advertisement row
+    qint32 AdvPostAction = 0;  // stored PostAction; 0 when the estate has no advertisement row
     qint32 PromPostAction = 0;
-    qint32 WebAction = 0;      // 0 nothing, 1 add, 2 update, 3 remove
+    qint32 WebAction = 0;      // PostAction None, Add, Update or Remove
     bool OnFirstPage = false;
     bool OnAllPages = false;
     bool OnListStart = false;
     bool OnListEnd = false;
     // The advertisement's Greek part is not empty. (Not the user's right to publish.)
     bool HasGreekText = false;
-    qint32 ItemType = 0;       // 9 estate, 11 request
+    WebTable ItemType{};       // Objects or Requests
     double YPos = 0;
 
     QString Key() const { return QStringLiteral("ID") + QString::number(ID); }

@@ -36,11 +36,11 @@ constexpr int kRowsPerYield = 200;
 PublishList::PublishList(QObject* parent) : QObject(parent)
 {
     connect(&DBEvents, &DbEvents::EstateChanged, this, [this](qint32 ID, ChangeAction) {
-        if (ListType == 9)
+        if (ListType == WebTable::Objects)
             recordChanged(ID, true);
     });
     connect(&DBEvents, &DbEvents::RequestChanged, this, [this](qint32 ID, ChangeAction) {
-        if (ListType == 11)
+        if (ListType == WebTable::Requests)
             recordChanged(ID, false);
     });
 }
@@ -91,7 +91,7 @@ int PublishList::ItemsToPost() const
 {
     int count = 0;
     for (const PublishItemPtr& item : m_items)
-        if (item->WebAction == 1 || item->WebAction == 2)
+        if (IsPostPending(item->WebAction))
             ++count;
     return count;
 }
@@ -143,7 +143,8 @@ bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirme
     // The day and stamp of the reply, not of the later write.
     const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, 1).toString()), ID, Today(), GetTimeStamp()};
     // A reply of another table stores nothing; the item is still told.
-    if (c.table == 9 || c.table == 10 || c.table == 11)
+    if (c.table == qint32(WebTable::Objects) || c.table == qint32(WebTable::Promotions)
+        || c.table == qint32(WebTable::Requests))
         confirmed << c;
     show = Shown(c);
     return true;
@@ -157,11 +158,11 @@ std::function<void()> PublishList::Shown(const Confirmed& confirmed)
     const PublishItemPtr item = m_items.at(position - 1);
     const QPointer<PublishList> self(this);
     return [=] {
-        if (confirmed.table == 10) {
-            item->PromPostAction = 4;
-        } else if (confirmed.table == 9 || confirmed.table == 11) {
+        if (confirmed.table == qint32(WebTable::Promotions)) {
+            item->PromPostAction = qint32(PostAction::Published);
+        } else if (confirmed.table == qint32(WebTable::Objects) || confirmed.table == qint32(WebTable::Requests)) {
             item->PostDate = confirmed.day.toString(u"dd/MM/yy"_s);
-            item->AdvPostAction = 4;
+            item->AdvPostAction = qint32(PostAction::Published);
             item->OnListStart = false;
             item->OnListEnd = false;
         }
@@ -173,7 +174,7 @@ std::function<void()> PublishList::Shown(const Confirmed& confirmed)
 void PublishList::LoadPublishedEstates()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    ListType = 9;
+    ListType = WebTable::Objects;
     const RunningJob job;
     try {
         auto gone = dbMain->OpenRecordset(u"SELECT a.est_id FROM est_advertise a LEFT JOIN estates e ON e.est_id = a.est_id "
@@ -197,7 +198,7 @@ void PublishList::LoadPublishedEstates()
 
 void PublishList::LoadPublishedRequests()
 {
-    ListType = 11;
+    ListType = WebTable::Requests;
     const RunningJob job;
     auto rs = dbMain->OpenRecordset(PublishItem::RequestSelect() + u"WHERE req_advertise.adv_lastpost IS NOT NULL"_s);
     for (int n = 1; !rs->isEOF(); rs->MoveNext(), ++n) {

@@ -18,7 +18,7 @@ class PublishList : public QObject
 public:
     explicit PublishList(QObject* parent = nullptr);
 
-    qint32 ListType = 0;
+    WebTable ListType{};   // Objects or Requests
 
     // An item whose key is present already is not added.
     void Add(const PublishItemPtr& item);

@@ -47,10 +47,10 @@ constexpr Cell picThumb{2520, 30, 1035, 1005};
 
 QString actionWord(int action)
 {
-    switch (action) {
-    case 1: return u"ΠΡΟΣΘΗΚΗ"_s;
-    case 2: return u"ΑΝΑΝΕΩΣΗ"_s;
-    case 3: return u"ΚΑΤΑΡΓΗΣΗ"_s;
+    switch (PostAction(action)) {
+    case PostAction::Add: return u"ΠΡΟΣΘΗΚΗ"_s;
+    case PostAction::Update: return u"ΑΝΑΝΕΩΣΗ"_s;
+    case PostAction::Remove: return u"ΚΑΤΑΡΓΗΣΗ"_s;
     default: return {};
     }
 }
@@ -149,21 +149,21 @@ PublishListView::Cells PublishListView::cells() const
     c.thumb = {picThumb.left + grow, picThumb.top, picThumb.width, picThumb.height};
     c.prom = {inner - (2295 + 60), 30, 2295, 645};
     c.view = {inner - (2295 + 60), 720, 2295, 315};
-    const int textLeft = (ListType == 11 ? picThumb.left : 3600) + grow;
+    const int textLeft = (ListType == WebTable::Requests ? picThumb.left : 3600) + grow;
     c.text = {textLeft, 30, qMax(0, inner - (textLeft + 2295 + 120)), 1005};
     return c;
 }
 
 void PublishListView::LoadEstates()
 {
-    ListType = 9;
+    ListType = WebTable::Objects;
     pList->LoadPublishedEstates();
     DrawList();
 }
 
 void PublishListView::LoadRequests()
 {
-    ListType = 11;
+    ListType = WebTable::Requests;
     pList->LoadPublishedRequests();
     DrawList();
 }
@@ -173,7 +173,7 @@ int PublishListView::Add(qint32 id)
     int p = pList->GetListIndex(id);
     if (p == 0) {
         auto item = PublishItemPtr::create();
-        if (ListType == 9) {
+        if (ListType == WebTable::Objects) {
             if (!item->LoadEstate(id))
                 return 0;   // an estate deleted meanwhile is not brought in
         } else {
@@ -183,7 +183,7 @@ int PublishListView::Add(qint32 id)
         p = pList->ListCount();
     }
     const PublishItemPtr item = pList->List(p);
-    item->WebAction = item->AdvPostAction == 1 ? 1 : 2;
+    item->WebAction = qint32(item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
     Selected = p;
     return p;
 }
@@ -450,7 +450,7 @@ void PublishListView::paintHead(QPainter& p)
         p.drawText(QRect(px(left), px(kInset), px(4000), picHead->height()), Qt::AlignLeft | Qt::AlignTop, text);
     };
     heading(c.code.left, u"Ενέργεια"_s);
-    if (ListType == 9)
+    if (ListType == WebTable::Objects)
         heading(c.thumb.left, u"Φωτογραφία"_s);
     heading(c.text.left, u"Κείμενο αγγελίας"_s);
     heading(c.view.left, u"Σημεία εμφάνισης"_s);
@@ -541,7 +541,7 @@ void PublishListView::DrawRow(QPainter& p, int n, bool selected)
     } else {
         wrappedText(c.text.left, topTw + c.text.top, c.text.width, c.text.height, text, true);
     }
-    if (ListType == 9) {
+    if (ListType == WebTable::Objects) {
         p.setPen(QPen(fill, 1));
         cell(c.thumb);
         if (!item->BasicImage.isEmpty()) {

@@ -26,7 +26,7 @@ public:
     PublishItemPtr SelectedItem() const;
     void SetSelectedItem(const PublishItemPtr& item);
 
-    qint32 ListType = 0;
+    WebTable ListType{};   // Objects or Requests
     QString Language = QStringLiteral("GR");
     int Selected = 0;
     int SortKind = 0;

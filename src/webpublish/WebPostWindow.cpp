@@ -228,7 +228,7 @@ void WebPostWindow::PostItem(const PublishItemPtr& pItem)
     delete m_ownList;
     m_ownList = new PublishList(this);
     m_ownList->Add(pItem);
-    if (pItem->ItemType == 9)
+    if (pItem->ItemType == WebTable::Objects)
         eList = m_ownList;
     else
         rList = m_ownList;
@@ -334,13 +334,13 @@ bool WebPostWindow::openConfirmations()
     // already is not sent again.
     QSet<qint32> estates, requests;
     for (const Confirmed& c : std::as_const(found.unstored)) {
-        PublishList* list = c.table == 11 ? rList.data() : eList.data();
-        if (c.table != 8 && list)
+        PublishList* list = c.table == qint32(WebTable::Requests) ? rList.data() : eList.data();
+        if (c.table != qint32(WebTable::Images) && list)
             if (const auto show = list->Shown(c))
                 show();
-        if (c.table == 9 || c.table == 10)
+        if (c.table == qint32(WebTable::Objects) || c.table == qint32(WebTable::Promotions))
             estates.insert(c.id);
-        else if (c.table == 11)
+        else if (c.table == qint32(WebTable::Requests))
             requests.insert(c.id);
     }
     for (qint32 id : std::as_const(estates))
@@ -458,10 +458,10 @@ bool WebPostWindow::PostRemovals()
         // Advertisements are withdrawn through their items, never through the queue; such a row
         // is only cleared.
         sentRows << row;
-        if (row.table == 9 || row.table == 11)
+        if (row.table == qint32(WebTable::Objects) || row.table == qint32(WebTable::Requests))
             continue;
-        data += MakeChunk(row.table, 3, MakeXMLElement(u"id"_s, row.itemID));
-        if (row.table == 7)
+        data += MakeChunk(row.table, qint32(PostAction::Remove), MakeXMLElement(u"id"_s, row.itemID));
+        if (row.table == qint32(WebTable::TypeFields))
             fields << row.id;
         yield();
     }
@@ -472,8 +472,8 @@ bool WebPostWindow::PostRemovals()
             continue;
         for (int i = 1; i <= lists[k]->ListCount(); ++i) {
             const PublishItemPtr item = lists[k]->List(i);
-            if (item->WebAction == 3) {
-                data += MakeChunk(k == 0 ? 9 : 11, 3, MakeXMLElement(u"id"_s, item->ID));
+            if (item->WebAction == qint32(PostAction::Remove)) {
+                data += MakeChunk(k == 0 ? qint32(WebTable::Objects) : qint32(WebTable::Requests), qint32(PostAction::Remove), MakeXMLElement(u"id"_s, item->ID));
                 withdrawn[k] << item;
             }
             yield();
@@ -493,9 +493,9 @@ bool WebPostWindow::PostRemovals()
             const auto isRefused = [&](int table, qint32 id) {
                 return refused.contains(QString::number(table) + u'/' + QString::number(id));
             };
-            fields.removeIf([&](qint32 field) { return isRefused(7, field); });
+            fields.removeIf([&](qint32 field) { return isRefused(qint32(WebTable::TypeFields), field); });
             for (int k = 0; k < 2; ++k)
-                withdrawn[k].removeIf([&](const PublishItemPtr& item) { return isRefused(k == 0 ? 9 : 11, item->ID); });
+                withdrawn[k].removeIf([&](const PublishItemPtr& item) { return isRefused(k == 0 ? qint32(WebTable::Objects) : qint32(WebTable::Requests), item->ID); });
             if (!refused.isEmpty())
                 AddReportEntry(u"Σφάλμα κατάργησης αντικειμένων"_s,
                                u"Ο διακομιστής δεν δέχτηκε την κατάργηση "_s + QString::number(refused.size())
@@ -504,7 +504,7 @@ bool WebPostWindow::PostRemovals()
             // Exactly the rows that went: a removal queued while the post waited goes next time.
             QList<QVariant> taken;
             for (const WebPublishStore::QueuedRemoval& row : std::as_const(sentRows))
-                if (row.table == 9 || row.table == 11 || !isRefused(row.table, row.id))
+                if (row.table == qint32(WebTable::Objects) || row.table == qint32(WebTable::Requests) || !isRefused(row.table, row.id))
                     taken << row.row;
             QList<qint32> withdrawnIDs[2];
             for (int k = 0; k < 2; ++k)
@@ -516,12 +516,12 @@ bool WebPostWindow::PostRemovals()
                 if (type > 0)
                     if (const auto typeItem = TypeList().List(u"ID"_s + QString::number(type)))
                         if (const auto fieldItem = typeItem->Fields(u"ID"_s + QString::number(field)))
-                            fieldItem->PostAction = 1;
+                            fieldItem->PostAction = qint32(PostAction::Add);
             }
             for (int k = 0; k < 2; ++k)
                 for (const PublishItemPtr& item : std::as_const(withdrawn[k])) {
                     item->PostDate.clear();
-                    item->AdvPostAction = 1;
+                    item->AdvPostAction = qint32(PostAction::Add);
                     if (k == 0)
                         DBEvents.RaiseEstateEvent(item->ID, ChangeAction::Changed);
                     else
@@ -565,7 +565,7 @@ bool WebPostWindow::PostEstates()
     int n = 1;
     for (int i = 1; i <= eList->ListCount(); ++i) {
         const PublishItemPtr item = eList->List(i);
-        if (item->WebAction == 1 || item->WebAction == 2) {
+        if (IsPostPending(item->WebAction)) {
             lblMainAction->setText(u"Δημοσίευση ακινήτου %1 από %2"_s.arg(n).arg(N));
             pBar->setValue(0);
             pBar->setMaximum(1);
@@ -656,7 +656,7 @@ bool WebPostWindow::PostRequests()
     int n = 1;
     for (int i = 1; i <= rList->ListCount(); ++i) {
         const PublishItemPtr item = rList->List(i);
-        if (item->WebAction == 1 || item->WebAction == 2) {
+        if (IsPostPending(item->WebAction)) {
             lblMainAction->setText(u"Δημοσίευση ζήτησης %1 από %2"_s.arg(n).arg(N));
             pBar->setValue(0);
             pBar->setMaximum(1);

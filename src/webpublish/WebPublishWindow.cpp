@@ -291,8 +291,8 @@ void WebPublishWindow::UpdateActionMenus()
         if (!button.isEmpty())
             Action(button)->setEnabled(enabled);
     };
-    set(u"mnUpdate"_s, u"btnUpdate"_s, selected && action != 1 && action != 2);
-    set(u"mnRemove"_s, u"btnRemove"_s, selected && action != 1 && action != 3);
+    set(u"mnUpdate"_s, u"btnUpdate"_s, selected && !IsPostPending(action));
+    set(u"mnRemove"_s, u"btnRemove"_s, selected && action != qint32(PostAction::Add) && action != qint32(PostAction::Remove));
     set(u"mnUndo"_s, u"btnUndo"_s, selected && action != 0);
     set(u"mnPromFirstPage"_s, {}, selected && m_tab == 0);
     set(u"mnPromAllPages"_s, {}, selected && m_tab == 0);
@@ -311,7 +311,7 @@ void WebPublishWindow::UpdateActionMenus()
 
 void WebPublishWindow::mark(const PublishItemPtr& item)
 {
-    item->WebAction = item->AdvPostAction == 1 ? 1 : 2;
+    item->WebAction = qint32(item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
     pList(m_tab)->RefreshRow();
 }
 
@@ -332,8 +332,8 @@ void WebPublishWindow::mnUpdate_Click()
 void WebPublishWindow::mnRemove_Click()
 {
     if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
-        if (item->AdvPostAction != 1)
-            item->WebAction = 3;
+        if (item->AdvPostAction != qint32(PostAction::Add))
+            item->WebAction = qint32(PostAction::Remove);
         pList(m_tab)->RefreshRow();
     }
 }
@@ -406,7 +406,7 @@ void WebPublishWindow::EditItem(qint32 id)
         EditRequest(id, other);
 }
 
-void WebPublishWindow::PublishItem(const QString& PubIDs, qint32 ItemType)
+void WebPublishWindow::PublishItem(const QList<qint32>& PubIDs, WebTable ItemType)
 {
     const RunningJob job;
     m_busy = true;
@@ -414,9 +414,9 @@ void WebPublishWindow::PublishItem(const QString& PubIDs, qint32 ItemType)
     raise();
     activateWindow();
     if (!PubIDs.isEmpty()) {
-        const int target = ItemType == 9 ? 0 : 1;
-        for (const QString& piece : PubIDs.split(u'.'))
-            pList(target)->Add(piece.toInt());
+        const int target = ItemType == WebTable::Objects ? 0 : 1;
+        for (qint32 id : PubIDs)
+            pList(target)->Add(id);
         TabStrip->setCurrentIndex(target);
         TabStrip_Click(target);
         pList(target)->EnsureVisible();

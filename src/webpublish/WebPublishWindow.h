@@ -24,7 +24,7 @@ public:
     static WebPublishWindow* Shared();
     static bool IsOpen();
 
-    void PublishItem(const QString& PubIDs, qint32 ItemType);
+    void PublishItem(const QList<qint32>& PubIDs, WebTable ItemType);
     void SetLanguageMenus();
     PublishListView* pList(int index) const { return index == 0 ? m_estates : m_requests; }
     int CurrentTab() const { return m_tab; }

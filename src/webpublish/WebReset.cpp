@@ -2,6 +2,7 @@
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
+#include "core/ChangeKinds.h"
 #include "core/Databases.h"
 #include "types/TypeCatalogue.h"
 
@@ -10,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 void ResetWebPostStates()
 {
     // All or nothing: a half-reset database would publish some items twice and others never.
-    const int toAdd = 1;
+    const qint32 toAdd = qint32(PostAction::Add);
     {
         Transaction t(*dbMain);
         dbMain->Execute(u"UPDATE locations SET loc_postaction=?"_s, {toAdd});

@@ -1,6 +1,7 @@
 #include "webpublish/WebSyncWindow.h"
 
 #include "platform/Database.h"
+#include "core/ChangeKinds.h"
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
@@ -26,12 +27,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-constexpr int kObjects = 9;
-
-} // namespace
 
 WebSyncWindow::WebSyncWindow(QWidget* parent) : QDialog(parent)
 {
@@ -210,7 +205,7 @@ void WebSyncWindow::cmdSync_Click()
             const std::optional<QVariant> action = WebPublishStore::AdvertPostAction(id);
             if (!action)
                 state = RemoveFromSite;
-            else if (!action->isNull() && action->toInt() != 2 && action->toInt() != 4)
+            else if (!action->isNull() && action->toInt() != qint32(PostAction::Update) && action->toInt() != qint32(PostAction::Published))
                 state = MarkPublished;
             addRow(id, GetXMLValue(object, u"code"_s, 1).toString(), state);
         }
@@ -258,7 +253,7 @@ void WebSyncWindow::cmdFix_Click()
         const qint32 id = eList->topLevelItem(i)->data(0, Qt::UserRole).toInt();
         const int state = stateOf(i);
         if (state == RemoveFromSite) {
-            chunks += MakeChunk(kObjects, 3, MakeXMLElement(u"id"_s, id));
+            chunks += MakeChunk(qint32(WebTable::Objects), qint32(PostAction::Remove), MakeXMLElement(u"id"_s, id));
             continue;
         }
         if (state != Reset && state != MarkPublished)

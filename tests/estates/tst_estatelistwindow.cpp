@@ -123,7 +123,7 @@ private slots:
             QVERIFY2(button(key)->isEnabled(), key);
         QVERIFY((*main)["mnEstateEdit"]->isEnabled());
         EstateListHooks::Get().viewHistory = [](qint32) {};
-        EstateListHooks::Get().publishItems = [](const QString&, int) {};
+        EstateListHooks::Get().publishItems = [](const QList<qint32>&, WebTable) {};
         selectRow(1);
         QVERIFY(button("history")->isEnabled());
         QVERIFY(button("post")->isEnabled() && (*main)["mnEstatePost"]->isEnabled());
@@ -176,9 +176,9 @@ private slots:
     {
         const qint32 a = addEstate(QStringLiteral("A1"));
         const qint32 b = addEstate(QStringLiteral("A2"));
-        QString sent;
-        int table = 0;
-        EstateListHooks::Get().publishItems = [&](const QString& ids, int webTable) {
+        QList<qint32> sent;
+        WebTable table{};
+        EstateListHooks::Get().publishItems = [&](const QList<qint32>& ids, WebTable webTable) {
             sent = ids;
             table = webTable;
         };
@@ -196,8 +196,8 @@ private slots:
         QVERIFY(sent.isEmpty());
         view()->selectAll();
         window->WebUpdate();
-        QCOMPARE(sent, QString::number(a) + u'.' + QString::number(b));
-        QCOMPARE(table, 9);
+        QCOMPARE(sent, (QList<qint32>{a, b}));
+        QCOMPARE(table, WebTable::Objects);
         WebServer.clear();
     }
 

@@ -153,9 +153,9 @@ private slots:
 
     void toolBarCommands()
     {
-        QStringList published;
+        QList<QPair<QList<qint32>, WebTable>> published;
         qint32 edited = -1;
-        RequestHooks::Get().publishItems = [&](const QString& ids, int table) { published << ids + u'/' + QString::number(table); };
+        RequestHooks::Get().publishItems = [&](const QList<qint32>& ids, WebTable table) { published.append({ids, table}); };
         DialogDriver driver;
         driver.then<RequestEditor>([&](RequestEditor* d) {
             edited = d->request()->ID;
@@ -204,7 +204,9 @@ private slots:
         WebServer = QStringLiteral("http://127.0.0.1");
         w->findChild<QTreeView*>(QStringLiteral("List"))->selectAll();
         button(w, "post")->trigger();
-        QCOMPARE(published, QStringList{QString::number(first) + u'.' + QString::number(w->list()->ItemID(2)) + QStringLiteral("/11")});
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(published.first().first, (QList<qint32>{first, w->list()->ItemID(2)}));
+        QCOMPARE(published.first().second, WebTable::Requests);
     }
 
     void clientOfTheSelectedRequest()

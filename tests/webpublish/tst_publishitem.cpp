@@ -242,7 +242,7 @@ private slots:
         PublishList estates, requests;
         estates.LoadPublishedEstates();
         QCOMPARE(estates.ListCount(), 1);   // the advertisement of a deleted estate is skipped
-        requests.ListType = 11;
+        requests.ListType = WebTable::Requests;
         requests.Add(estates.List(1));
         estates.List(1)->WebAction = 2;
         QSignalSpy estateSpy(&estates, &PublishList::Changed);

@@ -186,7 +186,7 @@ private slots:
         const qint32 estate = f.addEstate(u"E1"_s, 4, u"2026-01-02"_s);
         const qint32 request = f.addRequest(u"R1"_s, 4, u"2026-01-02"_s);
         WebPublishWindow* w = WebPublishWindow::Shared();
-        w->PublishItem(QString::number(tab == 0 ? estate : request), tab == 0 ? 9 : 11);
+        w->PublishItem({tab == 0 ? estate : request}, tab == 0 ? WebTable::Objects : WebTable::Requests);
         w->pList(tab)->SelectedItem()->WebAction = webAction;
         w->UpdateActionMenus();
         QString state;
@@ -205,7 +205,7 @@ private slots:
         const qint32 fresh = f.addEstate(u"E2"_s, 1);
         WebPublishWindow* w = WebPublishWindow::Shared();
         QCOMPARE(w->pList(0)->ListCount(), 1);
-        w->PublishItem(u"%1.%2"_s.arg(published).arg(fresh), 9);
+        w->PublishItem({published, fresh}, WebTable::Objects);
         QCOMPARE(w->pList(0)->ListCount(), 2);
         QCOMPARE(w->pList(0)->SelectedItem()->ID, fresh);
 
@@ -221,9 +221,9 @@ private slots:
         QCOMPARE(item->WebAction, 0);
         QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_promotions"_s).toInt(), 1);
 
-        w->PublishItem(QString(), 11);   // only shows the window
+        w->PublishItem({}, WebTable::Requests);   // only shows the window
         QCOMPARE(w->CurrentTab(), 0);
-        w->PublishItem(u"%1"_s.arg(published), 9);
+        w->PublishItem({published}, WebTable::Objects);
         QCOMPARE(w->pList(0)->SelectedItem()->WebAction, 2);
         QVERIFY(w->close());
         QVERIFY(!WebPublishWindow::IsOpen());
@@ -234,8 +234,8 @@ private slots:
         WebFixture f;
         InstallWebPublish();
         CurrentUser.CanPublish = false;
-        EstateListHooks::Get().publishItems(QString(), 9);
-        RequestHooks::Get().publishItems(QString(), 11);
+        EstateListHooks::Get().publishItems({}, WebTable::Objects);
+        RequestHooks::Get().publishItems({}, WebTable::Requests);
         QVERIFY(!WebPublishWindow::IsOpen());
         QVERIFY(!RequestEditorHooks::Get().PostRequest(f.addRequest(u"R"_s, 1), false));
         QVERIFY(f.site.requests().isEmpty());
