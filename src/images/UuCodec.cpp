@@ -5,13 +5,45 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 constexpr qsizetype LineBytes = 45;
 
-char encodeValue(int v)
+// The character of each six-bit value: 32 up, with the grave accent for 0.
+constexpr auto EncodeTable = [] {
+    std::array<char, 64> table{};
+    for (int v = 0; v < 64; ++v)
+        table[size_t(v)] = v == 0 ? '`' : char(32 + v);
+    return table;
+}();
+
+// Writes the characters of the bytes at out, filling a short last group with blanks, and returns
+// the end of what it wrote. Each group of three bytes gives four characters.
+char* encodeGroups(const char* bytes, qsizetype size, char* out)
 {
-    return v == 0 ? '`' : char(32 + v);
+    const auto put = [&out](int a, int b, int c) {
+        out[0] = EncodeTable[size_t(a >> 2)];
+        out[1] = EncodeTable[size_t(((a & 3) << 4) | (b >> 4))];
+        out[2] = EncodeTable[size_t(((b & 15) << 2) | (c >> 6))];
+        out[3] = EncodeTable[size_t(c & 63)];
+        out += 4;
+    };
+    const auto* in = reinterpret_cast<const uchar*>(bytes);
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3)
+        put(in[i], in[i + 1], in[i + 2]);
+    if (i < size)
+        put(in[i], i + 1 < size ? in[i + 1] : ' ', ' ');
+    return out;
+}
+
+// The number of characters the bytes of one line take, without count character and line end.
+constexpr qsizetype encodedChars(qsizetype size)
+{
+    return (size + 2) / 3 * 4;
 }
 
 QByteArray trimBlanks(const QByteArray& line)
@@ -30,15 +62,8 @@ QByteArray UUEncodeLine(QByteArray& bytes)
 {
     while (bytes.size() % 3 != 0)
         bytes.append(' ');
-    QByteArray out;
-    out.reserve(bytes.size() / 3 * 4);
-    for (qsizetype i = 0; i < bytes.size(); i += 3) {
-        const int a = quint8(bytes[i]), b = quint8(bytes[i + 1]), c = quint8(bytes[i + 2]);
-        out.append(encodeValue(a >> 2));
-        out.append(encodeValue(((a & 3) << 4) | (b >> 4)));
-        out.append(encodeValue(((b & 15) << 2) | (c >> 6)));
-        out.append(encodeValue(c & 63));
-    }
+    QByteArray out(bytes.size() / 3 * 4, Qt::Uninitialized);
+    encodeGroups(bytes.constData(), bytes.size(), out.data());
     return out;
 }
 
@@ -71,16 +96,28 @@ bool UUEncodeFile(const QString& source, const QString& target)
         return false;
 
     const QString name = LastPathPart(source);
-    out.write("begin 644 " + ToCodePage1253(name).value_or(name.toUtf8()) + '\n');
-    const qint64 full = in.size() / LineBytes;
-    for (qint64 i = 0; i < full; ++i) {
-        QByteArray run = in.read(LineBytes);
-        out.write("M" + UUEncodeLine(run) + '\n');
+    const QByteArray head = "begin 644 " + ToCodePage1253(name).value_or(name.toUtf8()) + '\n';
+    const QByteArray bytes = in.readAll();
+    const qsizetype full = bytes.size() / LineBytes;
+    const qsizetype rest = bytes.size() - full * LineBytes;
+    static constexpr char Tail[] = "`\nend\n";
+    // The whole text in one buffer of its exact size, written at once: a picture's text is some
+    // tens of kilobytes, and a line at a time cost more than the bytes themselves.
+    QByteArray text(head.size() + full * (1 + encodedChars(LineBytes) + 1) + 1 + encodedChars(rest) + 1
+                        + qsizetype(sizeof Tail - 1),
+                    Qt::Uninitialized);
+    char* at = std::copy(head.cbegin(), head.cend(), text.data());
+    const char* from = bytes.constData();
+    for (qsizetype i = 0; i < full; ++i, from += LineBytes) {
+        *at++ = 'M';
+        at = encodeGroups(from, LineBytes, at);
+        *at++ = '\n';
     }
-    QByteArray rest = in.readAll();
-    const char count = char(32 + rest.size());
-    out.write(count + UUEncodeLine(rest) + '\n');
-    out.write("`\nend\n");
+    *at++ = char(32 + rest);
+    at = encodeGroups(from, rest, at);
+    *at++ = '\n';
+    std::copy(Tail, Tail + sizeof Tail - 1, at);
+    out.write(text);
     return true;
 }
 

@@ -15,10 +15,12 @@ namespace {
 class OnceBody : public QIODevice
 {
 public:
-    explicit OnceBody(const QByteArray& data) : m_data(data) { open(QIODevice::ReadOnly); }
+    // Unbuffered: the bytes are in memory already, so each read copies them once, straight from
+    // the shared array, with no read buffer of the device's own in between.
+    explicit OnceBody(const QByteArray& data) : m_data(data) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos; }
+    bool atEnd() const override { return m_pos >= m_data.size(); }
 
 protected:
     qint64 readData(char* out, qint64 max) override

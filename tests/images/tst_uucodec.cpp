@@ -37,6 +37,20 @@ private slots:
         QTest::newRow("45 bytes") << full45 << line + " \n";
         QByteArray one("a");
         QTest::newRow("46 bytes") << full45 + 'a' << line + "!" + UUEncodeLine(one) + '\n';
+        // Known text, not derived from the line encoder: a full line and a remainder of five bytes
+        // (one blank fill) or seven (two), across every kind of six-bit value.
+        const auto mixed = [](int n) {
+            QByteArray bytes(n, Qt::Uninitialized);
+            for (int i = 0; i < n; ++i)
+                bytes[i] = char((i * 37 + 11) & 255);
+            return bytes;
+        };
+        const QByteArray firstLine = "M\"S!5>I_$Z0XS6'VBQ^P1-EN`I<KO%#E>@ZC-\\A<\\88:KT/4:/V2)KM/X'4)G\n";
+        QTest::newRow("50 mixed bytes") << mixed(50) << firstLine + "%C+'6^R`@\n";
+        QTest::newRow("97 mixed bytes")
+            << mixed(97)
+            << firstLine + "MC+'6^R!%:H^TV?XC2&V2M]P!)DMPE;K?!\"E.<YB]X@<L47:;P.4*+U1YGL/H\n"
+                   "'#3)7?*'&ZR`@\n";
     }
     void encodesExactBytes()
     {
