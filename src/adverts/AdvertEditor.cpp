@@ -197,7 +197,7 @@ AdvertEditor* AdvertEditor::Instance()
     return g_editor;
 }
 
-AdvertEditor& AdvertEditor::Shared()
+AdvertEditor& AdvertEditor::shared()
 {
     if (!g_editor)
         g_editor = new AdvertEditor;

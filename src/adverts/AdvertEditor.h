@@ -28,7 +28,7 @@ public:
     // What ConfirmSaveChanges gives: nothing to save, saved, cancelled or failed, not saved.
     enum SaveAnswer { Unchanged = 0, Saved = 1, Cancelled = 2, NotSaved = 7 };
 
-    static AdvertEditor& Shared();
+    static AdvertEditor& shared();
     static AdvertEditor* Instance();
 
     // Appends an HTML fragment at the end of the document, after two line breaks from the second

@@ -35,7 +35,7 @@ LabelsDialog* LabelsDialog::Instance()
     return g_labels;
 }
 
-LabelsDialog& LabelsDialog::Shared()
+LabelsDialog& LabelsDialog::shared()
 {
     if (!g_labels)
         g_labels = new LabelsDialog;

@@ -16,7 +16,7 @@ class LabelsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static LabelsDialog& Shared();
+    static LabelsDialog& shared();
     static LabelsDialog* Instance();
 
     // Adds the label of a client or a partner agent (any other kind) and shows the window.

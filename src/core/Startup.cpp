@@ -20,7 +20,7 @@ void run(const std::function<void()>& step)
 bool OfficeConnectionOffered()
 {
     const StartupHooks& parts = StartupHooks::Get();
-    return LanSync == 1 && !LanDBFolder.isEmpty() && parts.CanReachMainDatabase && parts.CanReachMainDatabase();
+    return LanSync == 1 && !LanDBFolder.isEmpty() && parts.canReachMainDatabase && parts.canReachMainDatabase();
 }
 } // namespace
 
@@ -34,7 +34,7 @@ void Main()
                MsgIcon::Critical, MsgButtons::Ok, AppTitle());
         AppExit(0);
     }
-    run(parts.ShowSplash);
+    run(parts.showSplash);
     // AppFolder is the executable's folder from the start; later windows open their image
     // pickers in the last folder used, which begins as the program folder.
     LastImageFolder = AppFolder();
@@ -56,17 +56,17 @@ void Main()
                                   "αλλαγές που έχετε πραγματοποιήσει."),
                    MsgIcon::Question, MsgButtons::YesNo, AppTitle());
         if (answer == MsgResult::Yes)
-            run(parts.ShowLanSync);
+            run(parts.showLanSync);
     }
 
-    run(parts.InitLanguages);
-    run(parts.LoadLocations);
-    run(parts.LoadTypes);
-    run(parts.LoadScopes);
+    run(parts.initLanguages);
+    run(parts.loadLocations);
+    run(parts.loadTypes);
+    run(parts.loadScopes);
     // While the splash shows, so that no editor waits for them.
     if (!DBUnavailable)
         LoadPartyNameLists();
-    run(parts.ShowMainWindow);
+    run(parts.showMainWindow);
 }
 
 int RunOrvalis(QApplication& app)

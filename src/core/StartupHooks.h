@@ -8,14 +8,14 @@
 // all are built on core, which can not link them.
 struct StartupHooks
 {
-    std::function<void()> ShowSplash;              // shown without waiting; its closing logs the user in
-    std::function<void()> ShowMainWindow;          // shown behind the splash window
-    std::function<bool()> CanReachMainDatabase;    // LAN synchronisation: both office files found
-    std::function<void()> ShowLanSync;             // closes the splash first, then synchronises
+    std::function<void()> showSplash;              // shown without waiting; its closing logs the user in
+    std::function<void()> showMainWindow;          // shown behind the splash window
+    std::function<bool()> canReachMainDatabase;    // LAN synchronisation: both office files found
+    std::function<void()> showLanSync;             // closes the splash first, then synchronises
     // The shared catalogues, loaded in this order.
-    std::function<void()> InitLanguages;
-    std::function<void()> LoadLocations;
-    std::function<void()> LoadTypes;
-    std::function<void()> LoadScopes;
+    std::function<void()> initLanguages;
+    std::function<void()> loadLocations;
+    std::function<void()> loadTypes;
+    std::function<void()> loadScopes;
     static StartupHooks& Get();
 };

@@ -257,5 +257,5 @@ void EstateListWindow::SyncEstates()
 void EstateListWindow::EditAdvertTexts()
 {
     for (qint32 id : eList->SelectedIds())
-        AdvertEditor::Shared().AddAdvertisement(id);
+        AdvertEditor::shared().AddAdvertisement(id);
 }

@@ -6,6 +6,6 @@
 void InstallExchange()
 {
     PartyHooks::Get().postObject = [](qint32 id, ObjectKind kind, ChangeAction action) {
-        SyncPostWindow::Shared()->AddObject(id, kind, action);
+        SyncPostWindow::shared()->AddObject(id, kind, action);
     };
 }

@@ -247,7 +247,7 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
 
 SyncPostWindow::~SyncPostWindow() = default;
 
-SyncPostWindow* SyncPostWindow::Shared()
+SyncPostWindow* SyncPostWindow::shared()
 {
     if (!g_window) {
         g_window = new SyncPostWindow(QApplication::activeWindow());

@@ -31,7 +31,7 @@ public:
     ~SyncPostWindow() override;
 
     // The one window, opened (and filled) on first use.
-    static SyncPostWindow* Shared();
+    static SyncPostWindow* shared();
     static bool IsOpen();
     // Adds one record to send; the window opens first when it is not open. Id 0 adds nothing.
     void AddObject(qint32 ID, ObjectKind objType, ChangeAction Action);

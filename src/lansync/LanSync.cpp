@@ -18,7 +18,7 @@ namespace {
 void reloadCatalogues()
 {
     const StartupHooks& parts = StartupHooks::Get();
-    for (const auto* step : {&parts.InitLanguages, &parts.LoadLocations, &parts.LoadTypes, &parts.LoadScopes})
+    for (const auto* step : {&parts.initLanguages, &parts.loadLocations, &parts.loadTypes, &parts.loadScopes})
         if (*step)
             (*step)();
 }

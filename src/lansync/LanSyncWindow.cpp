@@ -94,8 +94,8 @@ void DisconnectFromMainDatabase()
 void InstallLanSync()
 {
     StartupHooks& parts = StartupHooks::Get();
-    parts.CanReachMainDatabase = CanReachMainDatabase;
-    parts.ShowLanSync = ShowLanSync;
+    parts.canReachMainDatabase = CanReachMainDatabase;
+    parts.showLanSync = ShowLanSync;
 }
 
 LanSyncWindow::LanSyncWindow(QWidget* parent)

@@ -26,9 +26,9 @@ QPointer<SplashScreen> g_splash;
 void InstallMainWindow()
 {
     StartupHooks& parts = StartupHooks::Get();
-    parts.InitLanguages = [] { LangList().InitLanguages(); };
-    parts.LoadLocations = [] { LocList().LoadLocations(); };
-    parts.LoadScopes = [] { ScopeList().LoadScopes(); };
+    parts.initLanguages = [] { LangList().InitLanguages(); };
+    parts.loadLocations = [] { LocList().LoadLocations(); };
+    parts.loadScopes = [] { ScopeList().LoadScopes(); };
     RegisterCatalogueRemoteUpdates();
     InstallTypes();
     InstallEstates();
@@ -37,12 +37,12 @@ void InstallMainWindow()
     InstallWebPublish();
     InstallExchange();
     InstallDiaryHistory();
-    parts.ShowSplash = [] {
+    parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();
         g_splash->activateWindow();
     };
-    parts.ShowMainWindow = [] {
+    parts.showMainWindow = [] {
         if (!DBUnavailable) {
             try {
                 SweepOrphanPictures();

@@ -434,14 +434,14 @@ void MainWindow::routeCommands()
     route(u"mnTypes"_s, [this] { EstateTypesDialog::ShowTypes(this); });
     route(u"mnNoticeTemplates"_s, [this] { NoticeTemplatesDialog(this).exec(); });
     route(u"wordpad"_s, [] {
-        AdvertEditor& editor = AdvertEditor::Shared();
+        AdvertEditor& editor = AdvertEditor::shared();
         editor.show();
         editor.raise();
         editor.activateWindow();
         editor.setWindowTitle(u"Κειμενογράφος"_s);
     });
     route(u"mnHelpLabels"_s, [] {
-        LabelsDialog& labels = LabelsDialog::Shared();
+        LabelsDialog& labels = LabelsDialog::shared();
         // Labels gathered from the lists stay in the open window; a fresh one is shown modal.
         if (labels.isVisible())
             labels.raise();
@@ -473,7 +473,7 @@ void MainWindow::routeCommands()
     route(u"mnGroupEdit"_s, [this] { SyncEditor(this).Edit(1); });
     route(u"mnGroupList"_s, [this] { SyncListDialog(this).exec(); });
     route(u"mnSyncGet"_s, [this] { (new SyncGetWindow(this))->show(); });
-    route(u"mnSyncPost"_s, [] { SyncPostWindow::Shared()->show(); });
+    route(u"mnSyncPost"_s, [] { SyncPostWindow::shared()->show(); });
     route(u"mnSyncLog"_s, [this] { SyncLogDialog(this).exec(); });
     route(u"mnHelpCalendar"_s, [this] { CalendarDialog::ShowCalendar(this); });
     InstallPartyWindows();
@@ -627,7 +627,7 @@ bool MainWindow::webSettingsComplete()
 void MainWindow::OpenWebPublish()
 {
     if (webSettingsComplete() && CurrentUser.CanPublish)
-        WebPublishWindow::Shared()->PublishItem(QString(), 9);
+        WebPublishWindow::shared()->PublishItem(QString(), 9);
 }
 
 void MainWindow::OpenWebSync()

@@ -207,7 +207,7 @@ void ClientListWindow::SendEmail()
 void ClientListWindow::AddLabels()
 {
     for (qint32 id : cList->SelectedIds())
-        LabelsDialog::Shared().AddLabel(id, ObjectKind::Client);
+        LabelsDialog::shared().AddLabel(id, ObjectKind::Client);
 }
 
 void ClientListWindow::SyncClients()

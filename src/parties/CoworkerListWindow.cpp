@@ -122,7 +122,7 @@ void CoworkerListWindow::SendEmail()
 void CoworkerListWindow::AddLabels()
 {
     for (qint32 id : cList->SelectedIds())
-        LabelsDialog::Shared().AddLabel(id, ObjectKind::Coworker);
+        LabelsDialog::shared().AddLabel(id, ObjectKind::Coworker);
 }
 
 void CoworkerListWindow::SyncCoworkers()

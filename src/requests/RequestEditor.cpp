@@ -352,7 +352,7 @@ void RequestEditor::UpdateAdvertButtons()
 {
     if (!rItem)
         return;
-    const bool linked = bool(RequestEditorHooks::Get().PostRequest);
+    const bool linked = bool(RequestEditorHooks::Get().postRequest);
     const bool may = linked && CurrentUser.CanPublish;
     const Advert& adv = rItem->Adv();
     // The objects take the window's values only when saving: the rule judges the last stored state.
@@ -365,9 +365,9 @@ void RequestEditor::UpdateAdvertButtons()
 void RequestEditor::PostAdvert(bool withdraw)
 {
     // Publishing is the publisher's right, whoever enabled the button.
-    if (!RequestEditorHooks::Get().PostRequest || !CurrentUser.CanPublish || rItem->ID <= 0)
+    if (!RequestEditorHooks::Get().postRequest || !CurrentUser.CanPublish || rItem->ID <= 0)
         return;
-    RequestEditorHooks::Get().PostRequest(rItem->ID, withdraw);
+    RequestEditorHooks::Get().postRequest(rItem->ID, withdraw);
 }
 
 void RequestEditor::SelectLocation(int Index)

@@ -12,6 +12,6 @@ struct RequestEditorHooks
     // The publishing run for one stored request, shown modally: withdraw false publishes (adds the
     // advertisement when its stored post action is 1, else updates it), true removes it from the
     // web site. The run checks the user's publishing right itself: false when it may not publish.
-    std::function<bool(qint32 reqID, bool withdraw)> PostRequest;
+    std::function<bool(qint32 reqID, bool withdraw)> postRequest;
     static RequestEditorHooks& Get();
 };

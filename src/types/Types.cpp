@@ -6,7 +6,7 @@
 
 void InstallTypes()
 {
-    StartupHooks::Get().LoadTypes = [] { TypeList().LoadTypes(); };
+    StartupHooks::Get().loadTypes = [] { TypeList().LoadTypes(); };
     RegisterRemoteUpdate(ObjectKind::Type, [](qint32 ID, ChangeAction Action) {
         TypeList().RemoteUpdate(ID, Action);
     });

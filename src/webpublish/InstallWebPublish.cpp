@@ -20,7 +20,7 @@ bool PublishItems(const QList<qint32>& PubIDs, WebTable ItemType)
 {
     if (!CurrentUser.CanPublish)
         return false;
-    WebPublishWindow::Shared()->PublishItem(PubIDs, ItemType);
+    WebPublishWindow::shared()->PublishItem(PubIDs, ItemType);
     return true;
 }
 
@@ -48,5 +48,5 @@ void InstallWebPublish()
     EstateListHooks::Get().publishItems = PublishItems;
     RequestHooks::Get().publishItems = PublishItems;
     // The request editor's publish and withdraw.
-    RequestEditorHooks::Get().PostRequest = PostRequest;
+    RequestEditorHooks::Get().postRequest = PostRequest;
 }

@@ -49,7 +49,7 @@ const QList<LangEntry>& langEntries()
 
 } // namespace
 
-WebPublishWindow* WebPublishWindow::Shared()
+WebPublishWindow* WebPublishWindow::shared()
 {
     if (!g_window) {
         g_window = new WebPublishWindow;

@@ -21,7 +21,7 @@ class WebPublishWindow : public QMainWindow
     Q_OBJECT
 public:
     // The open window, or a new one (loaded with both lists).
-    static WebPublishWindow* Shared();
+    static WebPublishWindow* shared();
     static bool IsOpen();
 
     void PublishItem(const QList<qint32>& PubIDs, WebTable ItemType);

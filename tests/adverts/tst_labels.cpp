@@ -164,7 +164,7 @@ private slots:
         const qint32 a = addClient(u"Αλεξίου"_s, u"Οδός 1"_s, u"Βέροια"_s);
         const qint32 b = addClient(u"Βασιλείου"_s);
         dbUser->Execute(u"INSERT INTO coworkers (co_id, co_lname, co_fname) VALUES (?, 'Συνεργάτης', 'Γιώργος')"_s, {a});
-        LabelsDialog& d = LabelsDialog::Shared();
+        LabelsDialog& d = LabelsDialog::shared();
         d.AddLabel(a, ObjectKind::Client);
         d.AddLabel(a, ObjectKind::Client);
         d.AddLabel(a, ObjectKind::Coworker);
@@ -201,7 +201,7 @@ private slots:
     {
         ScriptedMessages messages;
         messages.expect(MsgResult::Ok);
-        LabelsDialog& d = LabelsDialog::Shared();
+        LabelsDialog& d = LabelsDialog::shared();
         d.findChild<QPushButton*>(u"cmdPrint"_s)->click();
         QCOMPARE(messages.lastText(), u"Δεν υπάρχουν ετικέτες για εκτύπωση."_s);
         QVERIFY(!QDir(AppFolder() + u"Temp"_s).exists() || QDir(AppFolder() + u"Temp"_s).isEmpty());

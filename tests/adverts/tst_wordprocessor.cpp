@@ -30,7 +30,7 @@ class tst_WordProcessor : public QObject
     }
     AdvertEditor& editor()
     {
-        AdvertEditor& e = AdvertEditor::Shared();
+        AdvertEditor& e = AdvertEditor::shared();
         return e;
     }
     static QString plain() { return AdvertEditor::Instance()->Document()->toPlainText(); }

@@ -61,7 +61,7 @@ private slots:
     }
     void cleanup()
     {
-        delete SyncPostWindow::Shared();
+        delete SyncPostWindow::shared();
         fx.reset();
     }
 
@@ -71,7 +71,7 @@ private slots:
         dbUser->Execute(u"INSERT INTO sync_removed VALUES ('DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD', 4, 'Κ1', 2, 1)"_s);
         const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
         const qint32 estate = addEstate(u"Α7"_s, owner);
-        SyncPostWindow* w = SyncPostWindow::Shared();
+        SyncPostWindow* w = SyncPostWindow::shared();
         QCOMPARE(w->objTree->topLevelItemCount(), 1);
         QCOMPARE(w->objTree->topLevelItem(0)->text(0), u"[Ακίνητο: Κ1]"_s);
         // One partner: every node ticked, the send possible at once.
@@ -106,7 +106,7 @@ private slots:
         dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_descr) VALUES (?, ?, 'Πρόσοψη')"_s, {NewUID(), estate});
         dbMain->Execute(u"INSERT INTO est_history (hist_uid, est_id, hist_date, hist_time) VALUES (?, ?, '04/03/2026', '10:00')"_s,
                         {NewUID(), estate});
-        SyncPostWindow* w = SyncPostWindow::Shared();
+        SyncPostWindow* w = SyncPostWindow::shared();
         w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
         w->objTree->setCurrentItem(w->objTree->topLevelItem(0));
         w->findChild<QAction*>(u"mnPopupAddAll"_s)->trigger();
@@ -128,7 +128,7 @@ private slots:
     void stationsAreTickedByTheUser()
     {
         storeWorkgroup(2);
-        SyncPostWindow* w = SyncPostWindow::Shared();
+        SyncPostWindow* w = SyncPostWindow::shared();
         QTreeWidgetItem* group = w->Tree->topLevelItem(0);
         QCOMPARE(group->childCount(), 2);
         QCOMPARE(group->checkState(0), Qt::Unchecked);
@@ -146,7 +146,7 @@ private slots:
     {
         storeWorkgroup(1);
         const qint32 client = addClient(u"Πελάτης"_s);
-        SyncPostWindow* w = SyncPostWindow::Shared();
+        SyncPostWindow* w = SyncPostWindow::shared();
         w->AddObject(client, ObjectKind::Client, ChangeAction::Changed);
         w->SendRun();
         QCOMPARE(fx->server.objects.size(), 1);
@@ -164,7 +164,7 @@ private slots:
         dbMain->Execute(u"UPDATE clients SET last_update=2603042359, update_mode=0 WHERE cl_id=?"_s, {late});
         dbMain->Execute(u"UPDATE clients SET last_update=2603050000, update_mode=0 WHERE cl_id=?"_s, {next});
         dbMain->Execute(u"UPDATE clients SET last_update=2603041200, update_mode=1 WHERE cl_id=?"_s, {sent});
-        SyncPostWindow* w = SyncPostWindow::Shared();
+        SyncPostWindow* w = SyncPostWindow::shared();
         // The send window's command opens the dialog; what the dialog picked lands in that window.
         const auto pickDay = [w](bool skipSent, const char* button) {
             QTimer::singleShot(0, w, [skipSent, button] {

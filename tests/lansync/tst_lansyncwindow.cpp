@@ -57,10 +57,10 @@ private slots:
         world.emplace();
         savedHooks = StartupHooks::Get();
         reloads.clear();
-        StartupHooks::Get().InitLanguages = [this] { reloads << dbMain->Path(); };
-        StartupHooks::Get().LoadLocations = [this] { reloads << u"locations"_s; };
-        StartupHooks::Get().LoadTypes = [this] { reloads << u"types"_s; };
-        StartupHooks::Get().LoadScopes = [this] { reloads << u"scopes"_s; };
+        StartupHooks::Get().initLanguages = [this] { reloads << dbMain->Path(); };
+        StartupHooks::Get().loadLocations = [this] { reloads << u"locations"_s; };
+        StartupHooks::Get().loadTypes = [this] { reloads << u"types"_s; };
+        StartupHooks::Get().loadScopes = [this] { reloads << u"scopes"_s; };
     }
     void cleanup()
     {

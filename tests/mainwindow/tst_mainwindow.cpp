@@ -87,14 +87,14 @@ private:
 void recordStartup(QStringList& log, bool canReach = false)
 {
     StartupHooks& parts = StartupHooks::Get();
-    parts.ShowSplash = [&log] { log << u"splash"_s; };
-    parts.ShowMainWindow = [&log] { log << (DBUnavailable ? u"main-unavailable"_s : u"main"_s); };
-    parts.CanReachMainDatabase = [&log, canReach] { log << u"reach"_s; return canReach; };
-    parts.ShowLanSync = [&log] { log << u"lansync"_s; };
-    parts.InitLanguages = [&log] { log << u"languages"_s; };
-    parts.LoadLocations = [&log] { log << u"locations"_s; };
-    parts.LoadTypes = [&log] { log << u"types"_s; };
-    parts.LoadScopes = [&log] { log << u"scopes"_s; };
+    parts.showSplash = [&log] { log << u"splash"_s; };
+    parts.showMainWindow = [&log] { log << (DBUnavailable ? u"main-unavailable"_s : u"main"_s); };
+    parts.canReachMainDatabase = [&log, canReach] { log << u"reach"_s; return canReach; };
+    parts.showLanSync = [&log] { log << u"lansync"_s; };
+    parts.initLanguages = [&log] { log << u"languages"_s; };
+    parts.loadLocations = [&log] { log << u"locations"_s; };
+    parts.loadTypes = [&log] { log << u"types"_s; };
+    parts.loadScopes = [&log] { log << u"scopes"_s; };
 }
 
 // Fills a name and a password into the next login dialog and confirms; an empty name cancels it.
@@ -821,7 +821,7 @@ private slots:
         QString atQuestion;
         QStringList log;
         recordStartup(log);
-        StartupHooks::Get().CanReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
+        StartupHooks::Get().canReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
         Main();
         SetNetworkInterfaceSource(previous);
         QCOMPARE(atQuestion, u"192.168.5.7"_s);
@@ -853,9 +853,9 @@ private slots:
         const ClockSource clock = SetClock([&now] { return now; });
         const auto restore = qScopeGuard([&clock] { SetClock(clock); });
         InstallMainWindow();
-        StartupHooks::Get().CanReachMainDatabase = [] { return true; };
+        StartupHooks::Get().canReachMainDatabase = [] { return true; };
         bool connected = false;
-        StartupHooks::Get().ShowLanSync = [&connected] { connected = true; };
+        StartupHooks::Get().showLanSync = [&connected] { connected = true; };
 
         DialogDriver driver;
         bool ownerless = false, splashWaited = false;

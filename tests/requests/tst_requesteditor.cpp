@@ -289,7 +289,7 @@ private slots:
         QFETCH(bool, publish);
         QFETCH(bool, withdraw);
         QList<std::pair<qint32, bool>> posted;
-        RequestEditorHooks::Get().PostRequest = [&](qint32 id, bool remove) {
+        RequestEditorHooks::Get().postRequest = [&](qint32 id, bool remove) {
             posted.append({id, remove});
             return true;
         };

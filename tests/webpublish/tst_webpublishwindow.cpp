@@ -185,7 +185,7 @@ private slots:
         WebFixture f;
         const qint32 estate = f.addEstate(u"E1"_s, 4, u"2026-01-02"_s);
         const qint32 request = f.addRequest(u"R1"_s, 4, u"2026-01-02"_s);
-        WebPublishWindow* w = WebPublishWindow::Shared();
+        WebPublishWindow* w = WebPublishWindow::shared();
         w->PublishItem({tab == 0 ? estate : request}, tab == 0 ? WebTable::Objects : WebTable::Requests);
         w->pList(tab)->SelectedItem()->WebAction = webAction;
         w->UpdateActionMenus();
@@ -203,7 +203,7 @@ private slots:
         WebFixture f;
         const qint32 published = f.addEstate(u"E1"_s, 4, u"2026-01-02"_s);
         const qint32 fresh = f.addEstate(u"E2"_s, 1);
-        WebPublishWindow* w = WebPublishWindow::Shared();
+        WebPublishWindow* w = WebPublishWindow::shared();
         QCOMPARE(w->pList(0)->ListCount(), 1);
         w->PublishItem({published, fresh}, WebTable::Objects);
         QCOMPARE(w->pList(0)->ListCount(), 2);
@@ -237,7 +237,7 @@ private slots:
         EstateListHooks::Get().publishItems({}, WebTable::Objects);
         RequestHooks::Get().publishItems({}, WebTable::Requests);
         QVERIFY(!WebPublishWindow::IsOpen());
-        QVERIFY(!RequestEditorHooks::Get().PostRequest(f.addRequest(u"R"_s, 1), false));
+        QVERIFY(!RequestEditorHooks::Get().postRequest(f.addRequest(u"R"_s, 1), false));
         QVERIFY(f.site.requests().isEmpty());
     }
 };
