@@ -417,7 +417,7 @@ void LocationCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction
     // A record that can never be applied (a malformed uid, a parent below itself) is reported
     // once and consumed; any other failure keeps it for the next try.
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων τοποθεσίας από την παραλαβή."),
-                  QStringLiteral("clsLocList.SyncUpdate"), objUID, ObjectKind::Location, [&] {
+                  QStringLiteral("LocationCatalogue::SyncUpdate"), objUID, ObjectKind::Location, [&] {
                       reloadOnRollback();
                       return applyReceived(objUID, objData);
                   });

@@ -214,7 +214,7 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, c
 {
     Q_UNUSED(objAction);
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων διάθεσης από την παραλαβή."),
-                  QStringLiteral("clsScopeList.SyncUpdate"), objUID, ObjectKind::Scope, [&]() -> QString {
+                  QStringLiteral("ScopeCatalogue::SyncUpdate"), objUID, ObjectKind::Scope, [&]() -> QString {
                       reloadOnRollback();
                       const int pos = GetIndexByUID(objUID);
                       const ScopeItemPtr item = pos > 0 ? m_items.at(pos - 1) : ScopeItemPtr::create();

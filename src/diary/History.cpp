@@ -224,7 +224,7 @@ QString History::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
     QString result;
     const ElementIndex record(objData);
     ApplyReceivedRecord(*this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ιστορικού από την παραλαβή."_s,
-                        u"clsHistory.SyncUpdate"_s, objUID, ObjectKind::History, record, [&](qint64 stamp) {
+                        u"History::SyncUpdate"_s, objUID, ObjectKind::History, record, [&](qint64 stamp) {
         UID = objUID;
         EstateID = GetIDByUID(*dbMain, ReceivedText(record, u"estuid"_s), ObjectKind::Estate);
         if (EstateID == 0) {

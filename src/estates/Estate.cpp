@@ -421,7 +421,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
     const ElementIndex record(objData);
     const bool applied = ApplyReceivedRecord(
         *this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ακινήτου από την παραλαβή."_s,
-        u"clsEstate.SyncUpdate"_s, objUID, ObjectKind::Estate, record, [&](qint64 stamp) {
+        u"Estate::SyncUpdate"_s, objUID, ObjectKind::Estate, record, [&](qint64 stamp) {
         m_uid = objUID;
         Code = ReceivedText(record, u"code"_s);
         const struct { const char* tag; ObjectKind kind; qint32* member; QString line; } plain[] = {

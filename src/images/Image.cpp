@@ -227,7 +227,7 @@ QString Image::GetChunk()
 QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
     const QString what = QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων εικόνας από την παραλαβή.");
-    const QString source = QStringLiteral("clsImage.SyncUpdate");
+    const QString source = QStringLiteral("Image::SyncUpdate");
     enum Reason { None, NoEstate, NoAddress, NotDownloaded, NotValid };
     SyncMode = true;
     Reason reason = None;

@@ -223,7 +223,7 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
 {
     const ElementIndex record(objData);
     ApplyReceivedRecord(*this, QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων πελάτη από την παραλαβή."),
-                        QStringLiteral("clsClient.SyncUpdate"), objUID, ObjectKind::Client, record, [&](qint64 stamp) {
+                        QStringLiteral("Client::SyncUpdate"), objUID, ObjectKind::Client, record, [&](qint64 stamp) {
         UID = objUID;
         LName = ReceivedText(record, QStringLiteral("lname"));
         ReadReceived(record, TextFields());

@@ -140,7 +140,7 @@ void Coworker::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
     SyncMode = true;
     const ElementIndex record(objData);
     ApplyReceived(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων συνεργάτη από την παραλαβή."),
-                  QStringLiteral("clsCoworker.SyncUpdate"), objUID, ObjectKind::Coworker, [&]() -> QString {
+                  QStringLiteral("Coworker::SyncUpdate"), objUID, ObjectKind::Coworker, [&]() -> QString {
         const qint32 found = GetIDByUID(*dbUser, objUID, ObjectKind::Coworker);
         const bool known = found > 0 && Load(found);
         // Compared as numbers: as texts a nine-digit stamp of 2009 would beat one of 2010.

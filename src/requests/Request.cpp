@@ -303,7 +303,7 @@ QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
     const ElementIndex record(objData);
     const bool applied = ApplyReceivedRecord(
         *this, u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ζήτησης από την παραλαβή."_s,
-        u"clsRequest.SyncUpdate"_s, objUID, ObjectKind::Request, record, [&](qint64 stamp) {
+        u"Request::SyncUpdate"_s, objUID, ObjectKind::Request, record, [&](qint64 stamp) {
         m_uid = objUID;
         ClientID = 0;
         const QString client = ReceivedText(record, u"client"_s);

@@ -358,7 +358,7 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, co
     };
     auto report = [&objUID](qint64 number, const QString& description) {
         ReportReceivedFailure(u"Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων είδους από την παραλαβή."_s,
-                              u"clsTypeList.SyncUpdate"_s, objUID, number, description);
+                              u"TypeCatalogue::SyncUpdate"_s, objUID, number, description);
     };
     try {
         if (!IsValidUID(objUID))

@@ -483,7 +483,7 @@ private slots:
         QVERIFY(messages.texts().value(0).startsWith(
             QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων ζήτησης από την παραλαβή.\n"
                            "Κωδικός αντικειμένου: ") + uid));
-        QVERIFY(messages.texts().value(0).endsWith(QStringLiteral("Πηγή σφάλματος: clsRequest.SyncUpdate")));
+        QVERIFY(messages.texts().value(0).endsWith(QStringLiteral("Πηγή σφάλματος: Request::SyncUpdate")));
     }
 };
 
