@@ -627,7 +627,7 @@ bool MainWindow::webSettingsComplete()
 void MainWindow::OpenWebPublish()
 {
     if (webSettingsComplete() && CurrentUser.CanPublish)
-        WebPublishWindow::Shared()->PublishItem(QString(), 9);
+        WebPublishWindow::Shared()->PublishItem({}, WebTable::Objects);
 }
 
 void MainWindow::OpenWebSync()
