@@ -104,12 +104,12 @@ void Advert::Save(qint32 itmID)
             rs->AddNew();
             action = ChangeAction::Added;
             if (!SyncMode)
-                PostAction = 1;
+                PostAction = qint32(PostAction::Add);
         } else {
             rs->Edit();
             action = ChangeAction::Changed;
-            if (!SyncMode && PostAction == 4)
-                PostAction = 2;
+            if (!SyncMode && PostAction == qint32(PostAction::Published))
+                PostAction = qint32(PostAction::Update);
         }
         // The owner's id goes into the first column, whatever its name.
         rs->SetField(rs->FieldNames().at(0), ID);

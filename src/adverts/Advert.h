@@ -23,7 +23,7 @@ public:
     QString AdvTitle;        // every language's title as one language-tagged text (estates only)
     QString AdvText;         // every language's text as one language-tagged text
     QString Template;        // the keyword template of the Greek text (estates only)
-    qint32 PostAction = 0;   // 1 to add, 2 to update, 4 published
+    qint32 PostAction = 0;   // stored PostAction: None, Add, Update or Published
     QString LastPost;        // "dd/MM/yyyy" of the last publication; "" when never published
     QString tplName;         // the named template Load gave a new owner
     bool tplDefault = false;

@@ -106,7 +106,7 @@ void EstateScopesDialog::cmdAdd_Click()
         return;
     auto item = ScopeItemPtr::create();
     item->NameTags = result;
-    item->PostAction = 1;
+    item->PostAction = qint32(PostAction::Add);
     item->IsStatic = false;
     ScopeList().Update(item, false);
 }

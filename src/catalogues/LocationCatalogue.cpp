@@ -21,6 +21,12 @@
 namespace {
 const QString Separator = QStringLiteral(" \u203A ");
 
+// The site keeps each location level in a table of its own, Countries first.
+qint32 webTableOf(const LocationItem& item)
+{
+    return qint32(WebTable::Countries) + int(item.LocType);
+}
+
 // A list of values as one bound parameter, which json_each() turns back into rows inside a statement.
 QString asJson(const QJsonArray& values)
 {
@@ -102,7 +108,7 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
     const QVariantList values = {locItem->UID, locItem->NameTags, locItem->parentID, int(locItem->LocType)};
     if (!exists) {
         action = ChangeAction::Added;
-        locItem->PostAction = 1;
+        locItem->PostAction = qint32(PostAction::Add);
         dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
                                        "last_update, update_mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0});
@@ -110,8 +116,8 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
         cache(locItem);
     } else {
         action = ChangeAction::Changed;
-        if (locItem->PostAction == 4)
-            locItem->PostAction = 2;
+        if (locItem->PostAction == qint32(PostAction::Published))
+            locItem->PostAction = qint32(PostAction::Update);
         dbMain->Execute(QStringLiteral("UPDATE locations SET loc_uid=?, loc_name=?, loc_parent=?, loc_type=?, "
                                        "loc_postaction=?, last_update=?, update_mode=? WHERE loc_id=?"),
                         values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0, locItem->ID});
@@ -204,9 +210,9 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     const QString estatesInSubtree = QStringLiteral("SELECT est_id FROM estates WHERE est_location") + inSubtree;
     const QList<qint32> estates = idsOf(*dbMain, estatesInSubtree, {ids});
     if (!estates.isEmpty()) {
-        dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=2 WHERE adv_postaction=4 AND est_id IN (")
+        dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=? WHERE adv_postaction=? AND est_id IN (")
                             + estatesInSubtree + QLatin1Char(')'),
-                        {ids});
+                        {qint32(PostAction::Update), qint32(PostAction::Published), ids});
         dbMain->Execute(QStringLiteral("UPDATE estates SET est_location=0, last_update=? WHERE est_location") + inSubtree,
                         {GetTimeStamp(), ids});
         for (qint32 estID : estates) {
@@ -221,9 +227,9 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
                                       + QStringLiteral(" OR req_location3") + inSubtree;
     const QList<qint32> requests = idsOf(*dbMain, requestsInSubtree, {ids, ids, ids});
     if (!requests.isEmpty()) {
-        dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=2 WHERE adv_postaction=4 AND req_id IN (")
+        dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=? WHERE adv_postaction=? AND req_id IN (")
                             + requestsInSubtree + QLatin1Char(')'),
-                        {ids, ids, ids});
+                        {qint32(PostAction::Update), qint32(PostAction::Published), ids, ids, ids});
         const qint64 stamp = GetTimeStamp();
         for (int slot = 1; slot <= 3; ++slot)
             dbMain->Execute(QStringLiteral("UPDATE requests SET req_location%1=0, last_update=? WHERE req_location%1").arg(slot)
@@ -251,8 +257,8 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
         const LocItemPtr item = List(keyOf(id));
         if (!item)
             continue;
-        if (item->PostAction != 1)
-            published.append(QJsonArray{id, int(item->LocType) + 1});
+        if (item->PostAction != qint32(PostAction::Add))
+            published.append(QJsonArray{id, webTableOf(*item)});
         if (tellPartners)
             partners.append(QJsonArray{item->UID, id, item->LocName()});
     }
@@ -388,26 +394,26 @@ QString LocationCatalogue::GetItemsToPost() const
 {
     QString out;
     for (const auto& item : m_items) {
-        if (item->PostAction != 1 && item->PostAction != 2)
+        if (!IsPostPending(item->PostAction))
             continue;
         const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
                              + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags))
                              + MakeXMLElement(QStringLiteral("parent"), item->parentID);
-        out += MakeChunk(int(item->LocType) + 1, item->PostAction, data);
+        out += MakeChunk(webTableOf(*item), item->PostAction, data);
     }
     return out;
 }
 
 bool LocationCatalogue::UpdatePosted(const QString& inData)
 {
-    // Tables 1 to 4 are the four location levels.
+    // Countries to Territories are the four location levels.
     return ForEachPublished(
-        inData, [](int table) { return table >= 1 && table <= 4; },
+        inData, [](int table) { return table >= qint32(WebTable::Countries) && table <= qint32(WebTable::Territories); },
         [this](int, qint32 id) {
             if (const LocItemPtr item = List(keyOf(id)))
-                item->PostAction = 4;
-            dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=4, last_update=? WHERE loc_id=?"),
-                            {GetTimeStamp(), id});
+                item->PostAction = qint32(PostAction::Published);
+            dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=?, last_update=? WHERE loc_id=?"),
+                            {qint32(PostAction::Published), GetTimeStamp(), id});
         });
 }
 

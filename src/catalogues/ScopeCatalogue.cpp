@@ -10,7 +10,7 @@
 #include "platform/MsgBox.h"
 
 namespace {
-constexpr int WebTableScopes = 5;
+constexpr qint32 WebTableScopes = qint32(WebTable::Scopes);
 }
 
 ScopeItem::ScopeItem() : UID(NewUID()) {}
@@ -84,7 +84,7 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
     ChangeAction action;
     if (!exists) {
         action = ChangeAction::Added;
-        scpItem->PostAction = 1;
+        scpItem->PostAction = qint32(PostAction::Add);
         // scope_objtype takes the column's default.
         dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic, last_update) "
                                        "VALUES (?, ?, ?, ?, ?)"),
@@ -93,8 +93,8 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
         cache(scpItem);
     } else {
         action = ChangeAction::Changed;
-        if (scpItem->PostAction == 4)
-            scpItem->PostAction = 2;
+        if (scpItem->PostAction == qint32(PostAction::Published))
+            scpItem->PostAction = qint32(PostAction::Update);
         dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_uid=?, scope_name=?, scope_postaction=?, scope_isstatic=?, "
                                        "last_update=? WHERE scope_id=?"),
                         {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0,
@@ -131,7 +131,7 @@ void ScopeCatalogue::clearReferences(bool estates, qint32 ID)
         const QVariant post = rs->Fields(1);
         if (!IsNull(post)) {
             const qint64 p = NullToZero(post);
-            dbMain->Execute(QStringLiteral("UPDATE %1 SET adv_postaction=? WHERE %2=?").arg(adv, id), {p == 4 ? 2 : p, rowID});
+            dbMain->Execute(QStringLiteral("UPDATE %1 SET adv_postaction=? WHERE %2=?").arg(adv, id), {p == qint32(PostAction::Published) ? qint32(PostAction::Update) : p, rowID});
         }
         const ObjectKind kind = estates ? ObjectKind::Estate : ObjectKind::Request;
         NotifyChange(kind, rowID, ChangeAction::Changed);
@@ -147,7 +147,7 @@ void ScopeCatalogue::Remove(qint32 ID)
     clearReferences(false, ID);
     raiseChanged(ID, ChangeAction::Deleted);
     const ScopeItemPtr removed = List(keyOf(ID));
-    if (!removed || removed->PostAction != 1)
+    if (!removed || removed->PostAction != qint32(PostAction::Add))
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
     LogLanChange(ID, ObjectKind::Scope, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM scopes WHERE scope_id=?"), {ID});
@@ -189,7 +189,7 @@ QString ScopeCatalogue::GetItemsToPost() const
 {
     QString out;
     for (const auto& item : m_items) {
-        if (item->PostAction != 1 && item->PostAction != 2)
+        if (!IsPostPending(item->PostAction))
             continue;
         const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
                              + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags));
@@ -204,9 +204,9 @@ bool ScopeCatalogue::UpdatePosted(const QString& inData)
         inData, [](int table) { return table == WebTableScopes; },
         [this](int, qint32 id) {
             if (const ScopeItemPtr item = List(keyOf(id)))
-                item->PostAction = 4;
-            dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=4, last_update=? WHERE scope_id=?"),
-                            {GetTimeStamp(), id});
+                item->PostAction = qint32(PostAction::Published);
+            dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=?, last_update=? WHERE scope_id=?"),
+                            {qint32(PostAction::Published), GetTimeStamp(), id});
         });
 }
 

@@ -30,7 +30,7 @@ const Lookup Lookups[] = {
 QList<ReceivedDeletionStore::Deletion> ReceivedDeletionStore::HeldHere()
 {
     QList<Deletion> held;
-    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_get WHERE obj_action=3"_s); !rs->isEOF(); rs->MoveNext()) {
+    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_get WHERE obj_action=?"_s, {qint32(ChangeAction::Deleted)}); !rs->isEOF(); rs->MoveNext()) {
         const QString uid = rs->Fields(u"obj_uid"_s).toString();
         const auto kind = ObjectKind(rs->Fields(u"obj_type"_s).toInt());
         for (const Lookup& k : Lookups) {
@@ -48,5 +48,5 @@ QList<ReceivedDeletionStore::Deletion> ReceivedDeletionStore::HeldHere()
 
 void ReceivedDeletionStore::DiscardAll()
 {
-    dbUser->Execute(u"DELETE FROM sync_get WHERE obj_action=3"_s);
+    dbUser->Execute(u"DELETE FROM sync_get WHERE obj_action=?"_s, {qint32(ChangeAction::Deleted)});
 }

@@ -963,7 +963,7 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     if (m_applying.contains(key))
         return;   // a cycle of received parents: the record already under way is not followed again
     auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
-                                    "AND obj_action<>3 ORDER BY rowid"_s, {UID, type});
+                                    "AND obj_action<>? ORDER BY rowid"_s, {UID, type, qint32(ChangeAction::Deleted)});
     if (rs->isEOF())
         return;
     // Two versions of one record in one receive: the newest is applied (the first of equals), and

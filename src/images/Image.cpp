@@ -51,10 +51,10 @@ void QueueWebRemoval(qint32 imgID)
 {
     bool found = false;
     dbUser->Scalar(QStringLiteral("SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"),
-                   {imgID, Image::WebTable}, &found);
+                   {imgID, qint32(WebTable::Images)}, &found);
     if (!found)
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"),
-                        {imgID, Image::WebTable});
+                        {imgID, qint32(WebTable::Images)});
 }
 
 Image::Image() : UID(NewUID()) {}
@@ -117,21 +117,21 @@ void Image::Update()
         auto rs = dbMain->OpenRecordset(SelectById, {imgID}, RecordsetType::Dynaset);
         if (rs->isEOF()) {
             if (!SyncMode)
-                imgPostAction = 1;
+                imgPostAction = qint32(PostAction::Add);
             ImgName = newName;
             imgPath = PhotosFolder;
             rs->AddNew();
         } else {
             rs->Edit();
-            if (imgPostAction == 4 || imgPostAction == 2) {
+            if (imgPostAction == qint32(PostAction::Published) || imgPostAction == qint32(PostAction::Update)) {
                 if (imgWeb) {
-                    imgPostAction = 2;
+                    imgPostAction = qint32(PostAction::Update);
                     dbUser->Execute(QStringLiteral("DELETE FROM removed_items WHERE item_id=? AND item_type=?"),
-                                    {imgID, WebTable});
+                                    {imgID, qint32(WebTable::Images)});
                 } else {
                     QueueWebRemoval(imgID);
                     if (!SyncMode)
-                        imgPostAction = 1;
+                        imgPostAction = qint32(PostAction::Add);
                 }
             }
         }
@@ -193,8 +193,8 @@ void Image::Delete()
 QString Image::GetChunk()
 {
     const QString basic = imgBasic ? QStringLiteral("1") : QStringLiteral("0");
-    if (imgPostAction == 2)
-        return MakeChunk(WebTable, 2, MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
+    if (imgPostAction == qint32(PostAction::Update))
+        return MakeChunk(qint32(WebTable::Images), qint32(PostAction::Update), MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
 
     QString name;
     const QString uue = ImageConverter::UUEncodeImage(FilePath(), name, ImageConverter::WebMode);
@@ -207,7 +207,7 @@ QString Image::GetChunk()
             const QByteArray text = file.readAll();
             const QLatin1StringView uu(text);
             const QString id = QString::number(imgID), parent = QString::number(estID);
-            ChunkWriter writer(WebTable, 1, EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
+            ChunkWriter writer(qint32(WebTable::Images), qint32(PostAction::Add), EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
             QString& data = writer.Data();
             AppendXMLElement(data, u"id", id);
             AppendXMLElementEscaped(data, u"name", name);

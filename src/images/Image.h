@@ -2,9 +2,9 @@
 // One picture of an estate: its row in est_images, its file in the photo folder, its web chunk
 // for the publishing run and the application of a picture received from a partner office.
 //
-// Post states (img_postaction): 1 to add, 2 to update, 4 published. A published picture saved
-// again as a web picture turns to 2; one moved off the web tab turns back to 1 and its removal
-// from the site is queued in removed_items (web table 8), once.
+// Post states (img_postaction, a PostAction): Add, Update, Published. A published picture saved
+// again as a web picture turns to Update; one moved off the web tab turns back to Add and its
+// removal from the site is queued in removed_items (WebTable::Images), once.
 
 #include "core/ChangeKinds.h"
 
@@ -13,7 +13,6 @@
 class Image
 {
 public:
-    static constexpr int WebTable = 8;          // "images" in the publishing chunks and removed_items
     static constexpr int MaxDescription = 50;
 
     QString UID;                 // a fresh uid for a new picture
@@ -24,7 +23,7 @@ public:
     QString imgDesc;
     bool imgBasic = false;
     bool imgWeb = false;
-    qint32 imgPostAction = 1;
+    qint32 imgPostAction = qint32(PostAction::Add);
     qint64 LastUpdate = 0;
     bool IsDirty = false;
     bool SyncMode = false;

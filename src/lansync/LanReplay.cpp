@@ -195,12 +195,13 @@ void LanReplay::Run(const std::function<void()>& betweenPhases)
     m_localMain->Execute(u"DELETE FROM %1"_s.arg(m_localMain->Qualified(u"lan_sync"_s)));
 }
 
-QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QString& order)
+QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QVariantList& params, const QString& order)
 {
     QList<JournalRow> rows;
     auto rs = m_localMain->OpenRecordset(u"SELECT rowid, obj_id, obj_uid, obj_type, obj_date FROM %1 WHERE "_s.arg(
                                              m_localMain->Qualified(u"lan_sync"_s))
-                                         + where + u" ORDER BY "_s + order);
+                                         + where + u" ORDER BY "_s + order,
+                                         params);
     for (; !rs->isEOF(); rs->MoveNext())
         rows.push_back({rs->Fields(0).toLongLong(), toId(rs->Fields(1)), rs->Fields(2).toString(),
                         ObjectKind(toId(rs->Fields(3))), IsNull(rs->Fields(4)) ? 0 : rs->Fields(4).toLongLong()});
@@ -282,7 +283,7 @@ void LanReplay::throwReplayError(const JournalRow& row, std::exception_ptr failu
 void LanReplay::ApplyDeletions()
 {
     progress(u"Διαγραφή αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action=3"_s, u"obj_priority DESC, obj_order, rowid"_s);
+    const QList<JournalRow> rows = journal(u"obj_action=?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority DESC, obj_order, rowid"_s);
     if (!rows.isEmpty())
         progress(QString(), -1, int(rows.size()));
     replayRows(rows, [this](const JournalRow& row) {
@@ -302,7 +303,7 @@ void LanReplay::ApplyDeletions()
 void LanReplay::ApplyUpdates()
 {
     progress(u"Ενημέρωση αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action<>3"_s, u"obj_priority, obj_order, rowid"_s);
+    const QList<JournalRow> rows = journal(u"obj_action<>?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority, obj_order, rowid"_s);
     progress(QString(), -1, int(rows.size()));
     replayRows(rows, [this](const JournalRow& row) {
         if (row.kind == ObjectKind::EstateAdvert || row.kind == ObjectKind::RequestAdvert)
@@ -495,10 +496,10 @@ void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
     const qint32 id = toId(rs->Fields(0));
     const qint32 post = toId(rs->Fields(3));
     // On the web site, or waiting for an update there: the next publishing run takes it off.
-    if (ToBool(rs->Fields(2)) && (post == 2 || post == 4))
-        m_officeUser.Execute(u"INSERT INTO %1 (item_id, item_type) VALUES (?, 8)"_s.arg(
+    if (ToBool(rs->Fields(2)) && (post == qint32(PostAction::Update) || post == qint32(PostAction::Published)))
+        m_officeUser.Execute(u"INSERT INTO %1 (item_id, item_type) VALUES (?, ?)"_s.arg(
                                  m_officeUser.Qualified(u"removed_items"_s)),
-                             {id});
+                             {id, qint32(WebTable::Images)});
     m_officeMain.Execute(u"DELETE FROM est_images WHERE img_id=?"_s, {id});
     removePhotoAfterCommit(NullToEmpty(rs->Fields(1)).toString());
 }
@@ -660,7 +661,7 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
             value = row.stamp;
         else if (column == u"adv_postaction"_s) {
             const qint32 office = adding ? 0 : toId(target->Fields(column));
-            value = adding ? 1 : (office == 4 ? 2 : office);
+            value = adding ? qint32(PostAction::Add) : (office == qint32(PostAction::Published) ? qint32(PostAction::Update) : office);
         }
         columns << column;
         values << value;

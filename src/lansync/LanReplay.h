@@ -73,7 +73,7 @@ private:
     };
 
     void progress(const QString& text, int value, int maximum);
-    QList<JournalRow> journal(const QString& where, const QString& order);
+    QList<JournalRow> journal(const QString& where, const QVariantList& params, const QString& order);
     // Applies the rows in groups, one commit a group, each row with its journal row all or nothing.
     void replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply);
     [[noreturn]] void throwReplayError(const JournalRow& row, std::exception_ptr failure);

@@ -627,7 +627,7 @@ bool MainWindow::webSettingsComplete()
 void MainWindow::OpenWebPublish()
 {
     if (webSettingsComplete() && CurrentUser.CanPublish)
-        WebPublishWindow::shared()->PublishItem(QString(), 9);
+        WebPublishWindow::shared()->PublishItem({}, WebTable::Objects);
 }
 
 void MainWindow::OpenWebSync()

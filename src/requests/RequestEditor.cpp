@@ -357,7 +357,7 @@ void RequestEditor::UpdateAdvertButtons()
     const Advert& adv = rItem->Adv();
     // The objects take the window's values only when saving: the rule judges the last stored state.
     cmdPublish->setEnabled(may && adv.PostAction != 0 && rItem->ID > 0 && !rItem->IsDirty() && !adv.IsDirty());
-    cmdRemove->setEnabled(may && (adv.PostAction == 2 || adv.PostAction == 4));
+    cmdRemove->setEnabled(may && (adv.PostAction == qint32(PostAction::Update) || adv.PostAction == qint32(PostAction::Published)));
     cmdPublish->setToolTip(PublishTip());
     cmdRemove->setToolTip(PublishTip());
 }

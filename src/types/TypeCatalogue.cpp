@@ -15,14 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int WebTableTypes = 6;
-constexpr int WebTableTypeFields = 7;
-constexpr int PostPublished = 4;
-
-bool isPending(qint32 postAction)
-{
-    return postAction == 1 || postAction == 2;
-}
+constexpr qint32 PostPublished = qint32(PostAction::Published);
+constexpr qint32 WebTableTypes = qint32(WebTable::Types);
+constexpr qint32 WebTableTypeFields = qint32(WebTable::TypeFields);
 
 } // namespace
 
@@ -93,7 +88,7 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
         ChangeAction action;
         if (rs->isEOF()) {
             rs->AddNew();
-            tpItem->PostAction = 1;
+            tpItem->PostAction = qint32(PostAction::Add);
             action = ChangeAction::Added;
         } else {
             const TypeItemPtr cached = m_byKey.value(tpItem->Key());
@@ -101,7 +96,7 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
                 throw std::runtime_error("Το είδος ακινήτου που αποθηκεύεται δεν βρίσκεται στον κατάλογο.");
             rs->Edit();
             if (tpItem->PostAction == PostPublished)
-                tpItem->PostAction = 2;
+                tpItem->PostAction = qint32(PostAction::Update);
             action = ChangeAction::Changed;
             // An edited copy reaches the cache only once its row is committed.
             if (cached != tpItem)
@@ -167,7 +162,7 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
             partners.append(QJsonArray{victim->UID, victim->ID, victim->TypeName(u"GR"_s)});
         for (int pos = 1; pos <= victim->FieldCount(); ++pos) {
             const TypeFieldPtr field = victim->Fields(pos);
-            if ((field->WebField && field->PostAction == 4) || field->PostAction == 2)
+            if ((field->WebField && field->PostAction == PostPublished) || field->PostAction == qint32(PostAction::Update))
                 publishedFields.append(field->ID);
         }
     }
@@ -179,10 +174,10 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     reloadOnRollback();
     if (dbMain->Scalar(u"SELECT COUNT(*) FROM types WHERE type_id"_s + inTypes, {typeIds}).toInt() != victims.size())
         throw std::runtime_error("Το είδος ακινήτου που διαγράφεται δεν βρέθηκε στη βάση δεδομένων.");
-    // Never posted (1) is not queued for the web site.
+    // Never posted (Add) is not queued for the web site.
     dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT type_id, ? FROM types "
-                    "WHERE type_postaction<>1 AND type_id"_s + inTypes,
-                    {WebTableTypes, typeIds});
+                    "WHERE type_postaction<>? AND type_id"_s + inTypes,
+                    {WebTableTypes, qint32(PostAction::Add), typeIds});
     if (!publishedFields.isEmpty())
         dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT value, ? FROM json_each(?)"_s,
                         {WebTableTypeFields, json(publishedFields)});
@@ -296,14 +291,14 @@ QString TypeCatalogue::GetItemsToPost() const
     const QList<TypeItemPtr> items = m_items;
     QString result;
     for (const TypeItemPtr& item : items) {
-        if (!isPending(item->PostAction))
+        if (!IsPostPending(item->PostAction))
             continue;
         const QString data = MakeXMLElement(u"id"_s, item->ID) + MakeXMLElement(u"name"_s, MakeLangXML(item->NameTags))
             + MakeXMLElement(u"parent"_s, item->parentID) + MakeXMLElement(u"order"_s, item->Order);
         QString text = MakeChunk(WebTableTypes, item->PostAction, data);
         for (int f = 1; f <= item->FieldCount(); ++f) {
             const TypeFieldPtr field = item->Fields(f);
-            if (field->WebField && isPending(field->PostAction))
+            if (field->WebField && IsPostPending(field->PostAction))
                 text += fieldChunk(*field);
         }
         result += text;
@@ -320,7 +315,7 @@ QString TypeCatalogue::GetFieldsToPost() const
             continue;
         for (int f = 1; f <= item->FieldCount(); ++f) {
             const TypeFieldPtr field = item->Fields(f);
-            if (field->WebField && isPending(field->PostAction))
+            if (field->WebField && IsPostPending(field->PostAction))
                 result += fieldChunk(*field);
         }
     }

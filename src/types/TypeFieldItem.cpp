@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int WebTableTypeFields = 7;
-
 QString withoutTrailingZeros(QString text, const QString& decimalPoint)
 {
     if (!text.contains(decimalPoint))
@@ -192,20 +190,20 @@ void TypeFieldItem::writeRow()
     const bool isNew = rs->isEOF();
     qint32 storedKind = FieldType;
     if (isNew) {
-        PostAction = 1;
+        PostAction = qint32(PostAction::Add);
     } else {
         storedKind = qint32(NullToZero(rs->Fields(u"field_type"_s)));
         const qint32 storedPost = qint32(NullToZero(rs->Fields(u"field_postaction"_s)));
         const bool storedWeb = ToBool(rs->Fields(u"field_web"_s));
         const QString dequeue = u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s;
         if (WebField) {
-            if (storedWeb && storedPost == 4)
-                PostAction = 2;
-            dbUser->Execute(dequeue, {ID, WebTableTypeFields});
-        } else if (storedPost == 4 || (storedWeb && storedPost == 2)) {
-            PostAction = 2;
-            dbUser->Execute(dequeue, {ID, WebTableTypeFields});
-            dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypeFields});
+            if (storedWeb && storedPost == qint32(PostAction::Published))
+                PostAction = qint32(PostAction::Update);
+            dbUser->Execute(dequeue, {ID, qint32(WebTable::TypeFields)});
+        } else if (storedPost == qint32(PostAction::Published) || (storedWeb && storedPost == qint32(PostAction::Update))) {
+            PostAction = qint32(PostAction::Update);
+            dbUser->Execute(dequeue, {ID, qint32(WebTable::TypeFields)});
+            dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, qint32(WebTable::TypeFields)});
         }
     }
 
@@ -249,8 +247,8 @@ void TypeFieldItem::dbRemoveField()
     TypeServices::LogLanChange(typeID, ObjectKind::Type, ChangeAction::Changed);
     dbMain->Execute(u"DELETE FROM type_fields WHERE field_id=?"_s, {ID});
     dbMain->Execute(u"DELETE FROM type_values WHERE field_id=?"_s, {ID});
-    if ((WebField && PostAction == 4) || PostAction == 2)
-        dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, WebTableTypeFields});
+    if ((WebField && PostAction == qint32(PostAction::Published)) || PostAction == qint32(PostAction::Update))
+        dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, qint32(WebTable::TypeFields)});
     TypeList().StampType(typeID, GetTimeStamp());
     mainTx.Commit();
 }

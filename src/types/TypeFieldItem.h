@@ -2,6 +2,8 @@
 // One type-specific field of a property category or type, the kinds a field can have and the text
 // forms in which the values of estates are stored.
 
+#include "core/ChangeKinds.h"
+
 #include <QLocale>
 #include <QSharedPointer>
 #include <QString>
@@ -55,7 +57,7 @@ public:
     bool PrintField = true;
     qint16 ViewOrder = 0;
     QString Tag;
-    qint32 PostAction = 1;
+    qint32 PostAction = qint32(::PostAction::Add);
     QString LastUpdate;
 
     QString Key() const { return QStringLiteral("ID") + QString::number(ID); }

@@ -576,13 +576,13 @@ bool WebPostWindow::PostEstates()
             if (!promotion.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
             ImageList updates, additions;
-            updates.LoadImagesToPost(item->ID, 2);
+            updates.LoadImagesToPost(item->ID, PostAction::Update);
             QString updateChunks;
             for (int k = 1; k <= updates.ListCount(); ++k)
                 updateChunks += updates.List(k).GetChunk();
             if (!updateChunks.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
-            additions.LoadImagesToPost(item->ID, 1);
+            additions.LoadImagesToPost(item->ID, PostAction::Add);
             pBar->setMaximum(pBar->maximum() + additions.ListCount());
 
             const auto estateError = [&] {

@@ -282,7 +282,7 @@ private slots:
         f.storedImage(est, true, 2);
         ImageList list;
         QSignalSpy changed(&list, &ImageList::Changed);
-        list.LoadImagesToPost(est, 1);
+        list.LoadImagesToPost(est, PostAction::Add);
         QCOMPARE(list.ListCount(), 1);
         QCOMPARE(changed.count(), 0);
         list.UpdatePostActions(QString(reply).replace(QStringLiteral("%1"), QString::number(id)));
