@@ -17,7 +17,7 @@ void ReportReceivedFailure(const QString& what, const QString& source, const QSt
                                      QStringLiteral("Περιγραφή: ") + description,
                                      QStringLiteral("Πηγή σφάλματος: ") + source}
                              .join(u'\n');
-    // Received records are applied a few hundred to a transaction: the box waits for its commit.
+    // Received records are applied many to a transaction: the box waits for its commit.
     dbMain->AfterCommit([text] { MsgBox(text, MsgIcon::Warning); });
 }
 

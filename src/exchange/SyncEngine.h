@@ -89,8 +89,8 @@ private:
     // Stores the whole records of an objects/get reply in sync_get; a record that can never be
     // applied here (a kind not known, no uid) is named in the report instead.
     void storeReceived(const QStringList& chunks, const WorkGroup& group);
-    // Applies the received records of one kind, a few hundred to a transaction; each record is a
-    // savepoint of its own, so one that fails is undone alone.
+    // Applies the received records of one kind, half a second's worth to a transaction; each
+    // record is a savepoint of its own, so one that fails is undone alone.
     void applyKind(ObjectKind kind);
     // True only when every received record was applied, or refused for good and reported: then,
     // and only then, may the server forget them.
