@@ -285,15 +285,15 @@ void WebPublishWindow::UpdateActionMenus()
 {
     const PublishItemPtr item = pList(m_tab)->SelectedItem();
     const bool selected = item && pList(m_tab)->Selected > 0;
-    const int action = selected ? item->WebAction : 0;
+    const PostState action = selected ? item->WebAction : PostState::None;
     const auto set = [this](const QString& menu, const QString& button, bool enabled) {
         Action(menu)->setEnabled(enabled);
         if (!button.isEmpty())
             Action(button)->setEnabled(enabled);
     };
     set(u"mnUpdate"_s, u"btnUpdate"_s, selected && !IsPostPending(action));
-    set(u"mnRemove"_s, u"btnRemove"_s, selected && action != qint32(PostAction::Add) && action != qint32(PostAction::Remove));
-    set(u"mnUndo"_s, u"btnUndo"_s, selected && action != 0);
+    set(u"mnRemove"_s, u"btnRemove"_s, selected && action != PostState::Add && action != PostState::Remove);
+    set(u"mnUndo"_s, u"btnUndo"_s, selected && action != PostState::None);
     set(u"mnPromFirstPage"_s, {}, selected && m_tab == 0);
     set(u"mnPromAllPages"_s, {}, selected && m_tab == 0);
     set(u"mnMoveFirst"_s, {}, selected);
@@ -311,7 +311,7 @@ void WebPublishWindow::UpdateActionMenus()
 
 void WebPublishWindow::mark(const PublishItemPtr& item)
 {
-    item->WebAction = qint32(item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
+    item->markForPost();
     pList(m_tab)->RefreshRow();
 }
 
@@ -332,8 +332,8 @@ void WebPublishWindow::mnUpdate_Click()
 void WebPublishWindow::mnRemove_Click()
 {
     if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
-        if (item->AdvPostAction != qint32(PostAction::Add))
-            item->WebAction = qint32(PostAction::Remove);
+        if (item->AdvPostAction != PostState::Add)
+            item->WebAction = PostState::Remove;
         pList(m_tab)->RefreshRow();
     }
 }
@@ -341,7 +341,7 @@ void WebPublishWindow::mnRemove_Click()
 void WebPublishWindow::mnUndo_Click()
 {
     if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
-        item->WebAction = 0;
+        item->WebAction = PostState::None;
         pList(m_tab)->RefreshRow();
     }
 }
