@@ -215,9 +215,17 @@ private slots:
         w->mnMoveLast_Click();
         w->mnMoveFirst_Click();
         QVERIFY(item->OnListStart && !item->OnListEnd);
+        // Through the item itself the check mark follows the item, even a box out of step with it.
+        QAction* first = w->Action(u"mnMoveFirst"_s);
+        first->setChecked(false);
+        first->trigger();
+        QVERIFY(!item->OnListStart);
+        QVERIFY(!first->isChecked());
+        first->trigger();
+        QVERIFY(item->OnListStart && first->isChecked());
         w->mnPromFirstPage_Click();
         QCOMPARE(f.scalar(u"SELECT on_first_page FROM est_promotions WHERE est_id=?"_s, {fresh}).toInt(), 1);
-        w->mnUndo_Click();
+        w->Action(u"btnUndo"_s)->trigger();   // the button runs its menu item
         QCOMPARE(item->WebAction, PostState::None);
         QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_promotions"_s).toInt(), 1);
 
