@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         for (qint32 id = 1; id <= Estates; ++id) {
             auto item = PublishItemPtr::create();
             item->LoadEstate(id);
-            item->WebAction = 2;
+            item->WebAction = PostState::Update;
             estates.Add(item);
         }
         return Measure([&] {

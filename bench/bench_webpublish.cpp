@@ -68,7 +68,7 @@ int main(int argc, char** argv)
 
     PublishItem item;
     item.LoadEstate(1);
-    item.WebAction = 2;
+    item.WebAction = PostState::Update;
     Report("one estate's chunk", Millis([&] { item.GetEstateChunk(); }, 200), 1);
     delete view;
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     for (qint32 id = 1; id <= 200; ++id) {
         auto it = PublishItemPtr::create();
         it->LoadEstate(id);
-        it->WebAction = 2;
+        it->WebAction = PostState::Update;
         estates.Add(it);
     }
     const double run = Millis([&] {

@@ -43,7 +43,7 @@ Advert::Advert(QObject* parent) : QObject(parent)
 // Field by field: text moved from the title to the text (or back) is still a change.
 QStringList Advert::Snapshot() const
 {
-    return {AdvTitle, AdvText, Template, QString::number(PostAction)};
+    return {AdvTitle, AdvText, Template, QString::number(StoredPost(PostAction))};
 }
 
 bool Advert::IsDirty() const
@@ -70,7 +70,7 @@ void Advert::Load(qint32 itmID, qint32 itmType)
             AdvText = NullToEmpty(rs->Fields(u"adv_text"_s)).toString();
             if (isEstate())
                 Template = NullToEmpty(rs->Fields(u"adv_template"_s)).toString();
-            PostAction = qint32(NullToZero(rs->Fields(u"adv_postaction"_s)));
+            PostAction = PostStateOf(NullToZero(rs->Fields(u"adv_postaction"_s)));
             LastPost = LastPostText(rs->Fields(u"adv_lastpost"_s));
         }
     } else {
@@ -90,7 +90,7 @@ void Advert::Save(qint32 itmID)
     if (!IsDirty())
         return;
     const qint32 oldId = ID;
-    const qint32 oldPost = PostAction;
+    const PostState oldPost = PostAction;
     const QString oldTemplate = Template;
     const QStringList oldSnapshot = m_snapshot;
     if (itmID > 0)
@@ -104,12 +104,12 @@ void Advert::Save(qint32 itmID)
             rs->AddNew();
             action = ChangeAction::Added;
             if (!SyncMode)
-                PostAction = qint32(PostAction::Add);
+                PostAction = PostState::Add;
         } else {
             rs->Edit();
             action = ChangeAction::Changed;
-            if (!SyncMode && PostAction == qint32(PostAction::Published))
-                PostAction = qint32(PostAction::Update);
+            if (!SyncMode)
+                PostAction = PostStateAfterChange(PostAction);
         }
         // The owner's id goes into the first column, whatever its name.
         rs->SetField(rs->FieldNames().at(0), ID);
@@ -120,7 +120,7 @@ void Advert::Save(qint32 itmID)
             Template = TrimLines(Template);
             rs->SetField(u"adv_template"_s, EmptyToNull(Template));
         }
-        rs->SetField(u"adv_postaction"_s, PostAction);
+        rs->SetField(u"adv_postaction"_s, StoredPost(PostAction));
         rs->SetField(u"last_update"_s, GetTimeStamp());
         if (SyncMode)
             rs->SetField(u"adv_lastpost"_s, lastPostValue(LastPost));

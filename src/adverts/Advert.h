@@ -3,6 +3,8 @@
 // keyword template of an estate's Greek text and its web-publishing state. The owning estate or
 // request record creates it, loads it with itself and saves it after its own row.
 
+#include "core/ChangeKinds.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,7 @@ public:
     QString AdvTitle;        // every language's title as one language-tagged text (estates only)
     QString AdvText;         // every language's text as one language-tagged text
     QString Template;        // the keyword template of the Greek text (estates only)
-    qint32 PostAction = 0;   // stored PostAction: None, Add, Update or Published
+    PostState PostAction = PostState::None;   // None, Add, Update or Published
     QString LastPost;        // "dd/MM/yyyy" of the last publication; "" when never published
     QString tplName;         // the named template Load gave a new owner
     bool tplDefault = false;

@@ -106,7 +106,7 @@ void EstateScopesDialog::cmdAdd_Click()
         return;
     auto item = ScopeItemPtr::create();
     item->NameTags = result;
-    item->PostAction = qint32(PostAction::Add);
+    item->PostAction = PostState::Add;
     item->IsStatic = false;
     ScopeList().Update(item, false);
 }

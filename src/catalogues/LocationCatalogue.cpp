@@ -78,7 +78,7 @@ void LocationCatalogue::LoadLocations()
             item->NameTags = rs->Fields(QStringLiteral("loc_name")).toString();
             item->parentID = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_parent"))));
             item->LocType = quint8(StrictNumber(rs->Fields(QStringLiteral("loc_type"))));
-            item->PostAction = qint32(StrictNumber(rs->Fields(QStringLiteral("loc_postaction"))));
+            item->PostAction = PostStateOf(StrictNumber(rs->Fields(QStringLiteral("loc_postaction"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
             cache(item);
         }
@@ -108,19 +108,18 @@ void LocationCatalogue::Update(const LocItemPtr& locItem, bool fromSync)
     const QVariantList values = {locItem->UID, locItem->NameTags, locItem->parentID, int(locItem->LocType)};
     if (!exists) {
         action = ChangeAction::Added;
-        locItem->PostAction = qint32(PostAction::Add);
+        locItem->PostAction = PostState::Add;
         dbMain->Execute(QStringLiteral("INSERT INTO locations (loc_uid, loc_name, loc_parent, loc_type, loc_postaction, "
                                        "last_update, update_mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0});
+                        values + QVariantList{StoredPost(locItem->PostAction), locItem->LastUpdate, fromSync ? 2 : 0});
         locItem->ID = qint32(dbMain->LastInsertId());
         cache(locItem);
     } else {
         action = ChangeAction::Changed;
-        if (locItem->PostAction == qint32(PostAction::Published))
-            locItem->PostAction = qint32(PostAction::Update);
+        locItem->PostAction = PostStateAfterChange(locItem->PostAction);
         dbMain->Execute(QStringLiteral("UPDATE locations SET loc_uid=?, loc_name=?, loc_parent=?, loc_type=?, "
                                        "loc_postaction=?, last_update=?, update_mode=? WHERE loc_id=?"),
-                        values + QVariantList{locItem->PostAction, locItem->LastUpdate, fromSync ? 2 : 0, locItem->ID});
+                        values + QVariantList{StoredPost(locItem->PostAction), locItem->LastUpdate, fromSync ? 2 : 0, locItem->ID});
         const LocItemPtr same = cached(locItem->ID);
         if (!same) {
             cache(locItem);
@@ -212,7 +211,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     if (!estates.isEmpty()) {
         dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=? WHERE adv_postaction=? AND est_id IN (")
                             + estatesInSubtree + QLatin1Char(')'),
-                        {qint32(PostAction::Update), qint32(PostAction::Published), ids});
+                        {StoredPost(PostState::Update), StoredPost(PostState::Published), ids});
         dbMain->Execute(QStringLiteral("UPDATE estates SET est_location=0, last_update=? WHERE est_location") + inSubtree,
                         {GetTimeStamp(), ids});
         for (qint32 estID : estates) {
@@ -229,7 +228,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     if (!requests.isEmpty()) {
         dbMain->Execute(QStringLiteral("UPDATE req_advertise SET adv_postaction=? WHERE adv_postaction=? AND req_id IN (")
                             + requestsInSubtree + QLatin1Char(')'),
-                        {qint32(PostAction::Update), qint32(PostAction::Published), ids, ids, ids});
+                        {StoredPost(PostState::Update), StoredPost(PostState::Published), ids, ids, ids});
         const qint64 stamp = GetTimeStamp();
         for (int slot = 1; slot <= 3; ++slot)
             dbMain->Execute(QStringLiteral("UPDATE requests SET req_location%1=0, last_update=? WHERE req_location%1").arg(slot)
@@ -257,7 +256,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
         const LocItemPtr item = List(keyOf(id));
         if (!item)
             continue;
-        if (item->PostAction != qint32(PostAction::Add))
+        if (item->PostAction != PostState::Add)
             published.append(QJsonArray{id, webTableOf(*item)});
         if (tellPartners)
             partners.append(QJsonArray{item->UID, id, item->LocName()});
@@ -295,7 +294,7 @@ void LocationCatalogue::RemoteUpdate(qint32 ID, ChangeAction& Action)
             item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("loc_name"))).toString();
             item->parentID = qint32(NullToZero(rs->Fields(QStringLiteral("loc_parent"))));
             item->LocType = quint8(NullToZero(rs->Fields(QStringLiteral("loc_type"))));
-            item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("loc_postaction"))));
+            item->PostAction = PostStateOf(NullToZero(rs->Fields(QStringLiteral("loc_postaction"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
         }
     } else if (Action == ChangeAction::Deleted) {
@@ -399,7 +398,7 @@ QString LocationCatalogue::GetItemsToPost() const
         const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
                              + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags))
                              + MakeXMLElement(QStringLiteral("parent"), item->parentID);
-        out += MakeChunk(webTableOf(*item), item->PostAction, data);
+        out += MakeChunk(webTableOf(*item), StoredPost(item->PostAction), data);
     }
     return out;
 }
@@ -411,9 +410,9 @@ bool LocationCatalogue::UpdatePosted(const QString& inData)
         inData, [](int table) { return table >= qint32(WebTable::Countries) && table <= qint32(WebTable::Territories); },
         [this](int, qint32 id) {
             if (const LocItemPtr item = List(keyOf(id)))
-                item->PostAction = qint32(PostAction::Published);
+                item->PostAction = PostState::Published;
             dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=?, last_update=? WHERE loc_id=?"),
-                            {qint32(PostAction::Published), GetTimeStamp(), id});
+                            {StoredPost(PostState::Published), GetTimeStamp(), id});
         });
 }
 
@@ -472,7 +471,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     item->UID = objUID;
     item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
     item->LocType = quint8(level);
-    item->PostAction = qint32(post);
+    item->PostAction = PostStateOf(post);
     item->LastUpdate = stamp;
     item->parentID = parentID;
     Update(item, true);

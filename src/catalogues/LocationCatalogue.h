@@ -18,7 +18,7 @@ public:
     QString NameTags;
     quint8 LocType = 0;
     qint32 parentID = 0;
-    qint32 PostAction = 0;
+    PostState PostAction = PostState::None;
     qint64 LastUpdate = 0;
 
     QString Key() const { return QStringLiteral("ID") + QString::number(ID); }

@@ -353,7 +353,7 @@ void LocationPicker::AddLocation(qint32 parentID)
         item->NameTags = result;
         item->LocType = quint8(level);
         item->parentID = parentID;
-        item->PostAction = qint32(PostAction::Add);
+        item->PostAction = PostState::Add;
         LocList().Update(item, false);
         m_tree.select(m_tree.node(item->Key()));
     }

@@ -63,7 +63,7 @@ void ScopeCatalogue::LoadScopes()
             item->UID = rs->Fields(QStringLiteral("scope_uid")).toString();
             item->ID = qint32(StrictNumber(rs->Fields(QStringLiteral("scope_id"))));
             item->NameTags = rs->Fields(QStringLiteral("scope_name")).toString();
-            item->PostAction = qint32(StrictNumber(rs->Fields(QStringLiteral("scope_postaction"))));
+            item->PostAction = PostStateOf(StrictNumber(rs->Fields(QStringLiteral("scope_postaction"))));
             item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
             item->objType = quint8(StrictNumber(rs->Fields(QStringLiteral("scope_objtype"))));
             item->LastUpdate = NullToZero(rs->Fields(QStringLiteral("last_update")));
@@ -84,20 +84,19 @@ void ScopeCatalogue::Update(const ScopeItemPtr& scpItem, bool fromSync)
     ChangeAction action;
     if (!exists) {
         action = ChangeAction::Added;
-        scpItem->PostAction = qint32(PostAction::Add);
+        scpItem->PostAction = PostState::Add;
         // scope_objtype takes the column's default.
         dbMain->Execute(QStringLiteral("INSERT INTO scopes (scope_uid, scope_name, scope_postaction, scope_isstatic, last_update) "
                                        "VALUES (?, ?, ?, ?, ?)"),
-                        {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0, scpItem->LastUpdate});
+                        {scpItem->UID, scpItem->NameTags, StoredPost(scpItem->PostAction), scpItem->IsStatic ? 1 : 0, scpItem->LastUpdate});
         scpItem->ID = qint32(dbMain->LastInsertId());
         cache(scpItem);
     } else {
         action = ChangeAction::Changed;
-        if (scpItem->PostAction == qint32(PostAction::Published))
-            scpItem->PostAction = qint32(PostAction::Update);
+        scpItem->PostAction = PostStateAfterChange(scpItem->PostAction);
         dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_uid=?, scope_name=?, scope_postaction=?, scope_isstatic=?, "
                                        "last_update=? WHERE scope_id=?"),
-                        {scpItem->UID, scpItem->NameTags, scpItem->PostAction, scpItem->IsStatic ? 1 : 0,
+                        {scpItem->UID, scpItem->NameTags, StoredPost(scpItem->PostAction), scpItem->IsStatic ? 1 : 0,
                          scpItem->LastUpdate, scpItem->ID});
         const ScopeItemPtr same = m_byKey.value(scpItem->Key());
         // An edited copy reaches the cache only once its row is committed.
@@ -130,8 +129,8 @@ void ScopeCatalogue::clearReferences(bool estates, qint32 ID)
                         {GetTimeStamp(), rowID});
         const QVariant post = rs->Fields(1);
         if (!IsNull(post)) {
-            const qint64 p = NullToZero(post);
-            dbMain->Execute(QStringLiteral("UPDATE %1 SET adv_postaction=? WHERE %2=?").arg(adv, id), {p == qint32(PostAction::Published) ? qint32(PostAction::Update) : p, rowID});
+            dbMain->Execute(QStringLiteral("UPDATE %1 SET adv_postaction=? WHERE %2=?").arg(adv, id),
+                            {StoredPost(PostStateAfterChange(PostStateOf(NullToZero(post)))), rowID});
         }
         const ObjectKind kind = estates ? ObjectKind::Estate : ObjectKind::Request;
         NotifyChange(kind, rowID, ChangeAction::Changed);
@@ -147,7 +146,7 @@ void ScopeCatalogue::Remove(qint32 ID)
     clearReferences(false, ID);
     raiseChanged(ID, ChangeAction::Deleted);
     const ScopeItemPtr removed = List(keyOf(ID));
-    if (!removed || removed->PostAction != qint32(PostAction::Add))
+    if (!removed || removed->PostAction != PostState::Add)
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
     LogLanChange(ID, ObjectKind::Scope, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM scopes WHERE scope_id=?"), {ID});
@@ -173,7 +172,7 @@ void ScopeCatalogue::RemoteUpdate(qint32 ID, ChangeAction Action)
                 item = m_items.at(pos - 1);
             }
             item->NameTags = NullToEmpty(rs->Fields(QStringLiteral("scope_name"))).toString();
-            item->PostAction = qint32(NullToZero(rs->Fields(QStringLiteral("scope_postaction"))));
+            item->PostAction = PostStateOf(NullToZero(rs->Fields(QStringLiteral("scope_postaction"))));
             item->IsStatic = ToBool(rs->Fields(QStringLiteral("scope_isstatic")));
             // The stamp goes with the names: a partner's older record must not win over this change.
             item->objType = quint8(NullToZero(rs->Fields(QStringLiteral("scope_objtype"))));
@@ -193,7 +192,7 @@ QString ScopeCatalogue::GetItemsToPost() const
             continue;
         const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
                              + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags));
-        out += MakeChunk(WebTableScopes, item->PostAction, data);
+        out += MakeChunk(WebTableScopes, StoredPost(item->PostAction), data);
     }
     return out;
 }
@@ -204,9 +203,9 @@ bool ScopeCatalogue::UpdatePosted(const QString& inData)
         inData, [](int table) { return table == WebTableScopes; },
         [this](int, qint32 id) {
             if (const ScopeItemPtr item = List(keyOf(id)))
-                item->PostAction = qint32(PostAction::Published);
+                item->PostAction = PostState::Published;
             dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=?, last_update=? WHERE scope_id=?"),
-                            {qint32(PostAction::Published), GetTimeStamp(), id});
+                            {StoredPost(PostState::Published), GetTimeStamp(), id});
         });
 }
 
@@ -238,7 +237,7 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, c
                       const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), 1).toString().trimmed();
                       item->UID = objUID;
                       item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
-                      item->PostAction = qint32(post);
+                      item->PostAction = PostStateOf(post);
                       item->IsStatic = isStatic.toLongLong() == 1;
                       item->objType = quint8(type);
                       item->LastUpdate = stamp;

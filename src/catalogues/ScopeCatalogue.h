@@ -15,7 +15,7 @@ public:
     QString UID;
     qint32 ID = 0;
     QString NameTags;
-    qint32 PostAction = 0;
+    PostState PostAction = PostState::None;
     quint8 objType = 1;
     bool IsStatic = false;
     qint64 LastUpdate = 0;

@@ -30,13 +30,24 @@ enum class ChangeAction : qint32 {
 // picture (the *_postaction columns): None, Add (never posted), Update (changed since), Published (the
 // site confirmed it). What one publishing run does with an item is None, Add, Update or Remove, and
 // Add, Update and Remove are also the chunk's action ("add", "update", "delete").
-enum class PostAction : qint32 {
+enum class PostState : qint32 {
     None = 0,
     Add = 1,
     Update = 2,
     Remove = 3,
     Published = 4,
 };
+
+// The one conversion between a web state and the number the database, the journal and a chunk hold.
+// A number the program does not know passes through unchanged, so it is written back as it was read.
+constexpr qint32 StoredPost(PostState state)
+{
+    return qint32(state);
+}
+constexpr PostState PostStateOf(qint64 stored)
+{
+    return PostState(qint32(stored));
+}
 
 // The site's tables a publishing chunk names, and the item_type of removed_items.
 enum class WebTable : qint32 {
@@ -53,8 +64,20 @@ enum class WebTable : qint32 {
     Requests = 11,
 };
 
-// A stored web state that the next publishing run still has to send.
-constexpr bool IsPostPending(qint32 stored)
+// A web state that the next publishing run still has to send.
+constexpr bool IsPostPending(PostState state)
 {
-    return stored == qint32(PostAction::Add) || stored == qint32(PostAction::Update);
+    return state == PostState::Add || state == PostState::Update;
+}
+
+// A web state whose item is, or may be, on the site: published, or changed since.
+constexpr bool IsPostOnSite(PostState state)
+{
+    return state == PostState::Update || state == PostState::Published;
+}
+
+// What a web state becomes when its item is changed: a published item has to be sent again.
+constexpr PostState PostStateAfterChange(PostState state)
+{
+    return state == PostState::Published ? PostState::Update : state;
 }

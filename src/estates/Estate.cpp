@@ -489,7 +489,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         if (!adv.Text().isEmpty()) {
             m_adv->AdvText = ReceivedText(adv, u"text"_s);
             m_adv->Template = GetXMLText(adv.Text(), u"template"_s);
-            m_adv->PostAction = qint32(ReceivedNumber(adv, u"postaction"_s));
+            m_adv->PostAction = PostStateOf(ReceivedNumber(adv, u"postaction"_s));
             m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
         if (IsDirty())

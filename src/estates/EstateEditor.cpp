@@ -90,7 +90,7 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(4, 4, 4, 4);
     Pages = new QStackedWidget(frame);
-    const struct { QWidget* (EstateEditor::*build)(); const char* key; QString caption; } pages[] = {
+    const struct { EditorPage (EstateEditor::*build)(); const char* key; QString caption; } pages[] = {
         {&EstateEditor::DataPage, "data", u"Στοιχεία ακινήτου"_s},
         {&EstateEditor::OtherPage, "other", u"Λοιπά στοιχεία"_s},
         {&EstateEditor::NotesPage, "notes", u"Σημειώσεις"_s},
@@ -98,9 +98,8 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
         {&EstateEditor::ImagesPage, "images", u"Φωτογραφίες"_s},
         {&EstateEditor::HistoryPage, "history", u"Ιστορικό"_s}};
     for (const auto& p : pages) {
-        QWidget* page = (this->*p.build)();
-        m_pages.insert(QString::fromLatin1(p.key), page);
-        Pages->addWidget(page);
+        m_pages << (this->*p.build)();
+        Pages->addWidget(m_pages.last().widget);
         const int tab = TabStrip->addTab(p.caption);
         TabStrip->setTabData(tab, QString::fromLatin1(p.key));
     }
@@ -148,7 +147,7 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     lblAdvWarning->setText(u"Προσοχή. Το πεδίο \"Στοιχεία Γραφείου\" να μην συμπεριλαμβάνεται στις αγγελίες ακινήτων "
                            "που δημοσιεύονται στο Web."_s);
     cBar->hide();
-    Pages->setCurrentWidget(m_pages.value(u"data"_s));
+    Pages->setCurrentWidget(m_pages.first().widget);
     // Wider type fields and Linux fonts than the design had: the window grows to what its pages need.
     resize(QSize(twips(9825), twips(8130)).expandedTo(sizeHint()));
     // Enter moves on, except where it makes a new line: the notes and the advertisement's text.
@@ -367,11 +366,10 @@ void EstateEditor::InitLists()
         hstList->setEnabled(false);
     }
     UpdateHistoryButtons();
-    // Thumbnails of thirty large photos take most of a second: the image manager is bound when its
-    // page is first shown, not while the window opens.
+    // The pictures are bound again when their page is shown; at once when it is in front.
     m_photosBound = false;
-    if (CurrentPage() == u"images"_s)
-        BindPhotos();
+    if (const auto& shown = m_pages.value(TabStrip->currentIndex()).shown)
+        shown();
     UpdateImageButtons();
 }
 

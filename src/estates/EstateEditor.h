@@ -5,8 +5,9 @@
 
 #include "records/RecordDialog.h"
 
-#include <QHash>
+#include <QList>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class ClientBox;
@@ -60,13 +61,23 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A page of the tab strip as its builder makes it: the control that takes the focus when the
+    // page is shown and what else showing it does; its part of the tool bar joins when that is built.
+    struct EditorPage
+    {
+        QWidget* widget = nullptr;
+        QWidget* focus = nullptr;
+        std::function<void()> shown = {};
+        QList<QAction*> tools = {};
+    };
+
     // Building the pages.
-    QWidget* DataPage();
-    QWidget* OtherPage();
-    QWidget* NotesPage();
-    QWidget* AdvertPage();
-    QWidget* ImagesPage();
-    QWidget* HistoryPage();
+    EditorPage DataPage();
+    EditorPage OtherPage();
+    EditorPage NotesPage();
+    EditorPage AdvertPage();
+    EditorPage ImagesPage();
+    EditorPage HistoryPage();
     void BuildToolbar();
     void SetToolTips();
     void ConnectPages();
@@ -99,7 +110,7 @@ private:
 
     QTabBar* TabStrip;
     QStackedWidget* Pages;
-    QHash<QString, QWidget*> m_pages;
+    QList<EditorPage> m_pages;   // in the tab strip's order
     QToolBar* tBar;
     QWidget* cBar;
     QToolButton* m_langButton = nullptr;

@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace RecordForm;
@@ -124,7 +125,7 @@ QString GroupedDrachmaText(double drachmas)
 
 } // namespace
 
-QWidget* EstateEditor::DataPage()
+EstateEditor::EditorPage EstateEditor::DataPage()
 {
     QWidget* page = Page("data");
     auto* frData = new QWidget(page);
@@ -218,10 +219,10 @@ QWidget* EstateEditor::DataPage()
     layout->addLayout(left, 3);
     layout->addSpacing(8);
     layout->addWidget(Fields, 2);
-    return page;
+    return {page, txtCode};
 }
 
-QWidget* EstateEditor::OtherPage()
+EstateEditor::EditorPage EstateEditor::OtherPage()
 {
     QWidget* page = Page("other");
     auto* frOther = new QWidget(page);
@@ -293,35 +294,40 @@ QWidget* EstateEditor::OtherPage()
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(frOther, 1);
-    return page;
+    return {page, txtOwnerLowyer};
 }
 
-QWidget* EstateEditor::NotesPage()
+EstateEditor::EditorPage EstateEditor::NotesPage()
 {
     txtNotes = new QPlainTextEdit;
     txtNotes->setObjectName(u"txtNotes"_s);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    return Page("notes", {txtNotes}, QMargins(0, twips(30), 0, 0));
+    return {Page("notes", {txtNotes}, QMargins(0, twips(30), 0, 0)), txtNotes};
 }
 
-QWidget* EstateEditor::AdvertPage()
+EstateEditor::EditorPage EstateEditor::AdvertPage()
 {
     Notice = new EstateAdvertise;
     Notice->setObjectName(u"Notice"_s);
     lblAdvWarning = new QLabel;
     lblAdvWarning->setObjectName(u"lblAdvWarning"_s);
     lblAdvWarning->setWordWrap(true);
-    return Page("advert", {Notice, lblAdvWarning}, QMargins(4, 4, 4, 4));
+    return {Page("advert", {Notice, lblAdvWarning}, QMargins(4, 4, 4, 4)), Notice};
 }
 
-QWidget* EstateEditor::ImagesPage()
+EstateEditor::EditorPage EstateEditor::ImagesPage()
 {
     Photos = new ImageStrip;
     Photos->setObjectName(u"Photos"_s);
-    return Page("images", {Photos});
+    // Thumbnails of thirty large photos take most of a second: the image manager is bound when its
+    // page is first shown, not while the window opens.
+    return {Page("images", {Photos}), Photos, [this] {
+                if (!m_photosBound && eItem)
+                    BindPhotos();
+            }};
 }
 
-QWidget* EstateEditor::HistoryPage()
+EstateEditor::EditorPage EstateEditor::HistoryPage()
 {
     // The viewings belong to the diary, which registers the page; without it the page stands empty.
     if (EstateEditorHooks::Get().historyPage) {
@@ -331,7 +337,7 @@ QWidget* EstateEditor::HistoryPage()
         hstList = new QTreeView;
     }
     hstList->setObjectName(u"hstList"_s);
-    return Page("history", {hstList});
+    return {Page("history", {hstList}), hstList};
 }
 
 void EstateEditor::BuildToolbar()
@@ -390,9 +396,16 @@ void EstateEditor::BuildToolbar()
          }},
         {nullptr, "history", {}, {}, {}},
     };
+    // Each tool, separators too, is shown with the page its tag names.
+    const auto pageOf = [this](const char* tag) -> EditorPage& {
+        for (int i = 0; i < TabStrip->count(); ++i)
+            if (TabStrip->tabData(i).toString() == QLatin1String(tag))
+                return m_pages[i];
+        throw std::logic_error(std::string("Η φόρμα ακινήτου δεν έχει σελίδα για τα εργαλεία ") + tag);
+    };
     for (const Tool& t : tools) {
         QAction* a = t.key ? tBar->addAction(t.icon, t.text) : tBar->addSeparator();
-        a->setData(QString::fromLatin1(t.tag));
+        pageOf(t.tag).tools << a;
         if (!t.key)
             continue;
         a->setObjectName(QString::fromLatin1(t.key));
@@ -488,34 +501,31 @@ void EstateEditor::ShowPage(const QString& key)
 void EstateEditor::TabSwitch()
 {
     const int index = TabStrip->currentIndex();
-    const QString key = CurrentPage();
-    if (QWidget* page = m_pages.value(key))
-        Pages->setCurrentWidget(page);
-    if (key == u"images"_s && !m_photosBound && eItem)
-        BindPhotos();
-    const bool toolbar = key == u"advert"_s || key == u"images"_s || key == u"history"_s;
-    cBar->setVisible(toolbar);
-    if (toolbar)
+    if (index < 0 || index >= m_pages.size())
+        return;
+    const EditorPage& page = m_pages.at(index);
+    Pages->setCurrentWidget(page.widget);
+    if (page.shown)
+        page.shown();
+    // A page without tools hides the bar and leaves the tools as they are: a hidden action is also
+    // a disabled one.
+    cBar->setVisible(!page.tools.isEmpty());
+    if (!page.tools.isEmpty())
         for (QAction* a : tBar->actions())
-            a->setVisible(a->data().toString() == key);
+            a->setVisible(page.tools.contains(a));
     cmdPrev->setEnabled(index > 0);
     cmdNext->setEnabled(index < TabStrip->count() - 1);
-    QWidget* focus = key == u"data"_s    ? static_cast<QWidget*>(txtCode)
-                   : key == u"other"_s   ? static_cast<QWidget*>(txtOwnerLowyer)
-                   : key == u"notes"_s   ? static_cast<QWidget*>(txtNotes)
-                   : key == u"advert"_s  ? static_cast<QWidget*>(Notice)
-                   : key == u"images"_s  ? static_cast<QWidget*>(Photos)
-                                         : hstList;
     // A control that can not take the focus is passed over.
-    if (focus && focus->isEnabled())
-        focus->setFocus();
+    if (page.focus && page.focus->isEnabled())
+        page.focus->setFocus();
 }
 
 void EstateEditor::LoadLanguageMenu()
 {
     if (LangList().ListCount() == 0) {
-        // Without its tag the button is never shown.
-        advLang->setData(QString());
+        // Without languages no page shows the button.
+        for (EditorPage& page : m_pages)
+            page.tools.removeOne(advLang);
         advLang->setVisible(false);
         return;
     }

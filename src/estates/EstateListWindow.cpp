@@ -65,9 +65,13 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
             {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton,
              [this] { PrintList(); }},
         });
-    tBar->findChild<QAction*>(u"curr"_s)->setCheckable(true);
-    tBar->findChild<QAction*>(u"add"_s)->setIcon(AppIcon(u"estates"_s));
-    tBar->findChild<QAction*>(u"post"_s)->setIcon(AppIcon(u"publish"_s));
+    // The tool bar made these by their keys; the window's test checks that each was found.
+    if (auto* curr = tBar->findChild<QAction*>(u"curr"_s))
+        curr->setCheckable(true);
+    if (auto* add = tBar->findChild<QAction*>(u"add"_s))
+        add->setIcon(AppIcon(u"estates"_s));
+    if (auto* post = tBar->findChild<QAction*>(u"post"_s))
+        post->setIcon(AppIcon(u"publish"_s));
 
     auto* search = AddSearchRow(top, "picSearch", u"Αρ. Μητρώου"_s);
     txtCode = new TBarText;

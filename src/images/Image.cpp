@@ -72,7 +72,7 @@ void Image::readRow(const Recordset& rs, bool withIdentity)
     imgDesc = NullToEmpty(rs[QStringLiteral("img_descr")]).toString();
     imgBasic = ToBool(rs[QStringLiteral("img_basic")]);
     imgWeb = ToBool(rs[QStringLiteral("img_webimage")]);
-    imgPostAction = qint32(NullToZero(rs[QStringLiteral("img_postaction")]));
+    imgPostAction = PostStateOf(NullToZero(rs[QStringLiteral("img_postaction")]));
 }
 
 bool Image::Load(qint32 rsID, const QString& rsUID)
@@ -117,21 +117,21 @@ void Image::Update()
         auto rs = dbMain->OpenRecordset(SelectById, {imgID}, RecordsetType::Dynaset);
         if (rs->isEOF()) {
             if (!SyncMode)
-                imgPostAction = qint32(PostAction::Add);
+                imgPostAction = PostState::Add;
             ImgName = newName;
             imgPath = PhotosFolder;
             rs->AddNew();
         } else {
             rs->Edit();
-            if (imgPostAction == qint32(PostAction::Published) || imgPostAction == qint32(PostAction::Update)) {
+            if (IsPostOnSite(imgPostAction)) {
                 if (imgWeb) {
-                    imgPostAction = qint32(PostAction::Update);
+                    imgPostAction = PostState::Update;
                     dbUser->Execute(QStringLiteral("DELETE FROM removed_items WHERE item_id=? AND item_type=?"),
                                     {imgID, qint32(WebTable::Images)});
                 } else {
                     QueueWebRemoval(imgID);
                     if (!SyncMode)
-                        imgPostAction = qint32(PostAction::Add);
+                        imgPostAction = PostState::Add;
                 }
             }
         }
@@ -142,7 +142,7 @@ void Image::Update()
         rs->SetField(QStringLiteral("img_descr"), imgDesc);
         rs->SetField(QStringLiteral("img_basic"), imgBasic ? 1 : 0);
         rs->SetField(QStringLiteral("img_webimage"), imgWeb ? 1 : 0);
-        rs->SetField(QStringLiteral("img_postaction"), imgPostAction);
+        rs->SetField(QStringLiteral("img_postaction"), StoredPost(imgPostAction));
         imgID = UpdateStamped(*rs, SyncMode, LastUpdate);
         LogLanChange(imgID, ObjectKind::Image, ChangeAction::Changed);
         trUser.Commit();
@@ -193,8 +193,8 @@ void Image::Delete()
 QString Image::GetChunk()
 {
     const QString basic = imgBasic ? QStringLiteral("1") : QStringLiteral("0");
-    if (imgPostAction == qint32(PostAction::Update))
-        return MakeChunk(qint32(WebTable::Images), qint32(PostAction::Update), MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
+    if (imgPostAction == PostState::Update)
+        return MakeChunk(qint32(WebTable::Images), StoredPost(PostState::Update), MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
 
     QString name;
     const QString uue = ImageConverter::UUEncodeImage(FilePath(), name, ImageConverter::WebMode);
@@ -207,7 +207,7 @@ QString Image::GetChunk()
             const QByteArray text = file.readAll();
             const QLatin1StringView uu(text);
             const QString id = QString::number(imgID), parent = QString::number(estID);
-            ChunkWriter writer(qint32(WebTable::Images), qint32(PostAction::Add), EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
+            ChunkWriter writer(qint32(WebTable::Images), StoredPost(PostState::Add), EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
             QString& data = writer.Data();
             AppendXMLElement(data, u"id", id);
             AppendXMLElementEscaped(data, u"name", name);
@@ -246,7 +246,7 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
         imgPath = ImageConverter::WorkFolder();
         imgBasic = ReceivedNumber(record, QStringLiteral("isbasic")) == 1;
         imgWeb = ReceivedNumber(record, QStringLiteral("webimage")) == 1;
-        imgPostAction = qint32(ReceivedNumber(record, QStringLiteral("postaction")));
+        imgPostAction = PostStateOf(ReceivedNumber(record, QStringLiteral("postaction")));
         IsDirty = true;
 
         if (!IsValidUID(objUID)) {

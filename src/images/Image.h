@@ -2,7 +2,7 @@
 // One picture of an estate: its row in est_images, its file in the photo folder, its web chunk
 // for the publishing run and the application of a picture received from a partner office.
 //
-// Post states (img_postaction, a PostAction): Add, Update, Published. A published picture saved
+// Post states (img_postaction): Add, Update, Published. A published picture saved
 // again as a web picture turns to Update; one moved off the web tab turns back to Add and its
 // removal from the site is queued in removed_items (WebTable::Images), once.
 
@@ -23,7 +23,7 @@ public:
     QString imgDesc;
     bool imgBasic = false;
     bool imgWeb = false;
-    qint32 imgPostAction = qint32(PostAction::Add);
+    PostState imgPostAction = PostState::Add;
     qint64 LastUpdate = 0;
     bool IsDirty = false;
     bool SyncMode = false;

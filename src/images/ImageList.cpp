@@ -126,7 +126,7 @@ void ImageList::SaveImages(qint32 id)
     for (const auto& image : m_removed) {
         step([&] { LogLanChange(image->imgID, ObjectKind::Image, ChangeAction::Deleted); });
         step([&] { dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE img_id=?"), {image->imgID}); });
-        if (image->imgPostAction == qint32(PostAction::Update) || image->imgPostAction == qint32(PostAction::Published))
+        if (IsPostOnSite(image->imgPostAction))
             step([&] { QueueWebRemoval(image->imgID); });
         const QString file = image->FilePath();
         dbMain->AfterCommit([file] { QFile::remove(file); });
@@ -201,17 +201,17 @@ void ImageList::UpdatePostActions(const QString& xmlStr)
         const int index = GetIndex(id);
         if (index == 0)
             return;
-        List(index).imgPostAction = qint32(PostAction::Published);
-        dbMain->Execute(QStringLiteral("UPDATE est_images SET img_postaction=? WHERE img_id=?"), {qint32(PostAction::Published), id});
+        List(index).imgPostAction = PostState::Published;
+        dbMain->Execute(QStringLiteral("UPDATE est_images SET img_postaction=? WHERE img_id=?"), {StoredPost(PostState::Published), id});
     });
 }
 
-void ImageList::LoadImagesToPost(qint32 id, PostAction imgAction)
+void ImageList::LoadImagesToPost(qint32 id, PostState imgAction)
 {
     estID = id;
     Clear();
     appendRows(QStringLiteral("SELECT * FROM est_images WHERE est_id=? AND img_webimage<>0 AND img_postaction=?"),
-               {estID, qint32(imgAction)}, false);
+               {estID, StoredPost(imgAction)}, false);
 }
 
 void SweepOrphanPictures()

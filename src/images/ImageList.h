@@ -5,8 +5,8 @@
 //
 // What the estate record calls: LoadImages from its Load, SaveImages after its row is written
 // (inside its transaction), RemoveAll from its Delete. The image manager works on the rest.
-// The publishing run, for each estate: LoadImagesToPost(id, PostAction::Update), GetChunk of each
-// picture, the post, UpdatePostActions with the reply; then the same with PostAction::Add.
+// The publishing run, for each estate: LoadImagesToPost(id, PostState::Update), GetChunk of each
+// picture, the post, UpdatePostActions with the reply; then the same with PostState::Add.
 
 #include "images/Image.h"
 
@@ -48,7 +48,7 @@ public:
     // The server's reply to a post of picture chunks: every accepted picture becomes published (4).
     void UpdatePostActions(const QString& xmlStr);
     // Both lists replaced by the estate's web pictures in that post state (1 to add, 2 to update).
-    void LoadImagesToPost(qint32 estID, PostAction imgAction);
+    void LoadImagesToPost(qint32 estID, PostState imgAction);
 
 signals:
     void Changed();

@@ -208,7 +208,7 @@ void ImageStrip::AddFiles(const QString& folder, const QStringList& names)
         image->ImgName = name;
         image->imgPath = folder;
         image->imgDesc = name;
-        image->imgPostAction = qint32(PostAction::Add);
+        image->imgPostAction = PostState::Add;
         image->imgWeb = web;
         image->imgBasic = web && m_list->WebCount() == 0;
         image->IsDirty = true;

@@ -494,9 +494,8 @@ void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
     if (rs->isEOF() || !DeletionAllowed(rs->Fields(4), stamp))
         return;
     const qint32 id = toId(rs->Fields(0));
-    const qint32 post = toId(rs->Fields(3));
     // On the web site, or waiting for an update there: the next publishing run takes it off.
-    if (ToBool(rs->Fields(2)) && (post == qint32(PostAction::Update) || post == qint32(PostAction::Published)))
+    if (ToBool(rs->Fields(2)) && IsPostOnSite(PostStateOf(toId(rs->Fields(3)))))
         m_officeUser.Execute(u"INSERT INTO %1 (item_id, item_type) VALUES (?, ?)"_s.arg(
                                  m_officeUser.Qualified(u"removed_items"_s)),
                              {id, qint32(WebTable::Images)});
@@ -660,8 +659,7 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
         else if (column == u"last_update"_s)
             value = row.stamp;
         else if (column == u"adv_postaction"_s) {
-            const qint32 office = adding ? 0 : toId(target->Fields(column));
-            value = adding ? qint32(PostAction::Add) : (office == qint32(PostAction::Published) ? qint32(PostAction::Update) : office);
+            value = StoredPost(adding ? PostState::Add : PostStateAfterChange(PostStateOf(toId(target->Fields(column)))));
         }
         columns << column;
         values << value;

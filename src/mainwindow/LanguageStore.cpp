@@ -68,7 +68,7 @@ void writeNames(const QString& table, const QString& prefix, ObjectKind kind, co
                     "%2_postaction=CASE %2_postaction WHEN ?3 THEN ?4 ELSE %2_postaction END, last_update=?1%3 "
                     "FROM json_each(?2) AS j WHERE %2_id=json_extract(j.value, '$[0]')"_s
                         .arg(table, prefix, writesMode ? u", update_mode=0"_s : QString()),
-                    {stamp, json, qint32(PostAction::Published), qint32(PostAction::Update)});
+                    {stamp, json, StoredPost(PostState::Published), StoredPost(PostState::Update)});
     dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
                     "SELECT ?, json_extract(value, '$[0]'), ?, ?, ? FROM json_each(?)"_s,
                     {int(kind), int(ChangeAction::Changed), LocalIP, RunToken(), json});
@@ -82,8 +82,7 @@ template <typename Item>
 void renameCached(const Item& item, const QString& name, qint64 stamp)
 {
     item->NameTags = name;
-    if (item->PostAction == qint32(PostAction::Published))
-        item->PostAction = qint32(PostAction::Update);
+    item->PostAction = PostStateAfterChange(item->PostAction);
     item->LastUpdate = stamp;
 }
 

@@ -171,12 +171,13 @@ struct ToolRow
     const char* key;
     QString caption;
     QString tip;
+    bool views = false;   // a drop-down of the list's views beside the button
 };
 
 const ToolRow kToolbar[] = {
-    {"clients", u"Πελάτες"_s, u"Κατάλογος πελατών (F5)"_s},
-    {"estates", u"Ακίνητα"_s, u"Κατάλογος ακινήτων (F6)"_s},
-    {"requests", u"Ζητήσεις"_s, u"Κατάλογος ζητήσεων (F7)"_s},
+    {"clients", u"Πελάτες"_s, u"Κατάλογος πελατών (F5)"_s, true},
+    {"estates", u"Ακίνητα"_s, u"Κατάλογος ακινήτων (F6)"_s, true},
+    {"requests", u"Ζητήσεις"_s, u"Κατάλογος ζητήσεων (F7)"_s, true},
     {nullptr, {}, {}},
     {"cowork", u"Συνεργάτες"_s, u"Κατάλογος εξωτερικών συνεργατών"_s},
     {"appoint", u"Υπενθυμίσεις"_s, u"Λίστα υπενθυμίσεων - ραντεβού (F8)"_s},
@@ -371,7 +372,7 @@ void MainWindow::buildToolbar()
         action->setObjectName(key);
         action->setToolTip(row.tip);
         m_items.insert(key, action);
-        if (key == u"clients"_s || key == u"estates"_s || key == u"requests"_s) {
+        if (row.views) {
             auto* dropDown = new QMenu(this);
             dropDown->setObjectName(key + u"Menu"_s);
             m_menus.insert(key, dropDown);

@@ -336,7 +336,7 @@ QString Request::SyncUpdate(const QString& objUID, ChangeAction, const QString& 
         InDate = ReceivedText(record, u"indate"_s);
         LastUpdate = stamp;
         m_adv->AdvText = ReceivedText(record, u"text"_s);
-        m_adv->PostAction = qint32(ReceivedNumber(record, u"postaction"_s));
+        m_adv->PostAction = PostStateOf(ReceivedNumber(record, u"postaction"_s));
         m_adv->LastPost = ReceivedText(record, u"lastpost"_s);
         // A save that fails leaves the received record queued for another try.
         if ((IsDirty() || m_adv->IsDirty()) && !Save(true))

@@ -356,8 +356,8 @@ void RequestEditor::UpdateAdvertButtons()
     const bool may = linked && CurrentUser.CanPublish;
     const Advert& adv = rItem->Adv();
     // The objects take the window's values only when saving: the rule judges the last stored state.
-    cmdPublish->setEnabled(may && adv.PostAction != 0 && rItem->ID > 0 && !rItem->IsDirty() && !adv.IsDirty());
-    cmdRemove->setEnabled(may && (adv.PostAction == qint32(PostAction::Update) || adv.PostAction == qint32(PostAction::Published)));
+    cmdPublish->setEnabled(may && adv.PostAction != PostState::None && rItem->ID > 0 && !rItem->IsDirty() && !adv.IsDirty());
+    cmdRemove->setEnabled(may && IsPostOnSite(adv.PostAction));
     cmdPublish->setToolTip(PublishTip());
     cmdRemove->setToolTip(PublishTip());
 }

@@ -58,7 +58,9 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
                           {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton,
                            [this] { PrintList(); }},
                       });
-    tBar->findChild<QAction*>(u"post"_s)->setIcon(AppIcon(u"publish"_s));
+    // The tool bar made it by its key; the window's test checks that it was found.
+    if (auto* post = tBar->findChild<QAction*>(u"post"_s))
+        post->setIcon(AppIcon(u"publish"_s));
 
     // The search band finds by registry code only.
     auto* search = AddSearchRow(top, "picSearch", u"Αρ. Μητρώου"_s);

@@ -442,7 +442,7 @@ void EstateTypesDialog::AddType(qint32 parentID)
         auto item = TypeItemPtr::create();
         item->NameTags = name;
         item->IsStatic = false;
-        item->PostAction = qint32(PostAction::Add);
+        item->PostAction = PostState::Add;
         item->parentID = parentID;
         TypeList().UpdateType(item, false);
     }

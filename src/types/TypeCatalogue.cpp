@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint32 PostPublished = qint32(PostAction::Published);
 constexpr qint32 WebTableTypes = qint32(WebTable::Types);
 constexpr qint32 WebTableTypeFields = qint32(WebTable::TypeFields);
 
@@ -67,7 +66,7 @@ TypeItemPtr TypeCatalogue::rowItem(Recordset& rs)
     item->NameTags = rs.Fields(u"type_name"_s).toString();
     item->parentID = qint32(NullToZero(rs.Fields(u"type_parentid"_s)));
     item->IsStatic = ToBool(rs.Fields(u"type_isstatic"_s));
-    item->PostAction = qint32(NullToZero(rs.Fields(u"type_postaction"_s)));
+    item->PostAction = PostStateOf(NullToZero(rs.Fields(u"type_postaction"_s)));
     item->Order = qint16(NullToZero(rs.Fields(u"type_order"_s)));
     item->LastUpdate = NullToZero(rs.Fields(u"last_update"_s));
     item->LoadTypeFields();
@@ -78,7 +77,8 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
 {
     struct Saved
     {
-        qint32 ID, PostAction;
+        qint32 ID;
+        PostState PostAction;
         qint64 LastUpdate;
     } const saved{tpItem->ID, tpItem->PostAction, tpItem->LastUpdate};
     try {
@@ -88,15 +88,14 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
         ChangeAction action;
         if (rs->isEOF()) {
             rs->AddNew();
-            tpItem->PostAction = qint32(PostAction::Add);
+            tpItem->PostAction = PostState::Add;
             action = ChangeAction::Added;
         } else {
             const TypeItemPtr cached = m_byKey.value(tpItem->Key());
             if (!cached)
                 throw std::runtime_error("Το είδος ακινήτου που αποθηκεύεται δεν βρίσκεται στον κατάλογο.");
             rs->Edit();
-            if (tpItem->PostAction == PostPublished)
-                tpItem->PostAction = qint32(PostAction::Update);
+            tpItem->PostAction = PostStateAfterChange(tpItem->PostAction);
             action = ChangeAction::Changed;
             // An edited copy reaches the cache only once its row is committed.
             if (cached != tpItem)
@@ -111,7 +110,7 @@ void TypeCatalogue::UpdateType(const TypeItemPtr& tpItem, bool fromSync)
         rs->SetField(u"type_name"_s, tpItem->NameTags);
         rs->SetField(u"type_parentid"_s, tpItem->parentID);
         rs->SetField(u"type_isstatic"_s, tpItem->IsStatic ? 1 : 0);
-        rs->SetField(u"type_postaction"_s, tpItem->PostAction);
+        rs->SetField(u"type_postaction"_s, StoredPost(tpItem->PostAction));
         if (!fromSync)
             tpItem->LastUpdate = GetTimeStamp();
         rs->SetField(u"last_update"_s, tpItem->LastUpdate);
@@ -162,7 +161,7 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
             partners.append(QJsonArray{victim->UID, victim->ID, victim->TypeName(u"GR"_s)});
         for (int pos = 1; pos <= victim->FieldCount(); ++pos) {
             const TypeFieldPtr field = victim->Fields(pos);
-            if ((field->WebField && field->PostAction == PostPublished) || field->PostAction == qint32(PostAction::Update))
+            if (field->mayBeOnSite())
                 publishedFields.append(field->ID);
         }
     }
@@ -177,7 +176,7 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     // Never posted (Add) is not queued for the web site.
     dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT type_id, ? FROM types "
                     "WHERE type_postaction<>? AND type_id"_s + inTypes,
-                    {WebTableTypes, qint32(PostAction::Add), typeIds});
+                    {WebTableTypes, StoredPost(PostState::Add), typeIds});
     if (!publishedFields.isEmpty())
         dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT value, ? FROM json_each(?)"_s,
                         {WebTableTypeFields, json(publishedFields)});
@@ -224,7 +223,7 @@ void TypeCatalogue::RemoteUpdate(qint32 ID, ChangeAction Action)
             item->NameTags = NullToEmpty(rs->Fields(u"type_name"_s)).toString();
             item->parentID = qint32(NullToZero(rs->Fields(u"type_parentid"_s)));
             item->IsStatic = ToBool(rs->Fields(u"type_isstatic"_s));
-            item->PostAction = qint32(NullToZero(rs->Fields(u"type_postaction"_s)));
+            item->PostAction = PostStateOf(NullToZero(rs->Fields(u"type_postaction"_s)));
             item->LoadTypeFields();
         }
     } else if (Action == ChangeAction::Deleted) {
@@ -282,7 +281,7 @@ QString TypeCatalogue::fieldChunk(const TypeFieldItem& field) const
 {
     const QString data = MakeXMLElement(u"id"_s, field.ID) + MakeXMLElement(u"name"_s, MakeLangXML(field.CaptionTags))
         + MakeXMLElement(u"parent"_s, field.typeID) + MakeXMLElement(u"ftype"_s, field.FieldType == FieldSingle ? 1 : 2);
-    return MakeChunk(WebTableTypeFields, field.PostAction, data);
+    return MakeChunk(WebTableTypeFields, StoredPost(field.PostAction), data);
 }
 
 QString TypeCatalogue::GetItemsToPost() const
@@ -295,7 +294,7 @@ QString TypeCatalogue::GetItemsToPost() const
             continue;
         const QString data = MakeXMLElement(u"id"_s, item->ID) + MakeXMLElement(u"name"_s, MakeLangXML(item->NameTags))
             + MakeXMLElement(u"parent"_s, item->parentID) + MakeXMLElement(u"order"_s, item->Order);
-        QString text = MakeChunk(WebTableTypes, item->PostAction, data);
+        QString text = MakeChunk(WebTableTypes, StoredPost(item->PostAction), data);
         for (int f = 1; f <= item->FieldCount(); ++f) {
             const TypeFieldPtr field = item->Fields(f);
             if (field->WebField && IsPostPending(field->PostAction))
@@ -311,7 +310,7 @@ QString TypeCatalogue::GetFieldsToPost() const
     const QList<TypeItemPtr> items = m_items;
     QString result;
     for (const TypeItemPtr& item : items) {
-        if (item->PostAction != PostPublished)
+        if (item->PostAction != PostState::Published)
             continue;
         for (int f = 1; f <= item->FieldCount(); ++f) {
             const TypeFieldPtr field = item->Fields(f);
@@ -331,14 +330,14 @@ bool TypeCatalogue::UpdatePosted(const QString& inData)
         [this](int table, qint32 id) {
             if (table == WebTableTypes) {
                 if (const TypeItemPtr item = List(keyOf(id)))
-                    item->PostAction = PostPublished;
+                    item->PostAction = PostState::Published;
                 dbMain->Execute(u"UPDATE types SET type_postaction=?, last_update=? WHERE type_id=?"_s,
-                                {PostPublished, GetTimeStamp(), id});
+                                {StoredPost(PostState::Published), GetTimeStamp(), id});
             } else {
                 if (const TypeItemPtr owner = List(keyOf(GetFieldTypeID(id))))
-                    owner->Fields(keyOf(id))->PostAction = PostPublished;
+                    owner->Fields(keyOf(id))->PostAction = PostState::Published;
                 dbMain->Execute(u"UPDATE type_fields SET field_postaction=?, last_update=? WHERE field_id=?"_s,
-                                {PostPublished, GetTimeStamp(), id});
+                                {StoredPost(PostState::Published), GetTimeStamp(), id});
             }
         });
     tx.Commit();
@@ -403,7 +402,7 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, co
                 item->UID = objUID;
                 item->NameTags = GetXMLValue(objData, u"name"_s, 1).toString();
                 item->IsStatic = GetXMLValue(objData, u"isstatic"_s, 2).toLongLong() == 1;
-                item->PostAction = qint32(GetXMLValue(objData, u"postaction"_s, 2).toLongLong());
+                item->PostAction = PostStateOf(GetXMLValue(objData, u"postaction"_s, 2).toLongLong());
                 item->Order = qint16(GetXMLValue(objData, u"order"_s, 2).toLongLong());
                 item->LastUpdate = received;
                 item->parentID = parent;

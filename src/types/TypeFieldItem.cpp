@@ -190,18 +190,18 @@ void TypeFieldItem::writeRow()
     const bool isNew = rs->isEOF();
     qint32 storedKind = FieldType;
     if (isNew) {
-        PostAction = qint32(PostAction::Add);
+        PostAction = PostState::Add;
     } else {
         storedKind = qint32(NullToZero(rs->Fields(u"field_type"_s)));
-        const qint32 storedPost = qint32(NullToZero(rs->Fields(u"field_postaction"_s)));
+        const PostState storedPost = PostStateOf(NullToZero(rs->Fields(u"field_postaction"_s)));
         const bool storedWeb = ToBool(rs->Fields(u"field_web"_s));
         const QString dequeue = u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s;
         if (WebField) {
-            if (storedWeb && storedPost == qint32(PostAction::Published))
-                PostAction = qint32(PostAction::Update);
+            if (storedWeb && storedPost == PostState::Published)
+                PostAction = PostState::Update;
             dbUser->Execute(dequeue, {ID, qint32(WebTable::TypeFields)});
-        } else if (storedPost == qint32(PostAction::Published) || (storedWeb && storedPost == qint32(PostAction::Update))) {
-            PostAction = qint32(PostAction::Update);
+        } else if (storedPost == PostState::Published || (storedWeb && storedPost == PostState::Update)) {
+            PostAction = PostState::Update;
             dbUser->Execute(dequeue, {ID, qint32(WebTable::TypeFields)});
             dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, qint32(WebTable::TypeFields)});
         }
@@ -220,7 +220,7 @@ void TypeFieldItem::writeRow()
     rs->SetField(u"field_web"_s, WebField ? 1 : 0);
     rs->SetField(u"field_print"_s, PrintField ? 1 : 0);
     rs->SetField(u"field_defaultvalue"_s, EmptyToNull(Value.isNull() ? QVariant() : QVariant(Value.toString())));
-    rs->SetField(u"field_postaction"_s, PostAction);
+    rs->SetField(u"field_postaction"_s, StoredPost(PostAction));
     rs->SetField(u"field_order"_s, ViewOrder);
     rs->SetField(u"last_update"_s, stamp);
     rs->Update();
@@ -247,7 +247,7 @@ void TypeFieldItem::dbRemoveField()
     TypeServices::LogLanChange(typeID, ObjectKind::Type, ChangeAction::Changed);
     dbMain->Execute(u"DELETE FROM type_fields WHERE field_id=?"_s, {ID});
     dbMain->Execute(u"DELETE FROM type_values WHERE field_id=?"_s, {ID});
-    if ((WebField && PostAction == qint32(PostAction::Published)) || PostAction == qint32(PostAction::Update))
+    if (mayBeOnSite())
         dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, qint32(WebTable::TypeFields)});
     TypeList().StampType(typeID, GetTimeStamp());
     mainTx.Commit();

@@ -57,12 +57,15 @@ public:
     bool PrintField = true;
     qint16 ViewOrder = 0;
     QString Tag;
-    qint32 PostAction = qint32(::PostAction::Add);
+    PostState PostAction = PostState::Add;
     QString LastUpdate;
 
     QString Key() const { return QStringLiteral("ID") + QString::number(ID); }
     QString Caption(const QString& LangKey = QStringLiteral("GR")) const;
     void setCaption(const QString& LangKey, const QString& New_Caption);
+    // Whether the site may hold the field, so that removing it must be sent there: published as a
+    // web field, or changed since it was sent.
+    bool mayBeOnSite() const { return (WebField && PostAction == PostState::Published) || PostAction == PostState::Update; }
 
     // Writes the field, keeps its web state and removal queue right, stamps and journals it and its
     // type, and converts the stored values when the kind changed. One transaction covers both files.

@@ -72,7 +72,7 @@ void TypeItem::Clear()
     NameTags.clear();
     parentID = 0;
     IsStatic = false;
-    PostAction = 0;
+    PostAction = PostState::None;
     Order = 0;
 }
 
@@ -118,7 +118,7 @@ void TypeItem::LoadTypeFields()
         field->PrintField = ToBool(rs->Fields(u"field_print"_s));
         field->Value = defaultValueOf(field->FieldType, rs->Fields(u"field_defaultvalue"_s));
         field->ViewOrder = qint16(NullToZero(rs->Fields(u"field_order"_s)));
-        field->PostAction = qint32(NullToZero(rs->Fields(u"field_postaction"_s)));
+        field->PostAction = PostStateOf(NullToZero(rs->Fields(u"field_postaction"_s)));
         field->LastUpdate = NullToEmpty(rs->Fields(u"last_update"_s)).toString();
         m_fields.append(field);
     }

@@ -30,7 +30,7 @@ public:
     QString NameTags;
     qint32 parentID = 0;
     bool IsStatic = false;
-    qint32 PostAction = 0;
+    PostState PostAction = PostState::None;
     qint64 LastUpdate = 0;
     qint16 Order = 0;
 

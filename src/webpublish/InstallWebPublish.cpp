@@ -32,8 +32,10 @@ bool PostRequest(qint32 reqID, bool withdraw)
         return false;
     auto item = PublishItemPtr::create();
     item->LoadRequest(reqID);
-    item->WebAction = qint32(withdraw ? PostAction::Remove
-                                      : item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
+    if (withdraw)
+        item->WebAction = PostState::Remove;
+    else
+        item->markForPost();
     WebPostWindow run(QApplication::activeWindow());
     run.PostItem(item);
     run.exec();

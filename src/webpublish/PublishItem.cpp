@@ -94,7 +94,7 @@ void PublishItem::FillFromEstateRow(const Recordset& rs)
 {
     ID = ColumnLong(rs, u"est_id"_s);
     ItemType = WebTable::Objects;
-    WebAction = 0;
+    WebAction = PostState::None;
     Code = ColumnText(rs, u"est_code"_s);
     m_title = NullToEmpty(rs.Fields(u"adv_title"_s));
     m_text = NullToEmpty(rs.Fields(u"adv_text"_s));
@@ -102,10 +102,10 @@ void PublishItem::FillFromEstateRow(const Recordset& rs)
     PostDate = PostDateText(rs.Fields(u"adv_lastpost"_s));
     ScopeID = ColumnLong(rs, u"est_scope"_s);
     typeID = ColumnLong(rs, u"est_type"_s);
-    AdvPostAction = ColumnLong(rs, u"adv_postaction"_s);
+    AdvPostAction = PostStateOf(ColumnLong(rs, u"adv_postaction"_s));
     OnFirstPage = ToBool(rs.Fields(u"on_first_page"_s));
     OnAllPages = ToBool(rs.Fields(u"on_all_pages"_s));
-    PromPostAction = ColumnLong(rs, u"prom_postaction"_s);
+    PromPostAction = PostStateOf(ColumnLong(rs, u"prom_postaction"_s));
     HasGreekText = hasGreekText(m_text);
     if (BasicImage != m_thumbOf)
         m_thumbMade = false;
@@ -114,7 +114,7 @@ void PublishItem::FillFromEstateRow(const Recordset& rs)
 bool PublishItem::LoadEstate(qint32 estID)
 {
     ID = estID;
-    WebAction = 0;
+    WebAction = PostState::None;
     ItemType = WebTable::Objects;
     auto rs = dbMain->OpenRecordset(EstateSelect() + u"WHERE estates.est_id = ?"_s, {estID});
     if (rs->isEOF())
@@ -135,13 +135,13 @@ void PublishItem::FillFromRequestRow(const Recordset& rs)
 {
     ID = ColumnLong(rs, u"req_id"_s);
     ItemType = WebTable::Requests;
-    WebAction = 0;
+    WebAction = PostState::None;
     Code = ColumnText(rs, u"req_code"_s);
     ScopeID = ColumnLong(rs, u"req_scope"_s);
     typeID = ColumnLong(rs, u"req_type1"_s);
     m_text = NullToEmpty(rs.Fields(u"adv_text"_s));
-    AdvPostAction = ColumnLong(rs, u"adv_postaction"_s);
-    PromPostAction = 0;
+    AdvPostAction = PostStateOf(ColumnLong(rs, u"adv_postaction"_s));
+    PromPostAction = PostState::None;
     HasGreekText = hasGreekText(m_text);
     PostDate = PostDateText(rs.Fields(u"adv_lastpost"_s));
 }
@@ -150,7 +150,7 @@ void PublishItem::LoadRequest(qint32 reqID)
 {
     ID = reqID;
     ItemType = WebTable::Requests;
-    WebAction = 0;
+    WebAction = PostState::None;
     auto rs = dbMain->OpenRecordset(RequestSelect() + u"WHERE requests.req_id = ?"_s, {reqID});
     if (!rs->isEOF())
         FillFromRequestRow(*rs);
@@ -168,7 +168,7 @@ const QImage& PublishItem::image()
 
 QString PublishItem::GetEstateChunk() const
 {
-    if (!IsPostPending(AdvPostAction) && WebAction != qint32(PostAction::Update))
+    if (!IsPostPending(AdvPostAction) && WebAction != PostState::Update)
         return {};
     auto rs = dbMain->OpenRecordset(u"SELECT est_sm, est_location, est_scopeprice FROM estates WHERE est_id=?"_s, {ID});
     QVariant sm, price;
@@ -203,12 +203,12 @@ QString PublishItem::GetEstateChunk() const
         + MakeXMLElement(u"sm"_s, wholeArea(sm)) + MakeXMLElement(u"price"_s, plainPrice(price))
         + MakeXMLElement(u"advert"_s, MakeLangXML2(m_title, m_text)) + MakeXMLElement(u"objtype"_s, objType)
         + MakeXMLElement(u"order"_s, OnListEnd ? 2 : (OnListStart ? 1 : 0)) + MakeXMLElement(u"fields"_s, fields);
-    return MakeChunk(qint32(WebTable::Objects), WebAction, data);
+    return MakeChunk(qint32(WebTable::Objects), StoredPost(WebAction), data);
 }
 
 QString PublishItem::GetRequestChunk() const
 {
-    if (!IsPostPending(AdvPostAction) && WebAction != qint32(PostAction::Update))
+    if (!IsPostPending(AdvPostAction) && WebAction != PostState::Update)
         return {};
     auto rs = dbMain->OpenRecordset(u"SELECT req_fromsm, req_location1, req_price FROM requests WHERE req_id=?"_s, {ID});
     QVariant sm, price;
@@ -223,7 +223,7 @@ QString PublishItem::GetRequestChunk() const
         + MakeXMLElement(u"sm"_s, wholeArea(sm)) + MakeXMLElement(u"price"_s, plainPrice(price))
         + MakeXMLElement(u"advert"_s, MakeLangXML(m_text))
         + MakeXMLElement(u"order"_s, OnListEnd ? 2 : (OnListStart ? 1 : 0));
-    return MakeChunk(qint32(WebTable::Requests), WebAction, data);
+    return MakeChunk(qint32(WebTable::Requests), StoredPost(WebAction), data);
 }
 
 QString PublishItem::GetPromotionChunk() const
@@ -232,7 +232,7 @@ QString PublishItem::GetPromotionChunk() const
         return {};
     if (!OnFirstPage && !OnAllPages)
         return {};
-    return MakeChunk(qint32(WebTable::Promotions), qint32(PostAction::Add), MakeXMLElement(u"id"_s, ID) + MakeXMLElement(u"infirst"_s, OnFirstPage ? 1 : 0));
+    return MakeChunk(qint32(WebTable::Promotions), StoredPost(PostState::Add), MakeXMLElement(u"id"_s, ID) + MakeXMLElement(u"infirst"_s, OnFirstPage ? 1 : 0));
 }
 
 void PublishItem::SavePromotion()
@@ -243,20 +243,20 @@ void PublishItem::SavePromotion()
     if (OnFirstPage || OnAllPages) {
         if (found)
             dbMain->Execute(u"UPDATE est_promotions SET on_first_page=?, on_all_pages=?, prom_postaction=? WHERE est_id=?"_s,
-                            {OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, qint32(PostAction::Update), ID});
+                            {OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, StoredPost(PostState::Update), ID});
         else
             dbMain->Execute(u"INSERT INTO est_promotions (est_id, on_first_page, on_all_pages, prom_postaction) "
                             "VALUES (?, ?, ?, ?)"_s,
-                            {ID, OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, qint32(PostAction::Add)});
+                            {ID, OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, StoredPost(PostState::Add)});
         dbUser->Execute(u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, qint32(WebTable::Promotions)});
         t.Commit();
-        PromPostAction = qint32(found ? PostAction::Update : PostAction::Add);
+        PromPostAction = found ? PostState::Update : PostState::Add;
         return;
     }
     if (!found)
         return;
     // A promotion still at 1 never reached the site: nothing to take off it.
-    if (toInt(state) != qint32(PostAction::Add)) {
+    if (PostStateOf(toInt(state)) != PostState::Add) {
         bool queued = false;
         dbUser->Scalar(u"SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, qint32(WebTable::Promotions)}, &queued);
         if (!queued)

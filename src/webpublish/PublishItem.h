@@ -21,9 +21,9 @@ public:
     qint32 typeID = 0;
     QString PostDate;          // the last confirmed post as "dd/mm/yy"; "" when not on the site
     QString BasicImage;        // file name of the first advertisement picture in the photo folder
-    qint32 AdvPostAction = 0;  // stored PostAction; 0 when the estate has no advertisement row
-    qint32 PromPostAction = 0;
-    qint32 WebAction = 0;      // PostAction None, Add, Update or Remove
+    PostState AdvPostAction = PostState::None;   // None when the estate has no advertisement row
+    PostState PromPostAction = PostState::None;
+    PostState WebAction = PostState::None;       // None, Add, Update or Remove
     bool OnFirstPage = false;
     bool OnAllPages = false;
     bool OnListStart = false;
@@ -40,6 +40,8 @@ public:
     // False when there is no such estate; the item then holds only the id, type and action.
     bool LoadEstate(qint32 estID);
     void LoadRequest(qint32 reqID);
+    // Marks the item for the next run: an advertisement the site never had is added, any other updated.
+    void markForPost() { WebAction = AdvPostAction == PostState::Add ? PostState::Add : PostState::Update; }
     QString GetEstateChunk() const;
     QString GetRequestChunk() const;
     QString GetPromotionChunk() const;

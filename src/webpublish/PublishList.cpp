@@ -159,10 +159,10 @@ std::function<void()> PublishList::Shown(const Confirmed& confirmed)
     const QPointer<PublishList> self(this);
     return [=] {
         if (confirmed.table == qint32(WebTable::Promotions)) {
-            item->PromPostAction = qint32(PostAction::Published);
+            item->PromPostAction = PostState::Published;
         } else if (confirmed.table == qint32(WebTable::Objects) || confirmed.table == qint32(WebTable::Requests)) {
             item->PostDate = confirmed.day.toString(u"dd/MM/yy"_s);
-            item->AdvPostAction = qint32(PostAction::Published);
+            item->AdvPostAction = PostState::Published;
             item->OnListStart = false;
             item->OnListEnd = false;
         }

@@ -45,12 +45,12 @@ constexpr Cell lblPost{120, 780, 0, 0};
 constexpr Cell txtPost{1440, 780, 0, 0};
 constexpr Cell picThumb{2520, 30, 1035, 1005};
 
-QString actionWord(int action)
+QString actionWord(PostState action)
 {
-    switch (PostAction(action)) {
-    case PostAction::Add: return u"ΠΡΟΣΘΗΚΗ"_s;
-    case PostAction::Update: return u"ΑΝΑΝΕΩΣΗ"_s;
-    case PostAction::Remove: return u"ΚΑΤΑΡΓΗΣΗ"_s;
+    switch (action) {
+    case PostState::Add: return u"ΠΡΟΣΘΗΚΗ"_s;
+    case PostState::Update: return u"ΑΝΑΝΕΩΣΗ"_s;
+    case PostState::Remove: return u"ΚΑΤΑΡΓΗΣΗ"_s;
     default: return {};
     }
 }
@@ -183,7 +183,7 @@ int PublishListView::Add(qint32 id)
         p = pList->ListCount();
     }
     const PublishItemPtr item = pList->List(p);
-    item->WebAction = qint32(item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
+    item->markForPost();
     Selected = p;
     return p;
 }
@@ -311,7 +311,7 @@ void PublishListView::SortByCode()
 
 void PublishListView::SortByAction()
 {
-    reorder([](const PublishItem& item) { return item.WebAction == 0 ? u"1000"_s : QString::number(item.WebAction); }, 2);
+    reorder([](const PublishItem& item) { return item.WebAction == PostState::None ? u"1000"_s : QString::number(StoredPost(item.WebAction)); }, 2);
 }
 
 void PublishListView::SortByScope()
@@ -520,7 +520,7 @@ void PublishListView::DrawRow(QPainter& p, int n, bool selected)
     cellText(valueLeft, topTw + txtCode.top, valueWidth, lineHeight, item->Code, false, false);
     p.setPen(QPen(fill, 1));
     cell(c.action);
-    if (item->WebAction > 0) {
+    if (item->WebAction != PostState::None) {
         cellText(lblAction.left, topTw + lblAction.top, captionWidth(u"Ενέργεια:"_s), lineHeight, u"Ενέργεια:"_s, false, false);
         cellText(valueLeft, topTw + txtAction.top, valueWidth, lineHeight, actionWord(item->WebAction), true, false);
     }

@@ -460,7 +460,7 @@ bool WebPostWindow::PostRemovals()
         sentRows << row;
         if (row.table == qint32(WebTable::Objects) || row.table == qint32(WebTable::Requests))
             continue;
-        data += MakeChunk(row.table, qint32(PostAction::Remove), MakeXMLElement(u"id"_s, row.itemID));
+        data += MakeChunk(row.table, StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, row.itemID));
         if (row.table == qint32(WebTable::TypeFields))
             fields << row.id;
         yield();
@@ -472,8 +472,8 @@ bool WebPostWindow::PostRemovals()
             continue;
         for (int i = 1; i <= lists[k]->ListCount(); ++i) {
             const PublishItemPtr item = lists[k]->List(i);
-            if (item->WebAction == qint32(PostAction::Remove)) {
-                data += MakeChunk(k == 0 ? qint32(WebTable::Objects) : qint32(WebTable::Requests), qint32(PostAction::Remove), MakeXMLElement(u"id"_s, item->ID));
+            if (item->WebAction == PostState::Remove) {
+                data += MakeChunk(k == 0 ? qint32(WebTable::Objects) : qint32(WebTable::Requests), StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, item->ID));
                 withdrawn[k] << item;
             }
             yield();
@@ -516,12 +516,12 @@ bool WebPostWindow::PostRemovals()
                 if (type > 0)
                     if (const auto typeItem = TypeList().List(u"ID"_s + QString::number(type)))
                         if (const auto fieldItem = typeItem->Fields(u"ID"_s + QString::number(field)))
-                            fieldItem->PostAction = qint32(PostAction::Add);
+                            fieldItem->PostAction = PostState::Add;
             }
             for (int k = 0; k < 2; ++k)
                 for (const PublishItemPtr& item : std::as_const(withdrawn[k])) {
                     item->PostDate.clear();
-                    item->AdvPostAction = qint32(PostAction::Add);
+                    item->AdvPostAction = PostState::Add;
                     if (k == 0)
                         DBEvents.RaiseEstateEvent(item->ID, ChangeAction::Changed);
                     else
@@ -576,13 +576,13 @@ bool WebPostWindow::PostEstates()
             if (!promotion.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
             ImageList updates, additions;
-            updates.LoadImagesToPost(item->ID, PostAction::Update);
+            updates.LoadImagesToPost(item->ID, PostState::Update);
             QString updateChunks;
             for (int k = 1; k <= updates.ListCount(); ++k)
                 updateChunks += updates.List(k).GetChunk();
             if (!updateChunks.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
-            additions.LoadImagesToPost(item->ID, PostAction::Add);
+            additions.LoadImagesToPost(item->ID, PostState::Add);
             pBar->setMaximum(pBar->maximum() + additions.ListCount());
 
             const auto estateError = [&] {

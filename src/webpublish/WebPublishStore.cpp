@@ -34,18 +34,18 @@ void WebPublishStore::RemovalsTaken(const QList<qint32>& fields, const QList<QVa
 {
     Transaction t(*dbMain);
     for (qint32 field : fields)
-        dbMain->Execute(u"UPDATE type_fields SET field_postaction=? WHERE field_id=?"_s, {qint32(PostAction::Add), field});
+        dbMain->Execute(u"UPDATE type_fields SET field_postaction=? WHERE field_id=?"_s, {StoredPost(PostState::Add), field});
     for (const QVariant& row : rows)
         dbUser->Execute(u"DELETE FROM removed_items WHERE rowid=?"_s, {row});
     for (qint32 id : estates) {
-        dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE est_id=?"_s, {qint32(PostAction::Add), id});
+        dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE est_id=?"_s, {StoredPost(PostState::Add), id});
         dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), id});
         dbMain->Execute(u"UPDATE est_images SET img_postaction=?, last_update=?, update_mode=0 "
                         "WHERE img_webimage<>0 AND est_id=?"_s,
-                        {qint32(PostAction::Add), GetTimeStamp(), id});
+                        {StoredPost(PostState::Add), GetTimeStamp(), id});
     }
     for (qint32 id : requests) {
-        dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE req_id=?"_s, {qint32(PostAction::Add), id});
+        dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE req_id=?"_s, {StoredPost(PostState::Add), id});
         dbMain->Execute(u"UPDATE requests SET last_update=?, update_mode=0 WHERE req_id=?"_s, {GetTimeStamp(), id});
     }
     t.Commit();
@@ -64,7 +64,7 @@ QList<QPair<qint32, QString>> WebPublishStore::AdvertsOnSite()
 {
     QList<QPair<qint32, QString>> adverts;
     auto rs = dbMain->OpenRecordset(kAdvertSelect + u"WHERE est_advertise.adv_postaction=? OR est_advertise.adv_postaction=?"_s,
-                                    {qint32(PostAction::Update), qint32(PostAction::Published)});
+                                    {StoredPost(PostState::Update), StoredPost(PostState::Published)});
     for (; !rs->isEOF(); rs->MoveNext())
         adverts << qMakePair(rs->Fields(u"est_id"_s).toInt(), NullToEmpty(rs->Fields(u"est_code"_s)).toString());
     return adverts;
@@ -75,9 +75,9 @@ void WebPublishStore::RepairAdvert(qint32 estID, bool published)
     Transaction t(*dbMain);
     if (published)
         dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=? WHERE est_id=?"_s,
-                        {qint32(PostAction::Update), Today().toString(Qt::ISODate), estID});
+                        {StoredPost(PostState::Update), Today().toString(Qt::ISODate), estID});
     else
-        dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE est_id=?"_s, {qint32(PostAction::Add), estID});
+        dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE est_id=?"_s, {StoredPost(PostState::Add), estID});
     dbMain->Execute(u"UPDATE estates SET last_update=?, update_mode=0 WHERE est_id=?"_s, {GetTimeStamp(), estID});
     t.Commit();
 }
@@ -90,19 +90,19 @@ void WebPublishStore::StoreConfirmed(const QList<Confirmed>& confirmed, const QS
     };
     const auto published = [&](const QString& adverts, const QString& records, const QString& key, const Confirmed& c) {
         dbMain->Execute(u"UPDATE %1 SET adv_postaction=?, adv_lastpost=? WHERE %2=?"_s.arg(adverts, key),
-                        {qint32(PostAction::Published), c.day.toString(Qt::ISODate), c.id});
+                        {StoredPost(PostState::Published), c.day.toString(Qt::ISODate), c.id});
         stampRecord(records, key, c);
     };
     for (const Confirmed& c : confirmed) {
         switch (WebTable(c.table)) {
         case WebTable::Images:
-            dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {qint32(PostAction::Published), c.id});
+            dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {StoredPost(PostState::Published), c.id});
             break;
         case WebTable::Objects:
             published(u"est_advertise"_s, u"estates"_s, u"est_id"_s, c);
             break;
         case WebTable::Promotions:
-            dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=? WHERE est_id=?"_s, {qint32(PostAction::Published), c.id});
+            dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=? WHERE est_id=?"_s, {StoredPost(PostState::Published), c.id});
             stampRecord(u"estates"_s, u"est_id"_s, c);
             break;
         case WebTable::Requests:

@@ -90,40 +90,43 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
 
     mnAction = menuBar()->addMenu(u"&Ενέργεια"_s);
     mnAction->setObjectName(u"mnAction"_s);
-    addAction(mnAction, u"mnUpdate"_s, u"&Προσθήκη/Ανανέωση Αγγελίας"_s, &WebPublishWindow::mnUpdate_Click)
-        ->setShortcut(QKeySequence(u"Ctrl+P"_s));
-    addAction(mnAction, u"mnRemove"_s, u"&Κατάργηση Αγγελίας"_s, &WebPublishWindow::mnRemove_Click)
-        ->setShortcut(QKeySequence(u"Ctrl+K"_s));
-    addAction(mnAction, u"mnUndo"_s, u"&Αναίρεση Ενέργειας"_s, &WebPublishWindow::mnUndo_Click)
-        ->setShortcut(QKeySequence(u"Ctrl+A"_s));
-    mnAction->addSeparator()->setObjectName(u"mnActSep1"_s);
-    addAction(mnAction, u"mnPromFirstPage"_s, u"Προτεινόμενο στην &πρώτη σελίδα"_s, &WebPublishWindow::mnPromFirstPage_Click)
-        ->setCheckable(true);
-    addAction(mnAction, u"mnPromAllPages"_s, u"Προτεινόμενο στις σχετικές &σελίδες"_s, &WebPublishWindow::mnPromAllPages_Click)
-        ->setCheckable(true);
-    mnAction->addSeparator()->setObjectName(u"mnActSep3"_s);
-    addAction(mnAction, u"mnMoveFirst"_s, u"Εμφάνιση στην αρχή της λίστας αγγελιών"_s, &WebPublishWindow::mnMoveFirst_Click)
-        ->setCheckable(true);
-    addAction(mnAction, u"mnMoveLast"_s, u"Εμφάνιση στο τέλος της λίστας αγγελιών"_s, &WebPublishWindow::mnMoveLast_Click)
-        ->setCheckable(true);
-    mnAction->addSeparator()->setObjectName(u"mnActSep4"_s);
-    addAction(mnAction, u"mnExecute"_s, u"&Εκτέλεση Ενεργειών"_s, &WebPublishWindow::mnExecute_Click);
-    mnAction->addSeparator()->setObjectName(u"mnActSep5"_s);
-    addAction(mnAction, u"mnEdit"_s, u"Επεξεργασία ακινήτου"_s, &WebPublishWindow::mnEdit_Click);
-    mnAction->addSeparator()->setObjectName(u"mnActSep6"_s);
-    addAction(mnAction, u"mnExit"_s, u"Έ&ξοδος"_s, nullptr);
-    connect(Action(u"mnExit"_s), &QAction::triggered, this, &QWidget::close);
+    const auto separator = [this](const QString& name) {
+        QAction* line = mnAction->addSeparator();
+        line->setObjectName(name);
+        return line;
+    };
+    mnUpdate = addAction(mnAction, u"mnUpdate"_s, u"&Προσθήκη/Ανανέωση Αγγελίας"_s, &WebPublishWindow::mnUpdate_Click);
+    mnUpdate->setShortcut(QKeySequence(u"Ctrl+P"_s));
+    mnRemove = addAction(mnAction, u"mnRemove"_s, u"&Κατάργηση Αγγελίας"_s, &WebPublishWindow::mnRemove_Click);
+    mnRemove->setShortcut(QKeySequence(u"Ctrl+K"_s));
+    mnUndo = addAction(mnAction, u"mnUndo"_s, u"&Αναίρεση Ενέργειας"_s, &WebPublishWindow::mnUndo_Click);
+    mnUndo->setShortcut(QKeySequence(u"Ctrl+A"_s));
+    separator(u"mnActSep1"_s);
+    mnPromFirstPage = addAction(mnAction, u"mnPromFirstPage"_s, u"Προτεινόμενο στην &πρώτη σελίδα"_s,
+                                &WebPublishWindow::mnPromFirstPage_Click);
+    mnPromAllPages = addAction(mnAction, u"mnPromAllPages"_s, u"Προτεινόμενο στις σχετικές &σελίδες"_s,
+                               &WebPublishWindow::mnPromAllPages_Click);
+    separator(u"mnActSep3"_s);
+    mnMoveFirst = addAction(mnAction, u"mnMoveFirst"_s, u"Εμφάνιση στην αρχή της λίστας αγγελιών"_s, &WebPublishWindow::mnMoveFirst_Click);
+    mnMoveLast = addAction(mnAction, u"mnMoveLast"_s, u"Εμφάνιση στο τέλος της λίστας αγγελιών"_s, &WebPublishWindow::mnMoveLast_Click);
+    m_windowOnly << separator(u"mnActSep4"_s);
+    QAction* mnExecute = addAction(mnAction, u"mnExecute"_s, u"&Εκτέλεση Ενεργειών"_s, &WebPublishWindow::mnExecute_Click);
+    m_windowOnly << mnExecute;
+    separator(u"mnActSep5"_s);
+    mnEdit = addAction(mnAction, u"mnEdit"_s, u"Επεξεργασία ακινήτου"_s, &WebPublishWindow::mnEdit_Click);
+    m_windowOnly << separator(u"mnActSep6"_s);
+    QAction* mnExit = addAction(mnAction, u"mnExit"_s, u"Έ&ξοδος"_s, nullptr);
+    m_windowOnly << mnExit;
+    connect(mnExit, &QAction::triggered, this, &QWidget::close);
     // The check marks follow the items: a toggle flips the item, not the box.
-    for (const QString& name : {u"mnPromFirstPage"_s, u"mnPromAllPages"_s, u"mnMoveFirst"_s, u"mnMoveLast"_s})
-        connect(Action(name), &QAction::triggered, this, [this, name] {
-            if (const PublishItemPtr item = pList(m_tab)->SelectedItem(); item && item->ID != 0) {
-                const bool on = name == u"mnPromFirstPage"_s ? item->OnFirstPage
-                    : name == u"mnPromAllPages"_s           ? item->OnAllPages
-                    : name == u"mnMoveFirst"_s              ? item->OnListStart
-                                                            : item->OnListEnd;
-                Action(name)->setChecked(on);
-            }
+    for (const auto& [item, flag] : {std::pair{mnPromFirstPage, &PublishItem::OnFirstPage}, std::pair{mnPromAllPages, &PublishItem::OnAllPages},
+                                     std::pair{mnMoveFirst, &PublishItem::OnListStart}, std::pair{mnMoveLast, &PublishItem::OnListEnd}}) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item, flag] {
+            if (const PublishItemPtr selected = pList(m_tab)->SelectedItem(); selected && selected->ID != 0)
+                item->setChecked((*selected).*flag);
         });
+    }
 
     QMenu* mnSort = menuBar()->addMenu(u"&Ταξινόμηση"_s);
     mnSort->setObjectName(u"mnSort"_s);
@@ -142,16 +145,17 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     tbar->setMovable(false);
     tbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const auto button = [&](const QString& key, const QString& caption, const QString& tip, const QString& icon,
-                            const QString& menuItem) {
+                            QAction* menuItem) {
         QAction* a = tbar->addAction(AppIcon(icon), caption);
         a->setObjectName(key);
         a->setToolTip(tip);
-        connect(a, &QAction::triggered, Action(menuItem), &QAction::trigger);
+        connect(a, &QAction::triggered, menuItem, &QAction::trigger);
+        return a;
     };
-    button(u"btnUpdate"_s, u"Ανανέωση"_s, u"Προσθήκη ή ανανέωση αγγελίας στο Web"_s, u"add"_s, u"mnUpdate"_s);
-    button(u"btnRemove"_s, u"Κατάργηση"_s, u"Κατάργηση αγγελίας από το Web"_s, u"remove"_s, u"mnRemove"_s);
-    button(u"btnUndo"_s, u"Αναίρεση"_s, u"Αναίρεση ενέργειας δημοσίευσης"_s, u"exit"_s, u"mnUndo"_s);
-    button(u"btnExecute"_s, u"Εκτέλεση"_s, u"Εκτέλεση ενεργειών στο Web"_s, u"publish"_s, u"mnExecute"_s);
+    btnUpdate = button(u"btnUpdate"_s, u"Ανανέωση"_s, u"Προσθήκη ή ανανέωση αγγελίας στο Web"_s, u"add"_s, mnUpdate);
+    btnRemove = button(u"btnRemove"_s, u"Κατάργηση"_s, u"Κατάργηση αγγελίας από το Web"_s, u"remove"_s, mnRemove);
+    btnUndo = button(u"btnUndo"_s, u"Αναίρεση"_s, u"Αναίρεση ενέργειας δημοσίευσης"_s, u"exit"_s, mnUndo);
+    button(u"btnExecute"_s, u"Εκτέλεση"_s, u"Εκτέλεση ενεργειών στο Web"_s, u"publish"_s, mnExecute);
     m_langMenu = new QMenu(this);
     for (const LangEntry& entry : langEntries()) {
         QAction* a = m_langMenu->addAction(LanguageTag(QString::fromLatin1(entry.code)), entry.name);
@@ -170,7 +174,7 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     m_langAction = tbar->addWidget(m_langButton);
     m_langSep = tbar->addSeparator();
     m_langSep->setObjectName(u"langsep"_s);
-    button(u"btnEdit"_s, u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ακινήτου"_s, u"edit"_s, u"mnEdit"_s);
+    btnEdit = button(u"btnEdit"_s, u"Επεξεργασία"_s, u"Επεξεργασία στοιχείων ακινήτου"_s, u"edit"_s, mnEdit);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -226,10 +230,9 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     connect(txtCode, &TBarText::Change, this, &WebPublishWindow::search);
 
     // Nothing is selected before the first row press: the item commands wait for one.
-    for (const QString& name : {u"mnUpdate"_s, u"mnRemove"_s, u"mnUndo"_s, u"mnPromFirstPage"_s, u"mnPromAllPages"_s,
-                                u"mnMoveFirst"_s, u"mnMoveLast"_s, u"mnEdit"_s, u"btnUpdate"_s, u"btnRemove"_s,
-                                u"btnUndo"_s, u"btnEdit"_s})
-        Action(name)->setEnabled(false);
+    for (QAction* item : {mnUpdate, mnRemove, mnUndo, mnPromFirstPage, mnPromAllPages, mnMoveFirst, mnMoveLast, mnEdit,
+                          btnUpdate, btnRemove, btnUndo, btnEdit})
+        item->setEnabled(false);
 }
 
 void WebPublishWindow::load()
@@ -276,7 +279,7 @@ void WebPublishWindow::TabStrip_Click(int index)
 {
     m_tab = index;
     m_pages->setCurrentIndex(index);
-    Action(u"mnEdit"_s)->setText(index == 0 ? u"Επεξεργασία ακινήτου"_s : u"Επεξεργασία ζήτησης"_s);
+    mnEdit->setText(index == 0 ? u"Επεξεργασία ακινήτου"_s : u"Επεξεργασία ζήτησης"_s);
     UpdateActionMenus();
     pList(m_tab)->setFocus();
 }
@@ -285,25 +288,25 @@ void WebPublishWindow::UpdateActionMenus()
 {
     const PublishItemPtr item = pList(m_tab)->SelectedItem();
     const bool selected = item && pList(m_tab)->Selected > 0;
-    const int action = selected ? item->WebAction : 0;
-    const auto set = [this](const QString& menu, const QString& button, bool enabled) {
-        Action(menu)->setEnabled(enabled);
-        if (!button.isEmpty())
-            Action(button)->setEnabled(enabled);
+    const PostState action = selected ? item->WebAction : PostState::None;
+    const auto set = [](QAction* menu, QAction* button, bool enabled) {
+        menu->setEnabled(enabled);
+        if (button)
+            button->setEnabled(enabled);
     };
-    set(u"mnUpdate"_s, u"btnUpdate"_s, selected && !IsPostPending(action));
-    set(u"mnRemove"_s, u"btnRemove"_s, selected && action != qint32(PostAction::Add) && action != qint32(PostAction::Remove));
-    set(u"mnUndo"_s, u"btnUndo"_s, selected && action != 0);
-    set(u"mnPromFirstPage"_s, {}, selected && m_tab == 0);
-    set(u"mnPromAllPages"_s, {}, selected && m_tab == 0);
-    set(u"mnMoveFirst"_s, {}, selected);
-    set(u"mnMoveLast"_s, {}, selected);
-    set(u"mnEdit"_s, u"btnEdit"_s, selected);
+    set(mnUpdate, btnUpdate, selected && !IsPostPending(action));
+    set(mnRemove, btnRemove, selected && action != PostState::Add && action != PostState::Remove);
+    set(mnUndo, btnUndo, selected && action != PostState::None);
+    set(mnPromFirstPage, nullptr, selected && m_tab == 0);
+    set(mnPromAllPages, nullptr, selected && m_tab == 0);
+    set(mnMoveFirst, nullptr, selected);
+    set(mnMoveLast, nullptr, selected);
+    set(mnEdit, btnEdit, selected);
     if (selected) {
-        Action(u"mnPromFirstPage"_s)->setChecked(item->OnFirstPage);
-        Action(u"mnPromAllPages"_s)->setChecked(item->OnAllPages);
-        Action(u"mnMoveFirst"_s)->setChecked(item->OnListStart);
-        Action(u"mnMoveLast"_s)->setChecked(item->OnListEnd);
+        mnPromFirstPage->setChecked(item->OnFirstPage);
+        mnPromAllPages->setChecked(item->OnAllPages);
+        mnMoveFirst->setChecked(item->OnListStart);
+        mnMoveLast->setChecked(item->OnListEnd);
     }
     m_panel1->setText(QString::number(m_estates->ListCount()) + u" ακίνητα"_s);
     m_panel2->setText(QString::number(m_requests->ListCount()) + u" ζητήσεις"_s);
@@ -311,7 +314,7 @@ void WebPublishWindow::UpdateActionMenus()
 
 void WebPublishWindow::mark(const PublishItemPtr& item)
 {
-    item->WebAction = qint32(item->AdvPostAction == qint32(PostAction::Add) ? PostAction::Add : PostAction::Update);
+    item->markForPost();
     pList(m_tab)->RefreshRow();
 }
 
@@ -332,8 +335,8 @@ void WebPublishWindow::mnUpdate_Click()
 void WebPublishWindow::mnRemove_Click()
 {
     if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
-        if (item->AdvPostAction != qint32(PostAction::Add))
-            item->WebAction = qint32(PostAction::Remove);
+        if (item->AdvPostAction != PostState::Add)
+            item->WebAction = PostState::Remove;
         pList(m_tab)->RefreshRow();
     }
 }
@@ -341,7 +344,7 @@ void WebPublishWindow::mnRemove_Click()
 void WebPublishWindow::mnUndo_Click()
 {
     if (const PublishItemPtr item = selectedOf(pList(m_tab))) {
-        item->WebAction = 0;
+        item->WebAction = PostState::None;
         pList(m_tab)->RefreshRow();
     }
 }
@@ -441,15 +444,10 @@ void WebPublishWindow::showPopup(int button)
     if (button != int(Qt::RightButton))
         return;
     UpdateActionMenus();
-    const QStringList hidden{u"mnExecute"_s, u"mnExit"_s};
-    for (const QString& name : hidden)
-        Action(name)->setVisible(false);
-    const QList<QAction*> actions = mnAction->actions();
-    for (QAction* a : actions)
-        if (a->objectName() == u"mnActSep4"_s || a->objectName() == u"mnActSep6"_s)
-            a->setVisible(false);
+    for (QAction* a : std::as_const(m_windowOnly))
+        a->setVisible(false);
     mnAction->exec(QCursor::pos());
-    for (QAction* a : actions)
+    for (QAction* a : std::as_const(m_windowOnly))
         a->setVisible(true);
 }
 

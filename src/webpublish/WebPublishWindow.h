@@ -29,6 +29,7 @@ public:
     PublishListView* pList(int index) const { return index == 0 ? m_estates : m_requests; }
     int CurrentTab() const { return m_tab; }
     bool Busy() const { return m_busy; }
+    // A menu item or button by its name, for the tests.
     QAction* Action(const QString& name) const;
 
     void UpdateActionMenus();
@@ -63,6 +64,11 @@ private:
     QTabBar* TabStrip;
     TBarText* txtCode;
     QMenu* mnAction;
+    // The Action menu's items and the tool bar's buttons that follow the selected item.
+    QAction *mnUpdate, *mnRemove, *mnUndo, *mnPromFirstPage, *mnPromAllPages, *mnMoveFirst, *mnMoveLast, *mnEdit;
+    QAction *btnUpdate, *btnRemove, *btnUndo, *btnEdit;
+    // What the right-click menu leaves out: the run and the exit, with the lines above them.
+    QList<QAction*> m_windowOnly;
     QMenu* m_langMenu;
     QToolButton* m_langButton;
     QAction* m_langAction;

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 void ResetWebPostStates()
 {
     // All or nothing: a half-reset database would publish some items twice and others never.
-    const qint32 toAdd = qint32(PostAction::Add);
+    const qint32 toAdd = StoredPost(PostState::Add);
     {
         Transaction t(*dbMain);
         dbMain->Execute(u"UPDATE locations SET loc_postaction=?"_s, {toAdd});

@@ -205,7 +205,7 @@ void WebSyncWindow::cmdSync_Click()
             const std::optional<QVariant> action = WebPublishStore::AdvertPostAction(id);
             if (!action)
                 state = RemoveFromSite;
-            else if (!action->isNull() && action->toInt() != qint32(PostAction::Update) && action->toInt() != qint32(PostAction::Published))
+            else if (!action->isNull() && !IsPostOnSite(PostStateOf(action->toInt())))
                 state = MarkPublished;
             addRow(id, GetXMLValue(object, u"code"_s, 1).toString(), state);
         }
@@ -253,7 +253,7 @@ void WebSyncWindow::cmdFix_Click()
         const qint32 id = eList->topLevelItem(i)->data(0, Qt::UserRole).toInt();
         const int state = stateOf(i);
         if (state == RemoveFromSite) {
-            chunks += MakeChunk(qint32(WebTable::Objects), qint32(PostAction::Remove), MakeXMLElement(u"id"_s, id));
+            chunks += MakeChunk(qint32(WebTable::Objects), StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, id));
             continue;
         }
         if (state != Reset && state != MarkPublished)

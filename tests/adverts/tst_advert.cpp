@@ -60,7 +60,7 @@ private slots:
         QSignalSpy changed(&a, &Advert::Changed);
         a.Save(7);
         QCOMPARE(a.ID, 7);
-        QCOMPARE(a.PostAction, 1);
+        QCOMPARE(a.PostAction, PostState::Add);
         QCOMPARE(a.Template, QStringLiteral("<ΠΟΛΗ>"));
         QCOMPARE(estColumn(7, QStringLiteral("adv_postaction")).toInt(), 1);
         QVERIFY(estColumn(7, QStringLiteral("adv_lastpost")).isNull());
@@ -94,10 +94,10 @@ private slots:
         a.ClassType = Advert::RequestAdvert;
         a.SyncMode = true;
         a.AdvText = QStringLiteral("<GR>x</GR>");
-        a.PostAction = 4;
+        a.PostAction = PostState::Published;
         a.LastPost = received;
         a.Save(3);
-        QCOMPARE(a.PostAction, 4);
+        QCOMPARE(a.PostAction, PostState::Published);
         const QVariant day = column(QStringLiteral("req_advertise"), QStringLiteral("req_id"), 3, QStringLiteral("adv_lastpost"));
         QCOMPARE(day.isNull(), stored.isNull());
         if (!stored.isNull())
@@ -105,7 +105,7 @@ private slots:
         Advert back;
         back.Load(3, Advert::RequestAdvert);
         QCOMPARE(back.LastPost, loaded);
-        QCOMPARE(back.PostAction, 4);
+        QCOMPARE(back.PostAction, PostState::Published);
         QCOMPARE(world->rec.journal(), QList<Entry>{Entry(14, 3, 1)});
     }
 
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(a.Title(QStringLiteral("GR")), QStringLiteral("Τ"));
         a.SetTitle(QStringLiteral("GR"), QStringLiteral("Νέος"));
         a.Save(0);
-        QCOMPARE(a.PostAction, 2);
+        QCOMPARE(a.PostAction, PostState::Update);
         QCOMPARE(estColumn(9, QStringLiteral("adv_postaction")).toInt(), 2);
         QCOMPARE(estColumn(9, QStringLiteral("adv_lastpost")).toString(), QStringLiteral("2024-01-31"));
         QCOMPARE(world->rec.notices(), QList<Entry>{Entry(16, 9, 2)});
@@ -193,7 +193,7 @@ private slots:
         stored.Load(11, Advert::EstateAdvert);
         QCOMPARE(stored.tplName, QString());
         QCOMPARE(stored.Template, QStringLiteral("kept"));
-        QCOMPARE(stored.PostAction, 0);
+        QCOMPARE(stored.PostAction, PostState::None);
         QCOMPARE(stored.LastPost, QString());
     }
 
@@ -206,11 +206,11 @@ private slots:
         {
             Transaction owner(*dbMain);
             a.Save(6);
-            QCOMPARE(a.PostAction, 1);
+            QCOMPARE(a.PostAction, PostState::Add);
         }
         QCOMPARE(changed.count(), 0);
         QCOMPARE(a.ID, 0);
-        QCOMPARE(a.PostAction, 0);
+        QCOMPARE(a.PostAction, PostState::None);
         QVERIFY(a.IsDirty());
         QVERIFY(!dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM est_advertise")).toInt());
     }

@@ -128,10 +128,10 @@ private slots:
         item->NameTags = QStringLiteral("<GR>Κηφισιά</GR>");
         item->LocType = 2;
         item->parentID = 5;
-        item->PostAction = 4;
+        item->PostAction = PostState::Published;
         LocList().Update(item);
         QVERIFY(item->ID > 40);
-        QCOMPARE(item->PostAction, 1);
+        QCOMPARE(item->PostAction, PostState::Add);
         QVERIFY(LocList().List(item->Key()) == item);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(1).value<ChangeAction>(), ChangeAction::Added);
@@ -281,11 +281,11 @@ private slots:
         QVERIFY(LocList().UpdatePosted(QStringLiteral("<result><table>scopes</table><error>1</error><id>1</id></result>"
                                                       "<result><table>territories</table><error>0</error><id>40</id></result>"
                                                       "<result><table>cities</table><error>0</error><id>0</id></result>")));
-        QCOMPARE(LocList().List(QStringLiteral("ID40"))->PostAction, 4);
+        QCOMPARE(LocList().List(QStringLiteral("ID40"))->PostAction, PostState::Published);
         QCOMPARE(LocList().List(QStringLiteral("ID40"))->LastUpdate, before);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT loc_postaction FROM locations WHERE loc_id=40")).toInt(), 4);
         QVERIFY(!LocList().UpdatePosted(QStringLiteral("<result><table>cities</table><error>3</error><id>12</id></result>")));
-        QCOMPARE(LocList().List(QStringLiteral("ID12"))->PostAction, 2);
+        QCOMPARE(LocList().List(QStringLiteral("ID12"))->PostAction, PostState::Update);
         QCOMPARE(LocList().GetItemsToPost().count(QStringLiteral("<chunk>")), 1);
     }
 

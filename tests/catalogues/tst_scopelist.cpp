@@ -53,10 +53,10 @@ private slots:
         item->NameTags = QStringLiteral("<GR>Αντιπαροχή</GR>");
         ScopeList().Update(item);
         QCOMPARE(item->ID, 3);
-        QCOMPARE(item->PostAction, 1);
+        QCOMPARE(item->PostAction, PostState::Add);
         QVERIFY(ScopeList().List(QStringLiteral("ID3")) == item);
         const ScopeItemPtr sale = ScopeList().List(QStringLiteral("ID1"));
-        sale->PostAction = 4;
+        sale->PostAction = PostState::Published;
         ScopeList().Update(sale);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT scope_postaction FROM scopes WHERE scope_id=1")).toInt(), 2);
         disconnect(&ScopeList(), nullptr, this, nullptr);
@@ -69,7 +69,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_scope) VALUES (1, 2), (2, 2)"));
         dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_postaction) VALUES (1, 4)"));
         dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_scope) VALUES (1, 2)"));
-        ScopeList().List(QStringLiteral("ID2"))->PostAction = 4;
+        ScopeList().List(QStringLiteral("ID2"))->PostAction = PostState::Published;
         QList<int> cachedWhenRaised;
         connect(&ScopeList(), &ScopeCatalogue::Changed, this,
                 [&](qint32 id, ChangeAction) { cachedWhenRaised << ScopeList().List(QStringLiteral("ID") + QString::number(id))->ID; });
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT item_type FROM removed_items WHERE item_id=2")).toInt(), 5);
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 0);
         // A disposition never posted is not queued.
-        ScopeList().List(QStringLiteral("ID1"))->PostAction = 1;
+        ScopeList().List(QStringLiteral("ID1"))->PostAction = PostState::Add;
         ScopeList().Remove(1);
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM removed_items")).toInt(), 1);
     }
@@ -97,8 +97,8 @@ private slots:
         ScopeList().RemoteUpdate(8, ChangeAction::Changed);
         QCOMPARE(ScopeList().ListCount(), 3);
         QCOMPARE(spy.size(), 2);
-        ScopeList().List(1)->PostAction = 4;
-        ScopeList().List(2)->PostAction = 0;
+        ScopeList().List(1)->PostAction = PostState::Published;
+        ScopeList().List(2)->PostAction = PostState::None;
         QCOMPARE(ScopeList().GetItemsToPost(),
                  QStringLiteral("<chunk><table>scopes</table><action>add</action><data><id>7</id><name><lang><id>1</id>"
                                 "<text>Πώληση</text></lang><lang><id>2</id><text>Sale</text></lang></name></data></chunk>"));
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(pending(), 0);
         const ScopeItemPtr added = ScopeList().List(ScopeList().ListCount());
         QCOMPARE(added->UID, uid);
-        QCOMPARE(added->PostAction, 1);
+        QCOMPARE(added->PostAction, PostState::Add);
         QVERIFY(added->IsStatic);
         QCOMPARE(added->objType, quint8(3));
         // Equal stamp: consumed, not applied.

@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(d.LastUpdate, Q_INT64_C(2401020304));
         QCOMPARE(d.UserID, CurrentUser.ID);
         QCOMPARE(d.Adv().Template, QStringLiteral("a & b"));
-        QCOMPARE(d.Adv().PostAction, 4);
+        QCOMPARE(d.Adv().PostAction, PostState::Published);
         QCOMPARE(column(QStringLiteral("estates"), e.ID, QStringLiteral("update_mode")).toInt(), 2);
         QCOMPARE(column(QStringLiteral("est_promotions"), e.ID, QStringLiteral("prom_postaction")).toInt(), 1);
         QCOMPARE(column(QStringLiteral("est_promotions"), e.ID, QStringLiteral("on_first_page")).toInt(), 1);

@@ -1,4 +1,5 @@
 #include "parties/PartyFixture.h"
+#include "core/Icons.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
 #include "estates/EstateListHooks.h"
@@ -114,6 +115,11 @@ private slots:
             QVERIFY2(!button(key)->isEnabled(), key);
         for (const char* key : {"add", "curr", "filter", "text"})
             QVERIFY2(button(key)->isEnabled(), key);
+        // The buttons the window dresses once the tool bar has made them.
+        const auto picture = [](const QIcon& icon) { return icon.pixmap(32, 32).toImage(); };
+        QVERIFY(button("curr")->isCheckable());
+        QCOMPARE(picture(button("add")->icon()), picture(AppIcon(QStringLiteral("estates"))));
+        QCOMPARE(picture(button("post")->icon()), picture(AppIcon(QStringLiteral("publish"))));
         QVERIFY((*main)["mnEstateClient"]->isVisible() && (*main)["mnEstateClient"]->isEnabled());
         QVERIFY(!(*main)["mnEstateEdit"]->isEnabled());
         QVERIFY(!(*main)["mnEstateSync"]->isVisible());   // no workgroup when it opened

@@ -23,7 +23,7 @@ private slots:
         LanDBFolder = QStringLiteral("/mnt/office");
         auto image = f.newImage(QStringLiteral("house.JPG"), true);
         image->estID = 12;
-        image->imgPostAction = 4;
+        image->imgPostAction = PostState::Published;
         image->Update();
         LanSync = 0;
         LanDBFolder.clear();
@@ -106,7 +106,7 @@ private slots:
         image.SyncMode = sync;
         image.IsDirty = true;
         image.Update();
-        QCOMPARE(image.imgPostAction, to);
+        QCOMPARE(StoredPost(image.imgPostAction), to);
         QCOMPARE(f.column(id, "img_postaction").toInt(), to);
         QCOMPARE(f.column(id, "update_mode").toInt(), sync ? 2 : 0);
         QCOMPARE(f.removedRows(id), removals);
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(image.GetChunk(), QStringLiteral("<chunk><table>images</table><action>update</action><data><id>%1</id>"
                                                   "<basic>1</basic></data></chunk>").arg(image.imgID));
 
-        image.imgPostAction = 1;
+        image.imgPostAction = PostState::Add;
         image.imgBasic = false;
         const QString chunk = image.GetChunk();
         QVERIFY(chunk.startsWith(QStringLiteral("<chunk><table>images</table><action>add</action><data><id>%1</id><name>%2.jpg</name>"
@@ -282,11 +282,11 @@ private slots:
         f.storedImage(est, true, 2);
         ImageList list;
         QSignalSpy changed(&list, &ImageList::Changed);
-        list.LoadImagesToPost(est, PostAction::Add);
+        list.LoadImagesToPost(est, PostState::Add);
         QCOMPARE(list.ListCount(), 1);
         QCOMPARE(changed.count(), 0);
         list.UpdatePostActions(QString(reply).replace(QStringLiteral("%1"), QString::number(id)));
-        QCOMPARE(list.List(1).imgPostAction, state);
+        QCOMPARE(StoredPost(list.List(1).imgPostAction), state);
         QCOMPARE(f.column(id, "img_postaction").toInt(), state);
     }
 

@@ -905,7 +905,7 @@ private slots:
         // The caches read what the tables hold.
         QCOMPARE(place->LocName(u"IT"_s), QString());
         QCOMPARE(place->LocName(u"RU"_s), u"Место 1"_s);
-        QCOMPARE(place->PostAction, 2);
+        QCOMPARE(place->PostAction, PostState::Update);
         QCOMPARE(type->TypeName(u"IT"_s), QString());
         QCOMPARE(type->TypeName(u"GR"_s).isEmpty(), false);
         const TypeFieldPtr field = type->Fields(type->FieldCount());

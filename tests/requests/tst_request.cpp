@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(d.LastUpdate, Q_INT64_C(2401020304));
         QCOMPARE(d.UserID, CurrentUser.ID);
         QCOMPARE(RequestWorld::column(r.ID, QStringLiteral("update_mode")).toInt(), 2);
-        QCOMPARE(d.Adv().PostAction, 4);
+        QCOMPARE(d.Adv().PostAction, PostState::Published);
         QCOMPARE(d.Adv().LastPost, QStringLiteral("01/02/2024"));
         QCOMPARE(d.Adv().Text(QStringLiteral("GR")), QStringLiteral("κείμενο"));
         QVERIFY(world->rec.journal().contains(Entry(3, r.ID, 1)));

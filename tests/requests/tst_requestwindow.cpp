@@ -1,4 +1,5 @@
 #include "RequestFixture.h"
+#include "core/Icons.h"
 #include "filter/FilterPanel.h"
 #include "parties/Client.h"
 #include "parties/ClientEditor.h"
@@ -111,6 +112,8 @@ private slots:
             QVERIFY2(!button(w, key)->isEnabled(), key);
         for (const char* key : {"curr", "filter"})
             QVERIFY2(button(w, key)->isEnabled(), key);
+        // The button the window dresses once the tool bar has made it.
+        QCOMPARE(button(w, "post")->icon().pixmap(32, 32).toImage(), AppIcon(QStringLiteral("publish")).pixmap(32, 32).toImage());
         QVERIFY(items.value(QStringLiteral("mnReqClient"))->isVisible());
         QVERIFY(!items.value(QStringLiteral("mnReqClient"))->isEnabled());
         QVERIFY(items.value(QStringLiteral("mnReqList"))->isEnabled());

@@ -66,7 +66,7 @@ public:
         TypeList().UpdateType(item);
         if (postAction != 1) {
             dbMain->Execute(QStringLiteral("UPDATE types SET type_postaction=? WHERE type_id=?"), {postAction, item->ID});
-            item->PostAction = postAction;
+            item->PostAction = PostStateOf(postAction);
         }
         return item;
     }

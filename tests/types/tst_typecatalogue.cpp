@@ -58,12 +58,12 @@ private slots:
         TypeFixture f;
         auto item = TypeItemPtr::create();
         item->NameTags = u"<GR>Αποθήκη</GR>"_qs;
-        item->PostAction = 4;
+        item->PostAction = PostState::Published;
         QVERIFY(item->Key() == u"ID0"_qs);
         TypeList().UpdateType(item);
         const QString id = QString::number(item->ID);
         QCOMPARE(f.log, QStringList({u"Notify 11 "_qs + id + u" 1"_qs, u"Log "_qs + id + u" 11 1"_qs, u"Changed "_qs + id + u" 1"_qs}));
-        QCOMPARE(item->PostAction, 1);
+        QCOMPARE(item->PostAction, PostState::Add);
         QCOMPARE(item->LastUpdate, TypeFixture::Stamp);
         QCOMPARE(TypeList().List(TypeList().ListCount()), item);
         QCOMPARE(f.value(u"SELECT update_mode FROM types WHERE type_id=?"_qs, {item->ID}).toInt(), 0);
@@ -84,7 +84,7 @@ private slots:
         QFETCH(int, after);
         TypeFixture f;
         auto cached = TypeList().List(u"ID3"_qs);
-        cached->PostAction = stored;
+        cached->PostAction = PostStateOf(stored);
         // A copy stored through the list reaches the cached object.
         auto copy = TypeItemPtr::create();
         copy->ID = 3;
@@ -92,9 +92,9 @@ private slots:
         copy->NameTags = u"<GR>Μονοκατοικία</GR><UK>House</UK>"_qs;
         copy->parentID = 1;
         copy->IsStatic = true;
-        copy->PostAction = stored;
+        copy->PostAction = PostStateOf(stored);
         TypeList().UpdateType(copy, true);
-        QCOMPARE(cached->PostAction, after);
+        QCOMPARE(StoredPost(cached->PostAction), after);
         QCOMPARE(cached->TypeName(u"UK"_qs), u"House"_qs);
         QCOMPARE(f.value(u"SELECT type_postaction FROM types WHERE type_id=3"_qs).toInt(), after);
         QCOMPARE(f.value(u"SELECT type_order FROM types WHERE type_id=3"_qs).toInt(), 3);
@@ -153,7 +153,7 @@ private slots:
             types << f.addType(u"Είδος %1"_qs.arg(t), category->ID, 2);
         for (const TypeItemPtr& type : types)
             for (int i = 0; i < 10; ++i)
-                f.addField(type, u"Πεδίο %1"_qs.arg(i))->PostAction = 4;
+                f.addField(type, u"Πεδίο %1"_qs.arg(i))->PostAction = PostState::Published;
         dbMain->Execute(u"UPDATE type_fields SET field_postaction=4"_qs);
         // Three estates' values for each field.
         dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
@@ -267,12 +267,12 @@ private slots:
         type->NameTags += u"<UK>House</UK>"_qs;
         auto number = f.addField(type, u"Εμβαδόν"_qs, FieldSingle);
         auto published = f.addField(type, u"Θέα"_qs, FieldYesNo);
-        published->PostAction = 4;
+        published->PostAction = PostState::Published;
         f.addField(type, u"Σημείωση"_qs, FieldText, false);
         auto yesNo = f.addField(type, u"Αποθήκη"_qs, FieldYesNo);
-        yesNo->PostAction = 2;
+        yesNo->PostAction = PostState::Update;
         for (int i = 1; i <= 10; ++i)
-            TypeList().List(i)->PostAction = 4;
+            TypeList().List(i)->PostAction = PostState::Published;
         const QString t = QString::number(type->ID);
         const QString expected =
             u"<chunk><table>types</table><action>add</action><data><id>"_qs + t
@@ -286,7 +286,7 @@ private slots:
             + u"</parent><ftype>2</ftype></data></chunk>"_qs;
         QCOMPARE(TypeList().GetItemsToPost(), expected);
         QCOMPARE(TypeList().GetFieldsToPost(), QString());
-        type->PostAction = 4;
+        type->PostAction = PostState::Published;
         QCOMPARE(TypeList().GetItemsToPost(), QString());
         QVERIFY(TypeList().GetFieldsToPost().startsWith(u"<chunk><table>type_fields_def</table><action>add</action><data><id>"_qs
                                                           + QString::number(number->ID)));
@@ -303,14 +303,14 @@ private slots:
                                                     + MakeXMLElement(u"id"_qs, id));
         };
         QVERIFY(TypeList().UpdatePosted(result(u"scopes"_qs, 1, type->ID) + result(u"cities"_qs, 0, 3)));
-        QCOMPARE(type->PostAction, 1);
+        QCOMPARE(type->PostAction, PostState::Add);
         dbMain->Execute(u"UPDATE types SET last_update=5 WHERE type_id=?"_qs, {type->ID});
         const qint64 cachedStamp = type->LastUpdate;
         QVERIFY(!TypeList().UpdatePosted(result(u"types"_qs, 0, type->ID) + result(u"types"_qs, 0, 0)
                                          + result(u"type_fields_def"_qs, 0, field->ID) + result(u"types"_qs, 3, failed->ID)));
-        QCOMPARE(type->PostAction, 4);
-        QCOMPARE(field->PostAction, 4);
-        QCOMPARE(failed->PostAction, 1);
+        QCOMPARE(type->PostAction, PostState::Published);
+        QCOMPARE(field->PostAction, PostState::Published);
+        QCOMPARE(failed->PostAction, PostState::Add);
         QCOMPARE(type->LastUpdate, cachedStamp);
         QCOMPARE(f.value(u"SELECT last_update FROM types WHERE type_id=?"_qs, {type->ID}).toLongLong(), TypeFixture::Stamp);
         QCOMPARE(f.value(u"SELECT field_postaction FROM type_fields WHERE field_id=?"_qs, {field->ID}).toInt(), 4);
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(waiting(catUid), 0);
         const auto category = TypeList().List(TypeList().ListCount());
         QCOMPARE(category->UID, catUid);
-        QCOMPARE(category->PostAction, 1);
+        QCOMPARE(category->PostAction, PostState::Add);
         QCOMPARE(f.value(u"SELECT update_mode FROM types WHERE type_id=?"_qs, {category->ID}).toInt(), 2);
 
         // A type under it with one field.

@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(field.Caption(), QStringLiteral("Επίπεδο"));
         QCOMPARE(field.Caption(QStringLiteral("DE")), QString());
         QCOMPARE(field.Key(), QStringLiteral("ID0"));
-        QCOMPARE(field.PostAction, 1);
+        QCOMPARE(field.PostAction, PostState::Add);
         QVERIFY(field.WebField && field.PrintField);
     }
 
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT update_mode FROM types WHERE type_id=?"), {type->ID}).toInt(), 0);
         QCOMPARE(type->LastUpdate, TypeFixture::Stamp);
         QCOMPARE(field->LastUpdate, QString::number(TypeFixture::Stamp));
-        QCOMPARE(field->PostAction, 1);
+        QCOMPARE(field->PostAction, PostState::Add);
         QCOMPARE(f.userValue(QStringLiteral("SELECT COUNT(*) FROM removed_items")).toInt(), 0);
     }
 
@@ -125,12 +125,12 @@ private slots:
         auto type = f.addType(QStringLiteral("Αποθήκη"));
         auto field = f.addField(type, QStringLiteral("Όροφος"), FieldSingle, storedWeb);
         dbMain->Execute(QStringLiteral("UPDATE type_fields SET field_postaction=? WHERE field_id=?"), {storedPost, field->ID});
-        field->PostAction = storedPost;
+        field->PostAction = PostStateOf(storedPost);
         // An earlier queue row of the field is replaced, never doubled.
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items(item_id, item_type) VALUES(?, 7)"), {field->ID});
         field->WebField = web;
         field->dbUpdateField();
-        QCOMPARE(field->PostAction, expectedPost);
+        QCOMPARE(StoredPost(field->PostAction), expectedPost);
         QCOMPARE(f.value(QStringLiteral("SELECT field_postaction FROM type_fields WHERE field_id=?"), {field->ID}).toInt(), expectedPost);
         const int rows = f.userValue(QStringLiteral("SELECT COUNT(*) FROM removed_items WHERE item_id=? AND item_type=7"), {field->ID}).toInt();
         const bool untouched = !web && expectedPost == storedPost && queued == 0;
@@ -210,7 +210,7 @@ private slots:
         auto type = f.addType(QStringLiteral("Αποθήκη"));
         auto keep = f.addField(type, QStringLiteral("Μένει"));
         auto field = f.addField(type, QStringLiteral("Φεύγει"), FieldText, web);
-        field->PostAction = post;
+        field->PostAction = PostStateOf(post);
         for (int estate : {1, 2})
             for (const auto& fld : {keep, field})
                 dbMain->Execute(QStringLiteral("INSERT INTO type_values VALUES(?, ?, ?, 'v')"), {fld->ID, type->ID, estate});

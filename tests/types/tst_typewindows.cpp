@@ -238,7 +238,7 @@ private slots:
         auto a = f.addField(type, u"Α"_qs);
         auto b = f.addField(type, u"Β"_qs);
         auto c = f.addField(type, u"Γ"_qs);
-        a->PostAction = 4;
+        a->PostAction = PostState::Published;
         dbMain->Execute(u"UPDATE type_fields SET field_postaction=4 WHERE field_id=?"_qs, {a->ID});
         EstateTypesDialog w;
         w.SelectNode(type->Key());
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(rows(w), QStringList({u"Κλίση*"_qs, u"Β"_qs, u"Α"_qs, u"Γ"_qs}));
         QCOMPARE(type->Fields(1)->Caption(), u"Β"_qs);
         QCOMPARE(a->ViewOrder, qint16(1));
-        QCOMPARE(a->PostAction, 2);
+        QCOMPARE(a->PostAction, PostState::Update);
         QCOMPARE(f.value(u"SELECT field_order FROM type_fields WHERE field_id=?"_qs, {c->ID}).toInt(), 2);
 
         list(w)->setCurrentItem(list(w)->topLevelItem(0));

@@ -31,7 +31,7 @@ void markPending(PublishList& estates)
     for (; !rs->isEOF(); rs->MoveNext()) {
         auto item = PublishItemPtr::create();
         item->LoadEstate(rs->Fields(0).toInt());
-        item->WebAction = item->AdvPostAction == 1 ? 1 : 2;
+        item->markForPost();
         estates.Add(item);
     }
 }
@@ -235,7 +235,7 @@ private slots:
         markPending(estates);
         if (file == u"stored"_s)
             for (int i = 1; i <= estates.ListCount(); ++i)
-                estates.List(i)->WebAction = 0;
+                estates.List(i)->WebAction = PostState::None;
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
         w.DoPost();
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(posted, sent);
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(advState(f, ids[i]), states[i]);
-            QCOMPARE(estates.List(i + 1)->AdvPostAction, states[i]);
+            QCOMPARE(StoredPost(estates.List(i + 1)->AdvPostAction), states[i]);
         }
         const QStringList report = w.ReportEntries().filter(u"Αρχείο επιβεβαιώσεων"_s);
         QCOMPARE(report.size(), entry.isEmpty() ? 0 : 1);

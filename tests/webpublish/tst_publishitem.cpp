@@ -30,7 +30,7 @@ private slots:
                         {id, id, id});
         PublishItem item;
         QVERIFY(item.LoadEstate(id));
-        item.WebAction = 1;
+        item.WebAction = PostState::Add;
         item.OnListStart = true;
         const QString none = LocList().GetCountryID(0);
         const QString chunk = item.GetEstateChunk();
@@ -51,7 +51,7 @@ private slots:
         const qint32 req = f.addRequest(u"R1"_s, 2);
         PublishItem request;
         request.LoadRequest(req);
-        request.WebAction = 2;
+        request.WebAction = PostState::Update;
         request.OnListStart = request.OnListEnd = true;
         const QString none = LocList().GetCountryID(0);
         QCOMPARE(request.GetRequestChunk(),
@@ -96,7 +96,7 @@ private slots:
         WebFixture f;
         PublishItem item;
         item.LoadEstate(f.addEstate(u"C"_s, postAction, QVariant(), sm, price));
-        item.WebAction = webAction;
+        item.WebAction = PostStateOf(webAction);
         const QString chunk = item.GetEstateChunk();
         QLocale::setDefault(QLocale::c());
         if (expectSm == u"-"_s) {
@@ -117,9 +117,9 @@ private slots:
         PublishItem item;
         QVERIFY(item.LoadEstate(id));
         QCOMPARE(item.Code, u"X9"_s);
-        QCOMPARE(item.AdvPostAction, 0);
+        QCOMPARE(item.AdvPostAction, PostState::None);
         QVERIFY(!item.OnFirstPage && !item.OnAllPages);
-        QCOMPARE(item.PromPostAction, 0);
+        QCOMPARE(item.PromPostAction, PostState::None);
         QVERIFY(item.Text(u"GR"_s).isEmpty());
         QVERIFY(!item.LoadEstate(id + 100));
         QCOMPARE(item.Key(), u"ID%1"_s.arg(id + 100));
@@ -198,7 +198,7 @@ private slots:
         QSignalSpy spy(&list, &PublishList::Changed);
         QCOMPARE(list.UpdatePostActions(QString(reply).replace(u'@', QString::number(id))), result);
         QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {id}).toInt(), advState);
-        QCOMPARE(item->AdvPostAction, advState);
+        QCOMPARE(StoredPost(item->AdvPostAction), advState);
         QCOMPARE(f.scalar(u"SELECT prom_postaction FROM est_promotions WHERE est_id=?"_s, {id}).toInt(), promState);
         QCOMPARE(spy.count(), changed ? 1 : 0);
         if (advState == 4) {
@@ -217,14 +217,14 @@ private slots:
         for (int action : {1, 2, 3, 0}) {
             auto item = PublishItemPtr::create();
             item->ID = 10 + action;
-            item->WebAction = action;
+            item->WebAction = PostStateOf(action);
             list.Add(item);
         }
         auto duplicate = PublishItemPtr::create();
         duplicate->ID = 11;
         list.Add(duplicate);
         QCOMPARE(list.ListCount(), 4);
-        QCOMPARE(list.List(u"ID11"_s)->WebAction, 1);
+        QCOMPARE(list.List(u"ID11"_s)->WebAction, PostState::Add);
         QCOMPARE(list.ItemsToPost(), 2);
         QCOMPARE(list.GetListIndex(13), 3);
         for (const QVariant& missing : {QVariant(0), QVariant(5), QVariant(u"ID99"_s)})
@@ -244,15 +244,15 @@ private slots:
         QCOMPARE(estates.ListCount(), 1);   // the advertisement of a deleted estate is skipped
         requests.ListType = WebTable::Requests;
         requests.Add(estates.List(1));
-        estates.List(1)->WebAction = 2;
+        estates.List(1)->WebAction = PostState::Update;
         QSignalSpy estateSpy(&estates, &PublishList::Changed);
         QSignalSpy requestSpy(&requests, &PublishList::Changed);
         dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=2 WHERE est_id=?"_s, {id});
         DBEvents.RaiseEstateEvent(id, ChangeAction::Deleted);
         QCOMPARE(estateSpy.count(), 1);
         QCOMPARE(requestSpy.count(), 0);
-        QCOMPARE(estates.List(1)->WebAction, 0);
-        QCOMPARE(estates.List(1)->AdvPostAction, 2);
+        QCOMPARE(estates.List(1)->WebAction, PostState::None);
+        QCOMPARE(estates.List(1)->AdvPostAction, PostState::Update);
     }
 
     void webResetAppliesEverythingAndReloadsCatalogues()
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(f.scalar(u"SELECT adv_lastpost FROM est_advertise"_s).isNull());
         QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_promotions"_s).toInt(), 0);
         QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 0);
-        QCOMPARE(ScopeList().List(1)->PostAction, 1);
+        QCOMPARE(ScopeList().List(1)->PostAction, PostState::Add);
     }
 };
 

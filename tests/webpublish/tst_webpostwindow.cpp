@@ -21,7 +21,7 @@ class TestWebPostWindow : public QObject
     {
         auto item = PublishItemPtr::create();
         item->LoadEstate(id);
-        item->WebAction = webAction;
+        item->WebAction = PostStateOf(webAction);
         return item;
     }
 
@@ -62,7 +62,7 @@ private slots:
             dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
         auto item = PublishItemPtr::create();
         item->LoadRequest(req);
-        item->WebAction = 3;
+        item->WebAction = PostState::Remove;
         WebPostWindow w;
         w.PostItem(item);
         // A removal queued while the post waits is kept for the next run.
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(dbUser->Scalar(u"SELECT item_type FROM removed_items"_s).toInt(), 6);
         QCOMPARE(f.scalar(u"SELECT adv_postaction FROM req_advertise"_s).toInt(), 1);
         QVERIFY(f.scalar(u"SELECT adv_lastpost FROM req_advertise"_s).isNull());
-        QCOMPARE(item->AdvPostAction, 1);
+        QCOMPARE(item->AdvPostAction, PostState::Add);
     }
 
     void refusedRemovalStaysQueued()
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(f.site.SitePosts().size(), 2);
         QCOMPARE(tablesOf(f.site.SitePosts().at(0).data()), QStringList{u"objects:add"_s});
         QCOMPARE(tablesOf(f.site.SitePosts().at(1).data()), QStringList{u"images:add"_s});
-        QCOMPARE(estates.List(2)->WebAction, 1);
+        QCOMPARE(estates.List(2)->WebAction, PostState::Add);
         for (const char* bar : {"pBarMain", "pBar"}) {
             auto* b = w.findChild<QProgressBar*>(QString::fromLatin1(bar));
             QCOMPARE(b->value(), b->maximum());
@@ -242,7 +242,7 @@ private slots:
             stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
             pictures << f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt();
             heard << int(events.count());
-            shown << estates.List(1)->AdvPostAction;
+            shown << StoredPost(estates.List(1)->AdvPostAction);
         });
         w.DoPost();
         QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
@@ -301,7 +301,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[i]}).toInt(), states[i]);
             QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {images[i]}).toInt(), states[i]);
-            QCOMPARE(estates.List(i + 1)->AdvPostAction, states[i]);
+            QCOMPARE(StoredPost(estates.List(i + 1)->AdvPostAction), states[i]);
         }
     }
 
@@ -330,7 +330,7 @@ private slots:
         // The first estate's two posts went; the second was not sent.
         QCOMPARE(f.site.SitePosts().size(), 2);
         QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt(), 0);
-        QCOMPARE(estates.List(1)->AdvPostAction, 1);
+        QCOMPARE(estates.List(1)->AdvPostAction, PostState::Add);
         QCOMPARE(events.count(), 0);
         QVERIFY(w.close());
     }

@@ -29,7 +29,7 @@ class TestWebPublishWindow : public QObject
             auto item = PublishItemPtr::create();
             item->ID = int(i) + 1;
             item->Code = u"C%1"_s.arg(i + 1);
-            item->WebAction = actions.at(i);
+            item->WebAction = PostStateOf(actions.at(i));
             view.Items()->Add(item);
         }
         view.Refresh();
@@ -157,11 +157,11 @@ private slots:
         view.resize(800, 400);
         view.LoadEstates();
         QCOMPARE(view.ListCount(), 1);
-        view.List(1)->WebAction = 3;
+        view.List(1)->WebAction = PostState::Remove;
         QCOMPARE(view.Add(published), 1);
-        QCOMPARE(view.List(1)->WebAction, 2);
+        QCOMPARE(view.List(1)->WebAction, PostState::Update);
         QCOMPARE(view.Add(fresh), 2);
-        QCOMPARE(view.List(2)->WebAction, 1);
+        QCOMPARE(view.List(2)->WebAction, PostState::Add);
         QCOMPARE(view.ListCount(), 2);
         QCOMPARE(view.Selected, 2);
     }
@@ -187,7 +187,7 @@ private slots:
         const qint32 request = f.addRequest(u"R1"_s, 4, u"2026-01-02"_s);
         WebPublishWindow* w = WebPublishWindow::shared();
         w->PublishItem({tab == 0 ? estate : request}, tab == 0 ? WebTable::Objects : WebTable::Requests);
-        w->pList(tab)->SelectedItem()->WebAction = webAction;
+        w->pList(tab)->SelectedItem()->WebAction = PostStateOf(webAction);
         w->UpdateActionMenus();
         QString state;
         for (const QString& name : {u"mnUpdate"_s, u"mnRemove"_s, u"mnUndo"_s, u"mnPromFirstPage"_s, u"mnPromAllPages"_s,
@@ -211,20 +211,28 @@ private slots:
 
         const PublishItemPtr item = w->pList(0)->SelectedItem();
         w->mnRemove_Click();   // never published: stays marked to add
-        QCOMPARE(item->WebAction, 1);
+        QCOMPARE(item->WebAction, PostState::Add);
         w->mnMoveLast_Click();
         w->mnMoveFirst_Click();
         QVERIFY(item->OnListStart && !item->OnListEnd);
+        // Through the item itself the check mark follows the item, even a box out of step with it.
+        QAction* first = w->Action(u"mnMoveFirst"_s);
+        first->setChecked(false);
+        first->trigger();
+        QVERIFY(!item->OnListStart);
+        QVERIFY(!first->isChecked());
+        first->trigger();
+        QVERIFY(item->OnListStart && first->isChecked());
         w->mnPromFirstPage_Click();
         QCOMPARE(f.scalar(u"SELECT on_first_page FROM est_promotions WHERE est_id=?"_s, {fresh}).toInt(), 1);
-        w->mnUndo_Click();
-        QCOMPARE(item->WebAction, 0);
+        w->Action(u"btnUndo"_s)->trigger();   // the button runs its menu item
+        QCOMPARE(item->WebAction, PostState::None);
         QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_promotions"_s).toInt(), 1);
 
         w->PublishItem({}, WebTable::Requests);   // only shows the window
         QCOMPARE(w->CurrentTab(), 0);
         w->PublishItem({published}, WebTable::Objects);
-        QCOMPARE(w->pList(0)->SelectedItem()->WebAction, 2);
+        QCOMPARE(w->pList(0)->SelectedItem()->WebAction, PostState::Update);
         QVERIFY(w->close());
         QVERIFY(!WebPublishWindow::IsOpen());
     }
