@@ -2,9 +2,11 @@
 // of the program and its floor, the same work done the plainest way, within twice the floor:
 //   catalogue load, against the catalogue's query stepped over every row on the program's connection;
 //   tree fill, against the catalogue's rows put into a plain QTreeWidget, each under its parent,
-//   each family sorted by name with a Greek collator;
-//   20 renames followed in place, against the same renames in the plain tree, each item taken out
-//   and put back where a binary search of its siblings' names (the same collator) places it.
+//   each family sorted by name with a Greek collator, and every node that has children opened (the
+//   window shows every node open);
+//   20 renames followed in place, each moving the area between the two ends of its family, and 20
+//   renames that keep its place, against the same renames in the plain tree, each item taken out and
+//   put back where a binary search of its siblings' names (the same collator) places it.
 // Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
@@ -67,6 +69,8 @@ QHash<qint32, QTreeWidgetItem*> FillPlainTree(QTreeWidget& widget)
     }
     std::stable_sort(countries.begin(), countries.end(), byName);
     widget.addTopLevelItems(countries);
+    for (auto it = families.begin(); it != families.end(); ++it)
+        it.key()->setExpanded(true);
     return items;
 }
 
@@ -107,32 +111,45 @@ int main(int argc, char** argv)
     const LocItemPtr area = LocList().List(LocList().ListCount());
     QTreeWidgetItem* plainArea = plainItems.value(area->ID);
     constexpr int Renames = 20;
-    const Medians one = Alternate(Runs, [&] {
-        for (int i = 0; i < Renames; ++i) {
-            area->SetLocName(area->LocName() + QStringLiteral("α"));
-            tree.Update(area->ID, ChangeAction::Changed);
-        }
-    }, [&] {
-        for (int i = 0; i < Renames; ++i) {
-            QTreeWidgetItem* city = plainArea->parent();
-            city->removeChild(plainArea);
-            plainArea->setText(0, plainArea->text(0) + QStringLiteral("α"));
-            int first = 0, last = city->childCount();
-            while (first < last) {
-                const int middle = (first + last) / 2;
-                if (GreekBefore(city->child(middle)->text(0), plainArea->text(0)))
-                    first = middle + 1;
-                else
-                    last = middle;
+    // The name of the i-th rename: moving, it takes the area from one end of its family to the other;
+    // else it stays the last of them.
+    const auto renamed = [](int i, bool moving) {
+        return (!moving || i % 2 ? QStringLiteral("Ωρωπός ") : QStringLiteral("Άβδηρα ")) + QString::number(i);
+    };
+    // The floor's name is kept as the catalogue keeps it, in the tagged text of a copy of the item.
+    LocationItem plainName = *area;
+    const auto renames = [&](bool moving) {
+        return Alternate(Runs, [&] {
+            for (int i = 0; i < Renames; ++i) {
+                area->SetLocName(renamed(i, moving));
+                tree.Update(area->ID, ChangeAction::Changed);
             }
-            city->insertChild(first, plainArea);
-        }
-    });
+        }, [&] {
+            for (int i = 0; i < Renames; ++i) {
+                QTreeWidgetItem* city = plainArea->parent();
+                city->removeChild(plainArea);
+                plainName.SetLocName(renamed(i, moving));
+                plainArea->setText(0, plainName.LocName());
+                int first = 0, last = city->childCount();
+                while (first < last) {
+                    const int middle = (first + last) / 2;
+                    if (GreekBefore(city->child(middle)->text(0), plainArea->text(0)))
+                        first = middle + 1;
+                    else
+                        last = middle;
+                }
+                city->insertChild(first, plainArea);
+            }
+        });
+    };
+    const Medians moving = renames(true);
+    const Medians staying = renames(false);
 
     std::printf("areas under one city: %d, nodes: %d, in the plain tree: %d\n", n, int(tree.order().size()),
                 int(plainItems.size()));
     bool ok = ReportRatio("catalogue load", catalogue, Budget, Runs);
     ok &= ReportRatio("tree fill", fill, Budget, Runs);
-    ok &= ReportRatio("20 renames followed in place", one, Budget, Runs);
+    ok &= ReportRatio("20 renames moving the area", moving, Budget, Runs);
+    ok &= ReportRatio("20 renames keeping its place", staying, Budget, Runs);
     return ok ? 0 : 1;
 }

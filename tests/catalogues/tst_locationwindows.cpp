@@ -244,6 +244,31 @@ private slots:
         QCOMPARE(dlg.tree().order().size(), 4);
     }
 
+    // A renamed municipality that moves among its siblings takes its cities with it, still open; a
+    // new name that keeps an area's place leaves it there.
+    void aRenameKeepsEveryFamilyOpen()
+    {
+        LocationPicker dlg;
+        QTreeWidgetItem* greece = dlg.tree().node(QStringLiteral("ID1"));
+        const auto rename = [](qint32 id, const char* name) {
+            dbMain->Execute(QStringLiteral("UPDATE locations SET loc_name=?, last_update=1 WHERE loc_id=?"),
+                            {QStringLiteral("<GR>%1</GR>").arg(QString::fromUtf8(name)), id});
+            ChangeAction changed = ChangeAction::Changed;
+            LocList().RemoteUpdate(id, changed);
+        };
+        rename(5, "Ωρωπός");
+        QCOMPARE(greece->child(1), dlg.tree().node(QStringLiteral("ID5")));
+        QCOMPARE(greece->child(1)->text(0), QStringLiteral("Ωρωπός"));
+        for (const char* key : {"ID1", "ID5", "ID12", "ID6"})
+            QVERIFY2(dlg.tree().node(QString::fromLatin1(key))->isExpanded(), key);
+        QTreeWidgetItem* athens = dlg.tree().node(QStringLiteral("ID12"));
+        QTreeWidgetItem* pagkrati = dlg.tree().node(QStringLiteral("ID41"));
+        rename(41, "Πλάκα");
+        QCOMPARE(athens->child(1), pagkrati);
+        QCOMPARE(pagkrati->text(0), QStringLiteral("Πλάκα"));
+        QCOMPARE(athens->child(0)->text(0), QStringLiteral("Κολωνάκι"));
+    }
+
     void anEmptyTreeCanStillBeGivenItsFirstCountry()
     {
         dbMain->Execute(QStringLiteral("DELETE FROM locations"));
