@@ -15,64 +15,16 @@
 #include "core/SystemHelpers.h"
 #include "support/TestFolder.h"
 #include "BenchFloor.h"
+#include "BenchPlainTree.h"
 #include "BenchRuns.h"
 
 #include <QApplication>
-#include <QCollator>
-#include <QHash>
-#include <QTreeWidget>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int Runs = 5;
 constexpr double Budget = 2.0;
-
-// The tree's order: Greek names, case aside.
-bool GreekBefore(const QString& a, const QString& b)
-{
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::Greek, QLocale::Greece));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) < 0;
-}
-
-// The floor of the tree: the catalogue's rows level by level, each item under its parent's, each
-// family sorted by name with the collator, and the countries put in at once. Returns the items by
-// location id.
-QHash<qint32, QTreeWidgetItem*> FillPlainTree(QTreeWidget& widget)
-{
-    widget.clear();
-    QHash<qint32, QTreeWidgetItem*> items;
-    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> families;
-    QList<QTreeWidgetItem*> countries;
-    const LocationCatalogue& list = LocList();
-    for (int level = 0; level <= 3; ++level)
-        for (int pos = 1; pos <= list.ListCount(); ++pos) {
-            const LocItemPtr loc = list.List(pos);
-            if (loc->LocType != level)
-                continue;
-            QTreeWidgetItem* parent = level > 0 ? items.value(loc->parentID) : nullptr;
-            if (level > 0 && !parent)
-                continue;
-            auto* item = new QTreeWidgetItem({loc->LocName(QStringLiteral("GR"))});
-            items.insert(loc->ID, item);
-            (parent ? families[parent] : countries) << item;
-        }
-    const auto byName = [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return GreekBefore(a->text(0), b->text(0)); };
-    for (auto it = families.begin(); it != families.end(); ++it) {
-        std::stable_sort(it->begin(), it->end(), byName);
-        it.key()->addChildren(*it);
-    }
-    std::stable_sort(countries.begin(), countries.end(), byName);
-    widget.addTopLevelItems(countries);
-    for (auto it = families.begin(); it != families.end(); ++it)
-        it.key()->setExpanded(true);
-    return items;
-}
 
 } // namespace
 

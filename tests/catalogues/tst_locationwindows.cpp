@@ -158,6 +158,9 @@ private slots:
     {
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (1, 40)"));
         dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_location1, req_location3) VALUES (1, 41, 41)"));
+        // Uses above the location or beside it are not its own.
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (2, 1)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_location2) VALUES (2, 2)"));
         ScriptedMessages msgs;
         LocationPicker dlg;
         dlg.tree().select(dlg.tree().node(QStringLiteral("ID5")));
