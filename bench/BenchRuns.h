@@ -135,3 +135,21 @@ inline void ReportMemory(const char* what, const FillMemory& m)
     std::printf("  %s: %.0f bytes kept per row, peak %.0f bytes per row above the empty list\n", what, m.keptPerRow,
                 m.peakPerRow);
 }
+
+// Alternate, with prepare run untimed before every run of either (a removal gets its rows back).
+inline Medians Alternate(int runs, const std::function<void()>& prepare, const std::function<void()>& program,
+                         const std::function<void()>& floor)
+{
+    const auto prepared = [&prepare](const std::function<void()>& fn) {
+        prepare();
+        return CpuMillis(fn);
+    };
+    prepared(program);
+    prepared(floor);
+    std::vector<double> p, f;
+    for (int i = 0; i < runs; ++i) {
+        p.push_back(prepared(program));
+        f.push_back(prepared(floor));
+    }
+    return {Median(p), Median(f)};
+}

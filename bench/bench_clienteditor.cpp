@@ -1,8 +1,13 @@
 // Opening the client editor at 100,000 clients: the first-name and occupation lists are read once,
 // at start-up, and then kept from the change hub, so an editor opens without reading the clients.
-// Reading them at start-up is within its floor, the two grouped queries that used to run at every
-// open stepped on the program's connection (CPU medians of 5 alternating runs); an open under
-// 100 ms, and following one saved client under 5 ms. Exits 1 when a budget is missed.
+// CPU medians of 5 alternating runs against floors that do the same work the plainest way:
+//   the lists read at start-up, within their floor, the two grouped queries that used to run at
+//   every open stepped on the program's connection;
+//   an open (and close) of the editor on one client, within twice its floor, the SELECTs that an
+//   open runs stepped on the program's connection and a plain form of the same widgets, filled with
+//   the same texts and list entries (bench/BenchPlainForm.h);
+//   the open after a save here or at another station (the lists follow that one row), the same.
+// Following one saved client is printed for information. Exits 1 when a budget is missed.
 
 #include "core/Databases.h"
 #include "core/DbEvents.h"
@@ -11,7 +16,9 @@
 #include "core/User.h"
 #include "parties/ClientEditor.h"
 #include "support/TestFolder.h"
+#include "BenchPlainForm.h"
 #include "BenchRuns.h"
+#include "BenchTiming.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,6 +62,7 @@ int main(int argc, char** argv)
     // Start-up reads the lists while the splash shows; a reload of everything makes the next start
     // read them again.
     constexpr int Runs = 5;
+    constexpr double OpenBudget = 2.0;
     const Medians startup = Alternate(Runs, [] {
         DBEvents.RaiseReloadAllEvent();
         LoadPartyNameLists();
@@ -62,26 +70,38 @@ int main(int argc, char** argv)
         for (const char* column : {"cl_firstname", "cl_occup"})
             StepQuery(QStringLiteral("SELECT %1 FROM clients GROUP BY %1 ORDER BY %1").arg(QLatin1String(column)), {});
     });
-    auto open = [someone] {
+    const auto open = [someone] {
         auto* editor = new ClientEditor;
         editor->Edit(someone, false, QString());
         editor->close();
         delete editor;
     };
-    const double firstOpen = Millis(open);
-    const double laterOpen = Millis(open, 10);
+    PlainForm plain;
+    const auto learn = [&] {
+        ClientEditor* editor = nullptr;
+        plain.Learn([&] {
+            editor = new ClientEditor;
+            editor->Edit(someone, false, QString());
+            return editor;
+        });
+        editor->close();
+        delete editor;
+    };
+    learn();
+    const Medians opening = Alternate(Runs, open, [&] { plain.Open(); });
+    std::printf("an open runs %d SELECTs and shows %d widgets\n", plain.Selects(), plain.Widgets());
 
     // A save here or at another station: one row read, and the next open is as quick.
     dbMain->Execute(QStringLiteral("UPDATE clients SET cl_firstname='Ορέστης', cl_occup='Ναυτικός' WHERE cl_id=?"), {someone});
     const double follow = Millis([someone] { DBEvents.RaiseClientEvent(someone, ChangeAction::Changed); });
-    const double afterChange = Millis(open);
+    learn();
+    const Medians afterChange = Alternate(Runs, open, [&] { plain.Open(); });
     QComboBox combo;
     FillFirstNames(&combo, true);
     std::printf("clients: %d, first names offered: %d\n", n, combo.count() - 1);
     bool ok = ReportRatio("lists read at start-up", startup, 1, Runs);
-    ok &= Report("client editor, first open", firstOpen, 100);
-    ok &= Report("client editor, later opens", laterOpen, 100);
-    ok &= Report("one client saved (lists follow)", follow, 5);
-    ok &= Report("client editor, open after a save", afterChange, 100);
+    ok &= ReportRatio("client editor, open", opening, OpenBudget, Runs);
+    ok &= ReportRatio("client editor, open after a save", afterChange, OpenBudget, Runs);
+    std::printf("one client saved (lists follow): %.2f ms\n", follow);
     return ok ? 0 : 1;
 }

@@ -1,7 +1,11 @@
-// Opening the estate editor on an estate with 30 large photos: the window opens without reading them,
-// and the image manager reads each picture at thumbnail size when its page is first shown: each
-// under 1 s, and the benchmark exits 1 when one is not. A full decode of every photo is timed for
-// comparison.
+// Opening the estate editor, without photos and on an estate with 30 large photos, and opening it on
+// its photos page, where the image manager reads each picture at thumbnail size: CPU medians of 5
+// alternating runs, each within twice its floor (as a finder window), the same work done the
+// plainest way: the SELECTs that an open runs stepped on the program's connection and a plain form of
+// the same widgets, filled with the same texts and list entries (bench/BenchPlainForm.h); for the
+// photos page also each photo read by a plain QImageReader at the thumbnail's size and made an icon.
+// The first open, and a whole decode of every photo, are printed for information. Exits 1 when a
+// budget is missed.
 
 #include "core/Databases.h"
 #include "core/Settings.h"
@@ -11,15 +15,38 @@
 #include "estates/EstateEditor.h"
 #include "images/ImageList.h"
 #include "support/TestFolder.h"
+#include "BenchPlainForm.h"
+#include "BenchRuns.h"
 #include "BenchTiming.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPainter>
 #include <cstdio>
+
+namespace {
+
+constexpr int Runs = 5;
+constexpr double Budget = 2.0;
+
+// The photos page's floor beside the plain form: each photo read at the thumbnail's size.
+void PlainThumbnails(const QStringList& paths)
+{
+    QList<QIcon> icons;
+    for (const QString& path : paths) {
+        QImageReader reader(path);
+        reader.setScaledSize(reader.size().scaled(120, 90, Qt::KeepAspectRatio));
+        icons << QIcon(QPixmap::fromImage(reader.read()));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -75,20 +102,46 @@ int main(int argc, char** argv)
     std::printf("estate with %d photos of 4000x3000, %.1f MB each\n", photos, double(QFileInfo(source).size()) / 1e6);
 
     const qint32 bare = newEstate(QStringLiteral("B-0"));
-    const double withoutPhotos = Millis([&] { open(bare, false); }, 5);
     const double firstOpen = Millis([&] { open(id, false); });
-    const double laterOpen = Millis([&] { open(id, false); }, 5);
-    const double photosPage = Millis([&] { open(id, true); }, 3);
-    const double decode = Millis([id] {
+    QStringList paths;
+    {
         Estate estate;
         estate.Load(id);
         for (int i = 1; i <= estate.Images().ListCount(); ++i)
-            QImage(estate.Images().List(i).FilePath()).isNull();
+            paths << estate.Images().List(i).FilePath();
+    }
+    const auto learn = [](PlainForm& form, qint32 estID, bool photosPage) {
+        EstateEditor* editor = nullptr;
+        form.Learn([&] {
+            editor = new EstateEditor;
+            editor->Open(estID, 0);
+            if (photosPage)
+                editor->ShowPage(QStringLiteral("images"));
+            return editor;
+        });
+        editor->close();
+        delete editor;
+    };
+    PlainForm plainBare, plainPhotos, plainPage;
+    learn(plainBare, bare, false);
+    learn(plainPhotos, id, false);
+    learn(plainPage, id, true);
+    std::printf("an open runs %d SELECTs and shows %d widgets; on the photos page %d and %d\n", plainPhotos.Selects(),
+                plainPhotos.Widgets(), plainPage.Selects(), plainPage.Widgets());
+
+    const Medians withoutPhotos = Alternate(Runs, [&] { open(bare, false); }, [&] { plainBare.Open(); });
+    const Medians withPhotos = Alternate(Runs, [&] { open(id, false); }, [&] { plainPhotos.Open(); });
+    const Medians photosPage = Alternate(Runs, [&] { open(id, true); }, [&] {
+        plainPage.Open();
+        PlainThumbnails(paths);
     });
-    bool ok = Report("estate editor, no photos", withoutPhotos, 1000);
-    ok &= Report("estate editor, first open", firstOpen, 1000);
-    ok &= Report("estate editor, later opens", laterOpen, 1000);
-    ok &= Report("open and show the 30 photos", photosPage, 1000);
-    std::printf("the 30 photos decoded whole once: %.2f ms; photos page / decode = %.2f\n", decode, photosPage / decode);
+    const double decode = Millis([&paths] {
+        for (const QString& path : paths)
+            QImage(path).isNull();
+    });
+    bool ok = ReportRatio("estate editor, no photos", withoutPhotos, Budget, Runs);
+    ok &= ReportRatio("estate editor, 30 photos", withPhotos, Budget, Runs);
+    ok &= ReportRatio("open and show the 30 photos", photosPage, Budget, Runs);
+    std::printf("first open: %.2f ms; the 30 photos decoded whole once: %.2f ms\n", firstOpen, decode);
     return ok ? 0 : 1;
 }

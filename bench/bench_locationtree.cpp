@@ -2,9 +2,11 @@
 // of the program and its floor, the same work done the plainest way, within twice the floor:
 //   catalogue load, against the catalogue's query stepped over every row on the program's connection;
 //   tree fill, against the catalogue's rows put into a plain QTreeWidget, each under its parent,
-//   each family sorted by name with a Greek collator;
-//   20 renames followed in place, against the same renames in the plain tree, each item taken out
-//   and put back where a binary search of its siblings' names (the same collator) places it.
+//   each family sorted by name with a Greek collator, and every node that has children opened (the
+//   window shows every node open);
+//   20 renames followed in place, each moving the area between the two ends of its family, and 20
+//   renames that keep its place, against the same renames in the plain tree, each item taken out and
+//   put back where a binary search of its siblings' names (the same collator) places it.
 // Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
@@ -13,62 +15,16 @@
 #include "core/SystemHelpers.h"
 #include "support/TestFolder.h"
 #include "BenchFloor.h"
+#include "BenchPlainTree.h"
 #include "BenchRuns.h"
 
 #include <QApplication>
-#include <QCollator>
-#include <QHash>
-#include <QTreeWidget>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int Runs = 5;
 constexpr double Budget = 2.0;
-
-// The tree's order: Greek names, case aside.
-bool GreekBefore(const QString& a, const QString& b)
-{
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::Greek, QLocale::Greece));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) < 0;
-}
-
-// The floor of the tree: the catalogue's rows level by level, each item under its parent's, each
-// family sorted by name with the collator, and the countries put in at once. Returns the items by
-// location id.
-QHash<qint32, QTreeWidgetItem*> FillPlainTree(QTreeWidget& widget)
-{
-    widget.clear();
-    QHash<qint32, QTreeWidgetItem*> items;
-    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> families;
-    QList<QTreeWidgetItem*> countries;
-    const LocationCatalogue& list = LocList();
-    for (int level = 0; level <= 3; ++level)
-        for (int pos = 1; pos <= list.ListCount(); ++pos) {
-            const LocItemPtr loc = list.List(pos);
-            if (loc->LocType != level)
-                continue;
-            QTreeWidgetItem* parent = level > 0 ? items.value(loc->parentID) : nullptr;
-            if (level > 0 && !parent)
-                continue;
-            auto* item = new QTreeWidgetItem({loc->LocName(QStringLiteral("GR"))});
-            items.insert(loc->ID, item);
-            (parent ? families[parent] : countries) << item;
-        }
-    const auto byName = [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return GreekBefore(a->text(0), b->text(0)); };
-    for (auto it = families.begin(); it != families.end(); ++it) {
-        std::stable_sort(it->begin(), it->end(), byName);
-        it.key()->addChildren(*it);
-    }
-    std::stable_sort(countries.begin(), countries.end(), byName);
-    widget.addTopLevelItems(countries);
-    return items;
-}
 
 } // namespace
 
@@ -107,32 +63,45 @@ int main(int argc, char** argv)
     const LocItemPtr area = LocList().List(LocList().ListCount());
     QTreeWidgetItem* plainArea = plainItems.value(area->ID);
     constexpr int Renames = 20;
-    const Medians one = Alternate(Runs, [&] {
-        for (int i = 0; i < Renames; ++i) {
-            area->SetLocName(area->LocName() + QStringLiteral("α"));
-            tree.Update(area->ID, ChangeAction::Changed);
-        }
-    }, [&] {
-        for (int i = 0; i < Renames; ++i) {
-            QTreeWidgetItem* city = plainArea->parent();
-            city->removeChild(plainArea);
-            plainArea->setText(0, plainArea->text(0) + QStringLiteral("α"));
-            int first = 0, last = city->childCount();
-            while (first < last) {
-                const int middle = (first + last) / 2;
-                if (GreekBefore(city->child(middle)->text(0), plainArea->text(0)))
-                    first = middle + 1;
-                else
-                    last = middle;
+    // The name of the i-th rename: moving, it takes the area from one end of its family to the other;
+    // else it stays the last of them.
+    const auto renamed = [](int i, bool moving) {
+        return (!moving || i % 2 ? QStringLiteral("Ωρωπός ") : QStringLiteral("Άβδηρα ")) + QString::number(i);
+    };
+    // The floor's name is kept as the catalogue keeps it, in the tagged text of a copy of the item.
+    LocationItem plainName = *area;
+    const auto renames = [&](bool moving) {
+        return Alternate(Runs, [&] {
+            for (int i = 0; i < Renames; ++i) {
+                area->SetLocName(renamed(i, moving));
+                tree.Update(area->ID, ChangeAction::Changed);
             }
-            city->insertChild(first, plainArea);
-        }
-    });
+        }, [&] {
+            for (int i = 0; i < Renames; ++i) {
+                QTreeWidgetItem* city = plainArea->parent();
+                city->removeChild(plainArea);
+                plainName.SetLocName(renamed(i, moving));
+                plainArea->setText(0, plainName.LocName());
+                int first = 0, last = city->childCount();
+                while (first < last) {
+                    const int middle = (first + last) / 2;
+                    if (GreekBefore(city->child(middle)->text(0), plainArea->text(0)))
+                        first = middle + 1;
+                    else
+                        last = middle;
+                }
+                city->insertChild(first, plainArea);
+            }
+        });
+    };
+    const Medians moving = renames(true);
+    const Medians staying = renames(false);
 
     std::printf("areas under one city: %d, nodes: %d, in the plain tree: %d\n", n, int(tree.order().size()),
                 int(plainItems.size()));
     bool ok = ReportRatio("catalogue load", catalogue, Budget, Runs);
     ok &= ReportRatio("tree fill", fill, Budget, Runs);
-    ok &= ReportRatio("20 renames followed in place", one, Budget, Runs);
+    ok &= ReportRatio("20 renames moving the area", moving, Budget, Runs);
+    ok &= ReportRatio("20 renames keeping its place", staying, Budget, Runs);
     return ok ? 0 : 1;
 }

@@ -39,18 +39,20 @@ bool LocationRecordsRegistered()
     return bool(EstateFactory()) && bool(RequestFactory());
 }
 
+// The places below are found from the location down, by their parents, in one statement: the
+// paths of every place in the catalogue (the view loc_paths), matched four times, took a third of a
+// second at each removal from a catalogue of 15,000 places.
 qint64 LocationUses(qint32 ID)
 {
-    const QVariantList pattern = {QStringLiteral("*<") + QString::number(ID) + QStringLiteral(">*")};
-    qint64 n = dbMain->Scalar(QStringLiteral("SELECT count(estates.est_id) FROM estates JOIN loc_paths "
-                                             "ON estates.est_location = loc_paths.loc_id WHERE jetlike(loc_paths.id_path, ?)"),
-                              pattern).toLongLong();
-    for (int k = 1; k <= 3; ++k)
-        n += dbMain->Scalar(QStringLiteral("SELECT count(requests.req_id) FROM requests JOIN loc_paths "
-                                           "ON requests.req_location%1 = loc_paths.loc_id WHERE jetlike(loc_paths.id_path, ?)")
-                                .arg(k),
-                            pattern).toLongLong();
-    return n;
+    return dbMain
+        ->Scalar(QStringLiteral("WITH RECURSIVE below(id) AS (SELECT loc_id FROM locations WHERE loc_id=?"
+                                " UNION SELECT locations.loc_id FROM locations JOIN below ON locations.loc_parent = below.id) "
+                                "SELECT (SELECT count(*) FROM estates WHERE est_location IN below)"
+                                " + (SELECT count(*) FROM requests WHERE req_location1 IN below)"
+                                " + (SELECT count(*) FROM requests WHERE req_location2 IN below)"
+                                " + (SELECT count(*) FROM requests WHERE req_location3 IN below)"),
+                 {ID})
+        .toLongLong();
 }
 
 void RecordsAtLocation(qint32 ID, QList<qint32>& estates, QList<qint32>& requests)

@@ -85,13 +85,18 @@ QTreeWidgetItem* LocationTree::newNode(const QString& key, const QString& text, 
 }
 
 // The siblings are kept sorted, so the place is found by halving: a scan per insert made a city
-// with thousands of areas load in quadratic time.
-void LocationTree::insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item)
+// with thousands of areas load in quadratic time. The place is after every sibling of the same
+// name; the sibling at skipped (the node itself, when it is among them) is left out of the count.
+int LocationTree::sortedPlace(QTreeWidgetItem* parent, const QString& text, int skipped) const
 {
-    const QString text = item->text(0);
-    const auto sibling = [&](int i) { return parent ? parent->child(i) : m_tree->topLevelItem(i); };
+    const int count = parent ? parent->childCount() : m_tree->topLevelItemCount();
+    const auto sibling = [&](int i) {
+        if (skipped >= 0 && i >= skipped)
+            ++i;
+        return parent ? parent->child(i) : m_tree->topLevelItem(i);
+    };
     int low = 0;
-    int high = parent ? parent->childCount() : m_tree->topLevelItemCount();
+    int high = skipped >= 0 ? count - 1 : count;
     while (low < high) {
         const int mid = (low + high) / 2;
         if (GreekLess(text, sibling(mid)->text(0)))
@@ -99,13 +104,32 @@ void LocationTree::insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item)
         else
             low = mid + 1;
     }
+    return low;
+}
+
+void LocationTree::insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item)
+{
+    const int at = sortedPlace(parent, item->text(0), -1);
     if (parent) {
-        parent->insertChild(low, item);
+        parent->insertChild(at, item);
         parent->setExpanded(true);
     } else {
-        m_tree->insertTopLevelItem(low, item);
+        m_tree->insertTopLevelItem(at, item);
     }
+    expandFamilies(item);
+}
+
+// Every node that has children is open. A leaf is not marked open: the view keeps a persistent index
+// for each open node and walks them all on every row taken out or put in, so ten thousand open areas
+// made one rename cost as much as a thousand renames in a plain tree. A node put back in the view
+// has lost the open state of everything under it.
+void LocationTree::expandFamilies(QTreeWidgetItem* item)
+{
+    if (item->childCount() == 0)
+        return;
     item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i)
+        expandFamilies(item->child(i));
 }
 
 QTreeWidgetItem* LocationTree::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int level)
@@ -176,12 +200,20 @@ void LocationTree::Update(qint32 ID, ChangeAction Action)
         Load();
         return;
     }
+    const QString text = loc->LocName(QStringLiteral("GR"));
+    QTreeWidgetItem* old = node->parent();
+    const int at = old ? old->indexOfChild(node) : m_tree->indexOfTopLevelItem(node);
+    // A new name that keeps the node's place among the same siblings is only written on it.
+    if (old == parent && sortedPlace(parent, text, at) == at) {
+        node->setText(0, text);
+        return;
+    }
     const bool wasSelected = node == selected();
-    if (QTreeWidgetItem* old = node->parent())
-        old->removeChild(node);
+    if (old)
+        old->takeChild(at);
     else
-        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(node));
-    node->setText(0, loc->LocName(QStringLiteral("GR")));
+        m_tree->takeTopLevelItem(at);
+    node->setText(0, text);
     insertSorted(parent, node);
     if (wasSelected)
         select(node);
@@ -231,7 +263,8 @@ void LocationTree::Load()
         }
     }
     m_tree->addTopLevelItems(countries);
-    m_tree->expandAll();
+    for (QTreeWidgetItem* country : countries)
+        expandFamilies(country);
     if (m_order.isEmpty())
         return;
     if (remembered.isEmpty())

@@ -41,7 +41,9 @@ public:
 
 private:
     QTreeWidgetItem* newNode(const QString& key, const QString& text, int level);
+    int sortedPlace(QTreeWidgetItem* parent, const QString& text, int skipped) const;
     void insertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* item);
+    void expandFamilies(QTreeWidgetItem* item);
     void forget(QTreeWidgetItem* item, QSet<QTreeWidgetItem*>& gone);
 
     QTreeWidget* m_tree;

@@ -1,6 +1,7 @@
 #include "core/Icons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLinearGradient>
@@ -455,6 +456,19 @@ QIcon AppIcon(const QString& key)
         icon.addPixmap(render(*found, size));
     cache.insert(key, icon);
     return icon;
+}
+
+// Kept on the style, which they leave with; another style makes its own.
+QIcon StyleIcon(QStyle::StandardPixmap which)
+{
+    QStyle* style = QApplication::style();
+    const QByteArray name = "StyleIcon" + QByteArray::number(int(which));
+    QVariant icon = style->property(name.constData());
+    if (!icon.isValid()) {
+        icon = QVariant::fromValue(style->standardIcon(which));
+        style->setProperty(name.constData(), icon);
+    }
+    return icon.value<QIcon>();
 }
 
 QAction* AddToolButton(QToolBar* bar, const char* key, const QString& icon, const QString& tip)

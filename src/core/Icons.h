@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStyle>
 
 // Keys: clients, estates, requests, cowork, appoint, book, publish, wordpad, hidden, app, exit,
 // about, options, office, logout, calendar, phone, labels, web; isdone0 to isdone2 (an estate open,
@@ -13,6 +14,9 @@
 // findprev, findnext, print, alarm, noalarm, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
 // location levels, country to area). An unknown key gives a null icon.
 QIcon AppIcon(const QString& key);
+// A standard icon of the program's style, made once: the style makes one anew at every call,
+// reading its pictures, and a window with a few dozen of them spent a third of its opening there.
+QIcon StyleIcon(QStyle::StandardPixmap which);
 class QAction;
 class QToolBar;
 // A toolbar button by the design's key (its objectName), with its picture and its tip.

@@ -203,7 +203,7 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     cmdPrev = Button(this, "cmdPrev", QStringLiteral("< &Προηγούμενη"), QStringLiteral("Προηγούμενη κατρέλα"));
     cmdNext = Button(this, "cmdNext", QStringLiteral("&Επόμενη >"), QStringLiteral("Επόμενη καρτέλα"));
     cmdPrint = Button(this, "cmdPrint", QString(), QStringLiteral("Εκτύπωση στοιχείων πελάτη"));
-    cmdPrint->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    cmdPrint->setIcon(StyleIcon(QStyle::SP_FileDialogDetailedView));
     cmdSave = Button(this, "cmdSave", QStringLiteral("&Αποθήκευση"), QStringLiteral("Αποθήκευση στοιχείων πελάτη"));
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Κλείσιμο"), QStringLiteral("Κλείσιμο"));
     top->addLayout(ButtonRow({cmdPrev, cmdNext, cmdPrint, cmdSave, cmdCancel}));

@@ -2,6 +2,7 @@
 #include "parties/PartySelect.h"
 #include "parties/PartyStore.h"
 #include "core/DialogInput.h"
+#include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "parties/PartyEditors.h"
 #include "platform/AppServices.h"
@@ -38,11 +39,11 @@ PartyBox::PartyBox(const QString& name, const QString& selectTip, const QString&
     cmdAdd = new QPushButton;
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
     cmdAdd->setToolTip(addTip);
-    cmdAdd->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    cmdAdd->setIcon(StyleIcon(QStyle::SP_FileDialogNewFolder));
     cmdView = new QPushButton;
     cmdView->setObjectName(QStringLiteral("cmdView"));
     cmdView->setToolTip(viewTip);
-    cmdView->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    cmdView->setIcon(StyleIcon(QStyle::SP_FileDialogContentsView));
     const int side = twips(315);
     for (QPushButton* b : {cmdSelect, cmdAdd, cmdView}) {
         b->setFixedSize(side, side);

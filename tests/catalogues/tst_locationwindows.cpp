@@ -158,6 +158,9 @@ private slots:
     {
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (1, 40)"));
         dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_location1, req_location3) VALUES (1, 41, 41)"));
+        // Uses above the location or beside it are not its own.
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (2, 1)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_location2) VALUES (2, 2)"));
         ScriptedMessages msgs;
         LocationPicker dlg;
         dlg.tree().select(dlg.tree().node(QStringLiteral("ID5")));
@@ -242,6 +245,31 @@ private slots:
         QVERIFY(!dlg.tree().node(QStringLiteral("ID12")));
         QVERIFY(!dlg.tree().node(QStringLiteral("ID42")));
         QCOMPARE(dlg.tree().order().size(), 4);
+    }
+
+    // A renamed municipality that moves among its siblings takes its cities with it, still open; a
+    // new name that keeps an area's place leaves it there.
+    void aRenameKeepsEveryFamilyOpen()
+    {
+        LocationPicker dlg;
+        QTreeWidgetItem* greece = dlg.tree().node(QStringLiteral("ID1"));
+        const auto rename = [](qint32 id, const char* name) {
+            dbMain->Execute(QStringLiteral("UPDATE locations SET loc_name=?, last_update=1 WHERE loc_id=?"),
+                            {QStringLiteral("<GR>%1</GR>").arg(QString::fromUtf8(name)), id});
+            ChangeAction changed = ChangeAction::Changed;
+            LocList().RemoteUpdate(id, changed);
+        };
+        rename(5, "Ωρωπός");
+        QCOMPARE(greece->child(1), dlg.tree().node(QStringLiteral("ID5")));
+        QCOMPARE(greece->child(1)->text(0), QStringLiteral("Ωρωπός"));
+        for (const char* key : {"ID1", "ID5", "ID12", "ID6"})
+            QVERIFY2(dlg.tree().node(QString::fromLatin1(key))->isExpanded(), key);
+        QTreeWidgetItem* athens = dlg.tree().node(QStringLiteral("ID12"));
+        QTreeWidgetItem* pagkrati = dlg.tree().node(QStringLiteral("ID41"));
+        rename(41, "Πλάκα");
+        QCOMPARE(athens->child(1), pagkrati);
+        QCOMPARE(pagkrati->text(0), QStringLiteral("Πλάκα"));
+        QCOMPARE(athens->child(0)->text(0), QStringLiteral("Κολωνάκι"));
     }
 
     void anEmptyTreeCanStillBeGivenItsFirstCountry()
