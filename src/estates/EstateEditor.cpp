@@ -114,7 +114,7 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     cmdPrev->setEnabled(false);
     cmdNext = Button(this, "cmdNext", u"&Επόμενη >"_s, u"Επόμενη καρτέλα"_s);
     cmdPrint = Button(this, "cmdPrint", QString(), u"Εκτύπωση στοιχείων ακινήτου"_s);
-    cmdPrint->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    cmdPrint->setIcon(StyleIcon(QStyle::SP_FileDialogDetailedView));
     cmdSave = Button(this, "cmdSave", u"&Αποθήκευση"_s, u"Αποθήκευση στοιχείων ακινήτου"_s);
     cmdCancel = Button(this, "cmdCancel", u"&Κλείσιμο"_s, u"Κλείσιμο φόρμας ακινήτου"_s);
     top->addLayout(ButtonRow({cmdPrev, cmdNext, cmdPrint, cmdSave, cmdCancel}));

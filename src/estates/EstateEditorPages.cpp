@@ -350,14 +350,13 @@ void EstateEditor::BuildToolbar()
     tBar->setObjectName(u"tBar"_s);
     tBar->setIconSize(QSize(16, 16));
     band->addWidget(tBar);
-    QStyle* s = style();
     struct Tool { const char* key; const char* tag; QString tip; QIcon icon; QString text; QAction** action = nullptr; std::function<void()> command = {}; };
     const Tool tools[] = {
-        {"adv_new", "advert", u"Νέο πρότυπο αγγελίας"_s, s->standardIcon(QStyle::SP_FileIcon), {}, nullptr,
+        {"adv_new", "advert", u"Νέο πρότυπο αγγελίας"_s, StyleIcon(QStyle::SP_FileIcon), {}, nullptr,
          [this] { Notice->NewTemplate(); }},
-        {"adv_open", "advert", u"Επιλογή προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogOpenButton), {}, nullptr,
+        {"adv_open", "advert", u"Επιλογή προτύπου αγγελίας"_s, StyleIcon(QStyle::SP_DialogOpenButton), {}, nullptr,
          [this] { Notice->OpenTemplate(); }},
-        {"adv_save", "advert", u"Αποθήκευση προτύπου αγγελίας"_s, s->standardIcon(QStyle::SP_DialogSaveButton), {}, nullptr,
+        {"adv_save", "advert", u"Αποθήκευση προτύπου αγγελίας"_s, StyleIcon(QStyle::SP_DialogSaveButton), {}, nullptr,
          [this] { Notice->SaveTemplate(); }},
         {"adv_del", "advert", u"Διαγραφή προτύπου αγγελίας"_s, AppIcon(u"remove"_s), {}, nullptr, [this] { Notice->RemoveTemplate(); }},
         {nullptr, "advert", {}, {}, {}},
@@ -365,7 +364,7 @@ void EstateEditor::BuildToolbar()
         {"adv_space", "advert", u"Προσθήκη κενού χαρακτήρα μετά την εισαγωγή πεδίων"_s, {}, u"␣"_s, &advSpace},
         {nullptr, "advert", {}, {}, {}},
         {"adv_copy", "advert", u"Αντιγραφή αγγελίας στο πρόχειρο (Clipboard)"_s,
-         QIcon::fromTheme(u"edit-copy"_s, s->standardIcon(QStyle::SP_FileDialogContentsView)), {}, nullptr,
+         QIcon::fromTheme(u"edit-copy"_s, StyleIcon(QStyle::SP_FileDialogContentsView)), {}, nullptr,
          [this] { Notice->CopyToClipboard(); }},
         {"adv_lang", "advert", u"Επεξεργασία αγγελίας για τις υπόλοιπες γλώσσες"_s, {}, u"GR"_s, &advLang,
          [this] { Notice->SwitchLang(u"GR"_s); }},
@@ -374,9 +373,9 @@ void EstateEditor::BuildToolbar()
         {"img_edit", "images", u"Διόρθωση περιγραφής εικόνας"_s, AppIcon(u"edit"_s), {}, &imgEdit, [this] { Photos->EditImage(); }},
         {"img_del", "images", u"Διαγραφή εικόνας"_s, AppIcon(u"remove"_s), {}, &imgDel, [this] { Photos->RemoveImage(); }},
         {nullptr, "images", {}, {}, {}},
-        {"img_basic", "images", u"Πρώτη εικόνα αγγελίας (για το web)"_s, s->standardIcon(QStyle::SP_DialogYesButton), {}, &imgBasic,
+        {"img_basic", "images", u"Πρώτη εικόνα αγγελίας (για το web)"_s, StyleIcon(QStyle::SP_DialogYesButton), {}, &imgBasic,
          [this] { Photos->SetBasicImage(); }},
-        {"img_view", "images", u"Παρουσίαση εικόνων"_s, s->standardIcon(QStyle::SP_MediaPlay), {}, &imgView,
+        {"img_view", "images", u"Παρουσίαση εικόνων"_s, StyleIcon(QStyle::SP_MediaPlay), {}, &imgView,
          [this] { Photos->SlideShow(); }},
         {nullptr, "images", {}, {}, {}},
         {"hist_add", "history", u"Προσθήκη νέας καταχώρησης στο ιστορικό ακινήτου"_s, AppIcon(u"add"_s), {}, &histAdd,
