@@ -102,50 +102,77 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     setAttribute(Qt::WA_DeleteOnClose);
     resize(twips(10290), twips(8595));
 
-    const auto makeAction = [this](const char* name, const QString& caption) {
-        auto* a = new QAction(caption, this);
+    // Each command is connected where it is made; its name stays for the tests and the settings.
+    const auto wired = [this](QAction* a, const char* name, auto command) {
         a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, command);
         return a;
+    };
+    const auto makeAction = [this, wired](const char* name, const QString& caption, auto command) {
+        return wired(new QAction(caption, this), name, command);
+    };
+    using Relation = SyncPostStore::Relation;
+    const auto popupAddAction = [this, makeAction](const char* name, const QString& caption, Relation relation,
+                                                   ObjectKind kind) {
+        return makeAction(name, caption, [this, relation, kind] { popupAdd(relation, kind); });
     };
     mnObjects = menuBar()->addMenu(u"&Αντικείμενα"_s);
     mnObjects->setObjectName(u"mnObjects"_s);
-    QAction* autoUpdate = makeAction("mnAutoUpdate", u"Αυτόματη &προσθήκη αντικειμένων"_s);
+    QAction* autoUpdate = makeAction("mnAutoUpdate", u"Αυτόματη &προσθήκη αντικειμένων"_s, &SyncPostWindow::addByDate);
     autoUpdate->setShortcut(QKeySequence(u"Ctrl+A"_s));
-    QAction* sync = makeAction("mnSync", u"&Εκτέλεση αποστόλης"_s);
-    QAction* close = makeAction("mnClose", u"&Κλείσιμο"_s);
-    mnObjects->addActions({autoUpdate, sync});
+    mnSync = makeAction("mnSync", u"&Εκτέλεση αποστόλης"_s, &SyncPostWindow::SendRun);
+    mnObjects->addActions({autoUpdate, mnSync});
     mnObjects->addSeparator();
-    mnObjects->addAction(close);
+    mnObjects->addAction(makeAction("mnClose", u"&Κλείσιμο"_s, &QWidget::close));
     mnGroups = menuBar()->addMenu(u"&Ομάδες εργασίας"_s);
     mnGroups->setObjectName(u"mnGroups"_s);
-    QAction* selectAll = makeAction("mnSelectAll", u"&Επιλογή όλων"_s);
-    QAction* selectNone = makeAction("mnSelectNone", u"&Καθαρισμός όλων"_s);
-    mnGroups->addActions({selectAll, selectNone});
+    mnGroups->addActions({makeAction("mnSelectAll", u"&Επιλογή όλων"_s, [this] { checkAll(true); }),
+                          makeAction("mnSelectNone", u"&Καθαρισμός όλων"_s, [this] { checkAll(false); })});
     mnPopup = new QMenu(u"ObjPopup"_s, this);
     mnPopup->setObjectName(u"mnPopup"_s);
-    mnPopup->addAction(makeAction("mnPopupAddAll", u"Προσθήκη όλων των στοιχείων του αντικείμενου"_s));
+    mnPopupAddAll = makeAction("mnPopupAddAll", u"Προσθήκη όλων των στοιχείων του αντικείμενου"_s, [this] {
+        if (m_pointedType == ObjectKind::Estate) {
+            for (QAction* a : {mnPopupAddEstImages, mnPopupAddEstHistory, mnPopupAddEstOwner, mnPopupAddEstClient,
+                               mnPopupAddEstCowork})
+                a->trigger();
+        } else if (m_pointedType == ObjectKind::Request) {
+            mnPopupAddReqClient->trigger();
+        }
+    });
+    mnPopupAddEstOwner = popupAddAction("mnPopupAddEstOwner", u"Προσθήκη ιδιοκτήτη ακινήτου"_s, Relation::EstateOwner,
+                                        ObjectKind::Client);
+    mnPopupAddEstClient = popupAddAction("mnPopupAddEstClient", u"Προσθήκη τελικού πελάτη ακινήτου"_s,
+                                         Relation::EstateClient, ObjectKind::Client);
+    mnPopupAddEstCowork = popupAddAction("mnPopupAddEstCowork", u"Προσθήκη συνεργάτη ακινήτου"_s, Relation::EstateAgents,
+                                         ObjectKind::Coworker);
+    mnPopupAddEstImages = popupAddAction("mnPopupAddEstImages", u"Προσθήκη εικόνων ακινήτου"_s, Relation::EstateImages,
+                                         ObjectKind::Image);
+    mnPopupAddEstHistory = popupAddAction("mnPopupAddEstHistory", u"Προσθήκη ιστορικού ακινήτου"_s,
+                                          Relation::EstateHistory, ObjectKind::History);
+    mnPopupAddReqClient = popupAddAction("mnPopupAddReqClient", u"Προσθήκη ενδιαφερόμενου πελάτη ζήτησης"_s,
+                                         Relation::RequestClient, ObjectKind::Client);
+    m_estateAdds = {mnPopupAddEstOwner, mnPopupAddEstClient, mnPopupAddEstCowork, mnPopupAddEstImages, mnPopupAddEstHistory};
+    mnPopup->addAction(mnPopupAddAll);
     mnPopup->addSeparator()->setObjectName(u"mnPopupSep1"_s);
-    for (const auto& [name, caption] : {std::pair{"mnPopupAddEstOwner", u"Προσθήκη ιδιοκτήτη ακινήτου"_s},
-                                        std::pair{"mnPopupAddEstClient", u"Προσθήκη τελικού πελάτη ακινήτου"_s},
-                                        std::pair{"mnPopupAddEstCowork", u"Προσθήκη συνεργάτη ακινήτου"_s},
-                                        std::pair{"mnPopupAddEstImages", u"Προσθήκη εικόνων ακινήτου"_s},
-                                        std::pair{"mnPopupAddEstHistory", u"Προσθήκη ιστορικού ακινήτου"_s},
-                                        std::pair{"mnPopupAddReqClient", u"Προσθήκη ενδιαφερόμενου πελάτη ζήτησης"_s}})
-        mnPopup->addAction(makeAction(name, caption));
+    mnPopup->addActions(m_estateAdds);
+    mnPopup->addAction(mnPopupAddReqClient);
     mnPopup->addSeparator()->setObjectName(u"mnPopupSep3"_s);
-    mnPopup->addAction(makeAction("mnPopupRemove", u"Απομάκρυνση αντικείμενου"_s));
+    mnPopupRemove = makeAction("mnPopupRemove", u"Απομάκρυνση αντικείμενου"_s, &SyncPostWindow::removeSelected);
+    mnPopup->addAction(mnPopupRemove);
 
     tBar = addToolBar(u"Γραμμή εργαλείων"_s);
     tBar->setObjectName(u"tBar"_s);
     tBar->setMovable(false);
-    for (const auto& [key, tip, icon] : {std::tuple{"checkall", u"Επιλογή όλων των ομάδων εργασίας"_s, u"default"_s},
-                                         std::tuple{"checknone", u"Καθαρισμός των επιλεγμένων ομάδων εργασίας"_s, u"untick"_s},
-                                         std::tuple{"remove", u"Απομάκρυνση αντικειμένου από την λίστα"_s, u"remove"_s},
-                                         std::tuple{"sync", u"Αποστόλη αντικειμένων στους συνεργάτες"_s, u"web"_s}}) {
-        QAction* a = tBar->addAction(AppIcon(icon), QString());
-        a->setObjectName(QLatin1String(key));
+    const auto addButton = [this, wired](const char* key, const QString& tip, const QString& icon, auto command) {
+        QAction* a = wired(tBar->addAction(AppIcon(icon), QString()), key, command);
         a->setToolTip(tip);
-    }
+        return a;
+    };
+    addButton("checkall", u"Επιλογή όλων των ομάδων εργασίας"_s, u"default"_s, [this] { checkAll(true); });
+    addButton("checknone", u"Καθαρισμός των επιλεγμένων ομάδων εργασίας"_s, u"untick"_s, [this] { checkAll(false); });
+    m_removeButton = addButton("remove", u"Απομάκρυνση αντικειμένου από την λίστα"_s, u"remove"_s,
+                               &SyncPostWindow::removeSelected);
+    m_syncButton = addButton("sync", u"Αποστόλη αντικειμένων στους συνεργάτες"_s, u"web"_s, &SyncPostWindow::SendRun);
 
     auto* pages = new QStackedWidget(this);
     auto* editing = new QWidget(pages);
@@ -182,22 +209,6 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     Post = new WebPost(this);
     Post->setObjectName(u"WebPost"_s);
 
-    connect(action(u"checkall"_s), &QAction::triggered, this, [this] { checkAll(true); });
-    connect(selectAll, &QAction::triggered, this, [this] { checkAll(true); });
-    connect(action(u"checknone"_s), &QAction::triggered, this, [this] { checkAll(false); });
-    connect(selectNone, &QAction::triggered, this, [this] { checkAll(false); });
-    connect(action(u"remove"_s), &QAction::triggered, this, &SyncPostWindow::removeSelected);
-    connect(action(u"mnPopupRemove"_s), &QAction::triggered, this, &SyncPostWindow::removeSelected);
-    connect(action(u"sync"_s), &QAction::triggered, this, &SyncPostWindow::SendRun);
-    connect(sync, &QAction::triggered, this, &SyncPostWindow::SendRun);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    connect(autoUpdate, &QAction::triggered, this, [this] {
-        SyncSelectDateDialog dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        for (const auto& changed : dialog.ChangedObjects())
-            AddObject(changed.ID, changed.kind, ChangeAction::Changed);
-    });
     connect(picSync, &SyncRunPanel::CloseRequested, this, &QWidget::close);
     connect(Tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         // A workgroup's tick goes to its stations; a station's leaves its workgroup as it is.
@@ -216,28 +227,6 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
         UpdateSendCommands();
     });
     connect(objTree, &QTreeWidget::customContextMenuRequested, this, &SyncPostWindow::showPopup);
-    using Relation = SyncPostStore::Relation;
-    connect(action(u"mnPopupAddEstOwner"_s), &QAction::triggered, this,
-            [this] { popupAdd(Relation::EstateOwner, ObjectKind::Client); });
-    connect(action(u"mnPopupAddEstClient"_s), &QAction::triggered, this,
-            [this] { popupAdd(Relation::EstateClient, ObjectKind::Client); });
-    connect(action(u"mnPopupAddEstCowork"_s), &QAction::triggered, this,
-            [this] { popupAdd(Relation::EstateAgents, ObjectKind::Coworker); });
-    connect(action(u"mnPopupAddEstImages"_s), &QAction::triggered, this,
-            [this] { popupAdd(Relation::EstateImages, ObjectKind::Image); });
-    connect(action(u"mnPopupAddEstHistory"_s), &QAction::triggered, this,
-            [this] { popupAdd(Relation::EstateHistory, ObjectKind::History); });
-    connect(action(u"mnPopupAddReqClient"_s), &QAction::triggered, this,
-            [this] { popupAdd(Relation::RequestClient, ObjectKind::Client); });
-    connect(action(u"mnPopupAddAll"_s), &QAction::triggered, this, [this] {
-        if (m_pointedType == ObjectKind::Estate) {
-            for (const char* name : {"mnPopupAddEstImages", "mnPopupAddEstHistory", "mnPopupAddEstOwner",
-                                     "mnPopupAddEstClient", "mnPopupAddEstCowork"})
-                action(QLatin1String(name))->trigger();
-        } else if (m_pointedType == ObjectKind::Request) {
-            action(u"mnPopupAddReqClient"_s)->trigger();
-        }
-    });
 
     LoadWorkgroupTree();
     LoadPendingDeletions();
@@ -261,9 +250,13 @@ bool SyncPostWindow::IsOpen()
     return !g_window.isNull();
 }
 
-QAction* SyncPostWindow::action(const QString& name) const
+void SyncPostWindow::addByDate()
 {
-    return findChild<QAction*>(name);
+    SyncSelectDateDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const auto& changed : dialog.ChangedObjects())
+        AddObject(changed.ID, changed.kind, ChangeAction::Changed);
 }
 
 void SyncPostWindow::LoadWorkgroupTree()
@@ -416,13 +409,13 @@ QStringList SyncPostWindow::ObjectTags() const
 void SyncPostWindow::UpdateSendCommands()
 {
     const bool selected = objTree->currentItem() != nullptr;
-    action(u"remove"_s)->setEnabled(selected);
-    action(u"mnPopupRemove"_s)->setEnabled(selected);
+    m_removeButton->setEnabled(selected);
+    mnPopupRemove->setEnabled(selected);
     bool checked = false;
     for (QTreeWidgetItemIterator it(Tree); *it && !checked; ++it)
         checked = (*it)->checkState(0) == Qt::Checked;
-    action(u"sync"_s)->setEnabled(checked);
-    action(u"mnSync"_s)->setEnabled(checked);
+    m_syncButton->setEnabled(checked);
+    mnSync->setEnabled(checked);
 }
 
 void SyncPostWindow::checkAll(bool checked)
@@ -464,11 +457,10 @@ void SyncPostWindow::showPopup(const QPoint& pos)
         return;
     const bool live = m_pointedAction != ChangeAction::Deleted;
     const bool estate = m_pointedType == ObjectKind::Estate, request = m_pointedType == ObjectKind::Request;
-    action(u"mnPopupAddAll"_s)->setEnabled((estate || request) && live);
-    for (const char* name : {"mnPopupAddEstOwner", "mnPopupAddEstClient", "mnPopupAddEstCowork", "mnPopupAddEstImages",
-                             "mnPopupAddEstHistory"})
-        action(QLatin1String(name))->setVisible(estate && live);
-    action(u"mnPopupAddReqClient"_s)->setVisible(request && live);
+    mnPopupAddAll->setEnabled((estate || request) && live);
+    for (QAction* a : std::as_const(m_estateAdds))
+        a->setVisible(estate && live);
+    mnPopupAddReqClient->setVisible(request && live);
     mnPopup->popup(objTree->viewport()->mapToGlobal(pos));
 }
 

@@ -52,7 +52,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* action(const QString& name) const;
     void LoadWorkgroupTree();
     void LoadPendingDeletions();
     void UpdateSendCommands();
@@ -62,6 +61,16 @@ private:
     // Adds the records the pointed one brings along, as changed records of that kind.
     void popupAdd(SyncPostStore::Relation relation, ObjectKind kind);
     void showPopup(const QPoint& pos);
+    // The add-by-date dialog, whose records come in as changed ones.
+    void addByDate();
+
+    // The commands whose state follows the selection, the ticks and the pointed object.
+    QAction *mnSync = nullptr, *mnPopupRemove = nullptr, *mnPopupAddAll = nullptr;
+    QAction *mnPopupAddEstOwner = nullptr, *mnPopupAddEstClient = nullptr, *mnPopupAddEstCowork = nullptr,
+            *mnPopupAddEstImages = nullptr, *mnPopupAddEstHistory = nullptr, *mnPopupAddReqClient = nullptr;
+    QAction *m_removeButton = nullptr, *m_syncButton = nullptr;
+    // The estate's own adds, in menu order: shown only for a pointed estate.
+    QList<QAction*> m_estateAdds;
 
     bool m_error = false;
     ObjectKind m_pointedType{};

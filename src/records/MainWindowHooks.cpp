@@ -11,7 +11,6 @@ QStringList& missed()
     return names;
 }
 
-// Without a main window (a test of one layer) there is nothing to route to, and nothing missed.
 template <typename T>
 T* found(const std::function<T*(const QString&)>& lookUp, const QString& name)
 {
@@ -19,7 +18,7 @@ T* found(const std::function<T*(const QString&)>& lookUp, const QString& name)
         return nullptr;
     T* target = lookUp(name);
     if (!target)
-        missed().append(name);
+        NoteMissedRoute(name);
     return target;
 }
 
@@ -31,16 +30,31 @@ MainWindowHooks& MainWindowHooks::Get()
     return hooks;
 }
 
+QAction* MainItem(const QString& name)
+{
+    return found(MainWindowHooks::Get().item, name);
+}
+
+QMenu* MainMenu(const QString& name)
+{
+    return found(MainWindowHooks::Get().menu, name);
+}
+
 void RouteMainItem(const QString& name, std::function<void()> command)
 {
-    if (QAction* a = found(MainWindowHooks::Get().item, name))
+    if (QAction* a = MainItem(name))
         QObject::connect(a, &QAction::triggered, a, [command = std::move(command)] { command(); });
 }
 
 void RouteMainMenu(const QString& name, std::function<void(QAction*)> command)
 {
-    if (QMenu* m = found(MainWindowHooks::Get().menu, name))
+    if (QMenu* m = MainMenu(name))
         QObject::connect(m, &QMenu::triggered, m, [command = std::move(command)](QAction* a) { command(a); });
+}
+
+void NoteMissedRoute(const QString& name)
+{
+    missed().append(name);
 }
 
 const QStringList& MissedRoutes()

@@ -19,10 +19,16 @@ struct MainWindowHooks
     static MainWindowHooks& Get();
 };
 
+// The main window's item and menu of that name. Without a main window (a test of one layer) there is
+// none, and nothing is missed; with one, a name that finds nothing is noted in MissedRoutes().
+QAction* MainItem(const QString& name);
+QMenu* MainMenu(const QString& name);
 // Runs the command whenever the main window's item of that name is triggered.
 void RouteMainItem(const QString& name, std::function<void()> command);
 // Runs the command with the chosen item whenever an item of the main window's menu of that name is triggered.
 void RouteMainMenu(const QString& name, std::function<void(QAction*)> command);
-// The names routed while a main window was there that found no item or menu: a misspelt name would
-// otherwise leave its item doing nothing, unseen.
+// Notes a name that was looked up to wire a control and found none.
+void NoteMissedRoute(const QString& name);
+// The names that found no control to wire: a misspelt name would otherwise leave its control doing
+// nothing, unseen.
 const QStringList& MissedRoutes();

@@ -19,11 +19,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QAction* MainItem(const QString& name)
-{
-    return MainWindowHooks::Get().item ? MainWindowHooks::Get().item(name) : nullptr;
-}
-
 void ShowListWindow(QWidget* window)
 {
     QMdiArea* area = MainWindowHooks::Get().area;
@@ -147,7 +142,11 @@ QObject* Item(const char* name)
 
 QObject* Button(const QToolBar* bar, const char* key)
 {
-    return bar->findChild<QAction*>(QString::fromLatin1(key));
+    const QString name = QString::fromLatin1(key);
+    QAction* button = bar->findChild<QAction*>(name);
+    if (!button)
+        NoteMissedRoute(name);
+    return button;
 }
 
 void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> controls)
@@ -158,7 +157,7 @@ void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> c
 
 void ShowMenu(const QString& menuName, BorrowedControlList& borrowed)
 {
-    QMenu* menu = MainWindowHooks::Get().menu ? MainWindowHooks::Get().menu(menuName) : nullptr;
+    QMenu* menu = MainMenu(menuName);
     if (!menu)
         return;
     borrowed.setVisible(QStringLiteral("list"), false);

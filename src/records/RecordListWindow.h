@@ -18,8 +18,6 @@ class BorrowedControlList;
 
 // Shows a list window as a child of the main window's area (a window of its own without one) and brings it forward.
 void ShowListWindow(QWidget* window);
-// The main window's item of that name, or nullptr.
-QAction* MainItem(const QString& name);
 
 namespace RecordListWindow {
 
@@ -45,10 +43,11 @@ void AddFilteredList(QVBoxLayout* top, QWidget* filter, int filterTwips, QWidget
 // The status bar's second panel, "Εμφάνιση βάση φίλτρου" with a picture, hidden; showing it shows both.
 QWidget* AddFilterStatus(QLabel* panel1);
 
-// The main window's item of that name, and a tool bar button, as borrowed controls (nullptr when missing).
+// The main window's item of that name, and a tool bar button, as borrowed controls: nullptr when
+// missing, with a misspelt name noted in MissedRoutes() (an item only while there is a main window).
 QObject* Item(const char* name);
 QObject* Button(const QToolBar* bar, const char* key);
-// Borrows the controls under that key, leaving out the missing ones.
+// Borrows the controls under that key, leaving out the missing ones (noted where they were looked up).
 void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> controls);
 // Shows that menu of the main window at the mouse without its item that opens the list.
 void ShowMenu(const QString& menuName, BorrowedControlList& borrowed);

@@ -57,6 +57,7 @@ class tst_EstateListWindow : public QObject
     std::optional<FakeEstatesMenu> main;
     QPointer<EstateListWindow> window;
     EstateListHooks savedHooks;
+    qsizetype missedBefore = 0;
 
     static qint32 addEstate(const QString& code, qint32 scope = 1, qint32 ownerId = 0)
     {
@@ -89,6 +90,7 @@ private slots:
         world.emplace();
         messages.emplace();
         main.emplace();
+        missedBefore = MissedRoutes().size();
         savedHooks = EstateListHooks::Get();
         CurrentUser.IsAdmin = true;
         CurrentUser.CanPublish = true;
@@ -102,6 +104,8 @@ private slots:
         main.reset();
         messages.reset();
         world.reset();
+        // Every button and menu item the window borrowed by name was there.
+        QCOMPARE(MissedRoutes().mid(missedBefore), QStringList());
     }
 
     void commandsFollowTheSelectionAndClosingGivesTheMenuBack()

@@ -11,12 +11,15 @@
 #include "parties/ClientList.h"
 #include "parties/Coworker.h"
 #include "parties/ClientListWindow.h"
+#include "parties/CoworkerListWindow.h"
 #include "parties/ClientEditor.h"
 #include "parties/FindPhoneDialog.h"
 #include "support/ScriptedMessages.h"
 #include "widgets/GridLines.h"
 #include "widgets/OptionalDateEdit.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/OptionsDialog.h"
+#include "core/AppState.h"
 #include "platform/AppServices.h"
 
 #include <QAction>
@@ -31,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QPointer>
@@ -46,6 +50,7 @@ class tst_PartyWindows : public QObject
     Q_OBJECT
 
     std::optional<PartyWorld> world;
+    qsizetype missedBefore = 0;
 
     static qint32 client(const QString& last, const QString& first, qint32 user, const QString& phone = {})
     {
@@ -81,6 +86,7 @@ private slots:
         world.emplace();
         MainWindowHooks::Get() = {};
         InstallPartyWindows();
+        missedBefore = MissedRoutes().size();
     }
     void cleanup()
     {
@@ -92,6 +98,32 @@ private slots:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         world.reset();
+        // Every button a list window borrowed by name was there.
+        QCOMPARE(MissedRoutes().mid(missedBefore), QStringList());
+    }
+
+    // Under the main window the lists also borrow its items by name, the sending ones only while a
+    // workgroup is stored: a misspelt name would leave its control out of the list's commands, unseen.
+    void listsFindEveryControlTheyBorrow_data()
+    {
+        QTest::addColumn<bool>("workgroup");
+        QTest::newRow("no workgroup") << false;
+        QTest::newRow("workgroup") << true;
+    }
+    void listsFindEveryControlTheyBorrow()
+    {
+        QFETCH(bool, workgroup);
+        const auto restore = qScopeGuard([had = HasWorkgroup] {
+            HasWorkgroup = had;
+            MainWindowHooks::Get() = {};
+        });
+        HasWorkgroup = workgroup;
+        MainWindow main;
+        const qsizetype before = MissedRoutes().size();
+        std::unique_ptr<QWidget> clients(ClientListWindow::LoadClients(0));
+        QCOMPARE(MissedRoutes().mid(before), QStringList());
+        std::unique_ptr<QWidget> coworkers(CoworkerListWindow::ShowList());
+        QCOMPARE(MissedRoutes().mid(before), QStringList());
     }
 
     void editorAddsAClientTypedByKeys()

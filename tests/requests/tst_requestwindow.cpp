@@ -37,6 +37,7 @@ class tst_RequestWindow : public QObject
     std::unique_ptr<QMenu> mnRequests;
     QHash<QString, QAction*> items;
     qint32 client = 0;
+    qsizetype missedBefore = 0;
 
     QAction* button(RequestListWindow* w, const char* key)
     {
@@ -76,7 +77,9 @@ private slots:
             items.value(QString::fromLatin1(name))->setEnabled(false);
         MainWindowHooks::Get() = {nullptr, [this](const QString& name) { return items.value(name); },
                              [this](const QString& name) { return name == QStringLiteral("mnRequests") ? mnRequests.get() : nullptr; }};
+        // The routes are the main window's to check; what the list window borrows is this test's.
         InstallRequestWindows();
+        missedBefore = MissedRoutes().size();
         client = RequestWorld::addClient(QStringLiteral("Πελάτης"));
         RequestWorld::addRequest(QStringLiteral("0120"), client, 1000);
         RequestWorld::addRequest(QStringLiteral("0121"), 0, 500);
@@ -96,6 +99,8 @@ private slots:
         mnRequests.reset();
         messages.reset();
         world.reset();
+        // Every button and menu item the window borrowed by name was there.
+        QCOMPARE(MissedRoutes().mid(missedBefore), QStringList());
     }
 
     void opensListsAndBorrowsTheRequestsMenu()
