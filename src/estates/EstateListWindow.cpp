@@ -65,12 +65,12 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
             {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton,
              [this] { PrintList(); }},
         });
-    // The tool bar made these by their keys; the window's test checks that each was found.
-    if (auto* curr = tBar->findChild<QAction*>(u"curr"_s))
+    // The tool bar made these by their keys; a misspelt one is noted and fails the window's test.
+    if (auto* curr = qobject_cast<QAction*>(Button(tBar, "curr")))
         curr->setCheckable(true);
-    if (auto* add = tBar->findChild<QAction*>(u"add"_s))
+    if (auto* add = qobject_cast<QAction*>(Button(tBar, "add")))
         add->setIcon(AppIcon(u"estates"_s));
-    if (auto* post = tBar->findChild<QAction*>(u"post"_s))
+    if (auto* post = qobject_cast<QAction*>(Button(tBar, "post")))
         post->setIcon(AppIcon(u"publish"_s));
 
     auto* search = AddSearchRow(top, "picSearch", u"Αρ. Μητρώου"_s);

@@ -58,8 +58,8 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
                           {"print", u"Εκτύπωση"_s, u"Εκτύπωση καταλόγου"_s, QStyle::SP_DialogSaveButton,
                            [this] { PrintList(); }},
                       });
-    // The tool bar made it by its key; the window's test checks that it was found.
-    if (auto* post = tBar->findChild<QAction*>(u"post"_s))
+    // The tool bar made it by its key; a misspelt one is noted and fails the window's test.
+    if (auto* post = qobject_cast<QAction*>(Button(tBar, "post")))
         post->setIcon(AppIcon(u"publish"_s));
 
     // The search band finds by registry code only.
