@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -87,28 +88,41 @@ QLatin1StringView entityOf(char16_t c)
     }
 }
 
-// Whether a character is escaped, looked up: a picture's UU text runs through here whole.
-const std::array<bool, 256> EscapedLatin1 = [] {
-    std::array<bool, 256> escaped{};
-    for (const char c : {'&', '<', '>', '"', '\''})
-        escaped[uchar(c)] = true;
+// What each character below 256 writes escaped: its entity, or itself. Looked up, never branched
+// on: a picture's UU text runs through here whole, and every twelfth of its characters is escaped
+// at random. Every one writes its eight and steps by its own size.
+struct Escaped
+{
+    char16_t text[8];
+    qsizetype size;
+};
+const std::array<Escaped, 256> EscapedLatin1 = [] {
+    std::array<Escaped, 256> escaped{};
+    for (int c = 0; c < 256; ++c) {
+        const QLatin1StringView entity = entityOf(char16_t(c));
+        if (entity.isEmpty()) {
+            escaped[c] = {{char16_t(c)}, 1};
+            continue;
+        }
+        for (qsizetype i = 0; i < entity.size(); ++i)
+            escaped[c].text[i] = char16_t(entity.at(i).unicode());
+        escaped[c].size = entity.size();
+    }
     return escaped;
 }();
-
-template <typename Char>
-bool isEscaped(Char c)
-{
-    const auto u = std::make_unsigned_t<Char>(c);
-    return u < 256 ? EscapedLatin1[u] : u == 0x20AC;
-}
+constexpr qsizetype EscapedSlack = 7;
 
 template <typename Char>
 qsizetype escapedLength(const Char* text, qsizetype size)
 {
-    qsizetype length = size;
-    for (qsizetype i = 0; i < size; ++i)
-        if (isEscaped(text[i]))
-            length += entityOf(char16_t(std::make_unsigned_t<Char>(text[i]))).size() - 1;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = unsigned(std::make_unsigned_t<Char>(text[i]));
+        if (sizeof(Char) == 1 || u < 256)
+            length += EscapedLatin1[u].size;
+        else
+            length += u == 0x20AC ? entityOf(char16_t(u)).size() : 1;
+    }
     return length;
 }
 
@@ -117,17 +131,23 @@ template <typename Char>
 void appendEscaped(QString& out, const Char* text, qsizetype size)
 {
     const qsizetype start = out.size();
-    out.resize(start + escapedLength(text, size));
+    const qsizetype length = escapedLength(text, size);
+    out.resize(start + length + EscapedSlack);
     char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = char16_t(std::make_unsigned_t<Char>(text[i]));
-        if (!isEscaped(text[i])) {
-            *to++ = c;
-            continue;
+        const auto u = unsigned(std::make_unsigned_t<Char>(text[i]));
+        if (sizeof(Char) == 1 || u < 256) {
+            const Escaped& e = EscapedLatin1[u];
+            std::memcpy(to, e.text, sizeof e.text);
+            to += e.size;
+        } else if (u == 0x20AC) {
+            for (const char c : entityOf(char16_t(u)))
+                *to++ = char16_t(c);
+        } else {
+            *to++ = char16_t(u);
         }
-        for (const char e : entityOf(c))
-            *to++ = char16_t(e);
     }
+    out.resize(start + length);
 }
 
 void appendOpening(QString& out, QStringView tag)
@@ -184,7 +204,7 @@ QString MakeXMLElementEscaped(const QString& tag, const QVariant& value)
 {
     const QString content = IsNull(value) ? QString() : value.toString();
     QString element;
-    element.reserve(elementLength(tag, EscapedLength(content)));
+    element.reserve(elementLength(tag, EscapedLength(content)) + EscapedSlack);
     AppendXMLElementEscaped(element, tag, content);
     return element;
 }

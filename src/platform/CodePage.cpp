@@ -1,7 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <array>
 
 namespace {
 
@@ -18,65 +18,75 @@ bool IsUndefined(uchar b)
     }
 }
 
-// The converter may pass a gap byte through as a control character; such a character is
-// not text of the code page, and its byte is reserved for the private-use form.
-bool EncodeRun(QStringView run, QByteArray& out)
+// The code page is one character a byte, so a table of the 256 characters, read from the converter
+// once, turns bytes into text and back; a converter opened for every reply or every Greek letter
+// cost more than the text itself. The gap bytes hold their private-use characters.
+struct Tables
 {
-    if (run.isEmpty())
-        return true;
-    QStringEncoder encoder("windows-1253", QStringEncoder::Flag::Stateless);
-    const QByteArray bytes = encoder.encode(run);
-    if (encoder.hasError() || bytes.size() != run.size())
-        return false;
-    for (const char c : bytes)
-        if (IsUndefined(uchar(c)))
-            return false;
-    out += bytes;
-    return true;
+    std::array<char16_t, 256> character{};
+    // The byte of each character of the upper half, by character; 0 for one the page does not hold.
+    std::array<uchar, 0x10000> byte{};
+
+    Tables()
+    {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        QStringDecoder decoder("windows-1253", QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(all);
+        const bool oneEach = text.size() == 256;
+        for (int b = 0; b < 256; ++b) {
+            if (b < 0x80)
+                character[b] = char16_t(b);
+            else if (IsUndefined(uchar(b)))
+                character[b] = char16_t(kPrivateBase + b);
+            else
+                character[b] = oneEach ? char16_t(text.at(b).unicode()) : char16_t(0xFFFD);
+        }
+        for (int b = 0x80; b < 256; ++b)
+            if (character[b] != 0xFFFD && character[b] >= 0x80)
+                byte[character[b]] = uchar(b);
+    }
+};
+
+const Tables& tables()
+{
+    static const Tables t;
+    return t;
 }
 
-void DecodeRun(QByteArrayView run, QString& out)
-{
-    if (run.isEmpty())
-        return;
-    QStringDecoder decoder("windows-1253", QStringDecoder::Flag::Stateless);
-    out += decoder.decode(run);
-}
+} // namespace
 
+std::optional<char> CodePage1253Byte(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return char(u);
+    const uchar b = tables().byte[u];
+    if (b == 0)
+        return std::nullopt;
+    return char(b);
 }
 
 std::optional<QByteArray> ToCodePage1253(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u >= kPrivateBase && u <= kPrivateBase + 0xFF && IsUndefined(uchar(u - kPrivateBase))) {
-            if (!EncodeRun(QStringView(text).sliced(start, i - start), out))
-                return std::nullopt;
-            out += char(u - kPrivateBase);
-            start = i + 1;
-        }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
+    for (const QChar c : text) {
+        const std::optional<char> b = CodePage1253Byte(c);
+        if (!b)
+            return std::nullopt;
+        *to++ = *b;
     }
-    if (!EncodeRun(QStringView(text).sliced(start), out))
-        return std::nullopt;
     return out;
 }
 
 QString FromCodePage1253(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes.at(i));
-        if (IsUndefined(b)) {
-            DecodeRun(QByteArrayView(bytes).sliced(start, i - start), out);
-            out += QChar(char16_t(kPrivateBase + b));
-            start = i + 1;
-        }
-    }
-    DecodeRun(QByteArrayView(bytes).sliced(start), out);
+    const Tables& t = tables();
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (const char c : bytes)
+        *to++ = t.character[uchar(c)];
     return out;
 }

@@ -11,4 +11,6 @@
 
 // std::nullopt when a character has no byte in the code page.
 std::optional<QByteArray> ToCodePage1253(const QString& text);
+// The byte of one character; std::nullopt when the code page has none for it.
+std::optional<char> CodePage1253Byte(QChar c);
 QString FromCodePage1253(const QByteArray& bytes);

@@ -1,10 +1,12 @@
 #include "platform/HttpTransfer.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <cstring>
 
 namespace {
@@ -104,7 +106,6 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
         return result;
     }
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
     // A redirect is followed only to an address as safe as the first (never https to http).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<OnceBody> body;
@@ -120,12 +121,32 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
     m_reply = reply;
     m_aborted = false;
     bool tooLarge = false;
+    // The time without data moving is watched here: the network layer's own watch posts a restart of
+    // its timer to the event loop for every piece that moves, a body of tens of kilobytes in pieces.
+    // A piece only notes its time; the watch looks when its time is up and waits for the rest.
+    QElapsedTimer idle;
+    idle.start();
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, reply, [&] {
+        const qint64 left = m_timeoutMs - idle.elapsed();
+        if (left > 0)
+            watch.start(int(left));
+        else
+            reply->abort();
+    });
+    const auto moved = [&idle] { idle.restart(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, moved);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+        idle.restart();
         if (!tooLarge && (received > m_maxBytes || total > m_maxBytes)) {
             tooLarge = true;
             reply->abort();
         }
     });
+    if (m_timeoutMs > 0)
+        watch.start(m_timeoutMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QNetworkReply>
 #include <QStringEncoder>
+#include <array>
+#include <cstring>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,46 +28,60 @@ const char* codePageOfClass(int fontClass)
     }
 }
 
+// The characters of text in the code page of its font class, appended to out: one byte a character
+// ("?" for one the page does not hold, and for a pair of surrogates), so out is sized once.
 void encodeRun(QStringView text, int fontClass, QByteArray& out, QString* unheld)
 {
-    const char* page = codePageOfClass(fontClass);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // A run of ASCII, the bulk of a picture's post, goes over as it is.
-        qsizetype ascii = i;
-        while (ascii < text.size() && text.at(ascii).unicode() < 0x80)
-            ++ascii;
-        if (ascii > i) {
-            const qsizetype at = out.size();
-            out.resize(at + ascii - i);
-            char* to = out.data() + at;
-            for (qsizetype k = i; k < ascii; ++k)
-                *to++ = char(text.at(k).unicode());
-            i = ascii - 1;
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* const begin = out.data();
+    char* to = begin + at;
+    const char16_t* from = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        // ASCII, the bulk of a picture's post, goes over as it is, a block at a time.
+        constexpr qsizetype Block = 32;
+        while (i + Block <= size) {
+            char16_t any = 0;
+            for (qsizetype k = 0; k < Block; ++k)
+                any |= from[i + k];
+            if (any >= 0x80)
+                break;
+            for (qsizetype k = 0; k < Block; ++k)
+                to[k] = char(from[i + k]);
+            to += Block;
+            i += Block;
+        }
+        if (i >= size)
+            break;
+        const QChar c(from[i]);
+        if (c.unicode() < 0x80) {
+            *to++ = char(c.unicode());
+            ++i;
             continue;
         }
-        const QChar c = text.at(i);
-        const qsizetype width = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QStringView one = text.sliced(i, width);
-        QByteArray bytes;
-        bool held = false;
-        if (fontClass == 0) {
-            const std::optional<QByteArray> greek = ToCodePage1253(one.toString());
-            held = greek.has_value();
-            bytes = greek.value_or(QByteArray());
-        } else {
-            QStringEncoder encoder(page, QStringEncoder::Flag::Stateless);
-            bytes = encoder.encode(one);
-            held = !encoder.hasError() && bytes.size() == 1 && uchar(bytes.at(0)) >= 0x80;
+        const qsizetype width = (c.isHighSurrogate() && i + 1 < size) ? 2 : 1;
+        std::optional<char> byte;
+        if (width == 1 && fontClass == 0) {
+            byte = CodePage1253Byte(c);
+        } else if (width == 1) {
+            QStringEncoder encoder(codePageOfClass(fontClass), QStringEncoder::Flag::Stateless);
+            const QByteArray bytes = encoder.encode(QStringView(from + i, 1));
+            if (!encoder.hasError() && bytes.size() == 1 && uchar(bytes.at(0)) >= 0x80)
+                byte = bytes.at(0);
         }
-        if (held) {
-            out += bytes;
+        if (byte) {
+            *to++ = *byte;
         } else {
-            out += '?';
+            *to++ = '?';
+            const QStringView one(from + i, width);
             if (unheld && !unheld->contains(one))
                 *unheld += one;
         }
-        i += width - 1;
+        i += width;
     }
+    out.resize(to - begin);
 }
 
 int fontClassOfLanguage(int position)
@@ -84,26 +101,57 @@ bool isFormEscaped(char c)
     return c == '%' || c == '&' || c == '+' || c == '=' || c == ' ';
 }
 
+// What each byte writes in a form value: itself, or "%" and its two hex digits for the five
+// escaped. Looked up, never branched on: a picture's text is full of escapes at random, and a
+// branch on each mispredicts.
+struct FormByte
+{
+    char text[4];
+    qsizetype size;
+};
+const std::array<FormByte, 256> FormBytes = [] {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::array<FormByte, 256> bytes{};
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = isFormEscaped(char(b)) ? FormByte{{'%', hex[b >> 4], hex[b & 0xF], 0}, 3} : FormByte{{char(b), 0, 0, 0}, 1};
+    return bytes;
+}();
+
+// The bytes text takes as a form value.
+qsizetype formValueLength(QByteArrayView text)
+{
+    qsizetype length = 0;
+    for (const char c : text)
+        length += FormBytes[uchar(c)].size;
+    return length;
+}
+
 // The form value of text already in its code pages: the five escapes of URLEncode, which touch
-// ASCII alone, so the bytes escaped are the text's escaped and encoded.
+// ASCII alone, so the bytes escaped are the text's escaped and encoded. Every byte writes its four
+// and steps by its own size.
 void appendFormValue(QByteArray& out, QByteArrayView bytes)
 {
-    qsizetype escapes = 0;
-    for (const char c : bytes)
-        escapes += isFormEscaped(c);
     const qsizetype at = out.size();
-    out.resize(at + bytes.size() + 2 * escapes);
+    const qsizetype size = formValueLength(bytes);
+    out.resize(at + size + 3);
     char* to = out.data() + at;
     for (const char c : bytes) {
-        if (!isFormEscaped(c)) {
-            *to++ = c;
-            continue;
-        }
-        static constexpr char hex[] = "0123456789ABCDEF";
-        *to++ = '%';
-        *to++ = hex[uchar(c) >> 4];
-        *to++ = hex[uchar(c) & 0xF];
+        const FormByte& form = FormBytes[uchar(c)];
+        std::memcpy(to, form.text, 4);
+        to += form.size;
     }
+    out.resize(at + size);
+}
+
+// text with a line break after every closing, appended to out.
+void appendWithBreaksAfter(QByteArray& out, QByteArrayView text, QByteArrayView closing)
+{
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(closing, from)) >= 0; from = at + closing.size()) {
+        out.append(text.sliced(from, at + closing.size() - from));
+        out.append("\r\n");
+    }
+    out.append(text.sliced(from));
 }
 
 } // namespace
@@ -124,10 +172,16 @@ bool WebPost::IsBusy() const
 
 QByteArray WebPost::EncodeForm(const QString& text, QString* unheld)
 {
+    QByteArray out;
+    encodeForm(out, text, unheld);
+    return out;
+}
+
+void WebPost::encodeForm(QByteArray& out, const QString& text, QString* unheld)
+{
     static const QString open = u"<lang><id>"_s;
     static const QString close = u"</lang>"_s;
-    QByteArray out;
-    out.reserve(text.size());
+    out.reserve(out.size() + text.size());
     qsizetype pos = 0;
     while (pos < text.size()) {
         const qsizetype start = text.indexOf(open, pos);
@@ -143,7 +197,6 @@ QByteArray WebPost::EncodeForm(const QString& text, QString* unheld)
         pos = end;
     }
     encodeRun(QStringView(text).sliced(pos), 0, out, unheld);
-    return out;
 }
 
 QString WebPost::CleanServerMessage(const QString& text)
@@ -179,7 +232,8 @@ void WebPost::Initialize(bool PostToFile, bool PostToServer)
     QDir().mkpath(folder);
     FileName = folder + u"/"_s + Now().toString(u"yyMMddHHmmss"_s) + u".log"_s;
     auto log = std::make_unique<QFile>(FileName);
-    if (log->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Each entry is written whole, at once: no buffer of the file's own to copy it through.
+    if (log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         m_log = std::move(log);
     else
         DEBUG_PostToFile = false;
@@ -193,19 +247,33 @@ void WebPost::Terminate()
     m_syncInet.Abort();
 }
 
-void WebPost::writeLog(const QString& entry)
+bool WebPost::logging() const
 {
-    if (DEBUG_PostToFile && m_log)
-        writeLog(EncodeForm(entry));
+    return DEBUG_PostToFile && m_log;
 }
 
-void WebPost::writeLog(const QByteArray& encoded)
+QByteArray& WebPost::beginEntry()
 {
-    if (!DEBUG_PostToFile || !m_log)
-        return;
-    // One write for the entry: a picture's post makes an entry of tens of kilobytes.
-    m_log->write('"' + encoded + "\"\r\n");
+    // One buffer for every entry of the log, kept between them: a picture's post makes an entry
+    // of tens of kilobytes, written at once.
+    m_entry.resize(0);
+    m_entry += '"';
+    return m_entry;
+}
+
+void WebPost::endEntry()
+{
+    m_entry += "\"\r\n";
+    m_log->write(m_entry);
     m_log->flush();
+}
+
+void WebPost::writeLog(const QString& entry)
+{
+    if (!logging())
+        return;
+    encodeForm(beginEntry(), entry, nullptr);
+    endEntry();
 }
 
 void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& body)
@@ -303,10 +371,15 @@ qint32 WebPost::SendRequest(const QString& Data)
     // post is tens of kilobytes.
     QString unheld;
     const QByteArray user = EncodeForm(URLEncode(WebUserName), &unheld);
-    const QByteArray data = EncodeForm(Data, &unheld);
-    if (DEBUG_PostToFile && m_log) {
+    QByteArray& data = m_data;
+    data.resize(0);
+    encodeForm(data, Data, &unheld);
+    if (logging()) {
         writeLog(u" *** POSTING ITEMS ***"_s);
-        writeLog(QByteArray(data).replace("</chunk>", "</chunk>\r\n") + "\r\n\r\n");
+        QByteArray& entry = beginEntry();
+        appendWithBreaksAfter(entry, data, "</chunk>");
+        entry += "\r\n\r\n";
+        endEntry();
     }
     PostError = Ok;
     PostInfo.clear();
@@ -315,8 +388,10 @@ qint32 WebPost::SendRequest(const QString& Data)
     if (DEBUG_PostToServer) {
         Unencodable = unheld;
         const QByteArray pass = EncodeForm(URLEncode(WebPassword));
-        QByteArray body;
-        body.reserve(user.size() + pass.size() + data.size() * 5 / 4 + 40);
+        // The body goes in a buffer kept from post to post, sized ahead.
+        QByteArray& body = m_body;
+        body.resize(0);
+        body.reserve(user.size() + pass.size() + formValueLength(data) + 40);
         body += "userid=";
         body += user;
         body += "&userpass=";

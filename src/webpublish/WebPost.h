@@ -60,11 +60,17 @@ private:
     void transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& body);
     void judge(Kind kind);
     void composeInfo(Kind kind, const QString& server);
+    bool logging() const;
     void writeLog(const QString& entry);
-    // An entry already in its code pages.
-    void writeLog(const QByteArray& encoded);
+    // An entry built in place: begun with its opening quote, ended with its closing quote, written.
+    QByteArray& beginEntry();
+    void endEntry();
+    // EncodeForm appended to out.
+    static void encodeForm(QByteArray& out, const QString& text, QString* unheld);
 
     HttpTransfer m_inet;      // the site's, with the settings' proxy and port
     HttpTransfer m_syncInet;  // the exchange's: the address alone decides
     std::unique_ptr<QFile> m_log;
+    // Kept from post to post: the chunks in their code pages, the body and a log entry.
+    QByteArray m_data, m_body, m_entry;
 };

@@ -126,6 +126,22 @@ private slots:
         out.clear();
         AppendXMLElementEscaped(out, u"t", greek);
         QCOMPARE(out, u"<t>Σπίτι &amp; &quot;κήπος&quot; 5 &euro;</t>"_s);
+        // Long texts, every byte and every escape, as the replacements make them one at a time.
+        QByteArray bytes;
+        for (int i = 0; i < 4000; ++i)
+            bytes += char((i * 37) % 256);
+        QString escaped = QString::fromLatin1(bytes);
+        for (const auto& [from, to] : {std::pair{u"&"_s, u"&amp;"_s}, {u"<"_s, u"&lt;"_s}, {u">"_s, u"&gt;"_s},
+                                       {u"\""_s, u"&quot;"_s}, {u"'"_s, u"&apos;"_s}, {u"€"_s, u"&euro;"_s}})
+            escaped.replace(from, to);
+        out = u"<x/>"_s;
+        AppendXMLElementEscaped(out, u"d", QLatin1StringView(bytes));
+        QCOMPARE(out, u"<x/><d>"_s + escaped + u"</d>"_s);
+        QCOMPARE(EscapedLength(QLatin1StringView(bytes)), escaped.size());
+        const QString text = QString::fromLatin1(bytes) + u"Σπίτι € & κήπος"_s.repeated(50);
+        escaped += u"Σπίτι &euro; &amp; κήπος"_s.repeated(50);
+        QCOMPARE(MakeXMLElementEscaped(u"d"_s, text), u"<d>"_s + escaped + u"</d>"_s);
+        QCOMPARE(EscapedLength(text), escaped.size());
         ChunkWriter chunk(8, 1, 0);
         AppendXMLElement(chunk.Data(), u"id", u"5");
         QCOMPARE(chunk.Take(), u"<chunk><table>images</table><action>add</action><data><id>5</id></data></chunk>"_s);

@@ -66,7 +66,11 @@ private slots:
         server.route(QStringLiteral("/big"), 200, QByteArray(4096, 'x'));
         HttpTransfer transfer;
         transfer.setTimeout(200);
-        QVERIFY(!transfer.Get(server.url(QStringLiteral("/hang"))).ok);
+        // A time-out reads as the network layer's cancel, never as the user's.
+        const HttpResult hung = transfer.Get(server.url(QStringLiteral("/hang")));
+        QVERIFY(!hung.ok);
+        QCOMPARE(hung.networkError, int(QNetworkReply::OperationCanceledError));
+        QVERIFY(!hung.cancelled);
         transfer.setMaxBytes(1000);
         QVERIFY(!transfer.Get(server.url(QStringLiteral("/big"))).ok);
         transfer.setMaxBytes(4096);

@@ -1,10 +1,12 @@
 #include "WebFixture.h"
 #include "core/AppState.h"
 #include "core/ElementStrings.h"
+#include "platform/CodePage.h"
 #include "webpublish/WebPost.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,6 +43,42 @@ private slots:
         QCOMPARE(f.site.requests().last().body, QByteArray("userid=a%26b%20c%25&userpass=x%2By%3Dz&data=<xml></xml>"));
     }
     static QString MakeChunkMarker() { return u"&=+%"_s; }
+
+    // A picture's post: tens of kilobytes of UU text whose escapes fall at random, Greek letters
+    // inside and at the edges of long ASCII runs, and two chunks, in the body and in the post log.
+    void pictureSizedPostGoesByteForByte()
+    {
+        WebFixture f;
+        QRandomGenerator random(11);
+        QString chunk;
+        for (int i = 0; i < 40000; ++i) {
+            if (i % 997 == 31 || i % 997 == 32 || i % 1499 == 64)
+                chunk += QChar(u"Άωλ"[i % 3]);
+            else
+                chunk += QChar(char16_t(0x20 + random.bounded(0x5F)));
+        }
+        const QString data = u"<chunk>"_s + chunk + u"</chunk><chunk>"_s + chunk.left(100) + u"</chunk>"_s;
+        // What the site gets: every character in the Greek code page, then % & + = and the blank
+        // escaped one byte at a time.
+        const QByteArray bytes = *ToCodePage1253(data);
+        QByteArray form;
+        for (const char b : bytes) {
+            if (QByteArrayView("%&+= ").contains(b))
+                form += '%' + QByteArray::number(uchar(b), 16).toUpper();
+            else
+                form += b;
+        }
+        WebPost post;
+        post.Initialize(true, true);
+        QCOMPARE(post.SendRequest(data), 0);
+        QCOMPARE(f.site.requests().last().body, "userid=office&userpass=s3cret%2Bpass&data=<xml>" + form + "</xml>");
+        post.Terminate();
+        QFile log(post.FileName);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QByteArray logged = bytes;
+        logged.replace("</chunk>", "</chunk>\r\n");
+        QVERIFY(log.readAll().startsWith("\" *** POSTING ITEMS ***\"\r\n\"" + logged + "\r\n\r\n\"\r\n\"*** RESULT FROM POST ***\"\r\n"));
+    }
 
     void eachLanguageInItsCodePage()
     {
