@@ -57,12 +57,20 @@ QString plainPart(const QString& stored, const QString& tag)
 
 void plainElement(QString& out, const QString& tag, const QString& content)
 {
-    out += u'<' + tag + u'>' + content + QStringLiteral("</") + tag + u'>';
+    out += u'<';
+    out += tag;
+    out += u'>';
+    out += content;
+    out += QStringLiteral("</");
+    out += tag;
+    out += u'>';
 }
 
 void plainEscaped(QString& out, const QString& tag, const QString& content)
 {
-    out += u'<' + tag + u'>';
+    out += u'<';
+    out += tag;
+    out += u'>';
     for (const QChar c : content)
         switch (c.unicode()) {
         case u'&': out += QStringLiteral("&amp;"); break;
@@ -73,7 +81,9 @@ void plainEscaped(QString& out, const QString& tag, const QString& content)
         case u'\u20AC': out += QStringLiteral("&euro;"); break;
         default: out += c;
         }
-    out += QStringLiteral("</") + tag + u'>';
+    out += QStringLiteral("</");
+    out += tag;
+    out += u'>';
 }
 
 QString columnText(sqlite3_stmt* st, int c)
@@ -116,7 +126,9 @@ QString PlainChunk(qint32 id, const QString& code, qint32 typeID, qint32 scopeID
         const QString stored = columnText(st, 2);
         const QString value = sqlite3_column_int64(st, 1) == 1 ? (stored == u"-1" ? u"1"_qs : u"0"_qs)
                                                                : QString(stored).replace(u',', u'.');
-        fields += QStringLiteral("<fdata><fid>") + QString::number(sqlite3_column_int64(st, 0)) + QStringLiteral("</fid>");
+        fields += QStringLiteral("<fdata><fid>");
+        fields += QString::number(sqlite3_column_int64(st, 0));
+        fields += QStringLiteral("</fid>");
         plainEscaped(fields, QStringLiteral("fvalue"), value);
         fields += QStringLiteral("</fdata>");
     }
@@ -138,7 +150,9 @@ QString PlainChunk(qint32 id, const QString& code, qint32 typeID, qint32 scopeID
     out += QStringLiteral("<advert>");
     const QStringList codes = InstalledLanguageCodes();
     for (qsizetype i = 0; i < codes.size(); ++i) {
-        out += QStringLiteral("<lang><id>") + QString::number(i + 1) + QStringLiteral("</id>");
+        out += QStringLiteral("<lang><id>");
+        out += QString::number(i + 1);
+        out += QStringLiteral("</id>");
         plainEscaped(out, QStringLiteral("title"), plainPart(title, codes[i]));
         plainEscaped(out, QStringLiteral("text"), plainPart(text, codes[i]));
         out += QStringLiteral("</lang>");
