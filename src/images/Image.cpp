@@ -197,30 +197,25 @@ QString Image::GetChunk()
         return MakeChunk(qint32(WebTable::Images), StoredPost(PostState::Update), MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
 
     QString name;
-    const QString uue = ImageConverter::UUEncodeImage(FilePath(), name, ImageConverter::WebMode);
+    // The UU text is kept in memory, not written to a work file and read back.
+    const QByteArray text = ImageConverter::UUEncodeImageText(FilePath(), name, ImageConverter::WebMode);
     QString chunk;
-    if (!uue.isEmpty()) {
-        QFile file(ImageConverter::WorkFolder() + uue);
-        if (file.open(QIODevice::ReadOnly)) {
-            // The UU text, the bulk of the chunk, is escaped straight into a chunk sized ahead: no
-            // text of its own, no copy of it grown piece by piece.
-            const QByteArray text = file.readAll();
-            const QLatin1StringView uu(text);
-            const QString id = QString::number(imgID), parent = QString::number(estID);
-            ChunkWriter writer(qint32(WebTable::Images), StoredPost(PostState::Add), EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
-            QString& data = writer.Data();
-            AppendXMLElement(data, u"id", id);
-            AppendXMLElementEscaped(data, u"name", name);
-            AppendXMLElement(data, u"basic", basic);
-            AppendXMLElement(data, u"parent", parent);
-            AppendXMLElementEscaped(data, u"filedata", uu);
-            chunk = writer.Take();
-        }
+    if (!text.isEmpty()) {
+        // The UU text, the bulk of the chunk, is escaped straight into a chunk sized ahead: no
+        // text of its own, no copy of it grown piece by piece.
+        const QLatin1StringView uu(text);
+        const QString id = QString::number(imgID), parent = QString::number(estID);
+        ChunkWriter writer(qint32(WebTable::Images), StoredPost(PostState::Add), EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
+        QString& data = writer.Data();
+        AppendXMLElement(data, u"id", id);
+        AppendXMLElementEscaped(data, u"name", name);
+        AppendXMLElement(data, u"basic", basic);
+        AppendXMLElement(data, u"parent", parent);
+        AppendXMLElementEscaped(data, u"filedata", uu);
+        chunk = writer.Take();
     }
-    // Only this picture's work files go: the work folder is shared with the exchange's batches.
-    const QString title = FileBaseName(FilePath());
-    QFile::remove(ImageConverter::WorkFolder() + title + QStringLiteral(".uue"));
-    QFile::remove(ImageConverter::WorkFolder() + title + QStringLiteral(".jpg"));
+    // Only this picture's work file goes: the work folder is shared with the exchange's batches.
+    QFile::remove(ImageConverter::WorkFolder() + FileBaseName(FilePath()) + QStringLiteral(".jpg"));
     return chunk;
 }
 

@@ -64,12 +64,17 @@ QString WorkFolder()
     return AppFolder() + QStringLiteral("Temp/");
 }
 
-QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
+namespace {
+
+// The file whose bytes travel: the source itself, or its JPEG re-encoded into the work folder when
+// it is no JPEG or GIF or is too tall; "" after showing what failed. ext gets the extension the
+// receiver is to store it under.
+QString preparedFile(const QString& SrcFile, int imgMode, QString& ext)
 {
     const int limit = HeightLimit(imgMode);
     EnsureTempFolder();
     const QString title = FileBaseName(SrcFile);
-    QString ext = FileExtension(SrcFile);
+    ext = FileExtension(SrcFile);
     const QString lowerExt = ext.toLower();
     const bool reencode = lowerExt != QLatin1String(".jpg") && lowerExt != QLatin1String(".gif");
 
@@ -82,43 +87,73 @@ QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
         return QString();
     }
     const bool tooTall = size.height() > limit;
+    if (!reencode && !tooTall)
+        return SrcFile;
 
-    QString encoded = SrcFile;
-    if (reencode || tooTall) {
-        const QSize target = ImageGeometry::HeightLimitedSize(size, limit);
-        if (target != size)
-            reader.setScaledSize(target);
-        const QImage picture = reader.read();
-        if (picture.isNull()) {
-            showPrepareError(SrcFile, int(reader.error()), readerErrorText(reader.error()));
-            return QString();
-        }
-        const QString jpeg = WorkFolder() + title + QStringLiteral(".jpg");
-        ImageSaver saver;
-        int number = 0;
-        QString description;
-        QObject::connect(&saver, &ImageSaver::GdiError, [&](const QString& text, int code) {
-            number = code;
-            description = text;
-        });
-        if (!saver.PictureBoxToFile(picture, jpeg, JpegQuality)) {
-            showPrepareError(SrcFile, number, description);
-            return QString();
-        }
-        if (lowerExt != QLatin1String(".jpg"))
-            ext = QStringLiteral(".jpg");
-        encoded = jpeg;
+    const QSize target = ImageGeometry::HeightLimitedSize(size, limit);
+    if (target != size)
+        reader.setScaledSize(target);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        showPrepareError(SrcFile, int(reader.error()), readerErrorText(reader.error()));
+        return QString();
     }
+    const QString jpeg = WorkFolder() + title + QStringLiteral(".jpg");
+    ImageSaver saver;
+    int number = 0;
+    QString description;
+    QObject::connect(&saver, &ImageSaver::GdiError, [&](const QString& text, int code) {
+        number = code;
+        description = text;
+    });
+    if (!saver.PictureBoxToFile(picture, jpeg, JpegQuality)) {
+        showPrepareError(SrcFile, number, description);
+        return QString();
+    }
+    if (lowerExt != QLatin1String(".jpg"))
+        ext = QStringLiteral(".jpg");
+    return jpeg;
+}
+
+void showEncodeError(const QString& SrcFile)
+{
+    MsgBox(QStringList{preparingLine(SrcFile), QStringLiteral("στο web."),
+                       QStringLiteral("Η αποστολή της εικόνας είναι αδύνατη.")}
+               .join(u'\n'),
+           MsgIcon::Critical, MsgButtons::Ok, Title);
+}
+
+} // namespace
+
+QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
+{
+    QString ext;
+    const QString encoded = preparedFile(SrcFile, imgMode, ext);
+    if (encoded.isEmpty())
+        return QString();
+    const QString title = FileBaseName(SrcFile);
     const QString uue = title + QStringLiteral(".uue");
     const bool written = UUEncodeFile(encoded, WorkFolder() + uue);
     NewFileName = title + ext;
     if (written)
         return uue;
-    MsgBox(QStringList{preparingLine(SrcFile), QStringLiteral("στο web."),
-                       QStringLiteral("Η αποστολή της εικόνας είναι αδύνατη.")}
-               .join(u'\n'),
-           MsgIcon::Critical, MsgButtons::Ok, Title);
+    showEncodeError(SrcFile);
     return QString();
+}
+
+QByteArray UUEncodeImageText(const QString& SrcFile, QString& NewFileName, int imgMode)
+{
+    QString ext;
+    const QString encoded = preparedFile(SrcFile, imgMode, ext);
+    if (encoded.isEmpty())
+        return QByteArray();
+    NewFileName = FileBaseName(SrcFile) + ext;
+    QFile in(encoded);
+    if (!in.open(QIODevice::ReadOnly)) {
+        showEncodeError(SrcFile);
+        return QByteArray();
+    }
+    return UUEncodeText(LastPathPart(encoded), in.readAll());
 }
 
 QImage CreateThumb(const QString& path)

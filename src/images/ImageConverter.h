@@ -21,6 +21,10 @@ QString WorkFolder();
 // store the picture under (title + ".jpg" when it was re-encoded), unless the picture could not
 // be prepared. A re-encoded picture leaves title + ".jpg" in the work folder too.
 QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode);
+// The same UU text kept in memory, for a web chunk that is built at once: no work file of its own
+// is written and read back; "" after showing what failed. A re-encoded picture still leaves title
+// + ".jpg" in the work folder.
+QByteArray UUEncodeImageText(const QString& SrcFile, QString& NewFileName, int imgMode);
 
 // The publishing list's picture of 69 × 67 pixels, the image fitted and centred on white; a null
 // image when the path is empty or the file is no picture. Read scaled, never decoded whole.

@@ -83,26 +83,14 @@ QByteArray UUDecodeLine(QByteArray& chars)
     return out;
 }
 
-bool UUEncodeFile(const QString& source, const QString& target)
+QByteArray UUEncodeText(const QString& name, const QByteArray& bytes)
 {
-    if (!QFileInfo::exists(source))
-        return false;
-    QFile::remove(target);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-
-    const QString name = LastPathPart(source);
     const QByteArray head = "begin 644 " + ToCodePage1253(name).value_or(name.toUtf8()) + '\n';
-    const QByteArray bytes = in.readAll();
     const qsizetype full = bytes.size() / LineBytes;
     const qsizetype rest = bytes.size() - full * LineBytes;
     static constexpr char Tail[] = "`\nend\n";
-    // The whole text in one buffer of its exact size, written at once: a picture's text is some
-    // tens of kilobytes, and a line at a time cost more than the bytes themselves.
+    // The whole text in one buffer of its exact size: a picture's text is some tens of kilobytes,
+    // and a line at a time cost more than the bytes themselves.
     QByteArray text(head.size() + full * (1 + encodedChars(LineBytes) + 1) + 1 + encodedChars(rest) + 1
                         + qsizetype(sizeof Tail - 1),
                     Qt::Uninitialized);
@@ -117,7 +105,21 @@ bool UUEncodeFile(const QString& source, const QString& target)
     at = encodeGroups(from, rest, at);
     *at++ = '\n';
     std::copy(Tail, Tail + sizeof Tail - 1, at);
-    out.write(text);
+    return text;
+}
+
+bool UUEncodeFile(const QString& source, const QString& target)
+{
+    if (!QFileInfo::exists(source))
+        return false;
+    QFile::remove(target);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    out.write(UUEncodeText(LastPathPart(source), in.readAll()));
     return true;
 }
 

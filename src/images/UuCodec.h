@@ -10,6 +10,8 @@
 // target alone; a source that can not be opened gives false after the target was deleted. The
 // begin line carries the bare file name, never the folders.
 bool UUEncodeFile(const QString& source, const QString& target);
+// The UU text of those bytes under that bare file name, as UUEncodeFile writes it.
+QByteArray UUEncodeText(const QString& name, const QByteArray& bytes);
 // Decodes a UU text into the target. True once a begin line was found (also without an "end");
 // without one, false and an empty target. ended, when given, tells whether the "end" line came:
 // a text without it was cut on its way.

@@ -254,6 +254,13 @@ private slots:
         QVERIFY(chunk.endsWith(QStringLiteral("`\nend\n</filedata></data></chunk>")));
         // The other work files stay; this picture's are gone.
         QCOMPARE(QDir(ImageConverter::WorkFolder()).entryList(QDir::Files), QStringList{QStringLiteral("batch.xml")});
+        // The text kept in memory is the one the exchange writes as a file for the same picture.
+        const QString uue = ImageConverter::WorkFolder() + QStringLiteral("same.uue");
+        QVERIFY(UUEncodeFile(image.FilePath(), uue));
+        QFile written(uue);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(chunk.contains(MakeXMLElementEscaped(QStringLiteral("filedata"), QString::fromLatin1(written.readAll()))));
+        written.remove();
         // A picture whose file is gone: "" after the conversion's message.
         f.messages.expect(MsgResult::Ok);
         QFile::remove(image.FilePath());
