@@ -19,6 +19,7 @@
 
 class Database;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // One row of a list's query as it is stepped: each column read from the statement when it is
 // asked for, with no copy of the row in between.
@@ -38,6 +39,8 @@ public:
     QVariant value(int c) const;
 
 private:
+    sqlite3_value* at(int c) const;
+
     sqlite3_stmt* m_st;
 };
 
@@ -64,6 +67,13 @@ class RowSink
 public:
     // The texts of the new row, one per column, all empty.
     QString* add(qint32 id, QDate date);
+    // A text that many rows show (a type, a place, a price), kept once by the list: the loader
+    // makes it once and shows it in the rows through what this returns, in place of their cell.
+    ListText share(const QString& text);
+    void show(int column, ListText text);
+    // Writes the row's own text of a column as the query gives it (UTF-8), with no string made
+    // in between.
+    void write(int column, QByteArrayView utf8);
     // The slot of the row added on a full load; -1 on a one-row load, which places it afterwards.
     int slot() const { return m_model ? m_model->fillCount() - 1 : -1; }
 
@@ -71,6 +81,9 @@ private:
     friend class RecordList;
     RecordListModel* m_model = nullptr;
     RecordRow* m_one = nullptr;
+    // A one-row load keeps its shared texts here, for every row its query gives (place 0 is the
+    // empty text).
+    QStringList* m_shared = nullptr;
     int m_columns = 0;
     bool m_added = false;
 };

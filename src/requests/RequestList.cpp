@@ -55,7 +55,7 @@ RequestListModel* MakeModel(bool clientColumn)
 
 QIcon RequestRowTags::Icon() const
 {
-    return isDone == 1 && qApp ? qApp->style()->standardIcon(QStyle::SP_DialogApplyButton) : AppIcon(u"requests"_s);
+    return isDone && qApp ? qApp->style()->standardIcon(QStyle::SP_DialogApplyButton) : AppIcon(u"requests"_s);
 }
 
 QString RequestRowTags::PriceCell(bool showEuro) const
@@ -132,14 +132,14 @@ void RequestList::LoadRows(qint32 id)
               scope = ColumnOf(u"scope"_s), sm = ColumnOf(u"sm"_s), price = ColumnOf(u"price"_s),
               location = ColumnOf(u"location"_s), user = ColumnOf(u"user"_s), at_indate = ColumnOf(u"indate"_s);
     const bool showEuro = ShowEuro();
-    // Many rows share their types, places, disposition, area range, price, user and entry date:
-    // each text is made once a load, and the rows share it.
+    // Many rows share their types, places, disposition, area range, price, user and client: each
+    // text is made once a load and kept once by the list, and the rows name it.
     using Slots = std::pair<qint64, qint32>;
     const auto slotsKey = [](const std::array<qint32, 3>& ids) { return Slots((qint64(ids[0]) << 32) | quint32(ids[1]), ids[2]); };
-    QHash<Slots, QString> types, places;
-    QHash<qint32, QString> scopes, users, clients;
-    QHash<std::pair<float, float>, QString> areas;
-    QHash<double, QString> prices;
+    QHash<Slots, ListText> types, places;
+    QHash<qint32, ListText> scopes, users, clients;
+    QHash<std::pair<float, float>, ListText> areas;
+    QHash<double, ListText> prices;
     struct Entry
     {
         QString text;
@@ -180,30 +180,29 @@ void RequestList::LoadRows(qint32 id)
             t.locations[size_t(i)] = match.req_location[i];
         }
         t.euro = match.req_price.value_or(0);
-        t.isDone = match.req_done;
+        t.isDone = match.req_done == 1;
         t.published = match.published;
         QString* cells = sink.add(reqId, indate.date);
         if (!indate.date.isValid())
             cells[at_indate] = indate.text;   // shown as it stands
-        cells[code] = r.text(cCode);
+        sink.write(code, r.bytes(cCode));
         if (client >= 0)
-            cells[client] = Cached(clients, t.client, [&] { return r.text(cClientName); });
-        cells[type] = Cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
-        cells[scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+            sink.show(client, Cached(clients, t.client, [&] { return sink.share(r.text(cClientName)); }));
+        sink.show(type, Cached(types, slotsKey(t.types), [&] { return sink.share(t.TypeCell()); }));
+        sink.show(scope, Cached(scopes, t.scope, [&] { return sink.share(ScopeText(t.scope)); }));
         const std::pair<float, float> area(float(match.req_fromsm.value_or(0)), float(match.req_tosm.value_or(0)));
-        cells[sm] = Cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
-        cells[price] = Cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
-        cells[location] = Cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
+        sink.show(sm, Cached(areas, area, [&] { return sink.share(Request::AreaText(area.first, area.second)); }));
+        sink.show(price, Cached(prices, t.euro, [&] { return sink.share(t.PriceCell(showEuro)); }));
+        sink.show(location, Cached(places, slotsKey(t.locations), [&] { return sink.share(t.LocationCell()); }));
         if (user >= 0)
-            cells[user] = Cached(users, t.user, [&] { return r.text(cUserName); });
+            sink.show(user, Cached(users, t.user, [&] { return sink.share(r.text(cUserName)); }));
         return true;
     });
 }
 
 qint32 RequestList::ClientID() const
 {
-    const qint32 id = ItemID();
-    return id > 0 ? taggedModel()->tagsOf(id).client : 0;
+    return FocusedTags().client;
 }
 
 void RequestList::Find(const QString& Code)
