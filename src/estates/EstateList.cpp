@@ -140,16 +140,10 @@ QString EstateList::PriceText(double euro, bool showEuro)
 void EstateList::LoadRows(qint32 id)
 {
     const bool showEuro = ShowEuro();
-    // Many rows share a type, a disposition, a place, a user, an entry date, a deadline, an area and
-    // a price: each text is made once a load and kept once by the list, and the rows name it.
+    // Many rows share a type, a disposition, a place, a user, a deadline, an area and a price: each
+    // text is made once a load and kept once by the list, and the rows name it.
     QHash<qint32, ListText> types, scopes, places, users, images;
     QHash<double, ListText> areas, prices;
-    struct Entry
-    {
-        QString text;
-        QDate date;
-    };
-    QHash<ShortTextKey, Entry> dates;
     QHash<ShortTextKey, ListText> deadlines;
     // The columns by key, looked up once rather than for every cell.
     const int at_code = ColumnOf(u"code"_s);
@@ -167,30 +161,22 @@ void EstateList::LoadRows(qint32 id)
     const QLocale locale;
     const QString group = locale.groupSeparator();
     std::optional<ListText> yes;
+    // One row's values for the filter, its storage used again from row to row.
+    EstateMatchRow match;
     LoadTaggedRows(id, u"estates"_s, u"Ανάγνωση ακινήτων"_s, u"ακίνητα"_s,
                    [&](const ListRow& r, RowSink& sink, EstateRowTags& t) {
         const auto n = [&](int c) { return qint32(r.integer(c)); };
         const qint32 estId = n(cId);
-        const auto indateKey = ShortText(r.bytes(cIndate));
-        const Entry indate = indateKey ? Cached(dates, *indateKey, [&] {
-                                             const QString text = r.text(cIndate);
-                                             return Entry{text, ParseUserDate(text)};
-                                         })
-                                       : Entry{r.text(cIndate), ParseUserDate(r.text(cIndate))};
-        EstateMatchRow match;
+        const QDate indate = r.date(cIndate, match.est_indate);
         match.est_id = estId;
         match.est_isdone = n(cIsDone);
         match.published = !r.isNull(cLastPost);
-        if (!r.isNull(cCowork))
-            match.est_coworkerid = n(cCowork);
+        match.est_coworkerid = r.isNull(cCowork) ? std::nullopt : std::optional<qint32>(n(cCowork));
         match.est_scope = n(cScope);
         match.est_type = n(cType);
         match.est_location = n(cLocation);
-        if (!r.isNull(cSm))
-            match.est_sm = r.real(cSm);
-        if (!r.isNull(cPrice))
-            match.est_scopeprice = r.real(cPrice);
-        match.est_indate = indate.text;
+        match.est_sm = r.isNull(cSm) ? std::nullopt : std::optional<double>(r.real(cSm));
+        match.est_scopeprice = r.isNull(cPrice) ? std::nullopt : std::optional<double>(r.real(cPrice));
         const bool passes = m_filter ? m_filter->MatchEstate(match) : n(cOwner) == OwnerID;
         if (!passes)
             return false;
@@ -203,9 +189,9 @@ void EstateList::LoadRows(qint32 id)
         // Any other state shows as open.
         t.isDone = qint8(match.est_isdone >= 0 && match.est_isdone <= 2 ? match.est_isdone : 0);
         t.published = match.published;
-        QString* cells = sink.add(estId, indate.date);
-        if (!indate.date.isValid())
-            cells[at_indate] = indate.text;   // shown as it stands
+        QString* cells = sink.add(estId, indate);
+        if (!indate.isValid())
+            cells[at_indate] = match.est_indate;   // shown as it stands
         sink.write(at_code, r.bytes(cCode));
         sink.write(at_address, r.bytes(cAddress));
         if (const auto deadlineKey = ShortText(r.bytes(cDeadline)))

@@ -7,12 +7,14 @@
 #include "platform/RunningJob.h"
 #include "widgets/Progress.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 #include <QHeaderView>
@@ -122,6 +124,57 @@ QVariant ListRow::value(int c) const
     }
 }
 
+void AppendUtf8(QString& to, QByteArrayView utf8)
+{
+    const qsizetype at = to.size();
+    // A UTF-8 text has no more UTF-16 units than bytes.
+    to.resize(at + utf8.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(to.data() + at, utf8);
+    to.truncate(end - to.constData());
+}
+
+void ListRow::appendText(int c, QString& to) const
+{
+    AppendUtf8(to, bytes(c));
+}
+
+QDate ListRow::date(int c, QString& text) const
+{
+    const QByteArrayView b = bytes(c);
+    if (b.size() != 10 || !std::all_of(b.begin(), b.end(), [](char ch) { return uchar(ch) < 0x80; })) {
+        text = QString::fromUtf8(b);
+        return ParseUserDate(text);
+    }
+    text.resize(10);
+    std::copy(b.begin(), b.end(), text.begin());
+    // The two forms the program stores, read here without a pattern (they are most of a list's
+    // rows); anything else as ParseUserDate reads it.
+    const auto number = [&b](qsizetype from, qsizetype digits) {
+        int n = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return -1;
+            n = n * 10 + (b[i] - '0');
+        }
+        return n;
+    };
+    const auto separator = [&b](qsizetype i) { return b[i] == '/' || b[i] == '-' || b[i] == '.'; };
+    int day = -1, month = -1, year = -1;
+    if (separator(2) && separator(5)) {
+        day = number(0, 2);
+        month = number(3, 2);
+        year = number(6, 4);
+    } else if (separator(4) && separator(7)) {
+        year = number(0, 4);
+        month = number(5, 2);
+        day = number(8, 2);
+    }
+    if (day < 0 || month < 0 || year < 0)
+        return ParseUserDate(text);
+    return QDate(year, month, day);
+}
+
 QString* RowSink::add(qint32 id, QDate date)
 {
     m_added = true;
@@ -155,6 +208,14 @@ void RowSink::write(int column, QByteArrayView utf8)
         m_model->writeFilled(column, utf8);
     else if (column >= 0 && column < m_one->cells.size())
         m_one->cells[column] = QString::fromUtf8(utf8);
+}
+
+void RowSink::write(int column, QStringView text)
+{
+    if (m_model)
+        m_model->writeFilled(column, text);
+    else if (column >= 0 && column < m_one->cells.size())
+        m_one->cells[column] = text.toString();
 }
 
 RecordList::RecordList(RecordListModel* model, int mailColumn, QObject* parent)

@@ -21,6 +21,9 @@ class Database;
 struct sqlite3_stmt;
 struct sqlite3_value;
 
+// Appends a UTF-8 text, with no string made in between.
+void AppendUtf8(QString& to, QByteArrayView utf8);
+
 // One row of a list's query as it is stepped: each column read from the statement when it is
 // asked for, with no copy of the row in between.
 class ListRow
@@ -37,6 +40,11 @@ public:
     // The stored UTF-8 bytes of a text, valid until the next row.
     QByteArrayView bytes(int c) const;
     QVariant value(int c) const;
+    // Appends the text of a column as it stands, with no string made in between.
+    void appendText(int c, QString& to) const;
+    // A stored date as ParseUserDate reads it, and its text as it stands in text: a load passes the
+    // same string for every row, whose storage is used again.
+    QDate date(int c, QString& text) const;
 
 private:
     sqlite3_value* at(int c) const;
@@ -74,6 +82,8 @@ public:
     // Writes the row's own text of a column as the query gives it (UTF-8), with no string made
     // in between.
     void write(int column, QByteArrayView utf8);
+    // Writes a text the loader composed (in storage it uses again for the next row).
+    void write(int column, QStringView text);
     // The slot of the row added on a full load; -1 on a one-row load, which places it afterwards.
     int slot() const { return m_model ? m_model->fillCount() - 1 : -1; }
 

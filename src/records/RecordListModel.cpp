@@ -23,33 +23,38 @@ int RecordListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_columns;
 }
 
-namespace {
-constexpr size_t Block = 1 << 16;
+void RecordListModel::TextBlock::expect(size_t units)
+{
+    if (m_chunks.empty())
+        m_next = std::clamp(units, SmallestChunk, LargestChunk);
 }
 
 char16_t* RecordListModel::TextBlock::room(size_t units)
 {
-    if (m_blocks.empty() || m_used + 2 + units > m_size) {
-        if (m_blocks.size() > 0xFFFF)
+    if (m_chunks.empty() || m_used >= OffsetLimit || m_used + 2 + units > m_chunks.back().size) {
+        if (m_chunks.size() >= (size_t(1) << (32 - OffsetBits)))
             throw std::length_error("list texts");
-        // Place 0 is the empty text: the first block starts after it.
-        m_used = m_blocks.empty() ? 2 : 0;
-        m_size = std::max(Block, m_used + 2 + units);
-        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(m_size));
+        // Place 0 is the empty text: the first chunk starts after it.
+        m_used = m_chunks.empty() ? 2 : 0;
+        size_t size = std::max(m_next, m_used + 2 + units);
+        // A chunk in large pages takes up the whole of its last page.
+        if (InLargePages(size * sizeof(char16_t)))
+            size = std::max(size, ListLargePage / sizeof(char16_t));
+        m_chunks.push_back({static_cast<char16_t*>(AllocateListStorage(size * sizeof(char16_t))), size});
+        m_next = std::min(m_next * 2, LargestChunk);
     }
-    return m_blocks.back().get() + m_used + 2;
+    return m_chunks.back().units + m_used + 2;
 }
 
 ListText RecordListModel::TextBlock::close(size_t units)
 {
     if (units == 0)
         return 0;
-    char16_t* p = m_blocks.back().get() + m_used;
+    char16_t* p = m_chunks.back().units + m_used;
     p[0] = char16_t(units & 0xFFFF);
     p[1] = char16_t(units >> 16);
-    const auto place = ListText(((m_blocks.size() - 1) << 16) | m_used);
-    // A block made for one long text is full.
-    m_used = m_size > Block ? m_size : m_used + 2 + units;
+    const auto place = ListText(((m_chunks.size() - 1) << OffsetBits) | m_used);
+    m_used += 2 + units;
     return place;
 }
 
@@ -78,8 +83,11 @@ ListText RecordListModel::TextBlock::addUtf8(QByteArrayView utf8)
 
 void RecordListModel::TextBlock::clear()
 {
-    m_blocks.clear();
-    m_used = m_size = 0;
+    for (const Chunk& chunk : m_chunks)
+        FreeListStorage(chunk.units, chunk.size * sizeof(char16_t));
+    m_chunks.clear();
+    m_used = 0;
+    m_next = SmallestChunk;
 }
 
 QString RecordListModel::text(int r, int column) const
@@ -198,6 +206,8 @@ void RecordListModel::beginFill(size_t expected)
     clear();
     m_fill.reserve(expected);
     m_cells.reserve(expected * size_t(m_columns));
+    // Most cells name a text many rows share; a few units a cell make room for the rows' own.
+    m_texts.expect(expected * size_t(m_columns) * 4);
     m_written.assign(size_t(m_columns), QString());
     slotsExpected(expected);
 }
@@ -231,6 +241,12 @@ void RecordListModel::writeFilled(int column, QByteArrayView utf8)
 {
     if (m_pending && column >= 0 && column < m_columns)
         m_cells[(m_fill.size() - 1) * size_t(m_columns) + size_t(column)] = m_texts.addUtf8(utf8);
+}
+
+void RecordListModel::writeFilled(int column, QStringView text)
+{
+    if (m_pending && column >= 0 && column < m_columns)
+        m_cells[(m_fill.size() - 1) * size_t(m_columns) + size_t(column)] = m_texts.add(text);
 }
 
 void RecordListModel::commitFilled()

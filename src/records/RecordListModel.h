@@ -1,12 +1,15 @@
 #pragma once
-// The rows of a list window: their texts in one block of storage, an id-to-row index, and the order
-// of a header click as the lists of the program sort (ascending first, then alternating, with an
-// arrow). A list of 100,000 rows is held once, also while it reloads.
+// The rows of a list window: their texts in one block of storage, and the order of a header click
+// as the lists of the program sort (ascending first, then alternating, with an arrow). A list of
+// 100,000 rows is held once, also while it reloads.
 //
 // A row does not own a string per cell: each cell names the place in the list's text block where
 // its text is kept, and the rows that show one text (a type, a place, a price) name one place. A
-// load so writes a few large blocks instead of a million small strings, which is what made the
-// first load of a session slow: every new page of memory the rows touched cost the system a fault.
+// load so writes a few large blocks instead of a million small strings, and keeps them, with the
+// rows' other arrays, in the large pages of the list's storage: the pages a load touched for the
+// first time are what made the first load of a session slower than the next ones.
+
+#include "records/RecordListStorage.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -14,7 +17,6 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <vector>
 
 // One row as a small list makes it, and as a one-row refresh hands it over.
@@ -68,6 +70,7 @@ public:
     // Writes a text of the row added last as the database gives it (UTF-8), in place of that
     // column's cell, with no string made in between.
     void writeFilled(int column, QByteArrayView utf8);
+    void writeFilled(int column, QStringView text);
     // Takes back the row added last (one the filter turned down after all).
     void dropFilled();
     int fillCount() const { return int(m_fill.size()); }
@@ -112,13 +115,21 @@ private:
         QDate date;
     };
 
-    // The texts of the rows, one after the other, each after its length (two units), in blocks of
-    // 64K units that are filled in turn: a load writes each page once and never copies a block to
-    // grow it. A text longer than a block gets one of its own. A place is the block's number and the
+    // The texts of the rows, one after the other, each after its length (two units), in chunks that
+    // are filled in turn: a load writes each page once and never copies a chunk to grow it. The
+    // chunks grow from the size a load expects to 2 MB, which the list's storage makes in large
+    // pages; a text longer than that gets a chunk of its own. A place is the chunk's number and the
     // offset in it.
     class TextBlock
     {
     public:
+        TextBlock() = default;
+        TextBlock(const TextBlock&) = delete;
+        TextBlock& operator=(const TextBlock&) = delete;
+        ~TextBlock() { clear(); }
+
+        // The first chunk is made for about that many units.
+        void expect(size_t units);
         ListText add(QStringView text);
         // A text as the database gives it, decoded straight into the block.
         ListText addUtf8(QByteArrayView utf8);
@@ -126,18 +137,32 @@ private:
         {
             if (place == 0)
                 return {};
-            const char16_t* p = m_blocks[place >> 16].get() + (place & 0xFFFF);
+            const char16_t* p = m_chunks[place >> OffsetBits].units + (place & (OffsetLimit - 1));
             return QStringView(p + 2, qsizetype(quint32(p[0]) | quint32(p[1]) << 16));
         }
         void clear();
 
     private:
+        static constexpr int OffsetBits = 20;
+        static constexpr size_t OffsetLimit = size_t(1) << OffsetBits;
+        // A whole large page.
+        static constexpr size_t LargestChunk = ListLargePage / sizeof(char16_t);
+        static_assert(LargestChunk <= OffsetLimit);
+        static constexpr size_t SmallestChunk = 4096;
+
+        struct Chunk
+        {
+            char16_t* units;
+            size_t size;
+        };
+
         // Room for a text of at most that many units; close() keeps the units written there.
         char16_t* room(size_t units);
         ListText close(size_t units);
 
-        std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-        size_t m_used = 0, m_size = 0;   // of the last block
+        std::vector<Chunk> m_chunks;
+        size_t m_used = 0;                     // of the last chunk
+        size_t m_next = SmallestChunk;         // the size of the next chunk
         QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     };
 
@@ -161,13 +186,13 @@ private:
     QStringList m_keys, m_captions;
     int m_columns;
     int m_dateColumn, m_rightColumn;
-    std::vector<Row> m_rows;
+    ListVector<Row> m_rows;
     TextBlock m_texts;
-    std::vector<ListText> m_cells;      // slot * columns + column
-    std::vector<ListText> m_findKeys;   // slot * find columns + the find column's place
+    ListVector<ListText> m_cells;      // slot * columns + column
+    ListVector<ListText> m_findKeys;   // slot * find columns + the find column's place
     QList<int> m_findColumns;
     bool m_keysMade = false;
-    std::vector<Row> m_fill;
+    ListVector<Row> m_fill;
     // The cells of the row being filled, and whether it waits to be moved into the text block.
     std::vector<QString> m_written;
     bool m_pending = false;

@@ -116,7 +116,7 @@ private:
     }
 
     QStringList m_captionOverride, m_rightKeys;
-    std::vector<Tags> m_tags;   // by slot
+    ListVector<Tags> m_tags;   // by slot
 };
 
 // The steps of a tagged list that need no tags type; TaggedList<Tags> adds those that do.
