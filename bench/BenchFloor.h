@@ -1,6 +1,6 @@
 #pragma once
-// The floor a list window is measured against: its own query stepped over every row on the
-// program's connection, each column read as text, as the lists read it.
+// The floors a window is measured against: its own query stepped over every row on the program's
+// connection, each column read as text, or read as stored, the plainest way (the lists).
 
 #include "BenchTiming.h"
 #include "core/Databases.h"

@@ -123,12 +123,22 @@ inline Medians ColdRuns(int runs, const QString& folder, const QString& item, co
     return AlternateFigures(runs, [&] { return ChildMillis(window); }, [&] { return ChildMillis(floor); });
 }
 
+// The narrowed view both list windows are measured on: the first view, one disposition and one
+// place, under a price.
+inline void NarrowToOnePlace(FilterPanel& filter)
+{
+    filter.setFltView(1, true);
+    filter.setFltScope(1, true);
+    filter.setFltLocation(2, true);
+    filter.setFltPrice(200000);
+}
+
 // The figures of a list window at one size, each load painted and against its floor (medians of
 // runs alternating with it): the window's first opening in a fresh process (coldRuns of each), its
 // opening again, the fill of the whole list and of one narrowed by narrow(filter); also the memory
-// a fill keeps and the peak of a filtered reload.
+// a fill keeps and the peak of a filtered reload. False when a budget is missed.
 template <class Window>
-void MeasureListWindow(BenchMain& main, const QString& folder, const QString& item, Window* (*open)(qint32),
+bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& item, Window* (*open)(qint32),
                        int runs, int coldRuns, const char* title, const std::function<void(FilterPanel&)>& narrow)
 {
     main.Choose(item);
@@ -177,11 +187,13 @@ void MeasureListWindow(BenchMain& main, const QString& folder, const QString& it
     main.CloseAll();
 
     std::printf("-- %s: rows shown %d without filter, %d with it\n", title, shownAll, shownFiltered);
-    ReportRatio("first opening (fresh process)", cold, 1.5, coldRuns, -1);
-    ReportRatio("opened again", opened, 1.5, runs, -1);
-    ReportRatio("filled, no filter", all, 1.5, runs, -1);
+    bool ok = ReportRatio("first opening (fresh process)", cold, 1.5, coldRuns);
+    ok &= ReportRatio("opened again", opened, 1.5, runs);
+    ok &= ReportRatio("filled, no filter", all, 1.5, runs);
     ReportMemory("filled, no filter", memory);
-    ReportRatio("filled, with a filter", filtered, 1.5, runs, -1);
+    ok &= ReportRatio("filled, with a filter", filtered, 1.5, runs);
+    const bool held = reloadPeak <= listBytes * 11 / 10;
     std::printf("%-34s %9.1f MB   the list's own size %7.1f MB   %s\n", "filtered reload, peak", reloadPeak / 1e6,
-                listBytes / 1e6, reloadPeak <= listBytes * 11 / 10 ? "ok" : "OVER");
+                listBytes / 1e6, held ? "ok" : "OVER");
+    return ok && held;
 }

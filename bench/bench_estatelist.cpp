@@ -4,7 +4,7 @@
 // opening of a session (F6 in a fresh process, the window painted) against the query in a fresh
 // process; the window opened again and painted; the list reloaded whole and through a filter. Also
 // the memory a fill keeps and a reload's peak; the refresh of one row after its change notice under
-// 10 ms, and Find under 20 ms.
+// 10 ms, and Find under 20 ms. Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -69,14 +69,10 @@ int AddEstates(int from, int count, const QList<int>& areas, int clients)
 }
 
 // The window on all its estates, and narrowed to one disposition and place under a price.
-void MeasureFills(BenchMain& main, const QString& folder, const char* title)
+bool MeasureFills(BenchMain& main, const QString& folder, const char* title)
 {
-    MeasureListWindow(main, folder, Item, &EstateListWindow::ViewEstates, Runs, ColdRuns, title, [](FilterPanel& filter) {
-        filter.setFltView(1, true);
-        filter.setFltScope(1, true);
-        filter.setFltLocation(2, true);
-        filter.setFltPrice(200000);
-    });
+    return MeasureListWindow(main, folder, Item, &EstateListWindow::ViewEstates, Runs, ColdRuns, title,
+                             NarrowToOnePlace);
 }
 
 } // namespace
@@ -113,7 +109,7 @@ int main(int argc, char** argv)
     InstallMainWindow();
     BenchMain main;
     std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
-    MeasureFills(main, folder.path(), "100,000 estates");
+    bool ok = MeasureFills(main, folder.path(), "100,000 estates");
 
     main.Choose(Item);
     EstateList& list = *EstateListWindow::ViewEstates(0)->list();
@@ -133,14 +129,14 @@ int main(int argc, char** argv)
                                        Millis([&] { list.Find(QString(), QStringLiteral("οδός 497 99997")); }),
                                        Millis([&] { list.Find(QString(), QStringLiteral("οδός 496 99996")); }),
                                        Millis([&] { list.Find(QString(), QStringLiteral("οδός 495 99995")); })});
-    Report("one-row refresh", one, 10);
-    Report("first find after a load (address)", firstFind, 20);
-    Report("find by code (last rows)", find, 20);
-    Report("find by address (last rows)", findAddress, 20);
+    ok &= Report("one-row refresh", one, 10);
+    ok &= Report("first find after a load (address)", firstFind, 20);
+    ok &= Report("find by code (last rows)", find, 20);
+    ok &= Report("find by address (last rows)", findAddress, 20);
     main.CloseAll();
 
     AddEstates(estates, estates, areas, clients);
-    MeasureFills(main, folder.path(), "200,000 estates");
+    ok &= MeasureFills(main, folder.path(), "200,000 estates");
     main.CloseAll();
-    return 0;
+    return ok ? 0 : 1;
 }

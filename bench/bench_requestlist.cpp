@@ -3,7 +3,8 @@
 // alternating runs within 1.5 times of it: the first opening of a session (F7 in a fresh process,
 // the window painted) against the query in a fresh process; the window opened again and painted;
 // the list reloaded whole and through a filter. Also the memory a fill keeps and a reload's peak,
-// the refresh of one row after its change notice under 10 ms, and Find under 20 ms.
+// the refresh of one row after its change notice under 10 ms, and Find under 20 ms. Exits 1 when a
+// budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -51,15 +52,10 @@ void AddRequests(int from, int count, const QList<int>& areas, int clients)
 }
 
 // The window on all its requests, and narrowed to one disposition and place under a price.
-void MeasureFills(BenchMain& main, const QString& folder, const char* title)
+bool MeasureFills(BenchMain& main, const QString& folder, const char* title)
 {
-    MeasureListWindow(main, folder, Item, &RequestListWindow::ViewRequests, Runs, ColdRuns, title,
-                      [](FilterPanel& filter) {
-                          filter.setFltView(1, true);
-                          filter.setFltScope(1, true);
-                          filter.setFltLocation(2, true);
-                          filter.setFltPrice(200000);
-                      });
+    return MeasureListWindow(main, folder, Item, &RequestListWindow::ViewRequests, Runs, ColdRuns, title,
+                             NarrowToOnePlace);
 }
 
 } // namespace
@@ -96,7 +92,7 @@ int main(int argc, char** argv)
     InstallMainWindow();
     BenchMain main;
     std::printf("requests: %d, clients: %d\n", requests, clients);
-    MeasureFills(main, folder.path(), "100,000 requests");
+    bool ok = MeasureFills(main, folder.path(), "100,000 requests");
 
     main.Choose(Item);
     RequestList& list = *RequestListWindow::ViewRequests(0)->list();
@@ -111,12 +107,12 @@ int main(int argc, char** argv)
                                 Millis([&] { list.Find(QStringLiteral("Z99997")); }, 4),
                                 Millis([&] { list.Find(QStringLiteral("Z99996")); }, 4),
                                 Millis([&] { list.Find(QStringLiteral("Z99995")); }, 4)});
-    Report("one-row refresh", one, 10);
-    Report("first find after a load (code)", firstFind, 20);
-    Report("find by code (last rows)", find, 20);
+    ok &= Report("one-row refresh", one, 10);
+    ok &= Report("first find after a load (code)", firstFind, 20);
+    ok &= Report("find by code (last rows)", find, 20);
     main.CloseAll();
 
     AddRequests(requests, requests, areas, clients);
-    MeasureFills(main, folder.path(), "200,000 requests");
-    return 0;
+    ok &= MeasureFills(main, folder.path(), "200,000 requests");
+    return ok ? 0 : 1;
 }
