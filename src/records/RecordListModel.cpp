@@ -140,14 +140,51 @@ void RecordListModel::setFindColumns(const QList<int>& columns)
     m_keysMade = false;
 }
 
+namespace {
+
+// The upper case of each letter of the Latin, Greek and Cyrillic blocks, as QString::toUpper makes
+// it, where it is one letter (0 where it is more, as for ß or ΐ): made once, it spares the first
+// find after a load the general conversion of a hundred thousand texts.
+class UpperCase
+{
+public:
+    static constexpr char16_t Last = 0x1FFF;
+
+    UpperCase()
+    {
+        for (char16_t c = 1; c <= Last; ++c) {
+            const QString upper = QString(QChar(c)).toUpper();
+            m_upper[c] = upper.size() == 1 ? upper.at(0).unicode() : 0;
+        }
+    }
+    // The letter's upper case, or 0 when the table does not tell it.
+    char16_t operator()(char16_t c) const { return c <= Last ? m_upper[c] : 0; }
+
+private:
+    char16_t m_upper[Last + 1] = {};
+};
+
+} // namespace
+
 ListText RecordListModel::upperOf(ListText text)
 {
+    static const UpperCase upperCase;
     const QStringView view = m_texts.at(text);
-    // Codes are mostly digits and capitals: their text is its own upper case.
-    if (std::all_of(view.begin(), view.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLower(); }))
-        return text;
-    const QString upper = view.toString().toUpper();
-    return upper == view ? text : m_texts.add(upper);
+    m_upper.resize(view.size());
+    bool same = true;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t c = view.at(i).unicode();
+        const char16_t upper = upperCase(c);
+        if (upper == 0) {
+            m_upper = view.toString().toUpper();
+            same = m_upper == view;
+            break;
+        }
+        m_upper[i] = QChar(upper);
+        same = same && upper == c;
+    }
+    // Codes are mostly digits and capitals: such a text is its own upper case.
+    return same ? text : m_texts.add(m_upper);
 }
 
 void RecordListModel::makeKeys(int slot)

@@ -190,6 +190,7 @@ private:
     TextBlock m_texts;
     ListVector<ListText> m_cells;      // slot * columns + column
     ListVector<ListText> m_findKeys;   // slot * find columns + the find column's place
+    QString m_upper;                   // a text being put in upper case
     QList<int> m_findColumns;
     bool m_keysMade = false;
     ListVector<Row> m_fill;

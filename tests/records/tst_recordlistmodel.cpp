@@ -377,6 +377,24 @@ private slots:
         }
     }
 
+    // A find compares the texts in upper case as QString::toUpper makes it, letters whose upper case
+    // is more than one letter, outside the common blocks or beyond the first plane included.
+    void findComparesTheUpperCaseOfEveryText()
+    {
+        const QStringList texts{u"Οδός Ερμού 5"_s, u"straße 5"_s, u"ΐδρυμα ΰ"_s, u"τέλος ς"_s, u"ﬁle"_s,
+                                u"ǉ ǰ"_s, u"ᾳ ᾶ ώ"_s, u"ьѝ"_s, u"ı µ ÿ"_s, u"𝒶 x"_s, u"ABC-12"_s, u"ꙁ"_s};
+        auto m = makeModel();
+        m->setFindColumns({0});
+        std::vector<RecordRow> rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows.push_back(row(i + 1, texts.at(i)));
+        load(*m, rows);
+        for (const QString& text : texts) {
+            const int r = m->findRow(0, text.toUpper(), true);
+            QVERIFY2(r >= 0 && m->text(r, 0) == text, qPrintable(text));
+        }
+    }
+
     // A stored date reads as the user's dates are read, in the forms the program writes and in all
     // others; its text is handed on as it stands.
     void storedDatesReadAsTheUserParserReadsThem_data()
