@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <functional>
+#include <sched.h>
 
 // The main window at the size of a 1366 x 768 desktop, shown; its menu items open the list windows.
 class BenchMain
@@ -71,6 +72,12 @@ inline int ChildRun(const QStringList& args)
 {
     if (args.size() < 5 || args.at(1) != u"--child")
         return -1;
+    // A fresh process moved to another processor half-way takes up to half again as long: each
+    // child stays on the one it starts on, the program's and the floor's alike.
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    sched_setaffinity(0, sizeof here, &here);
     const QString folder = args.at(3);
     SetAppFolder(folder);
     SetAppExeName(QStringLiteral("Orvalis"));
