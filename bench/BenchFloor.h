@@ -9,8 +9,10 @@
 #include <QVariantList>
 #include <sqlite3.h>
 
-// The list's query stepped on the program's connection, each column read as text, once.
-inline void StepQuery(const QString& query, const QVariantList& params)
+// The query stepped on the program's connection over every row, each handed to read with the
+// statement and its number of columns.
+template <class Read>
+void StepEveryRow(const QString& query, const QVariantList& params, Read read)
 {
     const QByteArray sql = query.toUtf8();
     sqlite3_stmt* st = nullptr;
@@ -19,22 +21,24 @@ inline void StepQuery(const QString& query, const QVariantList& params)
         sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
     const int columns = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW)
+        read(st, columns);
+    sqlite3_finalize(st);
+}
+
+// The list's query stepped, each column read as text, once.
+inline void StepQuery(const QString& query, const QVariantList& params)
+{
+    StepEveryRow(query, params, [](sqlite3_stmt* st, int columns) {
         for (int c = 0; c < columns; ++c)
             sqlite3_column_text16(st, c);
-    sqlite3_finalize(st);
+    });
 }
 
 // The plainest run of the list's query: every row stepped and every column read as it is stored
 // (whole number, number, UTF-8 text), with no conversion a list might spare itself.
 inline void StepQueryPlain(const QString& query, const QVariantList& params)
 {
-    const QByteArray sql = query.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(dbMain->handle(), sql.constData(), -1, &st, nullptr);
-    for (int i = 0; i < params.size(); ++i)
-        sqlite3_bind_int64(st, i + 1, params.at(i).toLongLong());
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    StepEveryRow(query, params, [](sqlite3_stmt* st, int columns) {
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: sqlite3_column_int64(st, c); break;
@@ -45,6 +49,5 @@ inline void StepQueryPlain(const QString& query, const QVariantList& params)
                 sqlite3_column_bytes(st, c);
             }
         }
-    }
-    sqlite3_finalize(st);
+    });
 }

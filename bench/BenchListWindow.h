@@ -8,6 +8,7 @@
 // its last line.
 
 #include "BenchFloor.h"
+#include "BenchPlaces.h"
 #include "BenchRuns.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -18,10 +19,12 @@
 #include "filter/FilterPanel.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -65,6 +68,16 @@ private:
     MainWindow* m_main;
 };
 
+// The catalogues the lists show, read as the program reads them at start-up, and the built-in
+// administrator logged in, who sees every record and the user column.
+inline void LoadCataloguesAndLogIn()
+{
+    TypeList().LoadTypes();
+    LocList().LoadLocations();
+    ScopeList().LoadScopes();
+    CurrentUser.LoginDefault();
+}
+
 // A child run of this benchmark: "--child window FOLDER ITEM" chooses the main window's menu item
 // once, "--child floor FOLDER SQL PARAMS" steps the list's query once (PARAMS: whole numbers joined
 // by ","). Returns the exit code, or -1 when the arguments name no child run.
@@ -84,10 +97,7 @@ inline int ChildRun(const QStringList& args)
     DBFolder = folder;
     DBUnavailable = false;
     OpenDatabasePair(folder + QStringLiteral("Orvalis.MDB"), folder + QStringLiteral("User.MDB"));
-    TypeList().LoadTypes();
-    LocList().LoadLocations();
-    ScopeList().LoadScopes();
-    CurrentUser.LoginDefault();
+    LoadCataloguesAndLogIn();
     double ms = -1;
     if (args.at(2) == u"window") {
         InstallMainWindow();
@@ -103,6 +113,26 @@ inline int ChildRun(const QStringList& args)
     std::printf("%.3f\n", ms);
     CloseDatabases();
     return ms < 0 ? 1 : 0;
+}
+
+// What a list window benchmark sets first: Greek number forms, and every message box answered (an
+// empty filtered list says so in one; nobody is there to answer it). Then, when this process is a
+// child run, that run: its exit code, or -1 when it is not one.
+inline int StartListBench(const QStringList& args, ScriptedMessages& messages)
+{
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    messages.answerAllWith(MsgResult::Ok);
+    return ChildRun(args);
+}
+
+// The places and the clients, in one transaction; returns the areas' ids.
+inline QList<int> AddBenchPlacesAndClients(int clients)
+{
+    Transaction tr(*dbMain);
+    const QList<int> areas = AddBenchPlaces();
+    AddBenchClients(clients);
+    tr.Commit();
+    return areas;
 }
 
 // The CPU milliseconds a child run of this benchmark printed last; -1 when it failed.

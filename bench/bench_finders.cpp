@@ -72,10 +72,7 @@ int main(int argc, char** argv)
     {
         Transaction tr(*dbMain);
         areas = AddBenchPlaces();
-        for (int i = 0; i < clients; ++i)
-            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
-                                           "VALUES (?,?,?,?,?)"),
-                            {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
+        AddBenchClients(clients);
         for (int i = 0; i < records; ++i) {
             const QString indate = QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd/MM/yyyy"));
             dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int Runs = 5;
 // A fresh process is noisier than a reload: its medians take more runs.
-constexpr int ColdRuns = 9;
+constexpr int FreshRuns = 9;
 // The main window's "Κατάλογος ζητήσεων" (F7).
 const QString Item = QStringLiteral("mnReqList");
 
@@ -51,48 +51,30 @@ void AddRequests(int from, int count, const QList<int>& areas, int clients)
     tr.Commit();
 }
 
-// The window on all its requests, and narrowed to one disposition and place under a price.
-bool MeasureFills(BenchMain& main, const QString& folder, const char* title)
-{
-    return MeasureListWindow(main, folder, Item, &RequestListWindow::ViewRequests, Runs, ColdRuns, title,
-                             NarrowToOnePlace);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
-    // An empty filtered list says so in a message box; nobody is there to answer it.
     ScriptedMessages messages;
-    messages.answerAllWith(MsgResult::Ok);
-    if (const int child = ChildRun(app.arguments()); child >= 0)
+    if (const int child = StartListBench(app.arguments(), messages); child >= 0)
         return child;
 
     TestFolder folder;
     const int requests = 100000, clients = 50000;
-    QList<int> areas;
-    {
-        Transaction tr(*dbMain);
-        areas = AddBenchPlaces();
-        for (int i = 0; i < clients; ++i)
-            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
-                                           "VALUES (?,?,?,?,?)"),
-                            {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
-        tr.Commit();
-    }
+    const QList<int> areas = AddBenchPlacesAndClients(clients);
     AddRequests(0, requests, areas, clients);
-    TypeList().LoadTypes();
-    LocList().LoadLocations();
-    ScopeList().LoadScopes();
-    // The built-in administrator sees every request and the user column.
-    CurrentUser.LoginDefault();
+    LoadCataloguesAndLogIn();
 
     InstallMainWindow();
     BenchMain main;
+    // The window on all its rows, and narrowed to one disposition and place under a price.
+    const auto measure = [&](const char* title) {
+        return MeasureListWindow(main, folder.path(), Item, &RequestListWindow::ViewRequests, Runs, FreshRuns, title,
+                                 NarrowToOnePlace);
+    };
     std::printf("requests: %d, clients: %d\n", requests, clients);
-    bool ok = MeasureFills(main, folder.path(), "100,000 requests");
+    bool ok = measure("100,000 requests");
 
     main.Choose(Item);
     RequestList& list = *RequestListWindow::ViewRequests(0)->list();
@@ -113,6 +95,6 @@ int main(int argc, char** argv)
     main.CloseAll();
 
     AddRequests(requests, requests, areas, clients);
-    ok &= MeasureFills(main, folder.path(), "200,000 requests");
+    ok &= measure("200,000 requests");
     return ok ? 0 : 1;
 }
