@@ -1,6 +1,7 @@
 #pragma once
 // The places the estate benchmarks file their estates under: 1 country, 10 municipalities, 50
-// cities, 250 areas, ids from 1 in that order. Returns the areas' ids.
+// cities, 250 areas, ids from 1 in that order. Returns the areas' ids. Also the clients who own the
+// estates and ask for the requests.
 
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
@@ -30,4 +31,13 @@ inline QList<int> AddBenchPlaces()
         }
     }
     return areas;
+}
+
+// Clients with ids 1 to count.
+inline void AddBenchClients(int count)
+{
+    for (int i = 0; i < count; ++i)
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
+                                       "VALUES (?,?,?,?,?)"),
+                        {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
 }

@@ -38,17 +38,34 @@ struct Medians
     double ratio() const { return floor > 0 ? program / floor : 0; }
 };
 
-// Runs program and floor alternately, runs times each, after one warm-up of both.
-inline Medians Alternate(int runs, const std::function<void()>& program, const std::function<void()>& floor)
+// Runs program and floor alternately, runs times each, after one warm-up of both; each returns its
+// own figure (a child process reports its CPU time itself).
+inline Medians AlternateFigures(int runs, const std::function<double()>& program, const std::function<double()>& floor)
 {
     program();
     floor();
     std::vector<double> p, f;
     for (int i = 0; i < runs; ++i) {
-        p.push_back(CpuMillis(program));
-        f.push_back(CpuMillis(floor));
+        p.push_back(program());
+        f.push_back(floor());
     }
     return {Median(p), Median(f)};
+}
+
+// The same with the CPU time of each call; after, when given, runs untimed after each program run
+// (closing the window a run opened).
+inline Medians Alternate(int runs, const std::function<void()>& program, const std::function<void()>& floor,
+                         const std::function<void()>& after = {})
+{
+    return AlternateFigures(
+        runs,
+        [&] {
+            const double ms = CpuMillis(program);
+            if (after)
+                after();
+            return ms;
+        },
+        [&] { return CpuMillis(floor); });
 }
 
 // The CPU time of the sqlite3 shell reading the query over that file (its own timer), or -1 when

@@ -1,7 +1,7 @@
 // Client list timings on 20,000 clients: the full load and the role switch (the buyers only), each
 // within 1.5 times of its floor, the list's own query stepped over every row on the program's
-// connection (CPU medians of alternating runs); the memory a load keeps; one-row reload under 5 ms
-// and find under 20 ms. Exits 1 when a budget is missed.
+// connection, every column read as stored (CPU medians of alternating runs); the memory a load
+// keeps; one-row reload under 5 ms and find under 20 ms. Exits 1 when a budget is missed.
 
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
@@ -53,13 +53,13 @@ int main(int argc, char** argv)
             + QStringLiteral("(substr(clients.cl_lastname,1,1)<>'_') ORDER BY clients.cl_lastname, clients.cl_firstname");
     };
     const QString sql = listSql({});
-    const Medians full = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(sql, {}); });
+    const Medians full = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQueryPlain(sql, {}); });
     const double shell = ShellMillis(dbMain->Path(), sql, {});
     const FillMemory memory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
                                           [&] { return list.ListCount(); });
     list.fltView = ClientRoleFlags::Buyer + 1;
     const QString roleSql = listSql(ClientRoleFlags::Column(ClientRoleFlags::Buyer));
-    const Medians role = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(roleSql, {}); });
+    const Medians role = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQueryPlain(roleSql, {}); });
     const int roleShown = list.ListCount();
     const double roleShell = ShellMillis(dbMain->Path(), roleSql, {});
     list.fltView = 0;

@@ -1,8 +1,10 @@
 // The estate list window on 100,000 and then 200,000 estates, 50,000 clients and about 200,000
-// pictures per 100,000 estates: the window filled without and with a filter against its floor (the
-// list's own query stepped over all its rows on the program's connection), medians of alternating
-// runs within 1.5 times of it; the memory a fill keeps and a reload's peak; the refresh of one row
-// after its change notice under 10 ms, and Find under 20 ms.
+// pictures per 100,000 estates, each load against its floor (the list's own query, every row stepped
+// and every column read as stored), medians of alternating runs within 1.5 times of it: the first
+// opening of a session (F6 in a fresh process, the window painted) against the query in a fresh
+// process; the window opened again and painted; the list reloaded whole and through a filter. Also
+// the memory a fill keeps and a reload's peak; the refresh of one row after its change notice under
+// 10 ms, and Find under 20 ms. Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -20,15 +22,21 @@
 #include "BenchFloor.h"
 #include "BenchTiming.h"
 #include "BenchRuns.h"
+#include "BenchListWindow.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 #include <cstdio>
 
 namespace {
 
 constexpr int Runs = 5;
+// A fresh process is noisier than a reload: its medians take more runs.
+constexpr int FreshRuns = 9;
+// The main window's "Κατάλογος ακινήτων" (F6).
+const QString Item = QStringLiteral("mnEstateList");
 
 // Estates from..from+count-1 (ids from + 1 on), under the places and clients given.
 int AddEstates(int from, int count, const QList<int>& areas, int clients)
@@ -60,88 +68,36 @@ int AddEstates(int from, int count, const QList<int>& areas, int clients)
     return images;
 }
 
-// The fill of the whole list and of a filtered one against their floors, and what the fill takes in memory.
-void MeasureFills(EstateList& list, FilterPanel& filter, const char* size)
-{
-    QVariantList params;
-    filter.Clear();
-    QString sql = list.GetListSQL(0, params);
-    const Medians all = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(sql, params); });
-    const int shownAll = list.ListCount();
-    const double shellAll = ShellMillis(dbMain->Path(), sql, params);
-    const FillMemory memory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
-                                          [&] { return list.ListCount(); });
-    const qint64 listBytes = qint64(memory.keptPerRow * shownAll);
-
-    filter.Clear();
-    filter.setFltView(1, true);
-    filter.setFltScope(1, true);
-    filter.setFltLocation(2, true);
-    filter.setFltPrice(200000);
-    filter.CountSelected();
-    params.clear();
-    sql = list.GetListSQL(0, params);
-    const Medians filtered = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(sql, params); });
-    const int shownFiltered = list.ListCount();
-    const double shellFiltered = ShellMillis(dbMain->Path(), sql, params);
-
-    // A filtered reload of the full list: the old rows go before the new ones come.
-    filter.Clear();
-    list.model()->clear();
-    ResetPeak();
-    const qint64 base = ResidentNow();
-    list.Load(0);
-    filter.setFltView(1, true);
-    filter.setFltScope(1, true);
-    ResetPeak();
-    list.Load(0);
-    const qint64 reloadPeak = ResidentPeak() - base;
-
-    std::printf("-- %s estates: rows shown %d without filter, %d with it\n", size, shownAll, shownFiltered);
-    ReportRatio("filled, no filter", all, 1.5, Runs, shellAll);
-    ReportMemory("filled, no filter", memory);
-    ReportRatio("filled, with a filter", filtered, 1.5, Runs, shellFiltered);
-    std::printf("%-34s %9.1f MB   the list's own size %7.1f MB   %s\n", "filtered reload, peak", reloadPeak / 1e6,
-                listBytes / 1e6, reloadPeak <= listBytes * 11 / 10 ? "ok" : "OVER");
-    filter.Clear();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
-    TestFolder folder;
-    // An empty filtered list says so in a message box; nobody is there to answer it.
     ScriptedMessages messages;
-    messages.answerAllWith(MsgResult::Ok);
+    if (const int child = StartListBench(app.arguments(), messages); child >= 0)
+        return child;
+
+    TestFolder folder;
     const int estates = 100000, clients = 50000;
-    QList<int> areas;
-    {
-        Transaction tr(*dbMain);
-        areas = AddBenchPlaces();
-        for (int i = 0; i < clients; ++i)
-            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
-                                           "VALUES (?,?,?,?,?)"),
-                            {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
-        tr.Commit();
-    }
+    const QList<int> areas = AddBenchPlacesAndClients(clients);
     const int images = AddEstates(0, estates, areas, clients);
-    TypeList().LoadTypes();
-    LocList().LoadLocations();
-    ScopeList().LoadScopes();
-    // The built-in administrator sees every estate and the user column.
-    CurrentUser.LoginDefault();
+    LoadCataloguesAndLogIn();
 
-    auto* window = new EstateListWindow;
-    EstateList& list = *window->list();
-    FilterPanel& filter = *window->filter();
+    InstallMainWindow();
+    BenchMain main;
+    // The window on all its rows, and narrowed to one disposition and place under a price.
+    const auto measure = [&](const char* title) {
+        return MeasureListWindow(main, folder.path(), Item, &EstateListWindow::ViewEstates, Runs, FreshRuns, title,
+                                 NarrowToOnePlace);
+    };
     std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
-    MeasureFills(list, filter, "100,000");
+    bool ok = measure("100,000 estates");
 
-    filter.Clear();
+    main.Choose(Item);
+    EstateList& list = *EstateListWindow::ViewEstates(0)->list();
     list.Load(0);
+    // The first find after a load puts the searched texts in upper case.
+    const double firstFind = Millis([&] { list.Find(QString(), QStringLiteral("οδός 499 99999")); });
     const qint32 some = list.ItemID(estates / 2);
     dbMain->Execute(QStringLiteral("UPDATE estates SET est_address='Αλλαγμένη 1' WHERE est_id=?"), {some});
     const double one = Millis([&] { DBEvents.RaiseEstateEvent(some, ChangeAction::Changed); }, 50);
@@ -155,12 +111,14 @@ int main(int argc, char** argv)
                                        Millis([&] { list.Find(QString(), QStringLiteral("οδός 497 99997")); }),
                                        Millis([&] { list.Find(QString(), QStringLiteral("οδός 496 99996")); }),
                                        Millis([&] { list.Find(QString(), QStringLiteral("οδός 495 99995")); })});
-    Report("one-row refresh", one, 10);
-    Report("find by code (last rows)", find, 20);
-    Report("find by address (last rows)", findAddress, 20);
+    ok &= Report("one-row refresh", one, 10);
+    ok &= Report("first find after a load (address)", firstFind, 20);
+    ok &= Report("find by code (last rows)", find, 20);
+    ok &= Report("find by address (last rows)", findAddress, 20);
+    main.CloseAll();
 
     AddEstates(estates, estates, areas, clients);
-    MeasureFills(list, filter, "200,000");
-    delete window;
-    return 0;
+    ok &= measure("200,000 estates");
+    main.CloseAll();
+    return ok ? 0 : 1;
 }

@@ -1,11 +1,11 @@
 // The request list and the two finder windows on realistic volumes: the request list window over
 // 100,000 requests (medians of alternating runs of the fill and its floor, within 1.5 times; the
 // memory a fill keeps; Find under 20 ms), the requests that suit one estate over 100,000 requests,
-// and the estates that suit one request over 100,000 estates. The floor of a list is its own query
-// stepped over all its rows on the program's connection; a finder window, opened on its record and
-// closed, is within twice of its floor, a plain window with one tree view shown while the finder's
-// own query (its preset scope included) is stepped. CPU medians of 5 alternating runs. Exits 1 when
-// a finder's budget is missed.
+// and the estates that suit one request over 100,000 estates. The floor of the list is its own
+// query stepped over all its rows on the program's connection, every column read as stored; a
+// finder window, opened on its record and closed, is within twice of its floor, a plain window with
+// one tree view shown while the finder's own query (its preset scope included) is stepped. CPU
+// medians of 5 alternating runs. Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -72,10 +72,7 @@ int main(int argc, char** argv)
     {
         Transaction tr(*dbMain);
         areas = AddBenchPlaces();
-        for (int i = 0; i < clients; ++i)
-            dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
-                                           "VALUES (?,?,?,?,?)"),
-                            {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});
+        AddBenchClients(clients);
         for (int i = 0; i < records; ++i) {
             const QString indate = QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd/MM/yyyy"));
             dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "
@@ -110,7 +107,7 @@ int main(int argc, char** argv)
     listWindow->filter()->Clear();
     QVariantList listParams;
     const QString listSql = list.GetListSQL(0, listParams);
-    const Medians listFilled = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQuery(listSql, listParams); });
+    const Medians listFilled = Alternate(Runs, [&] { list.Load(0); }, [&] { StepQueryPlain(listSql, listParams); });
     const int listShown = list.ListCount();
     const double listShell = ShellMillis(dbMain->Path(), listSql, listParams);
     const FillMemory listMemory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
@@ -131,10 +128,10 @@ int main(int argc, char** argv)
     std::printf("records: %d estates, %d requests, %d clients\n", records, records, clients);
     std::printf("rows shown: %d requests for one estate, %d estates for one request\n", requestsShown, estatesShown);
     std::printf("request list window: %d rows\n", listShown);
-    ReportRatio("request list filled, no filter", listFilled, 1.5, Runs, listShell);
+    bool ok = ReportRatio("request list filled, no filter", listFilled, 1.5, Runs, listShell);
     ReportMemory("request list", listMemory);
-    Report("request list, find by code (last rows)", find, 20);
-    bool ok = ReportRatio("requests that suit an estate", requestsWindow, 2, Runs);
+    ok &= Report("request list, find by code (last rows)", find, 20);
+    ok &= ReportRatio("requests that suit an estate", requestsWindow, 2, Runs);
     ok &= ReportRatio("estates that suit a request", estatesWindow, 2, Runs);
     return ok ? 0 : 1;
 }

@@ -54,7 +54,7 @@ EstateListModel* MakeModel()
 
 QIcon EstateRowTags::Icon() const
 {
-    return AppIcon(u"isdone"_s + QString::number(isDone >= 0 && isDone <= 2 ? isDone : 0));
+    return AppIcon(u"isdone"_s + QString::number(isDone));
 }
 
 QString EstateRowTags::PriceCell(bool showEuro) const
@@ -140,17 +140,11 @@ QString EstateList::PriceText(double euro, bool showEuro)
 void EstateList::LoadRows(qint32 id)
 {
     const bool showEuro = ShowEuro();
-    // Many rows share a type, a disposition, a place, a user, an entry date, a deadline, an area and
-    // a price: each text is made once a load, and the rows share it.
-    QHash<qint32, QString> types, scopes, places, users, images;
-    QHash<double, QString> areas, prices;
-    struct Entry
-    {
-        QString text;
-        QDate date;
-    };
-    QHash<ShortTextKey, Entry> dates;
-    QHash<ShortTextKey, QString> deadlines;
+    // Many rows share a type, a disposition, a place, a user, a deadline, an area and a price: each
+    // text is made once a load and kept once by the list, and the rows name it.
+    QHash<qint32, ListText> types, scopes, places, users, images;
+    QHash<double, ListText> areas, prices;
+    QHash<ShortTextKey, ListText> deadlines;
     // The columns by key, looked up once rather than for every cell.
     const int at_code = ColumnOf(u"code"_s);
     const int at_indate = ColumnOf(u"indate"_s);
@@ -166,31 +160,23 @@ void EstateList::LoadRows(qint32 id)
     const int at_user = ColumnOf(u"user"_s);
     const QLocale locale;
     const QString group = locale.groupSeparator();
-    const QString yes = u"Ναί"_s;
+    std::optional<ListText> yes;
+    // One row's values for the filter, its storage used again from row to row.
+    EstateMatchRow match;
     LoadTaggedRows(id, u"estates"_s, u"Ανάγνωση ακινήτων"_s, u"ακίνητα"_s,
                    [&](const ListRow& r, RowSink& sink, EstateRowTags& t) {
         const auto n = [&](int c) { return qint32(r.integer(c)); };
         const qint32 estId = n(cId);
-        const auto indateKey = ShortText(r.bytes(cIndate));
-        const Entry indate = indateKey ? Cached(dates, *indateKey, [&] {
-                                             const QString text = r.text(cIndate);
-                                             return Entry{text, ParseUserDate(text)};
-                                         })
-                                       : Entry{r.text(cIndate), ParseUserDate(r.text(cIndate))};
-        EstateMatchRow match;
+        const QDate indate = r.date(cIndate, match.est_indate);
         match.est_id = estId;
         match.est_isdone = n(cIsDone);
         match.published = !r.isNull(cLastPost);
-        if (!r.isNull(cCowork))
-            match.est_coworkerid = n(cCowork);
+        match.est_coworkerid = r.isNull(cCowork) ? std::nullopt : std::optional<qint32>(n(cCowork));
         match.est_scope = n(cScope);
         match.est_type = n(cType);
         match.est_location = n(cLocation);
-        if (!r.isNull(cSm))
-            match.est_sm = r.real(cSm);
-        if (!r.isNull(cPrice))
-            match.est_scopeprice = r.real(cPrice);
-        match.est_indate = indate.text;
+        match.est_sm = r.isNull(cSm) ? std::nullopt : std::optional<double>(r.real(cSm));
+        match.est_scopeprice = r.isNull(cPrice) ? std::nullopt : std::optional<double>(r.real(cPrice));
         const bool passes = m_filter ? m_filter->MatchEstate(match) : n(cOwner) == OwnerID;
         if (!passes)
             return false;
@@ -200,37 +186,42 @@ void EstateList::LoadRows(qint32 id)
         t.location = match.est_location;
         t.user = n(cUser);
         t.euro = r.real(cPrice);
-        t.isDone = match.est_isdone;
+        // Any other state shows as open.
+        t.isDone = qint8(match.est_isdone >= 0 && match.est_isdone <= 2 ? match.est_isdone : 0);
         t.published = match.published;
-        QString* cells = sink.add(estId, indate.date);
-        if (!indate.date.isValid())
-            cells[at_indate] = indate.text;   // shown as it stands
-        cells[at_code] = r.text(cCode);
-        const auto deadlineKey = ShortText(r.bytes(cDeadline));
-        cells[at_deadline] = deadlineKey ? Cached(deadlines, *deadlineKey, [&] { return r.text(cDeadline); })
-                                         : r.text(cDeadline);
-        cells[at_type] = Cached(types, t.type, [&] { return t.TypeCell(); });
-        cells[at_scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+        QString* cells = sink.add(estId, indate);
+        if (!indate.isValid())
+            cells[at_indate] = match.est_indate;   // shown as it stands
+        sink.write(at_code, r.bytes(cCode));
+        sink.write(at_address, r.bytes(cAddress));
+        if (const auto deadlineKey = ShortText(r.bytes(cDeadline)))
+            sink.show(at_deadline, Cached(deadlines, *deadlineKey, [&] { return sink.share(r.text(cDeadline)); }));
+        else
+            cells[at_deadline] = r.text(cDeadline);
+        sink.show(at_type, Cached(types, t.type, [&] { return sink.share(t.TypeCell()); }));
+        sink.show(at_scope, Cached(scopes, t.scope, [&] { return sink.share(ScopeText(t.scope)); }));
         if (match.est_sm)
-            cells[at_sm] = Cached(areas, *match.est_sm,
-                                  [&] { return locale.toString(*match.est_sm, 'g', 7).remove(group); });
-        cells[at_price] = Cached(prices, t.euro, [&] { return PriceText(t.euro, showEuro); });
-        cells[at_address] = r.text(cAddress);
-        cells[at_location] = Cached(places, t.location, [&] { return t.LocationCell(); });
-        if (!r.isNull(cTerms))
-            cells[at_terms] = yes;
+            sink.show(at_sm, Cached(areas, *match.est_sm, [&] {
+                          return sink.share(locale.toString(*match.est_sm, 'g', 7).remove(group));
+                      }));
+        sink.show(at_price, Cached(prices, t.euro, [&] { return sink.share(PriceText(t.euro, showEuro)); }));
+        sink.show(at_location, Cached(places, t.location, [&] { return sink.share(t.LocationCell()); }));
+        if (!r.isNull(cTerms)) {
+            if (!yes)
+                yes = sink.share(u"Ναί"_s);
+            sink.show(at_terms, *yes);
+        }
         if (const qint32 count = n(cImages); count > 0)
-            cells[at_images] = Cached(images, count, [&] { return QString::number(count); });
+            sink.show(at_images, Cached(images, count, [&] { return sink.share(QString::number(count)); }));
         if (at_user >= 0)
-            cells[at_user] = Cached(users, t.user, [&] { return r.text(cUserName); });
+            sink.show(at_user, Cached(users, t.user, [&] { return sink.share(r.text(cUserName)); }));
         return true;
     });
 }
 
 qint32 EstateList::ClientID() const
 {
-    const qint32 id = ItemID();
-    return id > 0 ? taggedModel()->tagsOf(id).owner : 0;
+    return FocusedTags().owner;
 }
 
 void EstateList::SelectAll()
@@ -274,9 +265,12 @@ void EstateList::SwitchUser(qint32 userID)
     // Giving estates away is an administrator's decision, whoever offers the command.
     if (!CurrentUser.IsAdmin)
         return;
-    for (qint32 id : SelectedIds()) {
-        if (taggedModel()->tagsOf(id).user == userID)
-            continue;
+    // The rows chosen now: each notice below refreshes its row, which may move it.
+    std::vector<qint32> chosen;
+    for (int r = 0; r < ListCount(); ++r)
+        if (Selected(r + 1) && TagsAt(r).user != userID)
+            chosen.push_back(ItemID(r + 1));
+    for (qint32 id : chosen) {
         Transaction tr(*dbMain);
         dbMain->Execute(u"UPDATE estates SET user_id=? WHERE est_id=?"_s, {userID, id});
         // A LAN client replays it at the office; without the journal the change would be lost.

@@ -10,9 +10,9 @@ class FilterPanel;
 // What a row keeps besides its texts: the ids its cells were made from and the euro price.
 struct EstateRowTags
 {
-    qint32 owner = 0, type = 0, scope = 0, location = 0, user = 0;
     double euro = 0;
-    qint32 isDone = 0;
+    qint32 owner = 0, type = 0, scope = 0, location = 0, user = 0;
+    qint8 isDone = 0;   // 0 open, 1 completed by the agency, 2 by the owner; kept small, as every row has one
     bool published = false;
 
     QIcon Icon() const;

@@ -4,7 +4,6 @@
 #include "parties/Client.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
-#include "core/TextHelpers.h"
 #include "platform/MsgBox.h"
 
 #include <QTreeView>
@@ -66,27 +65,46 @@ void ClientList::LoadRows(qint32 id)
         + where + QStringLiteral(" ORDER BY clients.cl_lastname, clients.cl_firstname");
     const bool viewAll = CurrentUser.VIEW_CLIENTS;
     const qint64 me = CurrentUser.ID;
-    // Many clients share an entry date, a city and an address: each text is made once a load.
+    // Many clients share an entry date and a city: each is made once a load.
     QHash<ShortTextKey, QDate> dates;
-    QHash<ShortTextKey, QString> cities;
+    QHash<ShortTextKey, ListText> cities;
+    // The name and the phones are put together here, the storage used again from row to row.
+    QString name, phones;
     ShowRows(*dbMain, sql, params, QStringLiteral("clients"), id, QStringLiteral("Διάβασμα πελατών"),
              [&](const ListRow& r, RowSink& sink) {
         if (!viewAll && !r.isNull(1) && r.integer(1) != me)
             return false;
-        const auto shared = [&](QHash<ShortTextKey, QString>& cache, int c) {
-            const auto key = ShortText(r.bytes(c));
-            return key ? Cached(cache, *key, [&] { return r.text(c); }) : r.text(c);
-        };
         const QByteArrayView indate = r.bytes(12).first(std::min<qsizetype>(10, r.bytes(12).size()));
         const auto dateKey = ShortText(indate);
         const auto readDate = [&] { return QDate::fromString(QString::fromUtf8(indate), Qt::ISODate); };
-        QString* cells = sink.add(qint32(r.integer(0)), dateKey ? Cached(dates, *dateKey, readDate) : readDate());
-        cells[0] = (r.text(2) + u' ' + r.text(3)).trimmed();
-        cells[2] = JoinNonEmpty({r.value(5), r.value(6), r.value(7), r.value(8)});
-        cells[3] = r.text(9);
-        cells[4] = r.text(10);
-        cells[5] = shared(cities, 11);
-        cells[6] = r.text(4);
+        sink.add(qint32(r.integer(0)), dateKey ? Cached(dates, *dateKey, readDate) : readDate());
+        name.truncate(0);
+        r.appendText(2, name);
+        name += u' ';
+        r.appendText(3, name);
+        sink.write(0, QStringView(name).trimmed());
+        // The phones that are not blank, each without the blanks around it, joined by ", ".
+        phones.truncate(0);
+        for (int c = 5; c <= 8; ++c) {
+            QByteArrayView phone = r.bytes(c);
+            while (phone.startsWith(' '))
+                phone = phone.sliced(1);
+            while (phone.endsWith(' '))
+                phone.chop(1);
+            if (phone.isEmpty())
+                continue;
+            if (!phones.isEmpty())
+                phones += QStringLiteral(", ");
+            AppendUtf8(phones, phone);
+        }
+        sink.write(2, phones);
+        sink.write(3, r.bytes(9));
+        sink.write(4, r.bytes(10));
+        if (const auto cityKey = ShortText(r.bytes(11)))
+            sink.show(5, Cached(cities, *cityKey, [&] { return sink.share(r.text(11)); }));
+        else
+            sink.write(5, r.bytes(11));
+        sink.write(6, r.bytes(4));
         return true;
     });
 }

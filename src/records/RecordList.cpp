@@ -7,12 +7,14 @@
 #include "platform/RunningJob.h"
 #include "widgets/Progress.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 #include <QHeaderView>
@@ -48,12 +50,19 @@ void StepRows(Database& db, const QString& sql, const QVariantList& params, cons
     }
     const ListRow row(st);
     int rc;
-    try {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            fn(row);
-    } catch (...) {
-        sqlite3_finalize(st);
-        throw;
+    {
+        // The connection is held once for all the rows: each value read would otherwise take and
+        // give back its lock, some forty times a row.
+        sqlite3_mutex* lock = sqlite3_db_mutex(db.handle());
+        sqlite3_mutex_enter(lock);
+        const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
+        try {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                fn(row);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
     }
     if (rc != SQLITE_DONE)
         fail(rc);
@@ -62,15 +71,23 @@ void StepRows(Database& db, const QString& sql, const QVariantList& params, cons
 
 } // namespace
 
+// StepRows holds the connection while the rows are read: each value is taken from the row once,
+// under that hold, and read without taking the connection's lock again for its type and content.
+sqlite3_value* ListRow::at(int c) const
+{
+    return sqlite3_column_value(m_st, c);
+}
+
 bool ListRow::isNull(int c) const
 {
-    return sqlite3_column_type(m_st, c) == SQLITE_NULL;
+    return sqlite3_value_type(at(c)) == SQLITE_NULL;
 }
 
 qint64 ListRow::integer(int c) const
 {
-    switch (sqlite3_column_type(m_st, c)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(m_st, c);
+    sqlite3_value* v = at(c);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return sqlite3_value_int64(v);
     case SQLITE_NULL: return 0;
     default: return NullToZero(value(c));
     }
@@ -78,18 +95,19 @@ qint64 ListRow::integer(int c) const
 
 double ListRow::real(int c) const
 {
-    return sqlite3_column_double(m_st, c);
+    return sqlite3_value_double(at(c));
 }
 
 QByteArrayView ListRow::bytes(int c) const
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
-    return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
+    sqlite3_value* v = at(c);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView();
 }
 
 QString ListRow::text(int c) const
 {
-    if (sqlite3_column_type(m_st, c) == SQLITE_NULL)
+    if (isNull(c))
         return {};
     const QByteArrayView b = bytes(c);
     return QString::fromUtf8(b.data(), b.size());
@@ -97,12 +115,64 @@ QString ListRow::text(int c) const
 
 QVariant ListRow::value(int c) const
 {
-    switch (sqlite3_column_type(m_st, c)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_st, c));
-    case SQLITE_FLOAT: return sqlite3_column_double(m_st, c);
+    sqlite3_value* v = at(c);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_NULL: return QVariant();
     default: return text(c);
     }
+}
+
+void AppendUtf8(QString& to, QByteArrayView utf8)
+{
+    const qsizetype at = to.size();
+    // A UTF-8 text has no more UTF-16 units than bytes.
+    to.resize(at + utf8.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(to.data() + at, utf8);
+    to.truncate(end - to.constData());
+}
+
+void ListRow::appendText(int c, QString& to) const
+{
+    AppendUtf8(to, bytes(c));
+}
+
+QDate ListRow::date(int c, QString& text) const
+{
+    const QByteArrayView b = bytes(c);
+    if (b.size() != 10 || !std::all_of(b.begin(), b.end(), [](char ch) { return uchar(ch) < 0x80; })) {
+        text = QString::fromUtf8(b);
+        return ParseUserDate(text);
+    }
+    text.resize(10);
+    std::copy(b.begin(), b.end(), text.begin());
+    // The two forms the program stores, read here without a pattern (they are most of a list's
+    // rows); anything else as ParseUserDate reads it.
+    const auto number = [&b](qsizetype from, qsizetype digits) {
+        int n = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return -1;
+            n = n * 10 + (b[i] - '0');
+        }
+        return n;
+    };
+    const auto separator = [&b](qsizetype i) { return b[i] == '/' || b[i] == '-' || b[i] == '.'; };
+    int day = -1, month = -1, year = -1;
+    if (separator(2) && separator(5)) {
+        day = number(0, 2);
+        month = number(3, 2);
+        year = number(6, 4);
+    } else if (separator(4) && separator(7)) {
+        year = number(0, 4);
+        month = number(5, 2);
+        day = number(8, 2);
+    }
+    if (day < 0 || month < 0 || year < 0)
+        return ParseUserDate(text);
+    return QDate(year, month, day);
 }
 
 QString* RowSink::add(qint32 id, QDate date)
@@ -114,6 +184,38 @@ QString* RowSink::add(qint32 id, QDate date)
     m_one->date = date;
     m_one->cells = QStringList(m_columns);
     return m_one->cells.data();
+}
+
+ListText RowSink::share(const QString& text)
+{
+    if (m_model)
+        return m_model->shareText(text);
+    *m_shared << text;
+    return ListText(m_shared->size());
+}
+
+void RowSink::show(int column, ListText text)
+{
+    if (m_model)
+        m_model->showShared(column, text);
+    else if (column >= 0 && column < m_one->cells.size())
+        m_one->cells[column] = text > 0 && text <= m_shared->size() ? m_shared->at(qsizetype(text) - 1) : QString();
+}
+
+void RowSink::write(int column, QByteArrayView utf8)
+{
+    if (m_model)
+        m_model->writeFilled(column, utf8);
+    else if (column >= 0 && column < m_one->cells.size())
+        m_one->cells[column] = QString::fromUtf8(utf8);
+}
+
+void RowSink::write(int column, QStringView text)
+{
+    if (m_model)
+        m_model->writeFilled(column, text);
+    else if (column >= 0 && column < m_one->cells.size())
+        m_one->cells[column] = text.toString();
 }
 
 RecordList::RecordList(RecordListModel* model, int mailColumn, QObject* parent)
@@ -230,16 +332,19 @@ void RecordList::ShowRows(Database& db, const QString& sql, const QVariantList& 
     if (id <= 0)
         m_model->beginFill(size_t(n));
     RecordRow one;
+    QStringList oneShared;
     bool found = false, refused = false;
     int read = 0;
     try {
         StepRows(db, sql, params, [&](const ListRow& r) {
             RowSink sink;
             sink.m_columns = m_model->columnCount();
-            if (id > 0)
+            if (id > 0) {
                 sink.m_one = &one;
-            else
+                sink.m_shared = &oneShared;
+            } else {
                 sink.m_model = m_model;
+            }
             const bool kept = make(r, sink);
             if (!kept && sink.m_added && id <= 0)
                 m_model->dropFilled();

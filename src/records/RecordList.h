@@ -19,6 +19,10 @@
 
 class Database;
 struct sqlite3_stmt;
+struct sqlite3_value;
+
+// Appends a UTF-8 text, with no string made in between.
+void AppendUtf8(QString& to, QByteArrayView utf8);
 
 // One row of a list's query as it is stepped: each column read from the statement when it is
 // asked for, with no copy of the row in between.
@@ -36,8 +40,15 @@ public:
     // The stored UTF-8 bytes of a text, valid until the next row.
     QByteArrayView bytes(int c) const;
     QVariant value(int c) const;
+    // Appends the text of a column as it stands, with no string made in between.
+    void appendText(int c, QString& to) const;
+    // A stored date as ParseUserDate reads it, and its text as it stands in text: a load passes the
+    // same string for every row, whose storage is used again.
+    QDate date(int c, QString& text) const;
 
 private:
+    sqlite3_value* at(int c) const;
+
     sqlite3_stmt* m_st;
 };
 
@@ -64,6 +75,15 @@ class RowSink
 public:
     // The texts of the new row, one per column, all empty.
     QString* add(qint32 id, QDate date);
+    // A text that many rows show (a type, a place, a price), kept once by the list: the loader
+    // makes it once and shows it in the rows through what this returns, in place of their cell.
+    ListText share(const QString& text);
+    void show(int column, ListText text);
+    // Writes the row's own text of a column as the query gives it (UTF-8), with no string made
+    // in between.
+    void write(int column, QByteArrayView utf8);
+    // Writes a text the loader composed (in storage it uses again for the next row).
+    void write(int column, QStringView text);
     // The slot of the row added on a full load; -1 on a one-row load, which places it afterwards.
     int slot() const { return m_model ? m_model->fillCount() - 1 : -1; }
 
@@ -71,6 +91,9 @@ private:
     friend class RecordList;
     RecordListModel* m_model = nullptr;
     RecordRow* m_one = nullptr;
+    // A one-row load keeps its shared texts here, for every row its query gives (place 0 is the
+    // empty text).
+    QStringList* m_shared = nullptr;
     int m_columns = 0;
     bool m_added = false;
 };

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 RecordListModel::RecordListModel(QStringList keys, QStringList captions, int dateColumn, int rightColumn, QObject* parent)
     : QAbstractTableModel(parent), m_keys(std::move(keys)), m_captions(std::move(captions)),
@@ -21,15 +23,82 @@ int RecordListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_columns;
 }
 
+void RecordListModel::TextBlock::expect(size_t units)
+{
+    if (m_chunks.empty())
+        m_next = std::clamp(units, SmallestChunk, LargestChunk);
+}
+
+char16_t* RecordListModel::TextBlock::room(size_t units)
+{
+    if (m_chunks.empty() || m_used >= OffsetLimit || m_used + 2 + units > m_chunks.back().size) {
+        if (m_chunks.size() >= (size_t(1) << (32 - OffsetBits)))
+            throw std::length_error("list texts");
+        // Place 0 is the empty text: the first chunk starts after it.
+        m_used = m_chunks.empty() ? 2 : 0;
+        size_t size = std::max(m_next, m_used + 2 + units);
+        // A chunk in large pages takes up the whole of its last page.
+        if (InLargePages(size * sizeof(char16_t)))
+            size = std::max(size, ListLargePage / sizeof(char16_t));
+        m_chunks.push_back({static_cast<char16_t*>(AllocateListStorage(size * sizeof(char16_t))), size});
+        m_next = std::min(m_next * 2, LargestChunk);
+    }
+    return m_chunks.back().units + m_used + 2;
+}
+
+ListText RecordListModel::TextBlock::close(size_t units)
+{
+    if (units == 0)
+        return 0;
+    char16_t* p = m_chunks.back().units + m_used;
+    p[0] = char16_t(units & 0xFFFF);
+    p[1] = char16_t(units >> 16);
+    const auto place = ListText(((m_chunks.size() - 1) << OffsetBits) | m_used);
+    m_used += 2 + units;
+    return place;
+}
+
+ListText RecordListModel::TextBlock::add(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    char16_t* p = room(size_t(text.size()));
+    std::copy(text.utf16(), text.utf16() + text.size(), p);
+    return close(size_t(text.size()));
+}
+
+ListText RecordListModel::TextBlock::addUtf8(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return 0;
+    // A UTF-8 text has no more UTF-16 units than bytes.
+    char16_t* p = room(size_t(utf8.size()));
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; })) {
+        std::copy(utf8.begin(), utf8.end(), p);
+        return close(size_t(utf8.size()));
+    }
+    const QChar* end = m_utf8.appendToBuffer(reinterpret_cast<QChar*>(p), utf8);
+    return close(size_t(end - reinterpret_cast<QChar*>(p)));
+}
+
+void RecordListModel::TextBlock::clear()
+{
+    for (const Chunk& chunk : m_chunks)
+        FreeListStorage(chunk.units, chunk.size * sizeof(char16_t));
+    m_chunks.clear();
+    m_used = 0;
+    m_next = SmallestChunk;
+}
+
 QString RecordListModel::text(int r, int column) const
 {
     const Row& row = m_rows[size_t(r)];
     if (column == m_dateColumn)
         // A stored text that reads as no date is kept in the date column's cell and shown as it stands.
-        return u' ' + (row.date.isValid() ? row.date.toString(QStringLiteral("dd-MM-yy")) : cell(row, column));
+        return u' ' + (row.date.isValid() ? row.date.toString(QStringLiteral("dd-MM-yy")) : cell(row, column).toString());
     if (column < 0 || column >= m_columns)
         return {};
-    return cell(row, column);
+    return cell(row, column).toString();
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const
@@ -58,39 +127,93 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+int RecordListModel::rowOf(qint32 id) const
+{
+    const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const Row& row) { return row.id == id; });
+    return it == m_rows.cend() ? -1 : int(it - m_rows.cbegin());
+}
+
 void RecordListModel::setFindColumns(const QList<int>& columns)
 {
     m_findColumns = columns;
-    m_findKeys.assign(m_cells.size() / size_t(std::max(m_columns, 1)) * size_t(m_findColumns.size()), QString());
-    for (const Row& row : m_rows)
-        makeKeys(row.slot);
+    m_findKeys = {};
+    m_keysMade = false;
+}
+
+namespace {
+
+// The upper case of each letter of the Latin, Greek and Cyrillic blocks, as QString::toUpper makes
+// it, where it is one letter (0 where it is more, as for ß or ΐ): made once, it spares the first
+// find after a load the general conversion of a hundred thousand texts.
+class UpperCase
+{
+public:
+    static constexpr char16_t Last = 0x1FFF;
+
+    UpperCase()
+    {
+        for (char16_t c = 1; c <= Last; ++c) {
+            const QString upper = QString(QChar(c)).toUpper();
+            m_upper[c] = upper.size() == 1 ? upper.at(0).unicode() : 0;
+        }
+    }
+    // The letter's upper case, or 0 when the table does not tell it.
+    char16_t operator()(char16_t c) const { return c <= Last ? m_upper[c] : 0; }
+
+private:
+    char16_t m_upper[Last + 1] = {};
+};
+
+} // namespace
+
+ListText RecordListModel::upperOf(ListText text)
+{
+    static const UpperCase upperCase;
+    const QStringView view = m_texts.at(text);
+    m_upper.resize(view.size());
+    bool same = true;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t c = view.at(i).unicode();
+        const char16_t upper = upperCase(c);
+        if (upper == 0) {
+            m_upper = view.toString().toUpper();
+            same = m_upper == view;
+            break;
+        }
+        m_upper[i] = QChar(upper);
+        same = same && upper == c;
+    }
+    // Codes are mostly digits and capitals: such a text is its own upper case.
+    return same ? text : m_texts.add(m_upper);
 }
 
 void RecordListModel::makeKeys(int slot)
 {
     const size_t keys = size_t(m_findColumns.size());
-    if (keys == 0)
-        return;
-    if (m_findKeys.size() < (size_t(slot) + 1) * keys)
-        m_findKeys.resize((size_t(slot) + 1) * keys);
-    for (size_t k = 0; k < keys; ++k) {
-        // A text with nothing to change is shared, not copied.
-        const QString& text = m_cells[size_t(slot) * size_t(m_columns) + size_t(m_findColumns.at(qsizetype(k)))];
-        m_findKeys[size_t(slot) * keys + k] = text.toUpper();
-    }
+    for (size_t k = 0; k < keys; ++k)
+        m_findKeys[size_t(slot) * keys + k] =
+            upperOf(m_cells[size_t(slot) * size_t(m_columns) + size_t(m_findColumns.at(qsizetype(k)))]);
 }
 
-int RecordListModel::findRow(int column, const QString& wanted, bool prefix) const
+int RecordListModel::findRow(int column, const QString& wanted, bool prefix)
 {
     if (column < 0 || column >= m_columns)
         return -1;
     const qsizetype k = m_findColumns.indexOf(column);
     const size_t keys = size_t(m_findColumns.size());
+    if (k >= 0 && !m_keysMade) {
+        // The first find after a load, not the load, puts the texts in upper case: most loads are
+        // never searched.
+        const size_t made = m_cells.size() / size_t(std::max(m_columns, 1));
+        m_findKeys.assign(made * keys, 0);
+        for (size_t slot = 0; slot < made; ++slot)
+            makeKeys(int(slot));
+        m_keysMade = true;
+    }
     for (size_t r = 0; r < m_rows.size(); ++r) {
-        const Row& row = m_rows[r];
         QString folded;
-        const QString& key = k >= 0 ? m_findKeys[size_t(row.slot) * keys + size_t(k)]
-                                    : (folded = text(int(r), column).toUpper());
+        const QStringView key = k >= 0 ? m_texts.at(m_findKeys[size_t(m_rows[r].slot) * keys + size_t(k)])
+                                       : QStringView(folded = text(int(r), column).toUpper());
         if (prefix ? key.startsWith(wanted) : key.contains(wanted))
             return int(r);
     }
@@ -113,18 +236,6 @@ bool RecordListModel::less(const Row& a, const Row& b) const
 void RecordListModel::sortRows()
 {
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) { return less(a, b); });
-    reindex();
-}
-
-void RecordListModel::reindex(size_t from, size_t to)
-{
-    to = std::min(to, m_rows.size());
-    if (from == 0 && to == m_rows.size()) {
-        m_index.clear();
-        m_index.reserve(qsizetype(m_rows.size()));
-    }
-    for (size_t i = from; i < to; ++i)
-        m_index.insert(m_rows[i].id, int(i));
 }
 
 void RecordListModel::beginFill(size_t expected)
@@ -132,37 +243,84 @@ void RecordListModel::beginFill(size_t expected)
     clear();
     m_fill.reserve(expected);
     m_cells.reserve(expected * size_t(m_columns));
+    // Most cells name a text many rows share; a few units a cell make room for the rows' own.
+    m_texts.expect(expected * size_t(m_columns) * 4);
+    m_written.assign(size_t(m_columns), QString());
+    slotsExpected(expected);
 }
+
+// Marks a cell of the row being filled whose text is still in m_written.
+constexpr ListText Written = std::numeric_limits<ListText>::max();
 
 QString* RecordListModel::addFilled(qint32 id, QDate date)
 {
+    commitFilled();
     const int slot = int(m_fill.size());
     m_fill.push_back(Row{id, slot, date});
-    m_cells.resize(m_cells.size() + size_t(m_columns));
-    return m_cells.data() + size_t(slot) * size_t(m_columns);
+    m_cells.resize(m_cells.size() + size_t(m_columns), Written);
+    m_written.resize(size_t(m_columns));
+    m_pending = true;
+    return m_written.data();
+}
+
+ListText RecordListModel::shareText(const QString& text)
+{
+    return m_texts.add(text);
+}
+
+void RecordListModel::showShared(int column, ListText text)
+{
+    if (m_pending && column >= 0 && column < m_columns)
+        m_cells[(m_fill.size() - 1) * size_t(m_columns) + size_t(column)] = text;
+}
+
+void RecordListModel::writeFilled(int column, QByteArrayView utf8)
+{
+    if (m_pending && column >= 0 && column < m_columns)
+        m_cells[(m_fill.size() - 1) * size_t(m_columns) + size_t(column)] = m_texts.addUtf8(utf8);
+}
+
+void RecordListModel::writeFilled(int column, QStringView text)
+{
+    if (m_pending && column >= 0 && column < m_columns)
+        m_cells[(m_fill.size() - 1) * size_t(m_columns) + size_t(column)] = m_texts.add(text);
+}
+
+void RecordListModel::commitFilled()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    ListText* cells = m_cells.data() + (m_fill.size() - 1) * size_t(m_columns);
+    for (size_t c = 0; c < size_t(m_columns); ++c) {
+        if (cells[c] != Written)
+            continue;
+        cells[c] = m_texts.add(m_written[c]);
+        m_written[c] = QString();
+    }
 }
 
 void RecordListModel::dropFilled()
 {
     if (m_fill.empty())
         return;
+    if (m_pending) {
+        m_pending = false;
+        for (QString& written : m_written)
+            written = QString();
+    }
     m_fill.pop_back();
     m_cells.resize(m_fill.size() * size_t(m_columns));
 }
 
 void RecordListModel::endFill(bool inNameOrder)
 {
+    commitFilled();
+    m_written = {};
     beginResetModel();
     m_rows = std::move(m_fill);
     m_fill = {};
-    if (!m_findColumns.isEmpty()) {
-        m_findKeys.assign(m_rows.size() * size_t(m_findColumns.size()), QString());
-        for (const Row& row : m_rows)
-            makeKeys(row.slot);
-    }
-    if (!ordered() || (inNameOrder && m_queryInFirstColumnOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder))
-        reindex();
-    else
+    if (ordered() && !(inNameOrder && m_queryInFirstColumnOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder))
         sortRows();
     endResetModel();
 }
@@ -186,13 +344,15 @@ int RecordListModel::upsert(RecordRow row)
     if (at < 0) {
         slot = int(m_cells.size() / size_t(std::max(m_columns, 1)));
         m_cells.resize(m_cells.size() + size_t(m_columns));
+        m_findKeys.resize(m_keysMade ? m_findKeys.size() + size_t(m_findColumns.size()) : 0);
     } else {
         slot = m_rows[size_t(at)].slot;
     }
-    QString* cells = m_cells.data() + size_t(slot) * size_t(m_columns);
+    // The texts the row showed before stay in the block, unnamed, until the next full load.
     for (int c = 0; c < m_columns; ++c)
-        cells[c] = c < row.cells.size() ? std::move(row.cells[c]) : QString();
-    makeKeys(slot);
+        m_cells[size_t(slot) * size_t(m_columns) + size_t(c)] = c < row.cells.size() ? m_texts.add(row.cells.at(c)) : 0;
+    if (m_keysMade)
+        makeKeys(slot);
     const Row changed{row.id, slot, row.date};
 
     if (at < 0) {
@@ -203,7 +363,6 @@ int RecordListModel::upsert(RecordRow row)
         const int r = int(pos - m_rows.begin());
         beginInsertRows({}, r, r);
         m_rows.insert(pos, changed);
-        reindex(size_t(r));
         endInsertRows();
         return slot;
     }
@@ -222,8 +381,6 @@ int RecordListModel::upsert(RecordRow row)
             std::rotate(m_rows.begin() + to, before, before + 1);
         else
             std::rotate(before, before + 1, m_rows.begin() + to);
-        const int first = std::min(at, to), last = std::max(at, to);
-        reindex(size_t(first), size_t(last + 1));
         endMoveRows();
         at = rowOf(changed.id);
     }
@@ -238,8 +395,6 @@ void RecordListModel::removeId(qint32 id)
         return;
     beginRemoveRows({}, at, at);
     m_rows.erase(m_rows.begin() + at);
-    m_index.remove(id);
-    reindex(size_t(at));
     endRemoveRows();
 }
 
@@ -250,8 +405,11 @@ void RecordListModel::clear()
     m_rows = {};
     m_cells = {};
     m_findKeys = {};
+    m_keysMade = false;
     m_fill = {};
-    m_index = {};
+    m_texts.clear();
+    m_written = {};
+    m_pending = false;
     slotsCleared();
     endResetModel();
 }
@@ -260,13 +418,22 @@ void RecordListModel::rewriteColumn(int column, const std::function<bool(int slo
 {
     if (column < 0 || column >= m_columns || m_rows.empty())
         return;
-    // The rows are visited by their slots: their order does not change while they are rewritten.
+    const bool searched = m_keysMade && m_findColumns.contains(column);
+    // The rows that show one text after the rewrite name it once.
+    QHash<QString, ListText> made;
     bool any = false;
+    // The rows are visited by their slots: their order does not change while they are rewritten.
     for (const Row& row : m_rows) {
-        if (text(row.slot, m_cells[size_t(row.slot) * size_t(m_columns) + size_t(column)])) {
+        QString cell;
+        if (!text(row.slot, cell))
+            continue;
+        auto place = made.constFind(cell);
+        if (place == made.cend())
+            place = made.insert(cell, m_texts.add(cell));
+        m_cells[size_t(row.slot) * size_t(m_columns) + size_t(column)] = *place;
+        if (searched)
             makeKeys(row.slot);
-            any = true;
-        }
+        any = true;
     }
     if (!any)
         return;

@@ -1,11 +1,20 @@
 #pragma once
-// The rows of a list window: their texts in one block of storage (a row's cells side by side),
-// an id-to-row index, and the order of a header click as the lists of the program sort (ascending
-// first, then alternating, with an arrow). A list of 100,000 rows is held once, also while it reloads.
+// The rows of a list window: their texts in one block of storage, and the order of a header click
+// as the lists of the program sort (ascending first, then alternating, with an arrow). A list of
+// 100,000 rows is held once, also while it reloads.
+//
+// A row does not own a string per cell: each cell names the place in the list's text block where
+// its text is kept, and the rows that show one text (a type, a place, a price) name one place. A
+// load so writes a few large blocks instead of a million small strings, and keeps them, with the
+// rows' other arrays, in the large pages of the list's storage: the pages a load touched for the
+// first time are what made the first load of a session slower than the next ones.
+
+#include "records/RecordListStorage.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QHash>
+#include <QStringDecoder>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -17,6 +26,9 @@ struct RecordRow
     QStringList cells;   // one text per column; the date column's text is built from `date`
     QDate date;
 };
+
+// Where a list keeps a text; 0 is the empty text.
+using ListText = quint32;
 
 class RecordListModel : public QAbstractTableModel
 {
@@ -33,21 +45,32 @@ public:
     qint32 idAt(int r) const { return m_rows[size_t(r)].id; }
     // Where the row's texts (and a tagged list's tags) are kept; it stays with the row when the row moves.
     int slotAt(int r) const { return m_rows[size_t(r)].slot; }
-    int rowOf(qint32 id) const { return m_index.value(id, -1); }
+    // The row of that id, or -1; the rows are searched, as few callers ask and a list keeps no index
+    // it would have to write for every row it loads.
+    int rowOf(qint32 id) const;
     QString text(int r, int column) const;
     int columnOf(const QString& key) const { return int(m_keys.indexOf(key)); }
 
-    // The columns a find searches: each row keeps their texts in upper case, made when the row is.
+    // The columns a find searches: the rows keep their texts in upper case, made by the first find
+    // after a load and kept current from then on.
     void setFindColumns(const QList<int>& columns);
     // The first row, in the list's order, whose text in that column, in upper case, holds wanted (or
     // begins with it); -1 when none does. wanted is in upper case already.
-    int findRow(int column, const QString& wanted, bool prefix) const;
+    int findRow(int column, const QString& wanted, bool prefix);
 
     // A full load reads its rows into storage of their own, after the shown rows were let go
     // (beginFill), and shows them at once (endFill): one copy of the rows at any time.
     void beginFill(size_t expected);
     // The cells of a new row to write, valid until the next call; the row's slot is fillCount() - 1.
     QString* addFilled(qint32 id, QDate date);
+    // A text that many rows of this fill show, kept once; showShared puts it into a column of the
+    // row added last, in place of that column's cell.
+    ListText shareText(const QString& text);
+    void showShared(int column, ListText text);
+    // Writes a text of the row added last as the database gives it (UTF-8), in place of that
+    // column's cell, with no string made in between.
+    void writeFilled(int column, QByteArrayView utf8);
+    void writeFilled(int column, QStringView text);
     // Takes back the row added last (one the filter turned down after all).
     void dropFilled();
     int fillCount() const { return int(m_fill.size()); }
@@ -62,8 +85,9 @@ public:
     void removeId(qint32 id);
     void clear();
 
-    // Rewrites one column of the rows for which text(slot, cell) says so (true), then puts the rows
-    // in order once when that column is the sort column; the selection stays with its rows.
+    // Rewrites one column of the rows for which text(slot, cell) gives a new text in cell (true),
+    // then puts the rows in order once when that column is the sort column; the selection stays
+    // with its rows.
     void rewriteColumn(int column, const std::function<bool(int slot, QString& cell)>& text);
 
     // For a query in another order than the first column's: its rows keep that order, with no column
@@ -79,8 +103,9 @@ public:
     Qt::SortOrder sortOrder() const { return m_order; }
 
 protected:
-    // A tagged list clears and installs its tags with the rows.
+    // A tagged list clears its tags with the rows, and makes room for those of a fill.
     virtual void slotsCleared() {}
+    virtual void slotsExpected(size_t) {}
 
 private:
     struct Row
@@ -90,25 +115,88 @@ private:
         QDate date;
     };
 
-    const QString& cell(const Row& row, int column) const { return m_cells[size_t(row.slot) * size_t(m_columns) + size_t(column)]; }
+    // The texts of the rows, one after the other, each after its length (two units), in chunks that
+    // are filled in turn: a load writes each page once and never copies a chunk to grow it. The
+    // chunks grow from the size a load expects to 2 MB, which the list's storage makes in large
+    // pages; a text longer than that gets a chunk of its own. A place is the chunk's number and the
+    // offset in it.
+    class TextBlock
+    {
+    public:
+        TextBlock() = default;
+        TextBlock(const TextBlock&) = delete;
+        TextBlock& operator=(const TextBlock&) = delete;
+        ~TextBlock() { clear(); }
+
+        // The first chunk is made for about that many units.
+        void expect(size_t units);
+        ListText add(QStringView text);
+        // A text as the database gives it, decoded straight into the block.
+        ListText addUtf8(QByteArrayView utf8);
+        QStringView at(ListText place) const
+        {
+            if (place == 0)
+                return {};
+            const char16_t* p = m_chunks[place >> OffsetBits].units + (place & (OffsetLimit - 1));
+            return QStringView(p + 2, qsizetype(quint32(p[0]) | quint32(p[1]) << 16));
+        }
+        void clear();
+
+    private:
+        static constexpr int OffsetBits = 20;
+        static constexpr size_t OffsetLimit = size_t(1) << OffsetBits;
+        // A whole large page.
+        static constexpr size_t LargestChunk = ListLargePage / sizeof(char16_t);
+        static_assert(LargestChunk <= OffsetLimit);
+        static constexpr size_t SmallestChunk = 4096;
+
+        struct Chunk
+        {
+            char16_t* units;
+            size_t size;
+        };
+
+        // Room for a text of at most that many units; close() keeps the units written there.
+        char16_t* room(size_t units);
+        ListText close(size_t units);
+
+        std::vector<Chunk> m_chunks;
+        size_t m_used = 0;                     // of the last chunk
+        size_t m_next = SmallestChunk;         // the size of the next chunk
+        QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    };
+
+    QStringView cell(const Row& row, int column) const { return cellAt(row.slot, column); }
+    QStringView cellAt(int slot, int column) const
+    {
+        return m_texts.at(m_cells[size_t(slot) * size_t(m_columns) + size_t(column)]);
+    }
     // The rows are shown in the order of a column (else as they came).
     bool ordered() const { return m_sorted && m_marked; }
     bool less(const Row& a, const Row& b) const;
     void sortRows();
-    void reindex(size_t from = 0, size_t to = size_t(-1));
+    // The upper-case texts a find compares, of the slot's find columns, once the first find made them.
     void makeKeys(int slot);
+    ListText upperOf(ListText text);
+    // Moves the cells the loader wrote into the row added last into the text block.
+    void commitFilled();
     // Orders the rows again, keeping the views' selection and current row on their rows.
     void relayout();
 
     QStringList m_keys, m_captions;
     int m_columns;
     int m_dateColumn, m_rightColumn;
-    std::vector<Row> m_rows;
-    std::vector<QString> m_cells;   // slot * columns + column
-    std::vector<QString> m_findKeys;   // slot * find columns + the find column's place
+    ListVector<Row> m_rows;
+    TextBlock m_texts;
+    ListVector<ListText> m_cells;      // slot * columns + column
+    ListVector<ListText> m_findKeys;   // slot * find columns + the find column's place
+    QString m_upper;                   // a text being put in upper case
     QList<int> m_findColumns;
-    std::vector<Row> m_fill;
-    QHash<qint32, int> m_index;
+    bool m_keysMade = false;
+    ListVector<Row> m_fill;
+    // The cells of the row being filled, and whether it waits to be moved into the text block.
+    std::vector<QString> m_written;
+    bool m_pending = false;
     int m_sortColumn = 0;
     Qt::SortOrder m_order = Qt::AscendingOrder;
     bool m_marked = true;   // the sort column shows its arrow (the name column does when the list opens)

@@ -106,6 +106,7 @@ public:
 
 protected:
     void slotsCleared() override { m_tags = {}; }
+    void slotsExpected(size_t rows) override { m_tags.reserve(rows); }
 
 private:
     TaggedListModel(const QStringList& keys, const QStringList& captions, QStringList rightKeys, QObject* parent)
@@ -115,7 +116,7 @@ private:
     }
 
     QStringList m_captionOverride, m_rightKeys;
-    std::vector<Tags> m_tags;   // by slot
+    ListVector<Tags> m_tags;   // by slot
 };
 
 // The steps of a tagged list that need no tags type; TaggedList<Tags> adds those that do.
@@ -179,6 +180,12 @@ protected:
 
     // A list may make its model again: m_model is always one of its kind.
     Model* taggedModel() const { return static_cast<Model*>(m_model); }
+    // The tags of the row at that position, or of the focused row; empty ones without it.
+    const Tags& TagsAt(int row) const
+    {
+        return taggedModel()->tagsAt(row >= 0 && row < ListCount() ? m_model->slotAt(row) : -1);
+    }
+    const Tags& FocusedTags() const { return TagsAt(FocusedRow()); }
 
     // Loads the rows of the query: make(row, sink, tags) puts a row into the sink and fills its tags,
     // or turns down (false) a row the filter leaves out. A one-row load updates that row and its

@@ -55,7 +55,7 @@ RequestListModel* MakeModel(bool clientColumn)
 
 QIcon RequestRowTags::Icon() const
 {
-    return isDone == 1 && qApp ? qApp->style()->standardIcon(QStyle::SP_DialogApplyButton) : AppIcon(u"requests"_s);
+    return isDone && qApp ? qApp->style()->standardIcon(QStyle::SP_DialogApplyButton) : AppIcon(u"requests"_s);
 }
 
 QString RequestRowTags::PriceCell(bool showEuro) const
@@ -132,32 +132,23 @@ void RequestList::LoadRows(qint32 id)
               scope = ColumnOf(u"scope"_s), sm = ColumnOf(u"sm"_s), price = ColumnOf(u"price"_s),
               location = ColumnOf(u"location"_s), user = ColumnOf(u"user"_s), at_indate = ColumnOf(u"indate"_s);
     const bool showEuro = ShowEuro();
-    // Many rows share their types, places, disposition, area range, price, user and entry date:
-    // each text is made once a load, and the rows share it.
+    // Many rows share their types, places, disposition, area range, price and user: each text is
+    // made once a load and kept once by the list, and the rows name it. A client has few requests:
+    // its name is the row's own text.
     using Slots = std::pair<qint64, qint32>;
     const auto slotsKey = [](const std::array<qint32, 3>& ids) { return Slots((qint64(ids[0]) << 32) | quint32(ids[1]), ids[2]); };
-    QHash<Slots, QString> types, places;
-    QHash<qint32, QString> scopes, users, clients;
-    QHash<std::pair<float, float>, QString> areas;
-    QHash<double, QString> prices;
-    struct Entry
-    {
-        QString text;
-        QDate date;
-    };
-    QHash<ShortTextKey, Entry> dates;
+    QHash<Slots, ListText> types, places;
+    QHash<qint32, ListText> scopes, users;
+    QHash<std::pair<float, float>, ListText> areas;
+    QHash<double, ListText> prices;
+    // One row's values for the filter, its storage used again from row to row.
+    RequestMatchRow match;
     LoadTaggedRows(id, u"requests"_s, u"Ανάγνωση ζητήσεων"_s, u"ζητήσεις"_s,
                    [&](const ListRow& r, RowSink& sink, RequestRowTags& t) {
         const auto n = [&](int c) { return qint32(r.integer(c)); };
         const auto real = [&](int c) { return r.isNull(c) ? std::nullopt : std::optional<double>(r.real(c)); };
         const qint32 reqId = n(cId);
-        const auto indateKey = ShortText(r.bytes(cIndate));
-        const Entry indate = indateKey ? Cached(dates, *indateKey, [&] {
-                                             const QString text = r.text(cIndate);
-                                             return Entry{text, ParseUserDate(text)};
-                                         })
-                                       : Entry{r.text(cIndate), ParseUserDate(r.text(cIndate))};
-        RequestMatchRow match;
+        const QDate indate = r.date(cIndate, match.req_indate);
         match.req_done = n(cDone);
         match.published = !r.isNull(cLastPost);
         match.req_scope = n(cScope);
@@ -168,7 +159,6 @@ void RequestList::LoadRows(qint32 id)
         match.req_fromsm = real(cFromSm);
         match.req_tosm = real(cToSm);
         match.req_price = real(cPrice);
-        match.req_indate = indate.text;
         const bool passes = m_filter ? m_filter->MatchRequest(match) : n(cClient) == m_clientID;
         if (!passes)
             return false;
@@ -180,30 +170,29 @@ void RequestList::LoadRows(qint32 id)
             t.locations[size_t(i)] = match.req_location[i];
         }
         t.euro = match.req_price.value_or(0);
-        t.isDone = match.req_done;
+        t.isDone = match.req_done == 1;
         t.published = match.published;
-        QString* cells = sink.add(reqId, indate.date);
-        if (!indate.date.isValid())
-            cells[at_indate] = indate.text;   // shown as it stands
-        cells[code] = r.text(cCode);
+        QString* cells = sink.add(reqId, indate);
+        if (!indate.isValid())
+            cells[at_indate] = match.req_indate;   // shown as it stands
+        sink.write(code, r.bytes(cCode));
         if (client >= 0)
-            cells[client] = Cached(clients, t.client, [&] { return r.text(cClientName); });
-        cells[type] = Cached(types, slotsKey(t.types), [&] { return t.TypeCell(); });
-        cells[scope] = Cached(scopes, t.scope, [&] { return ScopeText(t.scope); });
+            sink.write(client, r.bytes(cClientName));
+        sink.show(type, Cached(types, slotsKey(t.types), [&] { return sink.share(t.TypeCell()); }));
+        sink.show(scope, Cached(scopes, t.scope, [&] { return sink.share(ScopeText(t.scope)); }));
         const std::pair<float, float> area(float(match.req_fromsm.value_or(0)), float(match.req_tosm.value_or(0)));
-        cells[sm] = Cached(areas, area, [&] { return Request::AreaText(area.first, area.second); });
-        cells[price] = Cached(prices, t.euro, [&] { return t.PriceCell(showEuro); });
-        cells[location] = Cached(places, slotsKey(t.locations), [&] { return t.LocationCell(); });
+        sink.show(sm, Cached(areas, area, [&] { return sink.share(Request::AreaText(area.first, area.second)); }));
+        sink.show(price, Cached(prices, t.euro, [&] { return sink.share(t.PriceCell(showEuro)); }));
+        sink.show(location, Cached(places, slotsKey(t.locations), [&] { return sink.share(t.LocationCell()); }));
         if (user >= 0)
-            cells[user] = Cached(users, t.user, [&] { return r.text(cUserName); });
+            sink.show(user, Cached(users, t.user, [&] { return sink.share(r.text(cUserName)); }));
         return true;
     });
 }
 
 qint32 RequestList::ClientID() const
 {
-    const qint32 id = ItemID();
-    return id > 0 ? taggedModel()->tagsOf(id).client : 0;
+    return FocusedTags().client;
 }
 
 void RequestList::Find(const QString& Code)

@@ -12,10 +12,10 @@ class FilterPanel;
 // What a row keeps besides its texts: the ids its cells were made from and the euro price.
 struct RequestRowTags
 {
+    double euro = 0;
     qint32 client = 0, scope = 0, user = 0;
     std::array<qint32, 3> types{}, locations{};
-    double euro = 0;
-    qint32 isDone = 0;
+    bool isDone = false;   // completed; kept small, as every row has one
     bool published = false;
 
     QIcon Icon() const;

@@ -220,6 +220,56 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
+    // A row's texts as a full load and a one-row refresh write them: the name and the first name
+    // around one blank, the phones that are not blank joined by ", " without the blanks around
+    // them, the other columns as stored.
+    void clientRowTexts_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QVariantList>("phones");   // phone 1, phone 2, fax, mobile
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shownPhones");
+        QTest::newRow("all") << QStringLiteral("Παπαδόπουλος") << QStringLiteral("Γιώργος")
+                             << QVariantList{QStringLiteral("210 1234567"), QStringLiteral("2310 7654321"),
+                                             QStringLiteral("210 1111111"), QStringLiteral("6971234567")}
+                             << QStringLiteral("Παπαδόπουλος Γιώργος")
+                             << QStringLiteral("210 1234567, 2310 7654321, 210 1111111, 6971234567");
+        QTest::newRow("blanks and gaps") << QStringLiteral(" Νίκου ") << QString()
+                                         << QVariantList{QVariant(), QStringLiteral("  "), QStringLiteral(" 69 12 "),
+                                                         QStringLiteral("\t210")}
+                                         << QStringLiteral("Νίκου") << QStringLiteral("69 12, \t210");
+        QTest::newRow("none") << QStringLiteral("Ξένος") << QStringLiteral("  Άννα") << QVariantList{{}, {}, {}, {}}
+                              << QStringLiteral("Ξένος   Άννα") << QString();
+    }
+    void clientRowTexts()
+    {
+        QFETCH(QString, last);
+        QFETCH(QString, first);
+        QFETCH(QVariantList, phones);
+        QFETCH(QString, name);
+        QFETCH(QString, shownPhones);
+        const qint32 id = client(last, first, 1, -1, QDate(2020, 5, 17), QStringLiteral("099999999"));
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_phone1=?, cl_phone2=?, cl_fax=?, cl_mobile=?, "
+                                       "cl_email=?, cl_address=?, cl_city=? WHERE cl_id=?"),
+                        phones + QVariantList{QStringLiteral("ά@example.gr"), QStringLiteral("Οδός Ερμού 5"),
+                                              QStringLiteral("Θεσσαλονίκη"), id});
+        ClientList list;
+        const QStringList expected{name, QStringLiteral(" 17-05-20"), shownPhones, QStringLiteral("ά@example.gr"),
+                                   QStringLiteral("Οδός Ερμού 5"), QStringLiteral("Θεσσαλονίκη"),
+                                   QStringLiteral("099999999")};
+        const auto shown = [&list] {
+            QStringList cells;
+            for (int c = 0; c < list.model()->columnCount(); ++c)
+                cells << list.model()->text(0, c);
+            return cells;
+        };
+        list.Load(0);
+        QCOMPARE(shown(), expected);
+        DBEvents.RaiseClientEvent(id, ChangeAction::Changed);
+        QCOMPARE(shown(), expected);
+    }
+
     void headerSortsAndFindFollowsTheOrder()
     {
         client(QStringLiteral("Άλφα"), {}, 1, -1, QDate(2005, 1, 1), QStringLiteral("222"));

@@ -3,6 +3,7 @@
 #include "records/RecordListModel.h"
 #include "records/TaggedList.h"
 #include "catalogues/ScopeCatalogue.h"
+#include "platform/Dates.h"
 #include "support/ModelWatch.h"
 #include "support/TestFolder.h"
 
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTreeView>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -345,6 +347,89 @@ private slots:
         QCOMPARE(m.rowCount(), 0);
         QVERIFY(!m.tagsAt(0).published);
         QCOMPARE(watch.mismatch(), QString());
+    }
+
+    // The texts a load writes are kept whole whatever their length: a list that expected a few rows
+    // and got many, texts that fill its storage in turn, one longer than any part of it, the
+    // database's own bytes and the loader's strings, Greek and plain.
+    void textsOfEveryLengthAreKeptWhole()
+    {
+        auto m = makeModel();
+        std::vector<QString> names;
+        for (int i = 0; i < 3000; ++i)
+            names.push_back(QString(300 + i % 700, QChar(i % 2 ? u'Ω' : u'a')) + QString::number(i));
+        names[1500] = QString(3 << 20, u'Ψ');
+        names[1501] = QString();
+        m->beginFill(2);
+        for (int i = 0; i < int(names.size()); ++i) {
+            QString* cells = m->addFilled(i + 1, {});
+            m->writeFilled(0, names[size_t(i)].toUtf8());
+            cells[1] = names[size_t(i)];
+            m->writeFilled(3, QStringView(names[size_t(i)]).left(i % 40));
+        }
+        m->endFill(true);
+        QCOMPARE(m->rowCount(), int(names.size()));
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString& name = names[size_t(m->idAt(r) - 1)];
+            QCOMPARE(m->text(r, 0), name);
+            QCOMPARE(m->text(r, 1), name);
+            QCOMPARE(m->text(r, 3), name.left((m->idAt(r) - 1) % 40));
+        }
+    }
+
+    // A find compares the texts in upper case as QString::toUpper makes it, letters whose upper case
+    // is more than one letter, outside the common blocks or beyond the first plane included.
+    void findComparesTheUpperCaseOfEveryText()
+    {
+        const QStringList texts{u"Οδός Ερμού 5"_s, u"straße 5"_s, u"ΐδρυμα ΰ"_s, u"τέλος ς"_s, u"ﬁle"_s,
+                                u"ǉ ǰ"_s, u"ᾳ ᾶ ώ"_s, u"ьѝ"_s, u"ı µ ÿ"_s, u"𝒶 x"_s, u"ABC-12"_s, u"ꙁ"_s};
+        auto m = makeModel();
+        m->setFindColumns({0});
+        std::vector<RecordRow> rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows.push_back(row(i + 1, texts.at(i)));
+        load(*m, rows);
+        for (const QString& text : texts) {
+            const int r = m->findRow(0, text.toUpper(), true);
+            QVERIFY2(r >= 0 && m->text(r, 0) == text, qPrintable(text));
+        }
+    }
+
+    // A stored date reads as the user's dates are read, in the forms the program writes and in all
+    // others; its text is handed on as it stands.
+    void storedDatesReadAsTheUserParserReadsThem_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        for (const char* text : {"05/03/2024", "5/3/2024", "05-03.2024", "2024-03-05", "2024/3/5", "2024.03.05",
+                                 "31/02/2024", "00/00/0000", "05/03/24", "05/03/30", " 05/03/2024", "05/03/2024 ",
+                                 "0a/03/2024", "05/03/2O24", "05:03:2024", "2024-13-01", "", "Δευτέρα",
+                                 "\u0660\u0665/03/2024"})
+            QTest::addRow("[%s]", text) << QVariant(QString::fromUtf8(text));
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("number") << QVariant(20240305);
+    }
+    void storedDatesReadAsTheUserParserReadsThem()
+    {
+        QFETCH(QVariant, stored);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT ?", -1, &st, nullptr), SQLITE_OK);
+        const auto finalize = qScopeGuard([st] { sqlite3_finalize(st); });
+        const QByteArray text = stored.toString().toUtf8();
+        if (stored.isNull())
+            sqlite3_bind_null(st, 1);
+        else if (stored.typeId() == QMetaType::Int)
+            sqlite3_bind_int(st, 1, stored.toInt());
+        else
+            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        // The string a load passes on from an earlier row.
+        QString shown = u"01/01/2001"_s;
+        const QDate read = ListRow(st).date(0, shown);
+        QCOMPARE(shown, stored.toString());
+        QCOMPARE(read, ParseUserDate(stored.toString()));
     }
 };
 

@@ -1,0 +1,100 @@
+// The request list window on 100,000 and then 200,000 requests of 50,000 clients, each load against
+// its floor (the list's own query, every row stepped and every column read as stored), medians of
+// alternating runs within 1.5 times of it: the first opening of a session (F7 in a fresh process,
+// the window painted) against the query in a fresh process; the window opened again and painted;
+// the list reloaded whole and through a filter. Also the memory a fill keeps and a reload's peak,
+// the refresh of one row after its change notice under 10 ms, and Find under 20 ms. Exits 1 when a
+// budget is missed.
+
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/ScopeCatalogue.h"
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/SystemHelpers.h"
+#include "core/User.h"
+#include "filter/FilterPanel.h"
+#include "requests/RequestList.h"
+#include "requests/RequestListWindow.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+#include "types/TypeCatalogue.h"
+#include "BenchListWindow.h"
+#include "BenchPlaces.h"
+#include "BenchTiming.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <cstdio>
+
+namespace {
+
+constexpr int Runs = 5;
+// A fresh process is noisier than a reload: its medians take more runs.
+constexpr int FreshRuns = 9;
+// The main window's "Κατάλογος ζητήσεων" (F7).
+const QString Item = QStringLiteral("mnReqList");
+
+// Requests from..from+count-1 (ids from + 1 on), in the places and of the clients given.
+void AddRequests(int from, int count, const QList<int>& areas, int clients)
+{
+    Transaction tr(*dbMain);
+    for (int i = from; i < from + count; ++i)
+        dbMain->Execute(QStringLiteral("INSERT INTO requests (req_id, req_uid, user_id, client_id, req_code, req_scope, "
+                                       "req_fromsm, req_tosm, req_price, req_indate, req_done, req_location1, "
+                                       "req_location2, req_location3, req_type1, req_type2, req_type3) "
+                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                        {i + 1, NewUID(), 1, 1 + i % clients, QStringLiteral("Z%1").arg(i + 1), 1 + i % 2,
+                         40.0 + i % 100, 100.0 + i % 200, 60000.0 + (i % 500) * 1000.0,
+                         QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd/MM/yyyy")),
+                         i % 4 == 0 ? 1 : 0, areas.at(i % areas.size()), areas.at((i + 7) % areas.size()), 0,
+                         2 + i % 9, i % 3 == 0 ? 2 + (i + 4) % 9 : 0, 0});
+    tr.Commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ScriptedMessages messages;
+    if (const int child = StartListBench(app.arguments(), messages); child >= 0)
+        return child;
+
+    TestFolder folder;
+    const int requests = 100000, clients = 50000;
+    const QList<int> areas = AddBenchPlacesAndClients(clients);
+    AddRequests(0, requests, areas, clients);
+    LoadCataloguesAndLogIn();
+
+    InstallMainWindow();
+    BenchMain main;
+    // The window on all its rows, and narrowed to one disposition and place under a price.
+    const auto measure = [&](const char* title) {
+        return MeasureListWindow(main, folder.path(), Item, &RequestListWindow::ViewRequests, Runs, FreshRuns, title,
+                                 NarrowToOnePlace);
+    };
+    std::printf("requests: %d, clients: %d\n", requests, clients);
+    bool ok = measure("100,000 requests");
+
+    main.Choose(Item);
+    RequestList& list = *RequestListWindow::ViewRequests(0)->list();
+    list.Load(0);
+    // The first find after a load puts the searched texts in upper case.
+    const double firstFind = Millis([&] { list.Find(QStringLiteral("Z99999")); });
+    const qint32 some = list.ItemID(list.ListCount() / 2);
+    dbMain->Execute(QStringLiteral("UPDATE requests SET req_price=1000 WHERE req_id=?"), {some});
+    const double one = Millis([&] { DBEvents.RaiseRequestEvent(some, ChangeAction::Changed); }, 50);
+    const double find = Median({Millis([&] { list.Find(QStringLiteral("Z99999")); }, 4),
+                                Millis([&] { list.Find(QStringLiteral("Z99998")); }, 4),
+                                Millis([&] { list.Find(QStringLiteral("Z99997")); }, 4),
+                                Millis([&] { list.Find(QStringLiteral("Z99996")); }, 4),
+                                Millis([&] { list.Find(QStringLiteral("Z99995")); }, 4)});
+    ok &= Report("one-row refresh", one, 10);
+    ok &= Report("first find after a load (code)", firstFind, 20);
+    ok &= Report("find by code (last rows)", find, 20);
+    main.CloseAll();
+
+    AddRequests(requests, requests, areas, clients);
+    ok &= measure("200,000 requests");
+    return ok ? 0 : 1;
+}
