@@ -20,6 +20,7 @@
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
 
 #include <QAction>
@@ -133,6 +134,25 @@ inline QList<int> AddBenchPlacesAndClients(int clients)
     AddBenchClients(clients);
     tr.Commit();
     return areas;
+}
+
+// The main every list window benchmark shares: a child run does its one step and returns; otherwise
+// the program folder gets the places and the clients, then the list's own rows by fill(areas), the
+// catalogues are loaded, the user logged in and the main window installed, and body(main, folder,
+// areas) measures and returns the exit code.
+template <class Fill, class Body>
+int RunListBench(const QStringList& args, int clients, Fill fill, Body body)
+{
+    ScriptedMessages messages;
+    if (const int child = StartListBench(args, messages); child >= 0)
+        return child;
+    TestFolder folder;
+    const QList<int> areas = AddBenchPlacesAndClients(clients);
+    fill(areas);
+    LoadCataloguesAndLogIn();
+    InstallMainWindow();
+    BenchMain main;
+    return body(main, folder.path(), areas);
 }
 
 // The CPU milliseconds a child run of this benchmark printed last; -1 when it failed.

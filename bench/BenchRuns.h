@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -37,6 +38,16 @@ struct Medians
     double program = 0, floor = 0;
     double ratio() const { return floor > 0 ? program / floor : 0; }
 };
+
+// The median time of find over the texts, one after another, each call repeated that many times:
+// a list's Find of its last rows.
+inline double MedianFind(const QStringList& texts, const std::function<void(const QString&)>& find, int repeat = 1)
+{
+    std::vector<double> times;
+    for (const QString& text : texts)
+        times.push_back(Millis([&] { find(text); }, repeat));
+    return Median(times);
+}
 
 // Runs program and floor alternately, runs times each, after one warm-up of both; each returns its
 // own figure (a child process reports its CPU time itself).
@@ -154,19 +165,12 @@ inline void ReportMemory(const char* what, const FillMemory& m)
 }
 
 // Alternate, with prepare run untimed before every run of either (a removal gets its rows back).
-inline Medians Alternate(int runs, const std::function<void()>& prepare, const std::function<void()>& program,
-                         const std::function<void()>& floor)
+inline Medians AlternatePrepared(int runs, const std::function<void()>& prepare, const std::function<void()>& program,
+                                 const std::function<void()>& floor)
 {
     const auto prepared = [&prepare](const std::function<void()>& fn) {
         prepare();
         return CpuMillis(fn);
     };
-    prepared(program);
-    prepared(floor);
-    std::vector<double> p, f;
-    for (int i = 0; i < runs; ++i) {
-        p.push_back(prepared(program));
-        f.push_back(prepared(floor));
-    }
-    return {Median(p), Median(f)};
+    return AlternateFigures(runs, [&] { return prepared(program); }, [&] { return prepared(floor); });
 }

@@ -73,52 +73,43 @@ int AddEstates(int from, int count, const QList<int>& areas, int clients)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ScriptedMessages messages;
-    if (const int child = StartListBench(app.arguments(), messages); child >= 0)
-        return child;
-
-    TestFolder folder;
     const int estates = 100000, clients = 50000;
-    const QList<int> areas = AddBenchPlacesAndClients(clients);
-    const int images = AddEstates(0, estates, areas, clients);
-    LoadCataloguesAndLogIn();
+    int images = 0;
+    const auto fill = [&](const QList<int>& areas) { images = AddEstates(0, estates, areas, clients); };
+    return RunListBench(app.arguments(), clients, fill, [&](BenchMain& main, const QString& folder, const QList<int>& areas) {
+        // The window on all its rows, and narrowed to one disposition and place under a price.
+        const auto measure = [&](const char* title) {
+            return MeasureListWindow(main, folder, Item, &EstateListWindow::ViewEstates, Runs, FreshRuns, title,
+                                     NarrowToOnePlace);
+        };
+        std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
+        bool ok = measure("100,000 estates");
 
-    InstallMainWindow();
-    BenchMain main;
-    // The window on all its rows, and narrowed to one disposition and place under a price.
-    const auto measure = [&](const char* title) {
-        return MeasureListWindow(main, folder.path(), Item, &EstateListWindow::ViewEstates, Runs, FreshRuns, title,
-                                 NarrowToOnePlace);
-    };
-    std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
-    bool ok = measure("100,000 estates");
+        main.Choose(Item);
+        EstateList& list = *EstateListWindow::ViewEstates(0)->list();
+        list.Load(0);
+        // The first find after a load puts the searched texts in upper case.
+        const double firstFind = Millis([&] { list.Find(QString(), QStringLiteral("οδός 499 99999")); });
+        const qint32 some = list.ItemID(estates / 2);
+        dbMain->Execute(QStringLiteral("UPDATE estates SET est_address='Αλλαγμένη 1' WHERE est_id=?"), {some});
+        const double one = Millis([&] { DBEvents.RaiseEstateEvent(some, ChangeAction::Changed); }, 50);
+        // The last rows, where a find looks longest.
+        QStringList codes, addresses;
+        for (int k = 0; k < 5; ++k) {
+            codes << QStringLiteral("0999%1").arg(99 - k);
+            addresses << QStringLiteral("οδός %1 %2").arg(499 - k).arg(99999 - k);
+        }
+        const double find = MedianFind(codes, [&](const QString& code) { list.Find(code, QString()); }, 4);
+        const double findAddress = MedianFind(addresses, [&](const QString& address) { list.Find(QString(), address); });
+        ok &= Report("one-row refresh", one, 10);
+        ok &= Report("first find after a load (address)", firstFind, 20);
+        ok &= Report("find by code (last rows)", find, 20);
+        ok &= Report("find by address (last rows)", findAddress, 20);
+        main.CloseAll();
 
-    main.Choose(Item);
-    EstateList& list = *EstateListWindow::ViewEstates(0)->list();
-    list.Load(0);
-    // The first find after a load puts the searched texts in upper case.
-    const double firstFind = Millis([&] { list.Find(QString(), QStringLiteral("οδός 499 99999")); });
-    const qint32 some = list.ItemID(estates / 2);
-    dbMain->Execute(QStringLiteral("UPDATE estates SET est_address='Αλλαγμένη 1' WHERE est_id=?"), {some});
-    const double one = Millis([&] { DBEvents.RaiseEstateEvent(some, ChangeAction::Changed); }, 50);
-    const double find = Median({Millis([&] { list.Find(QStringLiteral("099999"), QString()); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("099998"), QString()); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("099997"), QString()); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("099996"), QString()); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("099995"), QString()); }, 4)});
-    const double findAddress = Median({Millis([&] { list.Find(QString(), QStringLiteral("οδός 499 99999")); }),
-                                       Millis([&] { list.Find(QString(), QStringLiteral("οδός 498 99998")); }),
-                                       Millis([&] { list.Find(QString(), QStringLiteral("οδός 497 99997")); }),
-                                       Millis([&] { list.Find(QString(), QStringLiteral("οδός 496 99996")); }),
-                                       Millis([&] { list.Find(QString(), QStringLiteral("οδός 495 99995")); })});
-    ok &= Report("one-row refresh", one, 10);
-    ok &= Report("first find after a load (address)", firstFind, 20);
-    ok &= Report("find by code (last rows)", find, 20);
-    ok &= Report("find by address (last rows)", findAddress, 20);
-    main.CloseAll();
-
-    AddEstates(estates, estates, areas, clients);
-    ok &= measure("200,000 estates");
-    main.CloseAll();
-    return ok ? 0 : 1;
+        AddEstates(estates, estates, areas, clients);
+        ok &= measure("200,000 estates");
+        main.CloseAll();
+        return ok ? 0 : 1;
+    });
 }

@@ -112,11 +112,10 @@ int main(int argc, char** argv)
     const double listShell = ShellMillis(dbMain->Path(), listSql, listParams);
     const FillMemory listMemory = MeasureFill([&] { list.model()->clear(); }, [&] { list.Load(0); },
                                               [&] { return list.ListCount(); });
-    const double find = Median({Millis([&] { list.Find(QStringLiteral("Z99999")); }),
-                                Millis([&] { list.Find(QStringLiteral("Z99998")); }),
-                                Millis([&] { list.Find(QStringLiteral("Z99997")); }),
-                                Millis([&] { list.Find(QStringLiteral("Z99996")); }),
-                                Millis([&] { list.Find(QStringLiteral("Z99995")); })});
+    // The last rows, where a find looks longest.
+    const QStringList codes{QStringLiteral("Z99999"), QStringLiteral("Z99998"), QStringLiteral("Z99997"),
+                            QStringLiteral("Z99996"), QStringLiteral("Z99995")};
+    const double find = MedianFind(codes, [&](const QString& code) { list.Find(code); });
     delete listWindow;
 
     int requestsShown = 0, estatesShown = 0;

@@ -161,10 +161,10 @@ int main(int argc, char** argv)
         picker.tree().select(picker.tree().node(QStringLiteral("ID") + QString::number(removed)));
         plain.clear();
     };
-    const Medians window = Alternate(Runs, prepare, [&] { picker.DeleteLocation(); },
+    const Medians window = AlternatePrepared(Runs, prepare, [&] { picker.DeleteLocation(); },
                                      [&] { PlainRemoval(removed, true, plain); });
     // The open window reloads its tree once the event loop comes back: that is part of the wait.
-    const Medians sync = Alternate(Runs, prepare, [&] {
+    const Medians sync = AlternatePrepared(Runs, prepare, [&] {
         LocList().Remove(received, true);
         QCoreApplication::processEvents();
     }, [&] { PlainRemoval(received, false, plain); });

@@ -56,45 +56,36 @@ void AddRequests(int from, int count, const QList<int>& areas, int clients)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ScriptedMessages messages;
-    if (const int child = StartListBench(app.arguments(), messages); child >= 0)
-        return child;
-
-    TestFolder folder;
     const int requests = 100000, clients = 50000;
-    const QList<int> areas = AddBenchPlacesAndClients(clients);
-    AddRequests(0, requests, areas, clients);
-    LoadCataloguesAndLogIn();
+    const auto fill = [&](const QList<int>& areas) { AddRequests(0, requests, areas, clients); };
+    return RunListBench(app.arguments(), clients, fill, [&](BenchMain& main, const QString& folder, const QList<int>& areas) {
+        // The window on all its rows, and narrowed to one disposition and place under a price.
+        const auto measure = [&](const char* title) {
+            return MeasureListWindow(main, folder, Item, &RequestListWindow::ViewRequests, Runs, FreshRuns, title,
+                                     NarrowToOnePlace);
+        };
+        std::printf("requests: %d, clients: %d\n", requests, clients);
+        bool ok = measure("100,000 requests");
 
-    InstallMainWindow();
-    BenchMain main;
-    // The window on all its rows, and narrowed to one disposition and place under a price.
-    const auto measure = [&](const char* title) {
-        return MeasureListWindow(main, folder.path(), Item, &RequestListWindow::ViewRequests, Runs, FreshRuns, title,
-                                 NarrowToOnePlace);
-    };
-    std::printf("requests: %d, clients: %d\n", requests, clients);
-    bool ok = measure("100,000 requests");
+        main.Choose(Item);
+        RequestList& list = *RequestListWindow::ViewRequests(0)->list();
+        list.Load(0);
+        // The first find after a load puts the searched texts in upper case.
+        const double firstFind = Millis([&] { list.Find(QStringLiteral("Z99999")); });
+        const qint32 some = list.ItemID(list.ListCount() / 2);
+        dbMain->Execute(QStringLiteral("UPDATE requests SET req_price=1000 WHERE req_id=?"), {some});
+        const double one = Millis([&] { DBEvents.RaiseRequestEvent(some, ChangeAction::Changed); }, 50);
+        // The last rows, where a find looks longest.
+        const QStringList codes{QStringLiteral("Z99999"), QStringLiteral("Z99998"), QStringLiteral("Z99997"),
+                                QStringLiteral("Z99996"), QStringLiteral("Z99995")};
+        const double find = MedianFind(codes, [&](const QString& code) { list.Find(code); }, 4);
+        ok &= Report("one-row refresh", one, 10);
+        ok &= Report("first find after a load (code)", firstFind, 20);
+        ok &= Report("find by code (last rows)", find, 20);
+        main.CloseAll();
 
-    main.Choose(Item);
-    RequestList& list = *RequestListWindow::ViewRequests(0)->list();
-    list.Load(0);
-    // The first find after a load puts the searched texts in upper case.
-    const double firstFind = Millis([&] { list.Find(QStringLiteral("Z99999")); });
-    const qint32 some = list.ItemID(list.ListCount() / 2);
-    dbMain->Execute(QStringLiteral("UPDATE requests SET req_price=1000 WHERE req_id=?"), {some});
-    const double one = Millis([&] { DBEvents.RaiseRequestEvent(some, ChangeAction::Changed); }, 50);
-    const double find = Median({Millis([&] { list.Find(QStringLiteral("Z99999")); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("Z99998")); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("Z99997")); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("Z99996")); }, 4),
-                                Millis([&] { list.Find(QStringLiteral("Z99995")); }, 4)});
-    ok &= Report("one-row refresh", one, 10);
-    ok &= Report("first find after a load (code)", firstFind, 20);
-    ok &= Report("find by code (last rows)", find, 20);
-    main.CloseAll();
-
-    AddRequests(requests, requests, areas, clients);
-    ok &= measure("200,000 requests");
-    return ok ? 0 : 1;
+        AddRequests(requests, requests, areas, clients);
+        ok &= measure("200,000 requests");
+        return ok ? 0 : 1;
+    });
 }
