@@ -56,7 +56,11 @@ namespace {
 QLabel* MarkedCaption(const QString& text)
 {
     QLabel* label = Caption(text);
-    label->setStyleSheet(u"color: #800000"_s);
+    // A palette, not a style sheet: a style sheet gives the label a style of its own to make and
+    // polish, and the editor opens with many captions.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    label->setPalette(palette);
     return label;
 }
 

@@ -81,8 +81,12 @@ QLabel* Caption(const QString& text, bool required)
 {
     auto* l = new QLabel(text);
     l->setObjectName(QStringLiteral("Label1"));
-    if (required)
-        l->setStyleSheet(QStringLiteral("color: blue"));
+    if (required) {
+        // A palette, not a style sheet, which would give each caption a style of its own to polish.
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        l->setPalette(palette);
+    }
     return l;
 }
 

@@ -19,12 +19,12 @@ EstateTypes::EstateTypes(QWidget* parent) : QWidget(parent)
     txtType = new QLineEdit(this);
     txtType->setObjectName(u"txtType"_s);
     txtType->setReadOnly(true);
-    txtType->setStyleSheet(u"QLineEdit { background: palette(tooltip-base); }"_s);
     txtType->installEventFilter(this);
     cmdSelect = new QToolButton(this);
     cmdSelect->setObjectName(u"cmdSelect"_s);
     cmdSelect->setText(u"..."_s);
     cmdSelect->setToolTip(u"Επιλογή είδους ακινήτου"_s);
+    setControlEnabled(true);
     layout->addWidget(txtType, 1);
     layout->addWidget(cmdSelect);
     setFixedHeight(twips(315));
@@ -62,8 +62,11 @@ void EstateTypes::setControlEnabled(bool enabled)
 {
     txtType->setEnabled(enabled);
     cmdSelect->setEnabled(enabled);
-    txtType->setStyleSheet(enabled ? u"QLineEdit { background: palette(tooltip-base); }"_s
-                                   : u"QLineEdit { background: palette(window); }"_s);
+    // A palette, not a style sheet, which would give the box a style of its own to make and polish
+    // in every editor that opens with it.
+    QPalette palette = txtType->palette();
+    palette.setColor(QPalette::Base, palette.color(enabled ? QPalette::ToolTipBase : QPalette::Window));
+    txtType->setPalette(palette);
 }
 
 QString EstateTypes::text() const
