@@ -220,10 +220,8 @@ bool EstateEditor::LoadEstate(qint32 estID, qint32 OwnerID)
                 txtOwner->LockClientForUser();
                 txtClient->LockClientForUser();
             }
-            if (!CurrentUser.VIEW_HISTORY)
-                for (int i = TabStrip->count() - 1; i >= 0; --i)
-                    if (TabStrip->tabData(i).toString() == u"history"_s)
-                        TabStrip->removeTab(i);
+            if (const int history = pageIndex(u"history"); !CurrentUser.VIEW_HISTORY && history >= 0)
+                TabStrip->removeTab(history);
         }
     }
     ShowEstate();

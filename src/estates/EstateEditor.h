@@ -111,6 +111,8 @@ private:
     QTabBar* TabStrip;
     QStackedWidget* Pages;
     QList<EditorPage> m_pages;   // in the tab strip's order
+    // The tab of the page with that key, -1 when the strip has none.
+    int pageIndex(QStringView key) const;
     QToolBar* tBar;
     QWidget* cBar;
     QToolButton* m_langButton = nullptr;

@@ -401,9 +401,8 @@ void EstateEditor::BuildToolbar()
     };
     // Each tool, separators too, is shown with the page its tag names.
     const auto pageOf = [this](const char* tag) -> EditorPage& {
-        for (int i = 0; i < TabStrip->count(); ++i)
-            if (TabStrip->tabData(i).toString() == QLatin1String(tag))
-                return m_pages[i];
+        if (const int i = pageIndex(QString::fromLatin1(tag)); i >= 0)
+            return m_pages[i];
         throw std::logic_error(std::string("Η φόρμα ακινήτου δεν έχει σελίδα για τα εργαλεία ") + tag);
     };
     for (const Tool& t : tools) {
@@ -494,11 +493,18 @@ QString EstateEditor::CurrentPage() const
     return TabStrip->tabData(TabStrip->currentIndex()).toString();
 }
 
-void EstateEditor::ShowPage(const QString& key)
+int EstateEditor::pageIndex(QStringView key) const
 {
     for (int i = 0; i < TabStrip->count(); ++i)
         if (TabStrip->tabData(i).toString() == key)
-            TabStrip->setCurrentIndex(i);
+            return i;
+    return -1;
+}
+
+void EstateEditor::ShowPage(const QString& key)
+{
+    if (const int i = pageIndex(key); i >= 0)
+        TabStrip->setCurrentIndex(i);
 }
 
 void EstateEditor::TabSwitch()
