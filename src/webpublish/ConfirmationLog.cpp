@@ -321,13 +321,13 @@ bool ConfirmationLog::writeCarried()
 
 bool ConfirmationLog::Append(const QList<Confirmed>& confirmed)
 {
-    if (m_fd < 0)
-        return false;
     for (const Confirmed& c : confirmed) {
-        m_doubts.removeIf([&](const Confirmed& d) { return sameThing(d, c); });
+        Settled(c);
         if (m_inFlight && sameThing(*m_inFlight, c))
             m_inFlight.reset();
     }
+    if (m_fd < 0)
+        return false;
     // Never past the counter's end: the confirmations are then stored at once.
     if (m_last > RenumberAt) {
         Release();
@@ -353,15 +353,14 @@ void ConfirmationLog::Unanswered()
 {
     if (!m_inFlight)
         return;
-    m_doubts.removeIf([&](const Confirmed& d) { return sameThing(d, *m_inFlight); });
-    m_doubts << *m_inFlight;
+    Carry({*m_inFlight});
     m_inFlight.reset();
 }
 
 void ConfirmationLog::Carry(const QList<Confirmed>& doubts)
 {
     for (const Confirmed& c : doubts) {
-        m_doubts.removeIf([&](const Confirmed& d) { return sameThing(d, c); });
+        Settled(c);
         m_doubts << c;
     }
 }

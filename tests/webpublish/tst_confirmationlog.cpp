@@ -67,6 +67,25 @@ int publishAndCrash(int replies, const QString& folder, quint16 port)
     return 0;
 }
 
+// A run over every estate of the folder, each marked as the manager marks it.
+struct EveryEstateRun
+{
+    PublishList estates;
+    WebPostWindow w;
+    EveryEstateRun()
+    {
+        markPending(estates);
+        w.Initialize(&estates, nullptr);
+        w.DoPost();
+    }
+};
+
+// A log line with its check, as the log writes it.
+QByteArray checkedLine(const QByteArray& text)
+{
+    return text + ' ' + QByteArray::number(qChecksum(text), 16).rightJustified(4, '0') + '\n';
+}
+
 struct Chunk
 {
     QString table, action;
@@ -159,13 +178,9 @@ private slots:
             f.site.SiteEstates.removeIf([&](const auto& estate) { return estate.first == inFlight.id; });
         }
 
-        PublishList estates;
-        markPending(estates);
-        WebPostWindow again;
-        again.Initialize(&estates, nullptr);
-        again.DoPost();
-        QCOMPARE(again.RunEnd(), WebPostWindow::End::Finished);
-        QVERIFY(again.ReportEntries().filter(u"Σφάλμα"_s).isEmpty());
+        EveryEstateRun again;
+        QCOMPARE(again.w.RunEnd(), WebPostWindow::End::Finished);
+        QVERIFY(again.w.ReportEntries().filter(u"Σφάλμα"_s).isEmpty());
         QStringList addedTwice;
         for (qsizetype i = replies; i < f.site.SitePosts().size(); ++i)
             for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
@@ -232,8 +247,7 @@ private slots:
             const QString uid = NewUID();
             WebPublishStore::RegisterConfirmationLog(uid);
             const QByteArray line = "1 9 " + QByteArray::number(id) + " 2026-03-04 " + QByteArray::number(WebFixture::Stamp);
-            writeFile(path, "OrvalisWebPosted 1 " + uid.toLatin1() + '\n' + line + ' '
-                                + QByteArray::number(qChecksum(line), 16).rightJustified(4, '0') + '\n');
+            writeFile(path, "OrvalisWebPosted 1 " + uid.toLatin1() + '\n' + checkedLine(line));
         } else {
             ConfirmationLog log;
             ConfirmationLog::Found found;
@@ -255,12 +269,8 @@ private slots:
                 ResetWebPostStates();
         }
 
-        PublishList estates;
-        markPending(estates);
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        EveryEstateRun run;
+        QCOMPARE(run.w.RunEnd(), WebPostWindow::End::Finished);
         QStringList sent;
         for (const auto& post : f.site.SitePosts())
             for (const Chunk& chunk : chunksOf(post))
@@ -301,7 +311,7 @@ private slots:
         const Confirmed c = confirmation(first);
         const QByteArray text = QByteArray::number(number) + " C 9 " + QByteArray::number(first) + " 2026-03-04 "
             + QByteArray::number(c.stamp) + ' ' + QByteArray::number(c.epoch) + ' ' + QByteArray::number(c.state);
-        writeFile(path, bytes + text + ' ' + QByteArray::number(qChecksum(text), 16).rightJustified(4, '0') + '\n');
+        writeFile(path, bytes + checkedLine(text));
         {
             ConfirmationStore store;
             ConfirmationLog::Found found;
@@ -340,17 +350,13 @@ private slots:
             writeFile(target, QByteArray());
         QVERIFY(QFile::link(target, path));
 
-        PublishList estates;
-        markPending(estates);
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        EveryEstateRun run;
+        QCOMPARE(run.w.RunEnd(), WebPostWindow::End::Finished);
         QCOMPARE(advState(f, id), 4);
         QCOMPARE(QFileInfo::exists(target), targetExists);
         if (targetExists)
             QCOMPARE(fileBytes(target), QByteArray());
-        const QStringList report = w.ReportEntries().filter(u"δεν ακολουθήθηκε"_s);
+        const QStringList report = run.w.ReportEntries().filter(u"δεν ακολουθήθηκε"_s);
         QCOMPARE(report.size(), 1);
         QVERIFY(report.first().contains(path.toHtmlEscaped()));
         const QFileInfo log(path);
