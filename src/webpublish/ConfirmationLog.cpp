@@ -1,5 +1,6 @@
 #include "webpublish/ConfirmationLog.h"
 
+#include "core/ChangeKinds.h"
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
@@ -14,7 +15,9 @@
 
 namespace {
 
-const QByteArray Magic = "OrvalisWebPosted 1 ";
+const QByteArray Magic = "OrvalisWebPosted 2 ";
+// The form before lines named the state they confirm.
+const QByteArray OlderMagic = "OrvalisWebPosted 1 ";
 
 // An open file description's own lock: the system drops it when the process ends, however it ends,
 // and no other opening of the file in this process lets it go.
@@ -55,47 +58,80 @@ QByteArray checkOf(QByteArrayView text)
     return QByteArray::number(qChecksum(text), 16).rightJustified(4, '0');
 }
 
-// "number table id day stamp check": the check covers the rest of the line.
-QByteArray lineOf(qint64 number, const Confirmed& c)
+// "number kind table id day stamp epoch state check", kind C for a confirmation and P for a post
+// in doubt; the check covers the rest of the line.
+QByteArray lineOf(qint64 number, char kind, const Confirmed& c)
 {
-    const QByteArray text = QByteArray::number(number) + ' ' + QByteArray::number(c.table) + ' ' + QByteArray::number(c.id)
-        + ' ' + c.day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(c.stamp);
+    const QByteArray text = QByteArray::number(number) + ' ' + kind + ' ' + QByteArray::number(c.table) + ' '
+        + QByteArray::number(c.id) + ' ' + c.day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(c.stamp)
+        + ' ' + QByteArray::number(c.epoch) + ' ' + QByteArray::number(c.state);
     return text + ' ' + checkOf(text) + '\n';
 }
 
 struct Line
 {
     qint64 number = 0;
+    char kind = 'C';
     Confirmed confirmed;
 };
 
-std::optional<Line> parseLine(const QByteArray& line)
+// The older form: "number table id day stamp check".
+std::optional<Line> parseLine(const QByteArray& line, bool olderForm)
 {
     const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() != 6 || checkOf(QByteArrayView(line).first(line.size() - parts[5].size() - 1)) != parts[5])
+    const qsizetype count = olderForm ? 6 : 9;
+    if (parts.size() != count || checkOf(QByteArrayView(line).first(line.size() - parts.last().size() - 1)) != parts.last())
         return std::nullopt;
-    bool numberOk = false, tableOk = false, idOk = false, stampOk = false;
+    bool numberOk = false, tableOk = false, idOk = false, stampOk = false, epochOk = true, stateOk = true;
     Line l;
-    l.number = parts[0].toLongLong(&numberOk);
+    qsizetype at = 0;
+    l.number = parts[at++].toLongLong(&numberOk);
+    if (!olderForm) {
+        const QByteArray kind = parts[at++];
+        l.kind = kind.size() == 1 ? kind[0] : '?';
+    }
     Confirmed& c = l.confirmed;
-    c.table = parts[1].toInt(&tableOk);
-    c.id = parts[2].toInt(&idOk);
-    c.day = QDate::fromString(QString::fromLatin1(parts[3]), Qt::ISODate);
-    c.stamp = parts[4].toLongLong(&stampOk);
-    if (!numberOk || !tableOk || !idOk || !stampOk || l.number <= 0 || c.table < 8 || c.table > 11 || c.id <= 0
-        || !c.day.isValid() || c.stamp < 0)
+    c.table = parts[at++].toInt(&tableOk);
+    c.id = parts[at++].toInt(&idOk);
+    c.day = QDate::fromString(QString::fromLatin1(parts[at++]), Qt::ISODate);
+    c.stamp = parts[at++].toLongLong(&stampOk);
+    if (!olderForm) {
+        c.epoch = parts[at++].toLongLong(&epochOk);
+        c.state = parts[at++].toLongLong(&stateOk);
+    }
+    if (!numberOk || !tableOk || !idOk || !stampOk || !epochOk || !stateOk || l.number <= 0 || c.table < 8
+        || c.table > 11 || c.id <= 0 || !c.day.isValid() || c.stamp < 0 || c.epoch < 0 || c.state < 0
+        || (l.kind != 'C' && l.kind != 'P'))
         return std::nullopt;
     return l;
 }
 
-// Opens the file and takes its lock; -1 when another run holds it or it can not be opened.
-int openLocked(const QString& path)
+bool sameThing(const Confirmed& a, const Confirmed& b)
 {
+    return a.table == b.table && a.id == b.id;
+}
+
+enum class Refused { No, Held, NotAFile };
+
+// Opens the file and takes its lock; -1 when another run holds it or it can not be opened. A link
+// is not followed, and neither a link nor any other special file is taken for the log.
+int openLocked(const QString& path, Refused& refused)
+{
+    refused = Refused::Held;
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        struct stat link = {};
+        if (fd < 0 && ::lstat(name.constData(), &link) == 0 && !S_ISREG(link.st_mode))
+            refused = Refused::NotAFile;
         if (fd < 0)
             return -1;
+        struct stat opened = {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            refused = Refused::NotAFile;
+            return -1;
+        }
         if (!lockFile(fd)) {
             ::close(fd);
             return -1;
@@ -103,9 +139,11 @@ int openLocked(const QString& path)
         // The run that held the lock may have kept the file aside meanwhile: the lock must be the
         // named file's.
         struct stat held = {}, named = {};
-        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_ino == named.st_ino
-            && held.st_dev == named.st_dev)
+        if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_ino == named.st_ino
+            && held.st_dev == named.st_dev) {
+            refused = Refused::No;
             return fd;
+        }
         ::close(fd);
     }
     return -1;
@@ -138,7 +176,15 @@ bool ConfirmationLog::Take(const QString& path, Found& found)
     m_path = path;
     m_uid.clear();
     m_last = 0;
-    m_fd = openLocked(path);
+    m_olderForm = false;
+    m_doubts.clear();
+    m_inFlight.reset();
+    Refused refused = Refused::No;
+    m_fd = openLocked(path, refused);
+    if (refused == Refused::NotAFile) {
+        found.notAFile = true;
+        return setAside(found);
+    }
     if (m_fd < 0)
         return false;
     const qint64 size = sizeOf(m_fd);
@@ -161,8 +207,9 @@ bool ConfirmationLog::Take(const QString& path, Found& found)
     content.truncate(read);
     const qsizetype eol = content.indexOf('\n');
     const QByteArray header = content.left(eol);
+    const bool olderForm = header.startsWith(OlderMagic);
     const QString uid = QString::fromLatin1(header.mid(Magic.size()));
-    const std::optional<qint64> stored = eol > 0 && header.startsWith(Magic) && IsValidUID(uid)
+    const std::optional<qint64> stored = eol > 0 && (header.startsWith(Magic) || olderForm) && IsValidUID(uid)
         ? WebPublishStore::ConfirmationLogStored(uid)
         : std::nullopt;
     if (!stored) {
@@ -170,21 +217,40 @@ bool ConfirmationLog::Take(const QString& path, Found& found)
         return setAside(found);
     }
     m_uid = uid;
+    m_olderForm = olderForm;
     m_headerBytes = eol + 1;
     m_last = *stored;
+    const qint64 epoch = WebPublishStore::WebEpoch();
     // A last line without its end is the one the crash cut short: its post is sent again.
     for (qsizetype pos = eol + 1, next; pos < content.size() && (next = content.indexOf('\n', pos)) >= 0; pos = next + 1) {
-        const std::optional<Line> line = parseLine(content.mid(pos, next - pos));
+        const std::optional<Line> line = parseLine(content.mid(pos, next - pos), olderForm);
         if (!line) {
             found.damaged = true;
             continue;
         }
         m_last = std::max(m_last, line->number);
-        if (line->number > *stored) {
-            found.unstored << line->confirmed;
-            found.through = std::max(found.through, line->number);
+        if (line->number <= *stored)
+            continue;
+        found.through = std::max(found.through, line->number);
+        Confirmed c = line->confirmed;
+        if (olderForm) {
+            // Its state can not be checked: what the site holds decides. A promotion, which always
+            // goes as an add the site takes again, is simply sent again.
+            c.epoch = epoch;
+            if (c.table != qint32(WebTable::Promotions))
+                Carry({c});
+            continue;
         }
+        // Posted before a web reset: the reset emptied the site after it.
+        if (c.epoch != epoch)
+            continue;
+        Settled(c);
+        if (line->kind == 'P')
+            m_doubts << c;
+        else
+            found.unstored << c;
     }
+    found.inDoubt = m_doubts;
     return true;
 }
 
@@ -200,39 +266,108 @@ bool ConfirmationLog::begin()
     syncFolder(m_path);
     m_headerBytes = header.size();
     m_last = 0;
-    return true;
+    m_olderForm = false;
+    return writeCarried();
 }
 
 bool ConfirmationLog::setAside(Found& found)
 {
     QString aside = m_path + u'.' + Now().toString(QStringLiteral("yyMMddHHmmss"));
-    for (int n = 2; QFileInfo::exists(aside); ++n)
+    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
         aside = m_path + u'.' + Now().toString(QStringLiteral("yyMMddHHmmss")) + u'-' + QString::number(n);
-    const bool moved = QFile::rename(m_path, aside);
+    // The entry itself, a link included, not what a link points to.
+    const bool moved = ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) == 0;
     Release();
     if (!moved)
         return false;
     found.keptAside = aside;
     m_uid.clear();
     m_last = 0;
-    m_fd = openLocked(m_path);
+    Refused refused = Refused::No;
+    m_fd = openLocked(m_path, refused);
     return m_fd >= 0 && sizeOf(m_fd) == 0 ? begin() : (Release(), false);
 }
 
-bool ConfirmationLog::Append(const QList<Confirmed>& confirmed)
+QByteArray ConfirmationLog::numbered(char kind, const Confirmed& c)
+{
+    return lineOf(++m_last, kind, c);
+}
+
+bool ConfirmationLog::write(const QByteArray& lines)
 {
     if (m_fd < 0)
         return false;
-    QByteArray lines;
-    for (const Confirmed& c : confirmed)
-        lines += lineOf(++m_last, c);
-    // The numbers stay taken even when the writing fails: the lines may be on the disk in part,
-    // and the group that stores them notes them as stored.
     if (!writeAll(m_fd, lines) || ::fdatasync(m_fd) != 0) {
         Release();
         return false;
     }
     return true;
+}
+
+bool ConfirmationLog::writeCarried()
+{
+    QList<Confirmed> carried = m_doubts;
+    if (m_inFlight)
+        carried << *m_inFlight;
+    if (carried.isEmpty())
+        return true;
+    if (m_last > RenumberAt)
+        return (Release(), false);
+    QByteArray lines;
+    for (const Confirmed& c : std::as_const(carried))
+        lines += numbered('P', c);
+    return write(lines);
+}
+
+bool ConfirmationLog::Append(const QList<Confirmed>& confirmed)
+{
+    for (const Confirmed& c : confirmed) {
+        Settled(c);
+        if (m_inFlight && sameThing(*m_inFlight, c))
+            m_inFlight.reset();
+    }
+    if (m_fd < 0)
+        return false;
+    // Never past the counter's end: the confirmations are then stored at once.
+    if (m_last > RenumberAt) {
+        Release();
+        return false;
+    }
+    QByteArray lines;
+    for (const Confirmed& c : confirmed)
+        lines += numbered('C', c);
+    // The numbers stay taken even when the writing fails: the lines may be on the disk in part,
+    // and the group that stores them notes them as stored.
+    return write(lines);
+}
+
+bool ConfirmationLog::Posting(const Confirmed& post)
+{
+    m_inFlight = post;
+    if (m_fd < 0 || m_last > RenumberAt)
+        return false;
+    return write(numbered('P', post));
+}
+
+void ConfirmationLog::Unanswered()
+{
+    if (!m_inFlight)
+        return;
+    Carry({*m_inFlight});
+    m_inFlight.reset();
+}
+
+void ConfirmationLog::Carry(const QList<Confirmed>& doubts)
+{
+    for (const Confirmed& c : doubts) {
+        Settled(c);
+        m_doubts << c;
+    }
+}
+
+void ConfirmationLog::Settled(const Confirmed& doubt)
+{
+    m_doubts.removeIf([&](const Confirmed& d) { return sameThing(d, doubt); });
 }
 
 void ConfirmationLog::Stored(Found* found)
@@ -243,8 +378,16 @@ void ConfirmationLog::Stored(Found* found)
         setAside(*found);
         return;
     }
+    // A log of the older form, or one whose numbers near their end, goes on as a new log.
+    if (m_olderForm || m_last > RenumberAt) {
+        begin();
+        return;
+    }
     // The database notes how far the log is stored: a cut that does not reach the disk costs
     // nothing but lines read and passed over.
-    if (::ftruncate(m_fd, m_headerBytes) != 0)
+    if (::ftruncate(m_fd, m_headerBytes) != 0) {
         Release();
+        return;
+    }
+    writeCarried();
 }

@@ -11,11 +11,21 @@
 // a file that is not a log of this database, or too big to be one, is not read and is kept aside;
 // a line that does not check out is not used, and the file is kept aside after the others are
 // stored; a last line cut short is the one whose writing the crash interrupted.
+//
+// A post that the site would refuse to take twice (an add) is noted before it goes. When no line
+// confirms it, the run was killed between the site's reply and its line, or the reply never came:
+// the post is in doubt, and what the site holds settles it. A doubt is carried to the new file
+// each time the file is cut back, until it is settled.
+//
+// Each line names the state of the thing as the post carried it and the web epoch of then: a
+// confirmation marks published only a thing still in that state, and nothing from before a web
+// reset. A log of the older form names neither: its lines are taken as doubts.
 
 #include "webpublish/WebPublishStore.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class ConfirmationLog
 {
@@ -32,9 +42,11 @@ public:
     struct Found
     {
         QList<Confirmed> unstored;   // written by a run that did not store them
+        QList<Confirmed> inDoubt;    // posts no line confirms, and lines of the older form
         qint64 through = 0;          // the number of the last line among them
         bool damaged = false;        // lines that do not check out (a cut last line aside)
         bool foreign = false;        // not a log of this database, or too big to be one
+        bool notAFile = false;       // a link or some other special file: not followed
         QString keptAside;           // where the file was kept aside ("" when it was not)
     };
     // Takes the log at path for this run and reads what it holds; a file that is not a log of this
@@ -47,20 +59,39 @@ public:
     // The number of the last line written.
     qint64 Last() const { return m_last; }
     // Writes the lines and syncs them to the disk. False when that failed: the log is let go, and
-    // what it holds stays for the next run.
+    // what it holds stays for the next run. A confirmation settles the doubt on its thing.
     bool Append(const QList<Confirmed>& confirmed);
+    // A post in doubt until its reply is in (Answered) or, when none comes (Unanswered), until a
+    // later confirmation or Settled.
+    bool Posting(const Confirmed& post);
+    void Answered() { m_inFlight.reset(); }
+    void Unanswered();
+    // Doubts to carry from file to file until they are settled.
+    void Carry(const QList<Confirmed>& doubts);
+    void Settled(const Confirmed& doubt);
+    const QList<Confirmed>& Doubts() const { return m_doubts; }
     // The lines through Last() are stored: the file is cut back to its first line; one found
     // damaged is kept aside as it is instead, and a new log begun.
     void Stored(Found* found = nullptr);
     // Lets the file go, as it stands.
     void Release();
 
+    // Line numbers from here on begin a new log: the counter never runs out.
+    static constexpr qint64 RenumberAt = qint64(1) << 62;
+
 private:
     bool begin();
     bool setAside(Found& found);
+    bool write(const QByteArray& lines);
+    // The lines of the carried doubts and of the post in flight, numbered on.
+    bool writeCarried();
+    QByteArray numbered(char kind, const Confirmed& c);
     qint64 m_headerBytes = 0;
     qint64 m_last = 0;
+    bool m_olderForm = false;
     int m_fd = -1;
     QString m_path;
     QString m_uid;
+    QList<Confirmed> m_doubts;
+    std::optional<Confirmed> m_inFlight;
 };

@@ -7,7 +7,7 @@ void ConfirmationStore::Open(const QString& logPath, ConfirmationLog::Found& fou
     try {
         if (!m_log.Take(logPath, found))
             return;
-        if (!found.unstored.isEmpty())
+        if (found.through > 0)
             WebPublishStore::StoreConfirmed(found.unstored, m_log.Uid(), found.through);
     } catch (...) {
         m_failed = true;
@@ -15,6 +15,16 @@ void ConfirmationStore::Open(const QString& logPath, ConfirmationLog::Found& fou
         throw;
     }
     m_log.Stored(&found);
+}
+
+void ConfirmationStore::Settled(const QList<Confirmed>& doubts)
+{
+    for (const Confirmed& doubt : doubts)
+        m_log.Settled(doubt);
+    // The file is cut back at once only when it holds no confirmation still to store; else with
+    // the group.
+    if (m_confirmed.isEmpty() && !m_failed)
+        m_log.Stored();
 }
 
 void ConfirmationStore::SetGroup(int records, qint64 millis)

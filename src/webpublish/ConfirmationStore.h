@@ -29,6 +29,14 @@ public:
     void Keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
     // Runs after the commit of its group, in its place among the confirmations.
     void KeepEvent(std::function<void()> event) { Keep({}, std::move(event)); }
+    // A post the site would refuse to take twice is about to go; after it, whether its reply came.
+    void Posting(const Confirmed& post) { m_log.Posting(post); }
+    void Answered(bool answered) { answered ? m_log.Answered() : m_log.Unanswered(); }
+    // Posts of this or an earlier run whose reply may not have come: what the site holds settles
+    // them.
+    const QList<Confirmed>& Doubts() const { return m_log.Doubts(); }
+    // The doubts are settled (what they settled is stored); the log lets them go.
+    void Settled(const QList<Confirmed>& doubts);
     // One estate or request is done.
     void RecordDone() { ++m_records; }
     // Something is to be stored now: a group is full or old, or confirmations are on no log.

@@ -123,15 +123,21 @@ bool PublishList::UpdatePostActions(const QString& xmlStr)
 {
     QList<Confirmed> confirmed;
     std::function<void()> show;
-    if (!Confirmation(xmlStr, confirmed, show))
+    if (!Confirmation(xmlStr, confirmed, show, 0, 0))
         return false;
+    // Stored as the reply comes: the thing holds what was posted.
+    for (Confirmed& c : confirmed) {
+        c.state = WebPublishStore::PostedState(c.table, c.id);
+        c.epoch = WebPublishStore::WebEpoch();
+    }
     WebPublishStore::StoreConfirmed(confirmed);
     if (show)
         show();
     return true;
 }
 
-bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show)
+bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show,
+                               qint64 state, qint64 epoch)
 {
     confirmed.clear();
     show = nullptr;
@@ -141,7 +147,7 @@ bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirme
     if (GetListIndex(ID) == 0)
         return true;
     // The day and stamp of the reply, not of the later write.
-    const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, 1).toString()), ID, Today(), GetTimeStamp()};
+    const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, 1).toString()), ID, Today(), GetTimeStamp(), state, epoch};
     // A reply of another table stores nothing; the item is still told.
     if (c.table == qint32(WebTable::Objects) || c.table == qint32(WebTable::Promotions)
         || c.table == qint32(WebTable::Requests))
@@ -158,11 +164,20 @@ std::function<void()> PublishList::Shown(const Confirmed& confirmed)
     const PublishItemPtr item = m_items.at(position - 1);
     const QPointer<PublishList> self(this);
     return [=] {
-        if (confirmed.table == qint32(WebTable::Promotions)) {
-            item->PromPostAction = PostState::Published;
-        } else if (confirmed.table == qint32(WebTable::Objects) || confirmed.table == qint32(WebTable::Requests)) {
-            item->PostDate = confirmed.day.toString(u"dd/MM/yy"_s);
-            item->AdvPostAction = PostState::Published;
+        // Read back: a thing changed since its post was not marked published.
+        const PostState action = item->WebAction;
+        try {
+            if (item->ItemType == WebTable::Requests)
+                item->LoadRequest(confirmed.id);
+            else
+                item->LoadEstate(confirmed.id);
+        } catch (...) {
+            // A record that can not be read now keeps what was shown.
+        }
+        // An add the site holds an older state of goes as an update.
+        item->WebAction = action == PostState::Add && item->AdvPostAction == PostState::Update ? PostState::Update : action;
+        if (item->AdvPostAction == PostState::Published
+            && (confirmed.table == qint32(WebTable::Objects) || confirmed.table == qint32(WebTable::Requests))) {
             item->OnListStart = false;
             item->OnListEnd = false;
         }

@@ -38,9 +38,11 @@ public:
     bool UpdatePostActions(const QString& xmlStr);
     // What the reply confirms, to be stored later with others, and what is to show once it is
     // stored (both nothing when the reply names no item of the list); false when the reply
-    // reports an error.
-    bool Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show);
-    // What shows of a stored confirmation in the item it names (nothing when none of the list).
+    // reports an error. state and epoch: those of the thing when its post was built.
+    bool Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show, qint64 state,
+                      qint64 epoch);
+    // What shows of a stored confirmation in the item it names, as the database now holds it
+    // (nothing when none of the list); the item keeps its action for this run.
     std::function<void()> Shown(const Confirmed& confirmed);
     // Every advertisement that has a date of last post. An advertisement whose record is gone is
     // skipped (and logged): one stale row must not keep the manager from opening.

@@ -7,12 +7,14 @@
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/Icons.h"
+#include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "images/ImageList.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
 #include "platform/MsgBox.h"
 #include "types/TypeCatalogue.h"
+#include "webpublish/SiteList.h"
 #include "webpublish/WebPost.h"
 #include "webpublish/WebPublishStore.h"
 
@@ -118,15 +120,19 @@ private:
     MessageService* m_previous;
 };
 
-// The pictures of the list that a reply confirms.
-QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply)
+// The pictures of the list that a reply confirms, each with its state when its post was built.
+QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, const QHash<qint32, Confirmed>& posted)
 {
     QList<Confirmed> confirmed;
     ForEachPublished(
         GetXMLValue(reply, u"xml"_s, 1).toString(), [](int) { return true; },
         [&](int, qint32 id) {
-            if (list.GetIndex(id) != 0)
-                confirmed << Confirmed{8, id, Today(), GetTimeStamp()};
+            if (list.GetIndex(id) != 0 && posted.contains(id)) {
+                Confirmed c = posted.value(id);
+                c.day = Today();
+                c.stamp = GetTimeStamp();
+                confirmed << c;
+            }
         });
     return confirmed;
 }
@@ -304,11 +310,11 @@ void WebPostWindow::keep(const QList<Confirmed>& confirmed, std::function<void()
         storeConfirmations();
 }
 
-bool WebPostWindow::confirmReply(PublishList& list)
+bool WebPostWindow::confirmReply(PublishList& list, const Confirmed& post)
 {
     QList<Confirmed> confirmed;
     std::function<void()> show;
-    if (!list.Confirmation(m_webPost->PostResult, confirmed, show))
+    if (!list.Confirmation(m_webPost->PostResult, confirmed, show, post.state, post.epoch))
         return false;
     keep(confirmed, std::move(show));
     return true;
@@ -330,10 +336,12 @@ bool WebPostWindow::openConfirmations()
         ShowUnexpectedError(error);
         return false;
     }
+    m_epoch = WebPublishStore::WebEpoch();
     // What an earlier run left unstored shows in the items it names: an advertisement the site has
     // already is not sent again.
+    QList<Confirmed> settled = found.unstored + settleEstatesInDoubt();
     QSet<qint32> estates, requests;
-    for (const Confirmed& c : std::as_const(found.unstored)) {
+    for (const Confirmed& c : std::as_const(settled)) {
         PublishList* list = c.table == qint32(WebTable::Requests) ? rList.data() : eList.data();
         if (c.table != qint32(WebTable::Images) && list)
             if (const auto show = list->Shown(c))
@@ -351,7 +359,13 @@ bool WebPostWindow::openConfirmations()
     const QString aside = found.keptAside.isEmpty()
         ? QString()
         : u" Φυλάχτηκε ως <b>"_s + escaped(QDir::toNativeSeparators(found.keptAside)) + u"</b>."_s;
-    if (found.foreign)
+    if (found.notAFile)
+        AddReportEntry(u"Αρχείο επιβεβαιώσεων δημοσίευσης"_s,
+                       u"Το αρχείο "_s + file
+                           + u" δεν είναι κανονικό αρχείο (είναι σύνδεσμος ή ειδικό αρχείο) και δεν ακολουθήθηκε."_s
+                           + (aside.isEmpty() ? u" Οι επιβεβαιώσεις αυτής της δημοσίευσης καταχωρούνται αμέσως."_s : aside),
+                       QString());
+    else if (found.foreign)
         AddReportEntry(u"Αρχείο επιβεβαιώσεων δημοσίευσης"_s,
                        u"Το αρχείο "_s + file
                            + u" δεν είναι αρχείο επιβεβαιώσεων αυτής της βάσης δεδομένων και δεν διαβάστηκε."_s + aside,
@@ -369,6 +383,60 @@ qint32 WebPostWindow::send(const QString& data)
     const qint32 result = m_webPost->SendRequest(data);
     reportUnencodable();
     return result;
+}
+
+qint32 WebPostWindow::sendAdd(const QString& data, const Confirmed& post)
+{
+    m_confirmations.Posting(post);
+    const qint32 result = send(data);
+    // Without the site's reply the add may or may not have reached it.
+    m_confirmations.Answered(result == WebPost::Ok);
+    return result;
+}
+
+Confirmed WebPostWindow::posted(WebTable table, qint32 id) const
+{
+    return Confirmed{qint32(table), id, Today(), GetTimeStamp(), WebPublishStore::PostedState(qint32(table), id), m_epoch};
+}
+
+QList<Confirmed> WebPostWindow::settleEstatesInDoubt()
+{
+    QList<Confirmed> doubts;
+    for (const Confirmed& d : m_confirmations.Doubts())
+        if (d.table == qint32(WebTable::Objects))
+            doubts << d;
+    if (doubts.isEmpty())
+        return {};
+    lblMainAction->setText(u"Γίνεται σύνδεση με τον server..."_s);
+    const SiteList site = ReadSiteList(m_siteInet);
+    if (!site.read || !site.listed) {
+        // Asked again at the next run; meanwhile an add the site refuses is reported as such.
+        QStringList codes;
+        for (const Confirmed& d : std::as_const(doubts))
+            codes << escaped(WebPublishStore::EstateCode(d.id).value_or(QString::number(d.id)));
+        AddReportEntry(u"Αρχείο επιβεβαιώσεων δημοσίευσης"_s,
+                       u"Η λίστα των ακινήτων του web site δεν διαβάστηκε. Για τα ακίνητα με αρ. μητρώου <b>"_s
+                           + codes.join(u", "_s)
+                           + u"</b> δεν είναι γνωστό αν τα πήρε ήδη το web site· θα ελεγχθούν ξανά στην επόμενη δημοσίευση."_s,
+                       site.read ? QString() : WebPost::DescribeFailure(site.failure, site.reason, WebServer, false));
+        return {};
+    }
+    // The site holds the estate: its post went through, as a confirmation would have said.
+    QList<Confirmed> held;
+    for (Confirmed d : std::as_const(doubts))
+        if (site.Holds(d.id)) {
+            d.day = Today();
+            d.stamp = GetTimeStamp();
+            held << d;
+        }
+    try {
+        WebPublishStore::StoreConfirmed(held);
+    } catch (const std::exception& error) {
+        ShowUnexpectedError(error);
+        return {};
+    }
+    m_confirmations.Settled(doubts);
+    return held;
 }
 
 void WebPostWindow::reportUnencodable()
@@ -465,6 +533,14 @@ bool WebPostWindow::PostRemovals()
             fields << row.id;
         yield();
     }
+    // A picture or request whose add may or may not have reached the site is taken off it, and
+    // added again after; what the site answers to such a removal is not looked at.
+    QList<Confirmed> doubts;
+    for (const Confirmed& d : m_confirmations.Doubts())
+        if (d.table == qint32(WebTable::Images) || d.table == qint32(WebTable::Requests)) {
+            doubts << d;
+            data += MakeChunk(d.table, StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, d.id));
+        }
     QList<PublishItemPtr> withdrawn[2];
     PublishList* lists[2] = {eList.data(), rList.data()};
     for (int k = 0; k < 2; ++k) {
@@ -489,7 +565,12 @@ bool WebPostWindow::PostRemovals()
             QSet<QString> refused;
             ForEachPublished(
                 m_webPost->PostResult, [](int) { return true; }, [](int, qint32) {},
-                [&](int table, qint32 id) { refused.insert(QString::number(table) + u'/' + QString::number(id)); });
+                [&](int table, qint32 id) {
+                    const bool inDoubt = std::any_of(doubts.cbegin(), doubts.cend(),
+                                                     [&](const Confirmed& d) { return d.table == table && d.id == id; });
+                    if (!inDoubt)
+                        refused.insert(QString::number(table) + u'/' + QString::number(id));
+                });
             const auto isRefused = [&](int table, qint32 id) {
                 return refused.contains(QString::number(table) + u'/' + QString::number(id));
             };
@@ -511,6 +592,13 @@ bool WebPostWindow::PostRemovals()
                 for (const PublishItemPtr& item : std::as_const(withdrawn[k]))
                     withdrawnIDs[k] << item->ID;
             WebPublishStore::RemovalsTaken(fields, taken, withdrawnIDs[0], withdrawnIDs[1]);
+            if (!doubts.isEmpty()) {
+                WebPublishStore::SettleRemoved(doubts);
+                m_confirmations.Settled(doubts);
+                for (const Confirmed& d : std::as_const(doubts))
+                    if (d.table == qint32(WebTable::Requests))
+                        DBEvents.RaiseRequestEvent(d.id, ChangeAction::Changed);
+            }
             for (qint32 field : std::as_const(fields)) {
                 const qint32 type = TypeList().GetFieldTypeID(field);
                 if (type > 0)
@@ -569,6 +657,9 @@ bool WebPostWindow::PostEstates()
             lblMainAction->setText(u"Δημοσίευση ακινήτου %1 από %2"_s.arg(n).arg(N));
             pBar->setValue(0);
             pBar->setMaximum(1);
+            // The states are read before the chunks are built: whatever changes after goes again.
+            const Confirmed estatePost = posted(WebTable::Objects, item->ID);
+            const Confirmed promotionPost = posted(WebTable::Promotions, item->ID);
             const QString estate = item->GetEstateChunk();
             if (!estate.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
@@ -577,9 +668,12 @@ bool WebPostWindow::PostEstates()
                 pBar->setMaximum(pBar->maximum() + 1);
             ImageList updates, additions;
             updates.LoadImagesToPost(item->ID, PostState::Update);
+            QHash<qint32, Confirmed> picturePosts;
             QString updateChunks;
-            for (int k = 1; k <= updates.ListCount(); ++k)
+            for (int k = 1; k <= updates.ListCount(); ++k) {
+                picturePosts.insert(updates.List(k).imgID, posted(WebTable::Images, updates.List(k).imgID));
                 updateChunks += updates.List(k).GetChunk();
+            }
             if (!updateChunks.isEmpty())
                 pBar->setMaximum(pBar->maximum() + 1);
             additions.LoadImagesToPost(item->ID, PostState::Add);
@@ -594,7 +688,8 @@ bool WebPostWindow::PostEstates()
             };
             if (!estate.isEmpty()) {
                 lblAction->setText(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
-                if (send(estate) != WebPost::Ok || !confirmReply(*eList))
+                const qint32 sent = item->WebAction == PostState::Add ? sendAdd(estate, estatePost) : send(estate);
+                if (sent != WebPost::Ok || !confirmReply(*eList, estatePost))
                     return estateError();
                 pBar->setValue(pBar->value() + 1);
             }
@@ -606,29 +701,30 @@ bool WebPostWindow::PostEstates()
                                        + u"</b> δεν ολοκληρώθηκε."_s,
                                    m_webPost->PostInfo);
                 else
-                    confirmReply(*eList);
+                    confirmReply(*eList, promotionPost);
                 pBar->setValue(pBar->value() + 1);
             }
             if (!updateChunks.isEmpty() && !m_cancel) {
                 lblAction->setText(u"Ανανέωση εικόνων αγγελίας..."_s);
                 if (send(updateChunks) != WebPost::Ok)
                     return estateError();
-                keep(picturesConfirmed(updates, m_webPost->PostResult));
+                keep(picturesConfirmed(updates, m_webPost->PostResult, picturePosts));
                 pBar->setValue(pBar->value() + 1);
             }
             const int k = additions.ListCount();
             for (int j = 1; j <= k; ++j) {
                 lblAction->setText(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
                 Image& image = additions.List(j);
+                const Confirmed picturePost = posted(WebTable::Images, image.imgID);
                 const QString chunk = image.GetChunk();
                 if (!chunk.isEmpty()) {
-                    if (send(chunk) != WebPost::Ok)
+                    if (sendAdd(chunk, picturePost) != WebPost::Ok)
                         AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
                                        u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s
                                            + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
                                        m_webPost->PostInfo);
                     else
-                        keep(picturesConfirmed(additions, m_webPost->PostResult));
+                        keep(picturesConfirmed(additions, m_webPost->PostResult, {{image.imgID, picturePost}}));
                 }
                 pBar->setValue(pBar->value() + 1);
                 if (m_cancel)
@@ -660,11 +756,12 @@ bool WebPostWindow::PostRequests()
             lblMainAction->setText(u"Δημοσίευση ζήτησης %1 από %2"_s.arg(n).arg(N));
             pBar->setValue(0);
             pBar->setMaximum(1);
+            const Confirmed requestPost = posted(WebTable::Requests, item->ID);
             const QString request = item->GetRequestChunk();
             if (!request.isEmpty()) {
                 pBar->setMaximum(pBar->maximum() + 1);
                 lblAction->setText(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
-                if (send(request) != WebPost::Ok) {
+                if ((item->WebAction == PostState::Add ? sendAdd(request, requestPost) : send(request)) != WebPost::Ok) {
                     AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
                                    u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
                                        + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
@@ -672,7 +769,7 @@ bool WebPostWindow::PostRequests()
                     return false;
                 }
                 // A reply that reports an error marks nothing and does not stop the run.
-                confirmReply(*rList);
+                confirmReply(*rList, requestPost);
                 pBar->setValue(pBar->value() + 1);
             }
             ++n;

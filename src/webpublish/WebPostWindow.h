@@ -7,6 +7,7 @@
 
 #include "webpublish/ConfirmationStore.h"
 #include "webpublish/PublishList.h"
+#include "platform/HttpTransfer.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -63,6 +64,13 @@ private:
     void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
     void reportUnencodable();
     qint32 send(const QString& data);
+    // The post of an add, which the site would refuse to take twice: in doubt until its reply.
+    qint32 sendAdd(const QString& data, const Confirmed& post);
+    // The thing as a post of it carries it now.
+    Confirmed posted(WebTable table, qint32 id) const;
+    // Estates whose add may or may not have reached the site, settled by the site's list; what
+    // that stored, to show.
+    QList<Confirmed> settleEstatesInDoubt();
     // Stores what an earlier run left in the confirmation log; false (the user told) when it could
     // not be stored.
     bool openConfirmations();
@@ -70,7 +78,7 @@ private:
     bool storeConfirmations();
     void keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
     // Keeps what the last reply confirms of the list's items; false when the reply reports an error.
-    bool confirmReply(PublishList& list);
+    bool confirmReply(PublishList& list, const Confirmed& post);
     void recordDone(std::function<void()> event);
     void cmdCancel_Click();
     void MovieTimer_Timer();
@@ -96,6 +104,8 @@ private:
     bool m_running = false;
     End m_end = End::None;
     ConfirmationStore m_confirmations;
+    qint64 m_epoch = 0;
+    HttpTransfer m_siteInet;   // the site's list
     bool m_storing = false;
     bool m_unstored = false;
     QStringList m_report;

@@ -5,7 +5,10 @@
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <cstring>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,7 +18,70 @@ const QString kAdvertSelect = u"SELECT estates.est_id AS est_id, estates.est_cod
                                "est_advertise.adv_postaction AS adv_postaction "
                                "FROM estates INNER JOIN est_advertise ON estates.est_id = est_advertise.est_id "_s;
 
+// What a post of each table carries, as stored: the record's row version stands for the record's
+// columns, the rest are the thing's own row (its post state included, so a reset changes it).
+QString stateSelect(int table)
+{
+    switch (WebTable(table)) {
+    case WebTable::Images:
+        return u"SELECT img_uid, est_id, img_name, img_descr, img_basic, img_webimage, img_postaction, last_update "
+               "FROM est_images WHERE img_id=?"_s;
+    case WebTable::Objects:
+        return u"SELECT e.row_version, a.adv_title, a.adv_text, a.adv_template, a.adv_postaction, a.adv_lastpost "
+               "FROM estates e INNER JOIN est_advertise a ON a.est_id = e.est_id WHERE e.est_id=?"_s;
+    case WebTable::Promotions:
+        return u"SELECT on_first_page, on_all_pages, prom_postaction FROM est_promotions WHERE est_id=?"_s;
+    case WebTable::Requests:
+        return u"SELECT r.row_version, a.adv_text, a.adv_postaction, a.adv_lastpost "
+               "FROM requests r INNER JOIN req_advertise a ON a.req_id = r.req_id WHERE r.req_id=?"_s;
+    default:
+        return {};
+    }
+}
+
+// The epoch is kept beside the logs, under a key no log's uid can have.
+const QString kEpochKey = u"epoch"_s;
+
 } // namespace
+
+qint64 WebPublishStore::PostedState(int table, qint32 id)
+{
+    const QString sql = stateSelect(table);
+    if (sql.isEmpty())
+        return 0;
+    auto rs = dbMain->OpenRecordset(sql, {id});
+    if (rs->isEOF())
+        return 0;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+        const QVariant v = rs->Fields(i);
+        QByteArray bytes;
+        char kind = 'N';
+        if (!IsNull(v)) {
+            const int type = v.typeId();
+            kind = type == QMetaType::QByteArray ? 'B' : type == QMetaType::Double ? 'R'
+                 : type == QMetaType::QString ? 'T' : 'I';
+            bytes = kind == 'B' ? v.toByteArray() : v.toString().toUtf8();
+        }
+        hash.addData(QByteArray(1, kind) + QByteArray::number(bytes.size()) + ':' + bytes);
+    }
+    qint64 state = 0;
+    memcpy(&state, hash.result().constData(), sizeof state);
+    // 0 says "not known"; negatives would read as damage in the log.
+    state &= std::numeric_limits<qint64>::max();
+    return state == 0 ? 1 : state;
+}
+
+qint64 WebPublishStore::WebEpoch()
+{
+    return NullToZero(dbMain->Scalar(u"SELECT log_stored FROM web_posted WHERE log_uid=?"_s, {kEpochKey}));
+}
+
+void WebPublishStore::NewWebEpoch()
+{
+    if (dbMain->Execute(u"UPDATE web_posted SET log_stored=log_stored+1 WHERE log_uid=?"_s, {kEpochKey}) == 0)
+        dbMain->Execute(u"INSERT INTO web_posted (log_uid, log_stored) VALUES (?, 1)"_s, {kEpochKey});
+}
 
 QList<WebPublishStore::QueuedRemoval> WebPublishStore::QueuedRemovals()
 {
@@ -60,6 +126,15 @@ std::optional<QVariant> WebPublishStore::AdvertPostAction(qint32 estID)
     return IsNull(action) ? QVariant() : action;
 }
 
+std::optional<QString> WebPublishStore::EstateCode(qint32 estID)
+{
+    bool found = false;
+    const QVariant code = dbMain->Scalar(u"SELECT est_code FROM estates WHERE est_id=?"_s, {estID}, &found);
+    if (!found)
+        return std::nullopt;
+    return NullToEmpty(code).toString();
+}
+
 QList<QPair<qint32, QString>> WebPublishStore::AdvertsOnSite()
 {
     QList<QPair<qint32, QString>> adverts;
@@ -93,20 +168,52 @@ void WebPublishStore::StoreConfirmed(const QList<Confirmed>& confirmed, const QS
                         {StoredPost(PostState::Published), c.day.toString(Qt::ISODate), c.id});
         stampRecord(records, key, c);
     };
+    // The site holds an older state: what it would add again it is to update instead.
+    const auto onSite = [&](const QString& adverts, const QString& records, const QString& key, const Confirmed& c) {
+        if (dbMain->Execute(u"UPDATE %1 SET adv_postaction=?, adv_lastpost=COALESCE(adv_lastpost, ?) "
+                            "WHERE %2=? AND adv_postaction=?"_s.arg(adverts, key),
+                            {StoredPost(PostState::Update), c.day.toString(Qt::ISODate), c.id, StoredPost(PostState::Add)}) > 0)
+            stampRecord(records, key, c);
+    };
+    const qint64 epoch = WebEpoch();
     for (const Confirmed& c : confirmed) {
+        if (c.epoch != epoch)
+            continue;
+        const qint64 now = PostedState(c.table, c.id);
+        if (now == 0)
+            continue;
+        const bool same = c.state == now;
         switch (WebTable(c.table)) {
         case WebTable::Images:
-            dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {StoredPost(PostState::Published), c.id});
+            if (same)
+                dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {StoredPost(PostState::Published), c.id});
+            else if (dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=? AND img_postaction=? AND img_webimage<>0"_s,
+                                     {StoredPost(PostState::Update), c.id, StoredPost(PostState::Add)}) == 0
+                     && dbMain->Scalar(u"SELECT COUNT(*) FROM est_images WHERE img_id=? AND img_postaction=? AND img_webimage=0"_s,
+                                       {c.id, StoredPost(PostState::Add)}).toInt() > 0
+                     && dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items WHERE item_id=? AND item_type=?"_s,
+                                       {c.id, c.table}).toInt() == 0)
+                // Taken off the web before the site's word was stored: it still stands there.
+                dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {c.id, c.table});
             break;
         case WebTable::Objects:
-            published(u"est_advertise"_s, u"estates"_s, u"est_id"_s, c);
+            if (same)
+                published(u"est_advertise"_s, u"estates"_s, u"est_id"_s, c);
+            else
+                onSite(u"est_advertise"_s, u"estates"_s, u"est_id"_s, c);
             break;
         case WebTable::Promotions:
-            dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=? WHERE est_id=?"_s, {StoredPost(PostState::Published), c.id});
-            stampRecord(u"estates"_s, u"est_id"_s, c);
+            // A promotion always goes as an add, which the site takes again: a changed one is sent.
+            if (same) {
+                dbMain->Execute(u"UPDATE est_promotions SET prom_postaction=? WHERE est_id=?"_s, {StoredPost(PostState::Published), c.id});
+                stampRecord(u"estates"_s, u"est_id"_s, c);
+            }
             break;
         case WebTable::Requests:
-            published(u"req_advertise"_s, u"requests"_s, u"req_id"_s, c);
+            if (same)
+                published(u"req_advertise"_s, u"requests"_s, u"req_id"_s, c);
+            else
+                onSite(u"req_advertise"_s, u"requests"_s, u"req_id"_s, c);
             break;
         default:
             break;
@@ -114,6 +221,21 @@ void WebPublishStore::StoreConfirmed(const QList<Confirmed>& confirmed, const QS
     }
     if (!logUid.isEmpty())
         dbMain->Execute(u"UPDATE web_posted SET log_stored=? WHERE log_uid=?"_s, {through, logUid});
+    t.Commit();
+}
+
+void WebPublishStore::SettleRemoved(const QList<Confirmed>& doubts)
+{
+    Transaction t(*dbMain);
+    for (const Confirmed& d : doubts) {
+        if (d.table == qint32(WebTable::Images)) {
+            dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {StoredPost(PostState::Add), d.id});
+        } else if (d.table == qint32(WebTable::Requests)) {
+            dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE req_id=?"_s,
+                            {StoredPost(PostState::Add), d.id});
+            dbMain->Execute(u"UPDATE requests SET last_update=?, update_mode=0 WHERE req_id=?"_s, {GetTimeStamp(), d.id});
+        }
+    }
     t.Commit();
 }
 

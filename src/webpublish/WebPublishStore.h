@@ -11,13 +11,17 @@
 #include <optional>
 
 // One thing the site confirmed: its web table (8 picture, 9 estate advertisement, 10 promotion,
-// 11 request advertisement), its id, and the day and change stamp of the reply.
+// 11 request advertisement), its id, and the day and change stamp of the reply. What the post
+// carried: the thing's state when the post was built (PostedState; 0 when it is not known) and the
+// web epoch of then (the web reset begins a new one). Also a post whose reply may not have come.
 struct Confirmed
 {
     int table = 0;
     qint32 id = 0;
     QDate day;
     qint64 stamp = 0;
+    qint64 state = 0;
+    qint64 epoch = 0;
     bool operator==(const Confirmed&) const = default;
 };
 
@@ -43,15 +47,31 @@ public:
     // The post state of the estate's advertisement (a null value when none is stored); nothing
     // when the estate or its advertisement is gone.
     static std::optional<QVariant> AdvertPostAction(qint32 estID);
+    // The estate's code; nothing when the estate is gone.
+    static std::optional<QString> EstateCode(qint32 estID);
     // Estates whose advertisement stands on the site or waits for an update there: id and code.
     static QList<QPair<qint32, QString>> AdvertsOnSite();
     // The check's repair of one advertisement: published (to update, with today's post date) or
     // never posted (to add).
     static void RepairAdvert(qint32 estID, bool published);
 
-    // Marks what the site confirmed as published. With a confirmation log, the database also
-    // notes, in the same transaction, that the log's lines through that number are stored.
+    // The state of what a post of that table carries for the id, as stored now: a number that any
+    // change of it changes; 0 when the thing is gone.
+    static qint64 PostedState(int table, qint32 id);
+    // The web epoch: every web reset begins a new one, inside its transaction.
+    static qint64 WebEpoch();
+    static void NewWebEpoch();
+
+    // Stores what the site confirmed: published where the thing still holds the state that was
+    // posted; where it changed since, the site holds an older state, so a thing still "to add"
+    // becomes "to update" (a picture no longer on the web is queued for removal). A confirmation of
+    // an earlier web epoch stores nothing: the reset emptied the site after it. With a confirmation
+    // log, the database also notes, in the same transaction, that the log's lines through that
+    // number are stored.
     static void StoreConfirmed(const QList<Confirmed>& confirmed, const QString& logUid = {}, qint64 through = 0);
+    // Pictures and request advertisements whose add may or may not have reached the site, now taken
+    // off it: they are to add.
+    static void SettleRemoved(const QList<Confirmed>& doubts);
     // A new confirmation log of this database, nothing of it stored yet.
     static void RegisterConfirmationLog(const QString& logUid);
     // How far the log's lines are stored; nothing when the log is not one of this database.

@@ -5,6 +5,7 @@
 #include "core/ChangeKinds.h"
 #include "core/Databases.h"
 #include "types/TypeCatalogue.h"
+#include "webpublish/WebPublishStore.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,6 +24,8 @@ void ResetWebPostStates()
         dbMain->Execute(u"DELETE FROM est_promotions"_s);
         dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL"_s, {toAdd});
         dbUser->Execute(u"DELETE FROM removed_items"_s);
+        // What a run confirmed before, and left unstored in its log, no longer stands on the site.
+        WebPublishStore::NewWebEpoch();
         t.Commit();
     }
     // The lists in memory would otherwise keep their published states until the next start, and

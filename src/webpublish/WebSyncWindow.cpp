@@ -8,9 +8,9 @@
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
-#include "platform/CodePage.h"
 #include "platform/MsgBox.h"
 #include "webpublish/WebPost.h"
+#include "webpublish/SiteList.h"
 #include "webpublish/WebPublishStore.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -173,41 +172,26 @@ void WebSyncWindow::cmdSync_Click()
     txtDesc->clear();
     lblAction->setText(u"Γίνεται σύνδεση με τον server..."_s);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const HttpResult reply = m_inet.Get(WebPost::PostUrl(WebServer, u"/.prog/objects.php"_s, 0));
+    const SiteList site = ReadSiteList(m_inet);
     QGuiApplication::restoreOverrideCursor();
-    if (reply.networkError != 0 || reply.status >= 400) {
+    if (!site.read) {
         // The check ends usable, with what went wrong in words the user can act on.
-        const bool unreachable = reply.networkError == QNetworkReply::ConnectionRefusedError
-            || reply.networkError == QNetworkReply::HostNotFoundError || reply.networkError == QNetworkReply::TimeoutError
-            || reply.networkError == QNetworkReply::OperationCanceledError;
-        const qint32 code = unreachable ? qint32(WebPost::NoConnection) : (reply.networkError ? reply.networkError : reply.status);
         lblAction->setText(QString());
         cmdSync->setEnabled(true);
         cmdClose->setEnabled(true);
-        MsgBox(WebPost::DescribeFailure(code, reply.networkError ? reply.error : reply.reason, WebServer, false),
-               MsgIcon::Warning);
+        MsgBox(WebPost::DescribeFailure(site.failure, site.reason, WebServer, false), MsgIcon::Warning);
         return;
     }
-    const QString text = XMLUnescape(FromCodePage1253(reply.answer));
     lblAction->setText(u"Δημιουργία λίστας δημοσιευμένων ακινήτων..."_s);
-    const QString estates = GetXMLValue(text, u"estates"_s, 1).toString();
-    if (!estates.isEmpty()) {
-        for (const QString& object : SplitXMLElements(estates, u"object"_s)) {
-            if (!object.contains(u"</object>"_s))
-                continue;
-            qint32 id = 0;
-            try {
-                id = GetXMLValue(object, u"id"_s, 2).toInt();
-            } catch (...) {
-                id = 0;
-            }
+    if (!site.content.isEmpty()) {
+        for (const auto& [id, code] : site.estates) {
             int state = Ok;
             const std::optional<QVariant> action = WebPublishStore::AdvertPostAction(id);
             if (!action)
                 state = RemoveFromSite;
             else if (!action->isNull() && !IsPostOnSite(PostStateOf(action->toInt())))
                 state = MarkPublished;
-            addRow(id, GetXMLValue(object, u"code"_s, 1).toString(), state);
+            addRow(id, code, state);
         }
         lblAction->setText(u"Έλεγχος για μη δημοσιευμένα ακίνητα..."_s);
         for (const auto& [id, code] : WebPublishStore::AdvertsOnSite())

@@ -132,7 +132,16 @@ void LoopbackHttpServer::ServePublishing()
             const QString action = GetXMLValue(chunk, QStringLiteral("action"), 1).toString();
             const QString body = GetXMLValue(chunk, QStringLiteral("data"), 1).toString();
             const qint32 id = GetXMLValue(body, QStringLiteral("id"), 2).toInt();
-            const int error = m_failing.value(table + QString::number(id), 0);
+            int error = m_failing.value(table + QString::number(id), 0);
+            const QString held = table + QLatin1Char('/') + QString::number(id);
+            if (RefuseSecondAdd && error == 0 && answer == SiteAnswer::Results) {
+                if (action == QStringLiteral("add") && !SiteHolds.contains(held))
+                    SiteHolds.insert(held);
+                else if (action == QStringLiteral("delete") && SiteHolds.contains(held))
+                    SiteHolds.remove(held);
+                else if (action == QStringLiteral("add") || action == QStringLiteral("delete"))
+                    error = 9;
+            }
             if (error == 0 && answer == SiteAnswer::Results && table == QStringLiteral("objects")) {
                 for (qsizetype i = SiteEstates.size() - 1; i >= 0; --i)
                     if (SiteEstates.at(i).first == id)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -72,6 +73,10 @@ public:
     const QList<SitePost>& SitePosts() const { return m_sitePosts; }
     // The estates the site lists (id, code), in order; posts of "objects" add and delete them.
     QList<QPair<qint32, QString>> SiteEstates;
+    // A site that keeps what it took, of every table ("table/id"), and refuses (error 9) to add
+    // what it holds or to delete what it does not hold.
+    bool RefuseSecondAdd = false;
+    QSet<QString> SiteHolds;
     // The five escapes of a form value undone, the bytes read in the Greek code page.
     static QString DecodeFormValue(const QByteArray& value);
 

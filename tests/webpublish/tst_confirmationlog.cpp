@@ -3,11 +3,15 @@
 // a second add; and the next run trusts no log it finds.
 
 #include "WebFixture.h"
+#include "adverts/Advert.h"
 #include "core/AppState.h"
 #include "core/ElementStrings.h"
+#include "core/SystemHelpers.h"
 #include "webpublish/ConfirmationLog.h"
+#include "webpublish/ConfirmationStore.h"
 #include "webpublish/WebPost.h"
 #include "webpublish/WebPostWindow.h"
+#include "webpublish/WebReset.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +20,7 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <limits>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,6 +67,25 @@ int publishAndCrash(int replies, const QString& folder, quint16 port)
     return 0;
 }
 
+// A run over every estate of the folder, each marked as the manager marks it.
+struct EveryEstateRun
+{
+    PublishList estates;
+    WebPostWindow w;
+    EveryEstateRun()
+    {
+        markPending(estates);
+        w.Initialize(&estates, nullptr);
+        w.DoPost();
+    }
+};
+
+// A log line with its check, as the log writes it.
+QByteArray checkedLine(const QByteArray& text)
+{
+    return text + ' ' + QByteArray::number(qChecksum(text), 16).rightJustified(4, '0') + '\n';
+}
+
 struct Chunk
 {
     QString table, action;
@@ -105,22 +129,34 @@ class TestConfirmationLog : public QObject
 
 private slots:
     // Three estates with two new pictures each: posts 1-3 the first estate and its pictures, 4-6
-    // the second, 7-9 the third.
+    // the second, 7-9 the third. The run is killed between the site's reply and its line; the
+    // site refuses to add twice what it holds, and either took the post in flight or never got it.
     void crashPostsAgainAtMostTheItemInFlight_data()
     {
         QTest::addColumn<int>("replies");
-        QTest::newRow("at a picture's reply") << 5;
-        QTest::newRow("at an estate's reply") << 7;
+        QTest::addColumn<bool>("siteTookIt");
+        QTest::addColumn<bool>("addedAgain");
+        // A picture the site may hold is taken off it first, then added.
+        QTest::newRow("at a picture's reply, the site took it") << 5 << true << true;
+        QTest::newRow("at a picture's reply, the site never got it") << 5 << false << true;
+        // The site's list says whether it holds the estate.
+        QTest::newRow("at an estate's reply, the site took it") << 7 << true << false;
+        QTest::newRow("at an estate's reply, the site never got it") << 7 << false << true;
     }
     void crashPostsAgainAtMostTheItemInFlight()
     {
         QFETCH(int, replies);
+        QFETCH(bool, siteTookIt);
+        QFETCH(bool, addedAgain);
         WebFixture f;
         WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        QSet<QString> things;
         for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
             const qint32 id = f.addEstate(code, 1);
-            WebFixture::WebImage(id, code + u"a.jpg"_s, 1);
-            WebFixture::WebImage(id, code + u"b.jpg"_s, 1);
+            things << u"objects/"_s + QString::number(id);
+            for (const QString& name : {code + u"a.jpg"_s, code + u"b.jpg"_s})
+                things << u"images/"_s + QString::number(WebFixture::WebImage(id, name, 1));
         }
         QProcess crashing;
         crashing.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -134,35 +170,202 @@ private slots:
         QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
         QCOMPARE(f.site.SitePosts().size(), replies);
 
-        // From now on the site refuses a second add of anything it took.
-        QSet<QString> added;
-        for (const auto& post : f.site.SitePosts())
-            for (const Chunk& chunk : chunksOf(post))
-                if (chunk.action == u"add"_s) {
-                    added.insert(chunk.key());
-                    f.site.FailChunk(chunk.table, chunk.id, 9);
-                }
-        const QString inFlight = chunksOf(f.site.SitePosts().last()).first().key();
+        const Chunk inFlight = chunksOf(f.site.SitePosts().last()).first();
+        QVERIFY(f.site.SiteHolds.contains(inFlight.key()));
+        if (!siteTookIt) {
+            // The site lost what it answered for.
+            f.site.SiteHolds.remove(inFlight.key());
+            f.site.SiteEstates.removeIf([&](const auto& estate) { return estate.first == inFlight.id; });
+        }
 
-        PublishList estates;
-        markPending(estates);
-        WebPostWindow again;
-        again.Initialize(&estates, nullptr);
-        again.DoPost();
-        QStringList sentAgain;
+        EveryEstateRun again;
+        QCOMPARE(again.w.RunEnd(), WebPostWindow::End::Finished);
+        QVERIFY(again.w.ReportEntries().filter(u"Σφάλμα"_s).isEmpty());
+        QStringList addedTwice;
         for (qsizetype i = replies; i < f.site.SitePosts().size(); ++i)
             for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
-                if (added.contains(chunk.key()))
-                    sentAgain << chunk.key();
-        QCOMPARE(sentAgain, QStringList{inFlight});
-        // Whatever the site confirmed before the crash counts as published.
-        for (qsizetype i = 0; i + 1 < replies; ++i)
-            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i))) {
-                const bool estate = chunk.table == u"objects"_s;
-                const QString sql = estate ? u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s
-                                           : u"SELECT img_postaction FROM est_images WHERE img_id=?"_s;
-                QCOMPARE(f.scalar(sql, {chunk.id}).toInt(), 4);
-            }
+                if (chunk.action == u"add"_s && chunk.key() != inFlight.key()) {
+                    for (qsizetype k = 0; k < replies; ++k)
+                        for (const Chunk& before : chunksOf(f.site.SitePosts().at(k)))
+                            if (before.key() == chunk.key())
+                                addedTwice << chunk.key();
+                }
+        QVERIFY2(addedTwice.isEmpty(), qPrintable(addedTwice.join(u' ')));
+        int inFlightAdds = 0;
+        for (qsizetype i = replies; i < f.site.SitePosts().size(); ++i)
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
+                inFlightAdds += chunk.action == u"add"_s && chunk.key() == inFlight.key();
+        QCOMPARE(inFlightAdds, addedAgain ? 1 : 0);
+        // The site holds every thing once, and each is published.
+        QCOMPARE(f.site.SiteHolds, things);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction<>4"_s).toInt(), 0);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction<>4"_s).toInt(), 0);
+        // Nothing is in doubt any more: a further run posts nothing.
+        const qsizetype posts = f.site.SitePosts().size();
+        PublishList none;
+        WebPostWindow third;
+        third.Initialize(&none, nullptr);
+        third.DoPost();
+        QCOMPARE(third.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(f.site.SitePosts().size(), posts);
+    }
+
+    // A confirmation left unstored in the log by a run that ended, and what happened since. The
+    // site took the add of the advertisement. sentAs: how the next run sends the advertisement
+    // ("" not at all); it ends published.
+    void confirmationMarksOnlyThePostedState_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<bool>("olderForm");
+        QTest::addColumn<QString>("sentAs");
+        QTest::newRow("nothing") << u"nothing"_s << false << QString();
+        QTest::newRow("advertisement edited") << u"edited"_s << false << u"update"_s;
+        QTest::newRow("estate changed by a partner's receive") << u"received"_s << false << u"update"_s;
+        QTest::newRow("web reset") << u"reset"_s << false << u"add"_s;
+        // A line of the older form names no state: the site's list decides, and an advertisement
+        // it holds is sent again as an update, never marked published unseen.
+        QTest::newRow("older form, nothing") << u"nothing"_s << true << u"update"_s;
+        QTest::newRow("older form, advertisement edited") << u"edited"_s << true << u"update"_s;
+        QTest::newRow("older form, the site emptied") << u"emptied"_s << true << u"add"_s;
+    }
+    void confirmationMarksOnlyThePostedState()
+    {
+        QFETCH(QString, since);
+        QFETCH(bool, olderForm);
+        QFETCH(QString, sentAs);
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        const qint32 id = f.addEstate(u"E1"_s, 1);
+        const QString key = u"objects/"_s + QString::number(id);
+        f.site.SiteHolds.insert(key);
+        f.site.SiteEstates << qMakePair(id, u"E1"_s);
+        const Confirmed confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(9, id),
+                                  WebPublishStore::WebEpoch()};
+        const QString path = ConfirmationLogPath();
+        if (olderForm) {
+            const QString uid = NewUID();
+            WebPublishStore::RegisterConfirmationLog(uid);
+            const QByteArray line = "1 9 " + QByteArray::number(id) + " 2026-03-04 " + QByteArray::number(WebFixture::Stamp);
+            writeFile(path, "OrvalisWebPosted 1 " + uid.toLatin1() + '\n' + checkedLine(line));
+        } else {
+            ConfirmationLog log;
+            ConfirmationLog::Found found;
+            QVERIFY(log.Take(path, found));
+            QVERIFY(log.Append({confirmed}));
+        }
+        if (since == u"edited"_s) {
+            Advert advert;
+            advert.Load(id, Advert::EstateAdvert);
+            advert.AdvText = u"<GR>Ανακαινισμένο διαμέρισμα</GR>"_s;
+            advert.Save(id);
+        } else if (since == u"received"_s) {
+            // What a partner's receive writes: the record's columns, not the advertisement.
+            dbMain->Execute(u"UPDATE estates SET est_scopeprice=99000, last_update=2603041100 WHERE est_id=?"_s, {id});
+        } else if (since == u"reset"_s || since == u"emptied"_s) {
+            f.site.SiteHolds.clear();
+            f.site.SiteEstates.clear();
+            if (since == u"reset"_s)
+                ResetWebPostStates();
+        }
+
+        EveryEstateRun run;
+        QCOMPARE(run.w.RunEnd(), WebPostWindow::End::Finished);
+        QStringList sent;
+        for (const auto& post : f.site.SitePosts())
+            for (const Chunk& chunk : chunksOf(post))
+                if (chunk.key() == key)
+                    sent << chunk.action;
+        QCOMPARE(sent, sentAs.isEmpty() ? QStringList() : QStringList{sentAs});
+        if (since == u"edited"_s)
+            QVERIFY(f.site.SitePosts().last().data().contains(u"Ανακαινισμένο"_s));
+        QCOMPARE(advState(f, id), 4);
+        QVERIFY(f.site.SiteHolds.contains(key));
+    }
+
+    // A line numbered at the counter's end is stored, and the lines after it are read by the
+    // next recovery: the log goes on under new numbers.
+    void counterAtItsEndGoesOn_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("2^63-1") << std::numeric_limits<qint64>::max();
+        QTest::newRow("near the end") << std::numeric_limits<qint64>::max() - 1;
+        QTest::newRow("past the renumbering") << ConfirmationLog::RenumberAt + 1;
+    }
+    void counterAtItsEndGoesOn()
+    {
+        QFETCH(qint64, number);
+        WebFixture f;
+        const qint32 first = f.addEstate(u"E1"_s, 1), second = f.addEstate(u"E2"_s, 1);
+        const QString path = ConfirmationLogPath();
+        const auto confirmation = [](qint32 id) {
+            return Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(9, id),
+                             WebPublishStore::WebEpoch()};
+        };
+        {
+            ConfirmationLog log;
+            ConfirmationLog::Found found;
+            QVERIFY(log.Take(path, found));
+        }
+        const QByteArray bytes = fileBytes(path);
+        const Confirmed c = confirmation(first);
+        const QByteArray text = QByteArray::number(number) + " C 9 " + QByteArray::number(first) + " 2026-03-04 "
+            + QByteArray::number(c.stamp) + ' ' + QByteArray::number(c.epoch) + ' ' + QByteArray::number(c.state);
+        writeFile(path, bytes + checkedLine(text));
+        {
+            ConfirmationStore store;
+            ConfirmationLog::Found found;
+            store.Open(path, found);
+            QCOMPARE(found.unstored, QList<Confirmed>{c});
+            QCOMPARE(advState(f, first), 4);
+            store.SetGroup(1000, 3'600'000);
+            // Kept on the log, and the run ends without storing it.
+            store.Keep({confirmation(second)});
+        }
+        ConfirmationLog next;
+        ConfirmationLog::Found found;
+        QVERIFY(next.Take(path, found));
+        QCOMPARE(found.unstored, QList<Confirmed>{confirmation(second)});
+        QVERIFY(!found.damaged);
+        QVERIFY(next.Last() < ConfirmationLog::RenumberAt);
+    }
+
+    // The log's name held by a link is not followed: what the link points to stays as it was, the
+    // link is kept aside, and the run says so and keeps a log of its own.
+    void linkedLogIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("a link to an empty file") << true;
+        QTest::newRow("a link to nowhere") << false;
+    }
+    void linkedLogIsNotFollowed()
+    {
+        QFETCH(bool, targetExists);
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        const qint32 id = f.addEstate(u"E1"_s, 1);
+        const QString path = ConfirmationLogPath();
+        const QString target = f.folder.path() + u"elsewhere.txt"_s;
+        if (targetExists)
+            writeFile(target, QByteArray());
+        QVERIFY(QFile::link(target, path));
+
+        EveryEstateRun run;
+        QCOMPARE(run.w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(advState(f, id), 4);
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(fileBytes(target), QByteArray());
+        const QStringList report = run.w.ReportEntries().filter(u"δεν ακολουθήθηκε"_s);
+        QCOMPARE(report.size(), 1);
+        QVERIFY(report.first().contains(path.toHtmlEscaped()));
+        const QFileInfo log(path);
+        QVERIFY(!log.isSymLink());
+        QVERIFY(fileBytes(path).startsWith("OrvalisWebPosted 2 "));
+        const QStringList aside = QDir(log.absolutePath()).entryList({log.fileName() + u".*"_s}, QDir::System | QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFileInfo(log.absolutePath() + u'/' + aside.first()).isSymLink());
+        QCOMPARE(QFileInfo(log.absolutePath() + u'/' + aside.first()).symLinkTarget(), target);
     }
 
     // What a run finds in the log it takes. The two estates' advertisements were confirmed and
@@ -206,7 +409,8 @@ private slots:
             ConfirmationLog::Found found;
             QVERIFY(log.Take(path, found));
             for (qint32 id : ids)
-                QVERIFY(log.Append({Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp}}));
+                QVERIFY(log.Append({Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp,
+                                              WebPublishStore::PostedState(9, id), WebPublishStore::WebEpoch()}}));
             if (file == u"stored"_s) {
                 // Stored, but the cut of the file never reached the disk; the estates were changed since.
                 WebPublishStore::StoreConfirmed({}, log.Uid(), log.Last());
@@ -266,7 +470,7 @@ private slots:
         }
         // The log left for the next run holds its first line alone.
         const QByteArray left = fileBytes(path);
-        QVERIFY(left.startsWith("OrvalisWebPosted 1 "));
+        QVERIFY(left.startsWith("OrvalisWebPosted 2 "));
         QCOMPARE(left.count('\n'), 1);
     }
 
