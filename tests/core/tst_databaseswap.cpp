@@ -136,7 +136,7 @@ class tst_DatabaseSwap : public QObject
         if (kind == u"pipe"_s)
             QCOMPARE(::mkfifo(QFile::encodeName(copy + u"-journal"_s).constData(), 0600), 0);
         else if (kind == u"link"_s)
-            QVERIFY(QFile::link(live(name), copy + u"-journal"_s));
+            QVERIFY(QFile::link(live(name) + u"-journal"_s, copy + u"-journal"_s));
         else if (kind == u"directory"_s)
             QVERIFY(QDir().mkpath(copy + u"-wal"_s));
         else if (kind == u"journal"_s)
@@ -240,7 +240,7 @@ private slots:
         QTest::newRow("a marker in capitals") << "whole" << "whole" << "capitals" << false << marker << "";
         QTest::newRow("a marker with more than its token") << "whole" << "whole" << "more" << false << marker << "";
         QTest::newRow("a pipe named as the copy's journal") << "whole" << "whole" << "token" << false << main << "pipe";
-        QTest::newRow("a link named as the copy's journal, live file with a hot journal")
+        QTest::newRow("a link to the live file's hot journal named as the copy's journal")
             << "whole" << "whole" << "token" << true << main << "link";
         QTest::newRow("a directory named as the copy's log") << "whole" << "whole" << "token" << false << main << "directory";
         QTest::newRow("a file named as the copy's shared memory") << "whole" << "whole" << "token" << false << main << "journal";
