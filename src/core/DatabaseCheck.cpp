@@ -8,32 +8,17 @@
 
 namespace {
 
-// Every file of the program has had these from its first version on (the upgrade of an old main
-// file reads them); whatever else is missing, opening the file adds.
-QStringList requiredTables(DbFile file)
-{
-    switch (file) {
-    case DbFile::Main:
-        return {QStringLiteral("users"), QStringLiteral("estates"), QStringLiteral("requests"),
-                QStringLiteral("est_advertise"), QStringLiteral("req_advertise")};
-    case DbFile::User:
-        return {QStringLiteral("coworkers")};
-    case DbFile::Appointments:
-        return {QStringLiteral("appointments")};
-    }
-    return {};
-}
-
 QString pragma(Database& db, const char* name)
 {
     const QString schema = QLatin1Char('"') + db.Schema().replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return QStringLiteral("PRAGMA %1.%2").arg(schema, QLatin1String(name));
 }
 
-// The first declared table or column the file lacks. Opening a file of the current version adds
-// nothing, so what it lacks would only show at first use, as the engine's "no such column".
+// The first table or column that a file of its version has always held and this one lacks. What
+// the file's version did not have yet, opening the file adds; what it had and lost would only
+// show at first use, as the engine's "no such column", or be "upgraded" into an empty table.
 // Tables and columns of the file's own beyond the declared ones are no fault.
-QString missingDeclared(Database& db, DbFile file)
+QString missingDeclared(Database& db, DbFile file, int version)
 {
     QHash<QString, QSet<QString>> have;   // the file's columns by table, in lower case
     const auto rs = db.OpenRecordset(QStringLiteral("SELECT m.name, c.name FROM %1 AS m, pragma_table_info(m.name, ?) AS c "
@@ -42,9 +27,7 @@ QString missingDeclared(Database& db, DbFile file)
                                      {db.Schema()});
     for (const QVariantList& row : rs->rows())
         have[row.at(0).toString().toLower()].insert(row.at(1).toString().toLower());
-    for (const TableDecl& t : DeclaredSchema().tables()) {
-        if (t.file != file)
-            continue;
+    for (const TableDecl& t : TablesAtVersion(file, version)) {
         const auto table = have.constFind(t.name.toLower());
         if (table == have.constEnd())
             return QStringLiteral("no table %1").arg(t.name);
@@ -60,24 +43,20 @@ QString missingDeclared(Database& db, DbFile file)
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
 {
     try {
-        const QStringList tables = db.TableNames();
-        for (const QString& required : requiredTables(file)) {
-            if (!tables.contains(required, Qt::CaseInsensitive))
-                return QStringLiteral("no table %1").arg(required);
-        }
         const qint64 version = db.Scalar(pragma(db, "user_version")).toLongLong();
         if (version < 0 || version > SchemaVersion)
             return QStringLiteral("schema version %1 outside 0..%2").arg(version).arg(SchemaVersion);
-        // An older file is brought up to date when it is opened; a current one must be whole.
-        if (version == SchemaVersion) {
-            const QString missing = missingDeclared(db, file);
-            if (!missing.isEmpty())
-                return missing;
-        }
+        QString fault = missingDeclared(db, file, int(version));
+        if (fault.isEmpty())
+            fault = MisusedSchemaName(db, file);
+        if (!fault.isEmpty())
+            return fault;
+        // The quick check leaves out whether each index holds its table's rows: a copy with an index
+        // out of step would answer wrong lookups from the day it is in place.
         if (depth == DatabaseCheck::Full) {
-            const QString verdict = db.Scalar(pragma(db, "quick_check")).toString();
+            const QString verdict = db.Scalar(pragma(db, "integrity_check")).toString();
             if (verdict != QStringLiteral("ok"))
-                return QStringLiteral("quick_check: ") + verdict;
+                return QStringLiteral("integrity_check: ") + verdict;
         }
     } catch (const DatabaseError& e) {
         return e.message();

@@ -9,9 +9,11 @@
 class Database;
 
 enum class DatabaseCheck {
-    Tables,   // the tables every version of the file has, a schema version this program knows, and
-              // at the current version every declared table and column
-    Full,     // and the engine's quick check of every page: for a copy about to replace a good file
+    Tables,   // a schema version this program knows, every declared table and column that a file
+              // of that version holds, and no declared index, trigger or view name taken by another
+              // kind of object (what is missing of those, an open makes again)
+    Full,     // and the engine's integrity check of every page and index: for a copy about to
+              // replace a good file
 };
 
 // Empty when the file behind db is a database of this program of the given kind; else what is

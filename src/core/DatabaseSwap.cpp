@@ -39,6 +39,12 @@ QString journalOf(const QString& path)
     return path + QStringLiteral("-journal");
 }
 
+// The names the engine reads beside a database file when it opens it.
+QStringList companionsOf(const QString& path)
+{
+    return {journalOf(path), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+}
+
 bool isToken(const QString& token)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
@@ -91,22 +97,70 @@ void syncPath(const QString& path, bool folder)
         fail(QStringLiteral("fsync"), path);
 }
 
+// The token the marker names, exactly as BeginDatabaseSwap writes it; empty for anything else.
 QString markerToken(const QString& folder)
 {
     QFile marker(inFolder(folder, Marker));
     if (!marker.open(QIODevice::ReadOnly))
         return QString();
-    return QString::fromLatin1(marker.read(64)).trimmed();
+    QByteArray text = marker.read(64);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    const QString token = QString::fromLatin1(text);
+    return isToken(token) ? token : QString();
 }
 
-// Copies whose run stopped before it wrote its marker, with the journals the engine left beside them.
+const QRegularExpression& copyName()
+{
+    static const QRegularExpression copy(QStringLiteral("^(Orvalis|User)\\.MDB\\.([0-9a-f]{32})\\.new$"));
+    return copy;
+}
+
+// The copies of every swap in the folder, whatever their token, with what the engine left beside them.
+QStringList swapCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList found;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (copyName().match(name).hasMatch())
+            for (const QString& path : QStringList{dir.filePath(name)} + companionsOf(dir.filePath(name)))
+                if (entryAt(path) != Entry::Missing)
+                    found << path;
+    return found;
+}
+
+// A run stopped between moving a live file's journal aside and renaming the copy over the file:
+// the live file is still the old one, and needs its journal back before anything reads it or the
+// marker is looked at.
+void restoreAsideJournals(const QString& folder)
+{
+    static const QRegularExpression aside(QStringLiteral("^((Orvalis|User)\\.MDB)\\.([0-9a-f]{32})\\.old-journal$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const auto journal = aside.match(name);
+        if (!journal.hasMatch())
+            continue;
+        const QString live = dir.filePath(journal.captured(1));
+        if (entryAt(SwapCopyPath(folder, journal.captured(1), journal.captured(3))) != Entry::Missing
+            && entryAt(journalOf(live)) == Entry::Missing && !moveTo(dir.filePath(name), journalOf(live)))
+            fail(QStringLiteral("rename"), dir.filePath(name));
+    }
+}
+
+// Copies whose run stopped before it wrote its marker, with the journals the engine left beside
+// them, and the live files' journals that a run stopped right after its rename left aside: the
+// file they belonged to is gone. An aside journal whose copy is still there is the live file's.
 void removeLeftovers(const QString& folder)
 {
-    static const QRegularExpression copy(QStringLiteral("^(Orvalis|User)\\.MDB\\.[0-9a-f]{32}\\.new(-journal)?$"));
+    static const QRegularExpression copy(QStringLiteral("^(Orvalis|User)\\.MDB\\.[0-9a-f]{32}\\.new(-journal|-wal|-shm)?$"));
+    static const QRegularExpression aside(QStringLiteral("^((Orvalis|User)\\.MDB\\.[0-9a-f]{32})\\.old-journal$"));
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (copy.match(name).hasMatch())
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const auto journal = aside.match(name);
+        if (copy.match(name).hasMatch()
+            || (journal.hasMatch() && entryAt(dir.filePath(journal.captured(1) + QStringLiteral(".new"))) == Entry::Missing))
             QFile::remove(dir.filePath(name));
+    }
 }
 
 // One file of the swap: its copy, and where the live file's journal waits while the copy is renamed.
@@ -124,6 +178,12 @@ QString copyFault(const SwapPart& part)
     const QString name = QFileInfo(part.copy).fileName();
     if (entryAt(part.copy) != Entry::File)
         return QStringLiteral("το αντίγραφο \"%1\" δεν είναι κανονικό αρχείο").arg(name);
+    // The copy was flushed whole before the marker, and nothing writes it after: a journal beside
+    // it is no part of the swap, and the engine would read it (a pipe there never answers).
+    for (const QString& companion : companionsOf(part.copy))
+        if (entryAt(companion) != Entry::Missing)
+            return QStringLiteral("δίπλα στο αντίγραφο \"%1\" βρέθηκε το \"%2\", που δεν το αφήνει η αντικατάσταση")
+                .arg(name, QFileInfo(companion).fileName());
     QString fault;
     try {
         auto db = Database::Open(part.copy);
@@ -187,13 +247,6 @@ QString finishSwap(const QString& folder, const QString& token, const SwapRename
     for (const SwappedFile& file : SwappedFiles)
         parts.push_back({file, SwapCopyPath(folder, file.name, token), inFolder(folder, file.name),
                          inFolder(folder, file.name + QLatin1Char('.') + token + QStringLiteral(".old-journal"))});
-    // A run stopped between moving a journal aside and renaming the copy: the live file is still the
-    // old one, and needs its journal back before anything reads it.
-    for (const SwapPart& part : parts)
-        if (entryAt(part.asideJournal) != Entry::Missing && entryAt(part.copy) != Entry::Missing
-            && entryAt(journalOf(part.target)) == Entry::Missing && !moveTo(part.asideJournal, journalOf(part.target)))
-            fail(QStringLiteral("rename"), part.asideJournal);
-
     QStringList faults;
     std::vector<const SwapPart*> present;
     for (const SwapPart& part : parts)
@@ -206,11 +259,24 @@ QString finishSwap(const QString& folder, const QString& token, const SwapRename
         if (!fault.isEmpty())
             faults << fault;
     }
+    // The main copy is renamed first: gone while the user copy is there, it is the main file now.
+    const bool mainReplaced = entryAt(parts[0].copy) == Entry::Missing && entryAt(parts[1].copy) != Entry::Missing;
+    if (!faults.isEmpty() && mainReplaced)
+        throw HalfDoneSwap(
+            QStringLiteral("Η αντικατάσταση των αρχείων της βάσης δεδομένων στον κατάλογο \"%1\" έμεινε στη μέση: "
+                           "το \"Orvalis.MDB\" είναι ήδη το αντίγραφο της βάσης του γραφείου, ενώ το \"User.MDB\" είναι "
+                           "ακόμη το παλιό, γιατί %2.\n"
+                           "Τα δύο αρχεία δεν ταιριάζουν μεταξύ τους και το πρόγραμμα δεν τα ανοίγει. Κανένα αρχείο δεν "
+                           "άλλαξε ούτε διαγράφηκε. Αντιγράψτε ξανά και τα δύο αρχεία από τη βάση του γραφείου, ή "
+                           "επαναφέρετε τα από ένα αντίγραφο ασφαλείας.")
+                .arg(folder, faults.join(QStringLiteral(" και "))),
+            QStringLiteral("half-done swap in %1: %2").arg(folder, faults.join(QStringLiteral("; "))));
     if (!faults.isEmpty()) {
         QStringList leftBehind;
         for (auto it = present.rbegin(); it != present.rend(); ++it) {
-            if (entryAt(journalOf((*it)->copy)) != Entry::Missing)
-                leftBehind << journalOf((*it)->copy);
+            for (const QString& companion : companionsOf((*it)->copy))
+                if (entryAt(companion) != Entry::Missing)
+                    leftBehind << companion;
             leftBehind << (*it)->copy;
         }
         leftBehind << inFolder(folder, Marker);
@@ -248,18 +314,23 @@ void BeginDatabaseSwap(const QString& folder, const QString& token)
 QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
 {
     const QString marker = inFolder(folder, Marker);
+    restoreAsideJournals(folder);
     QString refused;
     switch (entryAt(marker)) {
     case Entry::Missing:
         break;
     case Entry::Other:
-        refused = refuse(folder, {QStringLiteral("το \"%1\" δεν είναι κανονικό αρχείο").arg(Marker)}, {marker});
+        refused = refuse(folder, {QStringLiteral("το \"%1\" δεν είναι κανονικό αρχείο").arg(Marker)}, swapCopies(folder) << marker);
         break;
     case Entry::File: {
         const QString token = markerToken(folder);
-        if (isToken(token))
+        // A marker that is not what a swap writes names no copy for sure: whatever copies lie
+        // here are kept aside with it, not taken for leftovers of runs cut off before their marker.
+        if (token.isEmpty())
+            refused = refuse(folder, {QStringLiteral("το \"%1\" δεν ονομάζει αντικατάσταση του προγράμματος").arg(Marker)},
+                             swapCopies(folder) << marker);
+        else
             refused = finishSwap(folder, token, rename);
-        // A marker that names no swap of ours is no reason to keep it.
         if (refused.isEmpty()) {
             if (!QFile::remove(marker))
                 fail(QStringLiteral("remove"), marker);

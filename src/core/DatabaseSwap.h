@@ -4,8 +4,11 @@
 // the copies are renamed over the files; the marker goes. A start that finds the marker finishes
 // the renames before any database is opened, so the folder never holds one file of each pair.
 
+#include "platform/Database.h"
+
 #include <QString>
 #include <functional>
+#include <sqlite3.h>
 
 // "<folder>/<file>.<token>.new", where the copy of `file` for the swap `token` is made.
 QString SwapCopyPath(const QString& folder, const QString& file, const QString& token);
@@ -22,5 +25,20 @@ void BeginDatabaseSwap(const QString& folder, const QString& token);
 // are kept under new names, and the text returned tells the user so, naming them; it is empty when
 // nothing was refused. Raises DatabaseError when a rename fails; the marker then stays for the
 // next try, and the live files keep their journals.
+// A marker that is not exactly what BeginDatabaseSwap writes is kept aside the same way, with every
+// copy in the folder. When the main copy was renamed already and the user copy is refused, the
+// folder holds the office's main file beside the old user file: nothing is moved, and HalfDoneSwap
+// is raised, for the two files must not be opened as a pair.
 using SwapRename = std::function<bool(const QString& from, const QString& to)>;   // tests make it fail
 QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename = {});
+
+class HalfDoneSwap : public DatabaseError
+{
+public:
+    HalfDoneSwap(QString text, const QString& detail) : DatabaseError(SQLITE_CANTOPEN, detail), m_text(std::move(text)) {}
+    // What is true of the two files, for the user.
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};

@@ -52,6 +52,10 @@ bool OpenDatabases()
     QString refusedSwap;
     try {
         refusedSwap = FinishDatabaseSwap(folder);
+    } catch (const HalfDoneSwap& e) {
+        MsgBox(e.text(), MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
     } catch (const DatabaseError& e) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ολοκληρώσει την αντικατάσταση των αρχείων της βάσης δεδομένων "
                               "στον κατάλογο \"")

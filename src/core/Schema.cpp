@@ -3,6 +3,7 @@
 #include "platform/Dates.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed)
@@ -55,11 +56,113 @@ const SchemaBuilder& DeclaredSchema()
     return schema;
 }
 
+const std::vector<SchemaAddition>& SchemaAdditions()
+{
+    static const std::vector<SchemaAddition> additions = [] {
+        std::vector<SchemaAddition> a = {
+            // What the design's own upgrade adds to a file of its earlier format.
+            {DbFile::Main, QStringLiteral("est_advertise"), QStringLiteral("adv_title"), 1},
+            {DbFile::Main, QStringLiteral("users"), QStringLiteral("clients_view"), 1},
+            {DbFile::Main, QStringLiteral("users"), QStringLiteral("history_view"), 1},
+            {DbFile::Main, QStringLiteral("lan_sync"), QString(), 1},
+            {DbFile::Main, QStringLiteral("est_advertise"), QStringLiteral("last_update"), 1},
+            {DbFile::Main, QStringLiteral("req_advertise"), QStringLiteral("last_update"), 1},
+            // The program's own columns and tables, from the version that brought each.
+            {DbFile::Main, QStringLiteral("employees"), QStringLiteral("emp_id"), 1},
+            {DbFile::Main, QStringLiteral("dbupdates"), QStringLiteral("seq"), 1},
+            {DbFile::Main, QStringLiteral("dbupdates"), QStringLiteral("src_run"), 2},
+            {DbFile::Appointments, QStringLiteral("appointments"), RowVersionColumn, 5},
+            {DbFile::Main, QStringLiteral("web_posted"), QString(), 5},
+        };
+        for (const char* table : {"clients", "estates", "requests", "est_history"})
+            a.push_back({DbFile::Main, QString::fromLatin1(table), RowVersionColumn, 4});
+        a.push_back({DbFile::User, QStringLiteral("coworkers"), RowVersionColumn, 4});
+        return a;
+    }();
+    return additions;
+}
+
+std::vector<TableDecl> TablesAtVersion(DbFile file, int version)
+{
+    const auto addedLater = [file, version](const QString& table, const QString& column) {
+        for (const SchemaAddition& a : SchemaAdditions())
+            if (a.file == file && a.version > version && a.table.compare(table, Qt::CaseInsensitive) == 0
+                && (a.column.isEmpty() || a.column.compare(column, Qt::CaseInsensitive) == 0))
+                return true;
+        return false;
+    };
+    std::vector<TableDecl> tables;
+    for (const TableDecl& t : DeclaredSchema().tables()) {
+        if (t.file != file || addedLater(t.name, QString()))
+            continue;
+        TableDecl held{t.file, t.name, {}, t.indexed};
+        for (const ColumnDecl& c : t.columns)
+            if (!addedLater(t.name, c.name))
+                held.columns.push_back(c);
+        tables.push_back(std::move(held));
+    }
+    return tables;
+}
+
 namespace {
 
 QString quoted(const QString& id)
 {
     return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString indexName(const TableDecl& t, const QString& column)
+{
+    return QStringLiteral("ix_%1_%2").arg(t.name, column);
+}
+
+QString addedTrigger(const QString& table)
+{
+    return table + QStringLiteral("_row_version_added");
+}
+
+QString changedTrigger(const QString& table)
+{
+    return table + QStringLiteral("_row_version_changed");
+}
+
+struct SchemaObject
+{
+    QString type;   // as sqlite_master names it
+    QString name;
+};
+
+std::vector<SchemaObject> declaredObjects(DbFile file)
+{
+    const SchemaBuilder& s = DeclaredSchema();
+    std::vector<SchemaObject> objects;
+    for (const auto& t : s.tables())
+        if (t.file == file)
+            for (const auto& col : t.indexed)
+                objects.push_back({QStringLiteral("index"), indexName(t, col)});
+    for (const auto& v : s.versionedTables())
+        if (v.file == file)
+            for (const QString& name : {addedTrigger(v.table), changedTrigger(v.table)})
+                objects.push_back({QStringLiteral("trigger"), name});
+    for (const auto& v : s.views())
+        if (v.file == file)
+            objects.push_back({QStringLiteral("view"), v.name});
+    return objects;
+}
+
+// The file's objects: type by lower-case name.
+QHash<QString, QString> objectsIn(Database& db)
+{
+    QHash<QString, QString> types;
+    const auto rs = db.OpenRecordset(QStringLiteral("SELECT type, name FROM %1").arg(db.Qualified(QStringLiteral("sqlite_master"))));
+    for (const QVariantList& row : rs->rows())
+        types.insert(row.at(1).toString().toLower(), row.at(0).toString());
+    return types;
+}
+
+int schemaVersionOf(Database& db)
+{
+    return db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoted(db.Schema()))).toInt();
 }
 
 QString createTableSql(const Database& db, const TableDecl& t)
@@ -92,8 +195,8 @@ void createVersionTriggers(Database& db, const SchemaBuilder& s, const Versioned
     const QString table = quoted(v.table);
     const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %1 SET %2 = random() WHERE rowid = NEW.rowid; END")
                              .arg(table, quoted(RowVersionColumn));
-    const QString added = db.Qualified(v.table + QStringLiteral("_row_version_added"));
-    const QString changed = db.Qualified(v.table + QStringLiteral("_row_version_changed"));
+    const QString added = db.Qualified(addedTrigger(v.table));
+    const QString changed = db.Qualified(changedTrigger(v.table));
     db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + added);
     db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + changed);
     db.Execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(added) + body);
@@ -102,14 +205,47 @@ void createVersionTriggers(Database& db, const SchemaBuilder& s, const Versioned
 
 } // namespace
 
+QStringList MissingSchemaObjects(Database& db, DbFile file)
+{
+    const QHash<QString, QString> have = objectsIn(db);
+    QStringList missing;
+    for (const SchemaObject& o : declaredObjects(file))
+        if (have.value(o.name.toLower()) != o.type)
+            missing << o.name;
+    return missing;
+}
+
+QString MisusedSchemaName(Database& db, DbFile file)
+{
+    const QHash<QString, QString> have = objectsIn(db);
+    for (const SchemaObject& o : declaredObjects(file)) {
+        const auto found = have.constFind(o.name.toLower());
+        if (found != have.constEnd() && *found != o.type)
+            return QStringLiteral("%1 is a %2, not a %3").arg(o.name, *found, o.type);
+    }
+    return QString();
+}
+
 void ApplySchema(Database& db, DbFile file, bool force)
 {
-    // A file at the current version needs nothing: the open stays a read.
-    const int from = db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoted(db.Schema()))).toInt();
-    if (!force && from >= SchemaVersion)
+    // A file at the current version that lacks nothing needs nothing: the open stays a read, and
+    // takes no write lock (a read-only share opens too).
+    const auto upToDate = [&db, file](int version) {
+        return version >= SchemaVersion && MissingSchemaObjects(db, file).isEmpty();
+    };
+    if (!force && upToDate(schemaVersionOf(db)))
         return;
     const SchemaBuilder& s = DeclaredSchema();
     Transaction tr(db);
+    // Read again under the write lock: another station may have upgraded the file since, and its
+    // one-time steps must not run twice.
+    const int from = schemaVersionOf(db);
+    if (!force && upToDate(from)) {
+        tr.Commit();
+        return;
+    }
+    // Only an upgrade delivers rows and runs steps: at the current version the user's deletions stay.
+    const bool upgrade = force || from < SchemaVersion;
     const QStringList tables = db.TableNames();
     for (const auto& t : s.tables()) {
         if (t.file != file)
@@ -132,7 +268,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
         }
         for (const auto& col : t.indexed)
             db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                           .arg(db.Qualified(QStringLiteral("ix_%1_%2").arg(t.name, col)), quoted(t.name), quoted(col)));
+                           .arg(db.Qualified(indexName(t, col)), quoted(t.name), quoted(col)));
     }
     for (const auto& v : s.versionedTables())
         if (v.file == file)
@@ -142,7 +278,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
             db.Execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(db.Qualified(v.name), v.select));
     }
     for (const auto& r : s.rows()) {
-        if (r.file != file)
+        if (r.file != file || !upgrade)
             continue;
         bool found = false;
         db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(db.Qualified(r.table), quoted(r.keyColumn)),

@@ -98,15 +98,39 @@ private:
     std::vector<StepDecl> m_steps;
 };
 
-// Raised when the schema changes: a file with a lower user_version is brought up to date.
+// Raised when the schema changes: a file with a lower user_version is brought up to date. A
+// version that adds a table or column names it in SchemaAdditions() too, or every file of the
+// version before is refused as lacking it.
 constexpr int SchemaVersion = 5;
 
 const SchemaBuilder& DeclaredSchema();
 
+// A table or column that files made before `version` lack: version 0 is a file in the design's own
+// format, which the design's two-start upgrade and then the schema complete.
+struct SchemaAddition
+{
+    DbFile file;
+    QString table;
+    QString column;   // empty: the whole table
+    int version;
+};
+const std::vector<SchemaAddition>& SchemaAdditions();
+// The declared tables of a file with only what a file of that schema version holds: whatever
+// else is missing, that version's file never lacked it.
+std::vector<TableDecl> TablesAtVersion(DbFile file, int version);
+
+// The declared indexes, triggers and views (by name) that the file lacks. They hold no data of
+// their own, so an open makes them again.
+QStringList MissingSchemaObjects(Database& db, DbFile file);
+// A declared index, trigger or view name that an object of another kind holds in the file.
+QString MisusedSchemaName(Database& db, DbFile file);
+
 // Adds every declared table, column, index, view and delivered row that the file lacks, then
-// records the schema version. Runs in one transaction.
-// A file already at the current version is left alone unless force is set (a table was dropped
-// on purpose and must be made again).
+// records the schema version. Runs in one transaction, which reads the version it upgrades from, so
+// that two stations starting at once run the one-time steps once.
+// A file already at the current version only gets the indexes, triggers and views it lacks, and is
+// not written at all when it lacks none, unless force is set (a table was dropped on purpose and
+// must be made again).
 void ApplySchema(Database& db, DbFile file, bool force = false);
 
 // A schema step: rewrites every date text of the columns that carries a month's name ("13 Dec 2026",

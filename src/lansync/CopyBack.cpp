@@ -76,6 +76,9 @@ bool CopyBack::CopyMainDatabase()
             m_error = refusedSwap;
             return false;
         }
+    } catch (const HalfDoneSwap& e) {
+        m_error = e.text();
+        return false;
     } catch (const DatabaseError& e) {
         m_error = DescribeForUser(e);
         if (!m_refusedFile.isEmpty())

@@ -3,6 +3,7 @@
 #include "platform/SqlFunctions.h"
 
 #include <sqlite3.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <sys/stat.h>
 
 bool DatabaseError::isBusy() const
 {
@@ -173,6 +175,18 @@ struct Statement
     }
 };
 
+// The engine opens a journal it finds beside a file before the first read: a pipe there would
+// never answer, and a link or a folder is no journal the engine left. Only a plain file, or none.
+void requirePlainCompanions(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        struct stat st;
+        if (::lstat(QFile::encodeName(companion).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw DatabaseError(SQLITE_IOERR, QStringLiteral("not a plain file beside the database: ") + companion);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Database
@@ -213,6 +227,7 @@ std::unique_ptr<Database> Database::Open(const QString& path, int busyTimeoutMs)
 {
     if (!QFileInfo(path).isFile())
         throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
+    requirePlainCompanions(path);
     return openFile(path, SQLITE_OPEN_READWRITE, busyTimeoutMs);
 }
 
@@ -228,6 +243,7 @@ std::unique_ptr<Database> Database::Attach(const QString& path, const QString& s
     // ATTACH would create a missing file: the design opens only files that exist.
     if (!QFileInfo(path).isFile())
         throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
+    requirePlainCompanions(path);
     std::unique_ptr<Database> db(new Database);
     db->m_conn = m_conn;
     db->m_path = path;

@@ -1,6 +1,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
+#include "core/Schema.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "platform/DatabaseErrorText.h"
@@ -42,19 +43,33 @@ class tst_DatabaseAccess : public QObject
     Q_OBJECT
 
 private:
+    // A file with the tables and columns a file of that schema version held, and nothing more.
+    static std::unique_ptr<Database> makeFileOfVersion(const QString& path, DbFile file, int version)
+    {
+        QFile::remove(path);
+        auto db = Database::Create(path);
+        for (const TableDecl& t : TablesAtVersion(file, version)) {
+            QStringList columns;
+            for (const ColumnDecl& c : t.columns)
+                columns << c.name + QLatin1Char(' ') + c.type;
+            if (columns.isEmpty())
+                columns << QStringLiteral("design_column INTEGER");   // a table whose columns the program never used
+            db->Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, columns.join(QStringLiteral(", "))));
+        }
+        db->Execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        return db;
+    }
+
     // The main database as an older installation left it: no view rights, no journal, no stamps on adverts.
     static void makeOldMainDatabase(const QString& path)
     {
-        auto db = Database::Create(path);
-        db->Execute(QStringLiteral("CREATE TABLE users (user_id INTEGER PRIMARY KEY AUTOINCREMENT, user_name TEXT, user_pass TEXT, "
-                                   "user_isadmin INTEGER, user_viewobjects TEXT, user_alterobjects TEXT, user_canpublish INTEGER, user_default INTEGER)"));
+        auto db = makeFileOfVersion(path, DbFile::Main, 0);
+        QVERIFY(!db->TableExists(QStringLiteral("lan_sync")));
+        QVERIFY(!db->FieldExists(QStringLiteral("users"), QStringLiteral("clients_view")));
+        QVERIFY(!db->FieldExists(QStringLiteral("est_advertise"), QStringLiteral("last_update")));
         db->Execute(QStringLiteral("INSERT INTO users (user_name, user_isadmin) VALUES ('a', 1), ('b', 0)"));
-        db->Execute(QStringLiteral("CREATE TABLE estates (est_id INTEGER PRIMARY KEY, last_update INTEGER)"));
-        db->Execute(QStringLiteral("CREATE TABLE requests (req_id INTEGER PRIMARY KEY, last_update INTEGER)"));
-        db->Execute(QStringLiteral("CREATE TABLE est_advertise (est_id INTEGER, adv_text TEXT)"));
-        db->Execute(QStringLiteral("CREATE TABLE req_advertise (req_id INTEGER, adv_text TEXT)"));
-        db->Execute(QStringLiteral("INSERT INTO estates VALUES (1, 2201010000), (2, NULL)"));
-        db->Execute(QStringLiteral("INSERT INTO requests VALUES (7, 2305051230)"));
+        db->Execute(QStringLiteral("INSERT INTO estates (est_id, last_update) VALUES (1, 2201010000), (2, NULL)"));
+        db->Execute(QStringLiteral("INSERT INTO requests (req_id, last_update) VALUES (7, 2305051230)"));
         db->Execute(QStringLiteral("INSERT INTO est_advertise (est_id) VALUES (1), (2)"));
         db->Execute(QStringLiteral("INSERT INTO req_advertise (req_id) VALUES (7)"));
     }
@@ -175,6 +190,10 @@ private slots:
         QTest::newRow("another program's user file") << "User.MDB" << "foreign";
         QTest::newRow("main file with a table rebuilt with other columns") << "Orvalis.MDB" << "rebuilt";
         QTest::newRow("user file of the current version lacking a table") << "User.MDB" << "lacking";
+        QTest::newRow("user file of version 3 lacking a table it had") << "User.MDB" << "lacking at 3";
+        QTest::newRow("main file of version 0, five tables of a column each") << "Orvalis.MDB" << "thin";
+        QTest::newRow("main file of version 1 lacking a column it had") << "Orvalis.MDB" << "narrow at 1";
+        QTest::newRow("main file with a table where a view belongs") << "Orvalis.MDB" << "view is a table";
     }
     void aFileThatIsNotTheProgramsIsRefusedAndLeftAsItIs()
     {
@@ -200,6 +219,27 @@ private slots:
         }
         if (make == QStringLiteral("lacking"))
             Database::Open(path)->Execute(QStringLiteral("DROP TABLE sync_log"));
+        if (make == QStringLiteral("lacking at 3")) {
+            auto db = Database::Open(path);
+            db->Execute(QStringLiteral("DROP TABLE sync_log"));
+            db->Execute(QStringLiteral("PRAGMA user_version = 3"));
+        }
+        if (make == QStringLiteral("thin")) {
+            QFile::remove(path);
+            auto db = Database::Create(path);
+            for (const char* table : {"users (user_id)", "estates (est_id)", "requests (req_id)", "est_advertise (est_id)",
+                                      "req_advertise (req_id)"})
+                db->Execute(QStringLiteral("CREATE TABLE ") + QString::fromLatin1(table));
+        }
+        if (make == QStringLiteral("narrow at 1")) {
+            auto db = makeFileOfVersion(path, DbFile::Main, 1);
+            db->Execute(QStringLiteral("ALTER TABLE estates DROP COLUMN est_code"));
+        }
+        if (make == QStringLiteral("view is a table")) {
+            auto db = Database::Open(path);
+            db->Execute(QStringLiteral("DROP VIEW client_names"));
+            db->Execute(QStringLiteral("CREATE TABLE client_names (cl_id INTEGER, cl_name TEXT)"));
+        }
         QFile before(path);
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray bytes = before.readAll();
@@ -232,14 +272,75 @@ private slots:
             db->Execute(QStringLiteral("CREATE TABLE later_table (id INTEGER)"));
             db->Execute(QStringLiteral("ALTER TABLE clients ADD COLUMN later_column TEXT"));
             auto user = Database::Open(folder.file(QStringLiteral("User.MDB")));
-            user->Execute(QStringLiteral("DROP TABLE sync_log"));
+            user->Execute(QStringLiteral("DROP TRIGGER coworkers_row_version_added"));
+            user->Execute(QStringLiteral("DROP TRIGGER coworkers_row_version_changed"));
+            user->Execute(QStringLiteral("ALTER TABLE coworkers DROP COLUMN row_version"));
             user->Execute(QStringLiteral("PRAGMA user_version = 3"));
         }
         ScriptedMessages msgs;
         QVERIFY(OpenDatabases());
         UpgradeDatabase();
         QCOMPARE(msgs.count(), 0);
-        QVERIFY(dbUser->TableExists(QStringLiteral("sync_log")));
+        QVERIFY(dbUser->FieldExists(QStringLiteral("coworkers"), QStringLiteral("row_version")));
+    }
+
+    // Every version's file as it was opens, and is brought up to date, through the start's own steps.
+    void aFileOfEveryEarlierVersionOpensAndCatchesUp()
+    {
+        for (int version = 1; version < SchemaVersion; ++version) {
+            TestFolder folder(false);
+            makeFileOfVersion(folder.file(QStringLiteral("Orvalis.MDB")), DbFile::Main, version)
+                ->Execute(QStringLiteral("INSERT INTO clients (cl_uid, cl_lastname) VALUES ('U1', 'Παλιός')"));
+            makeFileOfVersion(folder.file(QStringLiteral("User.MDB")), DbFile::User, version);
+            ScriptedMessages msgs;
+            QVERIFY2(OpenDatabases(), qPrintable(msgs.lastText()));
+            UpgradeDatabase();
+            QCOMPARE(msgs.count(), 0);
+            QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_lastname FROM clients WHERE cl_uid='U1'")).toString(), QStringLiteral("Παλιός"));
+            QVERIFY(dbMain->TableExists(QStringLiteral("web_posted")));
+            QCOMPARE(MissingSchemaObjects(*dbMain, DbFile::Main), QStringList());
+            QCOMPARE(MissingSchemaObjects(*dbUser, DbFile::User), QStringList());
+            CloseDatabases();
+        }
+    }
+
+    // What a station relies on beyond the tables holds no data: the start makes it again.
+    void theStartMakesAgainTheIndexesTriggersAndViewsAFileLost_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("the clients' change trigger") << "Orvalis.MDB" << "DROP TRIGGER clients_row_version_changed";
+        QTest::newRow("the clients' insert trigger") << "Orvalis.MDB" << "DROP TRIGGER clients_row_version_added";
+        QTest::newRow("the partner agents' change trigger") << "User.MDB" << "DROP TRIGGER coworkers_row_version_changed";
+        QTest::newRow("the clients' names view") << "Orvalis.MDB" << "DROP VIEW client_names";
+        QTest::newRow("the index of the clients' uids") << "Orvalis.MDB" << "DROP INDEX ix_clients_cl_uid";
+    }
+    void theStartMakesAgainTheIndexesTriggersAndViewsAFileLost()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, drop);
+        TestFolder folder;
+        folder.closeDatabases();
+        Database::Open(folder.file(file))->Execute(drop);
+
+        ScriptedMessages msgs;
+        QVERIFY(OpenDatabases());
+        UpgradeDatabase();
+        QCOMPARE(msgs.count(), 0);
+        QCOMPARE(MissingSchemaObjects(*dbMain, DbFile::Main), QStringList());
+        QCOMPARE(MissingSchemaObjects(*dbUser, DbFile::User), QStringList());
+        // A save elsewhere changes the row's version, so a stale save still asks.
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, cl_lastname) VALUES ('U1', 'Α')"));
+        const QVariant added = dbMain->Scalar(QStringLiteral("SELECT row_version FROM clients WHERE cl_uid='U1'"));
+        QVERIFY(!IsNull(added));
+        dbMain->Execute(QStringLiteral("UPDATE clients SET cl_lastname='Β' WHERE cl_uid='U1'"));
+        QVERIFY(dbMain->Scalar(QStringLiteral("SELECT row_version FROM clients WHERE cl_uid='U1'")) != added);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_name FROM client_names")).toString(), QStringLiteral("Β"));
+        // Nothing else is written at the next start.
+        CloseDatabases();
+        QVERIFY(OpenDatabases());
+        UpgradeDatabase();
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT total_changes()")).toInt(), 0);
     }
 
     void aWritableFolderIsNotReported()
@@ -297,8 +398,7 @@ private slots:
     {
         TestFolder folder(false);
         makeOldMainDatabase(folder.file(QStringLiteral("Orvalis.MDB")));
-        Database::Create(folder.file(QStringLiteral("User.MDB")))
-            ->Execute(QStringLiteral("CREATE TABLE coworkers (co_id INTEGER PRIMARY KEY AUTOINCREMENT, co_lname TEXT)"));
+        makeFileOfVersion(folder.file(QStringLiteral("User.MDB")), DbFile::User, 0);
         ScriptedMessages msgs;
         {
             ScopedAppExit exit;
@@ -324,9 +424,10 @@ private slots:
         QVERIFY(IsNull(dbMain->Scalar(QStringLiteral("SELECT last_update FROM est_advertise WHERE est_id=2"))));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT last_update FROM req_advertise WHERE req_id=7")).toLongLong(), 2305051230LL);
         QCOMPARE(msgs.count(), 1);
-        // The declared tables an older file lacked are there now.
-        QVERIFY(dbMain->TableExists(QStringLiteral("dbupdates")));
-        QVERIFY(dbMain->TableExists(QStringLiteral("info")));
+        // What the program declares beyond the design's format is there now.
+        QVERIFY(dbMain->TableExists(QStringLiteral("web_posted")));
+        QVERIFY(dbMain->FieldExists(QStringLiteral("dbupdates"), QStringLiteral("src_run")));
+        QVERIFY(dbUser->FieldExists(QStringLiteral("coworkers"), QStringLiteral("row_version")));
     }
 
     void journalRowsAreNumberedByPriority()

@@ -10,8 +10,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,6 +23,14 @@ namespace {
 struct Stopped
 {
 };
+
+// A start that hangs fails the test instead of holding the run until the test runner gives up.
+void hung(int)
+{
+    static const char text[] = "FAIL: the start hung\n";
+    (void)!::write(2, text, sizeof text - 1);
+    ::_exit(1);
+}
 } // namespace
 
 // What a start does with a swap that a copy-back left in the database folder.
@@ -39,6 +50,27 @@ class tst_DatabaseSwap : public QObject
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // What stands at the path, read without opening anything that could block (a pipe).
+    static QByteArray fingerprint(const QString& path)
+    {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return "missing";
+        if (S_ISLNK(st.st_mode))
+            return "link to " + QFile::encodeName(QFileInfo(path).symLinkTarget());
+        if (S_ISFIFO(st.st_mode))
+            return "pipe";
+        if (S_ISDIR(st.st_mode))
+            return "directory";
+        return "file " + bytes(path);
+    }
+    QHash<QString, QByteArray> everything() const
+    {
+        QHash<QString, QByteArray> files;
+        for (const QString& name : QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            files.insert(name, fingerprint(folder->file(name)));
+        return files;
     }
     static void write(const QString& path, const QByteArray& data)
     {
@@ -80,9 +112,38 @@ class tst_DatabaseSwap : public QObject
             auto db = Database::Open(copy);
             db->Execute(u"DROP TABLE clients"_s);
             db->Execute(u"CREATE TABLE clients (cl_id INTEGER PRIMARY KEY AUTOINCREMENT, cl_uid TEXT, cl_name TEXT)"_s);
+        } else if (kind == u"thin"_s) {
+            // The five tables an older file was once checked for, a column each: 24 KB of nothing.
+            auto db = Database::Create(copy);
+            for (const char* table : {"users (user_id)", "estates (est_id)", "requests (req_id)", "est_advertise (est_id)",
+                                      "req_advertise (req_id)"})
+                db->Execute(u"CREATE TABLE "_s + QString::fromLatin1(table));
+            QCOMPARE(QFileInfo(copy).size(), 24576);
+        } else if (kind == u"index"_s) {
+            // The index keeps the uids while the file says it holds the surnames: every page whole,
+            // every lookup by surname wrong.
+            makeCopy(name);
+            auto db = Database::Open(copy);
+            db->Execute(u"PRAGMA writable_schema = ON"_s);
+            db->Execute(u"UPDATE sqlite_master SET sql = replace(sql, '(\"cl_uid\")', '(\"cl_lastname\")') "
+                        "WHERE name = 'ix_clients_cl_uid'"_s);
         }
     }
-    void writeMarker() { write(live(u"Orvalis.swap"_s), token.toLatin1() + '\n'); }
+    // Something of the given kind at a name the engine reads beside the copy.
+    void placeBeside(const QString& name, const QString& kind)
+    {
+        const QString copy = copyOf(name);
+        if (kind == u"pipe"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(copy + u"-journal"_s).constData(), 0600), 0);
+        else if (kind == u"link"_s)
+            QVERIFY(QFile::link(live(name) + u"-journal"_s, copy + u"-journal"_s));
+        else if (kind == u"directory"_s)
+            QVERIFY(QDir().mkpath(copy + u"-wal"_s));
+        else if (kind == u"journal"_s)
+            write(copy + u"-shm"_s, QByteArray(32768, 'j'));
+    }
+    void writeMarker(const QByteArray& text) { write(live(u"Orvalis.swap"_s), text); }
+    void writeMarker() { writeMarker(token.toLatin1() + '\n'); }
 
     // The live main file as a write cut off by a crash leaves it: some pages of the write already in
     // the file, what they held before in the journal beside it.
@@ -144,8 +205,14 @@ private slots:
         dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('live', 'Τοπικός')"_s);
         folder->closeDatabases();
         token = NewSwapToken();
+        std::signal(SIGALRM, hung);
+        ::alarm(120);
     }
-    void cleanup() { folder.reset(); }
+    void cleanup()
+    {
+        ::alarm(0);
+        folder.reset();
+    }
 
     void aSwapThatWouldCostTheLiveFilesIsKeptAside_data()
     {
@@ -154,16 +221,29 @@ private slots:
         QTest::addColumn<QString>("marker");
         QTest::addColumn<bool>("crashed");
         QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QString>("beside");   // at a name the engine reads beside the main copy
         const QStringList both{u"Orvalis.MDB"_s, u"User.MDB"_s};
-        QTest::newRow("0-byte copies") << "empty" << "empty" << "token" << false << both;
-        QTest::newRow("random bytes, live file with a hot journal") << "random" << "whole" << "token" << true << QStringList{u"Orvalis.MDB"_s};
-        QTest::newRow("another program's SQLite file") << "whole" << "foreign" << "token" << false << QStringList{u"User.MDB"_s};
-        QTest::newRow("a link to the live file") << "link" << "whole" << "token" << false << QStringList{u"Orvalis.MDB"_s};
+        const QStringList main{u"Orvalis.MDB"_s};
+        const QStringList marker{u"Orvalis.swap"_s};
+        QTest::newRow("0-byte copies") << "empty" << "empty" << "token" << false << both << "";
+        QTest::newRow("random bytes, live file with a hot journal") << "random" << "whole" << "token" << true << main << "";
+        QTest::newRow("another program's SQLite file") << "whole" << "foreign" << "token" << false << QStringList{u"User.MDB"_s} << "";
+        QTest::newRow("a link to the live file") << "link" << "whole" << "token" << false << main << "";
         QTest::newRow("a directory in the copy's place, live file with a hot journal")
-            << "directory" << "whole" << "token" << true << QStringList{u"Orvalis.MDB"_s};
-        QTest::newRow("a table rebuilt with other columns") << "rebuilt" << "whole" << "token" << false << QStringList{u"Orvalis.MDB"_s};
-        QTest::newRow("a marker naming a missing copy") << "whole" << "missing" << "token" << false << QStringList{u"User.MDB"_s};
-        QTest::newRow("a marker that is a directory") << "missing" << "missing" << "directory" << false << QStringList{u"Orvalis.swap"_s};
+            << "directory" << "whole" << "token" << true << main << "";
+        QTest::newRow("a table rebuilt with other columns") << "rebuilt" << "whole" << "token" << false << main << "";
+        QTest::newRow("five one-column tables of version 0") << "thin" << "whole" << "token" << false << main << "";
+        QTest::newRow("an index out of step with its table") << "index" << "whole" << "token" << false << main << "";
+        QTest::newRow("a marker naming a missing copy") << "whole" << "missing" << "token" << false << QStringList{u"User.MDB"_s} << "";
+        QTest::newRow("a marker that is a directory") << "missing" << "missing" << "directory" << false << QStringList{u"Orvalis.swap"_s} << "";
+        QTest::newRow("a marker that is a directory, whole copies") << "whole" << "whole" << "directory" << false << marker << "";
+        QTest::newRow("a marker in capitals") << "whole" << "whole" << "capitals" << false << marker << "";
+        QTest::newRow("a marker with more than its token") << "whole" << "whole" << "more" << false << marker << "";
+        QTest::newRow("a pipe named as the copy's journal") << "whole" << "whole" << "token" << false << main << "pipe";
+        QTest::newRow("a link to the live file's hot journal named as the copy's journal")
+            << "whole" << "whole" << "token" << true << main << "link";
+        QTest::newRow("a directory named as the copy's log") << "whole" << "whole" << "token" << false << main << "directory";
+        QTest::newRow("a file named as the copy's shared memory") << "whole" << "whole" << "token" << false << main << "journal";
     }
     void aSwapThatWouldCostTheLiveFilesIsKeptAside()
     {
@@ -172,24 +252,28 @@ private slots:
         QFETCH(QString, marker);
         QFETCH(bool, crashed);
         QFETCH(QStringList, named);
+        QFETCH(QString, beside);
         place(u"Orvalis.MDB"_s, mainCopy);
         place(u"User.MDB"_s, userCopy);
+        placeBeside(u"Orvalis.MDB"_s, beside);
         if (crashed)
             crashWhileWriting();
         if (marker == u"directory"_s)
             QVERIFY(QDir().mkpath(live(u"Orvalis.swap"_s)));
+        else if (marker == u"capitals"_s)
+            writeMarker(token.toUpper().toLatin1() + '\n');
+        else if (marker == u"more"_s)
+            writeMarker(token.toLatin1() + "\nand more\n");
         else
             writeMarker();
         QStringList left{live(u"Orvalis.swap"_s)};
         for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s})
-            if (stands(copyOf(name)))
-                left << copyOf(name);
+            for (const QString& path : {copyOf(name), copyOf(name) + u"-journal"_s, copyOf(name) + u"-wal"_s, copyOf(name) + u"-shm"_s})
+                if (stands(path))
+                    left << path;
         QHash<QString, QByteArray> before;
-        QHash<QString, bool> wasLink;
-        for (const QString& path : left) {
-            before[path] = bytes(path);
-            wasLink[path] = QFileInfo(path).isSymLink();
-        }
+        for (const QString& path : left)
+            before[path] = fingerprint(path);
 
         ScriptedMessages messages;
         messages.expect(MsgResult::Ok);
@@ -207,8 +291,7 @@ private slots:
             QVERIFY(!stands(path));
             const QString aside = path + u".refused"_s;
             QVERIFY2(stands(aside), qPrintable(aside));
-            QCOMPARE(QFileInfo(aside).isSymLink(), wasLink.value(path));
-            QCOMPARE(bytes(aside), before.value(path));
+            QCOMPARE(fingerprint(aside), before.value(path));
             QVERIFY2(text.contains(u'"' + QFileInfo(aside).fileName() + u'"'), qPrintable(text));
         }
         QVERIFY(!QFileInfo(live(u"Orvalis.MDB"_s)).isSymLink());
@@ -260,11 +343,54 @@ private slots:
             QVERIFY(stands(live(u"Orvalis.swap"_s)) && stands(copyOf(u"Orvalis.MDB"_s)) && stands(copyOf(u"User.MDB"_s)));
         }
 
-        // Once the rename works, the new file takes the place without the old file's journal.
+        // Once the rename works, the new file takes the place without the old file's journal,
+        // and nothing of the swap stays behind.
         QCOMPARE(FinishDatabaseSwap(folder->path()), QString());
         QVERIFY(!stands(journal));
         QVERIFY(!stands(live(u"Orvalis.swap"_s)));
         QCOMPARE(pair(), u"copy/copy"_s);
+        QStringList names = everything().keys();
+        names.sort();
+        QCOMPARE(names, QStringList({u"Apprem.MDB"_s, u"Orvalis.MDB"_s, u"User.MDB"_s}));
+    }
+
+    // The main copy took its file's place, the user copy's rename failed, and by the next start
+    // the user copy is damaged: the office's main file beside the old user file is no pair.
+    void aHalfDoneSwapIsNeverOpenedAsAPair()
+    {
+        makeCopy(u"Orvalis.MDB"_s);
+        makeCopy(u"User.MDB"_s);
+        writeMarker();
+        int renames = 0;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, FinishDatabaseSwap(folder->path(), [&renames](const QString& from, const QString& to) {
+            if (++renames == 1)
+                return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+            errno = EIO;
+            return false;
+        }));
+        QVERIFY(!stands(copyOf(u"Orvalis.MDB"_s)));
+        QFile user(copyOf(u"User.MDB"_s));
+        QVERIFY(user.open(QIODevice::ReadWrite));
+        user.seek(100);
+        user.write(QByteArray(int(user.size()) - 100, '\x5a'));
+        user.close();
+        const QHash<QString, QByteArray> before = everything();
+
+        for (int start = 0; start < 2; ++start) {
+            ScriptedMessages messages;
+            messages.expect(MsgResult::Ok);
+            QVERIFY(!OpenDatabases());
+            QVERIFY(DBUnavailable);
+            QVERIFY(!dbMain && !dbUser);
+            QCOMPARE(messages.count(), 1);
+            QCOMPARE(messages.shown().first().icon, MsgIcon::Critical);
+            const QString text = messages.lastText();
+            QVERIFY2(text.contains(u"το \"Orvalis.MDB\" είναι ήδη το αντίγραφο της βάσης του γραφείου, ενώ το \"User.MDB\" είναι ακόμη το παλιό"_s),
+                     qPrintable(text));
+            QVERIFY2(text.contains(u'"' + QFileInfo(copyOf(u"User.MDB"_s)).fileName() + u'"'), qPrintable(text));
+            QVERIFY2(!text.contains(u"έμειναν όπως ήταν"_s), qPrintable(text));
+            QCOMPARE(everything(), before);
+        }
     }
 };
 

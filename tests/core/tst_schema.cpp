@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(DbFile)
@@ -250,6 +252,43 @@ private slots:
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM types"_s).toInt(), types);
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM scopes"_s).toInt(), 2);
         QCOMPARE(db->Scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    }
+
+    // Two stations start on a file of an older version at once: the second waits for the first's
+    // upgrade, and finds it done, one-time steps and all.
+    void anUpgradeAnotherStationHoldsIsNotRunTwice()
+    {
+        auto ours = fresh(u"shared.mdb"_s, DbFile::User);
+        ours->Execute(u"DELETE FROM calendar"_s);
+        ours->Execute(u"PRAGMA user_version = 2"_s);
+        auto theirs = Database::Open(ours->Path());
+        std::optional<Transaction> upgrading(std::in_place, *theirs);
+        ApplySchema(*theirs, DbFile::User);
+        const int days = theirs->Scalar(u"SELECT count(*) FROM calendar"_s).toInt();
+        QVERIFY(days > 0);
+
+        // The other station commits while this one waits for its lock.
+        struct Waiting
+        {
+            std::optional<Transaction>* other;
+            int calls = 0;
+        } waiting{&upgrading};
+        sqlite3_busy_handler(
+            ours->handle(),
+            [](void* p, int) -> int {
+                auto* w = static_cast<Waiting*>(p);
+                if (*w->other) {
+                    (*w->other)->Commit();
+                    w->other->reset();
+                }
+                return ++w->calls < 100;
+            },
+            &waiting);
+        ApplySchema(*ours, DbFile::User);
+        ours->SetBusyTimeout(10000);
+        QVERIFY(!upgrading);
+        QCOMPARE(ours->Scalar(u"SELECT count(*) FROM calendar"_s).toInt(), days);
+        QCOMPARE(ours->Scalar(u"PRAGMA user_version"_s).toInt(), SchemaVersion);
     }
 
     void monthNameDatesBecomeTheStoredForm()
