@@ -8,6 +8,7 @@
 #include "core/SystemHelpers.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
+#include "images/ImageFiles.h"
 #include "images/UuCodec.h"
 #include "parties/Client.h"
 #include "platform/CodePage.h"
@@ -20,8 +21,6 @@
 #include <QFile>
 #include <QImage>
 #include <QNetworkProxy>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,13 +77,7 @@ class tst_ExchangeRun : public QObject
     {
         QTemporaryDir dir;
         const QString jpeg = dir.filePath(u"p.jpg"_s), uue = dir.filePath(u"p.uue"_s);
-        QImage picture(160, 120, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QPainter painter(&picture);
-        QRandomGenerator random(17);
-        for (int i = 0; i < 120; ++i)
-            painter.fillRect(random.bounded(160), random.bounded(120), 12, 9, QColor::fromRgb(random.generate()));
-        painter.end();
+        const QImage picture = ImageFiles::Blocks(160, 120, 17);
         QFile file(uue);
         if (!picture.save(jpeg, "JPEG") || !UUEncodeFile(jpeg, uue) || !file.open(QIODevice::ReadOnly))
             return {};

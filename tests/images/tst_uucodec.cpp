@@ -1,11 +1,10 @@
+#include "ImageFiles.h"
 #include "images/UuCodec.h"
 #include "platform/PictureCheck.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -172,13 +171,7 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(bool, textWhole);
         QFETCH(bool, decodesWhole);
-        QImage picture(320, 240, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        QRandomGenerator random(47);
-        for (int i = 0; i < 400; ++i)
-            painter.fillRect(random.bounded(320), random.bounded(240), 24, 18, QColor::fromRgb(random.generate()));
-        painter.end();
+        const QImage picture = ImageFiles::Blocks(320, 240, 47);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, format.constData()));
