@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -174,6 +175,26 @@ bool isAppliedKind(qint64 kind)
 {
     return std::any_of(std::begin(ApplyOrder), std::end(ApplyOrder),
                        [kind](const auto& step) { return qint64(step.second) == kind; });
+}
+
+// The number of different records among a reply's pieces, each piece compared from its own
+// <chunk> on: what stands before it is the reply's head or the space between two records.
+qsizetype distinctRecords(const QStringList& pieces)
+{
+    QSet<QStringView> records;
+    for (const QString& piece : pieces) {
+        const qsizetype start = piece.lastIndexOf(u"<chunk>"_s);
+        records.insert(QStringView(piece).mid(qMax<qsizetype>(start, 0)));
+    }
+    return records.size();
+}
+
+// What a partner may do to a record: add, change or delete it. Anything else would be applied as
+// an add or a change it never was.
+bool isKnownAction(qint64 action)
+{
+    return action == qint64(ChangeAction::Added) || action == qint64(ChangeAction::Changed)
+        || action == qint64(ChangeAction::Deleted);
 }
 
 // The partner station that sent a received record, by name when it is listed here.
@@ -813,6 +834,9 @@ void SyncEngine::GetObjects()
                 const QString announced = GetXMLValue(reply, u"result"_s, 1).toString();
                 const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
                 const qsizetype whole = qMax<qsizetype>(chunks.size() - 1, 0);
+                // A record handed over twice stands in for none other: the count is met only by
+                // as many different records as it announces.
+                const qsizetype distinct = distinctRecords(chunks.first(whole));
                 // The server may forget only a queue it counted and handed over whole: a reply
                 // without a count, or cut short (a connection closed without a length), says
                 // nothing of what else waits there; the closing </xml> comes after the last
@@ -822,7 +846,7 @@ void SyncEngine::GetObjects()
                 const qint64 expected = announced.trimmed().toLongLong(&counted);
                 const qsizetype end = reply.lastIndexOf(u"</xml>"_s);
                 const bool closed = end >= 0 && end > reply.lastIndexOf(u"</chunk>"_s);
-                const bool wholeReply = counted && closed && whole == expected;
+                const bool wholeReply = counted && closed && whole == expected && distinct == expected;
                 clearable = wholeReply && whole > 0;
                 if (!wholeReply && (counted || !closed || reply.contains(u"<chunk>"_s)))
                     emit SyncError(u"Η απάντηση του διακομιστή \""_s + group.wgServer
@@ -881,6 +905,8 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
             reason = u"δεν έχει κωδικό αντικειμένου."_s;
         else if (!actionNumeric)
             reason = u"η ενέργειά του δεν είναι αριθμός."_s;
+        else if (!isKnownAction(action))
+            reason = u"η ενέργειά του (%1) δεν είναι γνωστή σε αυτό το πρόγραμμα."_s.arg(action);
         if (!reason.isEmpty()) {
             refused << u"Το αντικείμενο \""_s + uid + u"\" (είδος "_s + type + u") που έστειλε ο σταθμός \""_s
                            + senderName(group, GetXMLValue(c, u"stid"_s, 1).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;

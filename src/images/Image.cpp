@@ -9,6 +9,7 @@
 #include "core/SystemHelpers.h"
 #include "images/ImageConverter.h"
 #include "images/UuCodec.h"
+#include "platform/PictureCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,18 +274,22 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                     reason = NotValid;
                 } else {
                     workFiles << decoded;
-                    // An empty answer, a page of the server's or a text cut before its "end" is a
-                    // download that failed: the server keeps the picture for the next receive. Only
-                    // a whole text that is no picture is refused for good.
-                    bool ended = false;
-                    if (!UUDecodeFile(workFiles.first(), decoded, &ended) || !ended) {
+                    // An empty answer, a page of the server's, a text cut before its "end", lines
+                    // lost or foreign lines in between, or a picture whose data break off: a
+                    // download that failed, and the server keeps the picture for the next receive.
+                    // Only a whole text that is no picture is refused for good.
+                    bool whole = false;
+                    if (!UUDecodeFile(workFiles.first(), decoded, &whole) || !whole) {
                         reason = NotDownloaded;
                     } else {
+                        // A text of no kind of picture, or of one too large, is refused for good; a
+                        // picture of a known kind that does not decode whole came damaged.
                         QImageReader check(decoded);
-                        const QSize size = check.size();
-                        if (!check.canRead() || !size.isValid() || size.width() > MaxReceivedSide ||
-                            size.height() > MaxReceivedSide) {
+                        const QSize size = check.canRead() ? check.size() : QSize();
+                        if (!check.canRead() || size.width() > MaxReceivedSide || size.height() > MaxReceivedSide) {
                             reason = NotValid;
+                        } else if (!size.isValid() || !DecodesWhole(decoded)) {
+                            reason = NotDownloaded;
                         } else {
                             LastUpdate = stamp;
                             write = true;

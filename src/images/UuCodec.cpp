@@ -46,6 +46,26 @@ constexpr qsizetype encodedChars(qsizetype size)
     return (size + 2) / 3 * 4;
 }
 
+// True when the line is one a writer makes: a count of 0 to 45 bytes (the grave accent counting
+// 0), followed by exactly the characters those bytes take, each of the alphabet. Blanks after them
+// are let pass, as a transfer may add them; nothing else is.
+bool soundLine(const QByteArray& line)
+{
+    const int first = quint8(line[0]);
+    const int count = first == '`' ? 0 : first - 32;
+    if (count < 0 || count > LineBytes)
+        return false;
+    const qsizetype need = encodedChars(count);
+    if (line.size() - 1 < need)
+        return false;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const char c = line[i];
+        if (i <= need ? (c < ' ' || c > '`') : c != ' ')
+            return false;
+    }
+    return true;
+}
+
 QByteArray trimBlanks(const QByteArray& line)
 {
     qsizetype start = 0, end = line.size();
@@ -123,10 +143,10 @@ bool UUEncodeFile(const QString& source, const QString& target)
     return true;
 }
 
-bool UUDecodeFile(const QString& source, const QString& target, bool* ended)
+bool UUDecodeFile(const QString& source, const QString& target, bool* whole)
 {
-    if (ended)
-        *ended = false;
+    if (whole)
+        *whole = false;
     if (!QFileInfo::exists(source))
         return false;
     QFile in(source);
@@ -153,15 +173,18 @@ bool UUDecodeFile(const QString& source, const QString& target, bool* ended)
         begun = trimBlanks(line).toUpper().startsWith("BEGIN");
     if (!begun)
         return false;
+    bool sound = true;
     while (nextLine(line)) {
         const QByteArray trimmed = trimBlanks(line);
         if (trimmed.toUpper() == "END") {
-            if (ended)
-                *ended = true;
+            if (whole)
+                *whole = sound;
             break;
         }
         if (trimmed.isEmpty())
             continue;
+        // Decoded all the same, as it always was; only the caller's trust changes.
+        sound = sound && soundLine(line);
         const int count = quint8(line[0]) - 32;
         QByteArray chars = line.mid(1);
         const QByteArray bytes = UUDecodeLine(chars);

@@ -13,9 +13,11 @@ bool UUEncodeFile(const QString& source, const QString& target);
 // The UU text of those bytes under that bare file name, as UUEncodeFile writes it.
 QByteArray UUEncodeText(const QString& name, const QByteArray& bytes);
 // Decodes a UU text into the target. True once a begin line was found (also without an "end");
-// without one, false and an empty target. ended, when given, tells whether the "end" line came:
-// a text without it was cut on its way.
-bool UUDecodeFile(const QString& source, const QString& target, bool* ended = nullptr);
+// without one, false and an empty target. whole, when given, tells whether the text came whole: its
+// "end" line came, and every line before it held the characters its count character announces
+// and none outside the alphabet. A text without its end was cut on its way; a line that is not
+// what a writer makes was damaged, or is no part of the picture.
+bool UUDecodeFile(const QString& source, const QString& target, bool* whole = nullptr);
 // The characters for up to 45 bytes, without count character; the bytes are filled up in place
 // with blanks to a multiple of three.
 QByteArray UUEncodeLine(QByteArray& bytes);

@@ -127,14 +127,10 @@ bool ProgramLink::IsListening() const
 void ProgramLink::acceptClients()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_peers.size() >= MaxPeers) {
-            qWarning("ProgramLink: a client over the limit of %d was turned away", MaxPeers);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        if (m_peers.size() >= MaxPeers)
+            dropQuietestPeer();
         socket->setReadBufferSize(ReadChunk);
-        m_peers.insert(socket, Peer{});
+        m_peers.insert(socket, Peer{{}, {}, ++m_arrivals});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFromClient(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_peers.remove(socket);
@@ -158,7 +154,10 @@ void ProgramLink::readFromClient(QLocalSocket* socket)
     auto peer = m_peers.find(socket);
     if (peer == m_peers.end())
         return;
-    peer->buffer += socket->readAll();
+    const QByteArray bytes = socket->readAll();
+    if (!bytes.isEmpty())
+        peer->lastHeard = ++m_arrivals;
+    peer->buffer += bytes;
     QList<Message> messages;
     bool sound = decode(peer->buffer, messages);
     bool linked = false;
@@ -185,6 +184,19 @@ void ProgramLink::dropPeer(QLocalSocket* socket)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+}
+
+void ProgramLink::dropQuietestPeer()
+{
+    // Orvalis links again on its own when dropped; a client that only holds a place does not.
+    auto quietest = m_peers.begin();
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it)
+        if (it->lastHeard < quietest->lastHeard)
+            quietest = it;
+    if (quietest == m_peers.end())
+        return;
+    qWarning("ProgramLink: with all %d places held, the client silent longest was dropped", MaxPeers);
+    dropPeer(quietest.key());
 }
 
 void ProgramLink::SetItem(const QString& item, const QString& value)

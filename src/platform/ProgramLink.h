@@ -28,10 +28,10 @@ public:
 
     // Source side. The caller holds the program's single-instance lock, so whatever already sits at
     // the address was left by a run that crashed and is cleared first. Clients may link to the
-    // items named here only; a client that asks for another is dropped, as is one past MaxPeers,
-    // one that has not asked for an item within LinkDeadline ms of connecting (idle clients would
-    // otherwise hold every place and keep Orvalis out) and one that lets more than MaxQueued bytes
-    // of values pile up unread.
+    // items named here only; a client that asks for another is dropped, as is one that has not
+    // asked for an item within LinkDeadline ms of connecting and one that lets more than MaxQueued
+    // bytes of values pile up unread. With MaxPeers places held, a newcomer takes the place of the
+    // client that has been silent longest: quiet clients, linked or not, can not keep Orvalis out.
     static constexpr int MaxPeers = 16;
     static constexpr int LinkDeadline = 3000;
     static constexpr qint64 MaxQueued = 1024 * 1024;
@@ -68,10 +68,12 @@ private:
     {
         QByteArray buffer;
         QSet<QString> items;
+        quint64 lastHeard = 0;   // the link's count of arrivals when this client last sent
     };
     void acceptClients();
     void readFromClient(QLocalSocket* socket);
     void dropPeer(QLocalSocket* socket);
+    void dropQuietestPeer();
     void readFromSource();
 
     QString m_topic;
@@ -80,6 +82,7 @@ private:
     QLocalServer* m_server = nullptr;
     QHash<QLocalSocket*, Peer> m_peers;
     int m_linkDeadline = LinkDeadline;
+    quint64 m_arrivals = 0;
     QLocalSocket* m_client = nullptr;
     QByteArray m_clientBuffer;
     QTimer m_retry;

@@ -133,9 +133,10 @@ QString AlarmWindow::DateText() const
 }
 
 void AlarmWindow::SetRemind(qint64 appId, int appType, const QString& dateText, const QVariant& subject,
-                            const QVariant& notes)
+                            const QVariant& notes, const std::optional<QVariant>& rowVersion)
 {
     m_appId = appId;
+    m_rowVersion = rowVersion;
     // The title differs by type but the window has no frame to show it; the heading stays the same.
     setWindowTitle(appType == 0 ? QStringLiteral("Υπενθύμιση") : QStringLiteral("Ραντεβού"));
     lblDate->setText(dateText);
@@ -159,7 +160,7 @@ void AlarmWindow::closeEvent(QCloseEvent* event)
 bool AlarmWindow::SwitchOffReminder()
 {
     try {
-        m_checker.SwitchOff(m_appId);
+        m_checker.SwitchOff(m_appId, m_rowVersion);
     } catch (const DatabaseError& error) {
         // The reminder is still on: the window stays, so the user can try again.
         ShowUnexpectedError(error);

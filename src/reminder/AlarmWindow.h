@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QToolButton;
 
@@ -27,8 +29,9 @@ public:
     qint64 AppId() const { return m_appId; }
     QString DateText() const;
 
+    // rowVersion is the version of the appointment that rang: closing switches off only that one.
     void SetRemind(qint64 appId, int appType, const QString& dateText, const QVariant& subject,
-                   const QVariant& notes);
+                   const QVariant& notes, const std::optional<QVariant>& rowVersion);
     // Unloads the window and leaves the reminder on.
     void CloseForm();
 
@@ -51,6 +54,7 @@ private:
 
     AppointmentChecker& m_checker;
     qint64 m_appId = 0;
+    std::optional<QVariant> m_rowVersion;
     QString m_tag;
     QPoint m_grab;
     bool m_dragging = false;

@@ -101,7 +101,8 @@ bool AppointmentChecker::CheckAppointments()
                 continue;
             if (row.notify == 0 || !IsDue(nowText, AlarmText(row.app_time, row.notify)))
                 continue;
-            due.push_back({row.app_id, row.app_type, row.app_date, row.app_time, row.app_subject, row.app_notes});
+            due.push_back(
+                {row.app_id, row.app_type, row.app_date, row.app_time, row.app_subject, row.app_notes, row.row_version});
         }
     } catch (const DatabaseError& error) {
         qWarning("Brinomel: the appointment check was skipped: %s", qPrintable(error.message()));
@@ -112,9 +113,9 @@ bool AppointmentChecker::CheckAppointments()
     return true;
 }
 
-void AppointmentChecker::SwitchOff(qint64 appId)
+void AppointmentChecker::SwitchOff(qint64 appId, const std::optional<QVariant>& rowVersion)
 {
-    m_store.SwitchOff(appId);
+    m_store.SwitchOff(appId, rowVersion);
 }
 
 } // namespace reminder

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <optional>
+
 class Database;
 
 namespace reminder {
@@ -26,6 +28,7 @@ struct DueAlarm
     QTime app_time;
     QVariant app_subject;   // Null allowed
     QVariant app_notes;     // Null allowed
+    std::optional<QVariant> row_version;   // the version that rang; none in a file without versions
 };
 
 // The time of day at which an appointment's notice starts, as "hh:mm". The minutes of the notice are
@@ -58,9 +61,10 @@ public:
     // book's range has no alarm. A check the database refuses is skipped (false) and the next minute
     // tries again; the timer runs again whatever happened.
     bool CheckAppointments();
-    // Ends the alarm of an appointment: its notice becomes 0. An appointment Orvalis deleted
-    // meanwhile needs nothing written. Raises when the database refuses.
-    void SwitchOff(qint64 appId);
+    // Ends the alarm that rang: the notice becomes 0 only while the appointment holds the version
+    // that rang. One Orvalis deleted, moved or changed meanwhile needs nothing written, and keeps
+    // its new notice. Raises when the database refuses.
+    void SwitchOff(qint64 appId, const std::optional<QVariant>& rowVersion);
 
 signals:
     void AlarmDue(const reminder::DueAlarm& alarm);

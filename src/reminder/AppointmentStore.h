@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class Database;
@@ -23,6 +24,8 @@ struct AppointmentNotice
     int notify = 0;         // minutes; 0 for a notice that is no alarm
     QVariant app_subject;   // Null allowed
     QVariant app_notes;     // Null allowed
+    // The row's version as read; none in a file from before the version column.
+    std::optional<QVariant> row_version;
 };
 
 class AppointmentStore
@@ -33,9 +36,11 @@ public:
     // The rows dated from `from` to `to` whose stored notice is above 0, by id. Raises when the
     // database refuses.
     std::vector<AppointmentNotice> WithNotice(const QDate& from, const QDate& to) const;
-    // Sets the appointment's notice to 0; a row that is gone needs nothing. Raises when the database
-    // refuses.
-    void SwitchOff(qint64 appId);
+    // Sets the appointment's notice to 0 while the row still holds the version that was read (any
+    // row, in a file without versions): a station that moved the appointment or set a new notice
+    // since keeps it. A row that is gone or changed needs nothing; true when the notice was
+    // switched off. Raises when the database refuses.
+    bool SwitchOff(qint64 appId, const std::optional<QVariant>& rowVersion);
 
 private:
     Database& m_db;

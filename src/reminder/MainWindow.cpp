@@ -186,7 +186,7 @@ void MainWindow::ShowAlarm(const DueAlarm& alarm)
     if (m_openAlarms.isEmpty()) {
         auto* window = new AlarmWindow(m_checker);
         window->SetTag(key);
-        window->SetRemind(alarm.app_id, alarm.app_type, dateText, alarm.app_subject, alarm.app_notes);
+        window->SetRemind(alarm.app_id, alarm.app_type, dateText, alarm.app_subject, alarm.app_notes, alarm.row_version);
         connect(window, &AlarmWindow::SwitchedOff, this, &MainWindow::UpdateAppointments);
         connect(window, &AlarmWindow::Unloaded, this, &MainWindow::RemoveAlarmForm);
         window->show();

@@ -8,6 +8,7 @@
 #include "core/SystemHelpers.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
+#include "images/ImageFiles.h"
 #include "images/UuCodec.h"
 #include "parties/Client.h"
 #include "platform/CodePage.h"
@@ -70,13 +71,13 @@ class tst_ExchangeRun : public QObject
         return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
     }
     static QString uidOf(QChar c) { return QString(32, c); }
-    // A small JPEG picture in the UU text form a partner's server offers.
+    // A small JPEG picture in the UU text form a partner's server offers; its blocks of colour give
+    // it more data than tables, as a photo has.
     static QByteArray pictureText()
     {
         QTemporaryDir dir;
         const QString jpeg = dir.filePath(u"p.jpg"_s), uue = dir.filePath(u"p.uue"_s);
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
+        const QImage picture = ImageFiles::Blocks(160, 120, 17);
         QFile file(uue);
         if (!picture.save(jpeg, "JPEG") || !UUEncodeFile(jpeg, uue) || !file.open(QIODevice::ReadOnly))
             return {};
@@ -394,6 +395,34 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
+    // A server that hands the first record over again in place of the third: three chunks as
+    // announced, but only two records. The third waits on the server, so nothing may be cleared.
+    void aRecordHandedOverTwiceIsNoWholeReply()
+    {
+        for (const QChar c : {u'A', u'B', u'C'})
+            received(ObjectKind::Client, uidOf(c), clientRecord(QString(c), 2601010000));
+        fx->server.damage = [](const QString& request, LoopbackHttpServer::Response& r) {
+            if (request != u"objects/get"_s)
+                return;
+            const qsizetype first = r.body.indexOf("<chunk>"), second = r.body.indexOf("<chunk>", first + 1);
+            const qsizetype third = r.body.lastIndexOf("<chunk>"), end = r.body.lastIndexOf("</chunk>") + 8;
+            r.body = r.body.left(third) + r.body.mid(first, second - first) + r.body.mid(end);
+        };
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT group_concat(cl_lastname) FROM clients"_s).toString(), u"A,B"_s);
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 3);
+        QCOMPARE(r.errors.count(), 1);
+        QVERIFY(r.errors.at(0).at(0).toString().contains(u"δεν ήρθε ολόκληρη"_s));
+
+        fx->server.damage = nullptr;
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 3);
+        QVERIFY(cleared());
+        QVERIFY(fx->server.objects.isEmpty());
+    }
+
     void neverApplicableRecordsAreNamed()
     {
         received(ObjectKind::TypeField, uidOf(u'T'), u"<update>2601010000</update>"_s);
@@ -403,6 +432,12 @@ private slots:
         received(ObjectKind::Client, uidOf(u'A'), clientRecord(u"Άλφα"_s, 2601010000));
         // A record whose action is no number would otherwise fail every receive from now on.
         fx->server.objects.last().action = u"x"_s;
+        // Actions this program does not know would otherwise be applied as an add or a change.
+        const QStringList unknownActions = {u"7"_s, u"-1"_s, u"99999999999"_s};
+        for (const QString& action : unknownActions) {
+            received(ObjectKind::Client, uidOf(u'U'), clientRecord(u"Άγνωστη ενέργεια"_s, 2601010000));
+            fx->server.objects.last().action = action;
+        }
         Receive r;
         r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT group_concat(cl_lastname) FROM clients"_s).toString(), u"Γάμμα"_s);
@@ -410,11 +445,15 @@ private slots:
         QStringList lines;
         for (const QList<QVariant>& e : std::as_const(r.errors))
             lines << e.at(0).toString();
-        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.size(), 7);
         QVERIFY(lines[0].contains(uidOf(u'T')) && lines[0].contains(u"(είδος 12)"_s) && lines[0].contains(u"\"Β\""_s));
         QVERIFY(lines[1].contains(uidOf(u'N')) && lines[1].contains(u"(είδος 99)"_s));
         QVERIFY(lines[2].contains(u"(είδος 1)"_s) && lines[2].contains(u"δεν έχει κωδικό αντικειμένου"_s));
         QVERIFY(lines[3].contains(uidOf(u'A')) && lines[3].contains(u"η ενέργειά του δεν είναι αριθμός"_s));
+        for (int i = 0; i < unknownActions.size(); ++i)
+            QVERIFY2(lines[4 + i].contains(uidOf(u'U'))
+                         && lines[4 + i].contains(u"ενέργειά του (%1) δεν είναι γνωστή"_s.arg(unknownActions[i])),
+                     qPrintable(lines[4 + i]));
         // Refused for good and named: the server may forget them with the rest.
         QVERIFY(cleared());
     }
@@ -466,6 +505,15 @@ private slots:
         QTest::newRow("server's page") << QByteArray("<html><body>503 Service Unavailable</body></html>") << false;
         QTest::newRow("text cut halfway") << whole.left(whole.size() / 2) << false;
         QTest::newRow("text without its end") << whole.left(whole.lastIndexOf("end")) << false;
+        QList<QByteArray> lines = whole.split('\n');
+        const qsizetype middle = lines.size() / 2;
+        QList<QByteArray> lost = lines;
+        lost.remove(middle, 3);
+        QTest::newRow("lines lost in the middle") << lost.join('\n') << false;
+        QList<QByteArray> foreign = lines;
+        foreign.insert(middle, "<p>Proxy error</p>");
+        foreign.insert(middle, "HTTP/1.1 502 Bad Gateway");
+        QTest::newRow("foreign lines in between") << foreign.join('\n') << false;
         QTest::newRow("whole text of no picture") << QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n") << true;
     }
     void pictureNotWholeStaysOnTheServer()

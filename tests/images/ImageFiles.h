@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QString>
 
 namespace ImageFiles {
@@ -21,6 +22,20 @@ inline bool Write(const QString& path, int width, int height, const char* format
     p.drawLine(0, 0, width - 1, height - 1);
     p.end();
     return image.save(path, format);
+}
+
+// A picture strewn with blocks of colour, the same for the same seed: compressed, its data outweigh
+// its tables, as a photo's do, so a loss in its middle falls in the data.
+inline QImage Blocks(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QPainter p(&image);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < width * height / 160; ++i)
+        p.fillRect(random.bounded(width), random.bounded(height), width / 13, height / 13, QColor::fromRgb(random.generate()));
+    p.end();
+    return image;
 }
 
 // A GIF of one colour. Its LZW stream restarts after every two pixels, so the codes stay 3 bits.

@@ -1,8 +1,14 @@
+#include "ImageFiles.h"
 #include "images/UuCodec.h"
+#include "platform/PictureCheck.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
 
 class TestUuCodec : public QObject
 {
@@ -115,20 +121,77 @@ private slots:
     void readerIsLenient_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("ended");
+        QTest::addColumn<bool>("whole");
         QTest::newRow("capitals, leading blanks, CRLF, blank lines, junk after end")
             << QByteArray("junk\r\n  BEGIN 644 a\r\n\r\n#86)C\r\n   \r\n`\r\nEND\r\n#86)C\r\n") << true;
         QTest::newRow("no end line") << QByteArray("begin 644 a\n#86)C\n") << false;
+        QTest::newRow("blanks after a line") << QByteArray("begin 644 a\n#86)C  \n`\nend\n") << true;
+        // Lines no writer makes: decoded as they stand, but the text is not whole.
+        QTest::newRow("a foreign line in between")
+            << QByteArray("begin 644 a\n#86)C\n<html><body>503</body></html>\n`\nend\n") << false;
+        QTest::newRow("a line short of its count") << QByteArray("begin 644 a\n#86)C\n$86)\n`\nend\n") << false;
+        QTest::newRow("a count above a full line") << QByteArray("begin 644 a\n#86)C\nN\n`\nend\n") << false;
+        QTest::newRow("a character outside the alphabet") << QByteArray("begin 644 a\n#86)C\n#a6)C\n`\nend\n")
+                                                           << false;
     }
     void readerIsLenient()
     {
         QFETCH(QByteArray, text);
-        QFETCH(bool, ended);
+        QFETCH(bool, whole);
         write(QStringLiteral("t.uue"), text);
-        bool sawEnd = !ended;
-        QVERIFY(UUDecodeFile(path(QStringLiteral("t.uue")), path(QStringLiteral("t")), &sawEnd));
-        QCOMPARE(read(QStringLiteral("t")), QByteArray("abc"));
-        QCOMPARE(sawEnd, ended);
+        bool sawWhole = !whole;
+        QVERIFY(UUDecodeFile(path(QStringLiteral("t.uue")), path(QStringLiteral("t")), &sawWhole));
+        QVERIFY(read(QStringLiteral("t")).startsWith("abc"));
+        QCOMPARE(sawWhole, whole);
+    }
+
+    // A picture's text that lost lines in the middle has sound lines only; the picture itself tells.
+    // Qt draws such a JPEG with grey blocks and calls it read.
+    void aPictureIsWholeOnlyWhenItsDataAre_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("textWhole");
+        QTest::addColumn<bool>("decodesWhole");
+        for (const QByteArray& format : {QByteArray("JPEG"), QByteArray("PNG")}) {
+            const auto row = [&format](const char* name) -> QTestData& {
+                return QTest::newRow((format + ": " + name).constData()) << format;
+            };
+            row("whole") << u"none"_s << true << true;
+            row("three lines lost in the middle") << u"lost"_s << true << false;
+            row("the lines before the last lost") << u"tail"_s << true << false;
+            row("a foreign line in the middle") << u"foreign"_s << false << false;
+        }
+        // A flaw of the picture's label, not of its data: such a picture is whole.
+        QTest::newRow("JPEG: unknown JFIF revision") << QByteArray("JPEG") << u"revision"_s << true << true;
+    }
+    void aPictureIsWholeOnlyWhenItsDataAre()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, damage);
+        QFETCH(bool, textWhole);
+        QFETCH(bool, decodesWhole);
+        const QImage picture = ImageFiles::Blocks(320, 240, 47);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, format.constData()));
+        if (damage == u"revision"_s) {
+            QCOMPARE(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+            bytes[11] = 2;
+        }
+        QList<QByteArray> lines = UUEncodeText(u"p.jpg"_s, bytes).split('\n');
+        const qsizetype middle = lines.size() / 2;
+        if (damage == u"lost"_s)
+            lines.remove(middle, 3);
+        else if (damage == u"tail"_s)
+            lines.remove(lines.size() - 8, 4);
+        else if (damage == u"foreign"_s)
+            lines.insert(middle, "Content-Type: text/html; charset=utf-8");
+        write(u"p.uue"_s, lines.join('\n'));
+        bool whole = !textWhole;
+        QVERIFY(UUDecodeFile(path(u"p.uue"_s), path(u"p.img"_s), &whole));
+        QCOMPARE(whole, textWhole);
+        QCOMPARE(DecodesWhole(path(u"p.img"_s)), decodesWhole);
     }
 
     void failures()

@@ -153,30 +153,50 @@ private slots:
         QTRY_COMPARE(heard.size(), 1);
     }
 
-    void sourceTurnsAwayClientsOverItsLimit()
+    // Peers that link and then fall silent fill every place; each newcomer takes the place of the
+    // one silent longest, so Orvalis still links and hears its values.
+    void aFullHouseOfSilentPeersGivesWayToANewcomer()
     {
         ProgramLink source;
         QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
-        std::vector<std::unique_ptr<QLocalSocket>> idle;
-        for (int n = 0; n < ProgramLink::MaxPeers + 4; ++n) {
-            idle.push_back(std::make_unique<QLocalSocket>());
-            idle.back()->connectToServer(name());
-            QVERIFY(idle.back()->waitForConnected(1000));
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int n = 0; n < ProgramLink::MaxPeers; ++n) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(name());
+            QVERIFY(silent.back()->waitForConnected(1000));
+            silent.back()->write(frame(ReminderLink::Topic, ReminderLink::Item, {}));
+            silent.back()->flush();
+            QTRY_COMPARE(source.LinkCount(), n + 1);
         }
-        auto connected = [&] {
+        const auto connected = [&] {
             int count = 0;
-            for (const auto& socket : idle)
+            for (const auto& socket : silent)
                 count += socket->state() == QLocalSocket::ConnectedState ? 1 : 0;
             return count;
         };
-        QTRY_COMPARE(connected(), int(ProgramLink::MaxPeers));
+        QCOMPARE(connected(), int(ProgramLink::MaxPeers));
 
-        // Once one leaves, a client gets its place again.
-        idle.front()->disconnectFromServer();
-        QTest::qWait(50);
-        ProgramLink client;
-        QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
-        QTRY_COMPARE(source.LinkCount(), 1);
+        ProgramLink orvalis;
+        QVERIFY(orvalis.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
+        QTRY_COMPARE(silent.front()->state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(connected(), int(ProgramLink::MaxPeers) - 1);
+        QTRY_COMPARE(source.LinkCount(), int(ProgramLink::MaxPeers));
+        QSignalSpy heard(&orvalis, &ProgramLink::Changed);
+        source.SetItem(ReminderLink::Item, u"UPDATE"_s);
+        QTRY_COMPARE(heard.size(), 1);
+        QCOMPARE(heard.first().first().toString(), u"UPDATE"_s);
+
+        // A peer that speaks again is no longer the quietest: the next newcomer takes another place.
+        QSignalSpy linked(&source, &ProgramLink::Linked);
+        silent[1]->write(frame(ReminderLink::Topic, ReminderLink::Item, {}));
+        silent[1]->flush();
+        QVERIFY(linked.wait(2000));
+        QLocalSocket late;
+        late.connectToServer(name());
+        QVERIFY(late.waitForConnected(1000));
+        QTRY_COMPARE(silent[2]->state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(silent[1]->state(), QLocalSocket::ConnectedState);
+        QVERIFY(orvalis.IsLinked());
     }
 
     // Clients that connect and ask for nothing, or for half a message, hold their places only for a

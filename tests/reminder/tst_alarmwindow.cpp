@@ -164,12 +164,15 @@ private slots:
     void closingSwitchesTheReminderOffAndTellsOrvalis_data()
     {
         QTest::addColumn<bool>("deletedMeanwhile");
-        QTest::newRow("the appointment is there") << false;
-        QTest::newRow("deleted in Orvalis meanwhile") << true;
+        QTest::addColumn<bool>("movedMeanwhile");
+        QTest::newRow("the appointment is there") << false << false;
+        QTest::newRow("deleted in Orvalis meanwhile") << true << false;
+        QTest::newRow("moved in Orvalis meanwhile, with a new notice") << false << true;
     }
     void closingSwitchesTheReminderOffAndTellsOrvalis()
     {
         QFETCH(bool, deletedMeanwhile);
+        QFETCH(bool, movedMeanwhile);
         Brinomel b;
         const qint64 id = b.f.add(b.f.today(), QTime(8, 0), 5);
         const qint64 other = b.f.add(b.f.today(), QTime(23, 0), 5);
@@ -177,8 +180,12 @@ private slots:
         QPointer<AlarmWindow> alarm = b.check();
         QVERIFY(alarm);
         QVERIFY(b.menu(u"mnHideAll"_s)->isEnabled());
+        // A station's own connection to the file, as Orvalis's day book writes it.
+        auto station = Database::Open(b.f.folder.file(u"Apprem.MDB"_s));
         if (deletedMeanwhile)
-            b.f.db->Execute(u"DELETE FROM appointments WHERE app_id = ?"_s, {id});
+            station->Execute(u"DELETE FROM appointments WHERE app_id = ?"_s, {id});
+        if (movedMeanwhile)
+            station->Execute(u"UPDATE appointments SET app_time = '11:00:00', app_notify = 30 WHERE app_id = ?"_s, {id});
 
         b.clickClose(alarm);
 
@@ -193,7 +200,7 @@ private slots:
         QCOMPARE(b.f.db->Scalar(u"SELECT count(*) FROM appointments WHERE app_id = ?"_s, {id}).toInt(),
                  deletedMeanwhile ? 0 : 1);
         if (!deletedMeanwhile)
-            QCOMPARE(b.f.notify(id), 0);
+            QCOMPARE(b.f.notify(id), movedMeanwhile ? 30 : 0);
         QCOMPARE(b.f.notify(other), 5);
     }
 

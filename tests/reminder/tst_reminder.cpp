@@ -22,13 +22,20 @@ class tst_Reminder : public QObject
     Q_OBJECT
 
 private:
+    static QList<DueAlarm> dueAlarms(AppointmentChecker& checker)
+    {
+        QList<DueAlarm> alarms;
+        QObject context;
+        QObject::connect(&checker, &AppointmentChecker::AlarmDue, &context,
+                         [&alarms](const DueAlarm& alarm) { alarms << alarm; });
+        checker.CheckAppointments();
+        return alarms;
+    }
     static QList<qint64> dueIds(AppointmentChecker& checker)
     {
         QList<qint64> ids;
-        QObject context;
-        QObject::connect(&checker, &AppointmentChecker::AlarmDue, &context,
-                         [&ids](const DueAlarm& alarm) { ids << alarm.app_id; });
-        checker.CheckAppointments();
+        for (const DueAlarm& alarm : dueAlarms(checker))
+            ids << alarm.app_id;
         return ids;
     }
 
@@ -118,10 +125,47 @@ private slots:
         const QVariant before = version();
         f.at(QTime(7, 56));
         AppointmentChecker checker(*f.db);
-        QCOMPARE(dueIds(checker), QList<qint64>{id});
-        reminder::AppointmentStore(*f.db).SwitchOff(id);
+        const QList<DueAlarm> due = dueAlarms(checker);
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(due.first().app_id, id);
+        QCOMPARE(due.first().row_version.has_value(), !older);
+        checker.SwitchOff(id, due.first().row_version);
         QCOMPARE(f.notify(id), 0);
         QCOMPARE(version() != before, !older);
+    }
+
+    // Another station moves the appointment and sets a new notice after the alarm rang: switching
+    // the alarm off ends the one that rang, never the new one. A change that leaves the notice as it
+    // was is a new version too, whose alarm rings again with what the station wrote.
+    void switchingOffLeavesTheNoticeAStationSetAfterTheAlarmRang_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("moved with a new notice") << u"app_time = '10:00:00', app_notify = 15"_s << 15;
+        QTest::newRow("subject changed") << u"app_subject = 'Νέο θέμα'"_s << 5;
+    }
+    void switchingOffLeavesTheNoticeAStationSetAfterTheAlarmRang()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, kept);
+        ReminderFixture f;
+        const qint64 id = f.add(f.today(), QTime(8, 0), 5);
+        f.at(QTime(7, 56));
+        AppointmentChecker checker(*f.db);
+        const QList<DueAlarm> rang = dueAlarms(checker);
+        QCOMPARE(rang.size(), 1);
+
+        auto station = Database::Open(f.folder.file(u"Apprem.MDB"_s));
+        station->Execute(u"UPDATE appointments SET "_s + change + u" WHERE app_id = ?"_s, {id});
+        checker.SwitchOff(id, rang.first().row_version);
+        QCOMPARE(f.notify(id), kept);
+
+        // The version the station wrote is the one that rings, and that one is switched off.
+        f.at(QTime(9, 59));
+        const QList<DueAlarm> again = dueAlarms(checker);
+        QCOMPARE(again.size(), 1);
+        checker.SwitchOff(id, again.first().row_version);
+        QCOMPARE(f.notify(id), 0);
     }
 
     void aRowThatCanNotBeReadDoesNotStopTheOthers()
