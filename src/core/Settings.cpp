@@ -35,6 +35,11 @@ quint8 HideRegions = 0;
 quint8 ViewCelebrations = 0;
 quint8 CreateLog = 0;
 QString ClientListLayout;
+QString BackupFolder;
+qint32 BackupPeriod = 60;
+qint32 BackupKeepDays = 14;
+qint32 BackupKeepWeeks = 8;
+qint32 BackupKeepMonths = 12;
 
 namespace {
 
@@ -349,8 +354,39 @@ bool SaveSettings()
     return file.commit();
 }
 
+namespace {
+void resetBackupOptions()
+{
+    BackupFolder.clear();
+    BackupPeriod = 60;
+    BackupKeepDays = 14;
+    BackupKeepWeeks = 8;
+    BackupKeepMonths = 12;
+}
+
+// The backup lines; the folder keeps its blanks, which the other options drop. A number out of
+// range keeps its default: a wrong line must not stop backups.
+void readBackupOption(const QString& key, const QString& line)
+{
+    const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    if (key == QLatin1String("BACKUPFOLDER")) {
+        BackupFolder = value;
+        return;
+    }
+    const std::pair<const char*, qint32*> numbers[] = {{"BACKUPPERIOD", &BackupPeriod},
+                                                       {"BACKUPDAYS", &BackupKeepDays},
+                                                       {"BACKUPWEEKS", &BackupKeepWeeks},
+                                                       {"BACKUPMONTHS", &BackupKeepMonths}};
+    for (const auto& [name, number] : numbers)
+        if (key == QLatin1String(name))
+            if (const std::optional<qint32> n = ToInt32(value); n && *n >= 0 && *n <= 100000)
+                *number = *n;
+}
+} // namespace
+
 std::optional<int> ReadIniSettings()
 {
+    resetBackupOptions();
     auto failed = [] {
         Gridlines = 1;
         AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
@@ -383,6 +419,7 @@ std::optional<int> ReadIniSettings()
             continue;
         const QString key = RemoveBlanks(line.left(equals).trimmed().toUpper());
         const QString value = RemoveBlanks(line.mid(equals + 1));
+        readBackupOption(key, line);
         if (key == QLatin1String("STATE")) {
             const std::optional<qint32> n = ToInt32(value);
             if (!n || *n < 0 || *n > 2)
@@ -425,6 +462,11 @@ bool SaveIniSettings(bool maximized)
         QStringLiteral("Hide Regions = ") + QString::number(HideRegions),
         QStringLiteral("View Celebrations = ") + QString::number(ViewCelebrations),
         QStringLiteral("Create Log = ") + QString::number(CreateLog),
+        QStringLiteral("Backup Folder = ") + BackupFolder,
+        QStringLiteral("Backup Period = ") + QString::number(BackupPeriod),
+        QStringLiteral("Backup Days = ") + QString::number(BackupKeepDays),
+        QStringLiteral("Backup Weeks = ") + QString::number(BackupKeepWeeks),
+        QStringLiteral("Backup Months = ") + QString::number(BackupKeepMonths),
     };
     QString text;
     for (const QString& line : lines)

@@ -1,4 +1,5 @@
 #include "core/Backup.h"
+#include "core/BackupRestore.h"
 #include "core/Databases.h"
 #include "support/TestFolder.h"
 
@@ -388,6 +389,9 @@ private slots:
     }
 
     // The newest backup that passes its check stays even when a newer damaged one is there.
+    void restoreRoundTrip();
+    void restoreRefusedWhileAnotherStationRuns();
+
     void newestVerifiedKept()
     {
         QVERIFY(take(T0).ok);
@@ -398,6 +402,74 @@ private slots:
         QCOMPARE(ListBackups(backups()).size(), size_t(2));
     }
 };
+
+// Every row of every table of both main files, in their order.
+static std::vector<std::vector<QVariantList>> everyRow()
+{
+    std::vector<std::vector<QVariantList>> all;
+    for (Database* db : {dbMain.get(), dbUser.get()})
+        for (const QString& table : db->TableNames())
+            all.push_back(db->OpenRecordset(u"SELECT * FROM "_s + db->Qualified(table))->rows());
+    return all;
+}
+
+void tst_Backup::restoreRoundTrip()
+{
+    dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+    for (int i = 0; i < 3; ++i)
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+    const auto rows = everyRow();
+    const BackupResult taken = take(T0);
+    QVERIFY(taken.ok);
+
+    dbMain->Execute(u"DELETE FROM clients"_s);
+    dbMain->Execute(u"DELETE FROM est_images WHERE img_name='p2.jpg'"_s);
+    dbUser->Execute(u"UPDATE coworkers SET co_lname='Άλλος'"_s);
+    dbAppointments->Execute(u"DELETE FROM appointments"_s);
+    QFile::remove(photos() + u"/p0.jpg"_s);
+    write(photos() + u"/p1.jpg"_s, "changed");
+    folder->closeDatabases();
+    dbAppointments.reset();
+
+    const BackupEntry entry = ListBackups(backups()).front();
+    const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(3600));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    QVERIFY2(r.text.contains(u"04/03/2024 10:00:00"_s) && r.text.contains(u"1 πελάτες"_s), qPrintable(r.text));
+    folder->openDatabases();
+    QVERIFY(everyRow() == rows);
+    QCOMPARE(dbAppointments->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
+    QCOMPARE(bytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    QCOMPARE(bytes(photos() + u"/p1.jpg"_s), QByteArray(1001, 'b'));
+    // What was there before is one more backup.
+    const std::vector<BackupEntry> list = ListBackups(backups());
+    QCOMPARE(list.size(), size_t(2));
+    QCOMPARE(list[0].manifest.kind, u"before-restore"_s);
+    QCOMPARE(list[0].manifest.clients, 0);
+    QCOMPARE(CheckBackup(list[0]), QString());
+}
+
+void tst_Backup::restoreRefusedWhileAnotherStationRuns()
+{
+    QVERIFY(take(T0).ok);
+    dbMain->Execute(u"DELETE FROM clients"_s);
+    const QByteArray live = bytes(folder->file(u"Orvalis.MDB"_s));
+    folder->closeDatabases();
+    RestoreResult r;
+    {
+        StationPresence other(folder->path(), u"ΓΡΑΦΕΙΟ-2"_s);
+        StationPresence own(folder->path(), u"ΣΤΑΘΜΟΣ-1"_s);
+        r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));
+    }
+    QVERIFY(!r.ok);
+    QVERIFY2(r.text.contains(u"ΓΡΑΦΕΙΟ-2"_s) && !r.text.contains(u"ΣΤΑΘΜΟΣ-1"_s), qPrintable(r.text));
+    QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
+    QCOMPARE(ListBackups(backups()).size(), size_t(1));
+    // Once the other station has ended, its file no longer stands in the way.
+    r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    folder->openDatabases();
+    QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 1);
+}
 
 QTEST_GUILESS_MAIN(tst_Backup)
 #include "tst_backup.moc"
