@@ -382,6 +382,22 @@ void readBackupOption(const QString& key, const QString& line)
             if (const std::optional<qint32> n = ToInt32(value); n && *n >= 0 && *n <= 100000)
                 *number = *n;
 }
+// The backup lines follow the file's own lines only where a setting differs from its default, so
+// that an office that never changed them keeps the file as it always was.
+QString backupOptionLines()
+{
+    QString text;
+    if (!BackupFolder.isEmpty())
+        text += QStringLiteral("Backup Folder = ") + BackupFolder + QStringLiteral("\r\n");
+    const std::tuple<const char*, qint32, qint32> numbers[] = {{"Backup Period = ", BackupPeriod, 60},
+                                                               {"Backup Days = ", BackupKeepDays, 14},
+                                                               {"Backup Weeks = ", BackupKeepWeeks, 8},
+                                                               {"Backup Months = ", BackupKeepMonths, 12}};
+    for (const auto& [key, value, standard] : numbers)
+        if (value != standard)
+            text += QLatin1String(key) + QString::number(value) + QStringLiteral("\r\n");
+    return text;
+}
 } // namespace
 
 std::optional<int> ReadIniSettings()
@@ -462,15 +478,11 @@ bool SaveIniSettings(bool maximized)
         QStringLiteral("Hide Regions = ") + QString::number(HideRegions),
         QStringLiteral("View Celebrations = ") + QString::number(ViewCelebrations),
         QStringLiteral("Create Log = ") + QString::number(CreateLog),
-        QStringLiteral("Backup Folder = ") + BackupFolder,
-        QStringLiteral("Backup Period = ") + QString::number(BackupPeriod),
-        QStringLiteral("Backup Days = ") + QString::number(BackupKeepDays),
-        QStringLiteral("Backup Weeks = ") + QString::number(BackupKeepWeeks),
-        QStringLiteral("Backup Months = ") + QString::number(BackupKeepMonths),
     };
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
+    text += backupOptionLines();
     const std::optional<QByteArray> bytes = ToCodePage1253(text);
     if (!bytes)
         return false;

@@ -1,5 +1,7 @@
 #include "core/Backup.h"
+#include "core/BackupCommand.h"
 #include "core/BackupRestore.h"
+#include "core/Settings.h"
 #include "core/Databases.h"
 #include "support/TestFolder.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTextStream>
 #include <QTest>
 
 #include <atomic>
@@ -389,6 +392,36 @@ private slots:
     }
 
     // The newest backup that passes its check stays even when a newer damaged one is there.
+    // The options keep a folder with blanks and Greek letters, and "never"; the command line takes
+    // its backup into the folder they name and says where, or why not.
+    void commandLine()
+    {
+        BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα"_s);
+        BackupPeriod = 0;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        BackupFolder.clear();
+        BackupPeriod = 60;
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QCOMPARE(RunBackupCommand(o, e), 0);
+        QCOMPARE(BackupFolder, folder->file(u"Δίσκος 2/Αντίγραφα"_s));
+        QCOMPARE(BackupPeriod, 0);
+        const std::vector<BackupEntry> list = ListBackups(BackupFolder);
+        QCOMPARE(list.size(), size_t(1));
+        QVERIFY2(out.contains(list[0].path) && err.isEmpty(), qPrintable(out + err));
+        QCOMPARE(list[0].manifest.kind, u"command"_s);
+
+        write(folder->file(u"Δίσκος 2/Αντίγραφα"_s) + u"2"_s, "a file in the folder's place");
+        BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα2"_s);
+        QVERIFY(SaveIniSettings(false));
+        out.clear();
+        QCOMPARE(RunBackupCommand(o, e), 1);
+        QVERIFY2(err.contains(u"Αντίγραφα2"_s) && out.isEmpty(), qPrintable(err));
+        BackupFolder.clear();
+        BackupPeriod = 60;
+    }
+
     void restoreRoundTrip();
     void restoreRefusedWhileAnotherStationRuns();
 
