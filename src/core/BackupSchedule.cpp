@@ -44,8 +44,17 @@ BackupSchedule::~BackupSchedule()
         m_worker->wait();
 }
 
+void BackupSchedule::SettingsChanged()
+{
+    if (m_started)
+        Start();
+    else
+        emit stateChanged();
+}
+
 void BackupSchedule::Start()
 {
+    m_started = true;
     m_timer.stop();
     if (BackupPeriod > 0 && !DBUnavailable)
         m_timer.start(0);

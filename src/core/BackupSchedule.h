@@ -24,8 +24,10 @@ public:
     static BackupSchedule& shared();
     ~BackupSchedule() override;
 
-    // The first check at once, then one each period. Again after the options change.
+    // The first check at once, then one each period.
     void Start();
+    // After the options changed: the status bar follows, and a started schedule starts again.
+    void SettingsChanged();
     bool Running() const { return m_worker != nullptr; }
     // For the status bar: a warning when backups are off or the last one failed; else empty.
     QString StatusText() const;
@@ -40,6 +42,7 @@ private:
 
     QTimer m_timer;
     QThread* m_worker = nullptr;
+    bool m_started = false;
     bool m_failed = false;
     bool m_told = false;
 };

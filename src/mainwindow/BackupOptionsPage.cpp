@@ -93,7 +93,8 @@ BackupOptionsPage::BackupOptionsPage(QWidget* parent) : QWidget(parent)
 
 void BackupOptionsPage::Load()
 {
-    txtBackupFolder->setText(CurrentBackupFolder());
+    m_folderAtLoad = CurrentBackupFolder();
+    txtBackupFolder->setText(m_folderAtLoad);
     int index = cmbBackupPeriod->findData(BackupPeriod);
     if (index < 0) {
         cmbBackupPeriod->addItem(u"Κάθε %1 λεπτά"_s.arg(BackupPeriod), BackupPeriod);
@@ -118,17 +119,25 @@ void BackupOptionsPage::showDisk()
 
 bool BackupOptionsPage::Apply(bool maximized)
 {
-    const QString folder = txtBackupFolder->text().trimmed();
+    const QString typed = txtBackupFolder->text().trimmed();
     // The default folder stays unnamed, so that it follows the database folder when that moves.
-    BackupFolder = QDir::cleanPath(folder) == QDir::cleanPath(DefaultBackupFolder(DatabaseFolder())) ? QString() : folder;
-    BackupPeriod = cmbBackupPeriod->currentData().toInt();
-    BackupKeepDays = nmKeepDays->value();
-    BackupKeepWeeks = nmKeepWeeks->value();
-    BackupKeepMonths = nmKeepMonths->value();
+    // An untouched box keeps the setting: the database folder may have changed on another page.
+    const QString folder = typed == m_folderAtLoad ? BackupFolder
+                           : QDir::cleanPath(typed) == QDir::cleanPath(DefaultBackupFolder(DatabaseFolder())) ? QString()
+                                                                                                               : typed;
+    const auto chosen = std::make_tuple(folder, cmbBackupPeriod->currentData().toInt(), nmKeepDays->value(), nmKeepWeeks->value(),
+                                        nmKeepMonths->value());
+    auto settings = std::tie(BackupFolder, BackupPeriod, BackupKeepDays, BackupKeepWeeks, BackupKeepMonths);
+    const auto before = std::make_tuple(BackupFolder, BackupPeriod, BackupKeepDays, BackupKeepWeeks, BackupKeepMonths);
+    // The options file is otherwise written when the main window closes: only a change writes it now.
+    if (chosen == before)
+        return true;
+    settings = chosen;
     if (!SaveIniSettings(maximized)) {
+        settings = before;
         MsgBox(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο αρχείο \"%1\"."_s.arg(OptionsFilePath()), MsgIcon::Critical);
         return false;
     }
-    BackupSchedule::shared().Start();
+    BackupSchedule::shared().SettingsChanged();
     return true;
 }

@@ -30,4 +30,5 @@ private:
     QSpinBox* nmKeepWeeks;
     QSpinBox* nmKeepMonths;
     QLabel* lblBackupDisk;
+    QString m_folderAtLoad;
 };
