@@ -1,10 +1,19 @@
+#include "core/BackupCommand.h"
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 
+#include <QTextStream>
+
 int main(int argc, char* argv[])
 {
+    // A backup for the office's own scheduler: no display, no window, no login.
+    if (IsBackupCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return RunBackupCommand(out, err);
+    }
     Application app(argc, argv);
     InstallMainWindow();
     InstallLanSync();

@@ -25,6 +25,15 @@ const QString disclaimer = QStringLiteral(
     "Προειδοποίηση: Το πρόγραμμα αυτό προστατεύεται από τους νόμους περί πνευματικής ιδιοκτησίας. "
     "Η αναπαραγωγή ή διανομή του χωρίς άδεια απαγορεύεται.");
 
+} // namespace
+
+QString ProgramVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision);
+}
+
+namespace {
+
 QLabel* link(const QString& name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(parent);

@@ -27,3 +27,6 @@ private:
     QPushButton* cmdOK;
     QPushButton* cmdSysInfo;
 };
+
+// "4.0.3": what a backup's manifest names as the program that took it.
+QString ProgramVersion();

@@ -35,6 +35,11 @@ quint8 HideRegions = 0;
 quint8 ViewCelebrations = 0;
 quint8 CreateLog = 0;
 QString ClientListLayout;
+QString BackupFolder;
+qint32 BackupPeriod = 60;
+qint32 BackupKeepDays = 14;
+qint32 BackupKeepWeeks = 8;
+qint32 BackupKeepMonths = 12;
 
 namespace {
 
@@ -349,8 +354,55 @@ bool SaveSettings()
     return file.commit();
 }
 
+namespace {
+void resetBackupOptions()
+{
+    BackupFolder.clear();
+    BackupPeriod = 60;
+    BackupKeepDays = 14;
+    BackupKeepWeeks = 8;
+    BackupKeepMonths = 12;
+}
+
+// The backup lines; the folder keeps its blanks, which the other options drop. A number out of
+// range keeps its default: a wrong line must not stop backups.
+void readBackupOption(const QString& key, const QString& line)
+{
+    const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    if (key == QLatin1String("BACKUPFOLDER")) {
+        BackupFolder = value;
+        return;
+    }
+    const std::pair<const char*, qint32*> numbers[] = {{"BACKUPPERIOD", &BackupPeriod},
+                                                       {"BACKUPDAYS", &BackupKeepDays},
+                                                       {"BACKUPWEEKS", &BackupKeepWeeks},
+                                                       {"BACKUPMONTHS", &BackupKeepMonths}};
+    for (const auto& [name, number] : numbers)
+        if (key == QLatin1String(name))
+            if (const std::optional<qint32> n = ToInt32(value); n && *n >= 0 && *n <= 100000)
+                *number = *n;
+}
+// The backup lines follow the file's own lines only where a setting differs from its default, so
+// that an office that never changed them keeps the file as it always was.
+QString backupOptionLines()
+{
+    QString text;
+    if (!BackupFolder.isEmpty())
+        text += QStringLiteral("Backup Folder = ") + BackupFolder + QStringLiteral("\r\n");
+    const std::tuple<const char*, qint32, qint32> numbers[] = {{"Backup Period = ", BackupPeriod, 60},
+                                                               {"Backup Days = ", BackupKeepDays, 14},
+                                                               {"Backup Weeks = ", BackupKeepWeeks, 8},
+                                                               {"Backup Months = ", BackupKeepMonths, 12}};
+    for (const auto& [key, value, standard] : numbers)
+        if (value != standard)
+            text += QLatin1String(key) + QString::number(value) + QStringLiteral("\r\n");
+    return text;
+}
+} // namespace
+
 std::optional<int> ReadIniSettings()
 {
+    resetBackupOptions();
     auto failed = [] {
         Gridlines = 1;
         AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
@@ -383,6 +435,7 @@ std::optional<int> ReadIniSettings()
             continue;
         const QString key = RemoveBlanks(line.left(equals).trimmed().toUpper());
         const QString value = RemoveBlanks(line.mid(equals + 1));
+        readBackupOption(key, line);
         if (key == QLatin1String("STATE")) {
             const std::optional<qint32> n = ToInt32(value);
             if (!n || *n < 0 || *n > 2)
@@ -429,6 +482,7 @@ bool SaveIniSettings(bool maximized)
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
+    text += backupOptionLines();
     const std::optional<QByteArray> bytes = ToCodePage1253(text);
     if (!bytes)
         return false;

@@ -34,6 +34,13 @@ extern quint8 HideRegions;
 extern quint8 ViewCelebrations;
 extern quint8 CreateLog;
 extern QString ClientListLayout;
+// Backups: the folder (empty: "Backup" in the database folder), the minutes between two (0: none
+// are taken by themselves), and how many daily, weekly and monthly backups are kept.
+extern QString BackupFolder;
+extern qint32 BackupPeriod;
+extern qint32 BackupKeepDays;
+extern qint32 BackupKeepWeeks;
+extern qint32 BackupKeepMonths;
 
 QString SettingsFilePath();   // AppFolder + exe name + ".SET"
 QString OptionsFilePath();    // AppFolder + exe name + ".INI"

@@ -1,6 +1,8 @@
 #include "core/Startup.h"
 #include "core/StartupHooks.h"
 #include "core/AppState.h"
+#include "core/BackupRestore.h"
+#include "core/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/NameLists.h"
 #include "core/SystemHelpers.h"
@@ -73,5 +75,9 @@ int RunOrvalis(QApplication& app)
 {
     SetAppTitle(QStringLiteral("Orvalis"));
     Main();
+    // Only a run of the program backs up by itself: the tests that call Main never start it.
+    AnnounceStation();
+    ReportRestore();
+    BackupSchedule::shared().Start();
     return app.exec();
 }

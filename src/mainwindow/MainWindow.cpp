@@ -32,6 +32,8 @@
 #include "mainwindow/KeyChordWatcher.h"
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/OptionsDialog.h"
+#include "mainwindow/RestoreDialog.h"
+#include "core/BackupSchedule.h"
 #include "parties/PartyEditors.h"
 #include "parties/PartyWindows.h"
 #include "records/RecordListWindow.h"
@@ -163,6 +165,7 @@ const MenuRow kMenuTree[] = {
     {Level::Item, "mnWebSync", u"Συγχρονισμός με το web"_s, "", false, false, false},
     {Level::Item, "mnHelpSep3", u"-"_s, "", false, false, false},
     {Level::Item, "mnOptions", u"&Επιλογές"_s, "", false, false, false},
+    {Level::Item, "mnRestoreBackup", u"Επαναφορά από αντίγραφο ασφαλείας"_s, "", false, false, false},
     {Level::Menu, "mnWinList", u"Παράθυρ&ο"_s, "", false, false, false},
 };
 
@@ -412,6 +415,19 @@ void MainWindow::buildStatusBar()
     m_panel1->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel2->setAttribute(Qt::WA_TransparentForMouseEvents);
     bar->installEventFilter(new CelebrationsClick(bar));
+    // Backups that are off, or that failed, stay in sight.
+    auto* backup = new QLabel(bar);
+    backup->setObjectName(u"sBarBackup"_s);
+    QPalette warning = backup->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
+    backup->setPalette(warning);
+    bar->addPermanentWidget(backup);
+    const auto showBackup = [backup] {
+        backup->setText(BackupSchedule::shared().StatusText());
+        backup->setVisible(!backup->text().isEmpty());
+    };
+    connect(&BackupSchedule::shared(), &BackupSchedule::stateChanged, backup, showBackup);
+    showBackup();
 }
 
 void MainWindow::Enable(const QString& name, bool enabled)
@@ -463,6 +479,7 @@ void MainWindow::routeCommands()
     route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
     route(u"mnAbout"_s, [this] { AboutDialog(this).exec(); });
     route(u"mnOptions"_s, [this] { OptionsDialog::ShowOptions(this); });
+    route(u"mnRestoreBackup"_s, [this] { RestoreDialog::ShowRestore(this); });
     route(u"mnOffice"_s, [this] { OfficeDetailsDialog(this).exec(); });
     route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });
@@ -520,7 +537,8 @@ void MainWindow::lockDown()
         action->setEnabled(false);
     m_toolbar->setEnabled(false);
     statusBar()->setEnabled(false);
-    for (const QString& name : {u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnOptions"_s})
+    // Damaged databases are what a restore is for.
+    for (const QString& name : {u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnOptions"_s, u"mnRestoreBackup"_s})
         Enable(name, true);
 }
 
@@ -563,6 +581,7 @@ void MainWindow::UpdateUserInfo()
     logoutItem->setData(CurrentUser.UserName);
     Enable(u"publish"_s, CurrentUser.CanPublish);
     Enable(u"mnWebSync"_s, CurrentUser.CanPublish);
+    Enable(u"mnRestoreBackup"_s, CurrentUser.IsAdmin);
 }
 
 void MainWindow::ShowNameDays()

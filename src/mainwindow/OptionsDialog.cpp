@@ -1,4 +1,5 @@
 #include "mainwindow/OptionsDialog.h"
+#include "mainwindow/BackupOptionsPage.h"
 #include "webpublish/WebReset.h"
 
 #include "core/AppState.h"
@@ -165,6 +166,8 @@ OptionsDialog::OptionsDialog(QWidget* parent)
     buildViewPage(picTab[2]);
     buildLanguagesPage(picTab[3]);
     buildDatabasePage(picTab[4]);
+    m_backupPage = new BackupOptionsPage(TabStrip);
+    TabStrip->addTab(m_backupPage, u"Αντίγραφα ασφαλείας"_s);
 
     cmdOK = named(new QPushButton(u"&Εφαρμογή"_s, this), u"cmdOK"_s);
     cmdOK->setToolTip(u"Εφαρμογή των ρυθμίσεων"_s);
@@ -327,6 +330,7 @@ void OptionsDialog::Form_Load()
         box->setEnabled(!lanClient);
 
     txtDBFolder->setText(DBFolder);
+    m_backupPage->Load();
     m_dbFolderAtLoad = DBFolder;
 
     chkProxy->setChecked(UseProxy != 0);
@@ -477,6 +481,8 @@ void OptionsDialog::cmdOK_Click()
                MsgIcon::Critical, MsgButtons::Ok, kCaption);
         return;
     }
+    if (!m_backupPage->Apply(parentWidget() && parentWidget()->window()->isMaximized()))
+        return;
     // Only once the settings are stored: a removed language's texts are gone for good.
     SaveLanguages();
     ShowNameDays();

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class BackupOptionsPage;
 class NumericBox;
 class QPushButton;
 class QStatusBar;
@@ -101,6 +102,7 @@ private:
     QLineEdit* txtLanDBFolder;
     QPushButton* cmdLanDBFolder;
 
+    BackupOptionsPage* m_backupPage;
     QString m_dbFolderAtLoad;
     QString m_lanFolderAtLoad;
     QString m_smoothScrollAtLoad;   // the registry text read at load

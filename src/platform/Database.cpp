@@ -231,6 +231,13 @@ std::unique_ptr<Database> Database::Open(const QString& path, int busyTimeoutMs)
     return openFile(path, SQLITE_OPEN_READWRITE, busyTimeoutMs);
 }
 
+std::unique_ptr<Database> Database::OpenReadOnly(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
+    return openFile(path, SQLITE_OPEN_READONLY, 10000);
+}
+
 std::unique_ptr<Database> Database::Create(const QString& path)
 {
     return openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 10000);

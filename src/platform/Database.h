@@ -89,6 +89,8 @@ class Database
 public:
     // Opens an existing file; a missing file or one that is no database raises.
     static std::unique_ptr<Database> Open(const QString& path, int busyTimeoutMs = 10000);
+    // The same, for reading only: a copy that is checked must not be changed by the check.
+    static std::unique_ptr<Database> OpenReadOnly(const QString& path);
     // Creates a new, empty file; only the setup step and tests call this.
     static std::unique_ptr<Database> Create(const QString& path);
     // Attaches another existing file to this connection as `schema`; the object returned reads and

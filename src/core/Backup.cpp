@@ -1,0 +1,705 @@
+#include "core/Backup.h"
+#include "core/AboutDialog.h"
+#include "core/DatabaseCheck.h"
+#include "core/FileHelpers.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Program = QStringLiteral("Orvalis");
+const QString ManifestName = QStringLiteral("manifest.json");
+const QString PhotosName = QStringLiteral("PHOTOS");
+const QString LockName = QStringLiteral("Orvalis.backup-lock");
+constexpr int ManifestVersion = 1;
+constexpr qint64 ManifestLimit = 16 << 20;
+// A backup's folder, and what a run cut short or a removal half done leaves of one.
+const QRegularExpression FinalName(QStringLiteral("^Orvalis_(\\d{4}-\\d{2}-\\d{2}_\\d{6})(_\\d{1,3})?$"));
+const QRegularExpression LeftoverName(QStringLiteral("^Orvalis_\\d{4}-\\d{2}-\\d{2}_\\d{6}(_\\d{1,3})?\\.(partial|removing)$"));
+
+// Why a backup stopped, for the user.
+struct Failure
+{
+    QString text;
+};
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString inFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString systemError(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+enum class Kind { Missing, File, Folder, Other };
+
+// What stands at a path, a link taken as itself: a link in a backup is never followed.
+Kind kindAt(const QString& path, struct stat* out = nullptr)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (out)
+        *out = st;
+    return S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+[[noreturn]] void writeFailed(const QString& backupFolder, int error)
+{
+    throw Failure{QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί η εγγραφή στον κατάλογο \"%1\" απέτυχε (%2). "
+                                 "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
+                      .arg(backupFolder, systemError(error))};
+}
+
+void syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(native(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString sha256Of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The file's bytes into a new file, its time of change kept, so that the next backup knows it again.
+// False with errno set when either side fails.
+bool copyFile(const QString& from, const QString& to, const struct stat& st)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n == 0)
+            break;
+        if (n > 0)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            ok = false;
+            break;
+        }
+        // No kernel copy between these file systems: bytes through a buffer.
+        char buffer[1 << 16];
+        ssize_t r;
+        while ((r = ::read(in, buffer, sizeof buffer)) > 0)
+            if (::write(out, buffer, size_t(r)) != r) {
+                ok = false;
+                break;
+            }
+        ok = ok && r == 0;
+        break;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
+    const int e = errno;
+    ::close(in);
+    if (::close(out) != 0 && ok)
+        return false;
+    errno = e;
+    return ok;
+}
+
+void execute(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DatabaseError(sqlite3_extended_errcode(db), text);
+    }
+}
+
+// The whole file behind `schema` of the source connection into a new file, inside whatever read
+// transaction the source holds: one step, so no other station's commit lands half in the copy.
+void copyDatabase(Database& source, const QString& schema, const QString& to)
+{
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(native(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto closeTarget = qScopeGuard([&] { sqlite3_close(target); });
+    if (rc != SQLITE_OK)
+        throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(": ") + to);
+    // The copy is flushed once, as a whole, after it is written: a journal would only cost time.
+    execute(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    sqlite3_backup* b = sqlite3_backup_init(target, "main", source.handle(), schema.toUtf8().constData());
+    if (!b)
+        throw DatabaseError(sqlite3_extended_errcode(target), QString::fromUtf8(sqlite3_errmsg(target)) + QStringLiteral(": ") + to);
+    rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(rc == SQLITE_OK ? SQLITE_ERROR : rc,
+                            QString::fromUtf8(sqlite3_errmsg(target)) + QStringLiteral(": ") + to);
+    if (sqlite3_close(target) != SQLITE_OK)
+        throw DatabaseError(SQLITE_IOERR, to);
+    target = nullptr;
+}
+
+qint64 count(Database& db, const QString& table)
+{
+    return db.Scalar(QStringLiteral("SELECT count(*) FROM ") + db.Qualified(table)).toLongLong();
+}
+
+// Why the file is no whole database of the given kind; empty when it is one.
+QString databaseFault(const QString& path, DbFile kind)
+{
+    if (kindAt(path) != Kind::File)
+        return QStringLiteral("το \"%1\" δεν είναι κανονικό αρχείο").arg(QFileInfo(path).fileName());
+    try {
+        auto db = Database::OpenReadOnly(path);
+        const QString integrity = db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+        if (integrity != QLatin1String("ok"))
+            return QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(QFileInfo(path).fileName());
+        if (!ProgramDatabaseFault(*db, kind, DatabaseCheck::Tables).isEmpty())
+            return QStringLiteral("το \"%1\" δεν είναι βάση δεδομένων του προγράμματος").arg(QFileInfo(path).fileName());
+    } catch (const DatabaseError&) {
+        return QStringLiteral("το \"%1\" είναι κατεστραμμένο ή δεν είναι βάση δεδομένων").arg(QFileInfo(path).fileName());
+    }
+    return QString();
+}
+
+DbFile kindOfRole(const QString& role)
+{
+    return role == QLatin1String("main") ? DbFile::Main : role == QLatin1String("user") ? DbFile::User : DbFile::Appointments;
+}
+
+QJsonObject toJson(const BackupManifest& m)
+{
+    QJsonArray files;
+    for (const BackupFile& f : m.files)
+        files.append(QJsonObject{{QStringLiteral("role"), f.role}, {QStringLiteral("name"), f.name},
+                                 {QStringLiteral("size"), double(f.size)}, {QStringLiteral("sha256"), f.sha256}});
+    QJsonArray photos;
+    for (const BackupPhoto& p : m.photos)
+        photos.append(QJsonArray{p.name, double(p.size)});
+    return QJsonObject{{QStringLiteral("program"), Program},
+                       {QStringLiteral("format"), ManifestVersion},
+                       {QStringLiteral("time"), m.time.toString(Qt::ISODate)},
+                       {QStringLiteral("station"), m.station},
+                       {QStringLiteral("version"), m.version},
+                       {QStringLiteral("schema"), m.schema},
+                       {QStringLiteral("kind"), m.kind},
+                       {QStringLiteral("counts"), QJsonObject{{QStringLiteral("estates"), double(m.estates)},
+                                                              {QStringLiteral("requests"), double(m.requests)},
+                                                              {QStringLiteral("clients"), double(m.clients)},
+                                                              {QStringLiteral("appointments"), double(m.appointments)}}},
+                       {QStringLiteral("files"), files},
+                       {QStringLiteral("photos"), photos}};
+}
+
+// The manifest of a folder, when it is one of the program's; whatever else lies there is nothing.
+std::optional<BackupManifest> readManifest(const QString& folder)
+{
+    const QString path = inFolder(folder, ManifestName);
+    struct stat st;
+    if (kindAt(path, &st) != Kind::File || st.st_size > ManifestLimit)
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    if (o.value(QStringLiteral("program")).toString() != Program || o.value(QStringLiteral("format")).toInt() != ManifestVersion)
+        return std::nullopt;
+    BackupManifest m;
+    m.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
+    if (!m.time.isValid())
+        return std::nullopt;
+    m.station = o.value(QStringLiteral("station")).toString();
+    m.version = o.value(QStringLiteral("version")).toString();
+    m.schema = o.value(QStringLiteral("schema")).toInt();
+    m.kind = o.value(QStringLiteral("kind")).toString();
+    const QJsonObject counts = o.value(QStringLiteral("counts")).toObject();
+    m.estates = qint64(counts.value(QStringLiteral("estates")).toDouble());
+    m.requests = qint64(counts.value(QStringLiteral("requests")).toDouble());
+    m.clients = qint64(counts.value(QStringLiteral("clients")).toDouble());
+    m.appointments = qint64(counts.value(QStringLiteral("appointments")).toDouble());
+    const QString dummyFolder = QStringLiteral("/");
+    for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject f = v.toObject();
+        BackupFile file{f.value(QStringLiteral("role")).toString(), f.value(QStringLiteral("name")).toString(),
+                        qint64(f.value(QStringLiteral("size")).toDouble()), f.value(QStringLiteral("sha256")).toString()};
+        // A name that leads out of the backup's folder is no name of ours.
+        if (FileInFolder(dummyFolder, file.name).isEmpty())
+            return std::nullopt;
+        m.files.push_back(file);
+    }
+    for (const QJsonValue& v : o.value(QStringLiteral("photos")).toArray()) {
+        const QJsonArray p = v.toArray();
+        BackupPhoto photo{p.at(0).toString(), qint64(p.at(1).toDouble())};
+        if (FileInFolder(dummyFolder, photo.name).isEmpty())
+            return std::nullopt;
+        m.photos.push_back(photo);
+    }
+    if (!m.file(QStringLiteral("main")) || !m.file(QStringLiteral("user")))
+        return std::nullopt;
+    return m;
+}
+
+// Folders that a run cut short or a removal half done left; only ever called under the lock.
+void removeLeftovers(const QString& backupFolder)
+{
+    const QDir dir(backupFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        if (LeftoverName.match(name).hasMatch() && kindAt(dir.filePath(name)) == Kind::Folder)
+            QDir(dir.filePath(name)).removeRecursively();
+}
+
+QString datedName(const QString& prefix, const QDateTime& t)
+{
+    return prefix + t.toString(QStringLiteral("dd-MM-yy_HHmmss")) + QStringLiteral(".MDB");
+}
+
+// The newest backup at or before `now`: one dated later is a clock's mistake, not the last backup.
+const BackupEntry* newestUpTo(const std::vector<BackupEntry>& entries, const QDateTime& now)
+{
+    for (const BackupEntry& e : entries)
+        if (e.manifest.time <= now)
+            return &e;
+    return nullptr;
+}
+
+struct Work
+{
+    const BackupSources& sources;
+    const BackupOptions& options;
+    QString backupFolder;
+    QString partial;
+    BackupManifest manifest;
+
+    void step(BackupStep s) const
+    {
+        if (options.onStep)
+            options.onStep(s);
+    }
+    void checkWrite(const QString& path) const
+    {
+        if (options.failWrite && options.failWrite(path))
+            writeFailed(backupFolder, ENOSPC);
+    }
+
+    void copyDatabases()
+    {
+        const QString mainPath = inFolder(sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
+        const QString userPath = inFolder(sources.databaseFolder, QStringLiteral("User.MDB"));
+        const QDateTime t = options.now;
+        const struct { QString role, name; } names[] = {{QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t)},
+                                                        {QStringLiteral("user"), datedName(QStringLiteral("QZUser_"), t)},
+                                                        {QStringLiteral("appointments"), datedName(QStringLiteral("QZApprem_"), t)}};
+        QString reading = mainPath;
+        // Stations that save one after the other can keep a reader out for the whole busy timeout;
+        // the backup waits for a gap, longer than any save does.
+        for (int attempt = 1;; ++attempt)
+        try {
+            manifest.files.clear();
+            auto source = Database::Open(mainPath);
+            reading = userPath;
+            auto user = source->Attach(userPath, QStringLiteral("user"));
+            reading = mainPath;
+            // One read transaction over both files. Every station's transaction takes the main
+            // file's lock before the user file's, so reading the main file first can not deadlock.
+            execute(source->handle(), "BEGIN");
+            auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
+            manifest.estates = count(*source, QStringLiteral("estates"));
+            manifest.requests = count(*source, QStringLiteral("requests"));
+            manifest.clients = count(*source, QStringLiteral("clients"));
+            reading = userPath;
+            user->Scalar(QStringLiteral("SELECT count(*) FROM ") + user->Qualified(QStringLiteral("sqlite_master")));
+            manifest.schema = source->Scalar(QStringLiteral("PRAGMA user_version")).toInt();
+            for (int i = 0; i < 2; ++i) {
+                const QString to = inFolder(partial, names[i].name + QStringLiteral(".part"));
+                checkWrite(to);
+                reading = i == 0 ? mainPath : userPath;
+                copyDatabase(*source, i == 0 ? QStringLiteral("main") : QStringLiteral("user"), to);
+                manifest.files.push_back({names[i].role, names[i].name, 0, QString()});
+            }
+            break;
+        } catch (const DatabaseError& e) {
+            if (!e.isBusy() || attempt >= 6)
+                failed(reading, e);
+        }
+        if (!sources.appointments.isEmpty()) {
+            try {
+                auto source = Database::Open(sources.appointments);
+                execute(source->handle(), "BEGIN");
+                auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
+                manifest.appointments = count(*source, QStringLiteral("appointments"));
+                const QString to = inFolder(partial, names[2].name + QStringLiteral(".part"));
+                checkWrite(to);
+                copyDatabase(*source, QStringLiteral("main"), to);
+                manifest.files.push_back({names[2].role, names[2].name, 0, QString()});
+            } catch (const DatabaseError& e) {
+                failed(sources.appointments, e);
+            }
+        }
+    }
+
+    [[noreturn]] void failed(const QString& source, const DatabaseError& e) const
+    {
+        // The engine names the file it failed on: a copy that could not be written is the backup
+        // folder's fault, not the database's.
+        if (e.message().contains(partial))
+            writeFailed(backupFolder, (e.code() & 0xff) == SQLITE_FULL ? ENOSPC : EIO);
+        throw Failure{QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί το αρχείο \"%1\" δεν μπόρεσε να διαβαστεί: %2")
+                          .arg(source, e.message())};
+    }
+
+    void copyPhotos(const BackupEntry* previous)
+    {
+        if (sources.photosFolder.isEmpty() || kindAt(sources.photosFolder) != Kind::Folder)
+            return;
+        const QString target = inFolder(partial, PhotosName);
+        if (!QDir().mkpath(target))
+            writeFailed(backupFolder, errno);
+        const QString earlier = previous ? inFolder(previous->path, PhotosName) : QString();
+        const QDir dir(sources.photosFolder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+            const QString from = dir.filePath(name);
+            struct stat st;
+            if (kindAt(from, &st) != Kind::File)
+                continue;
+            const QString to = inFolder(target, name);
+            checkWrite(to);
+            // A photo unchanged since the last backup is the same file again, not a second copy.
+            struct stat old;
+            if (!earlier.isEmpty() && kindAt(inFolder(earlier, name), &old) == Kind::File && old.st_size == st.st_size
+                && old.st_mtim.tv_sec == st.st_mtim.tv_sec && old.st_mtim.tv_nsec == st.st_mtim.tv_nsec
+                && ::link(native(inFolder(earlier, name)).constData(), native(to).constData()) == 0) {
+                manifest.photos.push_back({name, qint64(st.st_size)});
+                continue;
+            }
+            if (!copyFile(from, to, st)) {
+                // A photo deleted while the backup runs is no failure of the backup.
+                if (kindAt(from) == Kind::Missing) {
+                    QFile::remove(to);
+                    continue;
+                }
+                writeFailed(backupFolder, errno);
+            }
+            manifest.photos.push_back({name, qint64(st.st_size)});
+        }
+    }
+
+    // Each copy flushed, read back through the engine and the program's check, and only then named.
+    void verify()
+    {
+        for (BackupFile& f : manifest.files) {
+            const QString part = inFolder(partial, f.name + QStringLiteral(".part"));
+            syncPath(part, false);
+            const QString fault = databaseFault(part, kindOfRole(f.role));
+            if (!fault.isEmpty())
+                throw Failure{QStringLiteral("Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο και διαγράφηκε: %1. "
+                                             "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
+                                  .arg(fault)};
+            f.size = QFileInfo(part).size();
+            f.sha256 = sha256Of(part);
+            if (::rename(native(part).constData(), native(inFolder(partial, f.name)).constData()) != 0)
+                writeFailed(backupFolder, errno);
+        }
+    }
+
+    void writeManifest()
+    {
+        const QString path = inFolder(partial, ManifestName);
+        checkWrite(path);
+        QFile f(path);
+        const QByteArray data = QJsonDocument(toJson(manifest)).toJson(QJsonDocument::Indented);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(data) != data.size() || !f.flush())
+            writeFailed(backupFolder, errno ? errno : EIO);
+        ::fsync(f.handle());
+        f.close();
+        // Photos are flushed by the whole file system at once: one call, not one per photo.
+        const int fd = ::open(native(partial).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::fsync(fd);
+            ::close(fd);
+        }
+        syncPath(inFolder(partial, PhotosName), true);
+    }
+};
+
+} // namespace
+
+const BackupFile* BackupManifest::file(const QString& role) const
+{
+    for (const BackupFile& f : files)
+        if (f.role == role)
+            return &f;
+    return nullptr;
+}
+
+qint64 BackupManifest::totalSize() const
+{
+    qint64 total = 0;
+    for (const BackupFile& f : files)
+        total += f.size;
+    return total;
+}
+
+QString DefaultBackupFolder(const QString& databaseFolder)
+{
+    return inFolder(databaseFolder, QStringLiteral("Backup"));
+}
+
+BackupLock::BackupLock(const QString& backupFolder, const QString& station, int waitMs)
+{
+    const QString path = inFolder(backupFolder, LockName);
+    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        m_holder = systemError();
+        return;
+    }
+    for (int waited = 0;; waited += 100) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (waited >= waitMs) {
+            char text[256] = {};
+            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+            m_holder = QString::fromUtf8(text, n > 0 ? int(n) : 0).trimmed();
+            ::close(fd);
+            return;
+        }
+        QThread::msleep(100);
+    }
+    m_fd = fd;
+    const QByteArray who = (station + QLatin1Char(' ') + QDateTime::currentDateTime().toString(Qt::ISODate)).toUtf8() + '\n';
+    // Only for the message another station shows: a failed write costs nothing else.
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, who.constData(), size_t(who.size()), 0);
+}
+
+BackupLock::~BackupLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);   // lets go of the lock
+}
+
+BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options, bool wait)
+{
+    BackupResult result;
+    if (kindAt(backupFolder) == Kind::Missing && !QDir().mkpath(backupFolder)) {
+        result.error = QStringLiteral("Ο κατάλογος των αντιγράφων ασφαλείας \"%1\" δεν υπάρχει και δεν μπόρεσε να δημιουργηθεί "
+                                      "(ίσως ο δίσκος του δεν είναι συνδεδεμένος). Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
+                           .arg(backupFolder);
+        return result;
+    }
+    if (!QFileInfo(backupFolder).isDir() || !QFileInfo(backupFolder).isWritable()) {
+        result.error = QStringLiteral("Ο κατάλογος των αντιγράφων ασφαλείας \"%1\" δεν επιτρέπει την εγγραφή. "
+                                      "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
+                           .arg(backupFolder);
+        return result;
+    }
+    BackupLock lock(backupFolder, sources.station, wait ? 10 * 60 * 1000 : 0);
+    if (!lock.held()) {
+        result.skipped = !wait;
+        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\".")
+                           .arg(lock.holder(), backupFolder);
+        return result;
+    }
+    removeLeftovers(backupFolder);
+    const std::vector<BackupEntry> earlier = ListBackups(backupFolder);
+    if (options.minAgeSecs > 0)
+        if (const BackupEntry* newest = newestUpTo(earlier, options.now); newest && newest->manifest.time.secsTo(options.now) < options.minAgeSecs) {
+            result.skipped = true;
+            return result;
+        }
+
+    QString name = Program + QLatin1Char('_') + options.now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    for (int n = 2; kindAt(inFolder(backupFolder, name)) != Kind::Missing && n < 1000; ++n)
+        name = Program + QLatin1Char('_') + options.now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_%1").arg(n);
+    const QString final = inFolder(backupFolder, name);
+    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}};
+    work.manifest.time = options.now;
+    work.manifest.station = sources.station;
+    work.manifest.version = ProgramVersion();
+    work.manifest.kind = options.kind;
+    try {
+        work.step(BackupStep::Locked);
+        if (!QDir().mkdir(work.partial))
+            writeFailed(backupFolder, errno);
+        work.copyDatabases();
+        work.step(BackupStep::DatabasesCopied);
+        work.copyPhotos(earlier.empty() ? nullptr : &earlier.front());
+        work.step(BackupStep::PhotosCopied);
+        work.verify();
+        work.step(BackupStep::Verified);
+        work.writeManifest();
+        work.step(BackupStep::ManifestWritten);
+        if (::rename(native(work.partial).constData(), native(final).constData()) != 0)
+            writeFailed(backupFolder, errno);
+        syncPath(backupFolder, true);
+        work.step(BackupStep::Renamed);
+    } catch (const Failure& f) {
+        QDir(work.partial).removeRecursively();
+        result.error = f.text;
+        return result;
+    }
+    result.ok = true;
+    result.path = final;
+    return result;
+}
+
+std::vector<BackupEntry> ListBackups(const QString& backupFolder)
+{
+    std::vector<BackupEntry> entries;
+    const QDir dir(backupFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        if (!FinalName.match(name).hasMatch() || kindAt(path) != Kind::Folder)
+            continue;
+        if (std::optional<BackupManifest> m = readManifest(path))
+            entries.push_back({path, name, std::move(*m)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        return a.manifest.time != b.manifest.time ? a.manifest.time > b.manifest.time : a.name > b.name;
+    });
+    return entries;
+}
+
+QString CheckBackup(const BackupEntry& entry)
+{
+    for (const BackupFile& f : entry.manifest.files) {
+        const QString path = inFolder(entry.path, f.name);
+        struct stat st;
+        if (kindAt(path, &st) != Kind::File)
+            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        if (st.st_size != f.size || sha256Of(path) != f.sha256)
+            return QStringLiteral("το αρχείο \"%1\" άλλαξε μετά τη λήψη του αντιγράφου").arg(f.name);
+        const QString fault = databaseFault(path, kindOfRole(f.role));
+        if (!fault.isEmpty())
+            return fault;
+    }
+    const QString photos = inFolder(entry.path, PhotosName);
+    for (const BackupPhoto& p : entry.manifest.photos) {
+        struct stat st;
+        if (kindAt(inFolder(photos, p.name), &st) != Kind::File || st.st_size != p.size)
+            return QStringLiteral("η φωτογραφία \"%1\" λείπει ή άλλαξε").arg(p.name);
+    }
+    return QString();
+}
+
+std::optional<QDateTime> NewestBackupTime(const QString& backupFolder, const QDateTime& now)
+{
+    const std::vector<BackupEntry> entries = ListBackups(backupFolder);
+    if (const BackupEntry* newest = newestUpTo(entries, now))
+        return newest->manifest.time;
+    return std::nullopt;
+}
+
+std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
+                                         const QString& keepPath)
+{
+    std::vector<BackupEntry> removed;
+    QSet<qint64> days, weeks, months;
+    const BackupEntry* newest = newestUpTo(entries, now);
+    for (const BackupEntry& e : entries) {
+        const QDateTime t = e.manifest.time;
+        if (&e == newest || e.path == keepPath || t > now || t.secsTo(now) <= 24 * 3600)
+            continue;
+        const QDate d = t.date();
+        int weekYear = 0;
+        const int week = d.weekNumber(&weekYear);
+        // Newest first: the first backup met in a day, week or month is the newest of it.
+        const qint64 day = d.toJulianDay();
+        const qint64 weekKey = qint64(weekYear) * 100 + week;
+        const qint64 month = qint64(d.year()) * 12 + d.month();
+        bool keep = false;
+        if (d.daysTo(now.date()) < rules.days && !days.contains(day)) {
+            days.insert(day);
+            keep = true;
+        }
+        if (d.daysTo(now.date()) < qint64(rules.weeks) * 7 && !weeks.contains(weekKey)) {
+            weeks.insert(weekKey);
+            keep = true;
+        }
+        if (t > now.addMonths(-rules.months) && !months.contains(month)) {
+            months.insert(month);
+            keep = true;
+        }
+        if (!keep)
+            removed.push_back(e);
+    }
+    return removed;
+}
+
+bool PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules)
+{
+    BackupLock lock(backupFolder, QString());
+    if (!lock.held())
+        return false;
+    const std::vector<BackupEntry> entries = ListBackups(backupFolder);
+    QString verified;
+    for (const BackupEntry& e : entries)
+        if (e.manifest.time <= now && CheckBackup(e).isEmpty()) {
+            verified = e.path;
+            break;
+        }
+    for (const BackupEntry& e : BackupsToRemove(entries, now, rules, verified)) {
+        // Renamed first, so that a removal cut short leaves no backup that looks whole.
+        const QString aside = e.path + QStringLiteral(".removing");
+        if (::rename(native(e.path).constData(), native(aside).constData()) == 0)
+            QDir(aside).removeRecursively();
+    }
+    return true;
+}
+
+bool RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder)
+{
+    const QString from = FileInFolder(inFolder(entry.path, PhotosName) + QLatin1Char('/'), name);
+    const QString to = FileInFolder(photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/'), name);
+    struct stat st, here;
+    if (from.isEmpty() || to.isEmpty() || kindAt(from, &st) != Kind::File)
+        return false;
+    if (kindAt(to, &here) == Kind::File && here.st_size == st.st_size && here.st_mtim.tv_sec == st.st_mtim.tv_sec)
+        return true;
+    const QString temp = to + QStringLiteral(".restoring");
+    QFile::remove(temp);
+    if (!copyFile(from, temp, st) || ::rename(native(temp).constData(), native(to).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#include "core/BackupCommand.h"
+#include "core/BackupSchedule.h"
+#include "core/Settings.h"
+#include "platform/AppServices.h"
+
+#include <QTextStream>
+#include <cstring>
+
+bool IsBackupCommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--backup") == 0)
+            return true;
+    return false;
+}
+
+int RunBackupCommand(QTextStream& out, QTextStream& err)
+{
+    if (!ReadSettings()) {
+        err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
+                              "δεν πάρθηκε αντίγραφο ασφαλείας.")
+                   .arg(SettingsFilePath())
+            << Qt::endl;
+        return 2;
+    }
+    ReadIniSettings();
+    BackupOptions options;
+    options.now = Now();
+    options.kind = QStringLiteral("command");
+    const QString folder = CurrentBackupFolder();
+    // A backup that a running station is taking is waited for, then this one is taken too: the
+    // office's scheduler asked for one of this moment.
+    const BackupResult result = TakeBackup(CurrentBackupSources(), folder, options, true);
+    if (!result.ok) {
+        err << result.error << Qt::endl;
+        return 1;
+    }
+    PruneBackups(folder, options.now, CurrentKeepRules());
+    out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
+    return 0;
+}

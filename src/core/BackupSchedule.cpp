@@ -1,0 +1,120 @@
+#include "core/BackupSchedule.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
+#include "core/AppState.h"
+#include "platform/AppServices.h"
+#include "platform/MsgBox.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <QThread>
+
+BackupSources CurrentBackupSources()
+{
+    return {DatabaseFolder(), AppFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
+            QSysInfo::machineHostName()};
+}
+
+QString CurrentBackupFolder()
+{
+    return BackupFolder.isEmpty() ? DefaultBackupFolder(DatabaseFolder()) : BackupFolder;
+}
+
+KeepRules CurrentKeepRules()
+{
+    return {BackupKeepDays, BackupKeepWeeks, BackupKeepMonths};
+}
+
+BackupSchedule& BackupSchedule::shared()
+{
+    // Owned by the application: it waits for a running backup before the program ends.
+    static BackupSchedule* schedule = new BackupSchedule(QCoreApplication::instance());
+    return *schedule;
+}
+
+BackupSchedule::BackupSchedule(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &BackupSchedule::tick);
+}
+
+BackupSchedule::~BackupSchedule()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
+void BackupSchedule::SettingsChanged()
+{
+    if (m_started)
+        Start();
+    else
+        emit stateChanged();
+}
+
+void BackupSchedule::Start()
+{
+    m_started = true;
+    m_timer.stop();
+    if (BackupPeriod > 0 && !DBUnavailable)
+        m_timer.start(0);
+    emit stateChanged();
+}
+
+QString BackupSchedule::StatusText() const
+{
+    if (BackupPeriod <= 0)
+        return QStringLiteral("Τα αυτόματα αντίγραφα ασφαλείας είναι απενεργοποιημένα");
+    if (m_failed)
+        return QStringLiteral("Το τελευταίο αντίγραφο ασφαλείας απέτυχε");
+    return QString();
+}
+
+void BackupSchedule::tick()
+{
+    if (m_worker || BackupPeriod <= 0)
+        return;
+    const BackupSources sources = CurrentBackupSources();
+    const QString folder = CurrentBackupFolder();
+    const KeepRules rules = CurrentKeepRules();
+    BackupOptions options;
+    options.now = Now();
+    options.minAgeSecs = qint64(BackupPeriod) * 60;
+    auto result = std::make_shared<BackupResult>();
+    auto newest = std::make_shared<std::optional<QDateTime>>();
+    m_worker = QThread::create([=] {
+        *result = TakeBackup(sources, folder, options);
+        if (result->ok)
+            PruneBackups(folder, options.now, rules);
+        *newest = NewestBackupTime(folder, options.now);
+    });
+    connect(m_worker, &QThread::finished, this, [=, this] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        finished(*result, *newest, options.now);
+    });
+    m_worker->start(QThread::LowPriority);
+}
+
+void BackupSchedule::finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now)
+{
+    const qint64 period = qint64(BackupPeriod) * 60;
+    if (period <= 0)
+        return;
+    const bool failed = !result.ok && !result.skipped;
+    if (failed != m_failed) {
+        m_failed = failed;
+        emit stateChanged();
+    }
+    if (failed && !m_told) {
+        m_told = true;
+        MsgBox(result.error, MsgIcon::Warning);
+    } else if (result.ok) {
+        m_told = false;
+    }
+    // The next one a period after the newest; after a failure, a period from now.
+    qint64 wait = period;
+    if (!failed && newest)
+        wait = std::clamp<qint64>(period - newest->secsTo(now), 60, period);
+    m_timer.start(std::chrono::seconds(wait));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The backups of the office, newest first, with what each holds and whether it still passes its
+// check; one chosen is brought back in place of the current files, and the program starts again
+// on it. For administrators, and for anyone when the databases can not be opened at all.
+
+#include "core/Backup.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class RestoreDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit RestoreDialog(QWidget* parent = nullptr);
+    static void ShowRestore(QWidget* owner);
+
+private:
+    void LoadBackups();
+    void cmdRestore_Click();
+
+    QLabel* lblFolder;
+    QTreeWidget* lstBackups;
+    QPushButton* cmdRestore;
+    QPushButton* cmdCancel;
+    std::vector<BackupEntry> m_entries;
+    std::vector<bool> m_whole;
+};

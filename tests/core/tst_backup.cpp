@@ -1,0 +1,508 @@
+#include "core/Backup.h"
+#include "core/BackupCommand.h"
+#include "core/BackupRestore.h"
+#include "core/Settings.h"
+#include "core/Databases.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTextStream>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
+
+qint64 scalar(const QString& path, const QString& sql)
+{
+    return Database::OpenReadOnly(path)->Scalar(sql).toLongLong();
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+BackupEntry fakeEntry(const QDateTime& t)
+{
+    BackupEntry e;
+    e.name = e.path = t.toString(Qt::ISODate);
+    e.manifest.time = t;
+    return e;
+}
+} // namespace
+
+// Backups taken from live database files and a photo folder, and what the folder they go to holds.
+class tst_Backup : public QObject
+{
+    Q_OBJECT
+
+    std::optional<TestFolder> folder;
+
+    QString backups() const { return folder->file(u"Backup"_s); }
+    QString photos() const { return folder->file(u"PHOTOS"_s); }
+    BackupSources sources() const
+    {
+        return {folder->path(), folder->file(u"Apprem.MDB"_s), photos(), u"ΣΤΑΘΜΟΣ-1"_s};
+    }
+    BackupResult take(const QDateTime& now, std::function<void(BackupOptions&)> adjust = {})
+    {
+        BackupOptions o;
+        o.now = now;
+        if (adjust)
+            adjust(o);
+        return TakeBackup(sources(), backups(), o);
+    }
+    QString mainCopy(const BackupEntry& e) const { return e.path + u"/"_s + e.manifest.file(u"main"_s)->name; }
+    QString userCopy(const BackupEntry& e) const { return e.path + u"/"_s + e.manifest.file(u"user"_s)->name; }
+
+private slots:
+    void init()
+    {
+        folder.emplace();
+        QVERIFY(QDir().mkpath(photos()));
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('c1', 'Παπαδόπουλος')"_s);
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('w1', 'Συνεργάτης')"_s);
+        dbAppointments->Execute(u"INSERT INTO appointments (app_date, app_time) VALUES ('2024-03-04', '10:00:00')"_s);
+        for (int i = 0; i < 3; ++i)
+            write(photos() + u"/p%1.jpg"_s.arg(i), QByteArray(1000 + i, char('a' + i)));
+    }
+    void cleanup() { folder.reset(); }
+
+    // A backup is named as the design names it, checked, and described by its manifest; the next
+    // one shares the photos that did not change.
+    void takesAVerifiedBackup()
+    {
+        const BackupResult first = take(T0);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QCOMPARE(QFileInfo(first.path).fileName(), u"Orvalis_2024-03-04_100000"_s);
+        std::vector<BackupEntry> list = ListBackups(backups());
+        QCOMPARE(list.size(), size_t(1));
+        const BackupManifest& m = list[0].manifest;
+        QCOMPARE(m.file(u"main"_s)->name, u"QZ_04-03-24_100000.MDB"_s);
+        QCOMPARE(m.file(u"user"_s)->name, u"QZUser_04-03-24_100000.MDB"_s);
+        QCOMPARE(m.file(u"appointments"_s)->name, u"QZApprem_04-03-24_100000.MDB"_s);
+        QCOMPARE(m.station, u"ΣΤΑΘΜΟΣ-1"_s);
+        QCOMPARE(m.clients, 1);
+        QCOMPARE(m.appointments, 1);
+        QCOMPARE(m.photos.size(), size_t(3));
+        QVERIFY(m.schema > 0);
+        QCOMPARE(CheckBackup(list[0]), QString());
+        QCOMPARE(scalar(userCopy(list[0]), u"SELECT count(*) FROM coworkers WHERE co_uid='w1'"_s), 1);
+
+        write(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
+        write(photos() + u"/p3.jpg"_s, QByteArray(10, 'n'));
+        const BackupResult second = take(T0.addSecs(3600));
+        QVERIFY2(second.ok, qPrintable(second.error));
+        list = ListBackups(backups());
+        QCOMPARE(list.size(), size_t(2));
+        QCOMPARE(list[0].path, second.path);
+        QCOMPARE(inode(second.path + u"/PHOTOS/p0.jpg"_s), inode(first.path + u"/PHOTOS/p0.jpg"_s));
+        QVERIFY(inode(second.path + u"/PHOTOS/p1.jpg"_s) != inode(first.path + u"/PHOTOS/p1.jpg"_s));
+        QCOMPARE(bytes(second.path + u"/PHOTOS/p1.jpg"_s), QByteArray(5000, 'z'));
+        QCOMPARE(bytes(first.path + u"/PHOTOS/p1.jpg"_s), QByteArray(1001, 'b'));
+        QCOMPARE(CheckBackup(list[0]), QString());
+        QCOMPARE(CheckBackup(list[1]), QString());
+    }
+
+    // Five connections commit to both files all the while: every backup holds each of their
+    // transactions in both files or in neither, and none of them was turned away busy.
+    void consistentWhileStationsWrite()
+    {
+        std::atomic<bool> stop = false;
+        std::atomic<int> errors = 0, commits = 0;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 5; ++w)
+            writers.emplace_back([&, w] {
+                try {
+                    auto main = Database::Open(folder->file(u"Orvalis.MDB"_s));
+                    auto user = main->Attach(folder->file(u"User.MDB"_s), u"user"_s);
+                    for (int i = 0; !stop; ++i) {
+                        const QString uid = u"s%1-%2"_s.arg(w).arg(i);
+                        Transaction tr(*main);
+                        main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'x')"_s, {uid});
+                        user->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES (?, 'x')"_s, {uid});
+                        tr.Commit();
+                        ++commits;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                } catch (const std::exception& e) {
+                    qWarning("writer: %s", e.what());
+                    ++errors;
+                }
+            });
+        auto joinWriters = qScopeGuard([&] {
+            stop = true;
+            for (std::thread& t : writers)
+                t.join();
+        });
+        while (commits < 20)
+            QThread::msleep(5);
+        for (int b = 0; b < 3; ++b) {
+            const BackupResult r = take(T0.addSecs(b));
+            QVERIFY2(r.ok, qPrintable(r.error));
+        }
+        joinWriters.dismiss();
+        stop = true;
+        for (std::thread& t : writers)
+            t.join();
+        QCOMPARE(errors.load(), 0);
+        for (const BackupEntry& e : ListBackups(backups())) {
+            auto main = Database::OpenReadOnly(mainCopy(e));
+            auto user = main->Attach(userCopy(e), u"user"_s);
+            const qint64 clients = main->Scalar(u"SELECT count(*) FROM clients WHERE cl_uid LIKE 's%'"_s).toLongLong();
+            QVERIFY(clients > 0);
+            QCOMPARE(main->Scalar(u"SELECT count(*) FROM coworkers WHERE co_uid LIKE 's%'"_s).toLongLong(), clients);
+            QCOMPARE(main->Scalar(u"SELECT count(*) FROM clients c JOIN coworkers w ON w.co_uid = c.cl_uid"_s).toLongLong(),
+                     clients);
+            QCOMPARE(e.manifest.clients, clients + 1);
+        }
+    }
+
+    // A station killed at any step of its backup leaves nothing that counts, and holds no lock:
+    // the next backup is whole.
+    void killedAtEachStep_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("whole");
+        QTest::newRow("lock taken") << int(BackupStep::Locked) << 0;
+        QTest::newRow("databases copied") << int(BackupStep::DatabasesCopied) << 0;
+        QTest::newRow("photos copied") << int(BackupStep::PhotosCopied) << 0;
+        QTest::newRow("verified") << int(BackupStep::Verified) << 0;
+        QTest::newRow("manifest written") << int(BackupStep::ManifestWritten) << 0;
+        QTest::newRow("renamed") << int(BackupStep::Renamed) << 1;
+    }
+    void killedAtEachStep()
+    {
+        QFETCH(int, step);
+        QFETCH(int, whole);
+        QVERIFY(take(T0).ok);
+        // No connection is carried across the fork: the engine's locks belong to one process.
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const BackupSources from = sources();
+        const QString to = backups();
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            BackupOptions o;
+            o.now = T0.addSecs(60);
+            o.onStep = [step](BackupStep s) {
+                if (int(s) == step)
+                    ::raise(SIGKILL);
+            };
+            TakeBackup(from, to, o);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(int(ListBackups(backups()).size()), 1 + whole);
+        for (const BackupEntry& e : ListBackups(backups()))
+            QCOMPARE(CheckBackup(e), QString());
+
+        folder->openDatabases();
+        const BackupResult next = take(T0.addSecs(120));
+        QVERIFY2(next.ok, qPrintable(next.error));
+        QCOMPARE(int(ListBackups(backups()).size()), 2 + whole);
+        QCOMPARE(QDir(backups()).entryList({u"*.partial"_s}, QDir::Dirs | QDir::Hidden).size(), 0);
+    }
+
+    // A write that fails as a full disk fails would: the backup is gone, the earlier one and the
+    // databases are untouched, and the user reads why.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("database copy") << u"QZUser_"_s;
+        QTest::newRow("photo") << u"p2.jpg"_s;
+        QTest::newRow("manifest") << u"manifest.json"_s;
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, failing);
+        QVERIFY(take(T0).ok);
+        const QByteArray live = bytes(folder->file(u"Orvalis.MDB"_s));
+        const BackupResult r = take(T0.addSecs(3600), [&](BackupOptions& o) {
+            o.failWrite = [&](const QString& path) { return QFileInfo(path).fileName().startsWith(failing); };
+        });
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(u"απέτυχε"_s) && r.error.contains(backups()), qPrintable(r.error));
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(CheckBackup(list[0]), QString());
+        QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
+    }
+
+    void unusableFolder()
+    {
+        write(folder->file(u"NotAFolder"_s), "x");
+        BackupOptions o;
+        o.now = T0;
+        BackupResult r = TakeBackup(sources(), folder->file(u"NotAFolder/Backup"_s), o);
+        QVERIFY(!r.ok && !r.skipped);
+        QVERIFY2(r.error.contains(u"δεν μπόρεσε να δημιουργηθεί"_s), qPrintable(r.error));
+        if (::geteuid() != 0) {
+            QVERIFY(QDir().mkpath(backups()));
+            QFile::setPermissions(backups(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            r = take(T0);
+            QFile::setPermissions(backups(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QVERIFY(!r.ok);
+            QVERIFY2(r.error.contains(u"δεν επιτρέπει την εγγραφή"_s), qPrintable(r.error));
+        }
+    }
+
+    // Two stations due at the same second: one takes the backup, the other finds it taken.
+    void twoStationsAtOnce()
+    {
+        folder->closeDatabases();
+        dbAppointments.reset();
+        BackupResult results[2];
+        std::thread a([&] { results[0] = take(T0, [](BackupOptions& o) { o.minAgeSecs = 3600; }); });
+        std::thread b([&] { results[1] = take(T0, [](BackupOptions& o) { o.minAgeSecs = 3600; }); });
+        a.join();
+        b.join();
+        QCOMPARE(int(results[0].ok) + int(results[1].ok), 1);
+        QVERIFY(results[0].skipped || results[1].skipped);
+        QCOMPARE(ListBackups(backups()).size(), size_t(1));
+        folder->openDatabases();
+    }
+
+    // A backup every few hours for a year, the rules applied after each: what stays is every backup of the
+    // last day, then one a day, one a week and one a month; a clock set back removes nothing.
+    void keepingOverAYear()
+    {
+        const KeepRules rules;
+        std::vector<BackupEntry> kept;
+        QDateTime now = T0;
+        // Every third hour: the rules look at days, weeks and months, and the test stays quick.
+        for (int hour = 0; hour < 365 * 24; hour += 3, now = now.addSecs(3 * 3600)) {
+            kept.insert(kept.begin(), fakeEntry(now));
+            for (const BackupEntry& gone : BackupsToRemove(kept, now, rules))
+                std::erase_if(kept, [&](const BackupEntry& e) { return e.path == gone.path; });
+        }
+        now = now.addSecs(-3 * 3600);
+        int lastDay = 0;
+        QSet<qint64> days, months;
+        for (const BackupEntry& e : kept) {
+            const qint64 age = e.manifest.time.secsTo(now);
+            lastDay += age <= 24 * 3600;
+            days.insert(e.manifest.time.date().toJulianDay());
+            months.insert(e.manifest.time.date().year() * 12 + e.manifest.time.date().month());
+        }
+        QCOMPARE(lastDay, 9);
+        for (int d = 0; d < rules.days; ++d)
+            QVERIFY2(days.contains(now.date().addDays(-d).toJulianDay()), qPrintable(now.date().addDays(-d).toString()));
+        QVERIFY(months.size() >= rules.months);
+        QVERIFY2(kept.size() <= size_t(25 + rules.days + rules.weeks + rules.months), qPrintable(QString::number(kept.size())));
+        QVERIFY(kept.back().manifest.time < now.addMonths(-rules.months + 1));
+
+        QVERIFY(BackupsToRemove(kept, now.addYears(-1), rules).empty());
+        // Backups taken after the clock went back: the earlier ones, dated later, all stay.
+        std::vector<BackupEntry> mixed = kept;
+        mixed.push_back(fakeEntry(now.addYears(-1)));
+        mixed.push_back(fakeEntry(now.addYears(-1).addSecs(-3 * 24 * 3600)));
+        const std::vector<BackupEntry> gone = BackupsToRemove(mixed, now.addYears(-1).addSecs(3600), rules);
+        QVERIFY(std::all_of(gone.begin(), gone.end(), [&](const BackupEntry& e) { return e.manifest.time < now.addYears(-1); }));
+        // The newest is kept however old it is.
+        QCOMPARE(BackupsToRemove({fakeEntry(T0)}, T0.addYears(5), rules).size(), size_t(0));
+    }
+
+    // What lies in the backup folder and is not a whole backup of the program: listed only when it
+    // has the program's name and manifest, never restored unchecked, never removed when not ours.
+    void hostileEntries()
+    {
+        QVERIFY(take(T0).ok);
+        const QString good = ListBackups(backups()).front().path;
+        const QString b = backups() + u"/"_s;
+        auto copyBackup = [&](const QString& name) {
+            QVERIFY(QDir().mkpath(b + name));
+            for (const QString& f : QDir(good).entryList(QDir::Files))
+                QVERIFY(QFile::copy(good + u"/"_s + f, b + name + u"/"_s + f));
+        };
+        copyBackup(u"Orvalis_2024-01-01_000000"_s);   // truncated
+        const QString truncated = b + u"Orvalis_2024-01-01_000000/QZ_04-03-24_100000.MDB"_s;
+        QFile(truncated).resize(QFileInfo(truncated).size() / 2);
+        copyBackup(u"Orvalis_2024-01-02_000000"_s);   // damaged in the middle, size kept
+        const QString damaged = b + u"Orvalis_2024-01-02_000000/QZUser_04-03-24_100000.MDB"_s;
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() / 2);
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-03_000000"_s));   // no manifest
+        write(b + u"Orvalis_2024-01-03_000000/QZ_x.MDB"_s, "foreign");
+        QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-04_000000"_s));   // another program's manifest
+        write(b + u"Orvalis_2024-01-04_000000/manifest.json"_s, R"({"program":"Other","format":1})");
+        QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-05_000000"_s));   // a manifest pointing out of its folder
+        write(b + u"Orvalis_2024-01-05_000000/manifest.json"_s,
+              bytes(good + u"/manifest.json"_s).replace("QZ_04-03-24_100000.MDB", "../../Orvalis.MDB"));
+        QVERIFY(QFile::link(good, b + u"Orvalis_2024-01-06_000000"_s));   // a link to a backup
+        write(b + u"Orvalis_2024-01-07_000000"_s, "a file");
+        write(b + u"Orvalis_2024-01-08_000000.partial"_s, "a file named as a run cut short");
+        QVERIFY(QDir().mkpath(b + u"Family photos"_s));
+
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        QStringList names;
+        for (const BackupEntry& e : list)
+            names << e.name;
+        QCOMPARE(names, (QStringList{u"Orvalis_2024-03-04_100000"_s, u"Orvalis_2024-01-02_000000"_s, u"Orvalis_2024-01-01_000000"_s}));
+        QCOMPARE(CheckBackup(list[0]), QString());
+        QVERIFY(!CheckBackup(list[1]).isEmpty());
+        QVERIFY(!CheckBackup(list[2]).isEmpty());
+
+        // Two years on, the rules let every old backup go but the newest; the foreign entries
+        // stay as they are.
+        QVERIFY(PruneBackups(backups(), T0.addYears(2), KeepRules{}));
+        QStringList left = QDir(backups()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        left.removeAll(u"Orvalis.backup-lock"_s);
+        QCOMPARE(left, (QStringList{u"Family photos"_s, u"Orvalis_2024-01-03_000000"_s, u"Orvalis_2024-01-04_000000"_s,
+                                    u"Orvalis_2024-01-05_000000"_s, u"Orvalis_2024-01-06_000000"_s, u"Orvalis_2024-01-07_000000"_s,
+                                    u"Orvalis_2024-01-08_000000.partial"_s, u"Orvalis_2024-03-04_100000"_s}));
+        QVERIFY(QFileInfo(good + u"/manifest.json"_s).isFile());
+    }
+
+    // The newest backup that passes its check stays even when a newer damaged one is there.
+    // The options keep a folder with blanks and Greek letters, and "never"; the command line takes
+    // its backup into the folder they name and says where, or why not.
+    void commandLine()
+    {
+        BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα"_s);
+        BackupPeriod = 0;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        BackupFolder.clear();
+        BackupPeriod = 60;
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QCOMPARE(RunBackupCommand(o, e), 0);
+        QCOMPARE(BackupFolder, folder->file(u"Δίσκος 2/Αντίγραφα"_s));
+        QCOMPARE(BackupPeriod, 0);
+        const std::vector<BackupEntry> list = ListBackups(BackupFolder);
+        QCOMPARE(list.size(), size_t(1));
+        QVERIFY2(out.contains(list[0].path) && err.isEmpty(), qPrintable(out + err));
+        QCOMPARE(list[0].manifest.kind, u"command"_s);
+
+        write(folder->file(u"Δίσκος 2/Αντίγραφα"_s) + u"2"_s, "a file in the folder's place");
+        BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα2"_s);
+        QVERIFY(SaveIniSettings(false));
+        out.clear();
+        QCOMPARE(RunBackupCommand(o, e), 1);
+        QVERIFY2(err.contains(u"Αντίγραφα2"_s) && out.isEmpty(), qPrintable(err));
+        BackupFolder.clear();
+        BackupPeriod = 60;
+    }
+
+    void restoreRoundTrip();
+    void restoreRefusedWhileAnotherStationRuns();
+
+    void newestVerifiedKept()
+    {
+        QVERIFY(take(T0).ok);
+        QVERIFY(take(T0.addDays(40)).ok);
+        const BackupEntry newest = ListBackups(backups()).front();
+        QFile(mainCopy(newest)).resize(100);
+        QVERIFY(PruneBackups(backups(), T0.addYears(3), KeepRules{}));
+        QCOMPARE(ListBackups(backups()).size(), size_t(2));
+    }
+};
+
+// Every row of every table of both main files, in their order.
+static std::vector<std::vector<QVariantList>> everyRow()
+{
+    std::vector<std::vector<QVariantList>> all;
+    for (Database* db : {dbMain.get(), dbUser.get()})
+        for (const QString& table : db->TableNames())
+            all.push_back(db->OpenRecordset(u"SELECT * FROM "_s + db->Qualified(table))->rows());
+    return all;
+}
+
+void tst_Backup::restoreRoundTrip()
+{
+    dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+    for (int i = 0; i < 3; ++i)
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+    const auto rows = everyRow();
+    const BackupResult taken = take(T0);
+    QVERIFY(taken.ok);
+
+    dbMain->Execute(u"DELETE FROM clients"_s);
+    dbMain->Execute(u"DELETE FROM est_images WHERE img_name='p2.jpg'"_s);
+    dbUser->Execute(u"UPDATE coworkers SET co_lname='Άλλος'"_s);
+    dbAppointments->Execute(u"DELETE FROM appointments"_s);
+    QFile::remove(photos() + u"/p0.jpg"_s);
+    write(photos() + u"/p1.jpg"_s, "changed");
+    folder->closeDatabases();
+    dbAppointments.reset();
+
+    const BackupEntry entry = ListBackups(backups()).front();
+    const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(3600));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    QVERIFY2(r.text.contains(u"04/03/2024 10:00:00"_s) && r.text.contains(u"1 πελάτες"_s), qPrintable(r.text));
+    folder->openDatabases();
+    QVERIFY(everyRow() == rows);
+    QCOMPARE(dbAppointments->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
+    QCOMPARE(bytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    QCOMPARE(bytes(photos() + u"/p1.jpg"_s), QByteArray(1001, 'b'));
+    // What was there before is one more backup.
+    const std::vector<BackupEntry> list = ListBackups(backups());
+    QCOMPARE(list.size(), size_t(2));
+    QCOMPARE(list[0].manifest.kind, u"before-restore"_s);
+    QCOMPARE(list[0].manifest.clients, 0);
+    QCOMPARE(CheckBackup(list[0]), QString());
+}
+
+void tst_Backup::restoreRefusedWhileAnotherStationRuns()
+{
+    QVERIFY(take(T0).ok);
+    dbMain->Execute(u"DELETE FROM clients"_s);
+    const QByteArray live = bytes(folder->file(u"Orvalis.MDB"_s));
+    folder->closeDatabases();
+    RestoreResult r;
+    {
+        StationPresence other(folder->path(), u"ΓΡΑΦΕΙΟ-2"_s);
+        StationPresence own(folder->path(), u"ΣΤΑΘΜΟΣ-1"_s);
+        r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));
+    }
+    QVERIFY(!r.ok);
+    QVERIFY2(r.text.contains(u"ΓΡΑΦΕΙΟ-2"_s) && !r.text.contains(u"ΣΤΑΘΜΟΣ-1"_s), qPrintable(r.text));
+    QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
+    QCOMPARE(ListBackups(backups()).size(), size_t(1));
+    // Once the other station has ended, its file no longer stands in the way.
+    r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    folder->openDatabases();
+    QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_Backup)
+#include "tst_backup.moc"
