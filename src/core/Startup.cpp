@@ -57,8 +57,11 @@ void Main()
                                   "Αν επιλέξετε \"Ναί\" το πρόγραμμα θα ενημερώσει την κύρια βάση δεδομένων με τις μέχρι τώρα\n"
                                   "αλλαγές που έχετε πραγματοποιήσει."),
                    MsgIcon::Question, MsgButtons::YesNo, AppTitle());
-        if (answer == MsgResult::Yes)
+        if (answer == MsgResult::Yes) {
+            // The user logs in first: what is replayed is replayed in the user's name.
+            run(parts.closeSplash);
             run(parts.showLanSync);
+        }
     }
 
     run(parts.initLanguages);

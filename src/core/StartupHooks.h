@@ -10,6 +10,7 @@ struct StartupHooks
 {
     std::function<void()> showSplash;              // shown without waiting; its closing logs the user in
     std::function<void()> showMainWindow;          // shown behind the splash window
+    std::function<void()> closeSplash;             // closing it logs the user in
     std::function<bool()> canReachMainDatabase;    // LAN synchronisation: both office files found
     std::function<void()> showLanSync;             // closes the splash first, then synchronises
     // The shared catalogues, loaded in this order.

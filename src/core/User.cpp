@@ -56,12 +56,11 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
-static QStringList logoutBlockingForms()
+static const char* const HoldsLogout = "holdsLogout";
+
+void holdLogoutWhileOpen(QWidget* window)
 {
-    // The last three show clients by the logged-in user's rights: the next user must not see them.
-    return {QStringLiteral("frmEstate_List"), QStringLiteral("frmRequest_List"), QStringLiteral("frmCoWork_List"),
-            QStringLiteral("frmWEB_Publish"), QStringLiteral("frmCLient_List"), QStringLiteral("frmClient_Edit"),
-            QStringLiteral("frmFind_Phone")};
+    window->setProperty(HoldsLogout, true);
 }
 
 QString HashPassword(const QString& password)
@@ -184,9 +183,8 @@ bool User::CanLogout() const
 QStringList User::LogoutBlockers() const
 {
     QStringList titles;
-    const QStringList forms = logoutBlockingForms();
     for (QWidget* window : WindowRegistry::Windows())
-        if (forms.contains(window->objectName()))
+        if (window->property(HoldsLogout).toBool())
             titles << window->windowTitle();
     return titles;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 class Recordset;
 
 class User
@@ -25,7 +27,8 @@ public:
     bool ModifyEstates() const;
     bool ViewEstates() const;
     bool ViewRequests() const;
-    // False while a window is open that holds records shown by this user's rights.
+    // False while a window is open that holds records shown by this user's rights (marked by
+    // holdLogoutWhileOpen).
     bool CanLogout() const;
     // The titles of those windows, in the order they were opened.
     QStringList LogoutBlockers() const;
@@ -43,3 +46,8 @@ extern User CurrentUser;
 QString HashPassword(const QString& password);
 // A Null or empty stored value means "no password": only an empty typed password matches it.
 bool VerifyPassword(const QVariant& stored, const QString& typed);
+
+// Marks a window that shows records by the logged-in user's rights: while it is open no other user
+// may log in, as the next user must not see them. Each such window marks itself, so the check needs
+// to know none of them.
+void holdLogoutWhileOpen(QWidget* window);

@@ -10,6 +10,7 @@
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
+#include "records/MainWindowHooks.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -633,9 +634,8 @@ void AppointmentListWindow::reminderChanged(const QString& value)
 void AppointmentListWindow::startReminder()
 {
     // The main window's own command starts Brinomel, with its message when the file is missing.
-    if (QWidget* main = WindowRegistry::Find(u"frmMain"_s))
-        if (auto* start = main->findChild<QAction*>(u"mnOpenEstateAlarm"_s))
-            start->trigger();
+    if (QAction* start = MainItem(u"mnOpenEstateAlarm"_s))
+        start->trigger();
 }
 
 void AppointmentListWindow::closeEvent(QCloseEvent* event)

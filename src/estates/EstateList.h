@@ -44,7 +44,6 @@ public:
     // Gives the selected estates to that user; only an administrator may.
     void SwitchUser(qint32 userID);
 
-    EstateListModel* estateModel() const { return taggedModel(); }
     QString GetListSQL(qint32 ID, QVariantList& params) const override;
 
     // The price texts in both currencies.

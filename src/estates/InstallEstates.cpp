@@ -7,7 +7,6 @@
 #include "catalogues/LocationRecords.h"
 #include "parties/PartyHooks.h"
 #include "records/MainWindowHooks.h"
-#include "platform/WindowRegistry.h"
 
 #include <QAction>
 
@@ -34,13 +33,6 @@ public:
 private:
     Estate m_estate;
 };
-
-// A menu item acts on the open list window; without one it does nothing.
-void OnList(void (EstateListWindow::*command)())
-{
-    if (auto* w = qobject_cast<EstateListWindow*>(WindowRegistry::Find(QStringLiteral("frmEstate_List"))))
-        (w->*command)();
-}
 
 } // namespace
 
@@ -90,12 +82,12 @@ void InstallEstateWindows()
     RouteMainItem(QStringLiteral("mnEstateList"), [] { EstateListWindow::ViewEstates(0); });
     RouteMainItem(QStringLiteral("estates"), [] { EstateListWindow::ViewEstates(0); });
     RouteMainMenu(QStringLiteral("estates"), [](QAction* a) { EstateListWindow::ViewEstates(a->data().toInt()); });
-    RouteMainItem(QStringLiteral("mnEstateEdit"), [] { OnList(&EstateListWindow::EditEstate); });
-    RouteMainItem(QStringLiteral("mnEstateDel"), [] { OnList(&EstateListWindow::RemoveEstate); });
-    RouteMainItem(QStringLiteral("mnEstateClient"), [] { OnList(&EstateListWindow::ViewClient); });
-    RouteMainItem(QStringLiteral("mnEstateHist"), [] { OnList(&EstateListWindow::EstateHistory); });
-    RouteMainItem(QStringLiteral("mnEstateExec"), [] { OnList(&EstateListWindow::ExecuteEstate); });
-    RouteMainItem(QStringLiteral("mnEstatePost"), [] { OnList(&EstateListWindow::WebUpdate); });
-    RouteMainItem(QStringLiteral("mnEstateUser"), [] { OnList(&EstateListWindow::SwitchUser); });
-    RouteMainItem(QStringLiteral("mnEstateSync"), [] { OnList(&EstateListWindow::SyncEstates); });
+    routeMainItemToList(QStringLiteral("mnEstateEdit"), &EstateListWindow::EditEstate);
+    routeMainItemToList(QStringLiteral("mnEstateDel"), &EstateListWindow::RemoveEstate);
+    routeMainItemToList(QStringLiteral("mnEstateClient"), &EstateListWindow::ViewClient);
+    routeMainItemToList(QStringLiteral("mnEstateHist"), &EstateListWindow::EstateHistory);
+    routeMainItemToList(QStringLiteral("mnEstateExec"), &EstateListWindow::ExecuteEstate);
+    routeMainItemToList(QStringLiteral("mnEstatePost"), &EstateListWindow::WebUpdate);
+    routeMainItemToList(QStringLiteral("mnEstateUser"), &EstateListWindow::SwitchUser);
+    routeMainItemToList(QStringLiteral("mnEstateSync"), &EstateListWindow::SyncEstates);
 }

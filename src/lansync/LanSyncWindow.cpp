@@ -76,9 +76,6 @@ bool CanReachMainDatabase()
 
 void ShowLanSync()
 {
-    // Closing the splash logs the user in, before anything is replayed in the user's name.
-    if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
-        splash->close();
     LanSyncWindow window;
     window.ShowSync();
 }

@@ -42,6 +42,10 @@ void InstallMainWindow()
         g_splash->show();
         g_splash->activateWindow();
     };
+    parts.closeSplash = [] {
+        if (g_splash)
+            g_splash->close();
+    };
     parts.showMainWindow = [] {
         if (!DBUnavailable) {
             try {

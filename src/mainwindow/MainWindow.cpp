@@ -292,6 +292,9 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     SetWorkgroupMenuHandler(std::move(m_previousWorkgroupHandler));
+    // A list window opened after this one is gone must not reach into it.
+    if (MainWindowHooks::Get().area == m_mdi)
+        MainWindowHooks::Get() = {};
 }
 
 QAction* MainWindow::item(const QString& name) const

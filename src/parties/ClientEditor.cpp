@@ -1,4 +1,5 @@
 #include "parties/ClientEditor.h"
+#include "core/User.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "core/RecordSave.h"
 #include "core/Icons.h"
@@ -52,6 +53,7 @@ using namespace RecordForm;
 ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmClient_Edit"), parent)
 {
     setMinimumSize(twips(7800), twips(6060));
+    holdLogoutWhileOpen(this);
     auto* top = new QVBoxLayout(this);
 
     TabStrip = new QTabWidget(this);

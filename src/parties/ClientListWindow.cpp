@@ -1,4 +1,5 @@
 #include "parties/ClientListWindow.h"
+#include "core/User.h"
 #include "adverts/LabelsDialog.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "parties/PartyHooks.h"
@@ -38,6 +39,7 @@ using namespace RecordListWindow;
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 {
     auto* top = SetUp(this, QStringLiteral("frmCLient_List"), QStringLiteral("Κατάλογος πελατών"), 14500, 7500);
+    holdLogoutWhileOpen(this);
     tlBar = AddToolBar(top, "tlBar",
         {
             {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder,

@@ -1,4 +1,5 @@
 #include "parties/CoworkerListWindow.h"
+#include "core/User.h"
 #include "adverts/LabelsDialog.h"
 #include "widgets/GridLines.h"
 #include "records/RecordDialog.h"
@@ -25,6 +26,7 @@ using namespace RecordListWindow;
 CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
 {
     auto* top = SetUp(this, QStringLiteral("frmCoWork_List"), QStringLiteral("Κατάλογος συνεργατών"), 12000, 6500);
+    holdLogoutWhileOpen(this);
     tBar = AddToolBar(top, "tBar",
         {
             {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου συνεργάτη"), QStyle::SP_FileDialogNewFolder,

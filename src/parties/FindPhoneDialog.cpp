@@ -1,4 +1,5 @@
 #include "parties/FindPhoneDialog.h"
+#include "core/User.h"
 #include "parties/PartyStore.h"
 #include "records/RecordList.h"
 #include "parties/PartyEditors.h"
@@ -24,6 +25,7 @@ FindPhoneDialog::FindPhoneDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFind_Phone"));
     WindowRegistry::Register(this);
+    holdLogoutWhileOpen(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Εύρεση αριθμού τηλεφώνου"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -3,7 +3,6 @@
 #include "parties/CoworkerListWindow.h"
 #include "parties/FindPhoneDialog.h"
 #include "records/MainWindowHooks.h"
-#include "core/WindowHelpers.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -11,43 +10,34 @@
 #include <QMdiSubWindow>
 #include <QToolBar>
 
-namespace {
-template <typename Window, typename F>
-void OnList(const QString& name, F&& command)
-{
-    if (auto* w = qobject_cast<Window*>(WindowRegistry::Find(name)))
-        (w->*command)();
-}
-}
-
 void InstallPartyWindows()
 {
-    const QString clients = QStringLiteral("frmCLient_List");
-    const QString coworkers = QStringLiteral("frmCoWork_List");
     // An open list keeps its view and rows: only a closed one is loaded.
-    const auto clientList = [clients] {
-        if (!ActivateForm(clients))
+    const auto clientList = [] {
+        if (auto* open = openList<ClientListWindow>())
+            WindowRegistry::BringToFront(open);
+        else
             ClientListWindow::LoadClients(0);
     };
     RouteMainItem(QStringLiteral("mnClientsList"), clientList);
     RouteMainItem(QStringLiteral("clients"), clientList);
     RouteMainMenu(QStringLiteral("clients"), [](QAction* a) { ClientListWindow::LoadClients(quint8(a->data().toInt())); });
-    RouteMainItem(QStringLiteral("mnClientsEdit"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::EditClient); });
-    RouteMainItem(QStringLiteral("mnClientsDel"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::RemoveClient); });
-    RouteMainItem(QStringLiteral("mnClientsHistory"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewClientHistory); });
-    RouteMainItem(QStringLiteral("mnClientsEstates"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewClientEstates); });
-    RouteMainItem(QStringLiteral("mnClientsRequests"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewClientRequests); });
-    RouteMainItem(QStringLiteral("mnClientsFinal"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::ViewFinalClientEstate); });
-    RouteMainItem(QStringLiteral("mnClientsEmail"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::SendEmail); });
-    RouteMainItem(QStringLiteral("mnClientsPrint"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::PrintList); });
-    RouteMainItem(QStringLiteral("mnClientsLabels"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::AddLabels); });
-    RouteMainItem(QStringLiteral("mnClientSync"), [clients] { OnList<ClientListWindow>(clients, &ClientListWindow::SyncClients); });
+    routeMainItemToList(QStringLiteral("mnClientsEdit"), &ClientListWindow::EditClient);
+    routeMainItemToList(QStringLiteral("mnClientsDel"), &ClientListWindow::RemoveClient);
+    routeMainItemToList(QStringLiteral("mnClientsHistory"), &ClientListWindow::ViewClientHistory);
+    routeMainItemToList(QStringLiteral("mnClientsEstates"), &ClientListWindow::ViewClientEstates);
+    routeMainItemToList(QStringLiteral("mnClientsRequests"), &ClientListWindow::ViewClientRequests);
+    routeMainItemToList(QStringLiteral("mnClientsFinal"), &ClientListWindow::ViewFinalClientEstate);
+    routeMainItemToList(QStringLiteral("mnClientsEmail"), &ClientListWindow::SendEmail);
+    routeMainItemToList(QStringLiteral("mnClientsPrint"), &ClientListWindow::PrintList);
+    routeMainItemToList(QStringLiteral("mnClientsLabels"), &ClientListWindow::AddLabels);
+    routeMainItemToList(QStringLiteral("mnClientSync"), &ClientListWindow::SyncClients);
     RouteMainItem(QStringLiteral("mnCoworkList"), [] { CoworkerListWindow::ShowList(); });
     RouteMainItem(QStringLiteral("cowork"), [] { CoworkerListWindow::ShowList(); });
-    RouteMainItem(QStringLiteral("mnCoworkEdit"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::EditCoworker); });
-    RouteMainItem(QStringLiteral("mnCoworkDel"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::RemoveCoworker); });
-    RouteMainItem(QStringLiteral("mnCoworkEmail"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::SendEmail); });
-    RouteMainItem(QStringLiteral("mnCoworkLabels"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::AddLabels); });
-    RouteMainItem(QStringLiteral("mnCoworkSync"), [coworkers] { OnList<CoworkerListWindow>(coworkers, &CoworkerListWindow::SyncCoworkers); });
+    routeMainItemToList(QStringLiteral("mnCoworkEdit"), &CoworkerListWindow::EditCoworker);
+    routeMainItemToList(QStringLiteral("mnCoworkDel"), &CoworkerListWindow::RemoveCoworker);
+    routeMainItemToList(QStringLiteral("mnCoworkEmail"), &CoworkerListWindow::SendEmail);
+    routeMainItemToList(QStringLiteral("mnCoworkLabels"), &CoworkerListWindow::AddLabels);
+    routeMainItemToList(QStringLiteral("mnCoworkSync"), &CoworkerListWindow::SyncCoworkers);
     RouteMainItem(QStringLiteral("mnHelpFindPhone"), [] { FindPhoneDialog::ShowWindow(); });
 }

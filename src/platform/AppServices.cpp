@@ -3,10 +3,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QUrl>
 #include <cstdlib>
 
@@ -131,16 +129,6 @@ ProcessStarter SetProcessStarter(ProcessStarter starter)
     g_starter = std::move(starter);
     return old;
 }
-
-static int twipsPerPixel(bool horizontal)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
-    return dpi > 0 ? qMax(1, int(1440.0 / dpi + 0.5)) : 15;
-}
-
-int TwipsPerPixelX() { return twipsPerPixel(true); }
-int TwipsPerPixelY() { return twipsPerPixel(false); }
 
 int twips(int tw)
 {

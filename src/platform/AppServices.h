@@ -32,5 +32,3 @@ ProcessStarter SetProcessStarter(ProcessStarter starter);
 
 // 15 twips make a pixel at 96 dpi.
 int twips(int tw);
-int TwipsPerPixelX();
-int TwipsPerPixelY();

@@ -39,7 +39,6 @@ class Recordset
 {
 public:
     bool isEOF() const { return m_pos < 0 || m_pos >= int(m_rows.size()); }
-    bool BOF() const { return m_pos < 0; }
     void MoveFirst() { m_pos = m_rows.empty() ? -1 : 0; }
     void MoveNext() { if (m_pos < int(m_rows.size())) ++m_pos; }
     int RecordCount() const { return int(m_rows.size()); }

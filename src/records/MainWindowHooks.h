@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/WindowRegistry.h"
+
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 class QAction;
@@ -32,3 +35,25 @@ void NoteMissedRoute(const QString& name);
 // The names that found no control to wire: a misspelt name would otherwise leave its control doing
 // nothing, unseen.
 const QStringList& MissedRoutes();
+
+// The open list window of that class, the first opened; nullptr when none is open. Found by its class,
+// so no caller repeats the window's name.
+template <typename Window>
+Window* openList()
+{
+    for (QWidget* window : WindowRegistry::Windows())
+        if (auto* list = qobject_cast<Window*>(window))
+            return list;
+    return nullptr;
+}
+
+// Runs that command of the open list window of that class whenever the main window's item of that
+// name is triggered; without an open list the item does nothing.
+template <typename Window>
+void routeMainItemToList(const QString& name, void (Window::*command)())
+{
+    RouteMainItem(name, [command] {
+        if (Window* list = openList<Window>())
+            (list->*command)();
+    });
+}

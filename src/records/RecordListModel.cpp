@@ -325,18 +325,6 @@ void RecordListModel::endFill(bool inNameOrder)
     endResetModel();
 }
 
-void RecordListModel::resetRows(std::vector<RecordRow> rows, bool inNameOrder)
-{
-    beginFill(rows.size());
-    for (RecordRow& row : rows) {
-        QString* cells = addFilled(row.id, row.date);
-        for (int c = 0; c < std::min(m_columns, int(row.cells.size())); ++c)
-            cells[c] = std::move(row.cells[c]);
-    }
-    rows.clear();
-    endFill(inNameOrder);
-}
-
 int RecordListModel::upsert(RecordRow row)
 {
     int at = rowOf(row.id);

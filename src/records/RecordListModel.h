@@ -77,8 +77,6 @@ public:
     // Rows arrive in the query's order and are sorted only when the list is sorted otherwise.
     void endFill(bool inNameOrder);
 
-    // A full load of a small list: rows arrive in the query's order.
-    void resetRows(std::vector<RecordRow> rows, bool inNameOrder);
     // Overwrites the row of that id in place, or adds it where the current order puts it; a row
     // that must move moves with its selection. Returns the row's slot.
     int upsert(RecordRow row);

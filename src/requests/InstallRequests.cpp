@@ -6,7 +6,6 @@
 #include "parties/PartyHooks.h"
 #include "core/RecordSave.h"
 #include "records/MainWindowHooks.h"
-#include "platform/WindowRegistry.h"
 
 #include <QAction>
 
@@ -77,20 +76,13 @@ void InstallRequests()
 
 void InstallRequestWindows()
 {
-    // The borrowed items act on the open list.
-    const auto onList = [](void (RequestListWindow::*command)()) {
-        return [command] {
-            if (auto* w = qobject_cast<RequestListWindow*>(WindowRegistry::Find(QStringLiteral("frmRequest_List"))))
-                (w->*command)();
-        };
-    };
     RouteMainItem(QStringLiteral("mnReqList"), [] { RequestListWindow::ViewRequests(0); });
     RouteMainItem(QStringLiteral("requests"), [] { RequestListWindow::ViewRequests(0); });
     RouteMainMenu(QStringLiteral("requests"), [](QAction* a) { RequestListWindow::ViewRequests(a->data().toInt()); });
-    RouteMainItem(QStringLiteral("mnReqEdit"), onList(&RequestListWindow::EditRequest));
-    RouteMainItem(QStringLiteral("mnReqDel"), onList(&RequestListWindow::RemoveRequest));
-    RouteMainItem(QStringLiteral("mnReqClient"), onList(&RequestListWindow::ViewClient));
-    RouteMainItem(QStringLiteral("mnReqExec"), onList(&RequestListWindow::ExecuteRequest));
-    RouteMainItem(QStringLiteral("mnReqPost"), onList(&RequestListWindow::WebUpdate));
-    RouteMainItem(QStringLiteral("mnReqSync"), onList(&RequestListWindow::SyncRequests));
+    routeMainItemToList(QStringLiteral("mnReqEdit"), &RequestListWindow::EditRequest);
+    routeMainItemToList(QStringLiteral("mnReqDel"), &RequestListWindow::RemoveRequest);
+    routeMainItemToList(QStringLiteral("mnReqClient"), &RequestListWindow::ViewClient);
+    routeMainItemToList(QStringLiteral("mnReqExec"), &RequestListWindow::ExecuteRequest);
+    routeMainItemToList(QStringLiteral("mnReqPost"), &RequestListWindow::WebUpdate);
+    routeMainItemToList(QStringLiteral("mnReqSync"), &RequestListWindow::SyncRequests);
 }

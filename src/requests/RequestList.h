@@ -42,7 +42,6 @@ public:
     void Delete();
     void PrintList(const QString& Title, const QString& HeadData);
 
-    RequestListModel* requestModel() const { return taggedModel(); }
     QString GetListSQL(qint32 ID, QVariantList& params) const override;
 
 protected:

@@ -1,4 +1,5 @@
 #include "webpublish/WebPublishWindow.h"
+#include "core/User.h"
 
 #include "catalogues/LanguageCatalogue.h"
 #include "estates/EstateEditor.h"
@@ -87,6 +88,7 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(AppIcon(u"publish"_s));
     resize(twips(10095), twips(6480));
     WindowRegistry::Register(this);
+    holdLogoutWhileOpen(this);
 
     mnAction = menuBar()->addMenu(u"&Ενέργεια"_s);
     mnAction->setObjectName(u"mnAction"_s);

@@ -253,25 +253,24 @@ private slots:
 
     void canLogout_data()
     {
-        QTest::addColumn<QString>("openForm");
+        QTest::addColumn<bool>("holds");
         QTest::addColumn<bool>("canLogout");
-        QTest::newRow("nothing open") << "" << true;
-        QTest::newRow("another window") << "frmOptions" << true;
-        for (const char* form : {"frmEstate_List", "frmRequest_List", "frmCoWork_List", "frmWEB_Publish", "frmCLient_List",
-                                 "frmClient_Edit", "frmFind_Phone"})
-            QTest::newRow(form) << QString::fromLatin1(form) << false;
-        QTest::newRow("names are exact") << "frmClient_List" << true;
+        QTest::newRow("another window") << false << true;
+        QTest::newRow("a window that holds it") << true << false;
     }
 
     void canLogout()
     {
-        QFETCH(QString, openForm);
+        QFETCH(bool, holds);
         QVERIFY(CurrentUser.CanLogout());   // nothing is open
         {
             QWidget window;
-            window.setObjectName(openForm);
+            window.setWindowTitle(QStringLiteral("Κατάλογος"));
             WindowRegistry::Register(&window);
+            if (holds)
+                holdLogoutWhileOpen(&window);
             QTEST(CurrentUser.CanLogout(), "canLogout");
+            QCOMPARE(CurrentUser.LogoutBlockers(), holds ? QStringList{QStringLiteral("Κατάλογος")} : QStringList());
         }
         QVERIFY(CurrentUser.CanLogout());   // a closed window holds nothing back
     }

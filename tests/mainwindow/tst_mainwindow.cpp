@@ -22,6 +22,14 @@
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "mainwindow/InstallMainWindow.h"
+#include "lansync/LanSyncWindow.h"
+#include "webpublish/WebPublishWindow.h"
+#include "parties/FindPhoneDialog.h"
+#include "parties/ClientEditor.h"
+#include "parties/CoworkerListWindow.h"
+#include "parties/ClientListWindow.h"
+#include "requests/RequestListWindow.h"
+#include "estates/EstateListWindow.h"
 #include "mainwindow/KeyChordWatcher.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/MainWindow.h"
@@ -287,6 +295,45 @@ private slots:
         QCOMPARE(action->isVisible(), visible);
     }
 
+    // A start-up step that no layer fills is skipped without a word: the splash would stay open over
+    // the LAN synchronisation, or the catalogues would not load.
+    void everyStartupStepIsFilled()
+    {
+        StartupHooks& parts = StartupHooks::Get();
+        const StartupHooks before = parts;
+        const auto restore = qScopeGuard([&parts, before] { parts = before; });
+        parts = StartupHooks();
+        InstallMainWindow();
+        InstallLanSync();
+        QVERIFY(parts.showSplash);
+        QVERIFY(parts.showMainWindow);
+        QVERIFY(parts.closeSplash);
+        QVERIFY(parts.canReachMainDatabase);
+        QVERIFY(parts.showLanSync);
+        QVERIFY(parts.initLanguages);
+        QVERIFY(parts.loadLocations);
+        QVERIFY(parts.loadTypes);
+        QVERIFY(parts.loadScopes);
+    }
+
+    // The windows that show records by the logged-in user's rights hold the logout back while open.
+    void recordWindowsHoldTheLogout()
+    {
+        TestFolder folder;
+        ScopeList().LoadScopes();
+        const std::vector<std::function<QWidget*()>> makers{
+            [] { return new EstateListWindow; }, [] { return new RequestListWindow; },
+            [] { return new ClientListWindow; }, [] { return new CoworkerListWindow; },
+            [] { return new ClientEditor; },     [] { return new FindPhoneDialog; },
+            [] { return WebPublishWindow::shared(); }};
+        for (const auto& make : makers) {
+            QVERIFY(CurrentUser.CanLogout());
+            std::unique_ptr<QWidget> window(make());
+            QVERIFY2(!CurrentUser.CanLogout(), qPrintable(window->objectName()));
+        }
+        QVERIFY(CurrentUser.CanLogout());
+    }
+
     // Every installer routes its items by name: a misspelt one would leave its item doing nothing.
     void everyRouteFindsItsItem()
     {
@@ -403,6 +450,7 @@ private slots:
         QStringList closed;
         auto* list = new RecordingWindow(u"frmEstate_List"_s, closed);
         list->setWindowTitle(u"Κατάλογος ακινήτων"_s);
+        holdLogoutWhileOpen(list);
         w.item(u"mnClientsList"_s)->trigger();
         msgs.expect(MsgResult::Ok);
         w.item(u"mnLogout"_s)->trigger();
