@@ -84,13 +84,13 @@ inline int ServeAsSite(const QString& bodiesFile)
         const qsizetype at = request.body.indexOf("&data=");
         const QString data = LoopbackHttpServer::DecodeFormValue(at < 0 ? QByteArray() : request.body.mid(at + 6));
         QString results;
-        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, QStringLiteral("xml"), 1).toString(), QStringLiteral("chunk"))) {
+        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, QStringLiteral("xml"), ValueKind::Text).toString(), QStringLiteral("chunk"))) {
             if (chunk.isEmpty())
                 continue;
-            const QString body = GetXMLValue(chunk, QStringLiteral("data"), 1).toString();
+            const QString body = GetXMLValue(chunk, QStringLiteral("data"), ValueKind::Text).toString();
             results += QStringLiteral("<result><table>%1</table><error>0</error><id>%2</id></result>")
-                           .arg(GetXMLValue(chunk, QStringLiteral("table"), 1).toString())
-                           .arg(GetXMLValue(body, QStringLiteral("id"), 2).toInt());
+                           .arg(GetXMLValue(chunk, QStringLiteral("table"), ValueKind::Text).toString())
+                           .arg(GetXMLValue(body, QStringLiteral("id"), ValueKind::Whole).toInt());
         }
         QThread::msleep(SiteDelayMillis);
         return LoopbackHttpServer::Response{200, ("<xml>" + results + "</xml>").toUtf8(), "text/html"};

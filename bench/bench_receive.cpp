@@ -123,7 +123,7 @@ QList<ExchangeServer::Object> sent(ObjectKind kind, const std::function<QString(
         o.uid = NewUID();
         o.type = QString::number(qint32(kind));
         o.action = QStringLiteral("2");
-        o.objdata = GetXMLValue(MakeXMLElementEscaped(QStringLiteral("d"), record(i)), QStringLiteral("d"), 1).toString();
+        o.objdata = GetXMLValue(MakeXMLElementEscaped(QStringLiteral("d"), record(i)), QStringLiteral("d"), ValueKind::Text).toString();
         objects << o;
     }
     return objects;

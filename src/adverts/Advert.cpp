@@ -184,5 +184,5 @@ void Advert::SetTitle(const QString& LangKey, const QString& title)
 QString Advert::EstateText(qint32 estID, const QString& LangKey)
 {
     auto rs = dbMain->OpenRecordset(u"SELECT adv_text FROM est_advertise WHERE est_id=?"_s, {estID});
-    return rs->isEOF() ? QString() : GetXMLValue(rs->Fields(0), LangKey, 1).toString();
+    return rs->isEOF() ? QString() : GetXMLValue(rs->Fields(0), LangKey, ValueKind::Text).toString();
 }

@@ -112,10 +112,10 @@ QString LangAdvertDialog::EditAdvertises(const QString& Data, QWidget* parent)
     // Without a language besides Greek there is nothing to edit here.
     if (LangList().ListCount() < 2)
         return Data;
-    const QString greek = GetXMLValue(Data, kGreek, 1).toString();
+    const QString greek = GetXMLValue(Data, kGreek, ValueKind::Text).toString();
     LangAdvertDialog dialog(parent);
     for (QPlainTextEdit* box : dialog.txtEdit)
-        box->setPlainText(GetXMLValue(Data, box->property(kTag).toString(), 1).toString());
+        box->setPlainText(GetXMLValue(Data, box->property(kTag).toString(), ValueKind::Text).toString());
     if (!dialog.txtEdit.isEmpty())
         dialog.txtEdit.first()->setFocus();
     return dialog.exec() == QDialog::Accepted ? dialog.result(greek) : Data;

@@ -92,7 +92,7 @@ void ItemEditor::Load(const QString& FormTitle, const QString& Data, bool UseLat
     LoadLanguageBoxes();
     if (Data.contains(QStringLiteral("<GR>"))) {
         for (int i = 0; i < m_boxes.size(); ++i) {
-            const QString text = GetXMLValue(Data, m_codes.at(i), 1).toString();
+            const QString text = GetXMLValue(Data, m_codes.at(i), ValueKind::Text).toString();
             m_boxes.at(i)->setText(text);
             m_typed[i] = int(text.size());
         }

@@ -440,7 +440,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
         }
     if (!item)
         item = LocItemPtr::create();
-    const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
+    const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), ValueKind::Whole));
     // Compared with the stored row, read inside the transaction: the cache may not have heard yet
     // of another station's newer edit, or of the row itself.
     const auto row = dbMain->OpenRecordset(QStringLiteral("SELECT loc_id, last_update FROM locations WHERE loc_uid=?"), {objUID});
@@ -450,7 +450,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
         if (item->ID == 0)
             item->ID = qint32(NullToZero(row->Fields(0)));
     }
-    const QString parentUID = GetXMLValue(objData, QStringLiteral("parent"), 1).toString();
+    const QString parentUID = GetXMLValue(objData, QStringLiteral("parent"), ValueKind::Text).toString();
     qint32 parentID = 0;
     if (!parentUID.isEmpty()) {
         if (!IsValidUID(parentUID) || parentUID == objUID)
@@ -459,7 +459,7 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     }
     if (item->ID != 0 && parentID != 0 && Subtree(item->ID).contains(parentID))
         return QStringLiteral("Η γονική τοποθεσία βρίσκεται μέσα στην ίδια την τοποθεσία");
-    const qint64 level = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
+    const qint64 level = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), ValueKind::Whole));
     if (level < 0 || level > 3)
         throw std::invalid_argument("Το επίπεδο της περιοχής είναι εκτός ορίων.");
     // The tree hangs each level under the one above it: a location anywhere else would vanish from
@@ -467,9 +467,9 @@ QString LocationCatalogue::applyReceived(const QString& objUID, const QString& o
     const LocItemPtr parent = parentID != 0 ? cached(parentID) : LocItemPtr();
     if (level == 0 ? parentID != 0 : !parent || parent->LocType != level - 1)
         return QStringLiteral("Η γονική τοποθεσία δεν βρίσκεται στο επίπεδο πάνω από την τοποθεσία");
-    const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
+    const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), ValueKind::Whole));
     item->UID = objUID;
-    item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
+    item->NameTags = GetXMLValue(objData, QStringLiteral("name"), ValueKind::Text).toString();
     item->LocType = quint8(level);
     item->PostAction = PostStateOf(post);
     item->LastUpdate = stamp;

@@ -217,7 +217,7 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, c
                       reloadOnRollback();
                       const int pos = GetIndexByUID(objUID);
                       const ScopeItemPtr item = pos > 0 ? m_items.at(pos - 1) : ScopeItemPtr::create();
-                      const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), 2));
+                      const qint64 stamp = StrictNumber(GetXMLValue(objData, QStringLiteral("update"), ValueKind::Whole));
                       // Compared with the stored row, read inside the transaction: the cache may
                       // not have heard yet of another station's newer edit, or of the row itself.
                       const auto row = dbMain->OpenRecordset(
@@ -230,13 +230,13 @@ void ScopeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, c
                               cache(item);
                           }
                       }
-                      const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), 2));
+                      const qint64 type = StrictNumber(GetXMLValue(objData, QStringLiteral("type"), ValueKind::Whole));
                       if (type < 0 || type > 255)
                           throw std::out_of_range("Ο τύπος της διάθεσης που παραλήφθηκε είναι εκτός ορίων.");
-                      const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), 2));
-                      const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), 1).toString().trimmed();
+                      const qint64 post = StrictNumber(GetXMLValue(objData, QStringLiteral("postaction"), ValueKind::Whole));
+                      const QString isStatic = GetXMLValue(objData, QStringLiteral("isstatic"), ValueKind::Text).toString().trimmed();
                       item->UID = objUID;
-                      item->NameTags = GetXMLValue(objData, QStringLiteral("name"), 1).toString();
+                      item->NameTags = GetXMLValue(objData, QStringLiteral("name"), ValueKind::Text).toString();
                       item->PostAction = PostStateOf(post);
                       item->IsStatic = isStatic.toLongLong() == 1;
                       item->objType = quint8(type);

@@ -24,20 +24,19 @@ const std::array<QLatin1String, 3> ActionNames = {
     QLatin1String("add"), QLatin1String("update"), QLatin1String("delete"),
 };
 
-QVariant missingValue(int kind)
+QVariant missingValue(ValueKind kind)
 {
     switch (kind) {
-    case 1:
+    case ValueKind::Text:
         return QString();
-    case 2:
+    case ValueKind::Whole:
         return 0;
-    case 3:
+    case ValueKind::Amount:
         return 0.0;
-    case 4:
+    case ValueKind::YesNo:
         return false;
-    default:
-        return QVariant();
     }
+    return QVariant();
 }
 
 // The characters between the first opening and the first closing tag; nothing when either is
@@ -57,11 +56,11 @@ std::optional<QString> firstContent(const QVariant& text, const QString& tag)
 }
 
 // What a reader of that kind gets for an element's content (nothing when the element is missing).
-QVariant valueOf(const std::optional<QString>& content, int kind)
+QVariant valueOf(const std::optional<QString>& content, ValueKind kind)
 {
     if (!content)
         return missingValue(kind);
-    if (kind == 2 && std::all_of(content->cbegin(), content->cend(), [](QChar c) { return c == QLatin1Char(' '); }))
+    if (kind == ValueKind::Whole && std::all_of(content->cbegin(), content->cend(), [](QChar c) { return c == QLatin1Char(' '); }))
         return 0;
     return *content;
 }
@@ -186,7 +185,7 @@ QString nameOf(int number, const auto& names)
 
 } // namespace
 
-QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind)
+QVariant GetXMLValue(const QVariant& text, const QString& tag, ValueKind kind)
 {
     return valueOf(firstContent(text, tag), kind);
 }
@@ -309,7 +308,7 @@ QString MakeLangXML(const QVariant& value)
     if (IsNull(value))
         return QString();
     return langBlocks([&value](const QString& code) {
-        return MakeXMLElementEscaped(u"text"_s, GetXMLValue(value, code, 1));
+        return MakeXMLElementEscaped(u"text"_s, GetXMLValue(value, code, ValueKind::Text));
     });
 }
 
@@ -318,8 +317,8 @@ QString MakeLangXML2(const QVariant& title, const QVariant& text)
     if (IsNull(text))
         return QString();
     return langBlocks([&title, &text](const QString& code) {
-        return MakeXMLElementEscaped(u"title"_s, GetXMLValue(title, code, 1))
-            + MakeXMLElementEscaped(u"text"_s, GetXMLValue(text, code, 1));
+        return MakeXMLElementEscaped(u"title"_s, GetXMLValue(title, code, ValueKind::Text))
+            + MakeXMLElementEscaped(u"text"_s, GetXMLValue(text, code, ValueKind::Text));
     });
 }
 
@@ -337,7 +336,7 @@ QStringList InstalledLanguageCodes()
 
 bool IsPublishError(const QString& result)
 {
-    const QString error = GetXMLValue(result, QStringLiteral("error"), 2).toString().trimmed();
+    const QString error = GetXMLValue(result, QStringLiteral("error"), ValueKind::Whole).toString().trimmed();
     bool whole = false;
     return !error.isEmpty() && (error.toLongLong(&whole) != 0 || !whole);
 }
@@ -352,10 +351,10 @@ bool ForEachPublished(const QString& reply, const std::function<bool(int table)>
     if (!pieces.isEmpty())
         pieces.removeLast();
     for (const QString& piece : std::as_const(pieces)) {
-        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), 1).toString());
+        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), ValueKind::Text).toString());
         if (!wanted(table))
             continue;
-        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), 2).toString().trimmed().toInt();
+        const qint32 id = GetXMLValue(piece, QStringLiteral("id"), ValueKind::Whole).toString().trimmed().toInt();
         if (IsPublishError(piece)) {
             ++errors;
             if (refused && id > 0)
@@ -396,7 +395,7 @@ bool ElementIndex::unindexed(const QString& tag)
     return tag.startsWith(u'/') || tag.contains(u'<') || tag.contains(u'>');
 }
 
-QVariant ElementIndex::Value(const QString& tag, int kind) const
+QVariant ElementIndex::Value(const QString& tag, ValueKind kind) const
 {
     if (unindexed(tag))
         return GetXMLValue(m_text, tag, kind);

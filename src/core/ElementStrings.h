@@ -9,11 +9,14 @@
 #include <QVariant>
 #include <functional>
 
+// What a missing element reads as, by the kind of value it holds.
+enum class ValueKind { Text = 1, Whole = 2, Amount = 3, YesNo = 4 };
+
 // The content of the first "<tag>" up to the first "</tag>", untrimmed, as text. A Null text, a
-// missing tag or a closing tag before the opening one gives the kind's missing value: "", 0, 0.0,
-// false, or an empty variant for any other kind (1 text, 2 whole number, 3 amount, 4 yes/no).
-// Kind 2 also gives 0 for a content of blanks.
-QVariant GetXMLValue(const QVariant& text, const QString& tag, int kind);
+// missing tag or a closing tag before the opening one gives the kind's missing value: "" for a text,
+// 0 for a whole number, 0.0 for an amount, false for a yes/no. A whole number also gives 0 for a
+// content of blanks.
+QVariant GetXMLValue(const QVariant& text, const QString& tag, ValueKind kind);
 // "<tag>value</tag>", the value as it stands (Null counts as "").
 QString MakeXMLElement(const QString& tag, const QVariant& value);
 // The same with the content escaped: & < > " ' and the euro sign become entities.
@@ -84,7 +87,7 @@ public:
     ElementIndex(const ElementIndex&) = delete;
     ElementIndex& operator=(const ElementIndex&) = delete;
 
-    QVariant Value(const QString& tag, int kind) const;
+    QVariant Value(const QString& tag, ValueKind kind) const;
     // True when the text holds "<tag>", closed or not.
     bool Has(const QString& tag) const;
     const QString& Text() const { return m_text; }

@@ -3,7 +3,7 @@
 
 QString GetLangTaggedText(const QString& value, const QString& code)
 {
-    return GetXMLValue(value, code, 1).toString();
+    return GetXMLValue(value, code, ValueKind::Text).toString();
 }
 
 QString SetLangTaggedText(const QString& value, const QString& code, const QString& text)

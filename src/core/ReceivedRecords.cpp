@@ -96,32 +96,32 @@ double decimalNumber(const QVariant& element, const QString& tag)
 
 QString ReceivedText(const ElementIndex& record, const QString& tag)
 {
-    return record.Value(tag, 1).toString();
+    return record.Value(tag, ValueKind::Text).toString();
 }
 
 QString ReceivedText(const QString& objData, const QString& tag)
 {
-    return GetXMLValue(objData, tag, 1).toString();
+    return GetXMLValue(objData, tag, ValueKind::Text).toString();
 }
 
 qint64 ReceivedNumber(const ElementIndex& record, const QString& tag)
 {
-    return wholeNumber(record.Value(tag, 2), tag);
+    return wholeNumber(record.Value(tag, ValueKind::Whole), tag);
 }
 
 qint64 ReceivedNumber(const QString& objData, const QString& tag)
 {
-    return wholeNumber(GetXMLValue(objData, tag, 2), tag);
+    return wholeNumber(GetXMLValue(objData, tag, ValueKind::Whole), tag);
 }
 
 double ReceivedReal(const ElementIndex& record, const QString& tag)
 {
-    return record.Has(tag) ? decimalNumber(record.Value(tag, 1), tag) : 0;
+    return record.Has(tag) ? decimalNumber(record.Value(tag, ValueKind::Text), tag) : 0;
 }
 
 double ReceivedReal(const QString& objData, const QString& tag)
 {
-    return objData.contains(u'<' + tag + u'>') ? decimalNumber(GetXMLValue(objData, tag, 1), tag) : 0;
+    return objData.contains(u'<' + tag + u'>') ? decimalNumber(GetXMLValue(objData, tag, ValueKind::Text), tag) : 0;
 }
 
 QString ReceivedLineBreaks(QString text)

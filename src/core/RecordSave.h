@@ -1,6 +1,7 @@
 #pragma once
-// What the client and partner-agent records share: their plain text fields read from and written to
-// their row, read from a record received from a partner agency, and the row a save writes.
+// What every record's save shares: plain text fields read from and written to their row and from a
+// record received from a partner agency, the row a save opens, and the question asked when another
+// station saved the record meanwhile.
 
 #include "core/ChangeKinds.h"
 #include "platform/Database.h"

@@ -58,7 +58,7 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 
 static const char* const HoldsLogout = "holdsLogout";
 
-void holdLogoutWhileOpen(QWidget* window)
+void HoldLogoutWhileOpen(QWidget* window)
 {
     window->setProperty(HoldsLogout, true);
 }

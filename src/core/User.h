@@ -28,7 +28,7 @@ public:
     bool ViewEstates() const;
     bool ViewRequests() const;
     // False while a window is open that holds records shown by this user's rights (marked by
-    // holdLogoutWhileOpen).
+    // HoldLogoutWhileOpen).
     bool CanLogout() const;
     // The titles of those windows, in the order they were opened.
     QStringList LogoutBlockers() const;
@@ -50,4 +50,4 @@ bool VerifyPassword(const QVariant& stored, const QString& typed);
 // Marks a window that shows records by the logged-in user's rights: while it is open no other user
 // may log in, as the next user must not see them. Each such window marks itself, so the check needs
 // to know none of them.
-void holdLogoutWhileOpen(QWidget* window);
+void HoldLogoutWhileOpen(QWidget* window);

@@ -36,7 +36,7 @@ const QString kName = u"frmEstate_List"_s;
 EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
 {
     auto* top = SetUp(this, kName, u"Κατάλογος ακινήτων"_s, 12600, 9750);
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
     setMinimumWidth(twips(9870));
     tBar = AddToolBar(top, "tBar",
         {

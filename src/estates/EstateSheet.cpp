@@ -108,7 +108,7 @@ QString FieldRows(qint32 typeID, qint32 estID)
         default:
             value = HtmlText(text);
         }
-        rows += u"<tr><td align='right'><b>"_s + HtmlText(GetXMLValue(f[2], u"GR"_s, 1).toString())
+        rows += u"<tr><td align='right'><b>"_s + HtmlText(GetXMLValue(f[2], u"GR"_s, ValueKind::Text).toString())
                 + u"</b></td><td>"_s + NbspIfEmpty(value, 0) + u"</td></tr>"_s;
     }
     return rows;

@@ -82,12 +82,12 @@ void InstallEstateWindows()
     RouteMainItem(QStringLiteral("mnEstateList"), [] { EstateListWindow::ViewEstates(0); });
     RouteMainItem(QStringLiteral("estates"), [] { EstateListWindow::ViewEstates(0); });
     RouteMainMenu(QStringLiteral("estates"), [](QAction* a) { EstateListWindow::ViewEstates(a->data().toInt()); });
-    routeMainItemToList(QStringLiteral("mnEstateEdit"), &EstateListWindow::EditEstate);
-    routeMainItemToList(QStringLiteral("mnEstateDel"), &EstateListWindow::RemoveEstate);
-    routeMainItemToList(QStringLiteral("mnEstateClient"), &EstateListWindow::ViewClient);
-    routeMainItemToList(QStringLiteral("mnEstateHist"), &EstateListWindow::EstateHistory);
-    routeMainItemToList(QStringLiteral("mnEstateExec"), &EstateListWindow::ExecuteEstate);
-    routeMainItemToList(QStringLiteral("mnEstatePost"), &EstateListWindow::WebUpdate);
-    routeMainItemToList(QStringLiteral("mnEstateUser"), &EstateListWindow::SwitchUser);
-    routeMainItemToList(QStringLiteral("mnEstateSync"), &EstateListWindow::SyncEstates);
+    RouteMainItemToList(QStringLiteral("mnEstateEdit"), &EstateListWindow::EditEstate);
+    RouteMainItemToList(QStringLiteral("mnEstateDel"), &EstateListWindow::RemoveEstate);
+    RouteMainItemToList(QStringLiteral("mnEstateClient"), &EstateListWindow::ViewClient);
+    RouteMainItemToList(QStringLiteral("mnEstateHist"), &EstateListWindow::EstateHistory);
+    RouteMainItemToList(QStringLiteral("mnEstateExec"), &EstateListWindow::ExecuteEstate);
+    RouteMainItemToList(QStringLiteral("mnEstatePost"), &EstateListWindow::WebUpdate);
+    RouteMainItemToList(QStringLiteral("mnEstateUser"), &EstateListWindow::SwitchUser);
+    RouteMainItemToList(QStringLiteral("mnEstateSync"), &EstateListWindow::SyncEstates);
 }

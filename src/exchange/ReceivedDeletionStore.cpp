@@ -39,7 +39,7 @@ QList<ReceivedDeletionStore::Deletion> ReceivedDeletionStore::HeldHere()
             bool found = false;
             const QVariant id = (k.user ? *dbUser : *dbMain).Scalar(QLatin1String(k.query), {uid}, &found);
             if (found)
-                held.append({kind, uid, id, GetXMLValue(rs->Fields(u"obj_data"_s), u"desc"_s, 1).toString()});
+                held.append({kind, uid, id, GetXMLValue(rs->Fields(u"obj_data"_s), u"desc"_s, ValueKind::Text).toString()});
             break;
         }
     }

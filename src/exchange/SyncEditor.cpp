@@ -176,7 +176,7 @@ void SyncEditor::Connect()
     const qint32 result = Web->SendSync(g.wgServer, g.wgName, g.wgPass, txtStation->text(),
                                         SyncChunk(u"users"_s, u"get"_s, QString()));
     if (result == 0) {
-        const QString xml = GetXMLValue(Web->PostResult, u"xml"_s, 1).toString();
+        const QString xml = GetXMLValue(Web->PostResult, u"xml"_s, ValueKind::Text).toString();
         if (!xml.isEmpty()) {
             const QString refused = g.SetFromXML(xml);
             if (refused.isEmpty())

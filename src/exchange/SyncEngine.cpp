@@ -153,7 +153,7 @@ constexpr qint64 ApplyGroupMillis = 500;
 qint64 receivedStamp(const QString& data)
 {
     bool ok = false;
-    const qint64 stamp = GetXMLValue(data, u"update"_s, 2).toString().trimmed().toLongLong(&ok);
+    const qint64 stamp = GetXMLValue(data, u"update"_s, ValueKind::Whole).toString().trimmed().toLongLong(&ok);
     return ok ? stamp : -1;
 }
 
@@ -661,9 +661,9 @@ void SyncEngine::CollectObjects(const QStringList& objectTags)
 
 void SyncEngine::collectTag(const QString& tag)
 {
-    const qint32 id = GetXMLValue(tag, u"ID"_s, 2).toInt();
-    const auto action = ChangeAction(GetXMLValue(tag, u"ACTION"_s, 2).toInt());
-    switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt())) {
+    const qint32 id = GetXMLValue(tag, u"ID"_s, ValueKind::Whole).toInt();
+    const auto action = ChangeAction(GetXMLValue(tag, u"ACTION"_s, ValueKind::Whole).toInt());
+    switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, ValueKind::Whole).toInt())) {
     case ObjectKind::Client: AddClient(id, action); break;
     case ObjectKind::Estate: AddEstate(id, action); break;
     case ObjectKind::Request: AddRequest(id, action); break;
@@ -688,7 +688,7 @@ bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 positi
     QString info = m_post ? m_post->PostInfo : QString();
     // A reply without a result (an empty page, a cut answer) says nothing was kept: the batch
     // failed, as a publishing post with the same reply does.
-    if (result == 0 && GetXMLValue(GetXMLValue(m_post->PostResult, u"xml"_s, 1), u"result"_s, 1).toString().isEmpty()) {
+    if (result == 0 && GetXMLValue(GetXMLValue(m_post->PostResult, u"xml"_s, ValueKind::Text), u"result"_s, ValueKind::Text).toString().isEmpty()) {
         result = WebPost::ServerFailed;
         info = WebPost::DescribeFailure(result, QString(), group.wgServer, true);
     }
@@ -745,7 +745,7 @@ void SyncEngine::SendObjects()
             if (kind == ObjectKind::Image) {
                 QString newName;
                 const QString file = ImageConverter::UUEncodeImage(
-                    PhotosFolder + GetXMLValue(data, u"name"_s, 1).toString(), newName, ImageConverter::ExchangeMode);
+                    PhotosFolder + GetXMLValue(data, u"name"_s, ValueKind::Text).toString(), newName, ImageConverter::ExchangeMode);
                 if (file.isEmpty())
                     continue;
                 QFile uu(ImageConverter::WorkFolder() + file);
@@ -767,7 +767,7 @@ void SyncEngine::ProcessPostReply(const QString& batch)
 {
     const QStringList chunks = SplitXMLElements(batch, u"chunk"_s);
     for (qsizetype i = 0; i + 1 < chunks.size(); ++i)
-        m_accepted << GetXMLValue(chunks[i], u"data"_s, 1).toString();
+        m_accepted << GetXMLValue(chunks[i], u"data"_s, ValueKind::Text).toString();
     if (m_accepted.size() >= GroupSize)
         flushAccepted();
 }
@@ -787,10 +787,10 @@ void SyncEngine::flushAccepted()
     };
     Transaction tr(*dbMain);
     for (const QString& data : std::as_const(m_accepted)) {
-        const qint32 kind = GetXMLValue(data, u"objtype"_s, 2).toInt();
-        const QVariant uid = GetXMLValue(data, u"objuid"_s, 1);
+        const qint32 kind = GetXMLValue(data, u"objtype"_s, ValueKind::Whole).toInt();
+        const QVariant uid = GetXMLValue(data, u"objuid"_s, ValueKind::Text);
         // A deletion the server took has reached the partners: it leaves the pending ones.
-        if (GetXMLValue(data, u"objaction"_s, 2).toInt() == qint32(ChangeAction::Deleted))
+        if (GetXMLValue(data, u"objaction"_s, ValueKind::Whole).toInt() == qint32(ChangeAction::Deleted))
             dbUser->Execute(u"DELETE FROM sync_removed WHERE item_uid=? AND item_type=?"_s, {uid, kind});
         const auto it = statements.constFind(ObjectKind(kind));
         if (it == statements.constEnd())
@@ -831,7 +831,7 @@ void SyncEngine::GetObjects()
                 emit SyncError(m_post ? m_post->PostInfo : QString());
             } else {
                 const QString reply = m_post->PostResult;
-                const QString announced = GetXMLValue(reply, u"result"_s, 1).toString();
+                const QString announced = GetXMLValue(reply, u"result"_s, ValueKind::Text).toString();
                 const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
                 const qsizetype whole = qMax<qsizetype>(chunks.size() - 1, 0);
                 // A record handed over twice stands in for none other: the count is met only by
@@ -889,15 +889,17 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
 {
     QStringList refused;
     Transaction tr(*dbUser);
-    for (const QString& c : chunks) {
-        const QString uid = GetXMLValue(c, u"uid"_s, 1).toString();
-        const QString type = GetXMLValue(c, u"type"_s, 1).toString().trimmed();
+    for (const QString& chunk : chunks) {
+        // One pass over the record finds every element it is asked for.
+        const ElementIndex c(chunk);
+        const QString uid = c.Value(u"uid"_s, ValueKind::Text).toString();
+        const QString type = c.Value(u"type"_s, ValueKind::Text).toString().trimmed();
         bool numeric = false;
         const qint64 kind = type.toLongLong(&numeric);
         // Nothing here could ever apply such a record, this receive or the next: it is named,
         // and the server may forget it with the rest.
         bool actionNumeric = false;
-        const qint64 action = GetXMLValue(c, u"action"_s, 2).toString().trimmed().toLongLong(&actionNumeric);
+        const qint64 action = c.Value(u"action"_s, ValueKind::Whole).toString().trimmed().toLongLong(&actionNumeric);
         QString reason;
         if (!numeric || !isAppliedKind(kind))
             reason = u"το είδος του δεν είναι γνωστό σε αυτό το πρόγραμμα."_s;
@@ -909,12 +911,12 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
             reason = u"η ενέργειά του (%1) δεν είναι γνωστή σε αυτό το πρόγραμμα."_s.arg(action);
         if (!reason.isEmpty()) {
             refused << u"Το αντικείμενο \""_s + uid + u"\" (είδος "_s + type + u") που έστειλε ο σταθμός \""_s
-                           + senderName(group, GetXMLValue(c, u"stid"_s, 1).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;
+                           + senderName(group, c.Value(u"stid"_s, ValueKind::Text).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;
             continue;
         }
         dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
-                        {uid, kind, action, ReceivedLineBreaks(GetXMLText(c, u"objdata"_s)),
-                         StrictNumber(GetXMLValue(c, u"stid"_s, 2))});
+                        {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
+                         StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
     }
     tr.Commit();
     for (const QString& line : std::as_const(refused))
@@ -1014,7 +1016,7 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     switch (objType) {
     case ObjectKind::Location:
     case ObjectKind::Type: {
-        const QString parent = GetXMLValue(data, u"parent"_s, 1).toString();
+        const QString parent = GetXMLValue(data, u"parent"_s, ValueKind::Text).toString();
         if (!parent.isEmpty())
             UpdateObject(parent, objType);
         if (objType == ObjectKind::Location)

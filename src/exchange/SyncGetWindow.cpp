@@ -256,10 +256,10 @@ void SyncDelDialog::DeleteCheckedObjects()
         if (node->checkState(0) != Qt::Checked)
             continue;
         const QString tag = node->data(0, Qt::UserRole).toString();
-        const qint32 id = GetXMLValue(tag, u"ID"_s, 2).toInt();
+        const qint32 id = GetXMLValue(tag, u"ID"_s, ValueKind::Whole).toInt();
         QString result;
         try {
-            switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt())) {
+            switch (ObjectKind(GetXMLValue(tag, u"TYPE"_s, ValueKind::Whole).toInt())) {
             case ObjectKind::Client: {
                 Client c;
                 c.Load(id);

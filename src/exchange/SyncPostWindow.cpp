@@ -221,9 +221,9 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     });
     connect(objTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const QString tag = item ? item->data(0, TagRole).toString() : QString();
-        m_pointedType = ObjectKind(GetXMLValue(tag, u"TYPE"_s, 2).toInt());
-        m_pointedID = GetXMLValue(tag, u"ID"_s, 2).toInt();
-        m_pointedAction = ChangeAction(GetXMLValue(tag, u"ACTION"_s, 2).toInt());
+        m_pointedType = ObjectKind(GetXMLValue(tag, u"TYPE"_s, ValueKind::Whole).toInt());
+        m_pointedID = GetXMLValue(tag, u"ID"_s, ValueKind::Whole).toInt();
+        m_pointedAction = ChangeAction(GetXMLValue(tag, u"ACTION"_s, ValueKind::Whole).toInt());
         UpdateSendCommands();
     });
     connect(objTree, &QTreeWidget::customContextMenuRequested, this, &SyncPostWindow::showPopup);
@@ -342,8 +342,8 @@ void SyncPostWindow::AddObject(qint32 ID, ObjectKind objType, ChangeAction Actio
     case ObjectKind::Estate: label = coded(u"[Ακίνητο: "_s); break;
     case ObjectKind::Request: label = coded(u"[Ζήτηση: "_s); break;
     case ObjectKind::Coworker: label = u"[Συνεργάτης] "_s + found->name; break;
-    case ObjectKind::Type: label = u"[Είδος] "_s + GetXMLValue(found->name, u"GR"_s, 1).toString(); break;
-    case ObjectKind::Location: label = u"[Τοποθεσία] "_s + GetXMLValue(found->name, u"GR"_s, 1).toString(); break;
+    case ObjectKind::Type: label = u"[Είδος] "_s + GetXMLValue(found->name, u"GR"_s, ValueKind::Text).toString(); break;
+    case ObjectKind::Location: label = u"[Τοποθεσία] "_s + GetXMLValue(found->name, u"GR"_s, ValueKind::Text).toString(); break;
     case ObjectKind::History:
         label = u"[Ιστορικό ακινήτου: "_s + found->code + u"] "_s + found->day + u" - "_s + found->time;
         break;
@@ -373,7 +373,7 @@ void SyncPostWindow::linkParents()
     for (QTreeWidgetItemIterator it(objTree); *it; ++it)
         nodes << *it;
     for (QTreeWidgetItem* node : std::as_const(nodes)) {
-        const QString parentUid = GetXMLValue(node->data(0, TagRole), u"PARENT"_s, 1).toString();
+        const QString parentUid = GetXMLValue(node->data(0, TagRole), u"PARENT"_s, ValueKind::Text).toString();
         if (parentUid.isEmpty())
             continue;
         QTreeWidgetItem* parent = nullptr;

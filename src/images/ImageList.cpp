@@ -195,7 +195,7 @@ void ImageList::RemoveAll()
 
 void ImageList::UpdatePostActions(const QString& xmlStr)
 {
-    const QString reply = GetXMLValue(xmlStr, QStringLiteral("xml"), 1).toString();
+    const QString reply = GetXMLValue(xmlStr, QStringLiteral("xml"), ValueKind::Text).toString();
     // The result's table is not consulted: every result of this post is a picture's.
     ForEachPublished(reply, [](int) { return true; }, [this](int, qint32 id) {
         const int index = GetIndex(id);

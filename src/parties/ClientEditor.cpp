@@ -53,7 +53,7 @@ using namespace RecordForm;
 ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmClient_Edit"), parent)
 {
     setMinimumSize(twips(7800), twips(6060));
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
     auto* top = new QVBoxLayout(this);
 
     TabStrip = new QTabWidget(this);

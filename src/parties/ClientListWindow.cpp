@@ -39,7 +39,7 @@ using namespace RecordListWindow;
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 {
     auto* top = SetUp(this, QStringLiteral("frmCLient_List"), QStringLiteral("Κατάλογος πελατών"), 14500, 7500);
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
     tlBar = AddToolBar(top, "tlBar",
         {
             {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου πελάτη"), QStyle::SP_FileDialogNewFolder,

@@ -26,7 +26,7 @@ using namespace RecordListWindow;
 CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
 {
     auto* top = SetUp(this, QStringLiteral("frmCoWork_List"), QStringLiteral("Κατάλογος συνεργατών"), 12000, 6500);
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
     tBar = AddToolBar(top, "tBar",
         {
             {"add", QStringLiteral("Προσθήκη"), QStringLiteral("Προσθήκη νέου συνεργάτη"), QStyle::SP_FileDialogNewFolder,

@@ -25,7 +25,7 @@ FindPhoneDialog::FindPhoneDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFind_Phone"));
     WindowRegistry::Register(this);
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Εύρεση αριθμού τηλεφώνου"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -14,7 +14,7 @@ void InstallPartyWindows()
 {
     // An open list keeps its view and rows: only a closed one is loaded.
     const auto clientList = [] {
-        if (auto* open = openList<ClientListWindow>())
+        if (auto* open = OpenList<ClientListWindow>())
             WindowRegistry::BringToFront(open);
         else
             ClientListWindow::LoadClients(0);
@@ -22,22 +22,22 @@ void InstallPartyWindows()
     RouteMainItem(QStringLiteral("mnClientsList"), clientList);
     RouteMainItem(QStringLiteral("clients"), clientList);
     RouteMainMenu(QStringLiteral("clients"), [](QAction* a) { ClientListWindow::LoadClients(quint8(a->data().toInt())); });
-    routeMainItemToList(QStringLiteral("mnClientsEdit"), &ClientListWindow::EditClient);
-    routeMainItemToList(QStringLiteral("mnClientsDel"), &ClientListWindow::RemoveClient);
-    routeMainItemToList(QStringLiteral("mnClientsHistory"), &ClientListWindow::ViewClientHistory);
-    routeMainItemToList(QStringLiteral("mnClientsEstates"), &ClientListWindow::ViewClientEstates);
-    routeMainItemToList(QStringLiteral("mnClientsRequests"), &ClientListWindow::ViewClientRequests);
-    routeMainItemToList(QStringLiteral("mnClientsFinal"), &ClientListWindow::ViewFinalClientEstate);
-    routeMainItemToList(QStringLiteral("mnClientsEmail"), &ClientListWindow::SendEmail);
-    routeMainItemToList(QStringLiteral("mnClientsPrint"), &ClientListWindow::PrintList);
-    routeMainItemToList(QStringLiteral("mnClientsLabels"), &ClientListWindow::AddLabels);
-    routeMainItemToList(QStringLiteral("mnClientSync"), &ClientListWindow::SyncClients);
+    RouteMainItemToList(QStringLiteral("mnClientsEdit"), &ClientListWindow::EditClient);
+    RouteMainItemToList(QStringLiteral("mnClientsDel"), &ClientListWindow::RemoveClient);
+    RouteMainItemToList(QStringLiteral("mnClientsHistory"), &ClientListWindow::ViewClientHistory);
+    RouteMainItemToList(QStringLiteral("mnClientsEstates"), &ClientListWindow::ViewClientEstates);
+    RouteMainItemToList(QStringLiteral("mnClientsRequests"), &ClientListWindow::ViewClientRequests);
+    RouteMainItemToList(QStringLiteral("mnClientsFinal"), &ClientListWindow::ViewFinalClientEstate);
+    RouteMainItemToList(QStringLiteral("mnClientsEmail"), &ClientListWindow::SendEmail);
+    RouteMainItemToList(QStringLiteral("mnClientsPrint"), &ClientListWindow::PrintList);
+    RouteMainItemToList(QStringLiteral("mnClientsLabels"), &ClientListWindow::AddLabels);
+    RouteMainItemToList(QStringLiteral("mnClientSync"), &ClientListWindow::SyncClients);
     RouteMainItem(QStringLiteral("mnCoworkList"), [] { CoworkerListWindow::ShowList(); });
     RouteMainItem(QStringLiteral("cowork"), [] { CoworkerListWindow::ShowList(); });
-    routeMainItemToList(QStringLiteral("mnCoworkEdit"), &CoworkerListWindow::EditCoworker);
-    routeMainItemToList(QStringLiteral("mnCoworkDel"), &CoworkerListWindow::RemoveCoworker);
-    routeMainItemToList(QStringLiteral("mnCoworkEmail"), &CoworkerListWindow::SendEmail);
-    routeMainItemToList(QStringLiteral("mnCoworkLabels"), &CoworkerListWindow::AddLabels);
-    routeMainItemToList(QStringLiteral("mnCoworkSync"), &CoworkerListWindow::SyncCoworkers);
+    RouteMainItemToList(QStringLiteral("mnCoworkEdit"), &CoworkerListWindow::EditCoworker);
+    RouteMainItemToList(QStringLiteral("mnCoworkDel"), &CoworkerListWindow::RemoveCoworker);
+    RouteMainItemToList(QStringLiteral("mnCoworkEmail"), &CoworkerListWindow::SendEmail);
+    RouteMainItemToList(QStringLiteral("mnCoworkLabels"), &CoworkerListWindow::AddLabels);
+    RouteMainItemToList(QStringLiteral("mnCoworkSync"), &CoworkerListWindow::SyncCoworkers);
     RouteMainItem(QStringLiteral("mnHelpFindPhone"), [] { FindPhoneDialog::ShowWindow(); });
 }

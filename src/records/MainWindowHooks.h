@@ -39,7 +39,7 @@ const QStringList& MissedRoutes();
 // The open list window of that class, the first opened; nullptr when none is open. Found by its class,
 // so no caller repeats the window's name.
 template <typename Window>
-Window* openList()
+Window* OpenList()
 {
     for (QWidget* window : WindowRegistry::Windows())
         if (auto* list = qobject_cast<Window*>(window))
@@ -50,10 +50,10 @@ Window* openList()
 // Runs that command of the open list window of that class whenever the main window's item of that
 // name is triggered; without an open list the item does nothing.
 template <typename Window>
-void routeMainItemToList(const QString& name, void (Window::*command)())
+void RouteMainItemToList(const QString& name, void (Window::*command)())
 {
     RouteMainItem(name, [command] {
-        if (Window* list = openList<Window>())
+        if (Window* list = OpenList<Window>())
             (list->*command)();
     });
 }

@@ -79,10 +79,10 @@ void InstallRequestWindows()
     RouteMainItem(QStringLiteral("mnReqList"), [] { RequestListWindow::ViewRequests(0); });
     RouteMainItem(QStringLiteral("requests"), [] { RequestListWindow::ViewRequests(0); });
     RouteMainMenu(QStringLiteral("requests"), [](QAction* a) { RequestListWindow::ViewRequests(a->data().toInt()); });
-    routeMainItemToList(QStringLiteral("mnReqEdit"), &RequestListWindow::EditRequest);
-    routeMainItemToList(QStringLiteral("mnReqDel"), &RequestListWindow::RemoveRequest);
-    routeMainItemToList(QStringLiteral("mnReqClient"), &RequestListWindow::ViewClient);
-    routeMainItemToList(QStringLiteral("mnReqExec"), &RequestListWindow::ExecuteRequest);
-    routeMainItemToList(QStringLiteral("mnReqPost"), &RequestListWindow::WebUpdate);
-    routeMainItemToList(QStringLiteral("mnReqSync"), &RequestListWindow::SyncRequests);
+    RouteMainItemToList(QStringLiteral("mnReqEdit"), &RequestListWindow::EditRequest);
+    RouteMainItemToList(QStringLiteral("mnReqDel"), &RequestListWindow::RemoveRequest);
+    RouteMainItemToList(QStringLiteral("mnReqClient"), &RequestListWindow::ViewClient);
+    RouteMainItemToList(QStringLiteral("mnReqExec"), &RequestListWindow::ExecuteRequest);
+    RouteMainItemToList(QStringLiteral("mnReqPost"), &RequestListWindow::WebUpdate);
+    RouteMainItemToList(QStringLiteral("mnReqSync"), &RequestListWindow::SyncRequests);
 }

@@ -35,7 +35,7 @@ const QString kName = u"frmRequest_List"_s;
 RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
 {
     auto* top = SetUp(this, kName, u"Κατάλογος ζητήσεων"_s, 13000, 9750);
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
     setMinimumWidth(twips(9870));
     tBar = AddToolBar(top, "tBar",
                       {

@@ -359,8 +359,8 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, co
             throw RefusedRecord("Το είδος που παραλήφθηκε έχει μη έγκυρο κωδικό.");
         const int index = GetIndexByUID(objUID);
         TypeItemPtr item = index > 0 ? m_items.at(index - 1) : TypeItemPtr::create();
-        const qint64 received = GetXMLValue(objData, u"update"_s, 2).toLongLong();
-        const QString fields = GetXMLValue(objData, u"fields"_s, 1).toString();
+        const qint64 received = GetXMLValue(objData, u"update"_s, ValueKind::Whole).toLongLong();
+        const QString fields = GetXMLValue(objData, u"fields"_s, ValueKind::Text).toString();
         {
             Transaction tx(*dbMain);
             reloadOnRollback();
@@ -376,7 +376,7 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, co
                 }
             }
             if (newer) {
-                const QString parentUid = GetXMLValue(objData, u"parent"_s, 1).toString();
+                const QString parentUid = GetXMLValue(objData, u"parent"_s, ValueKind::Text).toString();
                 qint32 parent = 0;
                 if (!parentUid.isEmpty()) {
                     if (!IsValidUID(parentUid))
@@ -400,10 +400,10 @@ void TypeCatalogue::SyncUpdate(const QString& objUID, ChangeAction objAction, co
                     }
                 }
                 item->UID = objUID;
-                item->NameTags = GetXMLValue(objData, u"name"_s, 1).toString();
-                item->IsStatic = GetXMLValue(objData, u"isstatic"_s, 2).toLongLong() == 1;
-                item->PostAction = PostStateOf(GetXMLValue(objData, u"postaction"_s, 2).toLongLong());
-                item->Order = qint16(GetXMLValue(objData, u"order"_s, 2).toLongLong());
+                item->NameTags = GetXMLValue(objData, u"name"_s, ValueKind::Text).toString();
+                item->IsStatic = GetXMLValue(objData, u"isstatic"_s, ValueKind::Whole).toLongLong() == 1;
+                item->PostAction = PostStateOf(GetXMLValue(objData, u"postaction"_s, ValueKind::Whole).toLongLong());
+                item->Order = qint16(GetXMLValue(objData, u"order"_s, ValueKind::Whole).toLongLong());
                 item->LastUpdate = received;
                 item->parentID = parent;
                 UpdateType(item, true);

@@ -17,7 +17,7 @@ namespace {
 
 qint64 receivedNumber(const QString& piece, const QString& tag)
 {
-    return GetXMLValue(piece, tag, 2).toLongLong();
+    return GetXMLValue(piece, tag, ValueKind::Whole).toLongLong();
 }
 
 QStringList receivedFieldPieces(const QString& objData)
@@ -216,11 +216,11 @@ void TypeItem::ApplyReceivedFields(const QString& objData)
 {
     const QStringList pieces = receivedFieldPieces(objData);
     for (const QString& piece : pieces)
-        if (!IsValidUID(GetXMLValue(piece, u"fuid"_s, 1).toString()))
+        if (!IsValidUID(GetXMLValue(piece, u"fuid"_s, ValueKind::Text).toString()))
             throw RefusedRecord("Ένα πεδίο που παραλήφθηκε έχει μη έγκυρο κωδικό.");
 
     for (const QString& piece : pieces) {
-        const QString fuid = GetXMLValue(piece, u"fuid"_s, 1).toString();
+        const QString fuid = GetXMLValue(piece, u"fuid"_s, ValueKind::Text).toString();
         auto rs = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE field_uid=?"_s, {fuid}, RecordsetType::Dynaset);
         const qint64 local = rs->isEOF() ? 0 : NullToZero(rs->Fields(u"last_update"_s));
         const qint64 received = receivedNumber(piece, u"fupdate"_s);
@@ -232,10 +232,10 @@ void TypeItem::ApplyReceivedFields(const QString& objData)
             rs->Edit();
         rs->SetField(u"field_uid"_s, fuid);
         rs->SetField(u"type_id"_s, ID);
-        rs->SetField(u"field_caption"_s, GetXMLValue(piece, u"fcaption"_s, 1).toString());
+        rs->SetField(u"field_caption"_s, GetXMLValue(piece, u"fcaption"_s, ValueKind::Text).toString());
         rs->SetField(u"field_type"_s, receivedNumber(piece, u"ftype"_s));
         rs->SetField(u"field_static"_s, receivedNumber(piece, u"fstatic"_s) == 1 ? 1 : 0);
-        rs->SetField(u"field_defaultvalue"_s, EmptyToNull(GetXMLValue(piece, u"fdef"_s, 1).toString()));
+        rs->SetField(u"field_defaultvalue"_s, EmptyToNull(GetXMLValue(piece, u"fdef"_s, ValueKind::Text).toString()));
         rs->SetField(u"field_order"_s, receivedNumber(piece, u"forder"_s));
         rs->SetField(u"field_postaction"_s, receivedNumber(piece, u"faction"_s));
         rs->SetField(u"field_web"_s, receivedNumber(piece, u"fweb"_s) == 1 ? 1 : 0);
@@ -251,7 +251,7 @@ void TypeItem::RemoveFieldsNotReceived(const QString& objData)
         return;
     QSet<QString> received;
     for (const QString& piece : receivedFieldPieces(objData))
-        received.insert(GetXMLValue(piece, u"fuid"_s, 1).toString());
+        received.insert(GetXMLValue(piece, u"fuid"_s, ValueKind::Text).toString());
 
     auto rs = dbMain->OpenRecordset(u"SELECT field_id, field_uid, field_caption FROM type_fields WHERE type_id=?"_s, {ID});
     for (; !rs->isEOF(); rs->MoveNext()) {

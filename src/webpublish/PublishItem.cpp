@@ -17,7 +17,7 @@ namespace {
 
 bool hasGreekText(const QVariant& text)
 {
-    return !GetXMLValue(text, u"GR"_s, 1).toString().isEmpty();
+    return !GetXMLValue(text, u"GR"_s, ValueKind::Text).toString().isEmpty();
 }
 
 // A half goes to the even neighbour; an empty area stays empty.
@@ -68,12 +68,12 @@ QString PublishItem::PostDateText(const QVariant& stored)
 
 QString PublishItem::Title(const QString& Lang) const
 {
-    return GetXMLValue(m_title, Lang, 1).toString();
+    return GetXMLValue(m_title, Lang, ValueKind::Text).toString();
 }
 
 QString PublishItem::Text(const QString& Lang) const
 {
-    return GetXMLValue(m_text, Lang, 1).toString();
+    return GetXMLValue(m_text, Lang, ValueKind::Text).toString();
 }
 
 QString PublishItem::EstateSelect()

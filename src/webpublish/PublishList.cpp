@@ -22,7 +22,7 @@ namespace {
 qint64 numberOf(const QString& reply, const QString& tag)
 {
     try {
-        return GetXMLValue(reply, tag, 2).toLongLong();
+        return GetXMLValue(reply, tag, ValueKind::Whole).toLongLong();
     } catch (...) {
         return 0;
     }
@@ -147,7 +147,7 @@ bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirme
     if (GetListIndex(ID) == 0)
         return true;
     // The day and stamp of the reply, not of the later write.
-    const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, 1).toString()), ID, Today(), GetTimeStamp(), state, epoch};
+    const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, ValueKind::Text).toString()), ID, Today(), GetTimeStamp(), state, epoch};
     // A reply of another table stores nothing; the item is still told.
     if (c.table == qint32(WebTable::Objects) || c.table == qint32(WebTable::Promotions)
         || c.table == qint32(WebTable::Requests))

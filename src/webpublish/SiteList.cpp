@@ -33,17 +33,17 @@ SiteList ReadSiteList(const HttpTransfer& inet)
     list.read = true;
     const QString text = XMLUnescape(FromCodePage1253(reply.answer));
     list.listed = text.contains(u"<estates>"_s) && text.contains(u"</estates>"_s);
-    list.content = GetXMLValue(text, u"estates"_s, 1).toString();
+    list.content = GetXMLValue(text, u"estates"_s, ValueKind::Text).toString();
     for (const QString& object : SplitXMLElements(list.content, u"object"_s)) {
         if (!object.contains(u"</object>"_s))
             continue;
         qint32 id = 0;
         try {
-            id = GetXMLValue(object, u"id"_s, 2).toInt();
+            id = GetXMLValue(object, u"id"_s, ValueKind::Whole).toInt();
         } catch (...) {
             id = 0;
         }
-        list.estates << qMakePair(id, GetXMLValue(object, u"code"_s, 1).toString());
+        list.estates << qMakePair(id, GetXMLValue(object, u"code"_s, ValueKind::Text).toString());
     }
     return list;
 }

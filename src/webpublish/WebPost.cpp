@@ -309,7 +309,7 @@ void WebPost::judge(Kind kind)
         PostError = ServerMessage;
         return;
     }
-    const QString X = GetXMLValue(R, u"xml"_s, 1).toString();
+    const QString X = GetXMLValue(R, u"xml"_s, ValueKind::Text).toString();
     if (R.contains(u"<b>Warning</b>:"_s)) {
         QString message = R;
         message.remove(u"<xml>"_s + X + u"</xml>"_s);
@@ -317,7 +317,7 @@ void WebPost::judge(Kind kind)
         PostError = ServerMessage;
         return;
     }
-    const QString V = GetXMLValue(X, u"result"_s, 1).toString();
+    const QString V = GetXMLValue(X, u"result"_s, ValueKind::Text).toString();
     if (V.isEmpty())
         PostError = kind == Kind::Request ? ServerFailed : Ok;
     else if (V == u"-100"_s)

@@ -125,7 +125,7 @@ QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, 
 {
     QList<Confirmed> confirmed;
     ForEachPublished(
-        GetXMLValue(reply, u"xml"_s, 1).toString(), [](int) { return true; },
+        GetXMLValue(reply, u"xml"_s, ValueKind::Text).toString(), [](int) { return true; },
         [&](int, qint32 id) {
             if (list.GetIndex(id) != 0 && posted.contains(id)) {
                 Confirmed c = posted.value(id);
@@ -635,7 +635,7 @@ bool WebPostWindow::PostCatalogues()
         for (int i = 0; i < 3; ++i)
             yield();
         if (ok) {
-            const QString reply = GetXMLValue(m_webPost->PostResult, u"xml"_s, 1).toString();
+            const QString reply = GetXMLValue(m_webPost->PostResult, u"xml"_s, ValueKind::Text).toString();
             ScopeList().UpdatePosted(reply);
             LocList().UpdatePosted(reply);
             TypeList().UpdatePosted(reply);

@@ -88,7 +88,7 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(AppIcon(u"publish"_s));
     resize(twips(10095), twips(6480));
     WindowRegistry::Register(this);
-    holdLogoutWhileOpen(this);
+    HoldLogoutWhileOpen(this);
 
     mnAction = menuBar()->addMenu(u"&Ενέργεια"_s);
     mnAction->setObjectName(u"mnAction"_s);

@@ -19,46 +19,45 @@ private slots:
     {
         QTest::addColumn<QVariant>("text");
         QTest::addColumn<QString>("tag");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ValueKind>("kind");
         QTest::addColumn<QVariant>("expected");
         const QVariant null;
-        QTest::newRow("first of two") << QVariant("<a>1</a><a>2</a>") << "a" << 1 << QVariant("1");
-        QTest::newRow("blanks kept") << QVariant("<a>  x</a>") << "a" << 1 << QVariant("  x");
-        QTest::newRow("blanks as text") << QVariant("<a>  </a>") << "a" << 1 << QVariant("  ");
-        QTest::newRow("blanks as number") << QVariant("<a>  </a>") << "a" << 2 << QVariant(0);
-        QTest::newRow("empty as number") << QVariant("<a></a>") << "a" << 2 << QVariant(0);
-        QTest::newRow("number is text") << QVariant("<n>42</n>") << "n" << 2 << QVariant("42");
-        QTest::newRow("inner elements") << QVariant("<lang><id>1</id></lang>") << "lang" << 1 << QVariant("<id>1</id>");
-        QTest::newRow("nested same name") << QVariant("<a><a>x</a></a>") << "a" << 1 << QVariant("<a>x");
-        QTest::newRow("tag case") << QVariant("<A>x</A>") << "a" << 1 << QVariant(QString());
-        QTest::newRow("unclosed") << QVariant("<a>x") << "a" << 1 << QVariant(QString());
-        QTest::newRow("unopened") << QVariant("x</a>") << "a" << 2 << QVariant(0);
-        QTest::newRow("reversed") << QVariant("</a>x<a>") << "a" << 1 << QVariant(QString());
-        QTest::newRow("reversed as number") << QVariant("</a>5<a>") << "a" << 2 << QVariant(0);
-        QTest::newRow("close before a later pair") << QVariant("</a><a>x</a>") << "a" << 4 << QVariant(false);
-        QTest::newRow("name that starts another") << QVariant("<a2>x</a2><a>y</a>") << "a" << 1 << QVariant("y");
-        QTest::newRow("name that another starts") << QVariant("<a>y</a><a2>x</a2>") << "a2" << 1 << QVariant("x");
-        QTest::newRow("escaped markup as it stands") << QVariant("<a>&lt;b&gt; &amp;</a>") << "a" << 1 << QVariant("&lt;b&gt; &amp;");
-        QTest::newRow("greek name and text") << QVariant(u"<όνομα>Άλφα</όνομα>"_s) << u"όνομα"_s << 1 << QVariant(u"Άλφα"_s);
-        QTest::newRow("empty element") << QVariant("<a></a><b>1</b>") << "a" << 1 << QVariant(QString(""));
-        QTest::newRow("a value shadows a later element") << QVariant("<n><u>1</u></n><u>2</u>") << "u" << 2 << QVariant("1");
-        QTest::newRow("stray brackets") << QVariant("<<a>>x<</a>>") << "a" << 1 << QVariant(">x<");
-        QTest::newRow("closing tag as a name") << QVariant("</a>x<//a>") << "/a" << 1 << QVariant("x");
-        QTest::newRow("bracket in the name") << QVariant("<a<b>x</a<b>") << "a<b" << 1 << QVariant("x");
-        QTest::newRow("empty name") << QVariant("<>x</>") << "" << 1 << QVariant("x");
+        QTest::newRow("first of two") << QVariant("<a>1</a><a>2</a>") << "a" << ValueKind::Text << QVariant("1");
+        QTest::newRow("blanks kept") << QVariant("<a>  x</a>") << "a" << ValueKind::Text << QVariant("  x");
+        QTest::newRow("blanks as text") << QVariant("<a>  </a>") << "a" << ValueKind::Text << QVariant("  ");
+        QTest::newRow("blanks as number") << QVariant("<a>  </a>") << "a" << ValueKind::Whole << QVariant(0);
+        QTest::newRow("empty as number") << QVariant("<a></a>") << "a" << ValueKind::Whole << QVariant(0);
+        QTest::newRow("number is text") << QVariant("<n>42</n>") << "n" << ValueKind::Whole << QVariant("42");
+        QTest::newRow("inner elements") << QVariant("<lang><id>1</id></lang>") << "lang" << ValueKind::Text << QVariant("<id>1</id>");
+        QTest::newRow("nested same name") << QVariant("<a><a>x</a></a>") << "a" << ValueKind::Text << QVariant("<a>x");
+        QTest::newRow("tag case") << QVariant("<A>x</A>") << "a" << ValueKind::Text << QVariant(QString());
+        QTest::newRow("unclosed") << QVariant("<a>x") << "a" << ValueKind::Text << QVariant(QString());
+        QTest::newRow("unopened") << QVariant("x</a>") << "a" << ValueKind::Whole << QVariant(0);
+        QTest::newRow("reversed") << QVariant("</a>x<a>") << "a" << ValueKind::Text << QVariant(QString());
+        QTest::newRow("reversed as number") << QVariant("</a>5<a>") << "a" << ValueKind::Whole << QVariant(0);
+        QTest::newRow("close before a later pair") << QVariant("</a><a>x</a>") << "a" << ValueKind::YesNo << QVariant(false);
+        QTest::newRow("name that starts another") << QVariant("<a2>x</a2><a>y</a>") << "a" << ValueKind::Text << QVariant("y");
+        QTest::newRow("name that another starts") << QVariant("<a>y</a><a2>x</a2>") << "a2" << ValueKind::Text << QVariant("x");
+        QTest::newRow("escaped markup as it stands") << QVariant("<a>&lt;b&gt; &amp;</a>") << "a" << ValueKind::Text << QVariant("&lt;b&gt; &amp;");
+        QTest::newRow("greek name and text") << QVariant(u"<όνομα>Άλφα</όνομα>"_s) << u"όνομα"_s << ValueKind::Text << QVariant(u"Άλφα"_s);
+        QTest::newRow("empty element") << QVariant("<a></a><b>1</b>") << "a" << ValueKind::Text << QVariant(QString(""));
+        QTest::newRow("a value shadows a later element") << QVariant("<n><u>1</u></n><u>2</u>") << "u" << ValueKind::Whole << QVariant("1");
+        QTest::newRow("stray brackets") << QVariant("<<a>>x<</a>>") << "a" << ValueKind::Text << QVariant(">x<");
+        QTest::newRow("closing tag as a name") << QVariant("</a>x<//a>") << "/a" << ValueKind::Text << QVariant("x");
+        QTest::newRow("bracket in the name") << QVariant("<a<b>x</a<b>") << "a<b" << ValueKind::Text << QVariant("x");
+        QTest::newRow("empty name") << QVariant("<>x</>") << "" << ValueKind::Text << QVariant("x");
         for (const auto& [name, text] : {std::pair{"null", null}, std::pair{"missing", QVariant("<b>1</b>")}}) {
-            QTest::addRow("%s kind 1", name) << text << "a" << 1 << QVariant(QString());
-            QTest::addRow("%s kind 2", name) << text << "a" << 2 << QVariant(0);
-            QTest::addRow("%s kind 3", name) << text << "a" << 3 << QVariant(0.0);
-            QTest::addRow("%s kind 4", name) << text << "a" << 4 << QVariant(false);
-            QTest::addRow("%s kind 5", name) << text << "a" << 5 << QVariant();
+            QTest::addRow("%s text", name) << text << "a" << ValueKind::Text << QVariant(QString());
+            QTest::addRow("%s whole", name) << text << "a" << ValueKind::Whole << QVariant(0);
+            QTest::addRow("%s amount", name) << text << "a" << ValueKind::Amount << QVariant(0.0);
+            QTest::addRow("%s yes/no", name) << text << "a" << ValueKind::YesNo << QVariant(false);
         }
     }
     void getXMLValue()
     {
         QFETCH(QVariant, text);
         QFETCH(QString, tag);
-        QFETCH(int, kind);
+        QFETCH(ValueKind, kind);
         QFETCH(QVariant, expected);
         const QVariant value = GetXMLValue(text, tag, kind);
         QCOMPARE(value.typeId(), expected.typeId());
@@ -85,7 +84,7 @@ private slots:
                 text += pieces.at(random.bounded(int(pieces.size())));
             const ElementIndex index(text);
             for (const QString& tag : tags) {
-                for (int kind = 1; kind <= 5; ++kind)
+                for (ValueKind kind : {ValueKind::Text, ValueKind::Whole, ValueKind::Amount, ValueKind::YesNo})
                     QVERIFY2(index.Value(tag, kind) == GetXMLValue(text, tag, kind), qPrintable(text + u" / "_s + tag));
                 QCOMPARE(index.Has(tag), text.contains(u'<' + tag + u'>'));
             }

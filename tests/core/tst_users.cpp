@@ -268,7 +268,7 @@ private slots:
             window.setWindowTitle(QStringLiteral("Κατάλογος"));
             WindowRegistry::Register(&window);
             if (holds)
-                holdLogoutWhileOpen(&window);
+                HoldLogoutWhileOpen(&window);
             QTEST(CurrentUser.CanLogout(), "canLogout");
             QCOMPARE(CurrentUser.LogoutBlockers(), holds ? QStringList{QStringLiteral("Κατάλογος")} : QStringList());
         }

@@ -352,7 +352,7 @@ private slots:
         QVERIFY(c.Save());
         SyncEngine engine;
         engine.AddClient(c.ID, ChangeAction::Added);
-        QCOMPARE(GetXMLValue(queue().value(0).data, u"update"_s, 2).toString(), u"1"_s);
+        QCOMPARE(GetXMLValue(queue().value(0).data, u"update"_s, ValueKind::Whole).toString(), u"1"_s);
     }
 
     // A received record is read once for all its fields: each field is what the first "<tag>" up
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(messages.count(), 0);
         Client c;
         QVERIFY(c.Load(GetIDByUID(*dbMain, uid, ObjectKind::Client)));
-        const auto scan = [&record](const char* tag) { return GetXMLValue(record, QString::fromLatin1(tag), 1).toString(); };
+        const auto scan = [&record](const char* tag) { return GetXMLValue(record, QString::fromLatin1(tag), ValueKind::Text).toString(); };
         const std::pair<QString, const char*> fields[] = {
             {c.LName, "lname"}, {c.FName, "fname"}, {c.Phone(0), "phone1"}, {c.Phone(1), "phone2"}, {c.City, "city"},
             {c.Email, "email"}, {c.Zip, "zip"}, {c.Occup, "occup"}, {c.Notes, "notes"}, {c.AFM, "afm"}};

@@ -63,7 +63,7 @@ class tst_ExchangeRun : public QObject
         o.uid = uid;
         o.type = QString::number(qint32(kind));
         o.action = QString::number(qint32(action));
-        o.objdata = GetXMLValue(MakeXMLElementEscaped(u"d"_s, data), u"d"_s, 1).toString();
+        o.objdata = GetXMLValue(MakeXMLElementEscaped(u"d"_s, data), u"d"_s, ValueKind::Text).toString();
         fx->server.objects << o;
     }
     static QString clientRecord(const QString& last, qint64 stamp)

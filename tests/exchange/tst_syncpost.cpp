@@ -112,7 +112,7 @@ private slots:
         w->findChild<QAction*>(u"mnPopupAddAll"_s)->trigger();
         QStringList kinds;
         for (const QString& tag : w->ObjectTags())
-            kinds << GetXMLValue(tag, u"TYPE"_s, 2).toString();
+            kinds << GetXMLValue(tag, u"TYPE"_s, ValueKind::Whole).toString();
         kinds.sort();
         QCOMPARE(kinds, (QStringList{u"1"_s, u"1"_s, u"15"_s, u"17"_s, u"2"_s, u"4"_s}));
         // The owner holds the estate, which holds its picture and its history entry.

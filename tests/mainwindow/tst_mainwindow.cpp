@@ -450,7 +450,7 @@ private slots:
         QStringList closed;
         auto* list = new RecordingWindow(u"frmEstate_List"_s, closed);
         list->setWindowTitle(u"Κατάλογος ακινήτων"_s);
-        holdLogoutWhileOpen(list);
+        HoldLogoutWhileOpen(list);
         w.item(u"mnClientsList"_s)->trigger();
         msgs.expect(MsgResult::Ok);
         w.item(u"mnLogout"_s)->trigger();

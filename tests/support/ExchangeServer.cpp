@@ -14,7 +14,7 @@ QString xmlReply(const QString& content)
 
 QString value(const QString& text, const QString& tag)
 {
-    return GetXMLValue(text, tag, 1).toString();
+    return GetXMLValue(text, tag, ValueKind::Text).toString();
 }
 
 } // namespace

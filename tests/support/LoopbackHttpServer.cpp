@@ -123,15 +123,15 @@ void LoopbackHttpServer::ServePublishing()
         const SiteAnswer answer = m_answers.isEmpty() ? SiteAnswer::Results : m_answers.takeFirst();
         QString data = post.data();
         if (data.startsWith(QStringLiteral("<xml>")))
-            data = GetXMLValue(data, QStringLiteral("xml"), 1).toString();
+            data = GetXMLValue(data, QStringLiteral("xml"), ValueKind::Text).toString();
         QString results;
         for (const QString& chunk : SplitXMLElements(data, QStringLiteral("chunk"))) {
             if (chunk.isEmpty())
                 continue;
-            const QString table = GetXMLValue(chunk, QStringLiteral("table"), 1).toString();
-            const QString action = GetXMLValue(chunk, QStringLiteral("action"), 1).toString();
-            const QString body = GetXMLValue(chunk, QStringLiteral("data"), 1).toString();
-            const qint32 id = GetXMLValue(body, QStringLiteral("id"), 2).toInt();
+            const QString table = GetXMLValue(chunk, QStringLiteral("table"), ValueKind::Text).toString();
+            const QString action = GetXMLValue(chunk, QStringLiteral("action"), ValueKind::Text).toString();
+            const QString body = GetXMLValue(chunk, QStringLiteral("data"), ValueKind::Text).toString();
+            const qint32 id = GetXMLValue(body, QStringLiteral("id"), ValueKind::Whole).toInt();
             int error = m_failing.value(table + QString::number(id), 0);
             const QString held = table + QLatin1Char('/') + QString::number(id);
             if (RefuseSecondAdd && error == 0 && answer == SiteAnswer::Results) {

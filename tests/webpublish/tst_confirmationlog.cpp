@@ -96,10 +96,10 @@ struct Chunk
 QList<Chunk> chunksOf(const LoopbackHttpServer::SitePost& post)
 {
     QList<Chunk> chunks;
-    for (const QString& chunk : SplitXMLElements(GetXMLValue(post.data(), u"xml"_s, 1).toString(), u"chunk"_s))
+    for (const QString& chunk : SplitXMLElements(GetXMLValue(post.data(), u"xml"_s, ValueKind::Text).toString(), u"chunk"_s))
         if (!chunk.isEmpty())
-            chunks << Chunk{GetXMLValue(chunk, u"table"_s, 1).toString(), GetXMLValue(chunk, u"action"_s, 1).toString(),
-                            GetXMLValue(GetXMLValue(chunk, u"data"_s, 1), u"id"_s, 2).toInt()};
+            chunks << Chunk{GetXMLValue(chunk, u"table"_s, ValueKind::Text).toString(), GetXMLValue(chunk, u"action"_s, ValueKind::Text).toString(),
+                            GetXMLValue(GetXMLValue(chunk, u"data"_s, ValueKind::Text), u"id"_s, ValueKind::Whole).toInt()};
     return chunks;
 }
 

@@ -13,7 +13,7 @@ class TestPublishItem : public QObject
 {
     Q_OBJECT
 
-    static QString element(const QString& chunk, const QString& tag) { return GetXMLValue(chunk, tag, 1).toString(); }
+    static QString element(const QString& chunk, const QString& tag) { return GetXMLValue(chunk, tag, ValueKind::Text).toString(); }
 
 private slots:
     void estateChunkGoesInItsOrder()

@@ -28,9 +28,9 @@ class TestWebPostWindow : public QObject
     static QStringList tablesOf(const QString& data)
     {
         QStringList tables;
-        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, u"xml"_s, 1).toString(), u"chunk"_s))
+        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, u"xml"_s, ValueKind::Text).toString(), u"chunk"_s))
             if (!chunk.isEmpty())
-                tables << GetXMLValue(chunk, u"table"_s, 1).toString() + u":"_s + GetXMLValue(chunk, u"action"_s, 1).toString();
+                tables << GetXMLValue(chunk, u"table"_s, ValueKind::Text).toString() + u":"_s + GetXMLValue(chunk, u"action"_s, ValueKind::Text).toString();
         return tables;
     }
 
