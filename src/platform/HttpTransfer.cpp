@@ -111,6 +111,7 @@ private:
                               const QString& contentType, const QNetworkProxy* forward);
     void send();
     void take();
+    qsizetype find(const char* mark, qsizetype cap);
     bool parseHead(qsizetype end);
     bool takeBody(qint64 wanted);
     void closed();
@@ -279,13 +280,8 @@ void HttpTransfer::Exchange::take()
     while (m_stage != Stage::Done && m_at < m_in.size()) {
         switch (m_stage) {
         case Stage::Head: {
-            const qsizetype end = m_in.indexOf("\r\n\r\n", m_at);
-            if (end < 0) {
-                if (m_in.size() - m_at > 256 * 1024)
-                    return fail(QNetworkReply::ProtocolFailure);
-                return;
-            }
-            if (!parseHead(end))
+            const qsizetype end = find("\r\n\r\n", 256 * 1024);
+            if (end < 0 || !parseHead(end))
                 return;
             break;
         }
@@ -298,12 +294,9 @@ void HttpTransfer::Exchange::take()
         case Stage::ChunkSize:
         case Stage::ChunkEnd:
         case Stage::Trailer: {
-            const qsizetype end = m_in.indexOf("\r\n", m_at);
-            if (end < 0) {
-                if (m_in.size() - m_at > 64 * 1024)
-                    return fail(QNetworkReply::ProtocolFailure);
+            const qsizetype end = find("\r\n", 64 * 1024);
+            if (end < 0)
                 return;
-            }
             const QByteArray line = m_in.mid(m_at, end - m_at);
             m_at = end + 2;
             if (m_stage == Stage::ChunkEnd) {
@@ -331,6 +324,16 @@ void HttpTransfer::Exchange::take()
             return;
         }
     }
+}
+
+// Where the mark starts in what came, from m_at on; -1 while it has not come, and a failure when
+// more than cap bytes came without it.
+qsizetype HttpTransfer::Exchange::find(const char* mark, qsizetype cap)
+{
+    const qsizetype end = m_in.indexOf(mark, m_at);
+    if (end < 0 && m_in.size() - m_at > cap)
+        fail(QNetworkReply::ProtocolFailure);
+    return end;
 }
 
 bool HttpTransfer::Exchange::parseHead(qsizetype end)
