@@ -28,7 +28,13 @@ test: deps
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
 	cmake --build build-bench -j $(JOBS) --target benchmarks
-	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done; true
+	@missed=""; \
+	for b in build-bench/bench/bench_*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  QT_QPA_PLATFORM=offscreen "$$b" || missed="$$missed $${b##*/}"; \
+	done; \
+	if [ -n "$$missed" ]; then echo; echo "Benchmarks over their budget or failed:$$missed"; exit 1; fi; \
+	echo; echo "Every benchmark within its budget."
 
 clean:
 	rm -rf build build-test build-bench

@@ -193,10 +193,12 @@ inline void NarrowToOnePlace(FilterPanel& filter)
 // The figures of a list window at one size, each load painted and against its floor (medians of
 // runs alternating with it): the window's first opening in a fresh process (coldRuns of each), its
 // opening again, the fill of the whole list and of one narrowed by narrow(filter); also the memory
-// a fill keeps and the peak of a filtered reload. False when a budget is missed.
+// a fill keeps and the peak of a filtered reload. False when a budget is missed (the first opening's
+// is firstBudget times its floor, the others 1.5).
 template <class Window>
 bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& item, Window* (*open)(qint32),
-                       int runs, int coldRuns, const char* title, const std::function<void(FilterPanel&)>& narrow)
+                       int runs, int coldRuns, const char* title, const std::function<void(FilterPanel&)>& narrow,
+                       double firstBudget = 1.5)
 {
     main.Choose(item);
     // The window opens on its default view; its query is that of the whole list.
@@ -244,7 +246,7 @@ bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& it
     main.CloseAll();
 
     std::printf("-- %s: rows shown %d without filter, %d with it\n", title, shownAll, shownFiltered);
-    bool ok = ReportRatio("first opening (fresh process)", cold, 1.5, coldRuns);
+    bool ok = ReportRatio("first opening (fresh process)", cold, firstBudget, coldRuns);
     ok &= ReportRatio("opened again", opened, 1.5, runs);
     ok &= ReportRatio("filled, no filter", all, 1.5, runs);
     ReportMemory("filled, no filter", memory);

@@ -1,6 +1,7 @@
 #pragma once
-// What the transfer benchmarks compare against: a plain client that posts each body with one
-// network manager and waits for its answer before the next, and the median of a run of timings.
+// What the transfer benchmarks compare against: a plain client (Python's own HTTP client) that posts
+// each body over one connection and waits for its answer before the next, and the median of a run
+// of timings.
 // For the publishing benchmarks also the site itself, in a process of its own so that its work is
 // never counted as the program's, and a photo of the size an office publishes.
 
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 inline double MedianOf(QList<double> v)
@@ -43,6 +46,59 @@ inline void PostPlainly(const QUrl& url, const QList<QByteArray>& bodies)
         reply->readAll();
         delete reply;
     }
+}
+
+// Python's HTTP client posting the bodies one after another over one connection, in a process of
+// its own that reports the wall and CPU time of the posts alone, not of its start. The event loop
+// runs meanwhile, so a site served by this very process answers.
+struct PlainPosts
+{
+    double wall = 0, cpu = 0;   // ms
+};
+
+inline PlainPosts PostWithPython(const QUrl& url, const QList<QByteArray>& bodies)
+{
+    static const char* const script = R"(
+import http.client, struct, sys, time
+host, port, path, name = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+data = open(name, 'rb').read()
+bodies, at = [], 0
+while at < len(data):
+    n = struct.unpack('>I', data[at:at + 4])[0]
+    at += 4
+    n = 0 if n == 0xFFFFFFFF else n
+    bodies.append(data[at:at + n])
+    at += n
+wall, cpu = time.perf_counter(), time.process_time()
+connection = http.client.HTTPConnection(host, port)
+for body in bodies:
+    connection.request('POST', path, body, {'Content-Type': 'application/x-www-form-urlencoded'})
+    connection.getresponse().read()
+print((time.perf_counter() - wall) * 1000, (time.process_time() - cpu) * 1000)
+)";
+    const QString name = QDir::temp().filePath(QStringLiteral("orvalis-bench-bodies-%1.bin").arg(QCoreApplication::applicationPid()));
+    {
+        QFile file(name);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QDataStream out(&file);
+        for (const QByteArray& body : bodies)
+            out << body;
+    }
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QEventLoop loop;
+    QObject::connect(&python, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&python, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), url.host(),
+                                             QString::number(url.port(80)), url.path(), name});
+    loop.exec();
+    QFile::remove(name);
+    const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+    if (python.exitCode() != 0 || figures.size() != 2) {
+        std::fprintf(stderr, "the plain client failed\n");
+        std::exit(2);
+    }
+    return {figures.at(0).toDouble(), figures.at(1).toDouble()};
 }
 
 // A 320 × 240 photo as offices publish them: a gradient with fine grain, about 34 KB of JPEG (a

@@ -1,8 +1,8 @@
 // The estate list window on 100,000 and then 200,000 estates, 50,000 clients and about 200,000
 // pictures per 100,000 estates, each load against its floor (the list's own query, every row stepped
-// and every column read as stored), medians of alternating runs within 1.5 times of it: the first
-// opening of a session (F6 in a fresh process, the window painted) against the query in a fresh
-// process; the window opened again and painted; the list reloaded whole and through a filter. Also
+// and every column read as stored), medians of alternating runs within 1.5 times of it (the first
+// opening within 1.3 times): the first opening of a session (F6 in a fresh process, the window
+// painted) against the query in a fresh process; the window opened again and painted; the list reloaded whole and through a filter. Also
 // the memory a fill keeps and a reload's peak; the refresh of one row after its change notice under
 // 10 ms, and Find under 20 ms. Exits 1 when a budget is missed.
 
@@ -35,6 +35,8 @@ namespace {
 constexpr int Runs = 5;
 // A fresh process is noisier than a reload: its medians take more runs.
 constexpr int FreshRuns = 9;
+// The opening the user waits for at the start of the day: within 1.3 times its query.
+constexpr double FirstOpeningBudget = 1.3;
 // The main window's "Κατάλογος ακινήτων" (F6).
 const QString Item = QStringLiteral("mnEstateList");
 
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
         // The window on all its rows, and narrowed to one disposition and place under a price.
         const auto measure = [&](const char* title) {
             return MeasureListWindow(main, folder, Item, &EstateListWindow::ViewEstates, Runs, FreshRuns, title,
-                                     NarrowToOnePlace);
+                                     NarrowToOnePlace, FirstOpeningBudget);
         };
         std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
         bool ok = measure("100,000 estates");

@@ -1,7 +1,8 @@
 // Partner exchange timings against the loopback exchange server: collecting and sending 5,000
 // clients, against its floor: the same queue rows written in one transaction plus the same batches
-// posted by a plain client, one at a time. Medians of alternating runs of program and floor; the
-// budget is 20 times the floor. Receiving is measured by bench_receive.
+// posted by a plain client (Python's HTTP client), one at a time over one connection. Medians of
+// alternating runs of program and floor; the budget is 3 times the floor. Receiving is measured by
+// bench_receive.
 
 #include "BenchExchangeStation.h"
 #include "BenchPlainClient.h"
@@ -16,10 +17,14 @@ namespace {
 constexpr int Records = 5000;
 constexpr int Runs = 5;
 
-void report(const char* what, double program, double floor)
+constexpr double Budget = 3;
+
+bool report(const char* what, double program, double floor)
 {
-    std::printf("%-40s %9.1f ms   floor %8.1f ms   ratio %6.1f x   budget 20 x   %s\n", what, program, floor,
-                program / floor, program <= 20 * floor ? "ok" : "OVER");
+    const bool ok = program <= Budget * floor;
+    std::printf("%-40s %9.1f ms   floor %8.1f ms   ratio %6.1f x   budget %.0f x   %s\n", what, program, floor,
+                program / floor, Budget, ok ? "ok" : "OVER");
+    return ok;
 }
 
 } // namespace
@@ -75,17 +80,15 @@ int main(int argc, char** argv)
             for (qsizetype i = before; i < http.requests().size(); ++i)
                 batches << http.requests().at(i).body;
         server.objects.clear();
-        sendFloor << Millis([&] {
+        const double rows = Millis([&] {
             PlainRows().InsertAll("INSERT INTO sync_post (obj_uid, obj_id, obj_type, obj_action, obj_data, stations) "
                                   "VALUES (?,?,?,?,?,?)",
                                   queueRows);
-            PostPlainly(parser, batches);
         });
+        sendFloor << rows + PostWithPython(parser, batches).wall;
         dbUser->Execute(QStringLiteral("DELETE FROM sync_post"));
         server.objects.clear();
     }
     std::printf("send: %lld records in %lld posts\n", qint64(queueRows.size()), qint64(batches.size()));
-    report("collect + send 5,000 clients", MedianOf(sendProgram), MedianOf(sendFloor));
-
-    return 0;
+    return report("collect + send 5,000 clients", MedianOf(sendProgram), MedianOf(sendFloor)) ? 0 : 1;
 }

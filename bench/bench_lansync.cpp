@@ -1,7 +1,8 @@
 // The LAN copy: replaying a journal of 10,000 rows (5,000 clients, 5,000 estates that name them)
 // into empty office files, and copying the office files back over the laptop's. Each is measured
 // against its floor, alternating, over several runs, and the medians of wall time compared (the work
-// is the disk's as much as the CPU's). Budget: 20 x floor; exits 1 when it is missed.
+// is the disk's as much as the CPU's). Budgets: the replay 10 x its floor, the copy-back 20 x; exits 1
+// when one is missed.
 //   replay floor: the same rows read from the laptop and written to the office in one transaction.
 //   copy-back floor: a plain copy of the two office files.
 
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int Clients = 5000, Estates = 5000, Runs = 5;
-constexpr double Budget = 20.0;
+constexpr double ReplayBudget = 10.0, CopyBudget = 20.0;
 
 void exec(sqlite3* db, const char* sql)
 {
@@ -58,12 +59,12 @@ void copyRows(sqlite3* from, sqlite3* to, const char* table, const char* idColum
     sqlite3_finalize(read);
 }
 
-bool report(const char* what, double program, double floor)
+bool report(const char* what, double program, double floor, double budget)
 {
     const double ratio = program / floor;
     std::printf("%-24s median %9.1f ms   floor %8.1f ms   ratio %6.1f x   budget %4.0f x   %s\n", what, program, floor, ratio,
-                Budget, ratio <= Budget ? "ok" : "OVER");
-    return ratio <= Budget;
+                budget, ratio <= budget ? "ok" : "OVER");
+    return ratio <= budget;
 }
 
 } // namespace
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
             }));
         }
     }
-    bool ok = report("replay 10,000 rows", Median(replay), Median(replayFloor));
+    bool ok = report("replay 10,000 rows", Median(replay), Median(replayFloor), ReplayBudget);
 
     // The office now holds the rows of the last run; the laptop's files are closed for the copy.
     laptop.closeDatabases();
@@ -149,6 +150,6 @@ int main(int argc, char** argv)
             }
         }));
     }
-    ok &= report("copy-back", Median(copyBack), Median(copyFloor));
+    ok &= report("copy-back", Median(copyBack), Median(copyFloor), CopyBudget);
     return ok ? 0 : 1;
 }

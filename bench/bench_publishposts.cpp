@@ -1,6 +1,6 @@
 // A publishing run of 100 estates with 3 new photo-sized pictures each (400 posts) to a site that
 // answers every post after 20 ms, as a real site does, against its floor: a plain client posting
-// the same bodies one by one over one connection to the same site. The site runs in a process of
+// the same bodies one by one over one connection to the same site (Python's HTTP client). The site runs in a process of
 // its own, so the CPU counted is the client's alone. Medians of alternating runs: the run's wall
 // time within 1.3 times the floor's, its CPU per post within 2 times the floor's. The run makes
 // every confirmation durable before the next post, on the ordinary disk of the temporary folder.
@@ -110,7 +110,10 @@ int main(int argc, char** argv)
     // The warm-up run gives the bodies the floor posts.
     program();
     const QList<QByteArray> bodies = site.TakeBodies();
-    const auto floor = [&] { return Measure([&] { PostPlainly(parser, bodies); }); };
+    const auto floor = [&] {
+        const PlainPosts plain = PostWithPython(parser, bodies);
+        return Timing{plain.wall, plain.cpu};
+    };
     floor();
     QList<double> programWall, floorWall, programCpu, floorCpu;
     for (int run = 0; run < Runs; ++run) {
@@ -130,9 +133,10 @@ int main(int argc, char** argv)
                 Estates, qint64(bodies.size()), photoBytes, qint64(bytes / posts), SiteDelayMillis, Runs);
     const double pw = MedianOf(programWall), fw = MedianOf(floorWall);
     const double pc = MedianOf(programCpu) / posts, fc = MedianOf(floorCpu) / posts;
+    const bool wallOk = pw <= 1.3 * fw, cpuOk = pc <= 2 * fc;
     std::printf("%-28s %9.1f ms   floor %9.1f ms   ratio %5.2f x   budget 1.3 x   %s\n", "run, wall time", pw, fw, pw / fw,
-                pw <= 1.3 * fw ? "ok" : "OVER");
+                wallOk ? "ok" : "OVER");
     std::printf("%-28s %9.3f ms   floor %9.3f ms   ratio %5.2f x   budget 2 x     %s\n", "CPU per post", pc, fc, pc / fc,
-                pc <= 2 * fc ? "ok" : "OVER");
-    return 0;
+                cpuOk ? "ok" : "OVER");
+    return wallOk && cpuOk ? 0 : 1;
 }

@@ -197,11 +197,15 @@ std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int
     db->m_conn = std::make_shared<DatabaseConnection>();
     db->m_path = path;
     const QByteArray p = QFileInfo(path).absoluteFilePath().toUtf8();
-    // An operation inside a larger transaction (a record of a receive, a save inside a delete) is a
-    // savepoint, which keeps the pages it changes in a journal of its own. Held in memory up to this
-    // size, that is a copy per page; past the engine's default of 64 KiB (one estate's save) it is a
-    // write to a temporary file per page. Only possible before the engine's first use.
-    static const int spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+    // An operation inside a larger transaction (a record of a receive, a row of a LAN replay, a save
+    // inside a delete) is a savepoint, which keeps the pages it changes in a journal of its own. In
+    // memory, that is a copy per page; past the engine's default of 64 KiB (one estate's save) it
+    // was a write to a temporary file per page. A limit of its own would not serve: the engine
+    // holds a limited journal in one block of the limit's size, taken and given back by every
+    // savepoint that writes (4 MiB for each row of a replay). Unlimited, the journal grows in
+    // blocks of 1 KiB as pages come, and is given back when the savepoint ends; it holds no more
+    // than the pages the savepoint changed. Only possible before the engine's first use.
+    static const int spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
     Q_UNUSED(spill);
     sqlite3*& handle = db->m_conn->db;
     int rc = sqlite3_open_v2(p.constData(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);

@@ -2,18 +2,21 @@
 // The HTTP transfer the program waits on: one request at a time, answered synchronously while the
 // message loop runs (as the old transfer control did). Only http and https addresses are fetched,
 // only a 2xx answer counts, and a body larger than the cap is refused. One transfer keeps one
-// network manager, so the requests of a run share its connection; a POST goes out at most once.
+// connection, so the requests of a run share it; a POST goes out at most once.
+//
+// HTTP/1.1 is spoken here on a socket of its own, not through the network manager: that one writes
+// a request's header and its body apart, and the body then waits for the server's delayed
+// acknowledgement of the header, about 40 ms a post. Here each request leaves in one write on a
+// socket without the small-packet delay.
 
 #include <QByteArray>
 #include <QNetworkProxy>
-#include <QPointer>
 #include <memory>
 #include <QString>
 #include <QUrl>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
 struct HttpResult
 {
@@ -53,20 +56,21 @@ public:
     void setProxy(const QNetworkProxy& proxy);
 
     // True while a request waits for its answer; Abort ends that wait at once.
-    bool IsBusy() const { return !m_reply.isNull(); }
+    bool IsBusy() const { return m_exchange != nullptr; }
     void Abort();
 
     // http and https only: the network layer would also read file: and qrc: addresses.
     static bool IsAllowedUrl(const QUrl& url);
 
 private:
+    class Exchange;
     HttpResult run(const QUrl& url, const QByteArray* postBody, const QString& contentType) const;
-    QNetworkAccessManager& manager() const;
 
     int m_timeoutMs = DefaultTimeoutMs;
     qint64 m_maxBytes = DefaultMaxBytes;
     std::optional<QNetworkProxy> m_proxy;
-    mutable std::unique_ptr<QNetworkAccessManager> m_manager;   // made at the first request
-    mutable QPointer<QNetworkReply> m_reply;
-    mutable bool m_aborted = false;
+    // The connection kept between requests and where it leads (scheme, host and port, or the proxy's).
+    mutable std::unique_ptr<QTcpSocket> m_socket;
+    mutable QString m_socketKey;
+    mutable Exchange* m_exchange = nullptr;   // the request waited on
 };

@@ -301,6 +301,30 @@ private slots:
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
     }
 
+    void aLargeInnerRollbackRestoresEveryPage()
+    {
+        // Inner work that changes some megabytes of pages the outer one wrote, then fails: every
+        // page comes back from the inner journal, while the outer's own rows stay and commit.
+        const QString text(400, QChar(u'α'));
+        {
+            Transaction outer(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name, n) WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                                       "FROM c WHERE i < 7999) SELECT ?, i FROM c"),
+                        {text});
+            {
+                Transaction inner(*db);
+                db->Execute(QStringLiteral("UPDATE t SET name = upper(name), n = -n"));
+                db->Execute(QStringLiteral("DELETE FROM t WHERE n % 3 = 0"));
+            }
+            db->Execute(QStringLiteral("INSERT INTO t (name, n) VALUES ('kept', -1)"));
+            outer.Commit();
+        }
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 8001);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name = ? AND n >= 0"), {text}).toInt(), 8000);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT sum(n) FROM t WHERE n >= 0")).toLongLong(), 7999LL * 8000 / 2);
+        QCOMPARE(db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
     void secondStationWaitsForTheLock()
     {
         auto other = Database::Open(path(), 100);

@@ -12,6 +12,7 @@ LoopbackHttpServer::LoopbackHttpServer() : m_server(new QTcpServer(this))
     m_server->listen(QHostAddress::LocalHost, 0);
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            ++m_connections;
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 m_pending.remove(socket);
@@ -77,6 +78,12 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
         socket->disconnectFromHost();
         return;
     }
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        if (!keepAlive)
+            socket->disconnectFromHost();
+        return;
+    }
     const bool keep = keepAlive && !response.withoutLength;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
@@ -91,6 +98,12 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
 void LoopbackHttpServer::Close()
 {
     m_server->close();
+}
+
+void LoopbackHttpServer::CloseConnections()
+{
+    for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>())
+        socket->disconnectFromHost();
 }
 
 QString LoopbackHttpServer::DecodeFormValue(const QByteArray& value)

@@ -36,6 +36,7 @@ public:
         bool hang = false;                  // never answer: the client runs into its time-out
         bool drop = false;                  // close the connection without a word of answer
         bool withoutLength = false;         // no Content-Length: the body ends where the connection does
+        QByteArray raw = {};                // written as it stands, status line and all, in place of the above
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -58,11 +59,15 @@ public:
     QUrl url(const QString& path) const;
     quint16 port() const;
     const QList<Request>& requests() const { return m_requests; }
+    // How many connections the clients opened so far.
+    int Connections() const { return m_connections; }
     // Answers keep the connection open for the next request, as a real server does; by default
     // each answer closes it.
     bool keepAlive = false;
     // No more connections: the next request meets a closed port.
     void Close();
+    // The open connections closed, as a server closes those that lay idle too long.
+    void CloseConnections();
 
     // "/.prog/parser.php" and "/.prog/objects.php" of the agency's site.
     void ServePublishing();
@@ -90,4 +95,5 @@ private:
     QList<SitePost> m_sitePosts;
     QList<SiteAnswer> m_answers;
     QHash<QString, int> m_failing;
+    int m_connections = 0;
 };
