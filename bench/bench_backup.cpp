@@ -4,7 +4,9 @@
 // the first backup within 1.5 times of its floor; a second, hourly backup after 10 new photos within
 // 1.2 times of its floor. Also the time a station's save takes (p95 of small committed updates on a
 // connection of its own) during a backup against the same without one. Prints where a backup's
-// time goes, step by step. Exits 1 when a budget is missed.
+// time goes, step by step. Exits 1 when a budget is missed. Most of a backup's time is the engine's
+// integrity check of the main file's copy (1.2 to 1.9 s on these 131 MB, four times the shell's copy
+// of it): a backup counts only once checked, so that cost stays and shows here.
 
 #include "core/Backup.h"
 #include "core/Databases.h"
@@ -21,7 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
