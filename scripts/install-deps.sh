@@ -3,7 +3,7 @@
 # Says one line per step; apt's own output goes to a log that is shown only when a step fails.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
-          sqlite3 libjpeg-dev fonts-dejavu-core fonts-liberation2 xdg-utils xvfb xauth)
+          libssl-dev sqlite3 libjpeg-dev fonts-dejavu-core fonts-liberation2 xdg-utils xvfb xauth)
 # Label sheets open in LibreOffice Writer, and the tests lay them out there and read the PDF back;
 # installed without the office suite's recommendations, which would add several hundred megabytes.
 lean_packages=(libreoffice-writer

@@ -6,7 +6,6 @@
 #include "platform/Database.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +20,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <memory>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,14 +90,26 @@ void syncPath(const QString& path, bool folder)
     ::close(fd);
 }
 
+// Empty when the file could not be read whole.
 QString sha256Of(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return QString::fromLatin1(hash.result().toHex());
+    auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        return QString();
+    std::vector<char> buffer(1 << 20);
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+        if (EVP_DigestUpdate(hash.get(), buffer.data(), size_t(n)) != 1)
+            return QString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (n < 0 || EVP_DigestFinal_ex(hash.get(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 // The file's bytes into a new file, its time of change kept, so that the next backup knows it again.
@@ -428,13 +442,17 @@ struct Work
         for (BackupFile& f : manifest.files) {
             const QString part = inFolder(partial, f.name + QStringLiteral(".part"));
             syncPath(part, false);
+            // The checksum is read while the engine checks the same file: both only read it.
+            std::future<QString> sha256 = std::async(std::launch::async, sha256Of, part);
             const QString fault = databaseFault(part, kindOfRole(f.role));
+            f.sha256 = sha256.get();
             if (!fault.isEmpty())
                 throw Failure{QStringLiteral("Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο και διαγράφηκε: %1. "
                                              "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
                                   .arg(fault)};
             f.size = QFileInfo(part).size();
-            f.sha256 = sha256Of(part);
+            if (f.sha256.isEmpty())
+                writeFailed(backupFolder, EIO);
             if (::rename(native(part).constData(), native(inFolder(partial, f.name)).constData()) != 0)
                 writeFailed(backupFolder, errno);
         }
