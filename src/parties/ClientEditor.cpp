@@ -232,10 +232,14 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     connect(&DBEvents, &DbEvents::ClientFlagsChanged, this, [this] {
         if (!cItem)
             return;
+        // Roles that an estate or request of the client gave it are stored: they are no change of the user's.
+        const bool unchanged = !HasUnsavedChanges();
         cItem->Load(0);
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             if (cItem->Flags(i))
                 lstType->item(i)->setCheckState(Qt::Checked);
+        if (unchanged)
+            MarkSaved();
     });
     // This station missed other stations' notices: the lists may lack their names and records.
     connect(&DBEvents, &DbEvents::ReloadAll, this, [this] {
@@ -314,6 +318,7 @@ qint32 ClientEditor::Edit(qint32 ID, bool ShowModal, const QString& tabKey)
         TabStrip->setCurrentIndex(tab);
     }
     TabSwitch();
+    MarkSaved();
     if (!ShowModal) {
         show();
         return 0;
@@ -427,7 +432,7 @@ void ClientEditor::TabSwitch()
     focus->setFocus();
 }
 
-void ClientEditor::ShowClient()
+void ClientEditor::ShowCaption()
 {
     // A name received from a partner can be of any length: the caption shows its beginning.
     constexpr qsizetype captionName = 60;
@@ -436,6 +441,11 @@ void ClientEditor::ShowClient()
         name = name.left(captionName).trimmed() + QStringLiteral("…");
     setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + name + u')'
                                   : QStringLiteral("Προσθήκη νέου πελάτη"));
+}
+
+void ClientEditor::ShowClient()
+{
+    ShowCaption();
     txtLName->setText(cItem->LName);
     cmbFName->setCurrentText(cItem->FName);
     txtADT->setText(cItem->ADT);
@@ -467,12 +477,20 @@ bool ClientEditor::SaveClient()
     if (!SaveAskingOnConflict([this] { return cItem->Save(); }, cItem->OverwriteVersion, [this] {
             cItem->Load(0);
             ShowClient();
+            MarkSaved();
         }))
         return false;
     // A changed name or occupation longer than its column was cut: the window shows what is stored.
     cmbFName->setCurrentText(cItem->FName);
     cmbOccup->setCurrentText(cItem->Occup);
+    ShowCaption();
+    MarkSaved();
     return true;
+}
+
+bool ClientEditor::SaveBeforeClose()
+{
+    return SaveClient();
 }
 
 void ClientEditor::CopyControlsToClient()

@@ -559,6 +559,65 @@ private slots:
         QCOMPARE(stored("cl_address"), address);
     }
 
+    // Closing with changes asks first (Cancel goes on editing, No drops them); a new client's caption
+    // follows it once saved.
+    void closingAClientWithChangesAsks()
+    {
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(0, false, {});
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Προσθήκη νέου πελάτη"));
+        child<QLineEdit>(editor.get(), "txtLName")->setText(QStringLiteral("Παππάς"));
+        msgs.expect(MsgResult::Ok);
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        QVERIFY(editor->windowTitle().startsWith(QStringLiteral("Επεξεργασία στοιχείων πελάτη (Παππάς")));
+        const qint32 id = editor->record()->ID;
+        child<QListWidget>(editor.get(), "lstType")->item(1)->setCheckState(Qt::Checked);
+        msgs.expect(MsgResult::Cancel);
+        child<QPushButton>(editor.get(), "cmdCancel")->click();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(msgs.lastText(), QStringLiteral("Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\nΘέλετε να τις αποθηκεύσετε;"));
+        msgs.expect(MsgResult::No);
+        QTest::keyClick(child<QLineEdit>(editor.get(), "txtCity"), Qt::Key_Escape);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(msgs.count(), 3);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT isbuyer FROM clients WHERE cl_id=?"), {id}).toInt(), 0);
+    }
+
+    // Looked at by a person under a virtual display: ORVALIS_GRAB names the picture to write.
+    void picture()
+    {
+        const QByteArray file = qgetenv("ORVALIS_GRAB");
+        if (file.isEmpty())
+            QSKIP("no picture asked for");
+        const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(id, false, {});
+        QTest::qWait(200);
+        QVERIFY(editor->grab().save(QString::fromLocal8Bit(file)));
+    }
+
+    // The five kinds of client each show whole, one under the other, at the size the editor opens.
+    void clientKindsDoNotOverlap()
+    {
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        ScriptedMessages msgs;
+        editor->Edit(0, false, {});
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        auto* kinds = child<QListWidget>(editor.get(), "lstType");
+        QRect above;
+        for (int i = 0; i < kinds->count(); ++i) {
+            const QRect r = kinds->visualItemRect(kinds->item(i));
+            QVERIFY2(kinds->viewport()->rect().contains(r), qPrintable(kinds->item(i)->text()));
+            QVERIFY2(r.height() >= kinds->fontMetrics().height(), qPrintable(kinds->item(i)->text()));
+            QVERIFY(!r.intersects(above));
+            above = r;
+        }
+        const QWidget* date = child<QWidget>(editor.get(), "dtInDate");
+        QVERIFY(!kinds->geometry().intersects(QRect(kinds->parentWidget()->mapFrom(date->parentWidget(), date->pos()), date->size())));
+    }
+
     // The save is refused with the sentence that says why, and the window keeps what was typed.
     void aClientDeletedAtAnotherStationSaysSo()
     {
