@@ -153,8 +153,8 @@ private slots:
         QCOMPARE(RequestWorld::column(id, u"req_scope"_qs).toInt(), 1);
         // The picker's date in the one stored form.
         QCOMPARE(RequestWorld::column(id, u"req_indate"_qs).toString(), u"05/03/2024"_qs);
-        // The caption stays as the window was opened.
-        QCOMPARE(editor->windowTitle(), u"Προσθήκη ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
+        // The window goes on with the stored request, and says so.
+        QCOMPARE(editor->windowTitle(), u"Επεξεργασία ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
     }
 
     void anUnchangedRequestWithoutCodeIsSavedForItsCode()
@@ -190,7 +190,9 @@ private slots:
         QTest::keyClicks(euro, u"150000"_qs);
         QCOMPARE(drachma->text(), u"51.112.500"_qs);
         drachma->setFocus();
-        QCOMPARE(euro->text(), u"150.000,00"_qs);
+        drachma->clear();
+        QTest::keyClicks(drachma, u"68150000"_qs);
+        QCOMPARE(euro->text(), u"200.000,00"_qs);
         const qint32 stored = storedRequest(u"R-8"_qs);
         dbMain->Execute(u"UPDATE requests SET req_price=200000 WHERE req_id=?"_qs, {stored});
         open(stored, 0);
