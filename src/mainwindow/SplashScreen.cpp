@@ -70,13 +70,6 @@ SplashScreen::SplashScreen(QWidget* parent)
     FormTimer->setSingleShot(true);
     connect(FormTimer, &QTimer::timeout, this, &SplashScreen::FormTimer_Timer);
     FormTimer->start();
-    // The first key or click meant for the main window waits for the login.
-    qApp->installEventFilter(this);
-}
-
-SplashScreen::~SplashScreen()
-{
-    qApp->removeEventFilter(this);
 }
 
 void SplashScreen::StartUpFinished()
@@ -129,18 +122,8 @@ void SplashScreen::keyPressEvent(QKeyEvent*)
 
 bool SplashScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (watched == lblCompany && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick))
+    if (watched == lblCompany && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return true;
-    // A command of the main window (F6, a menu, a tool button) acts for the user, and the user is
-    // logged in as the splash closes: it closes first. A question of the start-up keeps its keys.
-    const bool input = type == QEvent::ShortcutOverride || type == QEvent::Shortcut || type == QEvent::KeyPress
-                    || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (input && m_startUpDone && !m_closing && !QApplication::activeModalWidget()) {
-        const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (!widget || widget->window() != this)
-            close();
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,7 +12,6 @@ class SplashScreen : public QWidget
     Q_OBJECT
 public:
     explicit SplashScreen(QWidget* parent = nullptr);
-    ~SplashScreen() override;
     // The start-up has shown the main window: from now on the splash closes once its time is up and
     // no dialog is in front of it. A click, a key or the office connection close it at any time.
     void StartUpFinished();

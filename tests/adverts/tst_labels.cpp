@@ -236,12 +236,12 @@ private slots:
             if (!xml.readNextStartElement())
                 continue;
             const QXmlStreamAttributes a = xml.attributes();
-            if (xml.name() == u"style")
-                style = a.value(u"style:name").toString();
-            else if (xml.name() == u"text-properties" && a.hasAttribute(u"fo:language"))
-                languages.insert(style, a.value(u"fo:language") + u'-' + a.value(u"fo:country"));
-            else if (xml.name() == u"span" && xml.readElementText(QXmlStreamReader::IncludeChildElements).contains(u"Όνομα"))
-                used << a.value(u"text:style-name").toString();
+            if (xml.name() == u"style"_s)
+                style = a.value(u"style:name"_s).toString();
+            else if (xml.name() == u"text-properties"_s && a.hasAttribute(u"fo:language"_s))
+                languages.insert(style, a.value(u"fo:language"_s).toString() + u'-' + a.value(u"fo:country"_s).toString());
+            else if (xml.name() == u"span"_s && xml.readElementText(QXmlStreamReader::IncludeChildElements).contains(u"Όνομα"))
+                used << a.value(u"text:style-name"_s).toString();
         }
         QVERIFY(!xml.hasError());
         QVERIFY(!used.isEmpty());

@@ -49,7 +49,6 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
@@ -1001,30 +1000,6 @@ private slots:
         QCOMPARE(ScopeList().ListCount(), 0);
         QCOMPARE(LocList().ListCount(), 0);
         QCOMPARE(LangList().ListCount(), 1);
-    }
-
-    // F6 pressed while the splash still shows lists the estates of the user the splash's closing logs in.
-    void aCommandBeforeTheSplashClosesWaitsForTheLogin()
-    {
-        TestFolder folder;
-        writeSettings(0, {});
-        dbMain->Execute(u"INSERT INTO estates (est_uid, user_id, est_code) VALUES (?, 1, 'Α-1')"_s, {NewUID()});
-        folder.closeDatabases();
-        ScriptedMessages msgs;
-        InstallMainWindow();
-        Main();
-        auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
-        QVERIFY(main);
-        QVERIFY(WindowRegistry::Find(u"frmSplash"_s));
-        QVERIFY(CurrentUser.UserName.isEmpty());
-        main->activateWindow();
-        QTest::keyClick(main, Qt::Key_F6);
-        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
-        QWidget* list = WindowRegistry::Find(u"frmEstate_List"_s);
-        QVERIFY(list);
-        QTRY_COMPARE(list->findChild<QTreeView*>()->model()->rowCount(), 1);
-        QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(u'|')));
-        QVERIFY(main->close());
     }
 
     void startupWithoutDatabasesLeavesTheCataloguesEmpty()

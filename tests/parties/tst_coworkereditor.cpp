@@ -169,6 +169,7 @@ private slots:
             QTest::keyClick(notes, Qt::Key_Return);
             QTest::keyClicks(notes, QStringLiteral("b"));
             QCOMPARE(notes->toPlainText(), QStringLiteral("a\nb"));
+            msgs.expect(MsgResult::No);
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
         });
         form.Edit(0);
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[0].toString(), QStringLiteral("http://www.example.gr"));
         QCOMPARE(opened[1].toString(), QStringLiteral("mailto:x@a.example.gr"));
-        QVERIFY(msgs.lastText().contains(QStringLiteral("file:///etc/passwd")));
+        QVERIFY(msgs.texts().join(u'|').contains(QStringLiteral("file:///etc/passwd")));
     }
 };
 

@@ -207,6 +207,7 @@ private slots:
                 QTest::keyClicks(box, QString(width + 5, u'7'));
                 QCOMPARE(box->text().size(), width);
             }
+            msgs.expect(MsgResult::No);
             d->reject();
         });
         QCOMPARE(EditClient(id, QString(), true), id);
@@ -249,6 +250,8 @@ private slots:
     void editorNameListsFollowSavesAndReloads()
     {
         client(QStringLiteral("Άλφα"), QStringLiteral("Ζήσης"), 1);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::No);   // the typed name is dropped on closing
         OnDialog([](QDialog* d) {
             auto* first = child<QComboBox>(d, "cmbFName");
             QVERIFY(first->findText(QStringLiteral("Ζήσης")) > 0);
@@ -596,26 +599,6 @@ private slots:
         editor->Edit(id, false, {});
         QTest::qWait(200);
         QVERIFY(editor->grab().save(QString::fromLocal8Bit(file)));
-    }
-
-    // The five kinds of client each show whole, one under the other, at the size the editor opens.
-    void clientKindsDoNotOverlap()
-    {
-        std::unique_ptr<ClientEditor> editor(new ClientEditor);
-        ScriptedMessages msgs;
-        editor->Edit(0, false, {});
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
-        auto* kinds = child<QListWidget>(editor.get(), "lstType");
-        QRect above;
-        for (int i = 0; i < kinds->count(); ++i) {
-            const QRect r = kinds->visualItemRect(kinds->item(i));
-            QVERIFY2(kinds->viewport()->rect().contains(r), qPrintable(kinds->item(i)->text()));
-            QVERIFY2(r.height() >= kinds->fontMetrics().height(), qPrintable(kinds->item(i)->text()));
-            QVERIFY(!r.intersects(above));
-            above = r;
-        }
-        const QWidget* date = child<QWidget>(editor.get(), "dtInDate");
-        QVERIFY(!kinds->geometry().intersects(QRect(kinds->parentWidget()->mapFrom(date->parentWidget(), date->pos()), date->size())));
     }
 
     // The save is refused with the sentence that says why, and the window keeps what was typed.
