@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QtTest>
 
 class TestImageStrip : public QObject
@@ -167,6 +169,8 @@ private slots:
         QStringList cut;
         DialogDriver driver;
         driver.then<QFileDialog>([&cut](QFileDialog* d) {
+            // The columns show in the detail view, which the user picks.
+            d->setViewMode(QFileDialog::Detail);
             auto* files = d->findChild<QTreeView*>(QStringLiteral("treeView"));
             QVERIFY(files);
             const auto row = [files] {
