@@ -93,7 +93,10 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
         item->setCheckState(Qt::Unchecked);
     }
     lstType->setBackgroundRole(QPalette::Button);
-    lstType->setFixedHeight(lstType->sizeHintForRow(0) * 5 + 2 * lstType->frameWidth() + 4);
+    // A row is only as tall as its check box: without room between them the boxes touch.
+    constexpr int roleGap = 3;
+    lstType->setSpacing(roleGap);
+    lstType->setFixedHeight(lstType->count() * (lstType->sizeHintForRow(0) + 2 * roleGap) + 2 * lstType->frameWidth() + 2);
     dtInDate = new QDateEdit;
     dtInDate->setObjectName(QStringLiteral("dtInDate"));
     dtInDate->setCalendarPopup(true);

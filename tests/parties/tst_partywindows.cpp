@@ -587,6 +587,22 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT isbuyer FROM clients WHERE cl_id=?"), {id}).toInt(), 0);
     }
 
+    // The five roles show whole, each with room of its own: boxes that touch read as one.
+    void clientRolesDoNotTouch()
+    {
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(0, false, {});
+        auto* roles = child<QListWidget>(editor.get(), "lstType");
+        QCOMPARE(roles->count(), 5);
+        for (int i = 0; i < roles->count(); ++i) {
+            const QRect box = roles->visualItemRect(roles->item(i));
+            QVERIFY2(roles->viewport()->rect().contains(box), qPrintable(QString::number(i)));
+            if (i > 0)
+                QVERIFY(box.top() > roles->visualItemRect(roles->item(i - 1)).bottom() + 1);
+        }
+    }
+
     // Looked at by a person under a virtual display: ORVALIS_GRAB names the picture to write.
     void picture()
     {
