@@ -82,18 +82,20 @@ QStringList LabelPages(const QList<LabelRow>& rows, const QString& title, const 
         for (int r = 0; r < kRows; ++r) {
             lines << u"<tr style='height:105.15pt'>"_s;
             for (int c = 0; c < kColumns; ++c) {
+                // The labels are Greek, and the word processor checks their spelling and hyphenates
+                // them in the language marked here.
                 // Writer reads a cell's height from its attribute only (in pixels, 140 = 105 pt), never
                 // from its style: without it the rows shrink to their text and the labels leave the stock.
                 lines << u"<td width=265 height=140 style='width:7.0cm;padding:0cm .75pt 0cm .75pt;height:105.15pt'>"_s
                       << u"<p class=MsoNormal align=center style='margin-top:0cm;margin-right:9.3pt;"_s
                       << u"margin-bottom:0cm;margin-left:9.3pt;margin-bottom:.0001pt;text-align:center'><span"_s
-                      << u"lang=DE style='font-size:9.0pt;mso-bidi-font-size:12.0pt;font-family:Arial;"_s;
+                      << u"lang=el-GR style='font-size:9.0pt;mso-bidi-font-size:12.0pt;font-family:Arial;"_s;
                 if (i < rows.size()) {
-                    lines << u"mso-ansi-Language:DE'>"_s + LabelContent(rows[i], title, options, r == kRows - 1)
+                    lines << u"mso-ansi-Language:EL'>"_s + LabelContent(rows[i], title, options, r == kRows - 1)
                                  + u"<o:p></o:p></span></p>"_s;
                     ++i;
                 } else {
-                    lines << u"mso-ansi-Language:DE'> <o:p></o:p></span></p>"_s;
+                    lines << u"mso-ansi-Language:EL'> <o:p></o:p></span></p>"_s;
                 }
                 lines << u"</td>"_s;
                 if (progress)
@@ -102,8 +104,8 @@ QStringList LabelPages(const QList<LabelRow>& rows, const QString& title, const 
             lines << u"</tr>"_s;
         }
         lines << u"</table>"_s
-              << u"<p class=MsoNormal><span lang=DE style='display:none;mso-hide:all;mso-ansi-language:"_s
-              << u"DE'><![if !supportEmptyParas]>&nbsp;<![endif]><o:p></o:p></span></p>"_s;
+              << u"<p class=MsoNormal><span lang=el-GR style='display:none;mso-hide:all;mso-ansi-language:"_s
+              << u"EL'><![if !supportEmptyParas]>&nbsp;<![endif]><o:p></o:p></span></p>"_s;
     }
     lines << u"</div>"_s << u"</body>"_s << u"</html>"_s;
     return lines;

@@ -178,6 +178,7 @@ void HistoryEditor::Edit(qint32 ID, qint32 clientID, qint32 estateID)
     else if (estateID > 0)
         hItem->LoadEstate({}, estateID);
     ShowEntry();
+    MarkSaved();
     exec();
 }
 
@@ -242,10 +243,16 @@ void HistoryEditor::CopyControlsToEntry()
 
 void HistoryEditor::SaveEntry()
 {
+    if (SaveBeforeClose())
+        accept();
+}
+
+bool HistoryEditor::SaveBeforeClose()
+{
     if (hItem->EstateID == 0) {
         MsgBox(u"Δεν έχετε ορίσει το ακίνητο στο οποίο αντιστοιχεί η καταχώρηση του ιστορικού."_s, MsgIcon::Warning,
                MsgButtons::Ok, QString());
-        return;
+        return false;
     }
     CopyControlsToEntry();
     try {
@@ -254,15 +261,16 @@ void HistoryEditor::SaveEntry()
         if (!SaveAskingOnConflict([this] { return hItem->Save(); }, hItem->OverwriteVersion, [this] {
                 hItem->Load(hItem->ID);
                 ShowEntry();
+                MarkSaved();
             }))
-            return;
+            return false;
     } catch (const DatabaseError& e) {
         // The typed viewing stays in the window, to be saved again.
         MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση της καταχώρησης.\n"_s + DescribeForUser(e),
                MsgIcon::Warning);
-        return;
+        return false;
     }
-    accept();
+    return true;
 }
 
 bool HistoryEditor::eventFilter(QObject* watched, QEvent* event)

@@ -28,6 +28,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool SaveBeforeClose() override;
 
 private:
     void FindEstate();

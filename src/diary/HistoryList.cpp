@@ -49,8 +49,8 @@ RecordListModel* MakeModel(const std::vector<Column>& columns, QObject* parent)
         keys << c.key;
         captions << c.caption;
     }
-    // The date column sorts by the text it shows, as every other column does.
-    return new RecordListModel(keys, captions, -1, -1, parent);
+    // The first column, when there is one, shows the viewing's date and time and sorts by them.
+    return new RecordListModel(keys, captions, keys.isEmpty() ? -1 : 0, -1, parent);
 }
 
 // Phones of a row's four phone columns, from `first` on.
@@ -96,6 +96,7 @@ void HistoryList::Initialize(QTreeView* List, qint32 clientID, qint32 estateID)
     RecordListModel* old = m_model;
     m_model = MakeModel(columns, this);
     m_model->setSortMode(Sorted, false);
+    m_model->OpenInDateOrder();
     Bind(List);
     delete old;
     if (List) {
@@ -157,7 +158,7 @@ void HistoryList::LoadRows(qint32)
             const qint32 scope = qint32(r.integer(cScope)), type = qint32(r.integer(cType));
             // An owner whose user cannot be read counts as another user's.
             const bool masked = !CurrentUser.VIEW_CLIENTS && (r.isNull(cOwnerUser) || r.integer(cOwnerUser) != CurrentUser.ID);
-            QString* cells = sink.add(qint32(r.integer(cId)), {});
+            QString* cells = sink.add(qint32(r.integer(cId)), ReadHistoryDate(r.text(cDate)));
             cells[0] = RowText(r.text(cDate), r.text(cTime));
             cells[1] = r.text(cCode);
             cells[2] = Cached(scopes, scope, [&] { return ScopeText(scope); });
@@ -180,7 +181,7 @@ void HistoryList::LoadRows(qint32)
             "WHERE est_history.est_id=? ORDER BY est_history.hist_date, est_history.hist_time"_s,
             {EstateID}, false, [&](const ListRow& r, RowSink& sink) {
             const bool client = r.integer(eClient) > 0;
-            QString* cells = sink.add(qint32(r.integer(eId)), {});
+            QString* cells = sink.add(qint32(r.integer(eId)), ReadHistoryDate(r.text(eDate)));
             cells[0] = RowText(r.text(eDate), r.text(eTime));
             cells[1] = client ? r.text(eClientName) : r.text(eVisitorName);
             cells[2] = client ? Phones(r, eClientPhone1) : r.text(eVisitorPhones);

@@ -138,6 +138,7 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     ConnectPages();
     connect(cmdSave, &QPushButton::clicked, this, [this] { SaveEstate(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(this, &QDialog::finished, this, [this] { Terminate(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { PrintEstate(); });
 
     Notice->Initialize();
@@ -194,6 +195,8 @@ bool EstateEditor::LoadEstate(qint32 estID, qint32 OwnerID)
     eItem = std::make_unique<Estate>();
     connect(eItem.get(), &Estate::NewSaved, this, [this] {
         MsgBox(u"Το νέο ακίνητο καταχωρήθηκε επιτυχώς."_s, MsgIcon::Information);
+        // The window goes on with the stored estate: its caption says so.
+        setWindowTitle(u"Επεξεργασία στοιχείων ακινήτου"_s);
         InitLists();
     });
     if (estID < 1) {
@@ -233,6 +236,7 @@ bool EstateEditor::LoadEstate(qint32 estID, qint32 OwnerID)
     pnlPostDate->setVisible(!posted.isEmpty());
     hourglass.reset();
     IsLoading = false;
+    MarkSaved();
     return true;
 }
 
@@ -331,11 +335,14 @@ bool EstateEditor::SaveEstate()
     CopyControlsToEstate();
     // A failure leaves the window and what was typed as they were: only the message tells of it.
     try {
-        return SaveAskingOnConflict([this] { return StoreEstate(); }, eItem->OverwriteVersion, [this] {
+        const bool saved = SaveAskingOnConflict([this] { return StoreEstate(); }, eItem->OverwriteVersion, [this] {
             const qint32 id = eItem->ID;
             LoadEstate(id, 0);
             TabSwitch();
         });
+        if (saved)
+            MarkSaved();
+        return saved;
     } catch (const std::exception& e) {
         ShowUnexpectedError(e);
         return false;
@@ -383,11 +390,22 @@ void EstateEditor::PrintEstate()
     ::PrintEstate(eItem->ID);
 }
 
+bool EstateEditor::UnsavedOutsideControls() const
+{
+    return eItem && eItem->Images().HasUnsavedChanges();
+}
+
+bool EstateEditor::SaveBeforeClose()
+{
+    return SaveEstate();
+}
+
 void EstateEditor::Terminate()
 {
+    if (!eItem)
+        return;
     // Pictures copied for a save that never went through belong to nothing.
-    if (eItem)
-        eItem->Images().DropUnsavedCopies();
+    eItem->Images().DropUnsavedCopies();
     Fields->ClearFieldList();
     Notice->Terminate();
     Photos->Terminate();
@@ -396,8 +414,11 @@ void EstateEditor::Terminate()
 
 void EstateEditor::closeEvent(QCloseEvent* event)
 {
-    Terminate();
+    // A window shown ends through the question of closing, which may keep it open; a refused one
+    // that never showed ends here.
     RecordDialog::closeEvent(event);
+    if (event->isAccepted())
+        Terminate();
 }
 
 void EditEstate(qint32& ID, qint32& OwnerID)

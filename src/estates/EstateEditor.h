@@ -59,6 +59,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool UnsavedOutsideControls() const override;
+    bool SaveBeforeClose() override;
 
 private:
     // A page of the tab strip as its builder makes it: the control that takes the focus when the

@@ -121,12 +121,6 @@ QHBoxLayout* Pair(std::initializer_list<QWidget*> widgets)
     return row;
 }
 
-// The drachma text of an amount: whole drachmas, grouped as the user reads them.
-QString GroupedDrachmaText(double drachmas)
-{
-    return QLocale().toString(qint64(std::nearbyint(drachmas)));
-}
-
 } // namespace
 
 EstateEditor::EditorPage EstateEditor::DataPage()
@@ -323,6 +317,8 @@ EstateEditor::EditorPage EstateEditor::ImagesPage()
 {
     Photos = new ImageStrip;
     Photos->setObjectName(u"Photos"_s);
+    // The pictures' own state tells of their changes: the strip's boxes follow the one selected.
+    IgnoreForChanges(Photos);
     // Thumbnails of thirty large photos take most of a second: the image manager is bound when its
     // page is first shown, not while the window opens.
     return {Page("images", {Photos}), Photos, [this] {
@@ -611,14 +607,14 @@ void EstateEditor::UpdateSmPrice()
         return;
     }
     txtSmPrice0->setText(QLocale().toString(std::nearbyint(nmPrice0->Number().toDouble() / sm * 100.0) / 100.0, 'f', 2));
-    txtSmPrice1->setText(GroupedDrachmaText(nmPrice1->Number().toDouble() / sm));
+    txtSmPrice1->setText(PricePair::GroupedDrachmaText(nmPrice1->Number().toDouble() / sm));
 }
 
 void EstateEditor::MirrorPrice(NumericBox* from, NumericBox* to, bool toDrachma)
 {
     const double value = from->Number().toDouble();
     if (toDrachma)
-        to->setText(GroupedDrachmaText(double(PricePair::Drachmas(value))));
+        to->setText(PricePair::GroupedDrachmaText(double(PricePair::Drachmas(value))));
     else
         to->setNumber(PricePair::Euros(value));
 }

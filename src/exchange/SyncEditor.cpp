@@ -1,4 +1,5 @@
 #include "exchange/SyncEditor.h"
+#include "core/Settings.h"
 
 #include "core/DialogInput.h"
 #include "core/ElementStrings.h"
@@ -188,6 +189,9 @@ void SyncEditor::Connect()
     cmdSave->setEnabled(true);
     cmdClose->setEnabled(true);
     txtLog->setPlainText(Web->PostResult + u"\r\n\r\n"_s + Web->PostInfo);
+    // The log box is hidden: a connection that failed says why, or the button would seem to do nothing.
+    if (result != 0)
+        MsgBox(Web->PostInfo, MsgIcon::Warning);
 }
 
 void SyncEditor::SaveWorkgroup()
@@ -201,6 +205,8 @@ void SyncEditor::SaveWorkgroup()
         MsgBox(u"Η ομάδα εργασίας δεν αποθηκεύτηκε.\n"_s + QString::fromUtf8(e.what()), MsgIcon::Critical);
         return;
     }
+    // The first group saved opens the exchange's menu items at once.
+    CheckWorkgroups();
     MsgBox(u"Η ομάδα εργασίας αποθηκεύτηκε."_s, MsgIcon::Information);
 }
 

@@ -2,6 +2,7 @@
 
 #include "types/TypeFieldItem.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace PricePair {
@@ -62,6 +63,11 @@ double Euros(double drachmas)
 QString DrachmaText(double euro)
 {
     return FieldNumberText(double(Drachmas(euro)), FieldLong);
+}
+
+QString GroupedDrachmaText(double drachmas)
+{
+    return QLocale().toString(qint64(std::nearbyint(drachmas)));
 }
 
 QString EuroText(double drachmas)

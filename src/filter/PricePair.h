@@ -25,5 +25,7 @@ double Euros(double drachmas);
 // The texts the filter's boxes get: plain numbers in the user's locale, without thousands separators.
 QString DrachmaText(double euro);
 QString EuroText(double drachmas);
+// Whole drachmas grouped as the editors show a price ("68.130.625").
+QString GroupedDrachmaText(double drachmas);
 
 } // namespace PricePair

@@ -152,6 +152,12 @@ void ImageList::DropUnsavedCopies()
             QFile::remove(image->FilePath());
 }
 
+bool ImageList::HasUnsavedChanges() const
+{
+    return !m_removed.empty()
+        || std::any_of(m_live.cbegin(), m_live.cend(), [](const auto& image) { return image->imgID == 0 || image->IsDirty; });
+}
+
 int ImageList::Add(std::unique_ptr<Image> image)
 {
     m_live.push_back(std::move(image));

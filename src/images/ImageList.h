@@ -40,6 +40,8 @@ public:
     void CopyNewFiles();
     // The copies of pictures that were never stored deleted (the estate was not saved).
     void DropUnsavedCopies();
+    // Pictures added, changed or taken away since the load or the last save.
+    bool HasUnsavedChanges() const;
     int Add(std::unique_ptr<Image> image);
     void Remove(int Index);
     void RemoveAll();

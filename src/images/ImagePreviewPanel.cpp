@@ -3,6 +3,8 @@
 #include "widgets/CommonDialog.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImageReader>
@@ -58,6 +60,15 @@ void ImagePreviewPanel::InitDialog(QFileDialog* dialog)
     else
         setParent(dialog);
     show();
+    // The size, type and date read whole in any language ("204 KiB", "Εικόνα JPEG"): those columns
+    // take their texts' width and the name the rest.
+    if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
     dialog->resize(before.width() + width() + 2 * frame, qMax(before.height(), height()));
     CommonDialog::CenterDialog(dialog, nullptr);
 }

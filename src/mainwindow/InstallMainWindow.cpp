@@ -60,6 +60,8 @@ void InstallMainWindow()
         // The splash window stays in front until it closes.
         main->lower();
         if (g_splash) {
+            // The splash logs the user in as it closes; a key pressed before then must not act for nobody.
+            main->AwaitLogin();
             g_splash->raise();
             g_splash->activateWindow();
             g_splash->StartUpFinished();

@@ -61,6 +61,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -435,8 +436,27 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::Enable(const QString& name, bool enabled)
 {
-    if (QAction* action = item(name))
+    QAction* action = item(name);
+    if (!action)
+        return;
+    if (auto held = m_heldForLogin.find(action); held != m_heldForLogin.end())
+        *held = enabled;
+    else
         action->setEnabled(enabled);
+}
+
+void MainWindow::AwaitLogin()
+{
+    if (!CurrentUser.UserName.isEmpty() || AwaitingLogin())
+        return;
+    // Leaving the program and reading who made it need nobody.
+    static const QStringList free = {u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnAbout"_s};
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (free.contains(it.key()) || it.value()->isSeparator())
+            continue;
+        m_heldForLogin.insert(it.value(), it.value()->isEnabled());
+        it.value()->setEnabled(false);
+    }
 }
 
 void MainWindow::route(const QString& name, std::function<void()> command)
@@ -579,6 +599,11 @@ void MainWindow::buildScopeMenus(qint32 leaving)
 
 void MainWindow::UpdateUserInfo()
 {
+    if (AwaitingLogin() && !CurrentUser.UserName.isEmpty()) {
+        const QHash<QAction*, bool> held = std::exchange(m_heldForLogin, {});
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            it.key()->setEnabled(it.value());
+    }
     QAction* logoutItem = item(u"mnLogout"_s);
     logoutItem->setText(u"Α&ποσύνδεση "_s + CurrentUser.UserName);
     logoutItem->setData(CurrentUser.UserName);

@@ -38,6 +38,10 @@ public:
     void OpenWebSync();
     void StartReminder();
     void Enable(const QString& name, bool enabled);
+    // A login is still to come (the splash logs in as it closes): the commands that act for a user
+    // stay disabled until UpdateUserInfo finds one logged in.
+    void AwaitLogin();
+    bool AwaitingLogin() const { return !m_heldForLogin.isEmpty(); }
 
 public slots:
     void ShowHiddenChanged(bool State);
@@ -72,6 +76,8 @@ private:
     QHash<QString, QAction*> m_items;
     QHash<QString, QMenu*> m_menus;
     bool m_unloaded = false;
+    // The commands held for the login, each with the state it takes once a user is logged in.
+    QHash<QAction*, bool> m_heldForLogin;
     WorkgroupMenuHandler m_previousWorkgroupHandler;
 };
 

@@ -95,7 +95,10 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
         item->setCheckState(Qt::Unchecked);
     }
     lstType->setBackgroundRole(QPalette::Button);
-    lstType->setFixedHeight(lstType->sizeHintForRow(0) * 5 + 2 * lstType->frameWidth() + 4);
+    // A row is only as tall as its check box: without room between them the boxes touch.
+    constexpr int roleGap = 3;
+    lstType->setSpacing(roleGap);
+    lstType->setFixedHeight(lstType->count() * (lstType->sizeHintForRow(0) + 2 * roleGap) + 2 * lstType->frameWidth() + 2);
     dtInDate = new QDateEdit;
     dtInDate->setObjectName(QStringLiteral("dtInDate"));
     dtInDate->setCalendarPopup(true);
@@ -234,10 +237,14 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     connect(&DBEvents, &DbEvents::ClientFlagsChanged, this, [this] {
         if (!cItem)
             return;
+        // Roles that an estate or request of the client gave it are stored: they are no change of the user's.
+        const bool unchanged = !HasUnsavedChanges();
         cItem->Load(0);
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             if (cItem->Flags(i))
                 lstType->item(i)->setCheckState(Qt::Checked);
+        if (unchanged)
+            MarkSaved();
     });
     // This station missed other stations' notices: the lists may lack their names and records.
     connect(&DBEvents, &DbEvents::ReloadAll, this, [this] {
@@ -316,6 +323,7 @@ qint32 ClientEditor::Edit(qint32 ID, bool ShowModal, const QString& tabKey)
         TabStrip->setCurrentIndex(tab);
     }
     TabSwitch();
+    MarkSaved();
     if (!ShowModal) {
         show();
         return 0;
@@ -429,7 +437,7 @@ void ClientEditor::TabSwitch()
     focus->setFocus();
 }
 
-void ClientEditor::ShowClient()
+void ClientEditor::ShowCaption()
 {
     // A name received from a partner can be of any length: the caption shows its beginning.
     constexpr qsizetype captionName = 60;
@@ -438,6 +446,11 @@ void ClientEditor::ShowClient()
         name = name.left(captionName).trimmed() + QStringLiteral("…");
     setWindowTitle(cItem->ID != 0 ? QStringLiteral("Επεξεργασία στοιχείων πελάτη (") + name + u')'
                                   : QStringLiteral("Προσθήκη νέου πελάτη"));
+}
+
+void ClientEditor::ShowClient()
+{
+    ShowCaption();
     txtLName->setText(cItem->LName);
     cmbFName->setCurrentText(cItem->FName);
     txtADT->setText(cItem->ADT);
@@ -469,12 +482,20 @@ bool ClientEditor::SaveClient()
     if (!SaveAskingOnConflict([this] { return cItem->Save(); }, cItem->OverwriteVersion, [this] {
             cItem->Load(0);
             ShowClient();
+            MarkSaved();
         }))
         return false;
     // A changed name or occupation longer than its column was cut: the window shows what is stored.
     cmbFName->setCurrentText(cItem->FName);
     cmbOccup->setCurrentText(cItem->Occup);
+    ShowCaption();
+    MarkSaved();
     return true;
+}
+
+bool ClientEditor::SaveBeforeClose()
+{
+    return SaveClient();
 }
 
 void ClientEditor::CopyControlsToClient()

@@ -35,9 +35,13 @@ public:
 
     Client* record() const { return cItem.get(); }
 
+protected:
+    bool SaveBeforeClose() override;
+
 private:
     bool SaveClient();
     void ShowClient();   // the record into the controls
+    void ShowCaption();
     void CopyControlsToClient();
     void InitClientLists();
     void FillNameLists();

@@ -124,6 +124,7 @@ qint32 CoworkerEditor::Edit(qint32 ID)
         setWindowTitle(QStringLiteral("Προσθήκη νέου συνεργάτη"));
     }
     ShowCoworker();
+    MarkSaved();
     exec();
     const qint32 result = cItem->ID;
     cItem.reset();
@@ -165,12 +166,19 @@ bool CoworkerEditor::SaveCoworker()
         [this] {
             cItem->Load(0);
             ShowCoworker();
+            MarkSaved();
         });
     if (saved) {
         // A changed occupation longer than its column was cut: the window shows what is stored.
         cmbOccup->setCurrentText(cItem->Occup);
+        MarkSaved();
     }
     return saved;
+}
+
+bool CoworkerEditor::SaveBeforeClose()
+{
+    return SaveCoworker();
 }
 
 void CoworkerEditor::CopyControlsToCoworker()

@@ -25,6 +25,9 @@ public:
 
     Coworker* record() const { return cItem.get(); }
 
+protected:
+    bool SaveBeforeClose() override;
+
 private:
     bool SaveCoworker();
     void ShowCoworker();   // the record into the controls

@@ -1,9 +1,12 @@
 #include "platform/QtGreekTexts.h"
 
 #include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QEvent>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace {
@@ -256,9 +259,61 @@ const QHash<QString, QString>& greekTexts()
          QStringLiteral("Συνεχές χαρτί γερμανικό Legal (8,5 x 13 ίντσες)")},
         {QStringLiteral("Envelope Invite"), QStringLiteral("Φάκελος πρόσκλησης")},
         {QStringLiteral("Envelope Italian"), QStringLiteral("Φάκελος ιταλικός")},
+        {QStringLiteral("Envelope Personal"), QStringLiteral("Φάκελος προσωπικός")},
+        {QStringLiteral("A3 Extra"), QStringLiteral("A3 επαυξημένο")},
+        {QStringLiteral("A4 Extra"), QStringLiteral("A4 επαυξημένο")},
+        {QStringLiteral("A4 Plus"), QStringLiteral("A4 επιμηκυμένο")},
+        {QStringLiteral("A4 Small"), QStringLiteral("A4 μικρό")},
+        {QStringLiteral("A5 Extra"), QStringLiteral("A5 επαυξημένο")},
+        {QStringLiteral("B5 Extra"), QStringLiteral("B5 επαυξημένο")},
+        {QStringLiteral("Legal Extra"), QStringLiteral("Legal επαυξημένο")},
+        {QStringLiteral("Letter Extra"), QStringLiteral("Letter επαυξημένο")},
+        {QStringLiteral("Letter Plus"), QStringLiteral("Letter επιμηκυμένο")},
+        {QStringLiteral("Letter Small"), QStringLiteral("Letter μικρό")},
+        {QStringLiteral("Tabloid Extra"), QStringLiteral("Tabloid επαυξημένο")},
+        {QStringLiteral("Architect A"), QStringLiteral("Αρχιτεκτονικό A")},
+        {QStringLiteral("Architect B"), QStringLiteral("Αρχιτεκτονικό B")},
+        {QStringLiteral("Architect C"), QStringLiteral("Αρχιτεκτονικό C")},
+        {QStringLiteral("Architect D"), QStringLiteral("Αρχιτεκτονικό D")},
+        {QStringLiteral("Architect E"), QStringLiteral("Αρχιτεκτονικό E")},
+        {QStringLiteral("7 x 9 in"), QStringLiteral("7 x 9 ίντσες")},
+        {QStringLiteral("8 x 10 in"), QStringLiteral("8 x 10 ίντσες")},
+        {QStringLiteral("9 x 11 in"), QStringLiteral("9 x 11 ίντσες")},
+        {QStringLiteral("9 x 12 in"), QStringLiteral("9 x 12 ίντσες")},
+        {QStringLiteral("10 x 11 in"), QStringLiteral("10 x 11 ίντσες")},
+        {QStringLiteral("10 x 13 in"), QStringLiteral("10 x 13 ίντσες")},
+        {QStringLiteral("10 x 14 in"), QStringLiteral("10 x 14 ίντσες")},
+        {QStringLiteral("12 x 11 in"), QStringLiteral("12 x 11 ίντσες")},
+        {QStringLiteral("15 x 11 in"), QStringLiteral("15 x 11 ίντσες")},
+        {QStringLiteral("Note"), QStringLiteral("Σημείωμα (8,5 x 11 ίντσες)")},
+        {QStringLiteral("Quarto"), QStringLiteral("Τέταρτο (215 x 275 mm)")},
+        {QStringLiteral("Statement"), QStringLiteral("Δήλωση (5,5 x 8,5 ίντσες)")},
+        {QStringLiteral("Super A"), QStringLiteral("Σούπερ A")},
+        {QStringLiteral("Super B"), QStringLiteral("Σούπερ B")},
+        // Units of the page setup
+        {QStringLiteral("Pica (P̸)"), QStringLiteral("Πίκα (P̸)")},
+        {QStringLiteral("Didot (DD)"), QStringLiteral("Ντιντό (DD)")},
+        {QStringLiteral("Cicero (CC)"), QStringLiteral("Κικερό (CC)")},
     };
     return texts;
 }
+
+// Qt's own time boxes (the print job's scheduled time) take the locale's twelve-hour form, in which
+// midnight reads "12:00 π.μ.": they show the day's hours as the program's own boxes do.
+class DayHours : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+            if (auto* edit = qobject_cast<QDateTimeEdit*>(watched))
+                UseDayHours(edit);
+        return false;
+    }
+};
 
 class GreekTranslator : public QTranslator
 {
@@ -287,6 +342,16 @@ QString QtGreekText(const char* context, const char* sourceText)
     return greek;
 }
 
+void UseDayHours(QDateTimeEdit* edit)
+{
+    static const QRegularExpression halfDay(QStringLiteral("\\s*[aA][pP]?\\s*")), hours(QStringLiteral("h+"));
+    QString format = edit->displayFormat();
+    if (!format.contains(halfDay))
+        return;
+    format.remove(halfDay).replace(hours, QStringLiteral("HH"));
+    edit->setDisplayFormat(format);
+}
+
 void InstallQtGreekTexts()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -294,6 +359,7 @@ void InstallQtGreekTexts()
         return;
     app->setProperty("orvalisGreekTexts", true);
     QCoreApplication::installTranslator(new GreekTranslator(app));
+    app->installEventFilter(new DayHours(app));
     auto* qtFile = new QTranslator(app);
     if (qtFile->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

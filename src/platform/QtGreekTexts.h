@@ -5,7 +5,11 @@
 
 #include <QString>
 
+class QDateTimeEdit;
+
 // Installs the texts on the running application once; later calls do nothing.
 void InstallQtGreekTexts();
 // The Greek text of one of Qt's own texts; an empty text when there is none.
 QString QtGreekText(const char* context, const char* sourceText);
+// A box of the locale's twelve-hour time (Qt's own, in the print dialog) shows the day's 24 hours.
+void UseDayHours(QDateTimeEdit* edit);

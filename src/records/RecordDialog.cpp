@@ -4,16 +4,22 @@
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,12 +45,103 @@ void OpenMailAddress(const QString& address)
     ShellOpen(QStringLiteral("mailto:") + address.trimmed());
 }
 
-RecordDialog::RecordDialog(const QString& name, QWidget* parent) : QDialog(parent)
+namespace {
+
+// What a control shows of the record; null for a control that shows none of it. Boxes the program
+// fills (an owner picked from a list, a price per square metre) count too: they change with a pick
+// or with the values they are worked out from.
+QVariant ShownValue(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (const auto* t = qobject_cast<const QPlainTextEdit*>(w))
+        return t->toPlainText();
+    if (const auto* t = qobject_cast<const QTextEdit*>(w))
+        return t->toHtml();
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return QStringList{QString::number(c->currentIndex()), c->currentText()};
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return static_cast<const QAbstractButton*>(w)->isChecked();
+    if (const auto* l = qobject_cast<const QListWidget*>(w)) {
+        QList<int> states;
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->flags() & Qt::ItemIsUserCheckable)
+                states << int(l->item(i)->checkState());
+        return QVariant::fromValue(states);
+    }
+    return {};
+}
+
+bool InsideItemView(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct RecordDialog::Shown
+{
+    QList<std::pair<QPointer<QWidget>, QVariant>> values;
+    QList<QPointer<QWidget>> ignored;
+};
+
+RecordDialog::RecordDialog(const QString& name, QWidget* parent) : QDialog(parent), m_saved(std::make_unique<Shown>())
 {
     setObjectName(name);
     WindowRegistry::Register(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    EscapeKeepsOpen(this);
+}
+
+RecordDialog::~RecordDialog() = default;
+
+void RecordDialog::IgnoreForChanges(QWidget* widget)
+{
+    m_saved->ignored << widget;
+}
+
+void RecordDialog::MarkSaved()
+{
+    m_saved->values.clear();
+    const auto ignored = [this](const QWidget* w) {
+        return std::any_of(m_saved->ignored.cbegin(), m_saved->ignored.cend(),
+                           [w](const QPointer<QWidget>& root) { return root && (root == w || root->isAncestorOf(w)); });
+    };
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (ignored(w) || InsideItemView(w, this))
+            continue;
+        if (QVariant value = ShownValue(w); value.isValid())
+            m_saved->values.append({w, std::move(value)});
+    }
+}
+
+bool RecordDialog::HasUnsavedChanges() const
+{
+    // Controls built anew since (a property type's fields) follow a change that is caught on its own.
+    for (const auto& [widget, value] : m_saved->values)
+        if (widget && ShownValue(widget) != value)
+            return true;
+    return UnsavedOutsideControls();
+}
+
+void RecordDialog::reject()
+{
+    if (isVisible() && HasUnsavedChanges()) {
+        switch (MsgBox(QStringLiteral("Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\nΘέλετε να τις αποθηκεύσετε;"),
+                       MsgIcon::Question, MsgButtons::YesNoCancel)) {
+        case MsgResult::Yes:
+            if (SaveBeforeClose())
+                QDialog::accept();
+            return;
+        case MsgResult::No:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 namespace RecordForm {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <initializer_list>
+#include <memory>
 
 class QBoxLayout;
 class QComboBox;
@@ -23,13 +24,35 @@ void OpenWebAddress(const QString& address);
 // Opens the mail program on a plain address.
 void OpenMailAddress(const QString& address);
 
-// A record editor: registered as a window, without the help button, and Esc has no binding: only the
-// buttons and the close box end it.
+// A record editor: registered as a window, without the help button. Its close button, Esc and the
+// close box all end it the same way: with changes not saved, the user is asked first whether to save
+// them, drop them or go on editing.
 class RecordDialog : public QDialog
 {
     Q_OBJECT
 public:
     RecordDialog(const QString& name, QWidget* parent);
+    ~RecordDialog() override;
+
+    // True when a control shows other than it did at the last load or save, or the record holds
+    // what no control shows (an estate's added pictures).
+    bool HasUnsavedChanges() const;
+    void reject() override;
+
+protected:
+    // What the controls show now is what is stored: after each load and each save.
+    void MarkSaved();
+    // The controls inside that widget hold no record data (a find box), or are judged by the record
+    // itself (a picture strip).
+    void IgnoreForChanges(QWidget* widget);
+    // Changes the controls do not show.
+    virtual bool UnsavedOutsideControls() const { return false; }
+    // The save the question on closing runs; false (refused, asked off or failed) keeps the window open.
+    virtual bool SaveBeforeClose() = 0;
+
+private:
+    struct Shown;
+    std::unique_ptr<Shown> m_saved;
 };
 
 namespace RecordForm {

@@ -93,9 +93,15 @@ void RecordListModel::TextBlock::clear()
 QString RecordListModel::text(int r, int column) const
 {
     const Row& row = m_rows[size_t(r)];
-    if (column == m_dateColumn)
-        // A stored text that reads as no date is kept in the date column's cell and shown as it stands.
-        return u' ' + (row.date.isValid() ? row.date.toString(QStringLiteral("dd-MM-yy")) : cell(row, column).toString());
+    if (column == m_dateColumn) {
+        // A stored text that reads as no date is kept in the date column's cell and shown as it stands;
+        // a date the cell says more of (a viewing's with its time) shows the cell's own text.
+        if (!row.date.isValid())
+            return u' ' + cell(row, column).toString();
+        if (!cell(row, column).isEmpty())
+            return cell(row, column).toString();
+        return u' ' + row.date.toString(QStringLiteral("dd-MM-yy"));
+    }
     if (column < 0 || column >= m_columns)
         return {};
     return cell(row, column).toString();
@@ -224,9 +230,12 @@ bool RecordListModel::less(const Row& a, const Row& b) const
 {
     // The date column sorts by the full date: two-digit years would put 1999 after 2005.
     int c;
-    if (m_sortColumn == m_dateColumn)
+    if (m_sortColumn == m_dateColumn) {
         c = a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
-    else if (m_sortColumn < 0 || m_sortColumn >= m_columns)
+        // One day's rows follow what their text adds to the date (a viewing's time).
+        if (c == 0)
+            c = GreekCompare(cell(a, m_sortColumn), cell(b, m_sortColumn));
+    } else if (m_sortColumn < 0 || m_sortColumn >= m_columns)
         c = 0;
     else
         c = GreekCompare(cell(a, m_sortColumn), cell(b, m_sortColumn));
@@ -447,9 +456,12 @@ void RecordListModel::relayout()
     emit layoutChanged();
 }
 
-void RecordListModel::KeepQueryOrder()
+void RecordListModel::OpenInDateOrder()
 {
+    m_sortColumn = m_dateColumn;
+    m_order = Qt::AscendingOrder;
     m_marked = false;
+    m_dateOrder = m_dateColumn >= 0;
     m_queryInFirstColumnOrder = false;
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }

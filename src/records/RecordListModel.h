@@ -88,9 +88,9 @@ public:
     // with its rows.
     void rewriteColumn(int column, const std::function<bool(int slot, QString& cell)>& text);
 
-    // For a query in another order than the first column's: its rows keep that order, with no column
-    // marked, until a header is clicked.
-    void KeepQueryOrder();
+    // A list that opens in the order of its dates, oldest first, with no column marked until a header
+    // is clicked. The query can not give that order: stored dates are day-first texts.
+    void OpenInDateOrder();
 
     // The header click: a header showing the ascending mark sorts descending, any other ascending.
     void clickHeader(int column);
@@ -170,7 +170,7 @@ private:
         return m_texts.at(m_cells[size_t(slot) * size_t(m_columns) + size_t(column)]);
     }
     // The rows are shown in the order of a column (else as they came).
-    bool ordered() const { return m_sorted && m_marked; }
+    bool ordered() const { return m_sorted && (m_marked || m_dateOrder); }
     bool less(const Row& a, const Row& b) const;
     void sortRows();
     // The upper-case texts a find compares, of the slot's find columns, once the first find made them.
@@ -200,4 +200,5 @@ private:
     bool m_marked = true;   // the sort column shows its arrow (the name column does when the list opens)
     bool m_queryInFirstColumnOrder = true;
     bool m_sorted = true;
+    bool m_dateOrder = false;   // in date order while no header is marked
 };

@@ -120,6 +120,20 @@ void AlarmWindow::placeTexts()
     const int room = twips(1050 + 1845) - twips(810);
     const int line = lblSubject->fontMetrics().lineSpacing();
     const int most = qMax(oneLine, room / 2 / line * line);
+    // A subject longer than its room shows the beginning that fits and a mark that more follows;
+    // the tip under the pointer holds it whole.
+    lblSubject->setText(m_subject);
+    lblSubject->setToolTip(QString());
+    if (lblSubject->heightForWidth(width) > most) {
+        qsizetype fits = 0, over = m_subject.size();
+        while (over - fits > 1) {
+            const qsizetype middle = (fits + over) / 2;
+            lblSubject->setText(m_subject.left(middle).trimmed() + u'…');
+            (lblSubject->heightForWidth(width) > most ? over : fits) = middle;
+        }
+        lblSubject->setText(m_subject.left(fits).trimmed() + u'…');
+        lblSubject->setToolTip(m_subject);
+    }
     const int grown = std::clamp(lblSubject->heightForWidth(width), oneLine, most) - oneLine;
     lblSubject->setGeometry(twips(60), twips(810), width, oneLine + grown);
     m_divider = twips(1020) + grown;
@@ -141,7 +155,7 @@ void AlarmWindow::SetRemind(qint64 appId, int appType, const QString& dateText, 
     setWindowTitle(appType == 0 ? QStringLiteral("Υπενθύμιση") : QStringLiteral("Ραντεβού"));
     lblDate->setText(dateText);
     lblDate->adjustSize();
-    lblSubject->setText(IsNull(subject) ? QString() : subject.toString());
+    m_subject = IsNull(subject) ? QString() : subject.toString();
     lblNotes->setText(IsNull(notes) ? QString() : notes.toString());
     placeTexts();
 }

@@ -59,6 +59,7 @@ private:
     QPoint m_grab;
     bool m_dragging = false;
     int m_divider = 0;   // where the dotted line runs, below the subject
+    QString m_subject;   // whole, though the window may show its beginning
     QLabel* lblMove;
     QLabel* lblType;
     QLabel* lblDate;

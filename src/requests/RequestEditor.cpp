@@ -126,12 +126,15 @@ RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_
         nmPrice[i] = new NumericBox(data);
         nmPrice[i]->setObjectName(u"nmPrice(%1)"_s.arg(i));
         nmPrice[i]->setFieldType(i == 0 ? NumericBox::Currency : NumericBox::WholeNumber);
+        // Grouped as the estate editor shows prices.
+        nmPrice[i]->setThousandSep(true);
+        nmPrice[i]->setAlignment(Qt::AlignRight);
         connect(nmPrice[i], &NumericBox::KeyUp, this, [this, i](int&, int&) {
             // Only the euro amount is kept; the drachmas are there to type and read old prices.
             if (i == 0)
-                nmPrice[1]->setText(PricePair::DrachmaText(nmPrice[0]->Number().toDouble()));
+                ShowDrachmas();
             else
-                nmPrice[0]->setText(PricePair::EuroText(nmPrice[1]->Number().toDouble()));
+                nmPrice[0]->setNumber(PricePair::Euros(nmPrice[1]->Number().toDouble()));
         });
     }
     grid->addWidget(Caption(u"Τ.μ. από"_s), 9, 0);
@@ -221,6 +224,7 @@ void RequestEditor::Fill(qint32 reqID, qint32 clID)
     connect(rItem.get(), &Request::Changed, this, &RequestEditor::rItem_Changed);
     connect(rItem.get(), &Request::NewSaved, this, [this] {
         rItem_Changed();
+        ShowCaption();
         MsgBox(u"Η νέα ζήτηση αποθηκεύτηκε επιτυχώς."_s, MsgIcon::Information);
     });
     rItem->ID = reqID;
@@ -240,19 +244,30 @@ void RequestEditor::Fill(qint32 reqID, qint32 clID)
     nmSM[0]->setNumber(rItem->SMFrom);
     nmSM[1]->setNumber(rItem->SMTo);
     nmPrice[0]->setNumber(rItem->Price);
-    nmPrice[1]->setText(PricePair::DrachmaText(rItem->Price));
+    ShowDrachmas();
     txtNotes->setPlainText(rItem->Notes);
     const QDate inDate = ParseUserDate(rItem->InDate);
     dtInDate->setDate(inDate.isValid() ? inDate : Now().date());
     chkDone->setChecked(rItem->IsDone != 0);
     BuildAdvertBoxes();
 
+    ShowCaption();
+    TabStrip->setCurrentIndex(0);
+    UpdateAdvertButtons();
+    MarkSaved();
+}
+
+void RequestEditor::ShowDrachmas()
+{
+    nmPrice[1]->setText(PricePair::GroupedDrachmaText(double(PricePair::Drachmas(nmPrice[0]->Number().toDouble()))));
+}
+
+void RequestEditor::ShowCaption()
+{
     QString caption = rItem->ID != 0 ? u"Επεξεργασία ζήτησης ακινήτου"_s : u"Προσθήκη ζήτησης ακινήτου"_s;
     if (rItem->ClientID > 0)
         caption += u" ("_s + txtClient->Text() + u')';
     setWindowTitle(caption);
-    TabStrip->setCurrentIndex(0);
-    UpdateAdvertButtons();
 }
 
 void RequestEditor::BuildAdvertBoxes()
@@ -334,12 +349,19 @@ bool RequestEditor::Save()
     if (SaveAskingOnConflict([this, force] { return rItem->Save(force); }, rItem->OverwriteVersion, [this, &reloaded] {
             reloaded = true;
             Fill(rItem->ID, 0);
-        }))
+        })) {
+        MarkSaved();
         return true;
+    }
     // The window keeps what the user typed, so that the save can be tried again.
     if (!reloaded)
         MsgBox(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_s + rItem->LastError, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
     return false;
+}
+
+bool RequestEditor::SaveBeforeClose()
+{
+    return Save();
 }
 
 void RequestEditor::rItem_Changed()

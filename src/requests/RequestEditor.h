@@ -46,8 +46,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool SaveBeforeClose() override;
 
 private:
+    void ShowCaption();
+    void ShowDrachmas();
     void BuildAdvertBoxes();
     void CopyControlsToRequest();
     void UpdateAdvertButtons();

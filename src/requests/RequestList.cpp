@@ -46,8 +46,8 @@ RequestListModel* MakeModel(bool clientColumn)
             columns.push_back(c);
     auto* model = new RequestListModel(columns, {u"sm"_s, u"price"_s});
     model->setFindColumns({model->columnOf(u"code"_s)});
-    // The rows come by entry date, and no header shows an arrow before the first click.
-    model->KeepQueryOrder();
+    // The rows show by entry date, and no header shows an arrow before the first click.
+    model->OpenInDateOrder();
     return model;
 }
 

@@ -279,6 +279,14 @@ void WebPost::writeLog(const QString& entry)
 void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& body)
 {
     const HttpResult r = inet.Post(url, body, u"application/x-www-form-urlencoded"_s);
+    if (r.networkError == 0 && r.status == 0 && !r.error.isEmpty()) {
+        // An address the transfer refused to try (no host, another scheme) reaches no server: the
+        // user is told to look at it, as for a server that does not answer.
+        PostError = NoConnection;
+        PostInfo = r.error;
+        emit StateChange(2);
+        return;
+    }
     if (r.networkError != 0 || r.status >= 400) {
         switch (r.networkError) {
         case QNetworkReply::ConnectionRefusedError:

@@ -15,9 +15,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,7 +108,7 @@ private slots:
         const QStringList lines = LabelPages(rows(25), {}, {});
         QCOMPARE(lines.count(u"</table>"_s), 2);
         QCOMPARE(lines.filter(u"<b>"_s).size(), 25);
-        QCOMPARE(lines.count(u"mso-ansi-Language:DE'> <o:p></o:p></span></p>"_s), 23);
+        QCOMPARE(lines.count(u"mso-ansi-Language:EL'> <o:p></o:p></span></p>"_s), 23);
         QCOMPARE(lines.count(u"<tr style='height:105.15pt'>"_s), 16);
         QCOMPARE(lines.mid(lines.size() - 3), (QStringList{u"</div>"_s, u"</body>"_s, u"</html>"_s}));
     }
@@ -205,6 +207,52 @@ private slots:
         d.findChild<QPushButton*>(u"cmdPrint"_s)->click();
         QCOMPARE(messages.lastText(), u"Δεν υπάρχουν ετικέτες για εκτύπωση."_s);
         QVERIFY(!QDir(AppFolder() + u"Temp"_s).exists() || QDir(AppFolder() + u"Temp"_s).isEmpty());
+    }
+
+    // Writer opens the sheet as a Greek document: the labels' text is marked Greek (Greece), for its
+    // spelling and hyphenation, and nothing in it is marked as another language.
+    void sheetOpensAsAGreekDocument()
+    {
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        if (soffice.isEmpty())
+            QFAIL("LibreOffice Writer is missing: scripts/install-deps.sh installs it");
+        QString error;
+        const QString path = WriteLabelSheet(rows(2), u"Προς"_s, {}, error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        const QString sheet = AppFolder() + u"Temp/greek.htm"_s;
+        QVERIFY(QFile::rename(path, sheet));
+        QProcess p;
+        // Read as the word processor opens it, a text document, not a web page.
+        p.start(soffice, QStringList{u"--headless"_s, u"-env:UserInstallation=file://"_s + AppFolder() + u"lo"_s,
+                                     u"--infilter=HTML (StarWriter)"_s, u"--convert-to"_s, u"fodt"_s, u"--outdir"_s,
+                                     AppFolder() + u"Temp"_s, sheet});
+        QVERIFY(p.waitForFinished(240000));
+        QFile converted(AppFolder() + u"Temp/greek.fodt"_s);
+        QVERIFY(converted.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&converted);
+        // The styles the labels' text is set in, and the language every style names.
+        QHash<QString, QString> languages;
+        QSet<QString> used;
+        QString style;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == u"style"_s)
+                style = a.value(u"style:name"_s).toString();
+            else if (xml.name() == u"text-properties"_s && a.hasAttribute(u"fo:language"_s))
+                languages.insert(style, a.value(u"fo:language"_s).toString() + u'-' + a.value(u"fo:country"_s).toString());
+            else if (xml.name() == u"span"_s)
+                used << a.value(u"text:style-name"_s).toString();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(!used.isEmpty());
+        for (const QString& s : std::as_const(used))
+            if (languages.contains(s))
+                QCOMPARE(languages.value(s), u"el-GR"_s);
+        QVERIFY(std::find(languages.cbegin(), languages.cend(), u"el-GR"_s) != languages.cend());
+        for (auto it = languages.cbegin(); it != languages.cend(); ++it)
+            QVERIFY2(!it.value().startsWith(u"de"_s), qPrintable(it.key()));
     }
 
     // Writer, which the program opens the sheet in, lays it out as label stock wants it: 24 labels a

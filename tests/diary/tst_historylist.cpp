@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(column(byEstate, QStringLiteral("phones")), QStringList{QStringLiteral("697")});
     }
 
-    void estateModeSortsByTheShownText()
+    void estateModeSortsByDate()
     {
         const qint32 client = world->addClient(QStringLiteral("Πελάτης"), QStringLiteral("Β"), QStringLiteral("210"));
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
@@ -142,13 +142,21 @@ private slots:
         list.Initialize(&view, 0, estate);
         QCOMPARE(list.model()->columnCount(), 3);
         QVERIFY(list.model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
+        world->addEntry(estate, 0, QStringLiteral("05/03/24"), QStringLiteral("09:15:00"), QStringLiteral("Πρωινός"));
         list.LoadHistory();
-        // Day first, as the text reads: not the order of the dates.
+        // By the dates and times, not by the day of the month the stored texts begin with.
         QCOMPARE(column(list, QStringLiteral("date")),
-                 (QStringList{QStringLiteral("01/04/24 - 09:00"), QStringLiteral("05/03/24 - 17:30")}));
+                 (QStringList{QStringLiteral("05/03/24 - 09:15"), QStringLiteral("05/03/24 - 17:30"),
+                              QStringLiteral("01/04/24 - 09:00")}));
         QCOMPARE(column(list, QStringLiteral("client")),
-                 (QStringList{QStringLiteral("Πελάτης Β"), QStringLiteral("Επισκέπτης")}));
-        QCOMPARE(column(list, QStringLiteral("phones")), (QStringList{QStringLiteral("210"), QStringLiteral("699")}));
+                 (QStringList{QStringLiteral("Πρωινός"), QStringLiteral("Επισκέπτης"), QStringLiteral("Πελάτης Β")}));
+        QCOMPARE(column(list, QStringLiteral("phones")), (QStringList{QString(), QStringLiteral("699"), QStringLiteral("210")}));
+        QVERIFY(list.model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
+        view.header()->sectionClicked(0);
+        QCOMPARE(column(list, QStringLiteral("client")).first(), QStringLiteral("Πρωινός"));
+        view.header()->sectionClicked(0);
+        QCOMPARE(column(list, QStringLiteral("client")),
+                 (QStringList{QStringLiteral("Πελάτης Β"), QStringLiteral("Επισκέπτης"), QStringLiteral("Πρωινός")}));
 
         QSignalSpy changed(&list, &HistoryList::Changed);
         view.header()->sectionClicked(1);
@@ -156,7 +164,7 @@ private slots:
         QCOMPARE(column(list, QStringLiteral("client")).first(), QStringLiteral("Επισκέπτης"));
         QVERIFY(!list.model()->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
         view.header()->sectionClicked(1);
-        QCOMPARE(column(list, QStringLiteral("client")).first(), QStringLiteral("Πελάτης Β"));
+        QCOMPARE(column(list, QStringLiteral("client")).first(), QStringLiteral("Πρωινός"));
         QCOMPARE(list.model()->sortOrder(), Qt::DescendingOrder);
         view.header()->sectionClicked(2);
         QCOMPARE(list.model()->sortOrder(), Qt::AscendingOrder);

@@ -125,6 +125,23 @@ private slots:
         QCOMPARE(rs->Fields(6).toString(), QStringLiteral("είδε"));
     }
 
+    // Notes typed and the window closed: the question saves them on Yes.
+    void closingWithChangesAsksToSave()
+    {
+        const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
+        messages->expect(MsgResult::Yes);
+        messages->expect(MsgResult::Ok);
+        edit(0, 0, estate, [](QDialog* d) {
+            type(child<QPlainTextEdit>(d, "txtNotes"), QStringLiteral("είδε"));
+            QTest::keyClick(child<QPlainTextEdit>(d, "txtNotes"), Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(messages->texts(), (QStringList{QStringLiteral("Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\n"
+                                                               "Θέλετε να τις αποθηκεύσετε;"),
+                                                QStringLiteral("Η νέα καταχώρηση ιστορικού αποθηκεύτηκε.")}));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT hist_notes FROM est_history")).toString(), QStringLiteral("είδε"));
+    }
+
     void clientViewingNeedsAnEstate()
     {
         const qint32 client = world->addClient(QStringLiteral("Παπάς"), QStringLiteral("Γ"), QStringLiteral("210"));

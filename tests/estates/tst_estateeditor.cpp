@@ -254,7 +254,7 @@ private slots:
             QVERIFY(floorBox);
             QTest::keyClicks(floorBox, u"3"_s);
             typeInto(child<NumericBox>(&editor, "nmSM"), u"80"_s);
-            child<QLineEdit>(&editor, "txtAddress")->setText(u"Ερμού 5"_s);
+            typeInto(child<QLineEdit>(&editor, "txtAddress"), u"Ερμού 5"_s);
             child<EstateLocations>(&editor, "cmbLoc")->setLocationID(area);
             typeInto(child<NumericBox>(&editor, "nmPrice0"), u"1200"_s);
             QCOMPARE(child<NumericBox>(&editor, "nmPrice1")->text(), u"408.900"_s);
@@ -307,7 +307,8 @@ private slots:
             editor.record()->Images().Add(std::move(image));
             QVERIFY(editor.SaveEstate());
             QCOMPARE(world->messages.count(), 1);   // a later save says nothing
-            QCOMPARE(editor.windowTitle(), u"Προσθήκη νέου ακινήτου"_s);
+            // The window goes on with the stored estate, and says so.
+            QCOMPARE(editor.windowTitle(), u"Επεξεργασία στοιχείων ακινήτου"_s);
             editor.close();
         }
         QCOMPARE(estate(id, u"est_ownerid"_s).toInt(), owner);
@@ -737,7 +738,92 @@ private slots:
         QTest::keyClick(notes, Qt::Key_Return);
         QTest::keyClicks(notes, u"b"_s);
         QCOMPARE(notes->toPlainText(), u"a\nb"_s);
+        world->messages.expect(MsgResult::No);
         editor.close();
+    }
+
+    // However the window is closed, what was typed is not dropped without a question: Yes saves and
+    // closes, No closes, Cancel goes on editing with the text kept.
+    void closingWithChangesAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");
+        for (const QString how : {u"Κλείσιμο"_s, u"Esc"_s, u"close box"_s}) {
+            QTest::addRow("%s, yes", qPrintable(how)) << how << int(MsgResult::Yes);
+            QTest::addRow("%s, no", qPrintable(how)) << how << int(MsgResult::No);
+            QTest::addRow("%s, cancel", qPrintable(how)) << how << int(MsgResult::Cancel);
+        }
+    }
+    void closingWithChangesAsksFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        const qint32 id = storedEstate(addClient(u"Ιδιοκτήτης"_s));
+        const auto close = [&](EstateEditor& editor) {
+            if (how == u"Κλείσιμο"_s)
+                QTest::mouseClick(child<QPushButton>(&editor, "cmdCancel"), Qt::LeftButton);
+            else if (how == u"Esc"_s)
+                QTest::keyClick(child<QLineEdit>(&editor, "txtAddress"), Qt::Key_Escape);
+            else
+                editor.close();
+        };
+        {
+            // Nothing changed: no question.
+            EstateEditor unchanged;
+            QVERIFY(unchanged.Open(id, 0));
+            unchanged.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&unchanged));
+            close(unchanged);
+            QVERIFY(!unchanged.isVisible());
+            QCOMPARE(world->messages.count(), 0);
+        }
+        EstateEditor editor;
+        QVERIFY(editor.Open(id, 0));
+        editor.show();
+        child<QLineEdit>(&editor, "txtAddress")->setText(u"Ερμού 5"_s);
+        world->messages.expect(MsgResult(answer));
+        close(editor);
+        QCOMPARE(world->messages.count(), 1);
+        QCOMPARE(world->messages.shown().first().buttons, MsgButtons::YesNoCancel);
+        QCOMPARE(world->messages.lastText(), u"Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\nΘέλετε να τις αποθηκεύσετε;"_s);
+        QCOMPARE(editor.isVisible(), answer == int(MsgResult::Cancel));
+        QCOMPARE(estate(id, u"est_address"_s).toString(), answer == int(MsgResult::Yes) ? u"Ερμού 5"_s : QString());
+        if (answer == int(MsgResult::Cancel)) {
+            QCOMPARE(child<QLineEdit>(&editor, "txtAddress")->text(), u"Ερμού 5"_s);
+            // Saved, the window closes without a word.
+            QVERIFY(editor.SaveEstate());
+            close(editor);
+            QVERIFY(!editor.isVisible());
+            QCOMPARE(world->messages.count(), 1);
+        }
+    }
+
+    // Pictures added after a new estate's first save are changes too; the caption follows the record.
+    void picturesAddedAfterTheFirstSaveAreNotDropped()
+    {
+        const QString source = world->types.folder.file(u"photo.jpg"_s);
+        ImageFiles::Write(source, 32, 24, "jpeg");
+        EstateEditor editor;
+        QVERIFY(editor.Open(0, addClient(u"Ιδιοκτήτης"_s)));
+        editor.show();
+        QCOMPARE(editor.windowTitle(), u"Προσθήκη νέου ακινήτου"_s);
+        world->messages.expect(MsgResult::Ok);
+        QVERIFY(editor.SaveEstate());
+        QCOMPARE(editor.windowTitle(), u"Επεξεργασία στοιχείων ακινήτου"_s);
+        editor.ShowPage(u"images"_s);
+        for (int i = 0; i < 3; ++i) {
+            auto image = std::make_unique<Image>();
+            image->ImgName = u"photo.jpg"_s;
+            image->imgPath = world->types.folder.path();
+            image->IsDirty = true;
+            editor.record()->Images().Add(std::move(image));
+        }
+        const qint32 id = editor.record()->ID;
+        world->messages.expect(MsgResult::Yes);
+        QTest::mouseClick(child<QPushButton>(&editor, "cmdCancel"), Qt::LeftButton);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(world->messages.count(), 2);
+        QCOMPARE(count(u"SELECT count(*) FROM est_images WHERE est_id=%1"_s.arg(id)), 3);
     }
 
     void historyPageFromTheDiary()

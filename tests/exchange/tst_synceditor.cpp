@@ -1,3 +1,4 @@
+#include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "exchange/SyncEditor.h"
@@ -98,8 +99,12 @@ private slots:
         editor.Prepare(0);
         QCOMPARE(editor.windowTitle(), u"Προσθήκη νέας ομάδας εργασίας"_s);
         typeWorkgroup(editor, u"λάθος"_s);
+        messages.expect(MsgResult::Ok);
         editor.cmdConnect->click();
-        QCOMPARE(messages.count(), 0);
+        // The log box is hidden: the refusal is told.
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.lastText().contains(u"Κάποια από τα στοιχεία που δώσατε δεν είναι σωστά."_s),
+                 qPrintable(messages.lastText()));
         QCOMPARE(editor.List->topLevelItemCount(), 0);
         QCOMPARE(editor.txtGroupDesc->text(), QString());
         QVERIFY(editor.cmdConnect->isEnabled());
@@ -107,6 +112,52 @@ private slots:
         QVERIFY(!editor.txtLog->toPlainText().isEmpty());
         // The typed values were taken over all the same.
         QCOMPARE(editor.Group().wgServer, server->address());
+    }
+
+    // An address without its port (so the wrong one), or without a server, is named in a message.
+    void connectToAWrongAddressSaysWhy_data()
+    {
+        QTest::addColumn<QString>("address");   // empty: the test server's without its port
+        QTest::newRow("no port") << QString();
+        QTest::newRow("no server") << u"http://"_s;
+        QTest::newRow("colon, no port") << u"http://:"_s;
+    }
+    void connectToAWrongAddressSaysWhy()
+    {
+        QFETCH(QString, address);
+        if (address.isEmpty())
+            address = server->address().section(u':', 0, 1);
+        const QString said = u"Η σύνδεση με τον διακομιστή \"%1\" δεν είναι εφικτή."_s.arg(address);
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        SyncEditor editor;
+        editor.Prepare(1);
+        typeWorkgroup(editor, server->wgPass);
+        editor.txtServer->setText(address);
+        editor.cmdConnect->click();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.lastText().startsWith(said), qPrintable(messages.lastText()));
+        QCOMPARE(messages.shown().first().icon, MsgIcon::Warning);
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(editor.cmdConnect->isEnabled() && editor.cmdClose->isEnabled());
+    }
+
+    // The first group saved opens the exchange's menu items without a restart.
+    void savingTheFirstGroupOpensTheExchange()
+    {
+        ScriptedMessages messages;
+        HasWorkgroup = false;
+        QList<bool> told;
+        const auto previous = SetWorkgroupMenuHandler([&told](bool has) { told << has; });
+        SyncEditor editor;
+        editor.Prepare(1);
+        typeWorkgroup(editor, server->wgPass);
+        editor.cmdConnect->click();
+        messages.expect(MsgResult::Ok);
+        editor.cmdSave->click();
+        SetWorkgroupMenuHandler(previous);
+        QVERIFY(HasWorkgroup);
+        QCOMPARE(told, QList<bool>{true});
     }
 
     void closingWhileConnectingIsRefused()

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QtTest>
 
 class TestImageStrip : public QObject
@@ -157,6 +159,37 @@ private slots:
         writePictures(h, {QStringLiteral("a.jpg")});
         h.pick({QStringLiteral("a.jpg")}, &widened);
         QVERIFY2(widened >= plain + ImagePreviewPanel().width(), qPrintable(QStringLiteral("%1 %2").arg(plain).arg(widened)));
+    }
+
+    // The size, type and date of a picture read whole in the dialog, whatever the session's language.
+    void pictureDialogColumnsShowTheirTexts()
+    {
+        Host h;
+        writePictures(h, {QStringLiteral("a.jpg")});
+        QStringList cut;
+        DialogDriver driver;
+        driver.then<QFileDialog>([&cut](QFileDialog* d) {
+            // The columns show in the detail view, which the user picks.
+            d->setViewMode(QFileDialog::Detail);
+            auto* files = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(files);
+            const auto row = [files] {
+                return files->model()->match(files->model()->index(0, 0, files->rootIndex()), Qt::DisplayRole,
+                                             QStringLiteral("a.jpg"), 1, Qt::MatchExactly).value(0);
+            };
+            QTRY_VERIFY(row().isValid());
+            for (int c = 1; c < files->header()->count(); ++c) {
+                const QString text = row().siblingAtColumn(c).data().toString();
+                QTRY_VERIFY(files->header()->sectionSize(c) > 0);
+                if (files->fontMetrics().horizontalAdvance(text) > files->header()->sectionSize(c))
+                    cut << text;
+            }
+            d->reject();
+        });
+        LastImageFolder = h.f.source;
+        h.strip.OpenImage();
+        QCOMPARE(driver.pending(), 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | ")));
     }
 
     void removeAndMove()

@@ -57,6 +57,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
@@ -1048,6 +1049,51 @@ private slots:
         QCOMPARE(ScopeList().ListCount(), 0);
         QCOMPARE(LocList().ListCount(), 0);
         QCOMPARE(LangList().ListCount(), 1);
+    }
+
+    // The splash logs the user in as it closes: until then F6 and the tool bar list for nobody, so
+    // they wait, and afterwards they act for the user logged in.
+    void commandsWaitForTheLoginOfTheSplash()
+    {
+        TestFolder folder;
+        writeSettings(0, {});
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, user_id, cl_lastname) VALUES (?, 1, 'Παππάς')"_s, {NewUID()});
+        dbMain->Execute(u"INSERT INTO estates (est_uid, user_id, est_code, est_ownerid) VALUES (?, 1, 'Α-1', ?)"_s,
+                        {NewUID(), dbMain->LastInsertId()});
+        folder.closeDatabases();
+        ScriptedMessages msgs;
+        InstallMainWindow();
+        Main();
+        auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        QPointer<QWidget> splash = WindowRegistry::Find(u"frmSplash"_s);
+        QVERIFY(splash);
+        QVERIFY(CurrentUser.UserName.isEmpty());
+        QVERIFY(!main->item(u"mnEstateList"_s)->isEnabled());
+        QVERIFY(!main->item(u"mnClientsAdd"_s)->isEnabled());
+        QVERIFY(main->item(u"mnExit"_s)->isEnabled());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main, Qt::Key_F6);
+        auto* toolbar = main->findChild<QToolBar*>(u"Toolbar"_s);
+        QWidget* estatesButton = toolbar->widgetForAction(main->item(u"estates"_s));
+        QVERIFY(!estatesButton->isEnabled());
+        QTest::mouseClick(estatesButton, Qt::LeftButton);
+        QVERIFY(!WindowRegistry::Find(u"frmEstate_List"_s));
+
+        splash->close();
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        QVERIFY(estatesButton->isEnabled());
+        // What was disabled for its own reason stays so.
+        QVERIFY(!main->item(u"book"_s)->isEnabled());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main, Qt::Key_F6);
+        QWidget* list = WindowRegistry::Find(u"frmEstate_List"_s);
+        QVERIFY(list);
+        QTRY_COMPARE(list->findChild<QTreeView*>()->model()->rowCount(), 1);
+        QVERIFY2(msgs.texts().isEmpty(), qPrintable(msgs.texts().join(u'|')));
+        QVERIFY(main->close());
     }
 
     void startupWithoutDatabasesLeavesTheCataloguesEmpty()

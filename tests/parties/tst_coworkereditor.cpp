@@ -121,12 +121,20 @@ private slots:
     {
         CoworkerEditor form;
         QCOMPARE(form.Edit(77), 0);
+        // What was typed goes only when the user says so.
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Cancel);
+        msgs.expect(MsgResult::No);
         CoworkerEditor fresh;
         OnDialog([](QDialog* d) {
             QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtLName")), QStringLiteral("X"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+            QVERIFY(d->isVisible());
+            d->close();
         });
         QCOMPARE(fresh.Edit(0), 0);
+        QCOMPARE(msgs.count(), 2);
+        QCOMPARE(msgs.lastText(), QStringLiteral("Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\nΘέλετε να τις αποθηκεύσετε;"));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers")).toInt(), 0);
     }
 
@@ -161,6 +169,7 @@ private slots:
             QTest::keyClick(notes, Qt::Key_Return);
             QTest::keyClicks(notes, QStringLiteral("b"));
             QCOMPARE(notes->toPlainText(), QStringLiteral("a\nb"));
+            msgs.expect(MsgResult::No);
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
         });
         form.Edit(0);
@@ -168,7 +177,7 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[0].toString(), QStringLiteral("http://www.example.gr"));
         QCOMPARE(opened[1].toString(), QStringLiteral("mailto:x@a.example.gr"));
-        QVERIFY(msgs.lastText().contains(QStringLiteral("file:///etc/passwd")));
+        QVERIFY(msgs.texts().join(u'|').contains(QStringLiteral("file:///etc/passwd")));
     }
 };
 

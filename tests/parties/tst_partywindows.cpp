@@ -207,6 +207,7 @@ private slots:
                 QTest::keyClicks(box, QString(width + 5, u'7'));
                 QCOMPARE(box->text().size(), width);
             }
+            msgs.expect(MsgResult::No);
             d->reject();
         });
         QCOMPARE(EditClient(id, QString(), true), id);
@@ -249,6 +250,8 @@ private slots:
     void editorNameListsFollowSavesAndReloads()
     {
         client(QStringLiteral("Άλφα"), QStringLiteral("Ζήσης"), 1);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::No);   // the typed name is dropped on closing
         OnDialog([](QDialog* d) {
             auto* first = child<QComboBox>(d, "cmbFName");
             QVERIFY(first->findText(QStringLiteral("Ζήσης")) > 0);
@@ -557,6 +560,61 @@ private slots:
         QCOMPARE(stored("cl_lastname"), name);
         QCOMPARE(stored("cl_firstname"), first);
         QCOMPARE(stored("cl_address"), address);
+    }
+
+    // Closing with changes asks first (Cancel goes on editing, No drops them); a new client's caption
+    // follows it once saved.
+    void closingAClientWithChangesAsks()
+    {
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(0, false, {});
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Προσθήκη νέου πελάτη"));
+        child<QLineEdit>(editor.get(), "txtLName")->setText(QStringLiteral("Παππάς"));
+        msgs.expect(MsgResult::Ok);
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        QVERIFY(editor->windowTitle().startsWith(QStringLiteral("Επεξεργασία στοιχείων πελάτη (Παππάς")));
+        const qint32 id = editor->record()->ID;
+        child<QListWidget>(editor.get(), "lstType")->item(1)->setCheckState(Qt::Checked);
+        msgs.expect(MsgResult::Cancel);
+        child<QPushButton>(editor.get(), "cmdCancel")->click();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(msgs.lastText(), QStringLiteral("Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\nΘέλετε να τις αποθηκεύσετε;"));
+        msgs.expect(MsgResult::No);
+        QTest::keyClick(child<QLineEdit>(editor.get(), "txtCity"), Qt::Key_Escape);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(msgs.count(), 3);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT isbuyer FROM clients WHERE cl_id=?"), {id}).toInt(), 0);
+    }
+
+    // The five roles show whole, each with room of its own: boxes that touch read as one.
+    void clientRolesDoNotTouch()
+    {
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(0, false, {});
+        auto* roles = child<QListWidget>(editor.get(), "lstType");
+        QCOMPARE(roles->count(), 5);
+        for (int i = 0; i < roles->count(); ++i) {
+            const QRect box = roles->visualItemRect(roles->item(i));
+            QVERIFY2(roles->viewport()->rect().contains(box), qPrintable(QString::number(i)));
+            if (i > 0)
+                QVERIFY(box.top() > roles->visualItemRect(roles->item(i - 1)).bottom() + 1);
+        }
+    }
+
+    // Looked at by a person under a virtual display: ORVALIS_GRAB names the picture to write.
+    void picture()
+    {
+        const QByteArray file = qgetenv("ORVALIS_GRAB");
+        if (file.isEmpty())
+            QSKIP("no picture asked for");
+        const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(id, false, {});
+        QTest::qWait(200);
+        QVERIFY(editor->grab().save(QString::fromLocal8Bit(file)));
     }
 
     // The save is refused with the sentence that says why, and the window keeps what was typed.

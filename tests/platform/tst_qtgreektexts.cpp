@@ -5,6 +5,7 @@
 #include "platform/QtGreekTexts.h"
 #include "support/DialogDriver.h"
 
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -24,15 +25,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Paper sizes and units keep the names that printers and Greek office programs give them.
+// Paper formats and units keep their standard names and signs (Letter, JIS B5, mm); what describes
+// them (extra, architect, quarto, pica) reads in Greek.
 EnglishLeft::Walk PrintWalk()
 {
     EnglishLeft::Walk walk;
-    walk.keptInCombo[u"pageSizeCombo"_s] = {
-        u"Letter"_s, u"Legal"_s, u"Executive"_s, u"Folio"_s, u"Ledger"_s, u"Tabloid"_s, u"ANSI"_s, u"Extra"_s,
-        u"Plus"_s, u"Small"_s, u"JIS"_s, u"Architect"_s, u"Note"_s, u"Quarto"_s, u"Statement"_s, u"Super"_s,
-        u"PRC"_s, u"US"_s, u"Monarch"_s, u"Personal"_s, u"Chou"_s, u"Kaku"_s, u"You"_s, u"DL"_s};
-    walk.keptInCombo[u"unitCombo"_s] = {u"mm"_s, u"pt"_s, u"in"_s, u"Pica"_s, u"Didot"_s, u"DD"_s, u"Cicero"_s, u"CC"_s};
+    walk.keptInCombo[u"pageSizeCombo"_s] = {u"Letter"_s, u"Legal"_s, u"Executive"_s, u"Folio"_s, u"Ledger"_s,
+                                            u"Tabloid"_s, u"ANSI"_s, u"JIS"_s, u"PRC"_s, u"US"_s, u"Monarch"_s,
+                                            u"Chou"_s, u"Kaku"_s, u"You"_s, u"DL"_s};
+    walk.keptInCombo[u"unitCombo"_s] = {u"mm"_s, u"pt"_s, u"in"_s, u"DD"_s, u"CC"_s};
     // The paths that the file dialog lists are the user's.
     walk.fileSystemTexts[u"lookInCombo"_s] = {-1};
     return walk;
@@ -117,6 +118,12 @@ private slots:
             QVERIFY2(opener && opener->isEnabled(), qPrintable(opener ? opener->objectName() : u"none"_s));
             driver.then<QDialog>([&left, walk](QDialog* d) mutable {
                 left += walk(d);
+                // A scheduled time reads by the day's 24 hours: midnight is 00:00, not "12:00 π.μ.".
+                for (QDateTimeEdit* time : d->findChildren<QDateTimeEdit*>()) {
+                    time->setTime(QTime(0, 0));
+                    if (time->text() != u"00:00"_s)
+                        left << time->objectName() + u": "_s + time->text();
+                }
                 if (auto* box = qobject_cast<QMessageBox*>(d))
                     box->button(QMessageBox::No)->click();
                 else
@@ -187,6 +194,22 @@ private slots:
         QVERIFY2(left.isEmpty(), report(left).constData());
     }
 
+    // A time box of the locale's own form (Greek is twelve-hour) shows the day's hours once shown.
+    void timeBoxesShowTheDayHours()
+    {
+        QTimeEdit edit(QTime(0, 5));
+        QVERIFY(edit.displayFormat().contains(u'a', Qt::CaseInsensitive));
+        edit.show();
+        QCOMPARE(edit.text(), u"00:05"_s);
+        edit.setTime(QTime(13, 30));
+        QCOMPARE(edit.text(), u"13:30"_s);
+        // A box that shows a date alone is left as it is.
+        QDateEdit date(QDate(2026, 3, 5));
+        const QString format = date.displayFormat();
+        date.show();
+        QCOMPARE(date.displayFormat(), format);
+    }
+
     void onlyQtsOwnTextsAreLookedUp()
     {
         QCOMPARE(QtGreekText("QPrintDialog", "&Print"), u"&Εκτύπωση"_s);
@@ -194,6 +217,7 @@ private slots:
         QCOMPARE(QtGreekText("QFileDialog", "No such text of Qt's"), QString());
         QCOMPARE(QtGreekText("QPageSize", "Envelope C5"), u"Φάκελος C5"_s);
         QCOMPARE(QtGreekText("QPageSize", "Envelope Italian"), u"Φάκελος ιταλικός"_s);
+        QCOMPARE(QtGreekText("QPageSize", "Architect A"), u"Αρχιτεκτονικό A"_s);
         QCOMPARE(QtGreekText("QFileDialog", "Envelope C5"), QString());
     }
 };

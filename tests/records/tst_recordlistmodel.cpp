@@ -183,8 +183,8 @@ private slots:
         QTest::newRow("new at the end") << "ascending" << 9 << u"Ωμέγα"_s << QList<qint32>{1, 2, 3, 4, 5, 9};
         QTest::newRow("descending, to the front") << "descending" << 1 << u"Ωμέγα"_s << QList<qint32>{1, 5, 4, 3, 2};
         QTest::newRow("descending, new") << "descending" << 9 << u"Γ"_s << QList<qint32>{5, 4, 3, 9, 2, 1};
-        QTest::newRow("query order, changed") << "query" << 1 << u"Ωμέγα"_s << QList<qint32>{1, 2, 3, 4, 5};
-        QTest::newRow("query order, new") << "query" << 9 << u"Α"_s << QList<qint32>{1, 2, 3, 4, 5, 9};
+        QTest::newRow("date order, changed") << "date" << 1 << u"Ωμέγα"_s << QList<qint32>{1, 2, 3, 4, 5};
+        QTest::newRow("date order, new") << "date" << 9 << u"Α"_s << QList<qint32>{1, 2, 3, 4, 5, 9};
     }
     void oneRowRefreshKeepsOrderAndSelection()
     {
@@ -194,13 +194,16 @@ private slots:
         QFETCH(QList<qint32>, expected);
 
         auto m = makeModel();
-        if (order == u"query")
-            m->KeepQueryOrder();
+        if (order == u"date")
+            m->OpenInDateOrder();
+        // In date order each row's day is its id: the names would order them otherwise.
+        const auto day = [&](qint32 r) { return order == u"date" ? QDate(2024, 1, r) : QDate(); };
         QTreeView view;
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
         view.setModel(m.get());
         ModelWatch watch(m.get(), Roles);
-        load(*m, {row(1, u"Άλφα"_s), row(2, u"Βήτα"_s), row(3, u"Γάμμα"_s), row(4, u"Δέλτα"_s), row(5, u"Έψιλον"_s)});
+        load(*m, {row(1, u"Άλφα"_s, {}, day(1)), row(2, u"Βήτα"_s, {}, day(2)), row(3, u"Γάμμα"_s, {}, day(3)),
+                  row(4, u"Δέλτα"_s, {}, day(4)), row(5, u"Έψιλον"_s, {}, day(5))});
         if (order == u"descending")
             m->clickHeader(0);
         // The refreshed row is the current one, and another row is selected with it.
@@ -209,7 +212,7 @@ private slots:
         select(view, *m, focus);
         view.selectionModel()->select(m->index(m->rowOf(other), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
-        m->upsert(row(id, name, u"210"_s));
+        m->upsert(row(id, name, u"210"_s, day(id)));
         QCOMPARE(ids(*m), expected);
         QCOMPARE(watch.mismatch(), QString());
         QCOMPARE(m->text(m->rowOf(id), 0), name);

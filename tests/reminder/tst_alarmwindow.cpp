@@ -145,13 +145,24 @@ private slots:
         QVERIFY(lblNotes->geometry().bottom() < alarm->height());
     }
 
+    // A subject of more lines than its room shows a mark that more follows, and the whole in its tip.
+    void aSubjectOfManyLinesLeavesTheNotesHalfTheRoom_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("three") << 3 << false;
+        QTest::newRow("ten") << 10 << true;
+        QTest::newRow("thirty") << 30 << true;
+    }
     void aSubjectOfManyLinesLeavesTheNotesHalfTheRoom()
     {
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
         Brinomel b;
-        QStringList lines;
-        for (int n = 1; n <= 30; ++n)
-            lines << u"Γραμμή %1"_s.arg(n);
-        b.f.add(b.f.today(), QTime(8, 30), 15, 0, lines.join(u'\n'), u"Σημειώσεις"_s);
+        QStringList subject;
+        for (int n = 1; n <= lines; ++n)
+            subject << u"Γραμμή %1"_s.arg(n);
+        b.f.add(b.f.today(), QTime(8, 30), 15, 0, subject.join(u'\n'), u"Σημειώσεις"_s);
         AlarmWindow* alarm = b.check();
         QVERIFY(alarm);
         const auto* lblSubject = alarm->findChild<QLabel*>(u"lblSubject"_s);
@@ -159,6 +170,14 @@ private slots:
         QVERIFY(lblSubject->height() > 2 * lblSubject->fontMetrics().lineSpacing());
         QVERIFY(lblNotes->y() > lblSubject->geometry().bottom());
         QVERIFY(lblNotes->height() >= lblSubject->height());
+        // What shows fits its room, and ends with the mark only when something was left out.
+        QVERIFY(lblSubject->heightForWidth(lblSubject->width()) <= lblSubject->height());
+        QCOMPARE(lblSubject->text().endsWith(u'…'), cut);
+        QCOMPARE(lblSubject->toolTip(), cut ? subject.join(u'\n') : QString());
+        if (cut)
+            QVERIFY(lblSubject->text().startsWith(subject.mid(0, 3).join(u'\n')));
+        else
+            QCOMPARE(lblSubject->text(), subject.join(u'\n'));
     }
 
     void closingSwitchesTheReminderOffAndTellsOrvalis_data()

@@ -153,8 +153,8 @@ private slots:
         QCOMPARE(RequestWorld::column(id, u"req_scope"_qs).toInt(), 1);
         // The picker's date in the one stored form.
         QCOMPARE(RequestWorld::column(id, u"req_indate"_qs).toString(), u"05/03/2024"_qs);
-        // The caption stays as the window was opened.
-        QCOMPARE(editor->windowTitle(), u"Προσθήκη ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
+        // The window goes on with the stored request, and says so.
+        QCOMPARE(editor->windowTitle(), u"Επεξεργασία ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
     }
 
     void anUnchangedRequestWithoutCodeIsSavedForItsCode()
@@ -183,6 +183,42 @@ private slots:
         messages->expect(MsgResult::Ok);
         QVERIFY(editor->Save());
         QCOMPARE(RequestWorld::column(editor->request()->ID, u"req_price"_qs).toDouble(), 0.29);
+
+        // Prices read grouped, as the estate editor shows them.
+        euro->setFocus();
+        euro->clear();
+        QTest::keyClicks(euro, u"150000"_qs);
+        QCOMPARE(drachma->text(), u"51.112.500"_qs);
+        drachma->setFocus();
+        drachma->clear();
+        QTest::keyClicks(drachma, u"68150000"_qs);
+        QCOMPARE(euro->text(), u"200.000,00"_qs);
+        const qint32 stored = storedRequest(u"R-8"_qs);
+        dbMain->Execute(u"UPDATE requests SET req_price=200000 WHERE req_id=?"_qs, {stored});
+        open(stored, 0);
+        QCOMPARE(child<NumericBox>(u"nmPrice(0)"_qs)->text(), u"200.000,00"_qs);
+        QCOMPARE(child<NumericBox>(u"nmPrice(1)"_qs)->text(), u"68.150.000"_qs);
+    }
+
+    // Closing with changes asks first; a new request's caption follows it once saved.
+    void closingWithChangesAsksAndTheCaptionFollowsTheSave()
+    {
+        open(0, client);
+        editor->show();
+        messages->expect(MsgResult::Ok);
+        QVERIFY(editor->Save());
+        QCOMPARE(editor->windowTitle(), u"Επεξεργασία ζήτησης ακινήτου (Παπαδόπουλος Γιάννης)"_qs);
+        child<QPushButton>(u"cmdClose"_qs)->click();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(messages->count(), 1);
+
+        editor->show();
+        child<QPlainTextEdit>(u"txtNotes"_qs)->setPlainText(u"σημ"_qs);
+        messages->expect(MsgResult::Yes);
+        editor->close();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(messages->lastText(), u"Έχετε κάνει αλλαγές που δεν έχουν αποθηκευτεί.\nΘέλετε να τις αποθηκεύσετε;"_qs);
+        QCOMPARE(RequestWorld::column(editor->request()->ID, u"req_notes"_qs).toString(), u"σημ"_qs);
     }
 
     void theDeleteKeyEmptiesALocationSlotInPlace()

@@ -202,12 +202,24 @@ private slots:
         RequestList list;
         list.Initialize(&view, nullptr, client);
         list.Load(0);
-        const int indate = list.ColumnOf(QStringLiteral("indate"));
-        list.HeaderClick(indate);
+        // The list opens by date, not by the day of the month its stored text begins with, and no
+        // header is marked before a click.
         QCOMPARE(codes(list), (QStringList{QStringLiteral("S1"), QStringLiteral("S0"), QStringLiteral("S2")}));
+        const int indate = list.ColumnOf(QStringLiteral("indate"));
+        for (int c = 0; c < list.model()->columnCount(); ++c)
+            QVERIFY(list.model()->headerData(c, Qt::Horizontal, Qt::DecorationRole).isNull());
+        // A request saved meanwhile takes its place by its date.
+        Request late;
+        late.Code = QStringLiteral("S3");
+        late.ClientID = client;
+        late.InDate = QStringLiteral("02/01/2024");
+        QVERIFY(late.Save());
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("S1"), QStringLiteral("S3"), QStringLiteral("S0"), QStringLiteral("S2")}));
+        list.HeaderClick(indate);
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("S1"), QStringLiteral("S3"), QStringLiteral("S0"), QStringLiteral("S2")}));
         QCOMPARE(column(list, QStringLiteral("indate")).first(), QStringLiteral(" 20-12-99"));
         list.HeaderClick(indate);
-        QCOMPARE(codes(list), (QStringList{QStringLiteral("S2"), QStringLiteral("S0"), QStringLiteral("S1")}));
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("S2"), QStringLiteral("S0"), QStringLiteral("S3"), QStringLiteral("S1")}));
     }
 
     // An edit saved from the list keeps its row where it is in the entry-date order and selected; in a
