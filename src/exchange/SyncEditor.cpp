@@ -173,8 +173,9 @@ void SyncEditor::Connect()
     g.wgName = txtGroup->text();
     g.wgPass = txtGroupPass->text();
     txtLog->clear();
-    const qint32 result = Web->SendSync(g.wgServer, g.wgName, g.wgPass, txtStation->text(),
-                                        SyncChunk(u"users"_s, u"get"_s, QString()));
+    SyncEngine engine;
+    engine.Initialize(Web);
+    const qint32 result = engine.AskWorkGroup(g, txtStation->text());
     if (result == 0) {
         const QString xml = GetXMLValue(Web->PostResult, u"xml"_s, 1).toString();
         if (!xml.isEmpty()) {
