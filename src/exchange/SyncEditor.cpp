@@ -112,9 +112,9 @@ SyncEditor::SyncEditor(QWidget* parent)
     connect(cmdSave, &QPushButton::clicked, this, &SyncEditor::SaveWorkgroup);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
     // After a failed post the control reports the end as well, so Connect comes back.
-    connect(Web, &WebPost::StateChange, this, [this](qint32 state) {
-        cmdConnect->setEnabled(state != 1);
-        cmdSave->setEnabled(state != 1);
+    connect(Web, &WebPost::StateChange, this, [this](WebPost::TransferState state) {
+        cmdConnect->setEnabled(state != WebPost::TransferState::Sending);
+        cmdSave->setEnabled(state != WebPost::TransferState::Sending);
     });
 }
 

@@ -76,8 +76,8 @@ QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, 
 {
     QList<Confirmed> confirmed;
     ForEachPublished(
-        GetXMLValue(reply, u"xml"_s, 1).toString(), [](int) { return true; },
-        [&](int, qint32 id) {
+        GetXMLValue(reply, u"xml"_s, 1).toString(), [](WebTable) { return true; },
+        [&](WebTable, qint32 id) {
             if (list.GetIndex(id) != 0 && posted.contains(id)) {
                 Confirmed c = posted.value(id);
                 c.day = Today();
@@ -168,13 +168,13 @@ bool WebPublishRun::openConfirmations()
     QList<Confirmed> settled = found.unstored + settleEstatesInDoubt();
     QSet<qint32> estates, requests;
     for (const Confirmed& c : std::as_const(settled)) {
-        PublishList* list = c.table == qint32(WebTable::Requests) ? rList.data() : eList.data();
-        if (c.table != qint32(WebTable::Images) && list)
+        PublishList* list = c.table == WebTable::Requests ? rList.data() : eList.data();
+        if (c.table != WebTable::Images && list)
             if (const auto show = list->Shown(c))
                 show();
-        if (c.table == qint32(WebTable::Objects) || c.table == qint32(WebTable::Promotions))
+        if (c.table == WebTable::Objects || c.table == WebTable::Promotions)
             estates.insert(c.id);
-        else if (c.table == qint32(WebTable::Requests))
+        else if (c.table == WebTable::Requests)
             requests.insert(c.id);
     }
     for (qint32 id : std::as_const(estates))
@@ -222,14 +222,14 @@ qint32 WebPublishRun::sendAdd(const QString& data, const Confirmed& post)
 
 Confirmed WebPublishRun::posted(WebTable table, qint32 id) const
 {
-    return Confirmed{qint32(table), id, Today(), GetTimeStamp(), WebPublishStore::PostedState(qint32(table), id), m_epoch};
+    return Confirmed{table, id, Today(), GetTimeStamp(), WebPublishStore::PostedState(table, id), m_epoch};
 }
 
 QList<Confirmed> WebPublishRun::settleEstatesInDoubt()
 {
     QList<Confirmed> doubts;
     for (const Confirmed& d : m_confirmations.Doubts())
-        if (d.table == qint32(WebTable::Objects))
+        if (d.table == WebTable::Objects)
             doubts << d;
     if (doubts.isEmpty())
         return {};
@@ -373,10 +373,10 @@ bool WebPublishRun::PostRemovals()
         // Advertisements are withdrawn through their items, never through the queue; such a row
         // is only cleared.
         sentRows << row;
-        if (row.table == qint32(WebTable::Objects) || row.table == qint32(WebTable::Requests))
+        if (row.table == WebTable::Objects || row.table == WebTable::Requests)
             continue;
-        data += MakeChunk(row.table, StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, row.itemID));
-        if (row.table == qint32(WebTable::TypeFields))
+        data += MakeChunk(row.table, PostState::Remove, MakeXMLElement(u"id"_s, row.itemID));
+        if (row.table == WebTable::TypeFields)
             fields << row.id;
         yield();
     }
@@ -384,9 +384,9 @@ bool WebPublishRun::PostRemovals()
     // added again after; what the site answers to such a removal is not looked at.
     QList<Confirmed> doubts;
     for (const Confirmed& d : m_confirmations.Doubts())
-        if (d.table == qint32(WebTable::Images) || d.table == qint32(WebTable::Requests)) {
+        if (d.table == WebTable::Images || d.table == WebTable::Requests) {
             doubts << d;
-            data += MakeChunk(d.table, StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, d.id));
+            data += MakeChunk(d.table, PostState::Remove, MakeXMLElement(u"id"_s, d.id));
         }
     QList<PublishItemPtr> withdrawn[2];
     PublishList* lists[2] = {eList.data(), rList.data()};
@@ -396,7 +396,7 @@ bool WebPublishRun::PostRemovals()
         for (int i = 1; i <= lists[k]->ListCount(); ++i) {
             const PublishItemPtr item = lists[k]->List(i);
             if (item->WebAction == PostState::Remove) {
-                data += MakeChunk(k == 0 ? qint32(WebTable::Objects) : qint32(WebTable::Requests), StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, item->ID));
+                data += MakeChunk(k == 0 ? WebTable::Objects : WebTable::Requests, PostState::Remove, MakeXMLElement(u"id"_s, item->ID));
                 withdrawn[k] << item;
             }
             yield();
@@ -411,19 +411,19 @@ bool WebPublishRun::PostRemovals()
             // advertisement stays published) for the next run.
             QSet<QString> refused;
             ForEachPublished(
-                m_webPost->PostResult, [](int) { return true; }, [](int, qint32) {},
-                [&](int table, qint32 id) {
+                m_webPost->PostResult, [](WebTable) { return true; }, [](WebTable, qint32) {},
+                [&](WebTable table, qint32 id) {
                     const bool inDoubt = std::any_of(doubts.cbegin(), doubts.cend(),
                                                      [&](const Confirmed& d) { return d.table == table && d.id == id; });
                     if (!inDoubt)
-                        refused.insert(QString::number(table) + u'/' + QString::number(id));
+                        refused.insert(QString::number(StoredTable(table)) + u'/' + QString::number(id));
                 });
-            const auto isRefused = [&](int table, qint32 id) {
-                return refused.contains(QString::number(table) + u'/' + QString::number(id));
+            const auto isRefused = [&](WebTable table, qint32 id) {
+                return refused.contains(QString::number(StoredTable(table)) + u'/' + QString::number(id));
             };
-            fields.removeIf([&](qint32 field) { return isRefused(qint32(WebTable::TypeFields), field); });
+            fields.removeIf([&](qint32 field) { return isRefused(WebTable::TypeFields, field); });
             for (int k = 0; k < 2; ++k)
-                withdrawn[k].removeIf([&](const PublishItemPtr& item) { return isRefused(k == 0 ? qint32(WebTable::Objects) : qint32(WebTable::Requests), item->ID); });
+                withdrawn[k].removeIf([&](const PublishItemPtr& item) { return isRefused(k == 0 ? WebTable::Objects : WebTable::Requests, item->ID); });
             if (!refused.isEmpty())
                 AddReportEntry(u"Σφάλμα κατάργησης αντικειμένων"_s,
                                u"Ο διακομιστής δεν δέχτηκε την κατάργηση "_s + QString::number(refused.size())
@@ -432,7 +432,7 @@ bool WebPublishRun::PostRemovals()
             // Exactly the rows that went: a removal queued while the post waited goes next time.
             QList<QVariant> taken;
             for (const WebPublishStore::QueuedRemoval& row : std::as_const(sentRows))
-                if (row.table == qint32(WebTable::Objects) || row.table == qint32(WebTable::Requests) || !isRefused(row.table, row.id))
+                if (row.table == WebTable::Objects || row.table == WebTable::Requests || !isRefused(row.table, row.id))
                     taken << row.row;
             QList<qint32> withdrawnIDs[2];
             for (int k = 0; k < 2; ++k)
@@ -443,7 +443,7 @@ bool WebPublishRun::PostRemovals()
                 WebPublishStore::SettleRemoved(doubts);
                 m_confirmations.Settled(doubts);
                 for (const Confirmed& d : std::as_const(doubts))
-                    if (d.table == qint32(WebTable::Requests))
+                    if (d.table == WebTable::Requests)
                         DBEvents.RaiseRequestEvent(d.id, ChangeAction::Changed);
             }
             for (qint32 field : std::as_const(fields)) {

@@ -59,8 +59,8 @@ int publishAndCrash(int replies, const QString& folder, quint16 port)
     // However long the run, no group is stored before the crash.
     w.SetConfirmationGroup(1000, 3'600'000);
     int done = 0;
-    QObject::connect(&w.Post(), &WebPost::StateChange, [&](qint32 state) {
-        if (state == WebPost::Ok && ++done == replies)
+    QObject::connect(&w.Post(), &WebPost::StateChange, [&](WebPost::TransferState state) {
+        if (state == WebPost::TransferState::Done && ++done == replies)
             ::kill(::getpid(), SIGKILL);
     });
     w.Run();
@@ -240,7 +240,7 @@ private slots:
         const QString key = u"objects/"_s + QString::number(id);
         f.site.SiteHolds.insert(key);
         f.site.SiteEstates << qMakePair(id, u"E1"_s);
-        const Confirmed confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(9, id),
+        const Confirmed confirmed{WebTable::Objects, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(WebTable::Objects, id),
                                   WebPublishStore::WebEpoch()};
         const QString path = ConfirmationLogPath();
         if (olderForm) {
@@ -299,7 +299,7 @@ private slots:
         const qint32 first = f.addEstate(u"E1"_s, 1), second = f.addEstate(u"E2"_s, 1);
         const QString path = ConfirmationLogPath();
         const auto confirmation = [](qint32 id) {
-            return Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(9, id),
+            return Confirmed{WebTable::Objects, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(WebTable::Objects, id),
                              WebPublishStore::WebEpoch()};
         };
         {
@@ -409,8 +409,8 @@ private slots:
             ConfirmationLog::Found found;
             QVERIFY(log.Take(path, found));
             for (qint32 id : ids)
-                QVERIFY(log.Append({Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp,
-                                              WebPublishStore::PostedState(9, id), WebPublishStore::WebEpoch()}}));
+                QVERIFY(log.Append({Confirmed{WebTable::Objects, id, QDate(2026, 3, 4), WebFixture::Stamp,
+                                              WebPublishStore::PostedState(WebTable::Objects, id), WebPublishStore::WebEpoch()}}));
             if (file == u"stored"_s) {
                 // Stored, but the cut of the file never reached the disk; the estates were changed since.
                 WebPublishStore::StoreConfirmed({}, log.Uid(), log.Last());
@@ -490,8 +490,8 @@ private slots:
         w.SetLists(&estates, nullptr);
         w.SetConfirmationGroup(1000, 3'600'000);
         QList<int> stored;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state == 1)
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending)
                 stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
         });
         w.Run();

@@ -70,8 +70,8 @@ private slots:
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
         bool asked = false;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state == 1 && !asked) {
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending && !asked) {
                 asked = true;
                 f.messages.expect(MsgResult::Yes);
                 w.findChild<QPushButton*>(u"cmdCancel"_s)->click();

@@ -108,8 +108,8 @@ private slots:
         WebPublishRun w;
         w.SetLists(nullptr, &requests);
         // A removal queued while the post waits is kept for the next run.
-        connect(&w.Post(), &WebPost::StateChange, this, [](qint32 state) {
-            if (state == 1)
+        connect(&w.Post(), &WebPost::StateChange, this, [](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending)
                 dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (4, 6)"_s);
         });
         w.Run();
@@ -208,8 +208,8 @@ private slots:
         w.SetLists(&estates, nullptr);
         // The first picture's post (the second send) fails as a whole.
         int sends = 0;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state == 1 && ++sends == 2)
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending && ++sends == 2)
                 f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
         });
         w.Run();
@@ -239,8 +239,8 @@ private slots:
         w.SetConfirmationGroup(2, 3'600'000);
         QSignalSpy events(&DBEvents, &DbEvents::EstateChanged);
         QList<int> stored, pictures, heard, shown;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state != 1)
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state != WebPost::TransferState::Sending)
                 return;
             stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
             pictures << f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt();
@@ -289,8 +289,8 @@ private slots:
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
         int sends = 0;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state != 1 || ++sends != troubleAtSend)
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state != WebPost::TransferState::Sending || ++sends != troubleAtSend)
                 return;
             if (cancel) {
                 w.Cancel();
