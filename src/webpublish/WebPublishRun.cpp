@@ -314,23 +314,14 @@ void WebPublishRun::Run()
         StoreConfirmations();
         failed();
     };
-    if (m_cancel)
-        return ended();
-    if (!PostRemovals())
-        return stopped();
-    if (m_cancel)
-        return ended();
-    // A cancel given while the catalogue went out ends the run as cancelled, whatever the post did.
-    if (!PostCatalogues())
-        return m_cancel ? ended() : stopped();
-    if (m_cancel)
-        return ended();
-    if (!PostEstates())
-        return stopped();
-    if (m_cancel)
-        return ended();
-    if (!PostRequests())
-        return stopped();
+    for (bool (WebPublishRun::*stage)() :
+         {&WebPublishRun::PostRemovals, &WebPublishRun::PostCatalogues, &WebPublishRun::PostEstates, &WebPublishRun::PostRequests}) {
+        if (m_cancel)
+            return ended();
+        // A cancel given while the catalogue went out ends the run as cancelled, whatever the post did.
+        if (!(this->*stage)())
+            return m_cancel && stage == &WebPublishRun::PostCatalogues ? ended() : stopped();
+    }
     ended();
 }
 
@@ -492,92 +483,27 @@ bool WebPublishRun::PostCatalogues()
     return ok;
 }
 
-bool WebPublishRun::PostEstates()
+bool WebPublishRun::postEach(PublishList* list, WebTable table, const QString& counter,
+                             const std::function<bool(const PublishItemPtr&)>& post)
 {
-    if (!eList)
+    if (!list)
         return true;
-    const int N = eList->ItemsToPost();
+    const int N = list->ItemsToPost();
     int n = 1;
-    for (int i = 1; i <= eList->ListCount(); ++i) {
-        const PublishItemPtr item = eList->List(i);
+    for (int i = 1; i <= list->ListCount(); ++i) {
+        const PublishItemPtr item = list->List(i);
         if (IsPostPending(item->WebAction)) {
-            mainAction(u"Δημοσίευση ακινήτου %1 από %2"_s.arg(n).arg(N));
+            mainAction(counter.arg(n).arg(N));
             setStep(0, 1);
-            // The states are read before the chunks are built: whatever changes after goes again.
-            const Confirmed estatePost = posted(WebTable::Objects, item->ID);
-            const Confirmed promotionPost = posted(WebTable::Promotions, item->ID);
-            const QString estate = item->GetEstateChunk();
-            if (!estate.isEmpty())
-                setStep(m_step, m_stepMaximum + 1);
-            const QString promotion = item->GetPromotionChunk();
-            if (!promotion.isEmpty())
-                setStep(m_step, m_stepMaximum + 1);
-            ImageList updates, additions;
-            updates.LoadImagesToPost(item->ID, PostState::Update);
-            QHash<qint32, Confirmed> picturePosts;
-            QString updateChunks;
-            for (int k = 1; k <= updates.ListCount(); ++k) {
-                picturePosts.insert(updates.List(k).imgID, posted(WebTable::Images, updates.List(k).imgID));
-                updateChunks += updates.List(k).GetChunk();
-            }
-            if (!updateChunks.isEmpty())
-                setStep(m_step, m_stepMaximum + 1);
-            additions.LoadImagesToPost(item->ID, PostState::Add);
-            setStep(m_step, m_stepMaximum + additions.ListCount());
-
-            const auto estateError = [&] {
-                AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
-                               u"Το ακίνητο με αριθμό μητρώου <b>"_s + escaped(item->Code)
-                                   + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                               m_webPost->PostError == WebPost::Ok ? QString() : m_webPost->PostInfo);
+            if (!post(item))
                 return false;
-            };
-            if (!estate.isEmpty()) {
-                action(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
-                const qint32 sent = item->WebAction == PostState::Add ? sendAdd(estate, estatePost) : send(estate);
-                if (sent != WebPost::Ok || !confirmReply(*eList, estatePost))
-                    return estateError();
-                setStep(m_step + 1, m_stepMaximum);
-            }
-            if (!promotion.isEmpty() && !m_cancel) {
-                action(u"Ρύθμιση εμφάνισης αγγελίας..."_s);
-                if (send(promotion) != WebPost::Ok)
-                    AddReportEntry(u"Σφάλμα ρύθμισης εμφάνισης αγγελίας"_s,
-                                   u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
-                                       + u"</b> δεν ολοκληρώθηκε."_s,
-                                   m_webPost->PostInfo);
-                else
-                    confirmReply(*eList, promotionPost);
-                setStep(m_step + 1, m_stepMaximum);
-            }
-            if (!updateChunks.isEmpty() && !m_cancel) {
-                action(u"Ανανέωση εικόνων αγγελίας..."_s);
-                if (send(updateChunks) != WebPost::Ok)
-                    return estateError();
-                keep(picturesConfirmed(updates, m_webPost->PostResult, picturePosts));
-                setStep(m_step + 1, m_stepMaximum);
-            }
-            const int k = additions.ListCount();
-            for (int j = 1; j <= k; ++j) {
-                action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
-                Image& image = additions.List(j);
-                const Confirmed picturePost = posted(WebTable::Images, image.imgID);
-                const QString chunk = image.GetChunk();
-                if (!chunk.isEmpty()) {
-                    if (sendAdd(chunk, picturePost) != WebPost::Ok)
-                        AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
-                                       u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s
-                                           + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                                       m_webPost->PostInfo);
-                    else
-                        keep(picturesConfirmed(additions, m_webPost->PostResult, {{image.imgID, picturePost}}));
-                }
-                setStep(m_step + 1, m_stepMaximum);
-                if (m_cancel)
-                    break;
-            }
             ++n;
-            recordDone([id = item->ID] { DBEvents.RaiseEstateEvent(id, ChangeAction::Changed); });
+            recordDone([id = item->ID, table] {
+                if (table == WebTable::Objects)
+                    DBEvents.RaiseEstateEvent(id, ChangeAction::Changed);
+                else
+                    DBEvents.RaiseRequestEvent(id, ChangeAction::Changed);
+            });
             if (m_unstored)
                 return false;
         }
@@ -585,49 +511,124 @@ bool WebPublishRun::PostEstates()
         if (m_cancel)
             break;
     }
-    setMain(m_main + 1);
     setStep(m_stepMaximum, m_stepMaximum);
+    return true;
+}
+
+bool WebPublishRun::PostEstates()
+{
+    if (!postEach(eList.data(), WebTable::Objects, u"Δημοσίευση ακινήτου %1 από %2"_s,
+                  [this](const PublishItemPtr& item) { return postEstate(item); }))
+        return false;
+    setMain(m_main + 1);
+    return true;
+}
+
+bool WebPublishRun::postEstate(const PublishItemPtr& item)
+{
+    // The states are read before the chunks are built: whatever changes after goes again.
+    const Confirmed estatePost = posted(WebTable::Objects, item->ID);
+    const Confirmed promotionPost = posted(WebTable::Promotions, item->ID);
+    const QString estate = item->GetEstateChunk();
+    if (!estate.isEmpty())
+        setStep(m_step, m_stepMaximum + 1);
+    const QString promotion = item->GetPromotionChunk();
+    if (!promotion.isEmpty())
+        setStep(m_step, m_stepMaximum + 1);
+    ImageList updates, additions;
+    updates.LoadImagesToPost(item->ID, PostState::Update);
+    QHash<qint32, Confirmed> picturePosts;
+    QString updateChunks;
+    for (int k = 1; k <= updates.ListCount(); ++k) {
+        picturePosts.insert(updates.List(k).imgID, posted(WebTable::Images, updates.List(k).imgID));
+        updateChunks += updates.List(k).GetChunk();
+    }
+    if (!updateChunks.isEmpty())
+        setStep(m_step, m_stepMaximum + 1);
+    additions.LoadImagesToPost(item->ID, PostState::Add);
+    setStep(m_step, m_stepMaximum + additions.ListCount());
+
+    const auto estateError = [&] {
+        AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
+                       u"Το ακίνητο με αριθμό μητρώου <b>"_s + escaped(item->Code)
+                           + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                       m_webPost->PostError == WebPost::Ok ? QString() : m_webPost->PostInfo);
+        return false;
+    };
+    if (!estate.isEmpty()) {
+        action(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
+        const qint32 sent = item->WebAction == PostState::Add ? sendAdd(estate, estatePost) : send(estate);
+        if (sent != WebPost::Ok || !confirmReply(*eList, estatePost))
+            return estateError();
+        setStep(m_step + 1, m_stepMaximum);
+    }
+    if (!promotion.isEmpty() && !m_cancel) {
+        action(u"Ρύθμιση εμφάνισης αγγελίας..."_s);
+        if (send(promotion) != WebPost::Ok)
+            AddReportEntry(u"Σφάλμα ρύθμισης εμφάνισης αγγελίας"_s,
+                           u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
+                               + u"</b> δεν ολοκληρώθηκε."_s,
+                           m_webPost->PostInfo);
+        else
+            confirmReply(*eList, promotionPost);
+        setStep(m_step + 1, m_stepMaximum);
+    }
+    if (!updateChunks.isEmpty() && !m_cancel) {
+        action(u"Ανανέωση εικόνων αγγελίας..."_s);
+        if (send(updateChunks) != WebPost::Ok)
+            return estateError();
+        keep(picturesConfirmed(updates, m_webPost->PostResult, picturePosts));
+        setStep(m_step + 1, m_stepMaximum);
+    }
+    const int k = additions.ListCount();
+    for (int j = 1; j <= k; ++j) {
+        action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
+        Image& image = additions.List(j);
+        const Confirmed picturePost = posted(WebTable::Images, image.imgID);
+        const QString chunk = image.GetChunk();
+        if (!chunk.isEmpty()) {
+            if (sendAdd(chunk, picturePost) != WebPost::Ok)
+                AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
+                               u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s
+                                   + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                               m_webPost->PostInfo);
+            else
+                keep(picturesConfirmed(additions, m_webPost->PostResult, {{image.imgID, picturePost}}));
+        }
+        setStep(m_step + 1, m_stepMaximum);
+        if (m_cancel)
+            break;
+    }
     return true;
 }
 
 bool WebPublishRun::PostRequests()
 {
-    if (!rList)
-        return true;
-    const int N = rList->ItemsToPost();
-    int n = 1;
-    for (int i = 1; i <= rList->ListCount(); ++i) {
-        const PublishItemPtr item = rList->List(i);
-        if (IsPostPending(item->WebAction)) {
-            mainAction(u"Δημοσίευση ζήτησης %1 από %2"_s.arg(n).arg(N));
-            setStep(0, 1);
-            const Confirmed requestPost = posted(WebTable::Requests, item->ID);
-            const QString request = item->GetRequestChunk();
-            if (!request.isEmpty()) {
-                setStep(m_step, m_stepMaximum + 1);
-                action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
-                if ((item->WebAction == PostState::Add ? sendAdd(request, requestPost) : send(request)) != WebPost::Ok) {
-                    AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
-                                   u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
-                                       + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                                   m_webPost->PostInfo);
-                    return false;
-                }
-                // A reply that reports an error marks nothing and does not stop the run.
-                confirmReply(*rList, requestPost);
-                setStep(m_step + 1, m_stepMaximum);
-            }
-            ++n;
-            recordDone([id = item->ID] { DBEvents.RaiseRequestEvent(id, ChangeAction::Changed); });
-            if (m_unstored)
-                return false;
-        }
-        yield();
-        if (m_cancel)
-            break;
-    }
+    if (!postEach(rList.data(), WebTable::Requests, u"Δημοσίευση ζήτησης %1 από %2"_s,
+                  [this](const PublishItemPtr& item) { return postRequest(item); }))
+        return false;
     setMain(3);
-    setStep(m_stepMaximum, m_stepMaximum);
+    return true;
+}
+
+bool WebPublishRun::postRequest(const PublishItemPtr& item)
+{
+    const Confirmed requestPost = posted(WebTable::Requests, item->ID);
+    const QString request = item->GetRequestChunk();
+    if (!request.isEmpty()) {
+        setStep(m_step, m_stepMaximum + 1);
+        action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
+        if ((item->WebAction == PostState::Add ? sendAdd(request, requestPost) : send(request)) != WebPost::Ok) {
+            AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
+                           u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
+                               + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                           m_webPost->PostInfo);
+            return false;
+        }
+        // A reply that reports an error marks nothing and does not stop the run.
+        confirmReply(*rList, requestPost);
+        setStep(m_step + 1, m_stepMaximum);
+    }
     return true;
 }
 

@@ -65,6 +65,13 @@ private:
     bool PostCatalogues();
     bool PostEstates();
     bool PostRequests();
+    // Sends each item of the list still to send, "n of N" in the main action (counter's %1 and %2):
+    // post sends one (false ends the run as failed), then the item counts as done. A cancel stops
+    // the walk after the item under way.
+    bool postEach(PublishList* list, WebTable table, const QString& counter,
+                  const std::function<bool(const PublishItemPtr&)>& post);
+    bool postEstate(const PublishItemPtr& item);
+    bool postRequest(const PublishItemPtr& item);
     void end(End end, const QString& main, const QString& action, const QString& report);
     void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
     void reportUnencodable();

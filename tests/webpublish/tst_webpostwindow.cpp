@@ -15,23 +15,6 @@ class TestWebPostWindow : public QObject
 {
     Q_OBJECT
 
-    static PublishItemPtr estateItem(qint32 id, int webAction)
-    {
-        auto item = PublishItemPtr::create();
-        item->LoadEstate(id);
-        item->WebAction = PostStateOf(webAction);
-        return item;
-    }
-
-    static QStringList tablesOf(const QString& data)
-    {
-        QStringList tables;
-        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, u"xml"_s, 1).toString(), u"chunk"_s))
-            if (!chunk.isEmpty())
-                tables << GetXMLValue(chunk, u"table"_s, 1).toString() + u":"_s + GetXMLValue(chunk, u"action"_s, 1).toString();
-        return tables;
-    }
-
 private slots:
     void nothingPendingMakesNoPost()
     {
@@ -54,13 +37,8 @@ private slots:
     void cancelDuringTheFirstEstate()
     {
         WebFixture f;
-        WebFixture::CatalogueSent();
         PublishList estates;
-        QList<qint32> ids;
-        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
-            ids << f.addEstate(code, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
+        const QList<qint32> ids = f.estatesToAdd(estates, {u"E1"_s, u"E2"_s, u"E3"_s});
         PublishItemPtr firstItem = estates.List(1);
         firstItem->OnFirstPage = true;
         firstItem->SavePromotion();
@@ -81,8 +59,8 @@ private slots:
         QCOMPARE(w.RunEnd(), WebPostWindow::End::Cancelled);
         // The estate's chunk and its first new picture; no promotion, no picture update.
         QCOMPARE(f.site.SitePosts().size(), 2);
-        QCOMPARE(tablesOf(f.site.SitePosts().at(0).data()), QStringList{u"objects:add"_s});
-        QCOMPARE(tablesOf(f.site.SitePosts().at(1).data()), QStringList{u"images:add"_s});
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().at(0).data()), QStringList{u"objects:add"_s});
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().at(1).data()), QStringList{u"images:add"_s});
         QCOMPARE(estates.List(2)->WebAction, PostState::Add);
         for (const char* bar : {"pBarMain", "pBar"}) {
             auto* b = w.findChild<QProgressBar*>(QString::fromLatin1(bar));
@@ -91,14 +69,12 @@ private slots:
         QVERIFY(w.ReportEntries().last().contains(u"διακόπηκε από τον χρήστη"_s));
     }
 
-    // A failed run shows its end and its report, and the window can be closed.
+    // A run the site refuses shows its end and its report, and the window can be closed.
     void failedRunShowsItsEnd()
     {
         WebFixture f;
-        WebFixture::CatalogueSent();
         PublishList estates;
-        estates.Add(estateItem(f.addEstate(u"E1"_s, 1), 1));
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
+        f.site.FailChunk(u"objects"_s, f.estatesToAdd(estates).first());
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
         w.DoPost();

@@ -16,23 +16,6 @@ class TestWebPublishRun : public QObject
 {
     Q_OBJECT
 
-    static PublishItemPtr estateItem(qint32 id, int webAction)
-    {
-        auto item = PublishItemPtr::create();
-        item->LoadEstate(id);
-        item->WebAction = PostStateOf(webAction);
-        return item;
-    }
-
-    static QStringList tablesOf(const QString& data)
-    {
-        QStringList tables;
-        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, u"xml"_s, 1).toString(), u"chunk"_s))
-            if (!chunk.isEmpty())
-                tables << GetXMLValue(chunk, u"table"_s, 1).toString() + u":"_s + GetXMLValue(chunk, u"action"_s, 1).toString();
-        return tables;
-    }
-
 private slots:
     // Every stage in its order: the queued removal, a changed catalogue item, an estate with its
     // promotion and picture, a request; each confirmed, shown as it goes, and one end.
@@ -47,7 +30,7 @@ private slots:
         const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
         const qint32 request = f.addRequest(u"R1"_s, 1);
         PublishList estates, requests;
-        estates.Add(estateItem(estate, 1));
+        estates.Add(WebFixture::EstateItem(estate, 1));
         estates.List(1)->OnFirstPage = true;
         estates.List(1)->SavePromotion();
         auto requestItem = PublishItemPtr::create();
@@ -69,7 +52,7 @@ private slots:
         QVERIFY(!run.IsRunning());
         QStringList posts;
         for (const LoopbackHttpServer::SitePost& post : f.site.SitePosts())
-            posts << tablesOf(post.data()).join(u' ');
+            posts << WebFixture::ChunkTables(post.data()).join(u' ');
         QCOMPARE(posts, (QStringList{u"scopes:delete"_s, u"scopes:update"_s, u"objects:add"_s, u"promotions:add"_s,
                                      u"images:add"_s, u"requests:add"_s}));
         QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {estate}).toInt(), 4);
@@ -115,7 +98,7 @@ private slots:
         w.Run();
         QCOMPARE(w.RunEnd(), WebPublishRun::End::Finished);
         QCOMPARE(f.site.SitePosts().size(), 1);
-        QCOMPARE(tablesOf(f.site.SitePosts().first().data()),
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().first().data()),
                  (QStringList{u"scopes:delete"_s, u"scopes:delete"_s, u"images:delete"_s, u"requests:delete"_s}));
         QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 1);
         QCOMPARE(dbUser->Scalar(u"SELECT item_type FROM removed_items"_s).toInt(), 6);
@@ -134,7 +117,7 @@ private slots:
         f.site.FailChunk(u"images"_s, 3);
         f.site.FailChunk(u"objects"_s, est);
         PublishList estates;
-        estates.Add(estateItem(est, 3));
+        estates.Add(WebFixture::EstateItem(est, 3));
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
         w.Run();
@@ -150,20 +133,15 @@ private slots:
         again.SetLists(&none, nullptr);
         f.site.FailChunk(u"images"_s, 3, 0);
         again.Run();
-        QCOMPARE(tablesOf(f.site.SitePosts().last().data()), QStringList{u"images:delete"_s});
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().last().data()), QStringList{u"images:delete"_s});
         QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 0);
     }
 
     void failedEstateEndsTheRun()
     {
         WebFixture f;
-        WebFixture::CatalogueSent();
         PublishList estates;
-        QList<qint32> ids;
-        for (const QString& code : {u"E1"_s, u"E<2>"_s, u"E3"_s}) {
-            ids << f.addEstate(code, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
+        const QList<qint32> ids = f.estatesToAdd(estates, {u"E1"_s, u"E<2>"_s, u"E3"_s});
         f.site.FailChunk(u"objects"_s, ids[1], 7);
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
@@ -182,9 +160,8 @@ private slots:
     void serverMessageIsEscapedInTheReport()
     {
         WebFixture f;
-        WebFixture::CatalogueSent();
         PublishList estates;
-        estates.Add(estateItem(f.addEstate(u"E1"_s, 1), 1));
+        f.estatesToAdd(estates);
         f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::ParseError);
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
@@ -203,7 +180,7 @@ private slots:
         const qint32 first = WebFixture::WebImage(id, u"a.jpg"_s, 1);
         const qint32 second = WebFixture::WebImage(id, u"b.jpg"_s, 1);
         PublishList estates;
-        estates.Add(estateItem(id, 1));
+        estates.Add(WebFixture::EstateItem(id, 1));
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
         // The first picture's post (the second send) fails as a whole.
@@ -232,7 +209,7 @@ private slots:
         for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s}) {
             ids << f.addEstate(code, 1);
             WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
-            estates.Add(estateItem(ids.last(), 1));
+            estates.Add(WebFixture::EstateItem(ids.last(), 1));
         }
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
@@ -284,7 +261,7 @@ private slots:
         for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
             ids << f.addEstate(code, 1);
             images << WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
-            estates.Add(estateItem(ids.last(), 1));
+            estates.Add(WebFixture::EstateItem(ids.last(), 1));
         }
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
@@ -317,7 +294,7 @@ private slots:
         for (const QString& code : {u"E1"_s, u"E2"_s}) {
             ids << f.addEstate(code, 1);
             WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
-            estates.Add(estateItem(ids.last(), 1));
+            estates.Add(WebFixture::EstateItem(ids.last(), 1));
         }
         dbMain->Execute(u"CREATE TRIGGER no_pictures BEFORE UPDATE OF img_postaction ON est_images "
                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
