@@ -22,9 +22,9 @@ namespace {
 const QString Separator = QStringLiteral(" \u203A ");
 
 // The site keeps each location level in a table of its own, Countries first.
-qint32 webTableOf(const LocationItem& item)
+WebTable webTableOf(const LocationItem& item)
 {
-    return qint32(WebTable::Countries) + int(item.LocType);
+    return WebTableOf(StoredTable(WebTable::Countries) + int(item.LocType));
 }
 
 // A list of values as one bound parameter, which json_each() turns back into rows inside a statement.
@@ -257,7 +257,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
         if (!item)
             continue;
         if (item->PostAction != PostState::Add)
-            published.append(QJsonArray{id, webTableOf(*item)});
+            published.append(QJsonArray{id, StoredTable(webTableOf(*item))});
         if (tellPartners)
             partners.append(QJsonArray{item->UID, id, item->LocName()});
     }
@@ -398,7 +398,7 @@ QString LocationCatalogue::GetItemsToPost() const
         const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
                              + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags))
                              + MakeXMLElement(QStringLiteral("parent"), item->parentID);
-        out += MakeChunk(webTableOf(*item), StoredPost(item->PostAction), data);
+        out += MakeChunk(webTableOf(*item), item->PostAction, data);
     }
     return out;
 }
@@ -407,8 +407,8 @@ bool LocationCatalogue::UpdatePosted(const QString& inData)
 {
     // Countries to Territories are the four location levels.
     return ForEachPublished(
-        inData, [](int table) { return table >= qint32(WebTable::Countries) && table <= qint32(WebTable::Territories); },
-        [this](int, qint32 id) {
+        inData, [](WebTable table) { return table >= WebTable::Countries && table <= WebTable::Territories; },
+        [this](WebTable, qint32 id) {
             if (const LocItemPtr item = List(keyOf(id)))
                 item->PostAction = PostState::Published;
             dbMain->Execute(QStringLiteral("UPDATE locations SET loc_postaction=?, last_update=? WHERE loc_id=?"),

@@ -10,7 +10,6 @@
 #include "platform/MsgBox.h"
 
 namespace {
-constexpr qint32 WebTableScopes = qint32(WebTable::Scopes);
 }
 
 ScopeItem::ScopeItem() : UID(NewUID()) {}
@@ -147,7 +146,7 @@ void ScopeCatalogue::Remove(qint32 ID)
     raiseChanged(ID, ChangeAction::Deleted);
     const ScopeItemPtr removed = List(keyOf(ID));
     if (!removed || removed->PostAction != PostState::Add)
-        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, WebTableScopes});
+        dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"), {ID, StoredTable(WebTable::Scopes)});
     LogLanChange(ID, ObjectKind::Scope, ChangeAction::Deleted);
     dbMain->Execute(QStringLiteral("DELETE FROM scopes WHERE scope_id=?"), {ID});
     NotifyChange(ObjectKind::Scope, ID, ChangeAction::Deleted);
@@ -192,7 +191,7 @@ QString ScopeCatalogue::GetItemsToPost() const
             continue;
         const QString data = MakeXMLElement(QStringLiteral("id"), item->ID)
                              + MakeXMLElement(QStringLiteral("name"), MakeLangXML(item->NameTags));
-        out += MakeChunk(WebTableScopes, StoredPost(item->PostAction), data);
+        out += MakeChunk(WebTable::Scopes, item->PostAction, data);
     }
     return out;
 }
@@ -200,8 +199,8 @@ QString ScopeCatalogue::GetItemsToPost() const
 bool ScopeCatalogue::UpdatePosted(const QString& inData)
 {
     return ForEachPublished(
-        inData, [](int table) { return table == WebTableScopes; },
-        [this](int, qint32 id) {
+        inData, [](WebTable table) { return table == WebTable::Scopes; },
+        [this](WebTable, qint32 id) {
             if (const ScopeItemPtr item = List(keyOf(id)))
                 item->PostAction = PostState::Published;
             dbMain->Execute(QStringLiteral("UPDATE scopes SET scope_postaction=?, last_update=? WHERE scope_id=?"),

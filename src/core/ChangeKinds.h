@@ -51,6 +51,7 @@ constexpr PostState PostStateOf(qint64 stored)
 
 // The site's tables a publishing chunk names, and the item_type of removed_items.
 enum class WebTable : qint32 {
+    None = 0,         // no table the site knows
     Countries = 1,
     Regions = 2,
     Cities = 3,
@@ -63,6 +64,17 @@ enum class WebTable : qint32 {
     Promotions = 10,
     Requests = 11,
 };
+
+// The one conversion between a web table and the number removed_items, web_posted and the
+// confirmation log hold.
+constexpr qint32 StoredTable(WebTable table)
+{
+    return qint32(table);
+}
+constexpr WebTable WebTableOf(qint64 stored)
+{
+    return WebTable(qint32(stored));
+}
 
 // A web state that the next publishing run still has to send.
 constexpr bool IsPostPending(PostState state)

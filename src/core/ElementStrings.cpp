@@ -269,16 +269,16 @@ QString URLEncode(const QString& text)
                                  {u"="_s, u"%3D"_s}, {u" "_s, u"%20"_s}});
 }
 
-QString MakeChunk(int table, int action, const QString& data)
+QString MakeChunk(WebTable table, PostState action, const QString& data)
 {
     ChunkWriter chunk(table, action, data.size());
     chunk.Data() += data;
     return chunk.Take();
 }
 
-ChunkWriter::ChunkWriter(int table, int action, qsizetype dataSize)
+ChunkWriter::ChunkWriter(WebTable table, PostState action, qsizetype dataSize)
 {
-    const QString tableName = nameOf(table, WebTableNames), actionName = nameOf(action, ActionNames);
+    const QString tableName = nameOf(StoredTable(table), WebTableNames), actionName = nameOf(StoredPost(action), ActionNames);
     m_text.reserve(elementLength(u"chunk", elementLength(u"table", tableName.size())
                                                + elementLength(u"action", actionName.size())
                                                + elementLength(u"data", dataSize)));
@@ -295,12 +295,12 @@ QString ChunkWriter::Take()
     return std::exchange(m_text, {});
 }
 
-int IsPublishTable(const QString& name)
+WebTable IsPublishTable(const QString& name)
 {
     for (std::size_t i = 0; i < WebTableNames.size(); ++i)
         if (name == WebTableNames[i])
-            return int(i) + 1;
-    return 0;
+            return WebTableOf(qint64(i) + 1);
+    return WebTable::None;
 }
 
 QString MakeLangXML(const QVariant& value)
@@ -341,9 +341,9 @@ bool IsPublishError(const QString& result)
     return !error.isEmpty() && (error.toLongLong(&whole) != 0 || !whole);
 }
 
-bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
-                      const std::function<void(int table, qint32 id)>& published,
-                      const std::function<void(int table, qint32 id)>& refused)
+bool ForEachPublished(const QString& reply, const std::function<bool(WebTable table)>& wanted,
+                      const std::function<void(WebTable table, qint32 id)>& published,
+                      const std::function<void(WebTable table, qint32 id)>& refused)
 {
     int errors = 0;
     QStringList pieces = SplitXMLElements(reply, QStringLiteral("result"));
@@ -351,7 +351,7 @@ bool ForEachPublished(const QString& reply, const std::function<bool(int table)>
     if (!pieces.isEmpty())
         pieces.removeLast();
     for (const QString& piece : std::as_const(pieces)) {
-        const int table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), ValueKind::Text).toString());
+        const WebTable table = IsPublishTable(GetXMLValue(piece, QStringLiteral("table"), ValueKind::Text).toString());
         if (!wanted(table))
             continue;
         const qint32 id = GetXMLValue(piece, QStringLiteral("id"), ValueKind::Whole).toString().trimmed().toInt();

@@ -3,6 +3,8 @@
 // parser behind them. The language-tagged names, the web-publishing chunks and replies and the
 // exchange records are all built and read with these functions.
 
+#include "core/ChangeKinds.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -39,32 +41,33 @@ QStringList SplitXMLElements(const QString& text, const QString& tag);
 // A form value: only % & + = and the blank are encoded.
 QString URLEncode(const QString& text);
 
-// One publishing chunk: web table 1-11, action 1 add, 2 update, 3 delete, and the data (placed as it is: the caller built its elements).
-// A number out of range gives an empty table or action element.
-QString MakeChunk(int table, int action, const QString& data);
+// One publishing chunk: its web table, its action (add, update or remove: "delete") and the data
+// (placed as it is: the caller built its elements). Any other table or action (a number read from a
+// file) gives an empty table or action element.
+QString MakeChunk(WebTable table, PostState action, const QString& data);
 // The same chunk written in place: its data's elements are appended to Data(), in a buffer that
 // holds dataSize characters of them without growing.
 class ChunkWriter
 {
 public:
-    ChunkWriter(int table, int action, qsizetype dataSize);
+    ChunkWriter(WebTable table, PostState action, qsizetype dataSize);
     QString& Data() { return m_text; }
     QString Take();
 
 private:
     QString m_text;
 };
-// The web table number of a table name (exact case); 0 for any other name.
-int IsPublishTable(const QString& name);
+// The web table of a table name (exact case); WebTable::None for any other name.
+WebTable IsPublishTable(const QString& name);
 // True when a publishing <result> reports an error: its "error" element holds anything but a whole
 // number 0 ("1.5", "E12" or twenty digits are errors too). A missing or empty element is no error.
 bool IsPublishError(const QString& result);
 // Walks the server's reply to a publishing post: each <result> whose table `wanted` accepts and that
-// carries no error hands its table number and id (above 0) to `published`; one that carries an error
+// carries no error hands its table and id (above 0) to `published`; one that carries an error
 // hands them to `refused`, when given. False when one of the accepted results carries an error.
-bool ForEachPublished(const QString& reply, const std::function<bool(int table)>& wanted,
-                      const std::function<void(int table, qint32 id)>& published,
-                      const std::function<void(int table, qint32 id)>& refused = {});
+bool ForEachPublished(const QString& reply, const std::function<bool(WebTable table)>& wanted,
+                      const std::function<void(WebTable table, qint32 id)>& published,
+                      const std::function<void(WebTable table, qint32 id)>& refused = {});
 // One "lang" block per installed language: its 1-based position as "id" and its part of the
 // language-tagged value, escaped, as "text". Null gives "".
 QString MakeLangXML(const QVariant& value);

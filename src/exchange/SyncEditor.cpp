@@ -113,9 +113,9 @@ SyncEditor::SyncEditor(QWidget* parent)
     connect(cmdSave, &QPushButton::clicked, this, &SyncEditor::SaveWorkgroup);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
     // After a failed post the control reports the end as well, so Connect comes back.
-    connect(Web, &WebPost::StateChange, this, [this](qint32 state) {
-        cmdConnect->setEnabled(state != 1);
-        cmdSave->setEnabled(state != 1);
+    connect(Web, &WebPost::StateChange, this, [this](WebPost::TransferState state) {
+        cmdConnect->setEnabled(state != WebPost::TransferState::Sending);
+        cmdSave->setEnabled(state != WebPost::TransferState::Sending);
     });
 }
 
@@ -174,8 +174,9 @@ void SyncEditor::Connect()
     g.wgName = txtGroup->text();
     g.wgPass = txtGroupPass->text();
     txtLog->clear();
-    const qint32 result = Web->SendSync(g.wgServer, g.wgName, g.wgPass, txtStation->text(),
-                                        SyncChunk(u"users"_s, u"get"_s, QString()));
+    SyncEngine engine;
+    engine.Initialize(Web);
+    const qint32 result = engine.AskWorkGroup(g, txtStation->text());
     if (result == 0) {
         const QString xml = GetXMLValue(Web->PostResult, u"xml"_s, ValueKind::Text).toString();
         if (!xml.isEmpty()) {

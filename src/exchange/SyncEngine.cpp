@@ -231,6 +231,19 @@ QString SyncChunk(const QString& table, const QString& action, const QString& da
     return E(u"chunk"_s, E(u"table"_s, table) + E(u"action"_s, action) + E(u"data"_s, data));
 }
 
+qint32 SyncEngine::AskWorkGroup(const WorkGroup& group, const QString& stationPass)
+{
+    return m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, stationPass, SyncChunk(u"users"_s, u"get"_s, QString()))
+                  : qint32(WebPost::NoConnection);
+}
+
+qint32 SyncEngine::CancelSend(const WorkGroup& group, qint64 stamp)
+{
+    return m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
+                                     SyncChunk(u"objects"_s, u"cancel"_s, MakeXMLElement(u"logdate"_s, QString::number(stamp))))
+                  : qint32(WebPost::NoConnection);
+}
+
 SyncEngine::SyncEngine(QObject* parent) : QObject(parent)
 {
 }

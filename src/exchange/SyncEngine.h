@@ -60,6 +60,12 @@ public:
     void LoadWorkGroup();
     WorkGroup* CurrentWorkGroup() const { return m_groups.empty() ? nullptr : m_groups.front().get(); }
 
+    // The workgroup and its stations as the server lists them, for the workgroup editor's connect:
+    // the reply is in the post control's PostResult; 0 when the server answered.
+    qint32 AskWorkGroup(const WorkGroup& group, const QString& stationPass);
+    // Asks the server to take back the send of that stamp; 0 when it did.
+    qint32 CancelSend(const WorkGroup& group, qint64 stamp);
+
     bool IsQueued(ObjectKind objType, qint32 ID, ChangeAction Action) const;
     void QueueObject(qint32 ID, const QString& UID, ObjectKind objType, ChangeAction Action, const QString& Data);
 

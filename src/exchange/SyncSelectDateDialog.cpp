@@ -1,6 +1,5 @@
 #include "exchange/SyncSelectDateDialog.h"
 
-#include "core/ElementStrings.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/SyncLogStore.h"
 #include "exchange/SyncPostStore.h"
@@ -185,8 +184,9 @@ void SyncLogDialog::Undo()
     group.Load(1, true);
     cmdClose->setEnabled(false);
     cmdUndo->setEnabled(false);
-    const qint32 result = Post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
-                                         SyncChunk(u"objects"_s, u"cancel"_s, MakeXMLElement(u"logdate"_s, QString::number(stamp))));
+    SyncEngine engine;
+    engine.Initialize(Post);
+    const qint32 result = engine.CancelSend(group, stamp);
     if (result == 0) {
         MsgBox(u"Η αναίρεση ολοκληρώθηκε."_s, MsgIcon::Information);
         SyncLogStore::Forget(stamp);

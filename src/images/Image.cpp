@@ -52,10 +52,10 @@ void QueueWebRemoval(qint32 imgID)
 {
     bool found = false;
     dbUser->Scalar(QStringLiteral("SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"),
-                   {imgID, qint32(WebTable::Images)}, &found);
+                   {imgID, StoredTable(WebTable::Images)}, &found);
     if (!found)
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"),
-                        {imgID, qint32(WebTable::Images)});
+                        {imgID, StoredTable(WebTable::Images)});
 }
 
 Image::Image() : UID(NewUID()) {}
@@ -128,7 +128,7 @@ void Image::Update()
                 if (imgWeb) {
                     imgPostAction = PostState::Update;
                     dbUser->Execute(QStringLiteral("DELETE FROM removed_items WHERE item_id=? AND item_type=?"),
-                                    {imgID, qint32(WebTable::Images)});
+                                    {imgID, StoredTable(WebTable::Images)});
                 } else {
                     QueueWebRemoval(imgID);
                     if (!SyncMode)
@@ -195,7 +195,7 @@ QString Image::GetChunk()
 {
     const QString basic = imgBasic ? QStringLiteral("1") : QStringLiteral("0");
     if (imgPostAction == PostState::Update)
-        return MakeChunk(qint32(WebTable::Images), StoredPost(PostState::Update), MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
+        return MakeChunk(WebTable::Images, PostState::Update, MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
 
     QString name;
     // The UU text is kept in memory, not written to a work file and read back.
@@ -206,7 +206,7 @@ QString Image::GetChunk()
         // text of its own, no copy of it grown piece by piece.
         const QLatin1StringView uu(text);
         const QString id = QString::number(imgID), parent = QString::number(estID);
-        ChunkWriter writer(qint32(WebTable::Images), StoredPost(PostState::Add), EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
+        ChunkWriter writer(WebTable::Images, PostState::Add, EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
         QString& data = writer.Data();
         AppendXMLElement(data, u"id", id);
         AppendXMLElementEscaped(data, u"name", name);

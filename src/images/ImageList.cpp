@@ -203,7 +203,7 @@ void ImageList::UpdatePostActions(const QString& xmlStr)
 {
     const QString reply = GetXMLValue(xmlStr, QStringLiteral("xml"), ValueKind::Text).toString();
     // The result's table is not consulted: every result of this post is a picture's.
-    ForEachPublished(reply, [](int) { return true; }, [this](int, qint32 id) {
+    ForEachPublished(reply, [](WebTable) { return true; }, [this](WebTable, qint32 id) {
         const int index = GetIndex(id);
         if (index == 0)
             return;

@@ -498,7 +498,7 @@ void LanReplay::DeleteMainImage(const QString& uid, qint64 stamp)
     if (ToBool(rs->Fields(2)) && IsPostOnSite(PostStateOf(toId(rs->Fields(3)))))
         m_officeUser.Execute(u"INSERT INTO %1 (item_id, item_type) VALUES (?, ?)"_s.arg(
                                  m_officeUser.Qualified(u"removed_items"_s)),
-                             {id, qint32(WebTable::Images)});
+                             {id, StoredTable(WebTable::Images)});
     m_officeMain.Execute(u"DELETE FROM est_images WHERE img_id=?"_s, {id});
     removePhotoAfterCommit(NullToEmpty(rs->Fields(1)).toString());
 }

@@ -15,8 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint32 WebTableTypes = qint32(WebTable::Types);
-constexpr qint32 WebTableTypeFields = qint32(WebTable::TypeFields);
 
 } // namespace
 
@@ -176,10 +174,10 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     // Never posted (Add) is not queued for the web site.
     dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT type_id, ? FROM types "
                     "WHERE type_postaction<>? AND type_id"_s + inTypes,
-                    {WebTableTypes, StoredPost(PostState::Add), typeIds});
+                    {StoredTable(WebTable::Types), StoredPost(PostState::Add), typeIds});
     if (!publishedFields.isEmpty())
         dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT value, ? FROM json_each(?)"_s,
-                        {WebTableTypeFields, json(publishedFields)});
+                        {StoredTable(WebTable::TypeFields), json(publishedFields)});
     if (!partners.isEmpty())
         dbUser->Execute(u"INSERT INTO sync_removed SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
                         "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"_s,
@@ -281,7 +279,7 @@ QString TypeCatalogue::fieldChunk(const TypeFieldItem& field) const
 {
     const QString data = MakeXMLElement(u"id"_s, field.ID) + MakeXMLElement(u"name"_s, MakeLangXML(field.CaptionTags))
         + MakeXMLElement(u"parent"_s, field.typeID) + MakeXMLElement(u"ftype"_s, field.FieldType == FieldSingle ? 1 : 2);
-    return MakeChunk(WebTableTypeFields, StoredPost(field.PostAction), data);
+    return MakeChunk(WebTable::TypeFields, field.PostAction, data);
 }
 
 QString TypeCatalogue::GetItemsToPost() const
@@ -294,7 +292,7 @@ QString TypeCatalogue::GetItemsToPost() const
             continue;
         const QString data = MakeXMLElement(u"id"_s, item->ID) + MakeXMLElement(u"name"_s, MakeLangXML(item->NameTags))
             + MakeXMLElement(u"parent"_s, item->parentID) + MakeXMLElement(u"order"_s, item->Order);
-        QString text = MakeChunk(WebTableTypes, StoredPost(item->PostAction), data);
+        QString text = MakeChunk(WebTable::Types, item->PostAction, data);
         for (int f = 1; f <= item->FieldCount(); ++f) {
             const TypeFieldPtr field = item->Fields(f);
             if (field->WebField && IsPostPending(field->PostAction))
@@ -326,9 +324,9 @@ bool TypeCatalogue::UpdatePosted(const QString& inData)
     Transaction tx(*dbMain);
     reloadOnRollback();
     const bool ok = ForEachPublished(
-        inData, [](int table) { return table == WebTableTypes || table == WebTableTypeFields; },
-        [this](int table, qint32 id) {
-            if (table == WebTableTypes) {
+        inData, [](WebTable table) { return table == WebTable::Types || table == WebTable::TypeFields; },
+        [this](WebTable table, qint32 id) {
+            if (table == WebTable::Types) {
                 if (const TypeItemPtr item = List(keyOf(id)))
                     item->PostAction = PostState::Published;
                 dbMain->Execute(u"UPDATE types SET type_postaction=?, last_update=? WHERE type_id=?"_s,

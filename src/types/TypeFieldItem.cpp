@@ -199,11 +199,11 @@ void TypeFieldItem::writeRow()
         if (WebField) {
             if (storedWeb && storedPost == PostState::Published)
                 PostAction = PostState::Update;
-            dbUser->Execute(dequeue, {ID, qint32(WebTable::TypeFields)});
+            dbUser->Execute(dequeue, {ID, StoredTable(WebTable::TypeFields)});
         } else if (storedPost == PostState::Published || (storedWeb && storedPost == PostState::Update)) {
             PostAction = PostState::Update;
-            dbUser->Execute(dequeue, {ID, qint32(WebTable::TypeFields)});
-            dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, qint32(WebTable::TypeFields)});
+            dbUser->Execute(dequeue, {ID, StoredTable(WebTable::TypeFields)});
+            dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, StoredTable(WebTable::TypeFields)});
         }
     }
 
@@ -248,7 +248,7 @@ void TypeFieldItem::dbRemoveField()
     dbMain->Execute(u"DELETE FROM type_fields WHERE field_id=?"_s, {ID});
     dbMain->Execute(u"DELETE FROM type_values WHERE field_id=?"_s, {ID});
     if (mayBeOnSite())
-        dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, qint32(WebTable::TypeFields)});
+        dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, StoredTable(WebTable::TypeFields)});
     TypeList().StampType(typeID, GetTimeStamp());
     mainTx.Commit();
 }

@@ -62,7 +62,7 @@ QByteArray checkOf(QByteArrayView text)
 // in doubt; the check covers the rest of the line.
 QByteArray lineOf(qint64 number, char kind, const Confirmed& c)
 {
-    const QByteArray text = QByteArray::number(number) + ' ' + kind + ' ' + QByteArray::number(c.table) + ' '
+    const QByteArray text = QByteArray::number(number) + ' ' + kind + ' ' + QByteArray::number(StoredTable(c.table)) + ' '
         + QByteArray::number(c.id) + ' ' + c.day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(c.stamp)
         + ' ' + QByteArray::number(c.epoch) + ' ' + QByteArray::number(c.state);
     return text + ' ' + checkOf(text) + '\n';
@@ -91,7 +91,7 @@ std::optional<Line> parseLine(const QByteArray& line, bool olderForm)
         l.kind = kind.size() == 1 ? kind[0] : '?';
     }
     Confirmed& c = l.confirmed;
-    c.table = parts[at++].toInt(&tableOk);
+    c.table = WebTableOf(parts[at++].toInt(&tableOk));
     c.id = parts[at++].toInt(&idOk);
     c.day = QDate::fromString(QString::fromLatin1(parts[at++]), Qt::ISODate);
     c.stamp = parts[at++].toLongLong(&stampOk);
@@ -99,8 +99,8 @@ std::optional<Line> parseLine(const QByteArray& line, bool olderForm)
         c.epoch = parts[at++].toLongLong(&epochOk);
         c.state = parts[at++].toLongLong(&stateOk);
     }
-    if (!numberOk || !tableOk || !idOk || !stampOk || !epochOk || !stateOk || l.number <= 0 || c.table < 8
-        || c.table > 11 || c.id <= 0 || !c.day.isValid() || c.stamp < 0 || c.epoch < 0 || c.state < 0
+    if (!numberOk || !tableOk || !idOk || !stampOk || !epochOk || !stateOk || l.number <= 0 || c.table < WebTable::Images
+        || c.table > WebTable::Requests || c.id <= 0 || !c.day.isValid() || c.stamp < 0 || c.epoch < 0 || c.state < 0
         || (l.kind != 'C' && l.kind != 'P'))
         return std::nullopt;
     return l;
@@ -237,7 +237,7 @@ bool ConfirmationLog::Take(const QString& path, Found& found)
             // Its state can not be checked: what the site holds decides. A promotion, which always
             // goes as an add the site takes again, is simply sent again.
             c.epoch = epoch;
-            if (c.table != qint32(WebTable::Promotions))
+            if (c.table != WebTable::Promotions)
                 Carry({c});
             continue;
         }

@@ -53,7 +53,6 @@ public:
     // database is kept aside and a new log begun. False when another run holds the log or it can
     // not be written: the run then stores each confirmation at once.
     bool Take(const QString& path, Found& found);
-    bool IsTaken() const { return m_fd >= 0; }
     QString Path() const { return m_path; }
     QString Uid() const { return m_uid; }
     // The number of the last line written.

@@ -27,8 +27,6 @@ public:
     void SetGroup(int records, qint64 millis);
     // Keeps the confirmations of one reply and what is to show once they are stored.
     void Keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
-    // Runs after the commit of its group, in its place among the confirmations.
-    void KeepEvent(std::function<void()> event) { Keep({}, std::move(event)); }
     // A post the site would refuse to take twice is about to go; after it, whether its reply came.
     void Posting(const Confirmed& post) { m_log.Posting(post); }
     void Answered(bool answered) { answered ? m_log.Answered() : m_log.Unanswered(); }

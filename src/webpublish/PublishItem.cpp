@@ -203,7 +203,7 @@ QString PublishItem::GetEstateChunk() const
         + MakeXMLElement(u"sm"_s, wholeArea(sm)) + MakeXMLElement(u"price"_s, plainPrice(price))
         + MakeXMLElement(u"advert"_s, MakeLangXML2(m_title, m_text)) + MakeXMLElement(u"objtype"_s, objType)
         + MakeXMLElement(u"order"_s, OnListEnd ? 2 : (OnListStart ? 1 : 0)) + MakeXMLElement(u"fields"_s, fields);
-    return MakeChunk(qint32(WebTable::Objects), StoredPost(WebAction), data);
+    return MakeChunk(WebTable::Objects, WebAction, data);
 }
 
 QString PublishItem::GetRequestChunk() const
@@ -223,7 +223,7 @@ QString PublishItem::GetRequestChunk() const
         + MakeXMLElement(u"sm"_s, wholeArea(sm)) + MakeXMLElement(u"price"_s, plainPrice(price))
         + MakeXMLElement(u"advert"_s, MakeLangXML(m_text))
         + MakeXMLElement(u"order"_s, OnListEnd ? 2 : (OnListStart ? 1 : 0));
-    return MakeChunk(qint32(WebTable::Requests), StoredPost(WebAction), data);
+    return MakeChunk(WebTable::Requests, WebAction, data);
 }
 
 QString PublishItem::GetPromotionChunk() const
@@ -232,7 +232,7 @@ QString PublishItem::GetPromotionChunk() const
         return {};
     if (!OnFirstPage && !OnAllPages)
         return {};
-    return MakeChunk(qint32(WebTable::Promotions), StoredPost(PostState::Add), MakeXMLElement(u"id"_s, ID) + MakeXMLElement(u"infirst"_s, OnFirstPage ? 1 : 0));
+    return MakeChunk(WebTable::Promotions, PostState::Add, MakeXMLElement(u"id"_s, ID) + MakeXMLElement(u"infirst"_s, OnFirstPage ? 1 : 0));
 }
 
 void PublishItem::SavePromotion()
@@ -248,7 +248,7 @@ void PublishItem::SavePromotion()
             dbMain->Execute(u"INSERT INTO est_promotions (est_id, on_first_page, on_all_pages, prom_postaction) "
                             "VALUES (?, ?, ?, ?)"_s,
                             {ID, OnFirstPage ? 1 : 0, OnAllPages ? 1 : 0, StoredPost(PostState::Add)});
-        dbUser->Execute(u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, qint32(WebTable::Promotions)});
+        dbUser->Execute(u"DELETE FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, StoredTable(WebTable::Promotions)});
         t.Commit();
         PromPostAction = found ? PostState::Update : PostState::Add;
         return;
@@ -258,9 +258,9 @@ void PublishItem::SavePromotion()
     // A promotion still at 1 never reached the site: nothing to take off it.
     if (PostStateOf(toInt(state)) != PostState::Add) {
         bool queued = false;
-        dbUser->Scalar(u"SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, qint32(WebTable::Promotions)}, &queued);
+        dbUser->Scalar(u"SELECT item_id FROM removed_items WHERE item_id=? AND item_type=?"_s, {ID, StoredTable(WebTable::Promotions)}, &queued);
         if (!queued)
-            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {ID, qint32(WebTable::Promotions)});
+            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {ID, StoredTable(WebTable::Promotions)});
     }
     dbMain->Execute(u"DELETE FROM est_promotions WHERE est_id=?"_s, {ID});
     t.Commit();

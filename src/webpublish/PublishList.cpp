@@ -149,8 +149,7 @@ bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirme
     // The day and stamp of the reply, not of the later write.
     const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, ValueKind::Text).toString()), ID, Today(), GetTimeStamp(), state, epoch};
     // A reply of another table stores nothing; the item is still told.
-    if (c.table == qint32(WebTable::Objects) || c.table == qint32(WebTable::Promotions)
-        || c.table == qint32(WebTable::Requests))
+    if (c.table == WebTable::Objects || c.table == WebTable::Promotions || c.table == WebTable::Requests)
         confirmed << c;
     show = Shown(c);
     return true;
@@ -177,7 +176,7 @@ std::function<void()> PublishList::Shown(const Confirmed& confirmed)
         // An add the site holds an older state of goes as an update.
         item->WebAction = action == PostState::Add && item->AdvPostAction == PostState::Update ? PostState::Update : action;
         if (item->AdvPostAction == PostState::Published
-            && (confirmed.table == qint32(WebTable::Objects) || confirmed.table == qint32(WebTable::Requests))) {
+            && (confirmed.table == WebTable::Objects || confirmed.table == WebTable::Requests)) {
             item->OnListStart = false;
             item->OnListEnd = false;
         }

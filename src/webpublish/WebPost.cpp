@@ -302,7 +302,7 @@ void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& bo
             PostError = r.networkError != 0 ? r.networkError : r.status;
         }
         PostInfo = r.networkError != 0 ? r.error : r.reason;
-        emit StateChange(2);
+        emit StateChange(TransferState::Failed);
         return;
     }
     PostResult = FromCodePage1253(r.answer).remove(u'\n') + u"\r\n"_s;
@@ -374,7 +374,7 @@ QString WebPost::DescribeFailure(qint32 code, const QString& PostInfo, const QSt
 
 qint32 WebPost::SendRequest(const QString& Data)
 {
-    emit StateChange(1);
+    emit StateChange(TransferState::Sending);
     // The chunks are put in their code pages once, for the log and the body alike: a picture's
     // post is tens of kilobytes.
     QString unheld;
@@ -420,18 +420,18 @@ qint32 WebPost::SendRequest(const QString& Data)
             writeLog(PostInfo);
             // The reply's refusal is an end state too: the callers' buttons wait for one.
             if (!transportFailed)
-                emit StateChange(2);
+                emit StateChange(TransferState::Failed);
         }
     }
     if (PostError == Ok)
-        emit StateChange(0);
+        emit StateChange(TransferState::Done);
     return PostError;
 }
 
 qint32 WebPost::SendSync(const QString& wgServer, const QString& wgName, const QString& wgPass, QString stPass,
                          const QString& Data)
 {
-    emit StateChange(1);
+    emit StateChange(TransferState::Sending);
     PostError = Ok;
     PostInfo.clear();
     PostResult.clear();
@@ -447,9 +447,9 @@ qint32 WebPost::SendSync(const QString& wgServer, const QString& wgName, const Q
     if (PostError != Ok) {
         composeInfo(Kind::Sync, wgServer);
         if (!transportFailed)
-            emit StateChange(2);
+            emit StateChange(TransferState::Failed);
     } else {
-        emit StateChange(0);
+        emit StateChange(TransferState::Done);
     }
     return PostError;
 }

@@ -19,6 +19,10 @@ class WebPost : public QObject
     Q_OBJECT
 public:
     enum Result : qint32 { Ok = 0, ServerMessage = 201, BadCredentials = -100, ServerFailed = -200, NoConnection = 12029 };
+    // What StateChange tells: a post goes, then it ends with the server's reply taken, or refused or
+    // never answered.
+    enum class TransferState : qint32 { Done = 0, Sending = 1, Failed = 2 };
+    Q_ENUM(TransferState)
 
     explicit WebPost(QObject* parent = nullptr);
     ~WebPost() override;
@@ -53,7 +57,7 @@ public:
     static QUrl PostUrl(const QString& server, const QString& path, qint32 port);
 
 signals:
-    void StateChange(qint32 State);
+    void StateChange(WebPost::TransferState State);
 
 private:
     enum class Kind { Request, Sync };

@@ -1,28 +1,19 @@
 #pragma once
-// One publishing run: the removal queue and the withdrawn advertisements, then the new or changed
-// catalogue items, then the estates with their promotions and pictures, then the requests, each
-// posted through the post control; the site's confirmations are recorded and every failure goes
-// into the report. The run starts when the window is first shown and the window can not be closed
-// until it has ended.
+// The publishing window: shows a publishing run (what it does, how far it is, its report), lets the
+// user cancel it, and can not be closed until it has ended. The run starts when the window is
+// first shown.
 
-#include "webpublish/ConfirmationStore.h"
-#include "webpublish/PublishList.h"
-#include "platform/HttpTransfer.h"
+#include "webpublish/WebPublishRun.h"
 
 #include <QDialog>
 #include <QPixmap>
 #include <QPointer>
-#include <QStringList>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextBrowser;
 class QTimer;
-class WebPost;
-
-// The confirmation log of the publishing runs: beside the databases, whose state it completes.
-QString ConfirmationLogPath();
 
 class WebPostWindow : public QDialog
 {
@@ -37,15 +28,14 @@ public:
     void PostItem(const PublishItemPtr& pItem);
     void DoPost();
 
-    enum class End { None, Finished, Cancelled, Failed };
-    End RunEnd() const { return m_end; }
-    bool Cancelled() const { return m_cancel; }
+    using End = WebPublishRun::End;
+    End RunEnd() const { return m_run->RunEnd(); }
+    bool Cancelled() const { return m_run->Cancelled(); }
     // The report's entries as HTML, oldest first.
-    const QStringList& ReportEntries() const { return m_report; }
-    WebPost& Post() const { return *m_webPost; }
-    // The site's confirmations are stored a group at a time: after this many estates or requests,
-    // or when the group is this old (and before anything the user is shown).
-    void SetConfirmationGroup(int records, qint64 millis) { m_confirmations.SetGroup(records, millis); }
+    const QStringList& ReportEntries() const { return m_run->ReportEntries(); }
+    WebPost& Post() const { return m_run->Post(); }
+    WebPublishRun& Run() const { return *m_run; }
+    void SetConfirmationGroup(int records, qint64 millis) { m_run->SetConfirmationGroup(records, millis); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,33 +43,7 @@ protected:
     void reject() override;
 
 private:
-    bool PostRemovals();
-    bool PostCatalogues();
-    bool PostEstates();
-    bool PostRequests();
-    void ShowFinished();
-    void ShowCancelled();
-    void ShowFailed();
-    void endState(const QString& main, const QString& action, const QString& report, bool failed);
-    void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
-    void reportUnencodable();
-    qint32 send(const QString& data);
-    // The post of an add, which the site would refuse to take twice: in doubt until its reply.
-    qint32 sendAdd(const QString& data, const Confirmed& post);
-    // The thing as a post of it carries it now.
-    Confirmed posted(WebTable table, qint32 id) const;
-    // Estates whose add may or may not have reached the site, settled by the site's list; what
-    // that stored, to show.
-    QList<Confirmed> settleEstatesInDoubt();
-    // Stores what an earlier run left in the confirmation log; false (the user told) when it could
-    // not be stored.
-    bool openConfirmations();
-    // False when the group could not be stored; the user has been told and the run is to fail.
-    bool storeConfirmations();
-    void keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
-    // Keeps what the last reply confirms of the list's items; false when the reply reports an error.
-    bool confirmReply(PublishList& list, const Confirmed& post);
-    void recordDone(std::function<void()> event);
+    void showEnd(End end);
     void cmdCancel_Click();
     void MovieTimer_Timer();
 
@@ -92,7 +56,7 @@ private:
     QPushButton* cmdCancel;
     QTextBrowser* dErr;
     QTimer* MovieTimer;
-    WebPost* m_webPost;
+    WebPublishRun* m_run;
 
     QPointer<PublishList> eList;
     QPointer<PublishList> rList;
@@ -100,13 +64,4 @@ private:
     int m_frame = 0;
     QPixmap m_frames[14];   // the animation's frames, each drawn once
     bool m_started = false;
-    bool m_cancel = false;
-    bool m_running = false;
-    End m_end = End::None;
-    ConfirmationStore m_confirmations;
-    qint64 m_epoch = 0;
-    HttpTransfer m_siteInet;   // the site's list
-    bool m_storing = false;
-    bool m_unstored = false;
-    QStringList m_report;
 };

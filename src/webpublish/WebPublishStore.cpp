@@ -20,9 +20,9 @@ const QString kAdvertSelect = u"SELECT estates.est_id AS est_id, estates.est_cod
 
 // What a post of each table carries, as stored: the record's row version stands for the record's
 // columns, the rest are the thing's own row (its post state included, so a reset changes it).
-QString stateSelect(int table)
+QString stateSelect(WebTable table)
 {
-    switch (WebTable(table)) {
+    switch (table) {
     case WebTable::Images:
         return u"SELECT img_uid, est_id, img_name, img_descr, img_basic, img_webimage, img_postaction, last_update "
                "FROM est_images WHERE img_id=?"_s;
@@ -44,7 +44,7 @@ const QString kEpochKey = u"epoch"_s;
 
 } // namespace
 
-qint64 WebPublishStore::PostedState(int table, qint32 id)
+qint64 WebPublishStore::PostedState(WebTable table, qint32 id)
 {
     const QString sql = stateSelect(table);
     if (sql.isEmpty())
@@ -89,7 +89,7 @@ QList<WebPublishStore::QueuedRemoval> WebPublishStore::QueuedRemovals()
     auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type"_s);
     for (; !queue->isEOF(); queue->MoveNext()) {
         const QVariant id = queue->Fields(u"item_id"_s);
-        rows << QueuedRemoval{queue->Fields(u"rid"_s), int(NullToZero(queue->Fields(u"item_type"_s))), id,
+        rows << QueuedRemoval{queue->Fields(u"rid"_s), WebTableOf(NullToZero(queue->Fields(u"item_type"_s))), id,
                               qint32(NullToZero(id))};
     }
     return rows;
@@ -183,7 +183,7 @@ void WebPublishStore::StoreConfirmed(const QList<Confirmed>& confirmed, const QS
         if (now == 0)
             continue;
         const bool same = c.state == now;
-        switch (WebTable(c.table)) {
+        switch (c.table) {
         case WebTable::Images:
             if (same)
                 dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {StoredPost(PostState::Published), c.id});
@@ -192,9 +192,9 @@ void WebPublishStore::StoreConfirmed(const QList<Confirmed>& confirmed, const QS
                      && dbMain->Scalar(u"SELECT COUNT(*) FROM est_images WHERE img_id=? AND img_postaction=? AND img_webimage=0"_s,
                                        {c.id, StoredPost(PostState::Add)}).toInt() > 0
                      && dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items WHERE item_id=? AND item_type=?"_s,
-                                       {c.id, c.table}).toInt() == 0)
+                                       {c.id, StoredTable(c.table)}).toInt() == 0)
                 // Taken off the web before the site's word was stored: it still stands there.
-                dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {c.id, c.table});
+                dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {c.id, StoredTable(c.table)});
             break;
         case WebTable::Objects:
             if (same)
@@ -228,9 +228,9 @@ void WebPublishStore::SettleRemoved(const QList<Confirmed>& doubts)
 {
     Transaction t(*dbMain);
     for (const Confirmed& d : doubts) {
-        if (d.table == qint32(WebTable::Images)) {
+        if (d.table == WebTable::Images) {
             dbMain->Execute(u"UPDATE est_images SET img_postaction=? WHERE img_id=?"_s, {StoredPost(PostState::Add), d.id});
-        } else if (d.table == qint32(WebTable::Requests)) {
+        } else if (d.table == WebTable::Requests) {
             dbMain->Execute(u"UPDATE req_advertise SET adv_postaction=?, adv_lastpost=NULL WHERE req_id=?"_s,
                             {StoredPost(PostState::Add), d.id});
             dbMain->Execute(u"UPDATE requests SET last_update=?, update_mode=0 WHERE req_id=?"_s, {GetTimeStamp(), d.id});

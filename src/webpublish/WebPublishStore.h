@@ -3,6 +3,8 @@
 // queue with what its taken removals settle, and the advertisement states the check compares with
 // the site's list. Each writer is one transaction; a failure raises the database error.
 
+#include "core/ChangeKinds.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -10,13 +12,13 @@
 #include <QVariant>
 #include <optional>
 
-// One thing the site confirmed: its web table (8 picture, 9 estate advertisement, 10 promotion,
-// 11 request advertisement), its id, and the day and change stamp of the reply. What the post
+// One thing the site confirmed: its web table (a picture, an estate advertisement, a promotion or
+// a request advertisement), its id, and the day and change stamp of the reply. What the post
 // carried: the thing's state when the post was built (PostedState; 0 when it is not known) and the
 // web epoch of then (the web reset begins a new one). Also a post whose reply may not have come.
 struct Confirmed
 {
-    int table = 0;
+    WebTable table = WebTable::None;
     qint32 id = 0;
     QDate day;
     qint64 stamp = 0;
@@ -32,7 +34,7 @@ public:
     struct QueuedRemoval
     {
         QVariant row;     // the queue row itself, so exactly the rows that went are cleared
-        int table = 0;    // the site's table number
+        WebTable table = WebTable::None;
         QVariant itemID;  // as stored, for the delete chunk
         qint32 id = 0;
     };
@@ -57,7 +59,7 @@ public:
 
     // The state of what a post of that table carries for the id, as stored now: a number that any
     // change of it changes; 0 when the thing is gone.
-    static qint64 PostedState(int table, qint32 id);
+    static qint64 PostedState(WebTable table, qint32 id);
     // The web epoch: every web reset begins a new one, inside its transaction.
     static qint64 WebEpoch();
     static void NewWebEpoch();

@@ -237,7 +237,7 @@ void WebSyncWindow::cmdFix_Click()
         const qint32 id = eList->topLevelItem(i)->data(0, Qt::UserRole).toInt();
         const int state = stateOf(i);
         if (state == RemoveFromSite) {
-            chunks += MakeChunk(qint32(WebTable::Objects), StoredPost(PostState::Remove), MakeXMLElement(u"id"_s, id));
+            chunks += MakeChunk(WebTable::Objects, PostState::Remove, MakeXMLElement(u"id"_s, id));
             continue;
         }
         if (state != Reset && state != MarkPublished)

@@ -141,7 +141,7 @@ private slots:
         escaped += u"Σπίτι &euro; &amp; κήπος"_s.repeated(50);
         QCOMPARE(MakeXMLElementEscaped(u"d"_s, text), u"<d>"_s + escaped + u"</d>"_s);
         QCOMPARE(EscapedLength(text), escaped.size());
-        ChunkWriter chunk(8, 1, 0);
+        ChunkWriter chunk(WebTable::Images, PostState::Add, 0);
         AppendXMLElement(chunk.Data(), u"id", u"5");
         QCOMPARE(chunk.Take(), u"<chunk><table>images</table><action>add</action><data><id>5</id></data></chunk>"_s);
     }
@@ -207,7 +207,8 @@ private slots:
         QFETCH(int, table);
         QFETCH(int, action);
         QFETCH(QString, chunk);
-        QCOMPARE(MakeChunk(table, action, QStringLiteral("<id>5</id>")), chunk);
+        // The numbers as a file would hold them: one the program does not know gives an empty element.
+        QCOMPARE(MakeChunk(WebTableOf(table), PostStateOf(action), QStringLiteral("<id>5</id>")), chunk);
     }
 
     void isPublishTable_data()
@@ -226,7 +227,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, number);
-        QCOMPARE(IsPublishTable(name), number);
+        QCOMPARE(StoredTable(IsPublishTable(name)), number);
     }
 
     void makeLangXML()

@@ -6,6 +6,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
+#include "core/ElementStrings.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "images/ImageFiles.h"
@@ -14,6 +15,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
+#include "webpublish/PublishList.h"
 
 #include <QDir>
 #include <QNetworkProxy>
@@ -105,6 +107,38 @@ struct WebFixture
                                        "VALUES (?, ?, ?, 0, 1, ?)"),
                         {estate, name, QStringLiteral("desc ") + name, postAction});
         return qint32(dbMain->LastInsertId());
+    }
+
+    // The catalogue counting as sent and estates to add (E1 unless named) in the list.
+    QList<qint32> estatesToAdd(PublishList& estates, const QStringList& codes = {QStringLiteral("E1")})
+    {
+        CatalogueSent();
+        QList<qint32> ids;
+        for (const QString& code : codes) {
+            ids << addEstate(code, 1);
+            estates.Add(EstateItem(ids.last(), 1));
+        }
+        return ids;
+    }
+
+    // The estate as the manager's list holds it, with that web action.
+    static PublishItemPtr EstateItem(qint32 id, int webAction)
+    {
+        auto item = PublishItemPtr::create();
+        item->LoadEstate(id);
+        item->WebAction = PostStateOf(webAction);
+        return item;
+    }
+
+    // "table:action" of each chunk of a post's data, in order.
+    static QStringList ChunkTables(const QString& data)
+    {
+        QStringList tables;
+        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, QStringLiteral("xml"), ValueKind::Text).toString(), QStringLiteral("chunk")))
+            if (!chunk.isEmpty())
+                tables << GetXMLValue(chunk, QStringLiteral("table"), ValueKind::Text).toString() + QStringLiteral(":")
+                        + GetXMLValue(chunk, QStringLiteral("action"), ValueKind::Text).toString();
+        return tables;
     }
 
     QVariant scalar(const QString& sql, const QVariantList& params = {})

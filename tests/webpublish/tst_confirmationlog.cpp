@@ -10,7 +10,7 @@
 #include "webpublish/ConfirmationLog.h"
 #include "webpublish/ConfirmationStore.h"
 #include "webpublish/WebPost.h"
-#include "webpublish/WebPostWindow.h"
+#include "webpublish/WebPublishRun.h"
 #include "webpublish/WebReset.h"
 
 #include <QApplication>
@@ -54,16 +54,16 @@ int publishAndCrash(int replies, const QString& folder, quint16 port)
     WebFixture::UseSite(port, folder);
     PublishList estates;
     markPending(estates);
-    WebPostWindow w;
-    w.Initialize(&estates, nullptr);
+    WebPublishRun w;
+    w.SetLists(&estates, nullptr);
     // However long the run, no group is stored before the crash.
     w.SetConfirmationGroup(1000, 3'600'000);
     int done = 0;
-    QObject::connect(&w.Post(), &WebPost::StateChange, [&](qint32 state) {
-        if (state == WebPost::Ok && ++done == replies)
+    QObject::connect(&w.Post(), &WebPost::StateChange, [&](WebPost::TransferState state) {
+        if (state == WebPost::TransferState::Done && ++done == replies)
             ::kill(::getpid(), SIGKILL);
     });
-    w.DoPost();
+    w.Run();
     return 0;
 }
 
@@ -71,12 +71,12 @@ int publishAndCrash(int replies, const QString& folder, quint16 port)
 struct EveryEstateRun
 {
     PublishList estates;
-    WebPostWindow w;
+    WebPublishRun w;
     EveryEstateRun()
     {
         markPending(estates);
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
+        w.SetLists(&estates, nullptr);
+        w.Run();
     }
 };
 
@@ -179,7 +179,7 @@ private slots:
         }
 
         EveryEstateRun again;
-        QCOMPARE(again.w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(again.w.RunEnd(), WebPublishRun::End::Finished);
         QVERIFY(again.w.ReportEntries().filter(u"Σφάλμα"_s).isEmpty());
         QStringList addedTwice;
         for (qsizetype i = replies; i < f.site.SitePosts().size(); ++i)
@@ -203,10 +203,10 @@ private slots:
         // Nothing is in doubt any more: a further run posts nothing.
         const qsizetype posts = f.site.SitePosts().size();
         PublishList none;
-        WebPostWindow third;
-        third.Initialize(&none, nullptr);
-        third.DoPost();
-        QCOMPARE(third.RunEnd(), WebPostWindow::End::Finished);
+        WebPublishRun third;
+        third.SetLists(&none, nullptr);
+        third.Run();
+        QCOMPARE(third.RunEnd(), WebPublishRun::End::Finished);
         QCOMPARE(f.site.SitePosts().size(), posts);
     }
 
@@ -240,7 +240,7 @@ private slots:
         const QString key = u"objects/"_s + QString::number(id);
         f.site.SiteHolds.insert(key);
         f.site.SiteEstates << qMakePair(id, u"E1"_s);
-        const Confirmed confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(9, id),
+        const Confirmed confirmed{WebTable::Objects, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(WebTable::Objects, id),
                                   WebPublishStore::WebEpoch()};
         const QString path = ConfirmationLogPath();
         if (olderForm) {
@@ -270,7 +270,7 @@ private slots:
         }
 
         EveryEstateRun run;
-        QCOMPARE(run.w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(run.w.RunEnd(), WebPublishRun::End::Finished);
         QStringList sent;
         for (const auto& post : f.site.SitePosts())
             for (const Chunk& chunk : chunksOf(post))
@@ -299,7 +299,7 @@ private slots:
         const qint32 first = f.addEstate(u"E1"_s, 1), second = f.addEstate(u"E2"_s, 1);
         const QString path = ConfirmationLogPath();
         const auto confirmation = [](qint32 id) {
-            return Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(9, id),
+            return Confirmed{WebTable::Objects, id, QDate(2026, 3, 4), WebFixture::Stamp, WebPublishStore::PostedState(WebTable::Objects, id),
                              WebPublishStore::WebEpoch()};
         };
         {
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(QFile::link(target, path));
 
         EveryEstateRun run;
-        QCOMPARE(run.w.RunEnd(), WebPostWindow::End::Finished);
+        QCOMPARE(run.w.RunEnd(), WebPublishRun::End::Finished);
         QCOMPARE(advState(f, id), 4);
         QCOMPARE(QFileInfo::exists(target), targetExists);
         if (targetExists)
@@ -409,8 +409,8 @@ private slots:
             ConfirmationLog::Found found;
             QVERIFY(log.Take(path, found));
             for (qint32 id : ids)
-                QVERIFY(log.Append({Confirmed{9, id, QDate(2026, 3, 4), WebFixture::Stamp,
-                                              WebPublishStore::PostedState(9, id), WebPublishStore::WebEpoch()}}));
+                QVERIFY(log.Append({Confirmed{WebTable::Objects, id, QDate(2026, 3, 4), WebFixture::Stamp,
+                                              WebPublishStore::PostedState(WebTable::Objects, id), WebPublishStore::WebEpoch()}}));
             if (file == u"stored"_s) {
                 // Stored, but the cut of the file never reached the disk; the estates were changed since.
                 WebPublishStore::StoreConfirmed({}, log.Uid(), log.Last());
@@ -440,10 +440,10 @@ private slots:
         if (file == u"stored"_s)
             for (int i = 1; i <= estates.ListCount(); ++i)
                 estates.List(i)->WebAction = PostState::None;
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        WebPublishRun w;
+        w.SetLists(&estates, nullptr);
+        w.Run();
+        QCOMPARE(w.RunEnd(), WebPublishRun::End::Finished);
         // What the log confirmed is stored, shows in the items and is not sent again.
         QList<int> posted;
         for (const auto& post : f.site.SitePosts())
@@ -486,16 +486,16 @@ private slots:
         QVERIFY(other.Take(ConfirmationLogPath(), found));
         PublishList estates;
         markPending(estates);
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
+        WebPublishRun w;
+        w.SetLists(&estates, nullptr);
         w.SetConfirmationGroup(1000, 3'600'000);
         QList<int> stored;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state == 1)
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending)
                 stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
         });
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
+        w.Run();
+        QCOMPARE(w.RunEnd(), WebPublishRun::End::Finished);
         QCOMPARE(stored, (QList<int>{0, 1}));
         QCOMPARE(fileBytes(ConfirmationLogPath()).count('\n'), 1);
     }

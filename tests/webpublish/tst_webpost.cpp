@@ -21,7 +21,7 @@ class TestWebPost : public QObject
     {
         QList<int> list;
         for (const QList<QVariant>& args : spy)
-            list << args.at(0).toInt();
+            list << int(args.at(0).value<WebPost::TransferState>());
         return list;
     }
 
@@ -163,7 +163,7 @@ private slots:
                                  "web site σας."_s);
 
         f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Warning);
-        QCOMPARE(post.SendRequest(MakeChunk(5, 1, u"<id>3</id>"_s)), 201);
+        QCOMPARE(post.SendRequest(MakeChunk(WebTable::Scopes, PostState::Add, u"<id>3</id>"_s)), 201);
         QVERIFY(post.PostResult.contains(u"<result>"_s));
         QVERIFY(!post.PostInfo.contains(u"<xml>"_s));
         QVERIFY(post.PostInfo.contains(u"Warning: mysql_connect failed\n"_s));

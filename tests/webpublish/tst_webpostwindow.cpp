@@ -1,14 +1,12 @@
 #include "WebFixture.h"
-#include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "webpublish/WebPost.h"
 #include "webpublish/WebPostWindow.h"
 
-#include <QDir>
-#include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,23 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 class TestWebPostWindow : public QObject
 {
     Q_OBJECT
-
-    static PublishItemPtr estateItem(qint32 id, int webAction)
-    {
-        auto item = PublishItemPtr::create();
-        item->LoadEstate(id);
-        item->WebAction = PostStateOf(webAction);
-        return item;
-    }
-
-    static QStringList tablesOf(const QString& data)
-    {
-        QStringList tables;
-        for (const QString& chunk : SplitXMLElements(GetXMLValue(data, u"xml"_s, ValueKind::Text).toString(), u"chunk"_s))
-            if (!chunk.isEmpty())
-                tables << GetXMLValue(chunk, u"table"_s, ValueKind::Text).toString() + u":"_s + GetXMLValue(chunk, u"action"_s, ValueKind::Text).toString();
-        return tables;
-    }
 
 private slots:
     void nothingPendingMakesNoPost()
@@ -53,142 +34,11 @@ private slots:
         QVERIFY(w.close());
     }
 
-    void withdrawnRequestGoesWithTheQueue()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        const qint32 req = f.addRequest(u"R1"_s, 4, u"2026-01-02"_s);
-        for (const auto& [id, type] : QList<QPair<int, int>>{{7, 5}, {7, 5}, {3, 8}, {9, 9}})
-            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
-        auto item = PublishItemPtr::create();
-        item->LoadRequest(req);
-        item->WebAction = PostState::Remove;
-        WebPostWindow w;
-        w.PostItem(item);
-        // A removal queued while the post waits is kept for the next run.
-        connect(&w.Post(), &WebPost::StateChange, this, [](qint32 state) {
-            if (state == 1)
-                dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (4, 6)"_s);
-        });
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
-        QCOMPARE(f.site.SitePosts().size(), 1);
-        QCOMPARE(tablesOf(f.site.SitePosts().first().data()),
-                 (QStringList{u"scopes:delete"_s, u"scopes:delete"_s, u"images:delete"_s, u"requests:delete"_s}));
-        QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 1);
-        QCOMPARE(dbUser->Scalar(u"SELECT item_type FROM removed_items"_s).toInt(), 6);
-        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM req_advertise"_s).toInt(), 1);
-        QVERIFY(f.scalar(u"SELECT adv_lastpost FROM req_advertise"_s).isNull());
-        QCOMPARE(item->AdvPostAction, PostState::Add);
-    }
-
-    void refusedRemovalStaysQueued()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        const qint32 est = f.addEstate(u"E1"_s, 4);
-        for (const auto& [id, type] : QList<QPair<int, int>>{{7, 5}, {3, 8}})
-            dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) VALUES (?, ?)"_s, {id, type});
-        f.site.FailChunk(u"images"_s, 3);
-        f.site.FailChunk(u"objects"_s, est);
-        PublishList estates;
-        estates.Add(estateItem(est, 3));
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
-        // The disposition's removal went; the picture's and the advertisement's were refused.
-        QCOMPARE(dbUser->Scalar(u"SELECT group_concat(item_type || '/' || item_id) FROM removed_items"_s).toString(), u"8/3"_s);
-        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {est}).toInt(), 4);
-        QVERIFY(w.ReportEntries().first().contains(u"Σφάλμα κατάργησης αντικειμένων"_s));
-
-        // The next run sends it again, and once taken it leaves the queue.
-        PublishList none;
-        WebPostWindow again;
-        again.Initialize(&none, nullptr);
-        f.site.FailChunk(u"images"_s, 3, 0);
-        again.DoPost();
-        QCOMPARE(tablesOf(f.site.SitePosts().last().data()), QStringList{u"images:delete"_s});
-        QCOMPARE(dbUser->Scalar(u"SELECT COUNT(*) FROM removed_items"_s).toInt(), 0);
-    }
-
-    void failedEstateEndsTheRun()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        PublishList estates;
-        QList<qint32> ids;
-        for (const QString& code : {u"E1"_s, u"E<2>"_s, u"E3"_s}) {
-            ids << f.addEstate(code, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
-        f.site.FailChunk(u"objects"_s, ids[1], 7);
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Failed);
-        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[0]}).toInt(), 4);
-        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[2]}).toInt(), 1);
-        QCOMPARE(f.site.SitePosts().size(), 2);
-        QCOMPARE(w.ReportEntries().size(), 2);
-        QVERIFY(w.ReportEntries().first().contains(u"Το ακίνητο με αριθμό μητρώου <b>E&lt;2&gt;</b> δεν δημοσιεύτηκε"_s));
-        QVERIFY(!w.ReportEntries().first().contains(u"Περιγραφή σφάλματος"_s));
-        QVERIFY(w.Post().FileName.endsWith(u".log"_s));
-        QVERIFY(!w.Post().DEBUG_PostToFile);   // the log is closed
-    }
-
-    void serverMessageIsEscapedInTheReport()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        PublishList estates;
-        estates.Add(estateItem(f.addEstate(u"E1"_s, 1), 1));
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::ParseError);
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.DoPost();
-        const QString entry = w.ReportEntries().first();
-        QVERIFY(entry.contains(u"<hr noshade size='1'>Περιγραφή σφάλματος:<br>Κατά την αποστολή"_s));
-        QVERIFY(entry.contains(u"Parse error: syntax error in parser.php<br>on line 12"_s));
-        QVERIFY(!entry.contains(u"<b>Parse"_s));
-    }
-
-    void failedPictureIsReportedAndTheNextGoes()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        const qint32 id = f.addEstate(u"E1"_s, 1);
-        const qint32 first = WebFixture::WebImage(id, u"a.jpg"_s, 1);
-        const qint32 second = WebFixture::WebImage(id, u"b.jpg"_s, 1);
-        PublishList estates;
-        estates.Add(estateItem(id, 1));
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        // The first picture's post (the second send) fails as a whole.
-        int sends = 0;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state == 1 && ++sends == 2)
-                f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
-        });
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
-        QCOMPARE(f.site.SitePosts().size(), 3);
-        QVERIFY(w.ReportEntries().first().contains(u"Σφάλμα αποστολής εικόνας"_s));
-        QVERIFY(w.ReportEntries().first().contains(u"Η εικόνα <b>desc a.jpg</b>"_s));
-        QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {first}).toInt(), 1);
-        QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {second}).toInt(), 4);
-    }
-
     void cancelDuringTheFirstEstate()
     {
         WebFixture f;
-        WebFixture::CatalogueSent();
         PublishList estates;
-        QList<qint32> ids;
-        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
-            ids << f.addEstate(code, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
+        const QList<qint32> ids = f.estatesToAdd(estates, {u"E1"_s, u"E2"_s, u"E3"_s});
         PublishItemPtr firstItem = estates.List(1);
         firstItem->OnFirstPage = true;
         firstItem->SavePromotion();
@@ -198,8 +48,8 @@ private slots:
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
         bool asked = false;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state == 1 && !asked) {
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending && !asked) {
                 asked = true;
                 f.messages.expect(MsgResult::Yes);
                 w.findChild<QPushButton*>(u"cmdCancel"_s)->click();
@@ -209,8 +59,8 @@ private slots:
         QCOMPARE(w.RunEnd(), WebPostWindow::End::Cancelled);
         // The estate's chunk and its first new picture; no promotion, no picture update.
         QCOMPARE(f.site.SitePosts().size(), 2);
-        QCOMPARE(tablesOf(f.site.SitePosts().at(0).data()), QStringList{u"objects:add"_s});
-        QCOMPARE(tablesOf(f.site.SitePosts().at(1).data()), QStringList{u"images:add"_s});
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().at(0).data()), QStringList{u"objects:add"_s});
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().at(1).data()), QStringList{u"images:add"_s});
         QCOMPARE(estates.List(2)->WebAction, PostState::Add);
         for (const char* bar : {"pBarMain", "pBar"}) {
             auto* b = w.findChild<QProgressBar*>(QString::fromLatin1(bar));
@@ -218,120 +68,24 @@ private slots:
         }
         QVERIFY(w.ReportEntries().last().contains(u"διακόπηκε από τον χρήστη"_s));
     }
-    // Confirmations reach the database a group at a time, and the lists hear of an estate only
-    // once its group is stored.
-    void confirmationsAreStoredInGroups()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        PublishList estates;
-        QList<qint32> ids;
-        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s}) {
-            ids << f.addEstate(code, 1);
-            WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        w.SetConfirmationGroup(2, 3'600'000);
-        QSignalSpy events(&DBEvents, &DbEvents::EstateChanged);
-        QList<int> stored, pictures, heard, shown;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state != 1)
-                return;
-            stored << f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt();
-            pictures << f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt();
-            heard << int(events.count());
-            shown << StoredPost(estates.List(1)->AdvPostAction);
-        });
-        w.DoPost();
-        QCOMPARE(w.RunEnd(), WebPostWindow::End::Finished);
-        // Two posts (advertisement, picture) per estate.
-        QCOMPARE(stored, (QList<int>{0, 0, 0, 0, 2, 2, 2, 2}));
-        QCOMPARE(pictures, stored);
-        QCOMPARE(heard, stored);
-        QCOMPARE(shown, (QList<int>{1, 1, 1, 1, 4, 4, 4, 4}));
-        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt(), 4);
-        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt(), 4);
-        QCOMPARE(events.count(), 4);
-    }
 
-    // However the run ends, what the site confirmed is stored; what it did not stays to be sent.
-    void everyEndStoresWhatWasConfirmed_data()
-    {
-        QTest::addColumn<int>("troubleAtSend");
-        QTest::addColumn<bool>("cancel");
-        QTest::addColumn<int>("end");
-        QTest::addColumn<QList<int>>("states");
-        QTest::newRow("finished") << 0 << false << int(WebPostWindow::End::Finished) << QList<int>{4, 4, 4};
-        // Cancelled while the second estate goes: it and its first picture still go.
-        QTest::newRow("cancelled") << 3 << true << int(WebPostWindow::End::Cancelled) << QList<int>{4, 4, 1};
-        QTest::newRow("failed post") << 5 << false << int(WebPostWindow::End::Failed) << QList<int>{4, 4, 1};
-    }
-    void everyEndStoresWhatWasConfirmed()
-    {
-        QFETCH(int, troubleAtSend);
-        QFETCH(bool, cancel);
-        QFETCH(int, end);
-        QFETCH(QList<int>, states);
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        PublishList estates;
-        QList<qint32> ids, images;
-        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
-            ids << f.addEstate(code, 1);
-            images << WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
-        WebPostWindow w;
-        w.Initialize(&estates, nullptr);
-        int sends = 0;
-        connect(&w.Post(), &WebPost::StateChange, this, [&](qint32 state) {
-            if (state != 1 || ++sends != troubleAtSend)
-                return;
-            if (cancel) {
-                f.messages.expect(MsgResult::Yes);
-                w.findChild<QPushButton*>(u"cmdCancel"_s)->click();
-            } else {
-                f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
-            }
-        });
-        w.DoPost();
-        QCOMPARE(int(w.RunEnd()), end);
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[i]}).toInt(), states[i]);
-            QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {images[i]}).toInt(), states[i]);
-            QCOMPARE(StoredPost(estates.List(i + 1)->AdvPostAction), states[i]);
-        }
-    }
-
-    // A group that can not be written is reported, shows nothing as published and ends the run.
-    void failedGroupWriteMarksNothing()
+    // A run the site refuses shows its end and its report, and the window can be closed.
+    void failedRunShowsItsEnd()
     {
         WebFixture f;
-        WebFixture::CatalogueSent();
         PublishList estates;
-        QList<qint32> ids;
-        for (const QString& code : {u"E1"_s, u"E2"_s}) {
-            ids << f.addEstate(code, 1);
-            WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
-            estates.Add(estateItem(ids.last(), 1));
-        }
-        dbMain->Execute(u"CREATE TRIGGER no_pictures BEFORE UPDATE OF img_postaction ON est_images "
-                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        f.site.FailChunk(u"objects"_s, f.estatesToAdd(estates).first());
         WebPostWindow w;
         w.Initialize(&estates, nullptr);
-        w.SetConfirmationGroup(1, 3'600'000);
-        QSignalSpy events(&DBEvents, &DbEvents::EstateChanged);
-        f.messages.expect(MsgResult::Ok);
         w.DoPost();
         QCOMPARE(w.RunEnd(), WebPostWindow::End::Failed);
-        QVERIFY(f.messages.lastText().startsWith(u"Σφάλμα: "_s));
-        // The first estate's two posts went; the second was not sent.
-        QCOMPARE(f.site.SitePosts().size(), 2);
-        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt(), 0);
-        QCOMPARE(estates.List(1)->AdvPostAction, PostState::Add);
-        QCOMPARE(events.count(), 0);
+        QCOMPARE(w.findChild<QLabel*>(u"lblMainAction"_s)->text(), u"Σφάλμα κατά την δημοσίευση αγγελιών"_s);
+        QCOMPARE(w.findChild<QLabel*>(u"lblAction"_s)->text(), u"Σφάλμα."_s);
+        QVERIFY(!w.findChild<QPushButton*>(u"cmdCancel"_s)->isEnabled());
+        QVERIFY(w.findChild<QPushButton*>(u"cmdClose"_s)->isEnabled());
+        const QString shown = w.findChild<QTextBrowser*>(u"dErr"_s)->toPlainText();
+        QVERIFY(shown.contains(u"Το ακίνητο με αριθμό μητρώου E1 δεν δημοσιεύτηκε"_s));
+        QVERIFY(shown.contains(u"δεν ολοκληρώθηκε λόγο κάποιου σφάλματος"_s));
         QVERIFY(w.close());
     }
 };

@@ -1,0 +1,113 @@
+#pragma once
+// One publishing run, with no window of its own: the removal queue and the withdrawn
+// advertisements, then the new or changed catalogue items, then the estates with their promotions
+// and pictures, then the requests, each posted through the post control. The site's confirmations
+// are recorded (the confirmation log first, the database a group at a time), adds left in doubt by
+// an earlier run are settled by the site's list, and every failure goes into the report. What it
+// does, how far it is, each report entry and how it ended go out as signals; the publishing window
+// shows them, and tests run it as it is.
+
+#include "webpublish/ConfirmationStore.h"
+#include "webpublish/PublishList.h"
+#include "platform/HttpTransfer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class WebPost;
+
+// The confirmation log of the publishing runs: beside the databases, whose state it completes.
+QString ConfirmationLogPath();
+
+class WebPublishRun : public QObject
+{
+    Q_OBJECT
+public:
+    enum class End { None, Finished, Cancelled, Failed };
+    Q_ENUM(End)
+
+    explicit WebPublishRun(QObject* parent = nullptr);
+    // Stores whatever confirmations are still kept.
+    ~WebPublishRun() override;
+
+    // The estates and requests to publish (either may be null); they stay the caller's.
+    void SetLists(PublishList* estates, PublishList* requests);
+    // The whole run, returning when it has ended. A run goes once: a second call does nothing.
+    void Run();
+    // The post under way is finished, then the run ends as cancelled.
+    void Cancel() { m_cancel = true; }
+
+    bool IsRunning() const { return m_running; }
+    bool Cancelled() const { return m_cancel; }
+    End RunEnd() const { return m_end; }
+    // The report's entries as HTML, oldest first.
+    const QStringList& ReportEntries() const { return m_report; }
+    WebPost& Post() const { return *m_webPost; }
+    // The site's confirmations are stored a group at a time: after this many estates or requests,
+    // or when the group is this old (and before anything the user is shown).
+    void SetConfirmationGroup(int records, qint64 millis) { m_confirmations.SetGroup(records, millis); }
+    // Stores the confirmations kept so far, as before a box the user is shown; false once a group
+    // could not be stored (the user has been told and the run is to fail).
+    bool StoreConfirmations();
+
+signals:
+    void MainActionChanged(const QString& text);
+    void ActionChanged(const QString& text);
+    // The run's three stages, and the posts of the estate or request under way.
+    void ProgressChanged(int main, int mainMaximum, int step, int stepMaximum);
+    void ReportEntryAdded(const QString& html);
+    void Ended(WebPublishRun::End end);
+
+private:
+    bool PostRemovals();
+    bool PostCatalogues();
+    bool PostEstates();
+    bool PostRequests();
+    // Sends each item of the list still to send, "n of N" in the main action (counter's %1 and %2):
+    // post sends one (false ends the run as failed), then the item counts as done. A cancel stops
+    // the walk after the item under way.
+    bool postEach(PublishList* list, WebTable table, const QString& counter,
+                  const std::function<bool(const PublishItemPtr&)>& post);
+    bool postEstate(const PublishItemPtr& item);
+    bool postRequest(const PublishItemPtr& item);
+    void end(End end, const QString& main, const QString& action, const QString& report);
+    void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
+    void reportUnencodable();
+    void mainAction(const QString& text) { emit MainActionChanged(text); }
+    void action(const QString& text) { emit ActionChanged(text); }
+    void setMain(int value);
+    void setStep(int value, int maximum);
+    qint32 send(const QString& data);
+    // The post of an add, which the site would refuse to take twice: in doubt until its reply.
+    qint32 sendAdd(const QString& data, const Confirmed& post);
+    // The thing as a post of it carries it now.
+    Confirmed posted(WebTable table, qint32 id) const;
+    // Estates whose add may or may not have reached the site, settled by the site's list; what
+    // that stored, to show.
+    QList<Confirmed> settleEstatesInDoubt();
+    // Stores what an earlier run left in the confirmation log; false (the user told) when it could
+    // not be stored.
+    bool openConfirmations();
+    void keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
+    // Keeps what the last reply confirms of the list's items; false when the reply reports an error.
+    bool confirmReply(PublishList& list, const Confirmed& post);
+    void recordDone(std::function<void()> event);
+
+    WebPost* m_webPost;
+    QPointer<PublishList> eList;
+    QPointer<PublishList> rList;
+    int m_main = 0;
+    int m_step = 0;
+    int m_stepMaximum = 1;
+    bool m_cancel = false;
+    bool m_running = false;
+    End m_end = End::None;
+    ConfirmationStore m_confirmations;
+    qint64 m_epoch = 0;
+    HttpTransfer m_siteInet;   // the site's list
+    bool m_storing = false;
+    bool m_unstored = false;
+    QStringList m_report;
+};
