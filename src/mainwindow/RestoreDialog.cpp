@@ -120,8 +120,9 @@ void RestoreDialog::cmdRestore_Click()
                MsgIcon::Warning);
         return;
     }
+    const QString taken = entry.manifest.time.toString(u"dd/MM/yyyy HH:mm:ss"_s);
     if (MsgBox(u"Τα τρέχοντα αρχεία θα φυλαχτούν ως αντίγραφο ασφαλείας και στη θέση τους θα μπουν τα αρχεία της %1.\n"
-               "Το πρόγραμμα θα ξεκινήσει ξανά. Να γίνει η επαναφορά;"_s.arg(entry.manifest.time.toString(u"dd/MM/yyyy HH:mm:ss"_s)),
+               "Το πρόγραμμα θα ξεκινήσει ξανά. Να γίνει η επαναφορά;"_s.arg(taken),
                MsgIcon::Question, MsgButtons::YesNo)
         != MsgResult::Yes)
         return;

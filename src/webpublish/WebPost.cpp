@@ -284,7 +284,7 @@ void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& bo
         // user is told to look at it, as for a server that does not answer.
         PostError = NoConnection;
         PostInfo = r.error;
-        emit StateChange(2);
+        emit StateChange(TransferState::Failed);
         return;
     }
     if (r.networkError != 0 || r.status >= 400) {

@@ -254,7 +254,7 @@ private slots:
             QVERIFY(floorBox);
             QTest::keyClicks(floorBox, u"3"_s);
             typeInto(child<NumericBox>(&editor, "nmSM"), u"80"_s);
-            typeInto(child<QLineEdit>(&editor, "txtAddress"), u"Ερμού 5"_s);
+            child<QLineEdit>(&editor, "txtAddress")->setText(u"Ερμού 5"_s);
             child<EstateLocations>(&editor, "cmbLoc")->setLocationID(area);
             typeInto(child<NumericBox>(&editor, "nmPrice0"), u"1200"_s);
             QCOMPARE(child<NumericBox>(&editor, "nmPrice1")->text(), u"408.900"_s);
