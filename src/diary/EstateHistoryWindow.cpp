@@ -76,6 +76,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     hstList = new QTreeView(this);
     hstList->setObjectName(u"hstList"_s);
     top->addWidget(hstList, 1);
+    RecordListWindow::AddExportTool(tBar, hstList, u"Ιστορικό ακινήτου"_s);
     panelCount = RecordListWindow::AddStatusBar(top);
     panelCount->setObjectName(u"Panel1"_s);
 

@@ -97,6 +97,7 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     top->addWidget(List, 1);
+    AddExportTool(tlBar, List, QStringLiteral("Πελάτες"));
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tlBar, key); };

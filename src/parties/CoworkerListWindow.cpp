@@ -45,6 +45,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     List->setObjectName(QStringLiteral("List"));
     ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
+    AddExportTool(tBar, List, QStringLiteral("Συνεργάτες"));
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tBar, key); };
