@@ -6,6 +6,7 @@
 #include "records/RecordListWindow.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
+#include "parties/ContactExport.h"
 #include "parties/PartyStore.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -97,7 +98,8 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     top->addWidget(List, 1);
-    AddExportTool(tlBar, List, QStringLiteral("Πελάτες"));
+    AddExportTool(tlBar, List, QStringLiteral("Πελάτες"),
+                  {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, QStringLiteral("Πελάτες"))});
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tlBar, key); };

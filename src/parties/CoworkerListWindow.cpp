@@ -1,4 +1,5 @@
 #include "parties/CoworkerListWindow.h"
+#include "parties/ContactExport.h"
 #include "adverts/LabelsDialog.h"
 #include "widgets/GridLines.h"
 #include "records/RecordDialog.h"
@@ -45,7 +46,8 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     List->setObjectName(QStringLiteral("List"));
     ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
-    AddExportTool(tBar, List, QStringLiteral("Συνεργάτες"));
+    AddExportTool(tBar, List, QStringLiteral("Συνεργάτες"),
+                  {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, QStringLiteral("Συνεργάτες"))});
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tBar, key); };
