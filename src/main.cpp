@@ -1,13 +1,20 @@
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
+#include "mainwindow/CommandLineExport.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 
 int main(int argc, char* argv[])
 {
+    // An export for a script runs where there is no display.
+    const bool exportOnly = CommandLineExportRequested(argc, argv);
+    if (exportOnly)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     InstallMainWindow();
     InstallLanSync();
+    if (exportOnly)
+        return RunCommandLineExport(argc, argv);
     try {
         return RunOrvalis(app);
     } catch (const std::exception& error) {
