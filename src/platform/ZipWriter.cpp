@@ -28,6 +28,23 @@ void add32(QByteArray& to, quint32 v)
 
 } // namespace
 
+// What a local header and the central directory's entry both say of an entry, from the version
+// needed to the length of its extra field.
+static void addEntryFields(QByteArray& to, quint16 flags, quint16 method, quint16 time, quint16 date, quint32 crc,
+                           quint32 compressed, quint32 size, qsizetype nameSize)
+{
+    add16(to, Version);
+    add16(to, flags);
+    add16(to, method);
+    add16(to, time);
+    add16(to, date);
+    add32(to, crc);
+    add32(to, compressed);
+    add32(to, size);
+    add16(to, quint16(nameSize));
+    add16(to, 0);
+}
+
 ZipWriter::ZipWriter(QIODevice* out) : m_out(out)
 {
     // The time the files were written, in the DOS form the format keeps.
@@ -70,16 +87,7 @@ bool ZipWriter::addStored(const QString& name, QByteArrayView data)
     e.size = e.compressed = quint32(data.size());
     QByteArray h;
     add32(h, 0x04034b50);
-    add16(h, Version);
-    add16(h, e.flags);
-    add16(h, e.method);
-    add16(h, m_time);
-    add16(h, m_date);
-    add32(h, e.crc);
-    add32(h, e.compressed);
-    add32(h, e.size);
-    add16(h, quint16(e.name.size()));
-    add16(h, 0);
+    addEntryFields(h, e.flags, e.method, m_time, m_date, e.crc, e.compressed, e.size, e.name.size());
     h += e.name;
     m_entries.append(e);
     return put(h) && put(data);
@@ -94,16 +102,8 @@ bool ZipWriter::begin(const QString& name)
     e.offset = quint32(m_written);
     QByteArray h;
     add32(h, 0x04034b50);
-    add16(h, Version);
-    add16(h, e.flags);
-    add16(h, e.method);
-    add16(h, m_time);
-    add16(h, m_date);
-    add32(h, 0);
-    add32(h, 0);
-    add32(h, 0);
-    add16(h, quint16(e.name.size()));
-    add16(h, 0);
+    // The checksum and sizes follow the data.
+    addEntryFields(h, e.flags, e.method, m_time, m_date, 0, 0, 0, e.name.size());
     h += e.name;
     m_entries.append(e);
     if (!m_z)
@@ -174,17 +174,8 @@ bool ZipWriter::finish()
     QByteArray c;
     for (const Entry& e : std::as_const(m_entries)) {
         add32(c, 0x02014b50);
-        add16(c, Version);
-        add16(c, Version);
-        add16(c, e.flags);
-        add16(c, e.method);
-        add16(c, m_time);
-        add16(c, m_date);
-        add32(c, e.crc);
-        add32(c, e.compressed);
-        add32(c, e.size);
-        add16(c, quint16(e.name.size()));
-        add16(c, 0);
+        add16(c, Version);   // made by
+        addEntryFields(c, e.flags, e.method, m_time, m_date, e.crc, e.compressed, e.size, e.name.size());
         add16(c, 0);
         add16(c, 0);
         add16(c, 0);

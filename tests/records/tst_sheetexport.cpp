@@ -149,7 +149,10 @@ void TestSheetExport::odsIsReadBackByLibreOffice()
         // The date cells are dates to the spreadsheet: it shows them in the style the file gives.
         if (!want[1].isEmpty())
             want[1] = QDate::fromString(want[1], Qt::ISODate).toString(u"dd/MM/yyyy"_s);
-        QCOMPARE(rows.at(r), want);
+        // A number shows with the session's decimal mark: the value is what counts.
+        QStringList got = rows.at(r);
+        got[3].replace(u',', u'.');
+        QCOMPARE(got, want);
     }
 }
 
