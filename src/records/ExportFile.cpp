@@ -68,6 +68,12 @@ QString LastFolder()
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
+void RememberFolder(const QString& file)
+{
+    store().setValue(QStringLiteral("LastFolder"), QFileInfo(file).absolutePath());
+    store().sync();
+}
+
 std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QString& suggestedName,
                                  const QStringList& filters, int filter)
 {
@@ -84,8 +90,7 @@ std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QSt
         const QString ext = filters.isEmpty() ? QString() : extensionOf(filters.at(c->filter));
         if (!ext.isEmpty() && QFileInfo(c->path).suffix().isEmpty())
             c->path += u'.' + ext;
-        store().setValue(QStringLiteral("LastFolder"), QFileInfo(c->path).absolutePath());
-        store().sync();
+        RememberFolder(c->path);
         if (!QFileInfo::exists(c->path))
             return c;
         const MsgResult answer = MsgBox(QStringLiteral("Το αρχείο «%1» υπάρχει ήδη.\nΘέλετε να αντικατασταθεί;")

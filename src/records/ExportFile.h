@@ -33,6 +33,8 @@ std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QSt
 
 // The folder the next export dialog opens in.
 QString LastFolder();
+// Makes the folder of that file the one the next dialog opens in.
+void RememberFolder(const QString& file);
 
 enum class Outcome { Written, Cancelled, Failed };
 // Writes the file through write(), which returns false to cancel. On a failure *error is the Greek

@@ -1,4 +1,7 @@
 #include "parties/Client.h"
+#include "parties/ClientEditor.h"
+#include "records/ExportFile.h"
+#include "support/ScriptedMessages.h"
 #include "parties/ContactExport.h"
 #include "parties/VCard.h"
 #include "PartyFixture.h"
@@ -7,6 +10,8 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +77,7 @@ private slots:
     void cardsAreReadBackByVobject();
     void linesAreFoldedAtWholeCharacters();
     void clientsOfTheListAreWritten();
+    void theEditorWritesItsClientAsSaved();
 };
 
 void TestVCard::cardsAreReadBackByVobject_data()
@@ -146,6 +152,40 @@ void TestVCard::clientsOfTheListAreWritten()
     QVERIFY2(text.contains(u"N:Ζαχαρίου;Νίκος;;;\r\n"_s), qPrintable(text));
     QVERIFY(text.contains(u"CATEGORIES:Αγοραστής\r\n"_s));
     QVERIFY(text.contains(u"TEL;TYPE=cell:6977000000\r\n"_s));
+}
+
+void TestVCard::theEditorWritesItsClientAsSaved()
+{
+    TestFolder folder;
+    PartyRecorder recorder;
+    Client cl;
+    cl.LName = u"Ζαχαρίου"_s;
+    cl.Mobile = u"6977000000"_s;
+    QVERIFY(cl.Save());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"κάρτα.vcf"_s);
+    QString suggested;
+    const ExportFile::Chooser before = ExportFile::SetChooser(
+        [&](QWidget*, const QString&, const QString& start, const QStringList&, int) {
+            suggested = start;
+            return std::optional(ExportFile::Choice{path, 0});
+        });
+    ScriptedMessages messages;
+    messages.expect(MsgResult::Yes);   // save the typed city first
+    messages.expect(MsgResult::Ok);    // saved
+    std::unique_ptr<ClientEditor> editor(new ClientEditor);
+    editor->Edit(cl.ID, false, {});
+    editor->findChild<QLineEdit*>(u"txtCity"_s)->setText(u"Πάτρα"_s);
+    editor->findChild<QPushButton*>(u"cmdVCard"_s)->click();
+    ExportFile::SetChooser(before);
+    QVERIFY2(messages.texts().value(0).startsWith(u"Πριν την εξαγωγή της επαφής"_s), qPrintable(messages.texts().join(u'|')));
+    QVERIFY(suggested.endsWith(u"/Ζαχαρίου.vcf"_s));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(u"N:Ζαχαρίου;;;;\r\n"_s), qPrintable(text));
+    QVERIFY(text.contains(u"ADR;TYPE=home:;;;Πάτρα;;;\r\n"_s));
+    QCOMPARE(text.count(u"BEGIN:VCARD"_s), 1);
 }
 
 QTEST_MAIN(TestVCard)
