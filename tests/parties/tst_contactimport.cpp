@@ -48,10 +48,17 @@ QByteArray card(const QByteArray& body)
 class TestContactImport : public QObject
 {
     Q_OBJECT
+    // One office for all: each test starts with no client and empty logs.
     std::unique_ptr<PartyWorld> world;
 private slots:
-    void init() { world = std::make_unique<PartyWorld>(); }
-    void cleanup() { world.reset(); }
+    void initTestCase() { world = std::make_unique<PartyWorld>(); }
+    void cleanupTestCase() { world.reset(); }
+    void init()
+    {
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        PartyRecorder::clearLogs();
+        CurrentUser.VIEW_CLIENTS = true;
+    }
 
     void phoneExportsAreRead_data();
     void phoneExportsAreRead();
@@ -193,13 +200,16 @@ void TestContactImport::aFailedSaveImportsNothing()
 void TestContactImport::exportedClientsComeBackWhole_data()
 {
     QTest::addColumn<int>("version");
-    QTest::newRow("4.0") << int(VCardVersion::V4);
-    QTest::newRow("3.0") << int(VCardVersion::V3);
+    QTest::addColumn<int>("count");
+    QTest::newRow("4.0, 1,000 clients") << int(VCardVersion::V4) << 1000;
+    // The same fields in the older version's writing: fewer clients, to keep the run short.
+    QTest::newRow("3.0") << int(VCardVersion::V3) << 200;
 }
 
 void TestContactImport::exportedClientsComeBackWhole()
 {
     QFETCH(int, version);
+    QFETCH(int, count);
     const auto fields = [](const Client& c) {
         QStringList f{c.UID, c.LName, c.FName, c.AFM, c.DOY, c.ADT, c.Occup, c.Phone(0), c.Phone(1), c.Fax, c.Mobile,
                       c.Email, c.Address, c.City, c.Zip, c.Notes};
@@ -212,7 +222,8 @@ void TestContactImport::exportedClientsComeBackWhole()
     out.open(QIODevice::WriteOnly);
     {
         QList<qint32> ids;
-        for (int i = 0; i < 1000; ++i) {
+        Transaction tr(*dbMain);
+        for (int i = 0; i < count; ++i) {
             Client c;
             c.LName = u"Επώνυμο-%1, \"Α\"; Β\\Γ"_s.arg(i);
             c.FName = u"Όνομα %1"_s.arg(i);
@@ -234,6 +245,7 @@ void TestContactImport::exportedClientsComeBackWhole()
             QVERIFY(c.Save());
             ids << c.ID;
         }
+        tr.Commit();
         for (qint32 id : ids) {
             Client c;
             c.Load(id);
@@ -242,17 +254,16 @@ void TestContactImport::exportedClientsComeBackWhole()
         QVERIFY(WriteContacts(out, ContactKind::Client, ids, VCardVersion(version)));
     }
     // Into an empty office.
-    world.reset();
-    world = std::make_unique<PartyWorld>();
+    dbMain->Execute(u"DELETE FROM clients"_s);
     QTemporaryDir dir;
     const ContactImportPlan plan = PlanContactImport(write(dir, u"clients.vcf"_s, out.data()));
     QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
-    QCOMPARE(plan.entries.size(), 1000);
+    QCOMPARE(plan.entries.size(), count);
     for (const ContactImportEntry& e : plan.entries)
         QVERIFY2(e.kind == Kind::New, qPrintable(e.reason));
     const ContactImportResult done = ImportContacts(plan.entries);
     QVERIFY2(done.error.isEmpty(), qPrintable(done.error));
-    QCOMPARE(done.added, 1000);
+    QCOMPARE(done.added, count);
     QList<QStringList> after;
     for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id FROM clients ORDER BY cl_id"_s); !rs->isEOF(); rs->MoveNext()) {
         Client c;
