@@ -209,6 +209,7 @@ void ExportAppointments(QWidget* owner, const QDate& day)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     layout->addWidget(buttons);
+    ExportFile::FitTitle(&d);
     if (d.exec() != QDialog::Accepted)
         return;
     QDate first = day, last = day;

@@ -7,7 +7,6 @@
 #include <QAction>
 
 #include <QIODevice>
-#include <QProgressDialog>
 
 bool WriteContacts(QIODevice& out, ContactKind kind, const QList<qint32>& ids, VCardVersion version,
                    const std::function<bool(int)>& progress)
@@ -43,16 +42,10 @@ void ExportContacts(QWidget* owner, ContactKind kind, const QList<qint32>& ids, 
                                                 QStringLiteral("vCard 3.0, για παλαιότερα τηλέφωνα (*.vcf)")});
     if (!choice)
         return;
-    QProgressDialog bar(QStringLiteral("Εξαγωγή %1 επαφών ...").arg(ids.size()), QStringLiteral("&Ακύρωση"), 0,
-                        int(ids.size()), owner);
-    bar.setWindowTitle(title);
-    bar.setWindowModality(Qt::WindowModal);
-    bar.setMinimumDuration(400);
-    ExportFile::SaveShowingError(choice->path, [&](QIODevice& out) {
-        return WriteContacts(out, kind, ids, choice->filter == 1 ? VCardVersion::V3 : VCardVersion::V4, [&bar](int done) {
-            bar.setValue(done);
-            return !bar.wasCanceled();
-        });
+    const VCardVersion version = choice->filter == 1 ? VCardVersion::V3 : VCardVersion::V4;
+    ExportFile::SaveWithProgress(owner, choice->path, title, QStringLiteral("Εξαγωγή %1 επαφών ...").arg(ids.size()),
+                                 int(ids.size()), [&](QIODevice& out, const ExportFile::Progress& progress) {
+        return WriteContacts(out, kind, ids, version, progress);
     });
 }
 

@@ -41,7 +41,9 @@ struct Known
 QString ContactImportEntry::name() const
 {
     const QString name = (contact.lastName + u' ' + contact.firstName).trimmed();
-    return name.isEmpty() ? contact.organisation : name;
+    if (!name.isEmpty())
+        return name;
+    return !contact.organisation.isEmpty() ? contact.organisation : QStringLiteral("(κάρτα της γραμμής %1)").arg(line);
 }
 
 ContactImportPlan PlanContactImport(const QString& path)

@@ -86,9 +86,9 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
     for (QTreeWidgetItem* g : group)
         g->setExpanded(true);
     lstContacts->header()->setStretchLastSection(true);
-    lstContacts->setColumnWidth(0, 220);
-    lstContacts->setColumnWidth(1, 120);
-    lstContacts->setColumnWidth(2, 200);
+    lstContacts->setColumnWidth(0, 230);
+    lstContacts->setColumnWidth(1, 130);
+    lstContacts->setColumnWidth(2, 190);
 
     lblSummary->setText(QStringLiteral("Αρχείο: %1\nΣημειώστε τις επαφές που θα εισαχθούν. Στους πελάτες που υπάρχουν ήδη "
                                        "συμπληρώνονται μόνο τα στοιχεία που λείπουν· κανένα στοιχείο δεν αντικαθίσταται.")
@@ -104,7 +104,8 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(lstContacts, &QTreeWidget::itemChanged, this, [this] { UpdateCommands(); });
     UpdateCommands();
-    resize(860, 520);
+    // The merge's fields and the reasons are long: the window takes the width a small screen has.
+    resize(1180, 560);
 }
 
 QList<ContactImportEntry> ContactImportDialog::chosen() const

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QWidget>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
@@ -140,6 +142,30 @@ Outcome SaveShowingError(const QString& path, const std::function<bool(QIODevice
     if (outcome == Outcome::Failed)
         MsgBox(error, MsgIcon::Critical);
     return outcome;
+}
+
+void FitTitle(QWidget* dialog)
+{
+    // The frame's buttons and icon take about this much beside the title.
+    dialog->setMinimumWidth(std::max(dialog->sizeHint().width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 160));
+}
+
+Outcome SaveWithProgress(QWidget* owner, const QString& path, const QString& title, const QString& text, int steps,
+                         const std::function<bool(QIODevice&, const Progress&)>& write)
+{
+    QProgressDialog bar(text, QStringLiteral("&Ακύρωση"), 0, std::max(steps, 1), owner);
+    bar.setObjectName(QStringLiteral("frmExportProgress"));
+    bar.setWindowTitle(title);
+    FitTitle(&bar);
+    bar.setWindowModality(Qt::WindowModal);
+    bar.setMinimumDuration(400);
+    bar.setAutoReset(false);
+    return SaveShowingError(path, [&](QIODevice& out) {
+        return write(out, [&bar](int done) {
+            bar.setValue(done);
+            return !bar.wasCanceled();
+        });
+    });
 }
 
 }

@@ -40,7 +40,15 @@ enum class Outcome { Written, Cancelled, Failed };
 // Writes the file through write(), which returns false to cancel. On a failure *error is the Greek
 // message naming the file.
 Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error);
+// A small dialog made as wide as its title needs: the window manager would cut it to a few letters.
+void FitTitle(QWidget* dialog);
+
 // Save, with a failure told in a message box.
 Outcome SaveShowingError(const QString& path, const std::function<bool(QIODevice&)>& write);
+// The same under a progress bar of that many steps that the user can cancel: write reports each step
+// done to progress, which answers false once the user cancelled.
+using Progress = std::function<bool(int done)>;
+Outcome SaveWithProgress(QWidget* owner, const QString& path, const QString& title, const QString& text, int steps,
+                         const std::function<bool(QIODevice&, const Progress&)>& write);
 
 }

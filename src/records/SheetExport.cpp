@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QIODevice>
 #include <QLocale>
-#include <QProgressDialog>
 #include <QTreeView>
 
 namespace {
@@ -312,17 +311,8 @@ void ExportViewToSheet(QWidget* owner, const QTreeView* view, const QString& nam
         return;
     const SheetTable table = SheetTable::OfView(view);
     const int rows = table.rowCount();
-    QProgressDialog bar(QStringLiteral("Εξαγωγή %1 γραμμών ...").arg(rows), QStringLiteral("&Ακύρωση"), 0,
-                        std::max(rows, 1), owner);
-    bar.setObjectName(QStringLiteral("frmSheetProgress"));
-    bar.setWindowTitle(title);
-    bar.setWindowModality(Qt::WindowModal);
-    bar.setMinimumDuration(400);
-    bar.setAutoReset(false);
-    ExportFile::SaveShowingError(choice->path, [&](QIODevice& out) {
-        return WriteSheet(out, SheetFormat(choice->filter), table, name, [&bar](int done) {
-            bar.setValue(done);
-            return !bar.wasCanceled();
-        });
+    ExportFile::SaveWithProgress(owner, choice->path, title, QStringLiteral("Εξαγωγή %1 γραμμών ...").arg(rows), rows,
+                                 [&](QIODevice& out, const ExportFile::Progress& progress) {
+        return WriteSheet(out, SheetFormat(choice->filter), table, name, progress);
     });
 }
