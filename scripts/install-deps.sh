@@ -8,6 +8,11 @@ packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlit
 # installed without the office suite's recommendations, which would add several hundred megabytes.
 lean_packages=(libreoffice-writer
                poppler-utils)
+# The exports' tests read their spreadsheets back through LibreOffice Calc (Writer alone does not open
+# one), their vCard and iCalendar files through Python's own parsers of those formats.
+lean_packages+=(libreoffice-calc python3-vobject python3-icalendar)
+# The zip container of the OpenDocument spreadsheets and the iCalendar library of the appointments.
+packages+=(zlib1g-dev libical-dev pkg-config)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
 

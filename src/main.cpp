@@ -1,6 +1,7 @@
 #include "core/BackupCommand.h"
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
+#include "mainwindow/CommandLineExport.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 
@@ -14,9 +15,15 @@ int main(int argc, char* argv[])
         QTextStream out(stdout), err(stderr);
         return RunBackupCommand(out, err);
     }
+    // An export for a script runs where there is no display.
+    const bool exportOnly = CommandLineExportRequested(argc, argv);
+    if (exportOnly)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     InstallMainWindow();
     InstallLanSync();
+    if (exportOnly)
+        return RunCommandLineExport(argc, argv);
     try {
         return RunOrvalis(app);
     } catch (const std::exception& error) {

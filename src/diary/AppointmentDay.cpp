@@ -71,6 +71,20 @@ std::vector<Appointment> Load(Database& db, const QDate& day)
     return out;
 }
 
+std::vector<Appointment> LoadRange(Database& db, const QDate& first, const QDate& last)
+{
+    std::vector<Appointment> out;
+    // The stored form (yyyy-MM-dd) orders as the days do.
+    auto rs = last.isValid()
+        ? db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date >= ? AND app_date <= ? ORDER BY app_date, app_time"_s,
+                           {AppointmentTime::DateText(first), AppointmentTime::DateText(last)})
+        : db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date >= ? ORDER BY app_date, app_time"_s,
+                           {AppointmentTime::DateText(first)});
+    for (; !rs->isEOF(); rs->MoveNext())
+        out.push_back(read(*rs));
+    return out;
+}
+
 std::optional<Appointment> LoadOne(Database& db, qint64 id)
 {
     auto rs = db.OpenRecordset(u"SELECT * FROM appointments WHERE app_id = ?"_s, {id});

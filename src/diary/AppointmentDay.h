@@ -49,6 +49,9 @@ QString TypeText(int type);   // "Υπενθύμιση" or "Ραντεβού"
 
 // The day's appointments in the order of their time of day.
 std::vector<Appointment> Load(Database& db, const QDate& day);
+// The appointments from the first day to the last (an invalid last: every one after), in the order
+// of their day and time.
+std::vector<Appointment> LoadRange(Database& db, const QDate& first, const QDate& last);
 // Null when the row is gone.
 std::optional<Appointment> LoadOne(Database& db, qint64 id);
 // Every hour 00 to 23 in order; within an hour, its appointments in the order given.

@@ -1,4 +1,5 @@
 #include "diary/AppointmentListWindow.h"
+#include "diary/CalendarExport.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "core/DialogInput.h"
 #include "core/Databases.h"
@@ -153,6 +154,10 @@ void AppointmentListWindow::buildMenus()
     add(mnRemove, "mnRemove", u"&Διαγραφή"_s, {});
     add(mnRemoveOld, "mnRemoveOld", u"Διαγραγή Παλαιοτέρων"_s, QKeySequence(u"Ctrl+D"_s));
     menu->addSeparator();
+    QAction* mnExport = menu->addAction(u"Εξαγωγή σε ημερολόγιο (iCalendar)..."_s);
+    mnExport->setObjectName(u"mnCalendarExport"_s);
+    connect(mnExport, &QAction::triggered, this, [this] { ExportAppointments(this, ChosenDay()); });
+    menu->addSeparator();
     add(mnClose, "mnClose", u"&Κλείσιμο"_s, {});
     connect(mnAddNew, &QAction::triggered, this, [this] { BeginEdit(0); });
     connect(mnEdit, &QAction::triggered, this, [this] { BeginEdit(selectedId()); });
@@ -174,6 +179,11 @@ void AppointmentListWindow::buildToolbar()
     btnPrint = AddToolButton(bar, "print", u"print"_s, u"Εκτύπωση λίστας ημέρας"_s);
     bar->addSeparator();
     btnNotifier = AddToolButton(bar, "btnNotifier", u"alarm"_s, u"Άνοιγμα του προγράμματος υπενθυμίσεων"_s);
+    bar->addSeparator();
+    QAction* btnExport = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), u"Εξαγωγή"_s);
+    btnExport->setObjectName(u"btnCalendarExport"_s);
+    btnExport->setToolTip(u"Εξαγωγή σε ημερολόγιο (iCalendar): η ημέρα, η εβδομάδα ή όλα από αυτή την ημέρα"_s);
+    connect(btnExport, &QAction::triggered, this, [this] { ExportAppointments(this, ChosenDay()); });
     connect(btnAdd, &QAction::triggered, this, [this] { BeginEdit(0); });
     connect(btnEdit, &QAction::triggered, this, [this] { BeginEdit(selectedId()); });
     connect(btnRemove, &QAction::triggered, this, &AppointmentListWindow::RemoveAppointment);

@@ -1,4 +1,5 @@
 #include "diary/EstateHistoryWindow.h"
+#include "diary/CalendarExport.h"
 #include "core/AppState.h"
 #include "core/ChangeKinds.h"
 #include "core/Icons.h"
@@ -53,6 +54,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     QAction* mnHistDel = item("mnHistDel", u"Δ&ιαγραφή καταχώρισης"_s);
     item("mnHistSep", {});
     QAction* mnHistSync = item("mnHistSync", u"&Αποστόλη σε συνεργάτες"_s);
+    QAction* mnHistExport = item("mnHistCalendarExport", u"&Εξαγωγή επισκέψεων σε ημερολόγιο (iCalendar)..."_s);
     QAction* mnHistSep1 = item("mnHistSep1", {});
     QAction* mnHistClose = item("mnHistClose", u"Κλείσιμο"_s);
     top->setMenuBar(bar);
@@ -76,6 +78,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     hstList = new QTreeView(this);
     hstList->setObjectName(u"hstList"_s);
     top->addWidget(hstList, 1);
+    RecordListWindow::AddExportTool(tBar, hstList, u"Ιστορικό ακινήτου"_s);
     panelCount = RecordListWindow::AddStatusBar(top);
     panelCount->setObjectName(u"Panel1"_s);
 
@@ -91,6 +94,12 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     connect(mnHistDel, &QAction::triggered, this, [this] { hList->Delete(); });
     connect(mnHistSync, &QAction::triggered, this, [this] { SendToPartners(); });
     connect(mnHistClose, &QAction::triggered, this, &QWidget::close);
+    connect(mnHistExport, &QAction::triggered, this, [this] {
+        QList<qint32> ids;
+        for (int r = 0; r < hList->model()->rowCount(); ++r)
+            ids << hList->model()->idAt(r);
+        ExportHistory(this, ids, u"Ιστορικό ακινήτου"_s);
+    });
 
     controls.Add(u"edit"_s, {buttons[1], buttons[2], mnHistEdit, mnHistDel});
     if (HasWorkgroup && PartyHooks::Get().postObject)

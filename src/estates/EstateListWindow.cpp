@@ -90,6 +90,7 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(u"List"_s);
     AddFilteredList(top, ctFilter, 3600, List);
+    AddExportTool(tBar, List, u"Ακίνητα"_s);
     sBarPanel1 = AddStatusBar(top);
     sBarPanel2 = AddFilterStatus(sBarPanel1)->findChild<QLabel*>(u"sBarPanel2"_s);
     connect(ctFilter, &FilterPanel::SwitchFilter, this, [this] { ctFilter->setVisible(ctFilter->IsVisible()); });

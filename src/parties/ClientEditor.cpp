@@ -1,5 +1,6 @@
 #include "parties/ClientEditor.h"
 #include "core/User.h"
+#include "parties/ContactExport.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "core/RecordSave.h"
 #include "core/Icons.h"
@@ -209,9 +210,11 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     cmdNext = Button(this, "cmdNext", QStringLiteral("&Επόμενη >"), QStringLiteral("Επόμενη καρτέλα"));
     cmdPrint = Button(this, "cmdPrint", QString(), QStringLiteral("Εκτύπωση στοιχείων πελάτη"));
     cmdPrint->setIcon(StyleIcon(QStyle::SP_FileDialogDetailedView));
+    cmdVCard = Button(this, "cmdVCard", QStringLiteral("vCard"), QStringLiteral("Εξαγωγή επαφών (vCard)"));
+    cmdVCard->setIcon(StyleIcon(QStyle::SP_DialogSaveButton));
     cmdSave = Button(this, "cmdSave", QStringLiteral("&Αποθήκευση"), QStringLiteral("Αποθήκευση στοιχείων πελάτη"));
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Κλείσιμο"), QStringLiteral("Κλείσιμο"));
-    top->addLayout(ButtonRow({cmdPrev, cmdNext, cmdPrint, cmdSave, cmdCancel}));
+    top->addLayout(ButtonRow({cmdPrev, cmdNext, cmdPrint, cmdVCard, cmdSave, cmdCancel}));
     auto* sBar = new QStatusBar;
     sBar->setObjectName(QStringLiteral("sBar"));
     sBar->setSizeGripEnabled(false);
@@ -231,6 +234,7 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     connect(cmdSave, &QPushButton::clicked, this, [this] { SaveClient(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdPrint, &QPushButton::clicked, this, [this] { PrintClient(); });
+    connect(cmdVCard, &QPushButton::clicked, this, [this] { ExportCard(); });
     // The button addresses the stored address, not the one being typed.
     connect(txtEmail, &QLineEdit::textChanged, this, [this] { cmdSendMail->setEnabled(cItem && !cItem->Email.isEmpty()); });
     connect(cmdSendMail, &QPushButton::clicked, this, [this] { OpenMailAddress(cItem->Email); });
@@ -520,17 +524,32 @@ void ClientEditor::CopyControlsToClient()
     cItem->InDate = dtInDate->date();
 }
 
-void ClientEditor::PrintClient()
+bool ClientEditor::SaveFirst(const QString& question)
 {
     CopyControlsToClient();
-    if (cItem->IsDirty()) {
-        if (MsgBox(QStringLiteral("Πριν την εκτύπωση των στοιχείων του πελάτη θα πρέπει να αποθηκεύσετε τις αλλαγές "
-                                  "στα στοιχεία του.\nΘέλετε να συνεχίσετε;"),
-                   MsgIcon::None, MsgButtons::YesNo)
-            != MsgResult::Yes)
-            return;
-        SaveClient();
-    }
+    if (!cItem->IsDirty())
+        return true;
+    if (MsgBox(question, MsgIcon::None, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    SaveClient();
+    return true;
+}
+
+void ClientEditor::ExportCard()
+{
+    // The card carries what is stored: what the window shows is saved first, or nothing is written.
+    if (!SaveFirst(QStringLiteral("Πριν την εξαγωγή της επαφής θα πρέπει να αποθηκεύσετε τις αλλαγές στα στοιχεία "
+                                  "του πελάτη.\nΘέλετε να συνεχίσετε;"))
+        || cItem->IsDirty() || cItem->ID <= 0)
+        return;
+    ExportContacts(this, ContactKind::Client, {cItem->ID}, cItem->DisplayName());
+}
+
+void ClientEditor::PrintClient()
+{
+    if (!SaveFirst(QStringLiteral("Πριν την εκτύπωση των στοιχείων του πελάτη θα πρέπει να αποθηκεύσετε τις αλλαγές "
+                                  "στα στοιχεία του.\nΘέλετε να συνεχίσετε;")))
+        return;
     QString body = cItem->GetDocument() + QStringLiteral("<br><br>");
     if (cItem->ID > 0 && PartyHooks::Get().clientEstatesDocument)
         body += PartyHooks::Get().clientEstatesDocument(cItem->ID);

@@ -51,6 +51,9 @@ private:
     // The estate or request of that id (0: a new one) of this client, in its editor.
     void EditRecord(bool estate, qint32 id);
     void PrintClient();
+    // Saves the shown changes after asking; false when the user would not.
+    bool SaveFirst(const QString& question);
+    void ExportCard();
     QString TabKey(int index) const;
 
     std::unique_ptr<Client> cItem;
@@ -70,7 +73,7 @@ private:
         QAction *add = nullptr, *edit = nullptr, *del = nullptr, *curr = nullptr;
     };
     ListCommands estCommands, reqCommands, histCommands;
-    QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdSave, *cmdCancel;
+    QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdVCard, *cmdSave, *cmdCancel;
     QLabel *panelEstates, *panelRequests;
     RecordList* hList = nullptr;   // the client's viewings, once the history subsystem binds them
     RecordList* eList = nullptr;   // the client's estates

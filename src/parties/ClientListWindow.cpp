@@ -7,6 +7,8 @@
 #include "records/RecordListWindow.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
+#include "parties/ContactExport.h"
+#include "parties/ContactImportDialog.h"
 #include "parties/PartyStore.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -28,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -99,6 +102,12 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     top->addWidget(List, 1);
+    AddExportTool(tlBar, List, QStringLiteral("Πελάτες"),
+                  {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, QStringLiteral("Πελάτες"))});
+    QAction* import = ContactImportAction(this);
+    import->setIconText(QStringLiteral("Εισαγωγή"));
+    import->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    tlBar->addAction(import);
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tlBar, key); };

@@ -1,5 +1,6 @@
 #include "parties/CoworkerListWindow.h"
 #include "core/User.h"
+#include "parties/ContactExport.h"
 #include "adverts/LabelsDialog.h"
 #include "widgets/GridLines.h"
 #include "records/RecordDialog.h"
@@ -47,6 +48,8 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     List->setObjectName(QStringLiteral("List"));
     ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
+    AddExportTool(tBar, List, QStringLiteral("Συνεργάτες"),
+                  {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, QStringLiteral("Συνεργάτες"))});
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tBar, key); };

@@ -87,6 +87,15 @@ std::optional<PartyRow> PartyStore::CoworkerName(qint32 id)
     return PartyRow{id, FullName(rs->Fields(0), rs->Fields(1)), QString()};
 }
 
+QList<qint32> PartyStore::AllClientIds()
+{
+    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id FROM clients ORDER BY cl_lastname, cl_firstname, cl_id"));
+    QList<qint32> ids;
+    for (const QVariantList& r : rs->rows())
+        ids.append(qint32(NullToZero(r[0])));
+    return ids;
+}
+
 QList<ClientPrintRow> PartyStore::ClientsToPrint()
 {
     auto rs = dbMain->OpenRecordset(

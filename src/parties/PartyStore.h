@@ -43,4 +43,6 @@ public:
 
     // Every client the user may see, whatever the list window shows, by name.
     static QList<ClientPrintRow> ClientsToPrint();
+    // Every client's id, in name order, whoever owns it: for an export of the whole office.
+    static QList<qint32> AllClientIds();
 };

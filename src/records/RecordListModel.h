@@ -49,6 +49,10 @@ public:
     // it would have to write for every row it loads.
     int rowOf(qint32 id) const;
     QString text(int r, int column) const;
+    // The column shown from the rows' dates (-1 none), and a row's date (invalid for a stored text
+    // that reads as no date).
+    int dateColumn() const { return m_dateColumn; }
+    QDate dateAt(int r) const { return m_rows[size_t(r)].date; }
     int columnOf(const QString& key) const { return int(m_keys.indexOf(key)); }
 
     // The columns a find searches: the rows keep their texts in upper case, made by the first find

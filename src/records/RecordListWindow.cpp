@@ -2,6 +2,7 @@
 #include "records/MainWindowHooks.h"
 #include "core/Icons.h"
 #include "records/RecordDialog.h"
+#include "records/SheetExport.h"
 #include "widgets/BorrowedControlList.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -15,6 +16,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -78,6 +82,34 @@ QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<T
     }
     top->addWidget(bar);
     return bar;
+}
+
+QAction* AddExportTool(QToolBar* bar, const QTreeView* view, const QString& name, const QList<QAction*>& more)
+{
+    QAction* sheet = new QAction(QStringLiteral("Εξαγωγή σε λογιστικό φύλλο"), bar);
+    sheet->setObjectName(QStringLiteral("mnSheetExport"));
+    QObject::connect(sheet, &QAction::triggered, bar, [bar, view = QPointer<const QTreeView>(view), name] {
+        if (view && view->model())
+            ExportViewToSheet(bar->window(), view, name);
+    });
+    QAction* button = more.isEmpty() ? sheet : new QAction(bar);
+    if (!more.isEmpty()) {
+        auto* menu = new QMenu(bar);
+        menu->setObjectName(QStringLiteral("mnExport"));
+        menu->addAction(sheet);
+        menu->addSeparator();
+        for (QAction* a : more)
+            menu->addAction(a);
+        button->setMenu(menu);
+    }
+    button->setIcon(bar->style()->standardIcon(QStyle::SP_DialogSaveButton));
+    button->setText(QStringLiteral("Εξαγωγή"));
+    button->setToolTip(more.isEmpty() ? sheet->text() : QStringLiteral("Εξαγωγή σε άλλα προγράμματα"));
+    button->setObjectName(QStringLiteral("export"));
+    bar->addAction(button);
+    if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(button)); tool && !more.isEmpty())
+        tool->setPopupMode(QToolButton::InstantPopup);
+    return button;
 }
 
 QHBoxLayout* AddSearchRow(QVBoxLayout* top, const char* pictureName, const QString& label)

@@ -11,7 +11,9 @@
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QToolBar;
+class QTreeView;
 class QVBoxLayout;
 class QWidget;
 class BorrowedControlList;
@@ -51,6 +53,10 @@ QObject* Button(const QToolBar* bar, const char* key);
 void Borrow(BorrowedControlList& borrowed, const QString& key, QList<QObject*> controls);
 // Shows that menu of the main window at the mouse without its item that opens the list.
 void ShowMenu(const QString& menuName, BorrowedControlList& borrowed);
+
+// The tool bar's "Εξαγωγή" button, which writes the rows the view shows to a spreadsheet (name: the
+// file's suggested name); the commands in more follow that one in the button's menu.
+QAction* AddExportTool(QToolBar* bar, const QTreeView* view, const QString& name, const QList<QAction*>& more = {});
 
 // Opens the mail program on the address; without one the warning says so.
 void SendMailTo(const QString& mail, const QString& missing, const QString& title = {});

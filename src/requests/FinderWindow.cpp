@@ -76,6 +76,7 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     List = new QTreeView(this);
     List->setObjectName(u"List"_s);
     RecordListWindow::AddFilteredList(top, ctFilter, 3600, List);
+    RecordListWindow::AddExportTool(tBar, List, texts.menuTitle);
     ctFilter->hide();
     sBarPanel = RecordListWindow::AddStatusBar(top);
 

@@ -75,6 +75,7 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(u"List"_s);
     AddFilteredList(top, ctFilter, 3600, List);
+    AddExportTool(tBar, List, u"Ζητήσεις"_s);
     sBarPanel1 = AddStatusBar(top);
     sBarPanel1->setObjectName(u"sBarPanel1"_s);
     sBarPanel2 = AddFilterStatus(sBarPanel1)->findChild<QLabel*>(u"sBarPanel2"_s);

@@ -1,0 +1,153 @@
+#include "parties/ContactImport.h"
+#include "parties/Client.h"
+#include "core/Databases.h"
+#include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+// A phone as digits only, without the country's prefix, so "+30 694 4123456" finds "6944123456".
+QString phoneKey(const QString& phone)
+{
+    QString digits;
+    for (QChar c : phone)
+        if (c.isDigit())
+            digits += c;
+    if (digits.startsWith(QStringLiteral("00")))
+        digits.remove(0, 2);
+    if (digits.startsWith(QStringLiteral("30")) && digits.size() == 12)
+        digits.remove(0, 2);
+    return digits;
+}
+
+QString mailKey(const QString& mail)
+{
+    return mail.trimmed().toLower();
+}
+
+struct Known
+{
+    qint32 id = 0;
+    QVariant owner;
+};
+
+} // namespace
+
+QString ContactImportEntry::name() const
+{
+    const QString name = (contact.lastName + u' ' + contact.firstName).trimmed();
+    if (!name.isEmpty())
+        return name;
+    return !contact.organisation.isEmpty() ? contact.organisation : QStringLiteral("(κάρτα της γραμμής %1)").arg(line);
+}
+
+ContactImportPlan PlanContactImport(const QString& path)
+{
+    ContactImportPlan plan;
+    plan.path = path;
+    const auto fail = [&plan, &path](const QString& why) {
+        plan.error = QStringLiteral("Το αρχείο «%1» δεν διαβάστηκε: %2\nΔεν εισήχθη καμία επαφή.")
+                         .arg(QDir::toNativeSeparators(path), why);
+        return plan;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("δεν υπάρχει."));
+    if (!info.isFile())
+        return fail(QStringLiteral("δεν είναι αρχείο."));
+    if (info.size() > VCardLimits::FileBytes)
+        return fail(QStringLiteral("είναι μεγαλύτερο από %1 MB.").arg(VCardLimits::FileBytes / (1024 * 1024)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("δεν επιτρέπεται η ανάγνωσή του."));
+    // Read no more than the limit allows, even from a file that grows while it is read.
+    const VCardFile cards = ReadVCards(file.read(VCardLimits::FileBytes + 1));
+    if (!cards.error.isEmpty())
+        return fail(cards.error);
+
+    QHash<QString, Known> byUid, byMobile, byMail;
+    for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, cl_uid, cl_mobile, cl_email, user_id FROM clients"));
+         !rs->isEOF(); rs->MoveNext()) {
+        const Known k{qint32(NullToZero(rs->Fields(0))), rs->Fields(4)};
+        byUid.insert(NullToEmpty(rs->Fields(1)).toString().toUpper(), k);
+        if (const QString m = phoneKey(NullToEmpty(rs->Fields(2)).toString()); !m.isEmpty())
+            byMobile.insert(m, k);
+        if (const QString e = mailKey(NullToEmpty(rs->Fields(3)).toString()); !e.isEmpty())
+            byMail.insert(e, k);
+    }
+    // The new ones of this file, so that a contact written twice is not added twice.
+    QHash<QString, int> newUid, newMobile, newMail;
+    for (const VCardEntry& card : cards.cards) {
+        ContactImportEntry e;
+        e.contact = card.contact;
+        e.line = card.line;
+        const VCardContact& c = card.contact;
+        const QString uid = c.uid, mobile = phoneKey(c.mobile), mail = mailKey(c.email);
+        if (!card.refused.isEmpty()) {
+            e.kind = ContactImportEntry::Kind::Refused;
+            e.reason = card.refused;
+        } else if ((c.lastName + c.firstName + c.organisation).trimmed().isEmpty()) {
+            e.kind = ContactImportEntry::Kind::Refused;
+            e.reason = QStringLiteral("δεν έχει όνομα");
+        } else if (const Known* k = !uid.isEmpty() && byUid.contains(uid) ? &byUid[uid]
+                                    : !mobile.isEmpty() && byMobile.contains(mobile) ? &byMobile[mobile]
+                                    : !mail.isEmpty() && byMail.contains(mail) ? &byMail[mail] : nullptr) {
+            if (!CanSeeClientOf(k->owner)) {
+                e.kind = ContactImportEntry::Kind::Refused;
+                e.reason = QStringLiteral("υπάρχει ήδη ως πελάτης άλλου χρήστη");
+            } else {
+                e.kind = ContactImportEntry::Kind::Existing;
+                Client existing;
+                existing.Load(k->id);
+                e.clientId = k->id;
+                e.clientName = existing.DisplayName();
+                e.fills = FillClientFromContact(c, existing);
+            }
+        } else if (const int earlier = !uid.isEmpty() && newUid.contains(uid) ? newUid[uid]
+                                       : !mobile.isEmpty() && newMobile.contains(mobile) ? newMobile[mobile]
+                                       : !mail.isEmpty() && newMail.contains(mail) ? newMail[mail] : 0) {
+            e.kind = ContactImportEntry::Kind::Refused;
+            e.reason = QStringLiteral("ίδια επαφή με εκείνη της γραμμής %1").arg(earlier);
+        } else {
+            e.kind = ContactImportEntry::Kind::New;
+            if (!uid.isEmpty())
+                newUid.insert(uid, e.line);
+            if (!mobile.isEmpty())
+                newMobile.insert(mobile, e.line);
+            if (!mail.isEmpty())
+                newMail.insert(mail, e.line);
+        }
+        plan.entries << e;
+    }
+    return plan;
+}
+
+ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen)
+{
+    ContactImportResult result;
+    try {
+        Transaction tr(*dbMain);
+        for (const ContactImportEntry& e : chosen) {
+            if (e.kind == ContactImportEntry::Kind::Refused)
+                continue;
+            Client c;
+            if (e.kind == ContactImportEntry::Kind::Existing)
+                c.Load(e.clientId);
+            else if (!e.contact.uid.isEmpty())
+                c.UID = e.contact.uid;
+            FillClientFromContact(e.contact, c);
+            if (c.Save())
+                ++(e.kind == ContactImportEntry::Kind::New ? result.added : result.merged);
+        }
+        tr.Commit();
+    } catch (const DatabaseError& error) {
+        result = {};
+        result.error = QStringLiteral("Η εισαγωγή των επαφών δεν έγινε: %1\nΔεν εισήχθη καμία επαφή.").arg(DescribeForUser(error));
+    }
+    return result;
+}

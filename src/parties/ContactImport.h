@@ -1,0 +1,43 @@
+#pragma once
+// Contacts from a vCard file into clients: which cards are new clients, which match a client the
+// office has (same mobile phone, e-mail or uid) and what they would fill in, and which can not be
+// taken and why; then the chosen ones saved together, each as any client is saved.
+
+#include "parties/VCard.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct ContactImportEntry
+{
+    enum class Kind { New, Existing, Refused };
+    Kind kind = Kind::New;
+    VCardContact contact;
+    int line = 0;              // where the card begins in the file
+    qint32 clientId = 0;       // Existing: the client it matches
+    QString clientName;        // Existing: his name as the office has it
+    QStringList fills;         // Existing: the fields a merge fills in
+    QString reason;            // Refused: why, in Greek
+    QString name() const;      // the card's name as a list shows it
+};
+
+struct ContactImportPlan
+{
+    QString path;
+    QString error;   // the Greek message naming the file when it can not be read; no entries then
+    QList<ContactImportEntry> entries;
+};
+
+// Reads the file and sorts its cards against the clients of the office.
+ContactImportPlan PlanContactImport(const QString& path);
+
+struct ContactImportResult
+{
+    int added = 0, merged = 0;
+    QString error;   // nothing was imported when set
+};
+
+// Saves the entries in one transaction: a new client for each new one, the missing fields of the
+// client for each existing one. All or nothing.
+ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen);

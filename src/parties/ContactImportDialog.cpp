@@ -1,0 +1,176 @@
+#include "parties/ContactImportDialog.h"
+#include "records/ExportFile.h"
+#include "platform/MsgBox.h"
+#include "widgets/WaitCursor.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Title = QStringLiteral("Εισαγωγή επαφών (vCard)");
+constexpr int EntryRole = Qt::UserRole;
+
+} // namespace
+
+ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget* parent)
+    : QDialog(parent), m_entries(plan.entries)
+{
+    setObjectName(QStringLiteral("frmContactImport"));
+    setWindowTitle(Title);
+    auto* top = new QVBoxLayout(this);
+    lblSummary = new QLabel;
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setWordWrap(true);
+    top->addWidget(lblSummary);
+
+    lstContacts = new QTreeWidget;
+    lstContacts->setObjectName(QStringLiteral("lstContacts"));
+    lstContacts->setHeaderLabels({QStringLiteral("Επαφή"), QStringLiteral("Κινητό"), QStringLiteral("Email"),
+                                  QStringLiteral("Τι θα γίνει")});
+    lstContacts->setUniformRowHeights(true);
+    lstContacts->setAlternatingRowColors(true);
+    top->addWidget(lstContacts, 1);
+
+    int counts[3] = {};
+    for (const ContactImportEntry& e : m_entries)
+        ++counts[int(e.kind)];
+    const QString groups[3] = {QStringLiteral("Νέοι πελάτες (%1)"), QStringLiteral("Υπάρχοντες πελάτες (%1)"),
+                               QStringLiteral("Δεν εισάγονται (%1)")};
+    QTreeWidgetItem* group[3];
+    for (int g = 0; g < 3; ++g) {
+        group[g] = new QTreeWidgetItem(lstContacts, {groups[g].arg(counts[g])});
+        group[g]->setFirstColumnSpanned(true);
+        QFont bold = group[g]->font(0);
+        bold.setBold(true);
+        group[g]->setFont(0, bold);
+        if (g < 2 && counts[g] > 0) {
+            group[g]->setFlags(group[g]->flags() | Qt::ItemIsAutoTristate | Qt::ItemIsUserCheckable);
+            group[g]->setCheckState(0, g == 0 ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const ContactImportEntry& e = m_entries.at(i);
+        QString what;
+        switch (e.kind) {
+        case ContactImportEntry::Kind::New:
+            what = QStringLiteral("Νέος πελάτης");
+            break;
+        case ContactImportEntry::Kind::Existing:
+            what = e.fills.isEmpty() ? QStringLiteral("Ο πελάτης «%1» έχει ήδη όλα τα στοιχεία").arg(e.clientName)
+                                     : QStringLiteral("Συμπλήρωση στον πελάτη «%1»: %2").arg(e.clientName, e.fills.join(QStringLiteral(", ")));
+            break;
+        case ContactImportEntry::Kind::Refused:
+            what = e.reason;
+            break;
+        }
+        auto* item = new QTreeWidgetItem(group[int(e.kind)], {e.name(), e.contact.mobile, e.contact.email, what});
+        item->setData(0, EntryRole, i);
+        item->setToolTip(3, what);
+        const bool takeable = e.kind == ContactImportEntry::Kind::New || (e.kind == ContactImportEntry::Kind::Existing && !e.fills.isEmpty());
+        if (takeable) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            // A merge changes a client the office has: it is done only where the user asks.
+            item->setCheckState(0, e.kind == ContactImportEntry::Kind::New ? Qt::Checked : Qt::Unchecked);
+        } else {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
+    for (QTreeWidgetItem* g : group)
+        g->setExpanded(true);
+    lstContacts->header()->setStretchLastSection(true);
+    lstContacts->setColumnWidth(0, 230);
+    lstContacts->setColumnWidth(1, 130);
+    lstContacts->setColumnWidth(2, 190);
+
+    lblSummary->setText(QStringLiteral("Αρχείο: %1\nΣημειώστε τις επαφές που θα εισαχθούν. Στους πελάτες που υπάρχουν ήδη "
+                                       "συμπληρώνονται μόνο τα στοιχεία που λείπουν· κανένα στοιχείο δεν αντικαθίσταται.")
+                            .arg(QDir::toNativeSeparators(plan.path)));
+
+    auto* buttons = new QDialogButtonBox;
+    cmdImport = buttons->addButton(QStringLiteral("&Εισαγωγή"), QDialogButtonBox::AcceptRole);
+    cmdImport->setObjectName(QStringLiteral("cmdImport"));
+    cmdCancel = buttons->addButton(QStringLiteral("&Άκυρο"), QDialogButtonBox::RejectRole);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    top->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(lstContacts, &QTreeWidget::itemChanged, this, [this] { UpdateCommands(); });
+    UpdateCommands();
+    // The merge's fields and the reasons are long: the window takes the width a small screen has.
+    resize(1180, 560);
+}
+
+QList<ContactImportEntry> ContactImportDialog::chosen() const
+{
+    QList<ContactImportEntry> out;
+    for (int g = 0; g < lstContacts->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = lstContacts->topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i) {
+            const QTreeWidgetItem* item = group->child(i);
+            if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) == Qt::Checked)
+                out << m_entries.at(item->data(0, EntryRole).toInt());
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    return out;
+}
+
+void ContactImportDialog::UpdateCommands()
+{
+    const qsizetype n = chosen().size();
+    cmdImport->setEnabled(n > 0);
+    cmdImport->setText(n > 0 ? QStringLiteral("&Εισαγωγή (%1)").arg(n) : QStringLiteral("&Εισαγωγή"));
+}
+
+void ImportContactsFromFile(QWidget* owner, const QString& path)
+{
+    ContactImportPlan plan;
+    {
+        WaitCursor wait;
+        plan = PlanContactImport(path);
+    }
+    if (!plan.error.isEmpty()) {
+        MsgBox(plan.error, MsgIcon::Critical, MsgButtons::Ok, Title);
+        return;
+    }
+    ContactImportDialog preview(plan, owner);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    const QList<ContactImportEntry> chosen = preview.chosen();
+    if (chosen.isEmpty())
+        return;
+    ContactImportResult result;
+    {
+        WaitCursor wait;
+        result = ImportContacts(chosen);
+    }
+    if (!result.error.isEmpty())
+        MsgBox(result.error, MsgIcon::Critical, MsgButtons::Ok, Title);
+    else
+        MsgBox(QStringLiteral("Νέοι πελάτες: %1\nΠελάτες που συμπληρώθηκαν: %2").arg(result.added).arg(result.merged),
+               MsgIcon::Information, MsgButtons::Ok, Title);
+}
+
+QAction* ContactImportAction(QWidget* window)
+{
+    auto* a = new QAction(Title, window);
+    a->setObjectName(QStringLiteral("mnVCardImport"));
+    a->setToolTip(QStringLiteral("Επαφές από αρχείο vCard (π.χ. από το κινητό) ως πελάτες"));
+    QObject::connect(a, &QAction::triggered, window, [window] {
+        const QString path = QFileDialog::getOpenFileName(window, Title, ExportFile::LastFolder(),
+                                                          QStringLiteral("Επαφές vCard (*.vcf *.vcard);;Όλα τα αρχεία (*)"));
+        if (path.isEmpty())
+            return;
+        ExportFile::RememberFolder(path);
+        ImportContactsFromFile(window, path);
+    });
+    return a;
+}

@@ -1,0 +1,171 @@
+#include "records/ExportFile.h"
+#include "platform/MsgBox.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QWidget>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace ExportFile {
+
+namespace {
+
+QSettings& store()
+{
+    static QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                  + QStringLiteral("/Orvalis/Exports.ini"),
+                              QSettings::IniFormat);
+    return settings;
+}
+
+std::optional<Choice> dialog(QWidget* owner, const QString& title, const QString& path, const QStringList& filters,
+                             int filter)
+{
+    QFileDialog d(owner, title, path, filters.join(QStringLiteral(";;")));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    // The question about an existing file is asked by ChooseFile, in the program's words.
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    d.selectFile(QFileInfo(path).fileName());
+    if (filter >= 0 && filter < filters.size())
+        d.selectNameFilter(filters.at(filter));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return std::nullopt;
+    return Choice{d.selectedFiles().constFirst(), int(filters.indexOf(d.selectedNameFilter()))};
+}
+
+Chooser& chooser()
+{
+    static Chooser c = dialog;
+    return c;
+}
+
+// "CSV (*.csv)" → "csv".
+QString extensionOf(const QString& filter)
+{
+    static const QRegularExpression ext(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const auto m = ext.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+Chooser SetChooser(Chooser c)
+{
+    Chooser before = chooser();
+    chooser() = c ? std::move(c) : Chooser(dialog);
+    return before;
+}
+
+QString LastFolder()
+{
+    const QString folder = store().value(QStringLiteral("LastFolder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void RememberFolder(const QString& file)
+{
+    store().setValue(QStringLiteral("LastFolder"), QFileInfo(file).absolutePath());
+    store().sync();
+}
+
+std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QString& suggestedName,
+                                 const QStringList& filters, int filter)
+{
+    // A name made of a record's fields must not reach into another folder.
+    QString name = suggestedName;
+    name.replace(u'/', u'-');
+    const QString start = QDir(LastFolder()).filePath(name);
+    for (;;) {
+        std::optional<Choice> c = chooser()(owner, title, start, filters, filter);
+        if (!c || c->path.isEmpty())
+            return std::nullopt;
+        if (c->filter < 0 || c->filter >= filters.size())
+            c->filter = std::clamp(filter, 0, int(filters.size()) - 1);
+        const QString ext = filters.isEmpty() ? QString() : extensionOf(filters.at(c->filter));
+        if (!ext.isEmpty() && QFileInfo(c->path).suffix().isEmpty())
+            c->path += u'.' + ext;
+        RememberFolder(c->path);
+        if (!QFileInfo::exists(c->path))
+            return c;
+        const MsgResult answer = MsgBox(QStringLiteral("Το αρχείο «%1» υπάρχει ήδη.\nΘέλετε να αντικατασταθεί;")
+                                            .arg(QDir::toNativeSeparators(c->path)),
+                                        MsgIcon::Question, MsgButtons::YesNoCancel, title);
+        if (answer == MsgResult::Yes)
+            return c;
+        if (answer != MsgResult::No)
+            return std::nullopt;
+        // No: the user picks another name.
+    }
+}
+
+Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
+{
+    const auto failed = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Το αρχείο «%1» δεν γράφτηκε: %2\nΤο αρχείο δεν άλλαξε.")
+                         .arg(QDir::toNativeSeparators(path), why);
+        return Outcome::Failed;
+    };
+    if (QFileInfo(path).isDir())
+        return failed(QStringLiteral("με αυτό το όνομα υπάρχει φάκελος."));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (!folder.isDir())
+            return failed(QStringLiteral("ο φάκελος δεν υπάρχει."));
+        return failed(QStringLiteral("δεν επιτρέπεται η εγγραφή στο φάκελο ή στο αρχείο."));
+    }
+    if (!write(file)) {
+        const bool broken = file.error() != QFileDevice::NoError;
+        file.cancelWriting();
+        if (broken)
+            return failed(QStringLiteral("δεν υπάρχει αρκετός χώρος στο δίσκο ή η εγγραφή διακόπηκε."));
+        return Outcome::Cancelled;
+    }
+    if (!file.commit())
+        return failed(QStringLiteral("δεν υπάρχει αρκετός χώρος στο δίσκο ή η εγγραφή διακόπηκε."));
+    return Outcome::Written;
+}
+
+Outcome SaveShowingError(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    QString error;
+    const Outcome outcome = Save(path, write, &error);
+    if (outcome == Outcome::Failed)
+        MsgBox(error, MsgIcon::Critical);
+    return outcome;
+}
+
+void FitTitle(QWidget* dialog)
+{
+    // The frame's buttons and icon take about this much beside the title.
+    dialog->setMinimumWidth(std::max(dialog->sizeHint().width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 160));
+}
+
+Outcome SaveWithProgress(QWidget* owner, const QString& path, const QString& title, const QString& text, int steps,
+                         const std::function<bool(QIODevice&, const Progress&)>& write)
+{
+    QProgressDialog bar(text, QStringLiteral("&Ακύρωση"), 0, std::max(steps, 1), owner);
+    bar.setObjectName(QStringLiteral("frmExportProgress"));
+    bar.setWindowTitle(title);
+    FitTitle(&bar);
+    bar.setWindowModality(Qt::WindowModal);
+    bar.setMinimumDuration(400);
+    bar.setAutoReset(false);
+    return SaveShowingError(path, [&](QIODevice& out) {
+        return write(out, [&bar](int done) {
+            bar.setValue(done);
+            return !bar.wasCanceled();
+        });
+    });
+}
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+// What every export shares: the file the user chooses (in the folder of the last export, an
+// existing file asked about first) and the writing of it, into a temporary file beside it that
+// takes the chosen name only once it is written whole, so a full disk, a folder that can not be
+// written or a cancel leave nothing half written under that name.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+class QWidget;
+
+namespace ExportFile {
+
+struct Choice
+{
+    QString path;
+    int filter = 0;   // the index of the file type chosen among those offered
+};
+
+// The save dialog: title, the folder to open in with a suggested name, the file types ("text (*.ext)").
+using Chooser = std::function<std::optional<Choice>(QWidget* owner, const QString& title, const QString& path,
+                                                     const QStringList& filters, int filter)>;
+// Puts another dialog in place of the real one (the tests'); returns the one before.
+Chooser SetChooser(Chooser chooser);
+
+// Asks for the file to write; nothing when the user cancels or will not replace an existing file.
+// The file gets the extension of the chosen type when it has none.
+std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QString& suggestedName,
+                                 const QStringList& filters, int filter = 0);
+
+// The folder the next export dialog opens in.
+QString LastFolder();
+// Makes the folder of that file the one the next dialog opens in.
+void RememberFolder(const QString& file);
+
+enum class Outcome { Written, Cancelled, Failed };
+// Writes the file through write(), which returns false to cancel. On a failure *error is the Greek
+// message naming the file.
+Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error);
+// A small dialog made as wide as its title needs: the window manager would cut it to a few letters.
+void FitTitle(QWidget* dialog);
+
+// Save, with a failure told in a message box.
+Outcome SaveShowingError(const QString& path, const std::function<bool(QIODevice&)>& write);
+// The same under a progress bar of that many steps that the user can cancel: write reports each step
+// done to progress, which answers false once the user cancelled.
+using Progress = std::function<bool(int done)>;
+Outcome SaveWithProgress(QWidget* owner, const QString& path, const QString& title, const QString& text, int steps,
+                         const std::function<bool(QIODevice&, const Progress&)>& write);
+
+}

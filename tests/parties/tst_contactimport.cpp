@@ -1,0 +1,350 @@
+#include "parties/Client.h"
+#include "parties/ContactExport.h"
+#include "parties/ContactImport.h"
+#include "parties/ContactImportDialog.h"
+#include "core/Databases.h"
+#include "PartyFixture.h"
+#include "support/DialogDriver.h"
+#include "support/ScriptedMessages.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using Kind = ContactImportEntry::Kind;
+
+namespace {
+
+QString sample(const char* name)
+{
+    return QFINDTESTDATA(QStringLiteral("data/") + QString::fromLatin1(name));
+}
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+int clientCount()
+{
+    return int(NullToZero(dbMain->Scalar(u"SELECT COUNT(*) FROM clients"_s)));
+}
+
+QByteArray card(const QByteArray& body)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
+}
+
+} // namespace
+
+class TestContactImport : public QObject
+{
+    Q_OBJECT
+    // One office for all: each test starts with no client and empty logs.
+    std::unique_ptr<PartyWorld> world;
+private slots:
+    void initTestCase() { world = std::make_unique<PartyWorld>(); }
+    void cleanupTestCase() { world.reset(); }
+    void init()
+    {
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        PartyRecorder::clearLogs();
+        CurrentUser.VIEW_CLIENTS = true;
+    }
+
+    void phoneExportsAreRead_data();
+    void phoneExportsAreRead();
+    void whatHasNoFieldGoesToTheNotes();
+    void hostileFilesImportNothingUnread_data();
+    void hostileFilesImportNothingUnread();
+    void exportedClientsComeBackWhole_data();
+    void exportedClientsComeBackWhole();
+    void previewMergesOnlyMissingFieldsOfTickedClients();
+    void aFailedSaveImportsNothing();
+};
+
+void TestContactImport::phoneExportsAreRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("fields");   // last, first, mobile, home, work, fax, email, address, city, zip
+    QTest::newRow("Android 2.1, quoted-printable UTF-8") << u"android-21.vcf"_s << 0
+        << QStringList{u"Παπαδοπούλου"_s, u"Μαρία"_s, u"+30 694 4123456"_s, u"210 1234567"_s, u""_s, u""_s,
+                       u"maria@example.gr"_s, u"Κηφισίας 12"_s, u"Μαρούσι"_s, u"151 24"_s};
+    QTest::newRow("Android 2.1, ISO-8859-7") << u"android-21.vcf"_s << 1
+        << QStringList{u"Αλεξίου"_s, u"Πέτρος"_s, u""_s, u""_s, u"2310 222333"_s, u"2310 222334"_s, u""_s, u""_s, u""_s, u""_s};
+    QTest::newRow("iOS 3.0, folded and grouped") << u"ios-30.vcf"_s << 0
+        << QStringList{u"Γεωργίου"_s, u"Νικόλαος"_s, u"+30 697 1234567"_s, u""_s, u"210 9876543"_s, u""_s,
+                       u"nikos@example.gr"_s, u"Ερμού 10, 2ος όροφος"_s, u"Αθήνα"_s, u"105 63"_s};
+    QTest::newRow("iOS 3.0, a company") << u"ios-30.vcf"_s << 1
+        << QStringList{u""_s, u""_s, u""_s, u""_s, u"210 1111111"_s, u""_s, u""_s, u""_s, u""_s, u""_s};
+    QTest::newRow("4.0, tel uri") << u"vcard-40.vcf"_s << 0
+        << QStringList{u"Κωνσταντίνου"_s, u"Ελένη"_s, u"+30-693-1112233"_s, u""_s, u""_s, u"2310 555666"_s,
+                       u"eleni@example.gr"_s, u"Τσιμισκή 45"_s, u"Θεσσαλονίκη"_s, u"546 23"_s};
+    QTest::newRow("4.0, a formatted name alone") << u"vcard-40.vcf"_s << 1
+        << QStringList{u"Σπύρος"_s, u""_s, u"6988 765432"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s};
+}
+
+void TestContactImport::phoneExportsAreRead()
+{
+    QFETCH(QString, file);
+    QFETCH(int, index);
+    QFETCH(QStringList, fields);
+    QFile f(QFINDTESTDATA(u"data/"_s + file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const VCardFile read = ReadVCards(f.readAll());
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.cards.size(), 2);
+    const VCardEntry& e = read.cards.at(index);
+    QVERIFY2(e.refused.isEmpty(), qPrintable(e.refused));
+    const VCardContact& c = e.contact;
+    QCOMPARE((QStringList{c.lastName, c.firstName, c.mobile, c.home, c.work, c.fax, c.email, c.address, c.city, c.zip}), fields);
+}
+
+void TestContactImport::whatHasNoFieldGoesToTheNotes()
+{
+    const ContactImportPlan android = PlanContactImport(sample("android-21.vcf"));
+    QVERIFY2(android.error.isEmpty(), qPrintable(android.error));
+    Client maria;
+    FillClientFromContact(android.entries.at(0).contact, maria);
+    // The quoted-printable soft breaks joined, its encoded line break kept, the second mobile kept.
+    QCOMPARE(maria.Notes, u"Ενδιαφέρεται για διαμέρισμα στο Μαρούσι.\nΚαλεί μετά τις 17:00.\nΚινητό: 6977 000111"_s);
+
+    const ContactImportPlan ios = PlanContactImport(sample("ios-30.vcf"));
+    Client nikos, company;
+    FillClientFromContact(ios.entries.at(0).contact, nikos);
+    QCOMPARE(nikos.Occup, u"Πολιτικός μηχανικός"_s);
+    QVERIFY2(nikos.Notes.startsWith(u"Σημείωση που ξεπερνά τη μία γραμμή: ζητά τριάρι με θέα, ζητά"_s), qPrintable(nikos.Notes));
+    QVERIFY(nikos.Notes.contains(u"\nΚλειδιά: ράφι Α; δεύτερο\n"_s));
+    QVERIFY(nikos.Notes.endsWith(u"Εταιρεία: Γεωργίου Κατασκευές Α.Ε."_s));
+    FillClientFromContact(ios.entries.at(1).contact, company);
+    QCOMPARE(company.LName, u"Ανώνυμη Εταιρεία Ακινήτων"_s);
+
+    const ContactImportPlan v4 = PlanContactImport(sample("vcard-40.vcf"));
+    Client eleni;
+    FillClientFromContact(v4.entries.at(0).contact, eleni);
+    QVERIFY(eleni.Flags(ClientRoleFlags::Buyer) && eleni.Flags(ClientRoleFlags::Lessee));
+    QVERIFY(!eleni.Flags(ClientRoleFlags::Seller));
+}
+
+void TestContactImport::hostileFilesImportNothingUnread_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("fileError");     // a part of the message refusing the whole file
+    QTest::addColumn<QString>("cardRefused");   // else a part of the reason the second card is refused
+    const QByteArray good = card("N:Καλή;Επαφή;;;\r\nTEL;TYPE=CELL:6900000001\r\n");
+    QTest::newRow("empty") << QByteArray() << u"καμία επαφή"_s << QString();
+    QTest::newRow("no card at all") << QByteArray("hello\r\nworld\r\n") << u"καμία επαφή"_s << QString();
+    QTest::newRow("10 MB line") << good + card("NOTE:" + QByteArray(10 * 1024 * 1024, 'a') + "\r\n")
+                                << u"μεγαλύτερη από 1 MB"_s << QString();
+    QTest::newRow("10 MB folded") << good + card("NOTE:" + QByteArray(10 * 1024, 'a').append("\r\n ").repeated(1024) + "\r\n")
+                                  << u"μεγαλύτερη από 1 MB"_s << QString();
+    QTest::newRow("100,000 cards") << card("N:Α;Β;;;\r\n").repeated(100000) << u"περισσότερες από 10000 επαφές"_s << QString();
+    QTest::newRow("broken UTF-8") << good + card("N:\xCE\xA0\xCE;\xFF\xFE;;;\r\n") << QString() << u"UTF-8"_s;
+    QTest::newRow("control characters") << good + card(QByteArray("N:Α\x01\x1b[2J;Β;;;\r\n")) << QString() << u"χαρακτήρες ελέγχου"_s;
+    QTest::newRow("a vCard inside a vCard") << good + card("N:Έξω;;;;\r\nAGENT:\r\n" + card("N:Μέσα;;;;\r\n"))
+                                            << QString() << u"άλλη κάρτα μέσα της"_s;
+    QTest::newRow("cut file") << good + QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Κομμέ") << QString() << u"κομμένο"_s;
+    QTest::newRow("unknown character set") << good + card("N;CHARSET=X-NONE:A;B;;;\r\n") << QString() << u"X-NONE"_s;
+    QTest::newRow("no name") << good + card("NOTE:τίποτα\r\n") << QString() << u"δεν έχει όνομα"_s;
+}
+
+void TestContactImport::hostileFilesImportNothingUnread()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, fileError);
+    QFETCH(QString, cardRefused);
+    QTemporaryDir dir;
+    const QString path = write(dir, u"επαφές κινητού.vcf"_s, data);
+    const ContactImportPlan plan = PlanContactImport(path);
+    if (!fileError.isEmpty()) {
+        QVERIFY2(plan.error.contains(fileError), qPrintable(plan.error));
+        QVERIFY2(plan.error.contains(u"«"_s + path + u"»"_s), qPrintable(plan.error));
+        QVERIFY(plan.entries.isEmpty());
+        return;
+    }
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QCOMPARE(plan.entries.size(), 2);
+    QCOMPARE(plan.entries.at(0).kind, Kind::New);
+    QCOMPARE(plan.entries.at(1).kind, Kind::Refused);
+    QVERIFY2(plan.entries.at(1).reason.contains(cardRefused), qPrintable(plan.entries.at(1).reason));
+    // Even when asked to, what was refused is not imported.
+    const ContactImportResult done = ImportContacts(plan.entries);
+    QCOMPARE(done.added, 1);
+    QCOMPARE(clientCount(), 1);
+}
+
+void TestContactImport::aFailedSaveImportsNothing()
+{
+    const ContactImportPlan plan = PlanContactImport(sample("android-21.vcf"));
+    // The second client's insert fails, after the first one was written.
+    dbMain->Execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.clients WHEN NEW.cl_lastname='Αλεξίου' "
+                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    const ContactImportResult done = ImportContacts(plan.entries);
+    dbMain->Execute(u"DROP TRIGGER temp.refuse"_s);
+    QVERIFY(!done.error.isEmpty());
+    QCOMPARE(done.added, 0);
+    QCOMPARE(clientCount(), 0);
+    QVERIFY(PartyRecorder::notices().isEmpty());
+    QVERIFY(PartyRecorder::journal().isEmpty());
+}
+
+void TestContactImport::exportedClientsComeBackWhole_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("count");
+    QTest::newRow("4.0, 1,000 clients") << int(VCardVersion::V4) << 1000;
+    // The same fields in the older version's writing: fewer clients, to keep the run short.
+    QTest::newRow("3.0") << int(VCardVersion::V3) << 200;
+}
+
+void TestContactImport::exportedClientsComeBackWhole()
+{
+    QFETCH(int, version);
+    QFETCH(int, count);
+    const auto fields = [](const Client& c) {
+        QStringList f{c.UID, c.LName, c.FName, c.AFM, c.DOY, c.ADT, c.Occup, c.Phone(0), c.Phone(1), c.Fax, c.Mobile,
+                      c.Email, c.Address, c.City, c.Zip, c.Notes};
+        for (int r = 0; r < ClientRoleFlags::Count; ++r)
+            f << QString::number(c.Flags(r));
+        return f;
+    };
+    QList<QStringList> before;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        QList<qint32> ids;
+        Transaction tr(*dbMain);
+        for (int i = 0; i < count; ++i) {
+            Client c;
+            c.LName = u"Επώνυμο-%1, \"Α\"; Β\\Γ"_s.arg(i);
+            c.FName = u"Όνομα %1"_s.arg(i);
+            c.AFM = QString::number(100000000 + i);
+            c.DOY = u"Α' Αθηνών"_s;
+            c.ADT = u"ΑΒ %1"_s.arg(i);
+            c.Occup = u"Ιατρός, παθολόγος; %1"_s.arg(i);
+            c.SetPhone(0, u"210 %1"_s.arg(1000000 + i));
+            c.SetPhone(1, u"211 %1"_s.arg(1000000 + i));
+            c.Fax = u"213 %1"_s.arg(1000000 + i);
+            c.Mobile = u"69%1"_s.arg(10000000 + i);
+            c.Email = u"pelatis%1@example.gr"_s.arg(i);
+            c.Address = u"Οδός Ελευθερίας %1; 3ος: πίσω"_s.arg(i);
+            c.City = u"Πόλη %1"_s.arg(i % 50);
+            c.Zip = u"1%1"_s.arg(i % 10000, 4, 10, QChar(u'0'));
+            c.Notes = u"Γραμμή πρώτη\nΓραμμή δεύτερη, με \\ και ; %1 "_s.arg(i) + QString(i % 200, u'ψ');
+            for (int r = 0; r < ClientRoleFlags::Count; ++r)
+                c.SetFlags(r, (i >> r) & 1);
+            QVERIFY(c.Save());
+            ids << c.ID;
+        }
+        tr.Commit();
+        for (qint32 id : ids) {
+            Client c;
+            c.Load(id);
+            before << fields(c);
+        }
+        QVERIFY(WriteContacts(out, ContactKind::Client, ids, VCardVersion(version)));
+    }
+    // Into an empty office.
+    dbMain->Execute(u"DELETE FROM clients"_s);
+    QTemporaryDir dir;
+    const ContactImportPlan plan = PlanContactImport(write(dir, u"clients.vcf"_s, out.data()));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QCOMPARE(plan.entries.size(), count);
+    for (const ContactImportEntry& e : plan.entries)
+        QVERIFY2(e.kind == Kind::New, qPrintable(e.reason));
+    const ContactImportResult done = ImportContacts(plan.entries);
+    QVERIFY2(done.error.isEmpty(), qPrintable(done.error));
+    QCOMPARE(done.added, count);
+    QList<QStringList> after;
+    for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id FROM clients ORDER BY cl_id"_s); !rs->isEOF(); rs->MoveNext()) {
+        Client c;
+        c.Load(qint32(NullToZero(rs->Fields(0))));
+        after << fields(c);
+    }
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(after.at(i), before.at(i));
+}
+
+void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
+{
+    Client known;
+    known.LName = u"Παπαδοπούλου-Ρήγα"_s;   // the office's spelling stays
+    known.Mobile = u"6944123456"_s;          // the card writes +30 694 4123456
+    known.SetPhone(0, u"210 0000000"_s);
+    QVERIFY(known.Save());
+    Client other;                            // the card's fax matches nobody; its mail matches this one
+    other.LName = u"Άλλος"_s;
+    other.Email = u"ELENI@example.gr"_s;
+    other.UserID = 99;
+    QVERIFY(other.Save());
+    CurrentUser.VIEW_CLIENTS = false;        // a client of another user is not shown nor changed
+    PartyRecorder::clearLogs();
+
+    ScriptedMessages messages;
+    messages.expect(MsgResult::Ok);
+    DialogDriver driver;
+    QStringList groups, what;
+    driver.then<ContactImportDialog>([&](ContactImportDialog* d) {
+        auto* list = d->findChild<QTreeWidget*>(u"lstContacts"_s);
+        for (int g = 0; g < list->topLevelItemCount(); ++g) {
+            groups << list->topLevelItem(g)->text(0);
+            for (int i = 0; i < list->topLevelItem(g)->childCount(); ++i)
+                what << list->topLevelItem(g)->child(i)->text(0) + u": "_s + list->topLevelItem(g)->child(i)->text(3);
+        }
+        QTreeWidgetItem* existing = list->topLevelItem(1)->child(0);
+        existing->setCheckState(0, Qt::Checked);                       // the merge, asked for
+        list->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked); // Petros, left out
+        auto* import = d->findChild<QPushButton*>(u"cmdImport"_s);
+        QVERIFY(import->isEnabled());
+        import->click();
+    });
+    QTemporaryDir dir;
+    QFile::copy(sample("android-21.vcf"), dir.filePath(u"a.vcf"_s));
+    QFile::copy(sample("vcard-40.vcf"), dir.filePath(u"b.vcf"_s));
+    QFile both(dir.filePath(u"both.vcf"_s));
+    QVERIFY(both.open(QIODevice::WriteOnly));
+    for (const char* f : {"android-21.vcf", "vcard-40.vcf"}) {
+        QFile in(sample(f));
+        in.open(QIODevice::ReadOnly);
+        both.write(in.readAll());
+    }
+    both.close();
+    ImportContactsFromFile(nullptr, both.fileName());
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(groups, (QStringList{u"Νέοι πελάτες (2)"_s, u"Υπάρχοντες πελάτες (1)"_s, u"Δεν εισάγονται (1)"_s}));
+    QVERIFY2(what.contains(u"Παπαδοπούλου Μαρία: Συμπλήρωση στον πελάτη «Παπαδοπούλου-Ρήγα»: Όνομα, Email, Διεύθυνση, Πόλη, Τ.Κ., "
+                           u"Σημειώσεις"_s), qPrintable(what.join(u'\n')));
+    QVERIFY2(what.contains(u"Κωνσταντίνου Ελένη: υπάρχει ήδη ως πελάτης άλλου χρήστη"_s), qPrintable(what.join(u'\n')));
+    QCOMPARE(messages.lastText(), u"Νέοι πελάτες: 1\nΠελάτες που συμπληρώθηκαν: 1"_s);
+
+    Client merged;
+    merged.Load(known.ID);
+    QCOMPARE(merged.LName, u"Παπαδοπούλου-Ρήγα"_s);
+    QCOMPARE(merged.Phone(0), u"210 0000000"_s);
+    QCOMPARE(merged.Mobile, u"6944123456"_s);
+    QCOMPARE(merged.FName, u"Μαρία"_s);
+    QCOMPARE(merged.Email, u"maria@example.gr"_s);
+    QCOMPARE(merged.City, u"Μαρούσι"_s);
+    QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT COUNT(*) FROM clients WHERE cl_lastname=?"_s, {u"Αλεξίου"_s})), 0);
+    const qint32 spyros = qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_lastname=?"_s, {u"Σπύρος"_s})));
+    QVERIFY(spyros > 0);
+    // Each saved as any client is: its change notice and its journal entry.
+    const int client = int(ObjectKind::Client);
+    QCOMPARE(PartyRecorder::notices(), (QList<Entry>{{client, known.ID, int(ChangeAction::Changed)},
+                                                     {client, spyros, int(ChangeAction::Added)}}));
+    QCOMPARE(PartyRecorder::journal(), (QList<Entry>{{client, known.ID, int(ChangeAction::Changed)},
+                                                     {client, spyros, int(ChangeAction::Added)}}));
+}
+
+QTEST_MAIN(TestContactImport)
+#include "tst_contactimport.moc"
