@@ -29,6 +29,18 @@ with open(sys.argv[1], encoding=sys.argv[3], newline='') as f:
 print(json.dumps(rows))
 )"_s;
 
+// A list's load, as its query hands the rows over.
+void fill(RecordListModel& model, const std::vector<RecordRow>& rows, bool inNameOrder)
+{
+    model.beginFill(rows.size());
+    for (const RecordRow& row : rows) {
+        QString* cells = model.addFilled(row.id, row.date);
+        for (int c = 0; c < std::min(model.columnCount(), int(row.cells.size())); ++c)
+            cells[c] = row.cells[c];
+    }
+    model.endFill(inNameOrder);
+}
+
 struct Fixture
 {
     RecordListModel model{{u"name"_s, u"indate"_s, u"price"_s, u"notes"_s, u"code"_s},
@@ -43,7 +55,7 @@ struct Fixture
             {2, {u"Αβραμίδου"_s, {}, shown.toString(95000.0, 'f', 2), {}, u"Α-17"_s}, QDate(2024, 12, 31)},
             {3, {u"Ζαχαρίου"_s, {}, {}, u"χωρίς τιμή"_s, u"Β 2"_s}, QDate()},
         };
-        model.resetRows(std::move(rows), true);
+        fill(model, rows, true);
         // The user sorted by name, descending.
         model.clickHeader(0);
         view.setModel(&model);
@@ -228,7 +240,7 @@ void TestSheetExport::aCancelLeavesNothing()
     std::vector<RecordRow> rows;
     for (int i = 1; i <= 5000; ++i)
         rows.push_back({i, {QString::number(i)}, {}});
-    model.resetRows(std::move(rows), false);
+    fill(model, rows, false);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"big.ods"_s);
     int calls = 0;
