@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build clean
+.PHONY: run test bench deps build clean package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,11 +24,21 @@ test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory package
+	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done; true
 
+# The Debian package, built apart from the others: optimised, without debug information, with Debian's
+# hardening flags, and only the programs it holds and the tool that draws its icons.
+PACKAGE_FLAGS = -O2 -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
+	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+	cmake --build build-package -j $(JOBS) --target package
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-package

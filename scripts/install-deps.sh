@@ -8,6 +8,8 @@ packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlit
 # installed without the office suite's recommendations, which would add several hundred megabytes.
 lean_packages=(libreoffice-writer
                poppler-utils)
+# The package is made and checked with Debian's own tools; its programs are driven on a display of their own.
+packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
 

@@ -35,8 +35,8 @@ extern quint8 ViewCelebrations;
 extern quint8 CreateLog;
 extern QString ClientListLayout;
 
-QString SettingsFilePath();   // AppFolder + exe name + ".SET"
-QString OptionsFilePath();    // AppFolder + exe name + ".INI"
+QString SettingsFilePath();   // ConfigFolder + exe name + ".SET"
+QString OptionsFilePath();    // ConfigFolder + exe name + ".INI"
 
 // False when the file is missing, foreign or damaged: the program can not start.
 bool ReadSettings();
