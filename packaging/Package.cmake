@@ -28,7 +28,14 @@ find_program(GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/changelog.gz
   COMMAND ${GZIP} -9nc ${ORVALIS_PACKAGE_FILES}/changelog > ${ORVALIS_PACKAGE_FILES}/changelog.gz
   DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog)
-add_custom_target(package_changelog ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.gz)
+set(ORVALIS_MANUALS)
+foreach(program Orvalis Brinomel)
+  add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/${program}.1.gz
+    COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/${program}.1 > ${ORVALIS_PACKAGE_FILES}/${program}.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${program}.1)
+  list(APPEND ORVALIS_MANUALS ${ORVALIS_PACKAGE_FILES}/${program}.1.gz)
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.gz ${ORVALIS_MANUALS})
 # The links point beside the programs' folder, as Debian asks of links within one top folder.
 file(CREATE_LINK ../lib/orvalis/Orvalis ${ORVALIS_PACKAGE_FILES}/Orvalis SYMBOLIC)
 file(CREATE_LINK ../lib/orvalis/Brinomel ${ORVALIS_PACKAGE_FILES}/Brinomel SYMBOLIC)
@@ -42,6 +49,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_APP_ID}.desktop
               ${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_REMINDER_ID}.desktop DESTINATION share/applications)
 install(FILES ${ORVALIS_PACKAGE_FILES}/${ORVALIS_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${ORVALIS_ICON_THEME} DESTINATION share/icons)
+install(FILES ${ORVALIS_MANUALS} DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVALIS_PACKAGE_FILES}/changelog.gz
   DESTINATION share/doc/orvalis)
 

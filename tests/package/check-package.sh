@@ -28,7 +28,8 @@ expect=(/usr/lib/orvalis/Orvalis /usr/lib/orvalis/Brinomel /usr/lib/orvalis/Orva
         /usr/share/orvalis/Templates/LABELS.TPL
         /usr/share/applications/gr.orvalis.Orvalis.desktop /usr/share/applications/gr.orvalis.Brinomel.desktop
         /usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml
-        /usr/share/doc/orvalis/copyright /usr/share/doc/orvalis/changelog.gz)
+        /usr/share/doc/orvalis/copyright /usr/share/doc/orvalis/changelog.gz
+        /usr/share/man/man1/Orvalis.1.gz /usr/share/man/man1/Brinomel.1.gz)
 for id in gr.orvalis.Orvalis gr.orvalis.Brinomel; do
   for size in 16 22 24 32 48 64 128 256; do
     expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
