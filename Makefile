@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build clean package
+.PHONY: run test bench deps build clean package package-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,8 +24,8 @@ test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory package
-	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package
+	@$(MAKE) --no-print-directory package-check
+	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
@@ -40,5 +40,13 @@ package: deps
 	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	cmake --build build-package -j $(JOBS) --target package
 
+# The same package for `make test` to check, built in a few minutes: no optimisation, no debug
+# information, nothing but the programs and the icon tool. It is checked, never given to anyone.
+package-check: deps
+	cmake -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
+	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
+	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+	cmake --build build-package-check -j $(JOBS) --target package
+
 clean:
-	rm -rf build build-test build-bench build-package
+	rm -rf build build-test build-bench build-package build-package-check

@@ -67,11 +67,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, xdg-utils")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "office software of a real-estate agency")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "office software of a real-estate agency
- Orvalis keeps the agency's estates, requests, clients, partner agents and
- catalogues, matches estates to requests, prints, mails, publishes to the
- agency's web site and exchanges records with partner agencies, in Greek.
- .
- Brinomel sits in the notification area and raises the alarms of
- appointments and reminders.")
+# CPack puts the summary above this text, indents its lines and turns the empty one into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvalis keeps the agency's estates, requests, clients, partner agents and
+catalogues, matches estates to requests, prints, mails, publishes to the
+agency's web site and exchanges records with partner agencies, in Greek.
+
+Brinomel sits in the notification area and raises the alarms of
+appointments and reminders.")
 include(CPack)

@@ -17,9 +17,11 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-failed=0
-fail() { echo "check-package: FAIL: $*" >&2; failed=1; }
-pass() { echo "check-package: ok: $*"; }
+failures=0
+mark=0
+fail() { echo "check-package: FAIL: $*" >&2; failures=$((failures + 1)); }
+# Says "ok" for a step only when none of its checks failed.
+pass() { [ "$failures" -ne "$mark" ] || echo "check-package: ok: $*"; mark=$failures; }
 
 # ---- the file list
 dpkg-deb -c "$deb" | awk '{ p = $6; if ($7 == "->") p = p " -> " $8; print p }' | sed 's|^\./|/|' | sort > "$scratch/files"
@@ -64,7 +66,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 desktop-file-validate "$scratch/root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net "$scratch/root"/usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml \
   || fail "appstreamcli validate"
-lintian --no-tag-display-limit "$deb" > "$scratch/lintian" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 || true
 cat "$scratch/lintian"
 ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors"
 pass "validators"
@@ -72,16 +74,17 @@ pass "validators"
 # ---- the unpacked programs, from a read-only root, with an empty home
 root="$scratch/root"
 home="$scratch/home"
-mkdir -p "$home" "$scratch/run"
+mkdir -p "$home" "$scratch/run" "$scratch/cwd"
 chmod 700 "$scratch/run"
 chmod -R a-w "$root"
 snapshot() { (cd "$1" && find . -printf '%p %s %m %T@\n' | sort); }
 snapshot "$root" > "$scratch/root-before"
 
-run_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$scratch/run" DISPLAY="$DISPLAY"
+run_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$scratch/run" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}"
          LANG=C.UTF-8 QT_QPA_PLATFORM=xcb)
+# Started from a folder of their own, which must stay empty: nothing is written where the user stands.
 start() {   # program, then its arguments
-  "${run_env[@]}" "$root/usr/bin/$1" "${@:2}" > "$scratch/$1.log" 2>&1 &
+  (cd "$scratch/cwd" && exec "${run_env[@]}" "$root/usr/bin/$1" "${@:2}") > "$scratch/$1.log" 2>&1 &
   pids+=($!)
   last=$!
 }
@@ -111,6 +114,8 @@ printf '%s\n' ./.config/Orvalis/Orvalis.SET ./.local/share/Orvalis/Apprem.MDB \
   ./.local/share/Orvalis/Office/Orvalis.MDB ./.local/share/Orvalis/Office/User.MDB > "$scratch/expected"
 diff "$scratch/expected" "$scratch/made" || fail "the first start's files are not where they belong"
 pass "first start made the office under the home's XDG folders"
+# The later steps start from the office the first start made.
+[ "$failures" -eq 0 ] || exit 1
 
 # The next start asks nothing and opens the office.
 start Orvalis
@@ -125,23 +130,27 @@ sleep 3
 if kill -0 "$last" 2>/dev/null; then pass "Brinomel runs from the package"; else fail "Brinomel ended: $(cat "$scratch/Brinomel.log")"; fi
 stop "$last"
 
-# An upgrade: a database of the previous schema, with a row of the office's, is kept and brought up to date.
+# An upgrade: the office's database as the version before made it (schema 4, which had no table of the
+# posted adverts), with a row of the office's, is kept and brought up to date; the settings stay as they are.
 office="$home/.local/share/Orvalis/Office/Orvalis.MDB"
 version=$(sqlite3 "$office" 'PRAGMA user_version')
 sqlite3 "$office" "INSERT INTO clients (cl_uid, cl_lastname) VALUES ('0123456789ABCDEF0123456789ABCDEF', 'Παπάς');
-                   PRAGMA user_version = $((version - 1));"
+                   DROP TABLE web_posted; PRAGMA user_version = 4;"
 settings=$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")
 start Orvalis
 [ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the start after the upgrade did not reach the main window"
 stop "$last"
-[ "$(sqlite3 "$office" 'PRAGMA user_version')" = "$version" ] || fail "the older database was not upgraded"
+[ "$(sqlite3 "$office" 'PRAGMA user_version')" = "$version" ] \
+  && [ "$(sqlite3 "$office" "SELECT count(*) FROM sqlite_master WHERE name = 'web_posted'")" = 1 ] \
+  || fail "the older database was not upgraded"
 [ "$(sqlite3 "$office" "SELECT cl_lastname FROM clients WHERE cl_uid = '0123456789ABCDEF0123456789ABCDEF'")" = "Παπάς" ] \
   || fail "the office's row was lost in the upgrade"
 [ "$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")" = "$settings" ] || fail "the settings changed in the upgrade"
 pass "an older database is kept and upgraded"
 
+[ -z "$(ls -A "$scratch/cwd")" ] || fail "the programs wrote into the folder they were started from: $(ls -A "$scratch/cwd")"
 snapshot "$root" > "$scratch/root-after"
 diff "$scratch/root-before" "$scratch/root-after" || fail "the installed folder was written"
 pass "the installed folder was never written"
 
-exit $failed
+[ "$failures" -eq 0 ]
