@@ -1,5 +1,6 @@
 #include "core/FirstStartDialog.h"
 #include "core/AppState.h"
+#include "core/Icons.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
@@ -45,6 +46,8 @@ FirstStartDialog::FirstStartDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmFirstStart"));
     setWindowTitle(kCaption);
+    // The first window a new user sees carries the program's own picture, as the menu entry does.
+    setWindowIcon(AppIcon(QStringLiteral("app")));
 
     lblQuestion = new QLabel(
         QStringLiteral("Το πρόγραμμα ξεκινά για πρώτη φορά σε αυτόν τον υπολογιστή.\n"
