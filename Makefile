@@ -40,8 +40,8 @@ package: deps
 	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	cmake --build build-package -j $(JOBS) --target package
 
-# The same package for `make test` to check, built in a few minutes: no optimisation, no debug
-# information, nothing but the programs and the icon tool. It is checked, never given to anyone.
+# The same package for `make test` to check, built as cheaply as the compiler allows: no optimisation,
+# no debug information, nothing but the programs and the icon tool. It is checked, never given to anyone.
 package-check: deps
 	cmake -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
 	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
