@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build clean
+.PHONY: run test bench deps build clean package package-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,5 +36,21 @@ bench: deps
 	if [ -n "$$missed" ]; then echo; echo "Benchmarks over their budget or failed:$$missed"; exit 1; fi; \
 	echo; echo "Every benchmark within its budget."
 
+# The Debian package, built apart from the others: optimised, without debug information, with Debian's
+# hardening flags, and only the programs it holds and the tool that draws its icons.
+PACKAGE_FLAGS = -O2 -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
+	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+	cmake --build build-package -j $(JOBS) --target package
+
+# The same package for `make test` to check, built as cheaply as the compiler allows: no optimisation,
+# no debug information, nothing but the programs and the icon tool. It is checked, never given to anyone.
+package-check: deps
+	cmake -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
+	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
+	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+	cmake --build build-package-check -j $(JOBS) --target package
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-package build-package-check

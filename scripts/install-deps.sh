@@ -13,6 +13,8 @@ lean_packages=(libreoffice-writer
 lean_packages+=(libreoffice-calc python3-vobject python3-icalendar)
 # The zip container of the OpenDocument spreadsheets and the iCalendar library of the appointments.
 packages+=(zlib1g-dev libical-dev pkg-config)
+# The package is made and checked with Debian's own tools; its programs are driven on a display of their own.
+packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
 

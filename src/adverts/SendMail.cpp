@@ -61,7 +61,7 @@ QString SendMailDraft(const QString& To, const QString& Cc, const QString& Bcc, 
                       const QString& Body)
 {
     EnsureTempFolder();
-    const QString path = AppFolder() + u"Temp/~temp.eml"_s;
+    const QString path = DataFolder() + u"Temp/~temp.eml"_s;
     QString failure;
     {
         WaitCursor wait;

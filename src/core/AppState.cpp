@@ -1,4 +1,5 @@
 #include "core/AppState.h"
+#include "platform/ProgramFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,4 +42,32 @@ QString AppExeName()
 void SetAppExeName(const QString& name)
 {
     g_exeName = name;
+}
+
+bool InstalledProgram()
+{
+    return IsInstalledProgramFolder(AppFolder());
+}
+
+QString ConfigFolder()
+{
+    return InstalledProgram() ? UserConfigFolder() : AppFolder();
+}
+
+QString DataFolder()
+{
+    return InstalledProgram() ? UserDataFolder() : AppFolder();
+}
+
+QString BrowseFolder()
+{
+    return InstalledProgram() ? QDir::homePath() + QLatin1Char('/') : AppFolder();
+}
+
+QString ShippedFile(const QString& relativePath)
+{
+    const QString own = DataFolder() + relativePath;
+    if (!InstalledProgram() || QFileInfo::exists(own))
+        return own;
+    return PackageDataFolder(AppFolder()) + relativePath;
 }

@@ -20,7 +20,7 @@ std::unique_ptr<Database> dbAppointments;
 
 QString DatabaseFolder()
 {
-    QString folder = DBFolder.isEmpty() ? AppFolder() : DBFolder;
+    QString folder = DBFolder.isEmpty() ? DataFolder() : DBFolder;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
@@ -34,7 +34,7 @@ static QString inFolder(const QString& folder, const QString& file)
 void OpenAppointmentsDatabase()
 {
     try {
-        dbAppointments = Database::Open(AppFolder() + QStringLiteral("Apprem.MDB"));
+        dbAppointments = Database::Open(DataFolder() + QStringLiteral("Apprem.MDB"));
         ApplySchema(*dbAppointments, DbFile::Appointments);
     } catch (const DatabaseError&) {
         dbAppointments.reset();

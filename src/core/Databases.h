@@ -13,7 +13,7 @@ extern std::unique_ptr<Database> dbMain;
 extern std::unique_ptr<Database> dbUser;
 extern std::unique_ptr<Database> dbAppointments;
 
-// Folder of the main and user database: DBFolder, or the program folder when it is empty.
+// Folder of the main and user database: DBFolder, or the program's data folder when it is empty.
 QString DatabaseFolder();
 
 void OpenAppointmentsDatabase();   // failure: message, then the program ends

@@ -23,9 +23,9 @@ bool isListedFile(const QFileInfo& info)
 
 void EnsureTempFolder()
 {
-    const QString temp = AppFolder() + QStringLiteral("Temp");
+    const QString temp = DataFolder() + QStringLiteral("Temp");
     if (!FileExists(temp))
-        QDir().mkdir(temp);
+        QDir().mkpath(temp);
 }
 
 bool FileExists(const QString& path)

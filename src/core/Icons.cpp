@@ -458,6 +458,12 @@ QIcon AppIcon(const QString& key)
     return icon;
 }
 
+QPixmap AppPicture(const QString& key, int size)
+{
+    const auto found = painters().constFind(key);
+    return found == painters().constEnd() ? QPixmap() : render(*found, size);
+}
+
 // Kept on the style, which they leave with; another style makes its own.
 QIcon StyleIcon(QStyle::StandardPixmap which)
 {

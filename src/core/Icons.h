@@ -14,6 +14,8 @@
 // findprev, findnext, print, alarm, noalarm, fromgreek, rowfromgreek, nextblank, category, type; dot1 to dot4 (the
 // location levels, country to area). An unknown key gives a null icon.
 QIcon AppIcon(const QString& key);
+// The same picture drawn at any size (the package's icons); a null pixmap for an unknown key.
+QPixmap AppPicture(const QString& key, int size);
 // A standard icon of the program's style, made once: the style makes one anew at every call,
 // reading its pictures, and a window with a few dozen of them spent a third of its opening there.
 QIcon StyleIcon(QStyle::StandardPixmap which);

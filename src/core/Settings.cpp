@@ -219,7 +219,7 @@ void SetFailureValues()
             continue;   // keeps what it held
         Store(records[n], records[n].kind == Kind::Text ? QString() : QStringLiteral("0"));
     }
-    DBFolder = AppFolder();
+    DBFolder = DataFolder();
     CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
 }
 
@@ -269,8 +269,8 @@ QString PhotosFolderOf(const QString& folder)
     return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
 }
 
-QString SettingsFilePath() { return AppFolder() + AppExeName() + QStringLiteral(".SET"); }
-QString OptionsFilePath() { return AppFolder() + AppExeName() + QStringLiteral(".INI"); }
+QString SettingsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".SET"); }
+QString OptionsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".INI"); }
 
 QString ScrambleKey()
 {
@@ -327,7 +327,7 @@ bool ReadSettings()
     for (int n = 2; n <= kRecordCount; ++n)
         Store(records[n], texts[n]);
     if (DBFolder.isEmpty())
-        DBFolder = AppFolder();
+        DBFolder = DataFolder();
     PhotosFolder = PhotosFolderOf(DBFolder);
     return true;
 }

@@ -42,8 +42,8 @@ extern qint32 BackupKeepDays;
 extern qint32 BackupKeepWeeks;
 extern qint32 BackupKeepMonths;
 
-QString SettingsFilePath();   // AppFolder + exe name + ".SET"
-QString OptionsFilePath();    // AppFolder + exe name + ".INI"
+QString SettingsFilePath();   // ConfigFolder + exe name + ".SET"
+QString OptionsFilePath();    // ConfigFolder + exe name + ".INI"
 
 // False when the file is missing, foreign or damaged: the program can not start.
 bool ReadSettings();

@@ -4,6 +4,7 @@
 #include "core/BackupRestore.h"
 #include "core/BackupSchedule.h"
 #include "core/Databases.h"
+#include "core/FirstStartDialog.h"
 #include "core/NameLists.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
@@ -11,6 +12,7 @@
 #include "platform/MsgBox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace {
 void run(const std::function<void()>& step)
@@ -29,6 +31,10 @@ bool OfficeConnectionOffered()
 void Main()
 {
     StartupHooks& parts = StartupHooks::Get();
+    // An installed program's user without a settings file has not said yet where the office's data
+    // lives; a program folder without one is damaged, as it always was.
+    if (InstalledProgram() && !QFileInfo::exists(SettingsFilePath()) && !FirstStartDialog::Ask())
+        AppExit(0);
     if (!ReadSettings()) {
         MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
                               "δεν είναι έγκυρη.\n"
@@ -37,9 +43,9 @@ void Main()
         AppExit(0);
     }
     run(parts.showSplash);
-    // AppFolder is the executable's folder from the start; later windows open their image
-    // pickers in the last folder used, which begins as the program folder.
-    LastImageFolder = AppFolder();
+    // Later windows open their image pickers in the last folder used, which begins as the program
+    // folder (the home folder for an installed program).
+    LastImageFolder = BrowseFolder();
     // Every change notice names this station's address, from the first write of the run on; the
     // change poller tells program runs apart by their token, not by it.
     LocalIP = GetLocalIPAddress();

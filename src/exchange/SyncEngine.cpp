@@ -654,7 +654,7 @@ void SyncEngine::AddCoworker(qint32 ID, ChangeAction Action)
 
 QString SyncEngine::TraceFile()
 {
-    return AppFolder() + u"Temp/text.txt"_s;
+    return DataFolder() + u"Temp/text.txt"_s;
 }
 
 void SyncEngine::CollectObjects(const QStringList& objectTags)

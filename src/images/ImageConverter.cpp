@@ -61,7 +61,7 @@ int HeightLimit(int imgMode)
 
 QString WorkFolder()
 {
-    return AppFolder() + QStringLiteral("Temp/");
+    return DataFolder() + QStringLiteral("Temp/");
 }
 
 namespace {

@@ -179,7 +179,7 @@ void ImageStrip::OpenImage()
     ImagePreviewPanel panel;
     CommonDialog dialog;
     panel.setFileDialog(&dialog);
-    dialog.setInitDir(LastImageFolder.isEmpty() ? AppFolder() : LastImageFolder);
+    dialog.setInitDir(LastImageFolder.isEmpty() ? BrowseFolder() : LastImageFolder);
     dialog.setFilter(OpenFilter);
     dialog.setFilterIndex(1);
     dialog.setFileFlags(OpenFlags);

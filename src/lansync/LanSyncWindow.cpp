@@ -332,7 +332,7 @@ bool LanSyncWindow::replayJournal()
 bool LanSyncWindow::OpenMainDatabase()
 {
     // Replaying into the program's own databases would copy them over themselves.
-    if (LanDBFolder.isEmpty() || sameFolder(LanDBFolder, AppFolder()) || sameFolder(LanDBFolder, DatabaseFolder())) {
+    if (LanDBFolder.isEmpty() || sameFolder(LanDBFolder, DataFolder()) || sameFolder(LanDBFolder, DatabaseFolder())) {
         MsgBox(u"Δεν έχετε ορίσει τον φάκελο δικτύου που βρίσκεται η βάση δεδομένων\n"
                "με την οποία θα γίνει ο συγχρονισμός.\n"
                "Ο συγχρονισμός θα διακοπεί."_s,

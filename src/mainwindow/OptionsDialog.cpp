@@ -384,7 +384,7 @@ void OptionsDialog::chkLanSync_Click()
 
 void OptionsDialog::chooseFolder(QLineEdit* box)
 {
-    const QString start = box->text().trimmed().isEmpty() ? AppFolder() : box->text();
+    const QString start = box->text().trimmed().isEmpty() ? BrowseFolder() : box->text();
     ChooseFolderDialog picker(this);
     const QString folder = picker.GetFolder(start);
     if (!folder.isEmpty())
@@ -489,7 +489,7 @@ void OptionsDialog::cmdOK_Click()
     ApplyGridLines();
     // Only a folder that now means another place needs the restart: the program folder that an empty
     // setting stands for, or a trailing separator, changes nothing.
-    if (meantFolder(DBFolder, AppFolder()) != meantFolder(m_dbFolderAtLoad, AppFolder())
+    if (meantFolder(DBFolder, DataFolder()) != meantFolder(m_dbFolderAtLoad, DataFolder())
         || trimFolder(LanDBFolder) != trimFolder(m_lanFolderAtLoad)) {
         MsgBox(u"Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\n"
                "Πατήστε το κουμπί \"ΟΚ\" για να τερματιστεί η εφαρμογή."_s,

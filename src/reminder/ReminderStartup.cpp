@@ -2,6 +2,7 @@
 #include "reminder/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolders.h"
 #include "platform/ProgramLink.h"
 
 #include <QApplication>
@@ -65,7 +66,9 @@ int Main(QApplication& app)
         MsgBox(QStringLiteral("Το πρόγραμμα υπενθυμίσεων είναι ήδη σε λειτουργία."), MsgIcon::Information);
         return 0;
     }
-    const auto db = OpenAppointments(QCoreApplication::applicationDirPath());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    // An installed program finds the file where Orvalis keeps it for this user.
+    const auto db = OpenAppointments(IsInstalledProgramFolder(programFolder) ? UserDataFolder() : programFolder);
     if (!db)
         return 1;
     MainWindow window(*db, link);

@@ -25,7 +25,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
-// Opens "Apprem.MDB" of the program folder, or else of its parent folder. On failure the message
+// Opens "Apprem.MDB" of the program folder (the user's data folder for an installed program), or else
+// of its parent folder. On failure the message
 // names the file of the program folder and the result is empty: the program ends.
 std::unique_ptr<Database> OpenAppointments(const QString& programFolder);
 

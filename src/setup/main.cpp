@@ -1,8 +1,9 @@
 // Prepares a program folder as an installation would: a default settings file with a station code
 // of its own, and the three database files with the whole schema. Existing files are left alone.
+// Run from an installed package's folder, it prepares the user's folders instead.
 
 #include "core/AppState.h"
-#include "core/Schema.h"
+#include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
 #include "platform/ProgramLocale.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -26,22 +26,15 @@ int main(int argc, char* argv[])
     SetAppExeName(QStringLiteral("Orvalis"));
 
     try {
-        if (!QFileInfo::exists(SettingsFilePath())) {
-            StationCode = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            DBFolder.clear();
-            CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
-            if (!SaveSettings()) {
-                std::fprintf(stderr, "can not write %s\n", qPrintable(SettingsFilePath()));
-                return 1;
-            }
+        if (!QDir().mkpath(ConfigFolder()) || !QDir().mkpath(DataFolder())) {
+            std::fprintf(stderr, "can not make %s or %s\n", qPrintable(ConfigFolder()), qPrintable(DataFolder()));
+            return 1;
         }
-        const struct { const char* name; DbFile file; } files[] = {
-            {"Orvalis.MDB", DbFile::Main}, {"User.MDB", DbFile::User}, {"Apprem.MDB", DbFile::Appointments}};
-        for (const auto& f : files) {
-            const QString path = AppFolder() + QString::fromLatin1(f.name);
-            if (!QFileInfo::exists(path))
-                CreateDatabaseFile(path, f.file);
+        if (!QFileInfo::exists(SettingsFilePath()) && !WriteNewSettings(QString())) {
+            std::fprintf(stderr, "can not write %s\n", qPrintable(SettingsFilePath()));
+            return 1;
         }
+        CreateMissingDatabases(DataFolder(), DataFolder());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "setup failed: %s\n", e.what());
         return 1;

@@ -228,7 +228,7 @@ void WebPost::Initialize(bool PostToFile, bool PostToServer)
     DEBUG_PostToServer = PostToServer;
     if (!PostToFile)
         return;
-    const QString folder = AppFolder() + u"PostLog"_s;
+    const QString folder = DataFolder() + u"PostLog"_s;
     QDir().mkpath(folder);
     FileName = folder + u"/"_s + Now().toString(u"yyMMddHHmmss"_s) + u".log"_s;
     auto log = std::make_unique<QFile>(FileName);

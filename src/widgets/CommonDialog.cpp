@@ -9,7 +9,7 @@
 #include <QPalette>
 #include <QScreen>
 
-CommonDialog::CommonDialog(QObject* parent) : QObject(parent), m_initDir(AppFolder())
+CommonDialog::CommonDialog(QObject* parent) : QObject(parent), m_initDir(BrowseFolder())
 {
     // The colours the desktop paints its parts with, in the order of the old system colour numbers.
     const QPalette palette = QApplication::palette();

@@ -1,0 +1,77 @@
+# The Debian package (`make package`): the programs in /usr/lib/orvalis with links in /usr/bin, the
+# shipped data in /usr/share/orvalis, where the programs look for it two levels above their folder.
+
+add_executable(IconExport ${CMAKE_SOURCE_DIR}/packaging/IconExport.cpp)
+target_link_libraries(IconExport PRIVATE orvalis_core brinomel_lib)
+
+set(ORVALIS_APP_ID gr.orvalis.Orvalis)
+set(ORVALIS_REMINDER_ID gr.orvalis.Brinomel)
+set(ORVALIS_ICON_THEME ${CMAKE_BINARY_DIR}/package-icons/hicolor)
+add_custom_command(OUTPUT ${ORVALIS_ICON_THEME}/256x256/apps/${ORVALIS_APP_ID}.png
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORVALIS_ICON_THEME}
+  COMMAND IconExport ${ORVALIS_ICON_THEME} ${ORVALIS_APP_ID} ${ORVALIS_REMINDER_ID}
+  DEPENDS IconExport
+  COMMENT "Drawing the package's icons")
+add_custom_target(package_icons ALL DEPENDS ${ORVALIS_ICON_THEME}/256x256/apps/${ORVALIS_APP_ID}.png)
+
+# SOURCE_DATE_EPOCH, when set, makes the dates of the release and the changelog repeatable.
+string(TIMESTAMP ORVALIS_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP ORVALIS_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ORVALIS_PACKAGE_FILES ${CMAKE_BINARY_DIR}/package-files)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_APP_ID}.metainfo.xml
+  ${ORVALIS_PACKAGE_FILES}/${ORVALIS_APP_ID}.metainfo.xml @ONLY)
+file(WRITE ${ORVALIS_PACKAGE_FILES}/changelog
+  "orvalis (${PROJECT_VERSION}) stable; urgency=medium\n\n"
+  "  * Release ${PROJECT_VERSION}.\n\n"
+  " -- Orvalis developers <orvalis@orvalis.gr>  ${ORVALIS_CHANGELOG_DATE}\n")
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/changelog.gz
+  COMMAND ${GZIP} -9nc ${ORVALIS_PACKAGE_FILES}/changelog > ${ORVALIS_PACKAGE_FILES}/changelog.gz
+  DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog)
+set(ORVALIS_MANUALS)
+foreach(program Orvalis Brinomel)
+  add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/${program}.1.gz
+    COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/${program}.1 > ${ORVALIS_PACKAGE_FILES}/${program}.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${program}.1)
+  list(APPEND ORVALIS_MANUALS ${ORVALIS_PACKAGE_FILES}/${program}.1.gz)
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.gz ${ORVALIS_MANUALS})
+# The links point beside the programs' folder, as Debian asks of links within one top folder.
+file(CREATE_LINK ../lib/orvalis/Orvalis ${ORVALIS_PACKAGE_FILES}/Orvalis SYMBOLIC)
+file(CREATE_LINK ../lib/orvalis/Brinomel ${ORVALIS_PACKAGE_FILES}/Brinomel SYMBOLIC)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS Orvalis Brinomel OrvalisSetup RUNTIME DESTINATION lib/orvalis)
+install(FILES ${ORVALIS_PACKAGE_FILES}/Orvalis ${ORVALIS_PACKAGE_FILES}/Brinomel DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/Templates/LABELS.TPL DESTINATION share/orvalis/Templates)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_APP_ID}.desktop
+              ${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_REMINDER_ID}.desktop DESTINATION share/applications)
+install(FILES ${ORVALIS_PACKAGE_FILES}/${ORVALIS_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(DIRECTORY ${ORVALIS_ICON_THEME} DESTINATION share/icons)
+install(FILES ${ORVALIS_MANUALS} DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVALIS_PACKAGE_FILES}/changelog.gz
+  DESTINATION share/doc/orvalis)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_NAME orvalis)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvalis developers <orvalis@orvalis.gr>")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, xdg-utils")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "office software of a real-estate agency")
+# CPack puts the summary above this text, indents its lines and turns the empty one into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvalis keeps the agency's estates, requests, clients, partner agents and
+catalogues, matches estates to requests, prints, mails, publishes to the
+agency's web site and exchanges records with partner agencies, in Greek.
+
+Brinomel sits in the notification area and raises the alarms of
+appointments and reminders.")
+include(CPack)

@@ -1,0 +1,44 @@
+#pragma once
+// The first start of an installed program, before any settings file exists: where does the office's
+// data live? Either a new office on this computer, whose databases are made in a folder the user
+// accepts or picks, or an office whose database folder exists already (a share of the office's
+// server), which is checked before it is taken. The answer becomes the settings file.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class FirstStartDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit FirstStartDialog(QWidget* parent = nullptr);
+
+    // Asks, makes what the answer needs and writes the settings file. False when the user left
+    // without an answer: nothing was written.
+    static bool Ask();
+    // The new office's folder proposed: "Office" in $XDG_DATA_HOME/Orvalis.
+    static QString ProposedFolder();
+
+private:
+    void cmdOK_Click();
+    void chooseFolder(QLineEdit* box);
+    void followChoice();
+    bool makeNewOffice(const QString& folder);
+    bool joinOffice(const QString& folder);
+    bool writeSettings(const QString& folder);
+
+    QLabel* lblQuestion;
+    QRadioButton* optNewOffice;
+    QLineEdit* txtNewFolder;
+    QPushButton* cmdNewFolder;
+    QRadioButton* optJoinOffice;
+    QLineEdit* txtJoinFolder;
+    QPushButton* cmdJoinFolder;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+};

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Checks the Debian package as Debian's own tools and a new user see it: its file list and control
+# fields, the validators, lintian, and both programs started from the unpacked package in a scratch
+# root whose files are read-only, with an empty home folder, on a display of their own.
+#   tests/package/check-package.sh <folder holding orvalis_*.deb>
+set -euo pipefail
+folder=${1:-build-package}
+debs=("$folder"/orvalis_*_amd64.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "check-package: no single package in $folder" >&2; exit 1; }
+deb=$(realpath "${debs[0]}")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-package.XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  chmod -R u+w "$scratch" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+mark=0
+fail() { echo "check-package: FAIL: $*" >&2; failures=$((failures + 1)); }
+# Says "ok" for a step only when none of its checks failed.
+pass() { [ "$failures" -ne "$mark" ] || echo "check-package: ok: $*"; mark=$failures; }
+
+# ---- the file list
+dpkg-deb -c "$deb" | awk '{ p = $6; if ($7 == "->") p = p " -> " $8; print p }' | sed 's|^\./|/|' | sort > "$scratch/files"
+expect=(/usr/lib/orvalis/Orvalis /usr/lib/orvalis/Brinomel /usr/lib/orvalis/OrvalisSetup
+        "/usr/bin/Orvalis -> ../lib/orvalis/Orvalis" "/usr/bin/Brinomel -> ../lib/orvalis/Brinomel"
+        /usr/share/orvalis/Templates/LABELS.TPL
+        /usr/share/applications/gr.orvalis.Orvalis.desktop /usr/share/applications/gr.orvalis.Brinomel.desktop
+        /usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml
+        /usr/share/doc/orvalis/copyright /usr/share/doc/orvalis/changelog.gz
+        /usr/share/man/man1/Orvalis.1.gz /usr/share/man/man1/Brinomel.1.gz)
+for id in gr.orvalis.Orvalis gr.orvalis.Brinomel; do
+  for size in 16 22 24 32 48 64 128 256; do
+    expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+  done
+  expect+=("/usr/share/icons/hicolor/scalable/apps/$id.svg")
+done
+for f in "${expect[@]}"; do
+  grep -qxF "$f" "$scratch/files" || fail "the package lacks $f"
+done
+outside=$(grep -v '^/$' "$scratch/files" | grep -v '^/usr/' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+pass "file list ($(grep -vc '/$' "$scratch/files") files)"
+
+# ---- control fields: libraries found by dpkg-shlibdeps, the office suite and xdg-utils recommended,
+# and no maintainer script that could touch the users' data
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libqt6network6 libsqlite3-0 libc6; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *libreoffice-writer* && "$recommends" == *xdg-utils* ]] || fail "Recommends: $recommends"
+mkdir "$scratch/control"
+dpkg-deb -e "$deb" "$scratch/control"
+for script in preinst postinst prerm postrm; do
+  [ ! -e "$scratch/control/$script" ] || fail "the package has a $script script"
+done
+pass "control fields"
+
+# ---- the validators
+mkdir -p "$scratch/root"
+dpkg-deb -x "$deb" "$scratch/root"
+desktop-file-validate "$scratch/root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net "$scratch/root"/usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml \
+  || fail "appstreamcli validate"
+lintian --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 || true
+cat "$scratch/lintian"
+! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors"
+pass "validators"
+
+# ---- the unpacked programs, from a read-only root, with an empty home
+root="$scratch/root"
+home="$scratch/home"
+mkdir -p "$home" "$scratch/run" "$scratch/cwd"
+chmod 700 "$scratch/run"
+chmod -R a-w "$root"
+snapshot() { (cd "$1" && find . -printf '%p %s %m %T@\n' | sort); }
+snapshot "$root" > "$scratch/root-before"
+
+run_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$scratch/run" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}"
+         LANG=C.UTF-8 QT_QPA_PLATFORM=xcb)
+# Started from a folder of their own, which must stay empty: nothing is written where the user stands.
+start() {   # program, then its arguments
+  (cd "$scratch/cwd" && exec "${run_env[@]}" "$root/usr/bin/$1" "${@:2}") > "$scratch/$1.log" 2>&1 &
+  pids+=($!)
+  last=$!
+}
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+window() { timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
+
+# Brinomel before any office exists: it reports the missing file and makes no database.
+start Brinomel
+sleep 3
+stop "$last"
+[ -z "$(find "$home" -name '*.MDB')" ] || fail "Brinomel made a database before the first start"
+
+# The first start asks; the default answer is a new office in the proposed folder.
+start Orvalis
+asked=$(window "Πρώτη εκκίνηση" 60)
+if [ -z "$asked" ]; then
+  fail "the first-start question did not appear"; cat "$scratch/Orvalis.log"
+else
+  [ -n "${ORVALIS_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ORVALIS_SCREENSHOT" || true
+  xdotool windowactivate --sync "$asked" 2>/dev/null || xdotool windowfocus --sync "$asked"
+  xdotool key --window "$asked" Return
+  [ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the main window did not appear after the first start"
+fi
+stop "$last"
+(cd "$home" && find . -type f \( -name '*.MDB' -o -name '*.SET' \) | sort) > "$scratch/made"
+printf '%s\n' ./.config/Orvalis/Orvalis.SET ./.local/share/Orvalis/Apprem.MDB \
+  ./.local/share/Orvalis/Office/Orvalis.MDB ./.local/share/Orvalis/Office/User.MDB > "$scratch/expected"
+diff "$scratch/expected" "$scratch/made" || fail "the first start's files are not where they belong"
+pass "first start made the office under the home's XDG folders"
+# The later steps start from the office the first start made.
+[ "$failures" -eq 0 ] || exit 1
+
+# The next start asks nothing and opens the office.
+start Orvalis
+[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the second start did not reach the main window"
+[ -z "$(xdotool search --onlyvisible --name 'Πρώτη εκκίνηση' 2>/dev/null)" ] || fail "the second start asked again"
+stop "$last"
+pass "second start asked nothing"
+
+# Brinomel finds the user's appointment database and stays running.
+start Brinomel
+sleep 3
+if kill -0 "$last" 2>/dev/null; then pass "Brinomel runs from the package"; else fail "Brinomel ended: $(cat "$scratch/Brinomel.log")"; fi
+stop "$last"
+
+# An upgrade: the office's database as the version before made it (schema 4, which had no table of the
+# posted adverts), with a row of the office's, is kept and brought up to date; the settings stay as they are.
+office="$home/.local/share/Orvalis/Office/Orvalis.MDB"
+version=$(sqlite3 "$office" 'PRAGMA user_version')
+sqlite3 "$office" "INSERT INTO clients (cl_uid, cl_lastname) VALUES ('0123456789ABCDEF0123456789ABCDEF', 'Παπάς');
+                   DROP TABLE web_posted; PRAGMA user_version = 4;"
+settings=$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")
+start Orvalis
+[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the start after the upgrade did not reach the main window"
+stop "$last"
+[ "$(sqlite3 "$office" 'PRAGMA user_version')" = "$version" ] \
+  && [ "$(sqlite3 "$office" "SELECT count(*) FROM sqlite_master WHERE name = 'web_posted'")" = 1 ] \
+  || fail "the older database was not upgraded"
+[ "$(sqlite3 "$office" "SELECT cl_lastname FROM clients WHERE cl_uid = '0123456789ABCDEF0123456789ABCDEF'")" = "Παπάς" ] \
+  || fail "the office's row was lost in the upgrade"
+[ "$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")" = "$settings" ] || fail "the settings changed in the upgrade"
+pass "an older database is kept and upgraded"
+
+[ -z "$(ls -A "$scratch/cwd")" ] || fail "the programs wrote into the folder they were started from: $(ls -A "$scratch/cwd")"
+snapshot "$root" > "$scratch/root-after"
+diff "$scratch/root-before" "$scratch/root-after" || fail "the installed folder was written"
+pass "the installed folder was never written"
+
+[ "$failures" -eq 0 ]
