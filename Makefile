@@ -44,13 +44,15 @@ package: deps
 	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	cmake --build build-package -j $(JOBS) --target package
 
-# The same package for `make test` to check, built as cheaply as the compiler allows: no optimisation,
-# no debug information, nothing but the programs and the icon tool. It is checked, never given to anyone.
+# The same package built as cheaply as the compiler allows (no optimisation, no debug information,
+# nothing but the programs and the icon tool) and checked with Debian's tools. It is checked, never
+# given to anyone. Not part of `make test`: its build would double the test run on a two-core machine.
 package-check: deps
 	cmake -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
 	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	cmake --build build-package-check -j $(JOBS) --target package
+	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 
 clean:
 	rm -rf build build-test build-bench build-package build-package-check
