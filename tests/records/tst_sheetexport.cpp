@@ -150,8 +150,6 @@ void TestSheetExport::odsIsReadBackByLibreOffice()
     QVERIFY(writeFile(path, SheetFormat::Ods, SheetTable::OfView(&f.view)));
     // Comma-separated, UTF-8 (76), cells as the document formats them.
     const QString csv = ConvertWithOffice(path, u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false"_s, dir.path());
-    if (csv.isEmpty() && QStandardPaths::findExecutable(u"soffice"_s).isEmpty())
-        QSKIP("LibreOffice is not installed");
     QVERIFY2(!csv.isEmpty(), "LibreOffice could not read the spreadsheet");
     const QList<QStringList> rows = rowsOf(RunPythonReader(CsvReader, {csv, u","_s, u"utf-8-sig"_s}));
     QCOMPARE(rows.size(), Expected.size());
