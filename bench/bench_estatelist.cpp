@@ -18,6 +18,7 @@
 #include "filter/FilterPanel.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
+#include "BenchEstates.h"
 #include "BenchPlaces.h"
 #include "BenchFloor.h"
 #include "BenchTiming.h"
@@ -40,36 +41,6 @@ constexpr double FirstOpeningBudget = 1.3;
 // The main window's "Κατάλογος ακινήτων" (F6).
 const QString Item = QStringLiteral("mnEstateList");
 
-// Estates from..from+count-1 (ids from + 1 on), under the places and clients given.
-int AddEstates(int from, int count, const QList<int>& areas, int clients)
-{
-    int images = 0;
-    Transaction tr(*dbMain);
-    for (int i = from; i < from + count; ++i) {
-        const int scope = 1 + i % 2;
-        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "
-                                       "est_ownerid, est_sm, est_address, est_location, est_scopeprice, est_indate, "
-                                       "est_deadline, est_isdone, est_coworkerid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                        {i + 1, NewUID(), 1, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')), 2 + i % 9,
-                         scope, 1 + i % clients, 40.0 + i % 200, QStringLiteral("Οδός %1 %2").arg(i % 500).arg(i),
-                         areas.at(i % areas.size()), 50000.0 + (i % 400) * 1000.0,
-                         QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd/MM/yyyy")),
-                         QDate(2030, 1, 1).addDays(i % 900).toString(QStringLiteral("dd/MM/yyyy")), i % 5 == 0 ? 1 : 0,
-                         i % 7 == 0 ? 1 + i % 5 : 0});
-        if (scope == 2)
-            dbMain->Execute(QStringLiteral("INSERT INTO est_terms (est_id, Terms) VALUES (?, ?)"),
-                            {i + 1, QStringLiteral("Όροι")});
-        if (i % 4 == 0)
-            dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_lastpost) VALUES (?, ?)"),
-                            {i + 1, QStringLiteral("01/02/2024")});
-        for (int k = 0; k < i % 5; ++k, ++images)
-            dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"),
-                            {NewUID(), i + 1, QStringLiteral("x.jpg")});
-    }
-    tr.Commit();
-    return images;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,7 +48,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int estates = 100000, clients = 50000;
     int images = 0;
-    const auto fill = [&](const QList<int>& areas) { images = AddEstates(0, estates, areas, clients); };
+    const auto fill = [&](const QList<int>& areas) { images = AddBenchEstates(0, estates, areas, clients); };
     return RunListBench(app.arguments(), clients, fill, [&](BenchMain& main, const QString& folder, const QList<int>& areas) {
         // The window on all its rows, and narrowed to one disposition and place under a price.
         const auto measure = [&](const char* title) {
@@ -109,7 +80,7 @@ int main(int argc, char** argv)
         ok &= Report("find by address (last rows)", findAddress, 20);
         main.CloseAll();
 
-        AddEstates(estates, estates, areas, clients);
+        AddBenchEstates(estates, estates, areas, clients);
         ok &= measure("200,000 estates");
         main.CloseAll();
         return ok ? 0 : 1;

@@ -4,39 +4,28 @@
 // alternating runs within 2 times of the floor; also the OpenDocument form, for information.
 // Exits 1 when the budget is missed.
 
-#include "core/Databases.h"
-#include "core/SystemHelpers.h"
 #include "estates/EstateList.h"
+#include "estates/EstateListWindow.h"
 #include "filter/FilterPanel.h"
+#include "records/ExportFile.h"
 #include "records/SheetExport.h"
-#include "support/TestFolder.h"
+#include "BenchEstates.h"
 #include "BenchFloor.h"
 #include "BenchRuns.h"
 #include "BenchListWindow.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr int Runs = 5;
 constexpr int Estates = 200000;
-
-void AddEstates()
-{
-    Transaction tr(*dbMain);
-    for (int i = 0; i < Estates; ++i)
-        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "
-                                       "est_sm, est_address, est_scopeprice, est_indate, est_deadline, est_isdone) "
-                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                        {i + 1, NewUID(), 1, QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')), 2 + i % 9,
-                         1 + i % 2, 40.0 + i % 200, QStringLiteral("Οδός %1 %2; \"γωνία\"").arg(i % 500).arg(i),
-                         50000.0 + (i % 400) * 1000.5, QDate(2000, 1, 1).addDays(i % 9000).toString(Qt::ISODate),
-                         QDate(2030, 1, 1).addDays(i % 900).toString(Qt::ISODate), i % 5 == 0 ? 1 : 0});
-    tr.Commit();
-}
+constexpr int Clients = 50000;
 
 // The plain floor: each column of the query as stored text, quoted where the format needs it.
 void PlainCsv(const QString& sql, const QVariantList& params, const QString& path)
@@ -72,27 +61,41 @@ void PlainCsv(const QString& sql, const QVariantList& params, const QString& pat
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    TestFolder folder;
-    AddEstates();
-    LoadCataloguesAndLogIn();
-    QTreeView view;
-    FilterPanel filter;
-    EstateList list;
-    list.Initialize(&view, &filter, 0);
-    list.Load(0);
-    std::printf("estates listed: %d\n", list.ListCount());
-    QVariantList params;
-    const QString sql = list.GetListSQL(0, params);
-    const QString file = folder.file(QStringLiteral("list.csv"));
-    const auto program = [&](SheetFormat format) {
-        return [&, format] {
-            QFile out(file);
-            out.open(QIODevice::WriteOnly);
-            WriteSheet(out, format, SheetTable::OfView(&view), QStringLiteral("Ακίνητα"));
+    // The export remembers its folder among the user's settings: the benchmark's go elsewhere.
+    QStandardPaths::setTestModeEnabled(true);
+    const auto fill = [](const QList<int>& areas) { AddBenchEstates(0, Estates, areas, Clients); };
+    return RunListBench(app.arguments(), Clients, fill, [](BenchMain& main, const QString& folder, const QList<int>&) {
+        // The list as the user opens it (F6), its filter cleared: every estate shown.
+        main.Choose(QStringLiteral("mnEstateList"));
+        EstateListWindow* window = EstateListWindow::ViewEstates(0);
+        EstateList& list = *window->list();
+        window->filter()->Clear();
+        list.Load(0);
+        main.Paint();
+        std::printf("estates listed: %d of %d\n", list.ListCount(), Estates);
+        if (list.ListCount() != Estates)
+            return 1;
+        const QTreeView& view = *list.view();
+        QVariantList params;
+        const QString sql = list.GetListSQL(0, params);
+        const QString file = folder + QStringLiteral("list.csv");
+        // The user's command, the file chosen as the save dialog would choose it; a file of that name is
+        // removed before each run (untimed), so that no question stops it.
+        const auto program = [&](SheetFormat format) {
+            return [&, format] {
+                ExportFile::SetChooser([&, format](QWidget*, const QString&, const QString&, const QStringList&, int) {
+                    return std::optional<ExportFile::Choice>({file, int(format)});
+                });
+                ExportViewToSheet(window, &view, QStringLiteral("Ακίνητα"));
+            };
         };
-    };
-    const auto floor = [&] { PlainCsv(sql, params, file); };
-    bool ok = ReportRatio("200,000 estates to CSV", Alternate(Runs, program(SheetFormat::CsvSemicolon), floor), 2.0, Runs);
-    ReportRatio("200,000 estates to .ods (information)", Alternate(Runs, program(SheetFormat::Ods), floor), 1000.0, Runs);
-    return ok ? 0 : 1;
+        const auto remove = [&] { QFile::remove(file); };
+        const auto floor = [&] { PlainCsv(sql, params, file); };
+        bool ok = ReportRatio("200,000 estates to CSV", AlternatePrepared(Runs, remove, program(SheetFormat::CsvSemicolon), floor), 2.0,
+                              Runs);
+        ReportRatio("200,000 estates to .ods (information)", AlternatePrepared(Runs, remove, program(SheetFormat::Ods), floor), 1000.0,
+                    Runs);
+        main.CloseAll();
+        return ok ? 0 : 1;
+    });
 }

@@ -4,16 +4,20 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "records/ExportFile.h"
+#include "records/RecordList.h"
+#include "records/RecordListModel.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QIODevice>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <libical/ical.h>
 
@@ -228,4 +232,21 @@ void ExportAppointments(QWidget* owner, const QDate& day)
 void ExportHistory(QWidget* owner, const QList<qint32>& ids, const QString& suggestedName)
 {
     exportEvents(owner, HistoryEvents(ids), suggestedName);
+}
+
+QAction* HistoryCalendarAction(QObject* parent, const std::function<const RecordList*()>& list,
+                               const QString& suggestedName)
+{
+    auto* a = new QAction(QStringLiteral("&Εξαγωγή επισκέψεων σε ημερολόγιο (iCalendar)..."), parent);
+    a->setObjectName(QStringLiteral("mnHistCalendarExport"));
+    QObject::connect(a, &QAction::triggered, a, [list, suggestedName] {
+        const RecordList* l = list();
+        if (!l || !l->view())
+            return;
+        QList<qint32> ids;
+        for (int r = 0; r < l->model()->rowCount(); ++r)
+            ids << l->model()->idAt(r);
+        ExportHistory(l->view()->window(), ids, suggestedName);
+    });
+    return a;
 }

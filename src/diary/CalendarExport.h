@@ -10,7 +10,10 @@
 #include <QTime>
 #include <functional>
 
+class QAction;
 class QIODevice;
+class QObject;
+class RecordList;
 class QWidget;
 struct Appointment;
 
@@ -40,3 +43,6 @@ bool WriteCalendar(QIODevice& out, const QList<CalendarEvent>& events);
 void ExportAppointments(QWidget* owner, const QDate& day);
 // A history list's command: its entries to a file.
 void ExportHistory(QWidget* owner, const QList<qint32>& ids, const QString& suggestedName);
+// The same as an item of a history list's menu or tool bar: every entry list() shows when triggered.
+QAction* HistoryCalendarAction(QObject* parent, const std::function<const RecordList*()>& list,
+                               const QString& suggestedName);

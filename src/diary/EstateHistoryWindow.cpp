@@ -8,6 +8,7 @@
 #include "diary/HistoryList.h"
 #include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
+#include "records/SheetExport.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
@@ -27,6 +28,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QPointer<EstateHistoryWindow> g_window;
+
+// The suggested name of an exported file.
+const QString Name = u"Ιστορικό ακινήτου"_s;
 
 } // namespace
 
@@ -54,7 +58,13 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     QAction* mnHistDel = item("mnHistDel", u"Δ&ιαγραφή καταχώρισης"_s);
     item("mnHistSep", {});
     QAction* mnHistSync = item("mnHistSync", u"&Αποστόλη σε συνεργάτες"_s);
-    QAction* mnHistExport = item("mnHistCalendarExport", u"&Εξαγωγή επισκέψεων σε ημερολόγιο (iCalendar)..."_s);
+    // The list goes before its view: made first, it is destroyed first.
+    hList = new HistoryList(this);
+    hstList = new QTreeView(this);
+    hstList->setObjectName(u"hstList"_s);
+    QAction* mnHistSheet = SheetExportAction(this, hstList, Name);
+    QAction* mnHistExport = HistoryCalendarAction(this, [this]() -> const RecordList* { return hList; }, Name);
+    mnHist->addActions({mnHistSheet, mnHistExport});
     QAction* mnHistSep1 = item("mnHistSep1", {});
     QAction* mnHistClose = item("mnHistClose", u"Κλείσιμο"_s);
     top->setMenuBar(bar);
@@ -73,12 +83,8 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     }
     top->addWidget(tBar);
 
-    // The list goes before its view: made first, it is destroyed first.
-    hList = new HistoryList(this);
-    hstList = new QTreeView(this);
-    hstList->setObjectName(u"hstList"_s);
     top->addWidget(hstList, 1);
-    RecordListWindow::AddExportTool(tBar, hstList, u"Ιστορικό ακινήτου"_s);
+    RecordListWindow::AddExportTool(tBar, hstList, Name, {mnHistExport});
     panelCount = RecordListWindow::AddStatusBar(top);
     panelCount->setObjectName(u"Panel1"_s);
 
@@ -94,12 +100,6 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     connect(mnHistDel, &QAction::triggered, this, [this] { hList->Delete(); });
     connect(mnHistSync, &QAction::triggered, this, [this] { SendToPartners(); });
     connect(mnHistClose, &QAction::triggered, this, &QWidget::close);
-    connect(mnHistExport, &QAction::triggered, this, [this] {
-        QList<qint32> ids;
-        for (int r = 0; r < hList->model()->rowCount(); ++r)
-            ids << hList->model()->idAt(r);
-        ExportHistory(this, ids, u"Ιστορικό ακινήτου"_s);
-    });
 
     controls.Add(u"edit"_s, {buttons[1], buttons[2], mnHistEdit, mnHistDel});
     if (HasWorkgroup && PartyHooks::Get().postObject)

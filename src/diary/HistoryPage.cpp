@@ -1,4 +1,5 @@
 #include "diary/HistoryPage.h"
+#include "diary/CalendarExport.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
 
@@ -53,4 +54,9 @@ void HistoryPage::EditEntry()
 void HistoryPage::DeleteEntries()
 {
     hList->Delete();
+}
+
+QAction* HistoryPage::CalendarExportAction(QObject* parent)
+{
+    return HistoryCalendarAction(parent, [this]() -> const RecordList* { return hList; }, QStringLiteral("Ιστορικό ακινήτου"));
 }

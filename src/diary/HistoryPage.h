@@ -19,6 +19,8 @@ public:
     void AddEntry() override;
     void EditEntry() override;
     void DeleteEntries() override;
+    const QTreeView* view() const override { return hstList; }
+    QAction* CalendarExportAction(QObject* parent) override;
 
     HistoryList* List() const { return hList; }
 

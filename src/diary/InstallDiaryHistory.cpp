@@ -1,4 +1,5 @@
 #include "diary/InstallDiaryHistory.h"
+#include "diary/CalendarExport.h"
 #include "diary/EstateHistoryWindow.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
@@ -20,6 +21,7 @@ void InstallDiaryHistory()
     };
     EstateListHooks::Get().viewHistory = [](qint32 estId) { EstateHistoryWindow::ViewHistory(estId); };
     EstateEditorHooks::Get().historyPage = [](QWidget* parent) -> EstateHistoryPage* { return new HistoryPage(parent); };
+    PartyHooks::Get().historyCalendarAction = HistoryCalendarAction;
     PartyHooks::Get().deleteHistory = [](RecordList* list) {
         if (auto* history = qobject_cast<HistoryList*>(list))
             history->Delete();

@@ -121,7 +121,7 @@ private:
     // The tool bar's commands that follow the record, its pages and the languages.
     QAction *advEuro = nullptr, *advSpace = nullptr, *advLang = nullptr;
     QAction *imgAdd = nullptr, *imgEdit = nullptr, *imgDel = nullptr, *imgBasic = nullptr, *imgView = nullptr;
-    QAction *histAdd = nullptr, *histEdit = nullptr, *histDel = nullptr;
+    QAction *histAdd = nullptr, *histEdit = nullptr, *histDel = nullptr, *histExport = nullptr;
 
     QLineEdit *txtCode, *txtAddress, *txtDeadLine, *txtBriefing, *txtContract, *txtSmPrice0, *txtSmPrice1;
     QCheckBox *chkAutoCode, *chkIncStart;

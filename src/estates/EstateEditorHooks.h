@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
+class QTreeView;
+
 // The history page of one estate, made by the diary: its viewings as a list, with the commands of
 // the editor's history toolbar.
 class EstateHistoryPage : public QWidget
@@ -22,6 +25,10 @@ public:
     virtual void AddEntry() = 0;
     virtual void EditEntry() = 0;
     virtual void DeleteEntries() = 0;
+    // The list's view, as a spreadsheet export writes what it shows.
+    virtual const QTreeView* view() const = 0;
+    // The item that writes every viewing of the list to a calendar file, owned by parent.
+    virtual QAction* CalendarExportAction(QObject* parent) = 0;
 
 signals:
     // The selection or the rows changed: the toolbar follows.

@@ -21,6 +21,7 @@
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
+#include "records/RecordListWindow.h"
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
@@ -413,6 +414,12 @@ void EstateEditor::BuildToolbar()
         if (t.command)
             connect(a, &QAction::triggered, this, t.command);
     }
+    // The viewings to a spreadsheet or a calendar, as from the estate's history window.
+    if (hList) {
+        histExport = RecordListWindow::AddExportTool(tBar, hList->view(), u"Ιστορικό ακινήτου"_s,
+                                                     {hList->CalendarExportAction(this)});
+        pageOf("history").tools << histExport;
+    }
     for (QAction* a : {advEuro, advSpace}) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -636,4 +643,6 @@ void EstateEditor::UpdateHistoryButtons()
     histAdd->setEnabled(stored);
     histEdit->setEnabled(selected);
     histDel->setEnabled(selected);
+    if (histExport)
+        histExport->setEnabled(stored);
 }

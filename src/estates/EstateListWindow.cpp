@@ -12,6 +12,7 @@
 #include "filter/FilterPanel.h"
 #include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
+#include "records/SheetExport.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -108,6 +109,7 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     add(u"print"_s, {button("print")});
     if (HasWorkgroup)
         add(u"sync"_s, {Item("mnEstateSync")});
+    add(u"export"_s, {Item("mnEstateSheet")});
     add(u"list"_s, {Item("mnEstateList"), Item("mnEstateListSep")});
     m_borrowed.setVisible(u"post"_s, CurrentUser.CanPublish);
     m_borrowed.setVisible(u"user"_s, CurrentUser.IsAdmin);
@@ -167,6 +169,11 @@ EstateListWindow* EstateListWindow::ViewEstates(qint32 ScpID)
     }
     WindowRegistry::BringToFront(w);
     return w;
+}
+
+void EstateListWindow::ExportToSheet()
+{
+    ExportViewToSheet(this, List, u"Ακίνητα"_s);
 }
 
 void EstateListWindow::UpdateCommands()

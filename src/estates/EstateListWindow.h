@@ -35,6 +35,7 @@ public:
     void PrintList();
     void SyncEstates();
     void EditAdvertTexts();
+    void ExportToSheet();
 
     EstateList* list() const { return eList; }
     FilterPanel* filter() const { return ctFilter; }

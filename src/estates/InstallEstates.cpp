@@ -90,4 +90,5 @@ void InstallEstateWindows()
     RouteMainItemToList(QStringLiteral("mnEstatePost"), &EstateListWindow::WebUpdate);
     RouteMainItemToList(QStringLiteral("mnEstateUser"), &EstateListWindow::SwitchUser);
     RouteMainItemToList(QStringLiteral("mnEstateSync"), &EstateListWindow::SyncEstates);
+    RouteMainItemToList(QStringLiteral("mnEstateSheet"), &EstateListWindow::ExportToSheet);
 }

@@ -7,6 +7,7 @@
 #include "records/RecordDialog.h"
 #include "parties/PartyHooks.h"
 #include "records/RecordList.h"
+#include "records/RecordListWindow.h"
 #include "parties/Client.h"
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
@@ -191,6 +192,15 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     for (QTreeView* list : {estList, reqList})
         ShowGridLines(list, Gridlines == 1);
     hstList = ListPage("hstList");
+    {
+        const QString name = QStringLiteral("Ιστορικό πελάτη");
+        QList<QAction*> more;
+        if (PartyHooks::Get().historyCalendarAction)
+            more << PartyHooks::Get().historyCalendarAction(this, [this]() -> const RecordList* { return hList; }, name);
+        histExport = RecordListWindow::AddExportTool(tBar, hstList, name, more);
+        histExport->setData(QStringLiteral("history"));
+        histExport->setEnabled(false);
+    }
     const struct { QTreeView* list; const char* key; QString caption; } pages[] = {
         {estList, "estates", QStringLiteral("Ακίνητα")}, {reqList, "requests", QStringLiteral("Ζητήσεις")},
         {hstList, "history", QStringLiteral("Ιστορικό")}};
@@ -395,6 +405,7 @@ void ClientEditor::UpdateClientCommands()
     histCommands.add->setEnabled(history);
     for (QAction* a : {histCommands.edit, histCommands.del})
         a->setEnabled(history && hList->ItemID() > 0);
+    histExport->setEnabled(stored && hList);
     const auto follow = [&](const ListCommands& commands, RecordList* list, bool ready) {
         commands.add->setEnabled(stored && list && ready);
         for (QAction* a : {commands.edit, commands.del})

@@ -73,6 +73,7 @@ private:
         QAction *add = nullptr, *edit = nullptr, *del = nullptr, *curr = nullptr;
     };
     ListCommands estCommands, reqCommands, histCommands;
+    QAction* histExport = nullptr;   // the viewings to a spreadsheet or a calendar
     QPushButton *cmdSendMail, *cmdPrev, *cmdNext, *cmdPrint, *cmdVCard, *cmdSave, *cmdCancel;
     QLabel *panelEstates, *panelRequests;
     RecordList* hList = nullptr;   // the client's viewings, once the history subsystem binds them

@@ -5,6 +5,7 @@
 #include "parties/PartyHooks.h"
 #include "records/RecordDialog.h"
 #include "records/RecordListWindow.h"
+#include "records/SheetExport.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "parties/ContactExport.h"
@@ -38,6 +39,13 @@
 #include <algorithm>
 
 using namespace RecordListWindow;
+
+namespace {
+
+// The suggested name of an exported file.
+const QString ExportName = QStringLiteral("Πελάτες");
+
+} // namespace
 
 ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 {
@@ -102,8 +110,8 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     top->addWidget(List, 1);
-    AddExportTool(tlBar, List, QStringLiteral("Πελάτες"),
-                  {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, QStringLiteral("Πελάτες"))});
+    AddExportTool(tlBar, List, ExportName,
+                  {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, ExportName)});
     QAction* import = ContactImportAction(this);
     import->setIconText(QStringLiteral("Εισαγωγή"));
     import->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
@@ -120,6 +128,7 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     add(QStringLiteral("finalest"), {Item("mnClientsFinal")});
     add(QStringLiteral("email"), {button("email"), Item("mnClientsEmail")});
     add(QStringLiteral("print"), {button("print"), Item("mnClientsPrint"), Item("mnClientsLabels")});
+    add(QStringLiteral("export"), {Item("mnClientsSheet"), Item("mnClientsVCard")});
     if (HasWorkgroup)
         add(QStringLiteral("sync"), {Item("mnClientSync"), Item("mnClientsSyncSep")});
     add(QStringLiteral("sep"), {Item("mnClientsSep"), Item("mnClientsSep1")});
@@ -179,6 +188,7 @@ void ClientListWindow::UpdateCommands()
     const bool focused = cList->ItemID() > 0;
     m_borrowed.SetEnabled(focused);
     m_borrowed.setEnabled(QStringLiteral("print"), cList->ListCount() > 0);
+    m_borrowed.setEnabled(QStringLiteral("export"), true);
     sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" πελάτες "));
 }
 
@@ -260,6 +270,16 @@ void ClientListWindow::PrintList()
     PreviewDocument(body, QStringLiteral("ΚΑΤΑΛΟΓΟΣ ΠΕΛΑΤΩΝ"), 7, false);
     if (n > 0)
         CloseProgress();
+}
+
+void ClientListWindow::ExportToSheet()
+{
+    ExportViewToSheet(this, List, ExportName);
+}
+
+void ClientListWindow::ExportCards()
+{
+    ExportContacts(this, ContactKind::Client, ContactIds(*cList), ExportName);
 }
 
 void ClientListWindow::ShowMenu()

@@ -34,6 +34,8 @@ public:
     void AddLabels();
     void SyncClients();
     void PrintList();
+    void ExportToSheet();
+    void ExportCards();
     void UpdateCommands();
 
     ClientList* list() const { return cList; }

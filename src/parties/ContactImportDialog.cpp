@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -164,13 +163,14 @@ QAction* ContactImportAction(QWidget* window)
     auto* a = new QAction(Title, window);
     a->setObjectName(QStringLiteral("mnVCardImport"));
     a->setToolTip(QStringLiteral("Επαφές από αρχείο vCard (π.χ. από το κινητό) ως πελάτες"));
-    QObject::connect(a, &QAction::triggered, window, [window] {
-        const QString path = QFileDialog::getOpenFileName(window, Title, ExportFile::LastFolder(),
-                                                          QStringLiteral("Επαφές vCard (*.vcf *.vcard);;Όλα τα αρχεία (*)"));
-        if (path.isEmpty())
-            return;
-        ExportFile::RememberFolder(path);
-        ImportContactsFromFile(window, path);
-    });
+    QObject::connect(a, &QAction::triggered, window, [window] { ImportContactsCommand(window); });
     return a;
+}
+
+void ImportContactsCommand(QWidget* owner)
+{
+    const QString path = ExportFile::ChooseFileToRead(owner, Title,
+                                                      QStringLiteral("Επαφές vCard (*.vcf *.vcard);;Όλα τα αρχεία (*)"));
+    if (!path.isEmpty())
+        ImportContactsFromFile(owner, path);
 }

@@ -30,5 +30,7 @@ private:
 
 // The command: the file asked for, its preview shown, the ticked contacts imported.
 void ImportContactsFromFile(QWidget* owner, const QString& path);
+// The command whole: the file asked for, then imported as above.
+void ImportContactsCommand(QWidget* owner);
 // The list window's "Εισαγωγή επαφών (vCard)" item.
 QAction* ContactImportAction(QWidget* window);

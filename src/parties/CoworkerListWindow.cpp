@@ -6,6 +6,7 @@
 #include "records/RecordDialog.h"
 #include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
+#include "records/SheetExport.h"
 #include "parties/CoworkerList.h"
 #include "core/AppState.h"
 #include "parties/PartyEditors.h"
@@ -23,6 +24,13 @@
 #include <QVBoxLayout>
 
 using namespace RecordListWindow;
+
+namespace {
+
+// The suggested name of an exported file.
+const QString ExportName = QStringLiteral("Συνεργάτες");
+
+} // namespace
 
 CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
 {
@@ -48,8 +56,8 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     List->setObjectName(QStringLiteral("List"));
     ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
-    AddExportTool(tBar, List, QStringLiteral("Συνεργάτες"),
-                  {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, QStringLiteral("Συνεργάτες"))});
+    AddExportTool(tBar, List, ExportName,
+                  {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, ExportName)});
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tBar, key); };
@@ -58,6 +66,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     add(QStringLiteral("del"), {button("del"), Item("mnCoworkDel")});
     add(QStringLiteral("sep"), {Item("mnCoworkSep")});
     add(QStringLiteral("email"), {button("email"), Item("mnCoworkEmail"), Item("mnCoworkLabels")});
+    add(QStringLiteral("export"), {Item("mnCoworkSheet"), Item("mnCoworkVCard")});
     if (HasWorkgroup)
         add(QStringLiteral("sync"), {Item("mnCoworkSync"), Item("mnCoworkSyncSep")});
     add(QStringLiteral("list"), {Item("mnCoworkList"), Item("mnCoworkListSep")});
@@ -102,6 +111,16 @@ void CoworkerListWindow::UpdateCommands()
     for (const char* key : {"edit", "del", "email"})
         m_borrowed.setEnabled(QString::fromLatin1(key), focused);
     sBarPanel1->setText(QString::number(cList->ListCount()) + QStringLiteral(" συνεργάτες"));
+}
+
+void CoworkerListWindow::ExportToSheet()
+{
+    ExportViewToSheet(this, List, ExportName);
+}
+
+void CoworkerListWindow::ExportCards()
+{
+    ExportContacts(this, ContactKind::Coworker, ContactIds(*cList), ExportName);
 }
 
 void CoworkerListWindow::EditCoworker()

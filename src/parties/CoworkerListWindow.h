@@ -25,6 +25,8 @@ public:
     void SendEmail();
     void AddLabels();
     void SyncCoworkers();
+    void ExportToSheet();
+    void ExportCards();
     void UpdateCommands();
 
     CoworkerList* list() const { return cList; }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QAction;
 class RecordList;
 class QObject;
 class QTreeView;
@@ -40,6 +41,9 @@ struct PartyHooks
     // DblClick and LeftClick. deleteHistory deletes its selected viewings after its own question.
     std::function<RecordList*(QTreeView* view, qint32 clientId, QObject* parent)> clientHistory;
     std::function<void(RecordList* list)> deleteHistory;
+    // The item that writes every viewing list() shows to a calendar file (name: the file's suggested name).
+    std::function<QAction*(QObject* parent, const std::function<const RecordList*()>& list, const QString& name)>
+        historyCalendarAction;
     // The estate and request editors, modal: an id of 0 adds one for the client given.
     std::function<void(qint32& ID, qint32& OwnerID)> editEstate;
     std::function<void(qint32& reqID, qint32& clID)> editRequest;

@@ -1,5 +1,6 @@
 #include "parties/PartyWindows.h"
 #include "parties/ClientListWindow.h"
+#include "parties/ContactImportDialog.h"
 #include "parties/CoworkerListWindow.h"
 #include "parties/FindPhoneDialog.h"
 #include "records/MainWindowHooks.h"
@@ -32,6 +33,10 @@ void InstallPartyWindows()
     RouteMainItemToList(QStringLiteral("mnClientsPrint"), &ClientListWindow::PrintList);
     RouteMainItemToList(QStringLiteral("mnClientsLabels"), &ClientListWindow::AddLabels);
     RouteMainItemToList(QStringLiteral("mnClientSync"), &ClientListWindow::SyncClients);
+    RouteMainItemToList(QStringLiteral("mnClientsSheet"), &ClientListWindow::ExportToSheet);
+    RouteMainItemToList(QStringLiteral("mnClientsVCard"), &ClientListWindow::ExportCards);
+    // A phone's contacts come in whether or not the list is open.
+    RouteMainItem(QStringLiteral("mnClientsImport"), [] { ImportContactsCommand(MainWindowHooks::Get().area); });
     RouteMainItem(QStringLiteral("mnCoworkList"), [] { CoworkerListWindow::ShowList(); });
     RouteMainItem(QStringLiteral("cowork"), [] { CoworkerListWindow::ShowList(); });
     RouteMainItemToList(QStringLiteral("mnCoworkEdit"), &CoworkerListWindow::EditCoworker);
@@ -39,5 +44,7 @@ void InstallPartyWindows()
     RouteMainItemToList(QStringLiteral("mnCoworkEmail"), &CoworkerListWindow::SendEmail);
     RouteMainItemToList(QStringLiteral("mnCoworkLabels"), &CoworkerListWindow::AddLabels);
     RouteMainItemToList(QStringLiteral("mnCoworkSync"), &CoworkerListWindow::SyncCoworkers);
+    RouteMainItemToList(QStringLiteral("mnCoworkSheet"), &CoworkerListWindow::ExportToSheet);
+    RouteMainItemToList(QStringLiteral("mnCoworkVCard"), &CoworkerListWindow::ExportCards);
     RouteMainItem(QStringLiteral("mnHelpFindPhone"), [] { FindPhoneDialog::ShowWindow(); });
 }

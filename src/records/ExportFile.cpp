@@ -44,6 +44,17 @@ Chooser& chooser()
     return c;
 }
 
+QString openDialog(QWidget* owner, const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(owner, title, folder, filter);
+}
+
+OpenChooser& openChooser()
+{
+    static OpenChooser c = openDialog;
+    return c;
+}
+
 // "CSV (*.csv)" → "csv".
 QString extensionOf(const QString& filter)
 {
@@ -59,6 +70,21 @@ Chooser SetChooser(Chooser c)
     Chooser before = chooser();
     chooser() = c ? std::move(c) : Chooser(dialog);
     return before;
+}
+
+OpenChooser SetOpenChooser(OpenChooser c)
+{
+    OpenChooser before = openChooser();
+    openChooser() = c ? std::move(c) : OpenChooser(openDialog);
+    return before;
+}
+
+QString ChooseFileToRead(QWidget* owner, const QString& title, const QString& filter)
+{
+    const QString path = openChooser()(owner, title, LastFolder(), filter);
+    if (!path.isEmpty())
+        RememberFolder(path);
+    return path;
 }
 
 QString LastFolder()

@@ -31,6 +31,13 @@ Chooser SetChooser(Chooser chooser);
 std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QString& suggestedName,
                                  const QStringList& filters, int filter = 0);
 
+// The open dialog of a file to read (filter: "text (*.ext)"); "" when the user cancels.
+using OpenChooser = std::function<QString(QWidget* owner, const QString& title, const QString& folder,
+                                          const QString& filter)>;
+OpenChooser SetOpenChooser(OpenChooser chooser);
+// Asks for a file to read, in the folder of the last export or import, which it then remembers.
+QString ChooseFileToRead(QWidget* owner, const QString& title, const QString& filter);
+
 // The folder the next export dialog opens in.
 QString LastFolder();
 // Makes the folder of that file the one the next dialog opens in.

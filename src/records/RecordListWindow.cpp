@@ -86,12 +86,7 @@ QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<T
 
 QAction* AddExportTool(QToolBar* bar, const QTreeView* view, const QString& name, const QList<QAction*>& more)
 {
-    QAction* sheet = new QAction(QStringLiteral("Εξαγωγή σε λογιστικό φύλλο"), bar);
-    sheet->setObjectName(QStringLiteral("mnSheetExport"));
-    QObject::connect(sheet, &QAction::triggered, bar, [bar, view = QPointer<const QTreeView>(view), name] {
-        if (view && view->model())
-            ExportViewToSheet(bar->window(), view, name);
-    });
+    QAction* sheet = SheetExportAction(bar, view, name);
     QAction* button = more.isEmpty() ? sheet : new QAction(bar);
     if (!more.isEmpty()) {
         auto* menu = new QMenu(bar);

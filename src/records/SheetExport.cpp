@@ -5,9 +5,11 @@
 #include "platform/ZipWriter.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QHeaderView>
 #include <QIODevice>
 #include <QLocale>
+#include <QPointer>
 #include <QTreeView>
 
 namespace {
@@ -315,4 +317,15 @@ void ExportViewToSheet(QWidget* owner, const QTreeView* view, const QString& nam
                                  [&](QIODevice& out, const ExportFile::Progress& progress) {
         return WriteSheet(out, SheetFormat(choice->filter), table, name, progress);
     });
+}
+
+QAction* SheetExportAction(QObject* parent, const QTreeView* view, const QString& name)
+{
+    auto* a = new QAction(QStringLiteral("Εξαγωγή σε λογιστικό φύλλο"), parent);
+    a->setObjectName(QStringLiteral("mnSheetExport"));
+    QObject::connect(a, &QAction::triggered, a, [view = QPointer<const QTreeView>(view), name] {
+        if (view && view->model())
+            ExportViewToSheet(view->window(), view, name);
+    });
+    return a;
 }

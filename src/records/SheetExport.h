@@ -11,6 +11,8 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QAction;
+class QObject;
 class RecordListModel;
 class QIODevice;
 class QTreeView;
@@ -59,3 +61,5 @@ QStringList SheetFilters();
 // The list window's command: asks for the file and writes the view's rows with a progress bar that
 // can be cancelled; name: the file's suggested name, and the sheet's.
 void ExportViewToSheet(QWidget* owner, const QTreeView* view, const QString& name);
+// The same command as an item for a menu or a tool bar, writing the rows view shows when triggered.
+QAction* SheetExportAction(QObject* parent, const QTreeView* view, const QString& name);

@@ -4,6 +4,7 @@
 #include "filter/FilterPanel.h"
 #include "records/RecordList.h"
 #include "records/RecordListWindow.h"
+#include "records/SheetExport.h"
 #include "platform/AppServices.h"
 #include "platform/Application.h"
 
@@ -86,6 +87,8 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     m_menuOpen->setObjectName(texts.openName);
     m_menuClient = m_menu->addAction(texts.clientText);
     m_menuClient->setObjectName(texts.clientName);
+    m_menu->addSeparator();
+    m_menu->addAction(SheetExportAction(this, List, texts.menuTitle));
 
     connect(m_edit, &QAction::triggered, this, [this] { EditRecord(SelectedID()); });
     connect(m_menuOpen, &QAction::triggered, this, [this] { EditRecord(SelectedID()); });

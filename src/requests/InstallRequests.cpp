@@ -85,4 +85,5 @@ void InstallRequestWindows()
     RouteMainItemToList(QStringLiteral("mnReqExec"), &RequestListWindow::ExecuteRequest);
     RouteMainItemToList(QStringLiteral("mnReqPost"), &RequestListWindow::WebUpdate);
     RouteMainItemToList(QStringLiteral("mnReqSync"), &RequestListWindow::SyncRequests);
+    RouteMainItemToList(QStringLiteral("mnReqSheet"), &RequestListWindow::ExportToSheet);
 }

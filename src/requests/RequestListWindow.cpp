@@ -11,6 +11,7 @@
 #include "filter/FilterPanel.h"
 #include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
+#include "records/SheetExport.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
@@ -89,6 +90,7 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     add(u"post"_s, {button("post"), Item("mnReqPost")});
     if (HasWorkgroup)
         add(u"sync"_s, {Item("mnReqSync")});
+    add(u"export"_s, {Item("mnReqSheet")});
     add(u"list"_s, {Item("mnReqList"), Item("mnRecListSep")});
     m_borrowed.setVisible(u"post"_s, CurrentUser.CanPublish);
 
@@ -143,6 +145,11 @@ RequestListWindow* RequestListWindow::ViewRequests(qint32 ScpID)
     }
     WindowRegistry::BringToFront(w);
     return w;
+}
+
+void RequestListWindow::ExportToSheet()
+{
+    ExportViewToSheet(this, List, u"Ζητήσεις"_s);
 }
 
 void RequestListWindow::UpdateCommands()

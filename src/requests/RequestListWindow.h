@@ -31,6 +31,7 @@ public:
     void PrintList();
     void WebUpdate();
     void SyncRequests();
+    void ExportToSheet();
     void UpdateCommands();
 
     RequestList* list() const { return rList; }

@@ -6,11 +6,15 @@
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
 #include "diary/HistoryPage.h"
+#include "estates/EstateEditor.h"
 #include "estates/EstateEditorHooks.h"
 #include "diary/InstallDiaryHistory.h"
 #include "estates/EstateListHooks.h"
 #include "parties/ClientEditor.h"
 #include "parties/PartyBox.h"
+#include "records/ExportFile.h"
+#include "records/RecordListModel.h"
+#include "support/ExternalReader.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -25,11 +29,43 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QTreeView>
+
+namespace {
+
+// The summary of each event as Python's icalendar reads the file.
+const QString SummaryReader = QStringLiteral(R"(
+import json, sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+print(json.dumps(sorted(str(e['SUMMARY']) for e in cal.walk('VEVENT'))))
+)");
+
+// The action of that name among a menu's items.
+QAction* itemOf(const QMenu* menu, const QString& name)
+{
+    for (QAction* a : menu->actions())
+        if (a->objectName() == name)
+            return a;
+    qWarning("no item %s", qPrintable(name));
+    return nullptr;
+}
+
+// Triggers the export item with the save dialog answering that file and type.
+void exportTo(QAction* item, const QString& file, int type)
+{
+    const auto before = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+        return std::optional<ExportFile::Choice>(ExportFile::Choice{file, type});
+    });
+    item->trigger();
+    ExportFile::SetChooser(before);
+}
+
+} // namespace
 
 class tst_HistoryWindows : public QObject
 {
@@ -389,6 +425,89 @@ private slots:
         add->trigger();
         QCOMPARE(list->model()->rowCount(), 3);
         editor->close();
+    }
+
+    // Each list of viewings (the estate's window and its pop-up menu, the estate editor's page, the
+    // client editor's page) writes what it shows to a spreadsheet and to a calendar.
+    void everyHistoryListExportsItsViewings_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("estate window") << QStringLiteral("estate window");
+        QTest::newRow("estate editor") << QStringLiteral("estate editor");
+        QTest::newRow("client editor") << QStringLiteral("client editor");
+    }
+    void everyHistoryListExportsItsViewings()
+    {
+        QFETCH(QString, where);
+        const qint32 client = world->addClient(QStringLiteral("Παπάς"), QStringLiteral("Νίκος"));
+        const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
+        world->addEntry(estate, client, QStringLiteral("02/04/24"), QStringLiteral("09:00"));
+        world->addEntry(estate, client, QStringLiteral("01/04/24"), QStringLiteral("11:30"));
+        world->addEntry(world->addEstate(QStringLiteral("Κ2")), 0, QStringLiteral("03/04/24"), QStringLiteral("09:00"),
+                        QStringLiteral("Άλλος"));
+
+        std::unique_ptr<QWidget> owned;
+        QWidget* window = nullptr;
+        QAction *sheet = nullptr, *calendar = nullptr;
+        if (where == QStringLiteral("estate window")) {
+            EstateHistoryWindow::ViewHistory(estate);
+            window = EstateHistoryWindow::Instance();
+            // The pop-up menu of the list is the window's menu.
+            const auto* menu = child<QMenu>(window, "mnHist");
+            sheet = itemOf(menu, QStringLiteral("mnSheetExport"));
+            calendar = itemOf(menu, QStringLiteral("mnHistCalendarExport"));
+            QCOMPARE(sheet->text(), QStringLiteral("Εξαγωγή σε λογιστικό φύλλο"));
+        } else {
+            if (where == QStringLiteral("estate editor")) {
+                auto* editor = new EstateEditor;
+                owned.reset(editor);
+                QVERIFY(editor->Open(estate, 0));
+                editor->ShowPage(QStringLiteral("history"));
+            } else {
+                auto* editor = new ClientEditor;
+                owned.reset(editor);
+                editor->Edit(client, false, QStringLiteral("history"));
+            }
+            window = owned.get();
+            window->show();
+            // The tool bar's button shows on the history page, its menu holds both forms.
+            auto* button = child<QAction>(window, "export");
+            QVERIFY(button->isVisible());
+            QVERIFY(button->isEnabled());
+            sheet = itemOf(button->menu(), QStringLiteral("mnSheetExport"));
+            calendar = itemOf(button->menu(), QStringLiteral("mnHistCalendarExport"));
+        }
+        QVERIFY(sheet && calendar);
+        const auto* view = child<QTreeView>(window, "hstList");
+        QCOMPARE(view->model()->rowCount(), 2);
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("ιστορικό.csv"));
+        exportTo(sheet, csv, 1);
+        const QList<QStringList> rows = ReadCsv(csv, QStringLiteral(";"));
+        QCOMPARE(rows.size(), 3);
+        QStringList headings;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (!view->isColumnHidden(c))
+                headings << view->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(rows.at(0), headings);
+        // The rows in the list's order, the dates as dates.
+        const auto* model = qobject_cast<const RecordListModel*>(view->model());
+        QVERIFY(model);
+        for (int r = 0; r < 2; ++r) {
+            QVERIFY(model->dateAt(r).isValid());
+            QVERIFY2(rows.at(r + 1).contains(model->dateAt(r).toString(Qt::ISODate)), qPrintable(rows.at(r + 1).join(u'|')));
+        }
+
+        const QString ics = dir.filePath(QStringLiteral("ιστορικό.ics"));
+        exportTo(calendar, ics, 0);
+        QString error;
+        const QJsonArray summaries = RunPythonReader(SummaryReader, {ics}, &error).array();
+        QVERIFY2(!summaries.isEmpty(), qPrintable(error));
+        QCOMPARE(summaries.size(), 2);
+        for (const QJsonValue& s : summaries)
+            QVERIFY2(s.toString().startsWith(QStringLiteral("Επίδειξη ακινήτου Κ1 - Παπάς")), qPrintable(s.toString()));
+        QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'|')));
     }
 };
 

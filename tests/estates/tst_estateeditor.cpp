@@ -50,6 +50,8 @@ public:
     void AddEntry() override { calls << u"add %1"_s.arg(m_id); }
     void EditEntry() override { calls << u"edit %1"_s.arg(selected); }
     void DeleteEntries() override { calls << u"delete %1"_s.arg(selected); }
+    const QTreeView* view() const override { return nullptr; }
+    QAction* CalendarExportAction(QObject* parent) override { return new QAction(u"calendar"_s, parent); }
     void select(qint32 id)
     {
         selected = id;

@@ -33,6 +33,7 @@ struct FakeEstatesMenu
             {"mnEstateEdit", true, false}, {"mnEstateDel", true, false}, {"mnEstateSep", false, true},
             {"mnEstateClient", false, true}, {"mnEstateHist", false, true}, {"mnEstateExec", false, true},
             {"mnEstateUser", false, true}, {"mnEstatePost", false, true}, {"mnEstateSync", false, true},
+            {"mnEstateSheet", false, true},
             {"mnEstateListSep", true, true}, {"mnEstateList", true, true}};
         for (const auto& r : rows) {
             QAction* a = menu.addAction(QString::fromLatin1(r.name));

@@ -41,6 +41,9 @@
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"
 #include "support/DialogDriver.h"
+#include "support/ExternalReader.h"
+#include "parties/ContactImportDialog.h"
+#include "records/ExportFile.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -61,6 +64,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -197,21 +201,24 @@ private slots:
         QTest::newRow("mnExit") << u"mnFile"_s << 7 << u"mnExit"_s << u"Έξοδος"_s << u"Ctrl+Q"_s << true;
         QTest::newRow("mnClients") << u"menuBar"_s << 1 << u"mnClients"_s << u"&Πελάτες"_s << u""_s << true;
         QTest::newRow("mnClientsAdd") << u"mnClients"_s << 0 << u"mnClientsAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+P"_s << true;
-        QTest::newRow("mnClientsEdit") << u"mnClients"_s << 1 << u"mnClientsEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
-        QTest::newRow("mnClientsDel") << u"mnClients"_s << 2 << u"mnClientsDel"_s << u"Διαγραφή"_s << u""_s << true;
-        QTest::newRow("mnClientsSep") << u"mnClients"_s << 3 << u"mnClientsSep"_s << u"-"_s << u""_s << false;
-        QTest::newRow("mnClientsHistory") << u"mnClients"_s << 4 << u"mnClientsHistory"_s << u"&Ιστορικό πελάτη"_s << u""_s << false;
-        QTest::newRow("mnClientsEstates") << u"mnClients"_s << 5 << u"mnClientsEstates"_s << u"Π&ροσφορές πελάτη"_s << u""_s << false;
-        QTest::newRow("mnClientsRequests") << u"mnClients"_s << 6 << u"mnClientsRequests"_s << u"&Ζητήσεις πελάτη"_s << u""_s << false;
-        QTest::newRow("mnClientsFinal") << u"mnClients"_s << 7 << u"mnClientsFinal"_s << u"Εμφάνιση ακινήτου τελικού πελάτη"_s << u""_s << false;
-        QTest::newRow("mnClientsSep1") << u"mnClients"_s << 8 << u"mnClientsSep1"_s << u"-"_s << u""_s << false;
-        QTest::newRow("mnClientsEmail") << u"mnClients"_s << 9 << u"mnClientsEmail"_s << u"Αποστολή email στον πελάτη"_s << u""_s << false;
-        QTest::newRow("mnClientsPrint") << u"mnClients"_s << 10 << u"mnClientsPrint"_s << u"Εκτύπωση καταλόγου πελατών"_s << u""_s << false;
-        QTest::newRow("mnClientsLabels") << u"mnClients"_s << 11 << u"mnClientsLabels"_s << u"Εκτύπωση ετικετών"_s << u""_s << false;
-        QTest::newRow("mnClientsSyncSep") << u"mnClients"_s << 12 << u"mnClientsSyncSep"_s << u"-"_s << u""_s << false;
-        QTest::newRow("mnClientSync") << u"mnClients"_s << 13 << u"mnClientSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
-        QTest::newRow("mnClientsListSep") << u"mnClients"_s << 14 << u"mnClientsListSep"_s << u"-"_s << u""_s << true;
-        QTest::newRow("mnClientsList") << u"mnClients"_s << 15 << u"mnClientsList"_s << u"&Κατάλογος πελατών"_s << u"F5"_s << true;
+        QTest::newRow("mnClientsImport") << u"mnClients"_s << 1 << u"mnClientsImport"_s << u"Εισαγωγή επαφών (vCard)"_s << u""_s << true;
+        QTest::newRow("mnClientsEdit") << u"mnClients"_s << 2 << u"mnClientsEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
+        QTest::newRow("mnClientsDel") << u"mnClients"_s << 3 << u"mnClientsDel"_s << u"Διαγραφή"_s << u""_s << true;
+        QTest::newRow("mnClientsSep") << u"mnClients"_s << 4 << u"mnClientsSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnClientsHistory") << u"mnClients"_s << 5 << u"mnClientsHistory"_s << u"&Ιστορικό πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsEstates") << u"mnClients"_s << 6 << u"mnClientsEstates"_s << u"Π&ροσφορές πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsRequests") << u"mnClients"_s << 7 << u"mnClientsRequests"_s << u"&Ζητήσεις πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsFinal") << u"mnClients"_s << 8 << u"mnClientsFinal"_s << u"Εμφάνιση ακινήτου τελικού πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsSep1") << u"mnClients"_s << 9 << u"mnClientsSep1"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnClientsEmail") << u"mnClients"_s << 10 << u"mnClientsEmail"_s << u"Αποστολή email στον πελάτη"_s << u""_s << false;
+        QTest::newRow("mnClientsPrint") << u"mnClients"_s << 11 << u"mnClientsPrint"_s << u"Εκτύπωση καταλόγου πελατών"_s << u""_s << false;
+        QTest::newRow("mnClientsLabels") << u"mnClients"_s << 12 << u"mnClientsLabels"_s << u"Εκτύπωση ετικετών"_s << u""_s << false;
+        QTest::newRow("mnClientsSheet") << u"mnClients"_s << 13 << u"mnClientsSheet"_s << u"Εξαγωγή σε λογιστικό φύλλο"_s << u""_s << false;
+        QTest::newRow("mnClientsVCard") << u"mnClients"_s << 14 << u"mnClientsVCard"_s << u"Εξαγωγή επαφών (vCard)"_s << u""_s << false;
+        QTest::newRow("mnClientsSyncSep") << u"mnClients"_s << 15 << u"mnClientsSyncSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnClientSync") << u"mnClients"_s << 16 << u"mnClientSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
+        QTest::newRow("mnClientsListSep") << u"mnClients"_s << 17 << u"mnClientsListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnClientsList") << u"mnClients"_s << 18 << u"mnClientsList"_s << u"&Κατάλογος πελατών"_s << u"F5"_s << true;
         QTest::newRow("mnEstates") << u"menuBar"_s << 2 << u"mnEstates"_s << u"Α&κίνητα"_s << u""_s << true;
         QTest::newRow("mnEstateAdd") << u"mnEstates"_s << 0 << u"mnEstateAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+A"_s << true;
         QTest::newRow("mnEstateEdit") << u"mnEstates"_s << 1 << u"mnEstateEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
@@ -223,8 +230,9 @@ private slots:
         QTest::newRow("mnEstateUser") << u"mnEstates"_s << 7 << u"mnEstateUser"_s << u"Μεταφορά σε διαφορετικό χρήστη"_s << u""_s << false;
         QTest::newRow("mnEstatePost") << u"mnEstates"_s << 8 << u"mnEstatePost"_s << u"&Δημοσίευση αγγελιών στο web"_s << u"Ctrl+F6"_s << false;
         QTest::newRow("mnEstateSync") << u"mnEstates"_s << 9 << u"mnEstateSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
-        QTest::newRow("mnEstateListSep") << u"mnEstates"_s << 10 << u"mnEstateListSep"_s << u"-"_s << u""_s << true;
-        QTest::newRow("mnEstateList") << u"mnEstates"_s << 11 << u"mnEstateList"_s << u"&Κατάλογος ακινήτων"_s << u"F6"_s << true;
+        QTest::newRow("mnEstateSheet") << u"mnEstates"_s << 10 << u"mnEstateSheet"_s << u"Εξαγωγή σε λογιστικό φύλλο"_s << u""_s << false;
+        QTest::newRow("mnEstateListSep") << u"mnEstates"_s << 11 << u"mnEstateListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnEstateList") << u"mnEstates"_s << 12 << u"mnEstateList"_s << u"&Κατάλογος ακινήτων"_s << u"F6"_s << true;
         QTest::newRow("mnRequests") << u"menuBar"_s << 3 << u"mnRequests"_s << u"&Ζητήσεις"_s << u""_s << true;
         QTest::newRow("mnReqAdd") << u"mnRequests"_s << 0 << u"mnReqAdd"_s << u"Προσθήκη &νέας"_s << u"Ctrl+Z"_s << true;
         QTest::newRow("mnReqEdit") << u"mnRequests"_s << 1 << u"mnReqEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
@@ -234,8 +242,9 @@ private slots:
         QTest::newRow("mnReqExec") << u"mnRequests"_s << 5 << u"mnReqExec"_s << u"Εύρεση ακινήτων"_s << u""_s << false;
         QTest::newRow("mnReqPost") << u"mnRequests"_s << 6 << u"mnReqPost"_s << u"&Δημοσίευση αγγελιών στο web"_s << u""_s << false;
         QTest::newRow("mnReqSync") << u"mnRequests"_s << 7 << u"mnReqSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
-        QTest::newRow("mnRecListSep") << u"mnRequests"_s << 8 << u"mnRecListSep"_s << u"-"_s << u""_s << true;
-        QTest::newRow("mnReqList") << u"mnRequests"_s << 9 << u"mnReqList"_s << u"&Κατάλογος ζητήσεων"_s << u"F7"_s << true;
+        QTest::newRow("mnReqSheet") << u"mnRequests"_s << 8 << u"mnReqSheet"_s << u"Εξαγωγή σε λογιστικό φύλλο"_s << u""_s << false;
+        QTest::newRow("mnRecListSep") << u"mnRequests"_s << 9 << u"mnRecListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnReqList") << u"mnRequests"_s << 10 << u"mnReqList"_s << u"&Κατάλογος ζητήσεων"_s << u"F7"_s << true;
         QTest::newRow("mnCoworkers") << u"menuBar"_s << 4 << u"mnCoworkers"_s << u"&Συνεργάτες"_s << u""_s << true;
         QTest::newRow("mnCoworkAdd") << u"mnCoworkers"_s << 0 << u"mnCoworkAdd"_s << u"Προσθήκη &νέου"_s << u"Ctrl+S"_s << true;
         QTest::newRow("mnCoworkEdit") << u"mnCoworkers"_s << 1 << u"mnCoworkEdit"_s << u"&Επεξεργασία"_s << u""_s << true;
@@ -243,10 +252,12 @@ private slots:
         QTest::newRow("mnCoworkSep") << u"mnCoworkers"_s << 3 << u"mnCoworkSep"_s << u"-"_s << u""_s << false;
         QTest::newRow("mnCoworkEmail") << u"mnCoworkers"_s << 4 << u"mnCoworkEmail"_s << u"Αποστολή email"_s << u""_s << false;
         QTest::newRow("mnCoworkLabels") << u"mnCoworkers"_s << 5 << u"mnCoworkLabels"_s << u"Εκτύπωση ετικετών"_s << u""_s << false;
-        QTest::newRow("mnCoworkSyncSep") << u"mnCoworkers"_s << 6 << u"mnCoworkSyncSep"_s << u"-"_s << u""_s << false;
-        QTest::newRow("mnCoworkSync") << u"mnCoworkers"_s << 7 << u"mnCoworkSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
-        QTest::newRow("mnCoworkListSep") << u"mnCoworkers"_s << 8 << u"mnCoworkListSep"_s << u"-"_s << u""_s << true;
-        QTest::newRow("mnCoworkList") << u"mnCoworkers"_s << 9 << u"mnCoworkList"_s << u"&Κατάλογος συνεργατών"_s << u""_s << true;
+        QTest::newRow("mnCoworkSheet") << u"mnCoworkers"_s << 6 << u"mnCoworkSheet"_s << u"Εξαγωγή σε λογιστικό φύλλο"_s << u""_s << false;
+        QTest::newRow("mnCoworkVCard") << u"mnCoworkers"_s << 7 << u"mnCoworkVCard"_s << u"Εξαγωγή επαφών (vCard)"_s << u""_s << false;
+        QTest::newRow("mnCoworkSyncSep") << u"mnCoworkers"_s << 8 << u"mnCoworkSyncSep"_s << u"-"_s << u""_s << false;
+        QTest::newRow("mnCoworkSync") << u"mnCoworkers"_s << 9 << u"mnCoworkSync"_s << u"Αποστόλη σε συνεργάτες"_s << u""_s << false;
+        QTest::newRow("mnCoworkListSep") << u"mnCoworkers"_s << 10 << u"mnCoworkListSep"_s << u"-"_s << u""_s << true;
+        QTest::newRow("mnCoworkList") << u"mnCoworkers"_s << 11 << u"mnCoworkList"_s << u"&Κατάλογος συνεργατών"_s << u""_s << true;
         QTest::newRow("mnSync") << u"menuBar"_s << 5 << u"mnSync"_s << u"Ανταλλαγή στοιχείων"_s << u""_s << true;
         QTest::newRow("mnGroupEdit") << u"mnSync"_s << 0 << u"mnGroupEdit"_s << u"Ομάδα εργασίας"_s << u""_s << true;
         QTest::newRow("mnGroupList") << u"mnSync"_s << 1 << u"mnGroupList"_s << u"Ομάδες εργασίας"_s << u""_s << false;
@@ -515,6 +526,118 @@ private slots:
         QCOMPARE(exits.calls(), 1);
         QVERIFY(CurrentUser.UserName.isEmpty());
         delete splash;
+    }
+
+    // A phone's contacts come in from the Clients menu with no list open.
+    void contactsImportFromTheClientsMenu()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        CurrentUser.LoginDefault();
+        MainWindow w;
+        w.Load();
+        QTemporaryDir dir;
+        const QString cards = dir.filePath(u"επαφές.vcf"_s);
+        QFile f(cards);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ελένη Κωνσταντίνου\r\nN:Κωνσταντίνου;Ελένη;;;\r\n"
+                "TEL;TYPE=cell:6931112233\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Σπύρος Αλεξίου\r\nN:Αλεξίου;Σπύρος;;;\r\n"
+                "TEL;TYPE=CELL:6988765432\r\nEND:VCARD\r\n");
+        f.close();
+        const int before = dbMain->Scalar(u"SELECT COUNT(*) FROM clients"_s).toInt();
+
+        QAction* import = w.item(u"mnClientsImport"_s);
+        QVERIFY(import->isVisible());
+        QVERIFY(import->isEnabled());
+        QVERIFY(!WindowRegistry::Find(u"frmCLient_List"_s));
+        const auto opener = ExportFile::SetOpenChooser([&](QWidget*, const QString&, const QString&, const QString&) { return cards; });
+        DialogDriver driver;
+        driver.then<ContactImportDialog>([](ContactImportDialog* d) { d->findChild<QPushButton*>(u"cmdImport"_s)->click(); });
+        import->trigger();
+        ExportFile::SetOpenChooser(opener);
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT COUNT(*) FROM clients"_s).toInt(), before + 2);
+        QCOMPARE(dbMain->Scalar(u"SELECT cl_firstname FROM clients WHERE cl_lastname=?"_s, {u"Αλεξίου"_s}).toString(),
+                 u"Σπύρος"_s);
+    }
+
+    // While a list is open its menu, which is also its pop-up menu, writes what it shows to a
+    // spreadsheet, and the lists of contacts to vCard; closed, the items go.
+    void listsExportFromTheirMenus_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("cards");
+        QTest::newRow("clients") << u"mnClientsList"_s << u"frmCLient_List"_s << u"mnClientsSheet"_s << u"mnClientsVCard"_s;
+        QTest::newRow("estates") << u"mnEstateList"_s << u"frmEstate_List"_s << u"mnEstateSheet"_s << QString();
+        QTest::newRow("requests") << u"mnReqList"_s << u"frmRequest_List"_s << u"mnReqSheet"_s << QString();
+        QTest::newRow("partner agents") << u"mnCoworkList"_s << u"frmCoWork_List"_s << u"mnCoworkSheet"_s << u"mnCoworkVCard"_s;
+    }
+    void listsExportFromTheirMenus()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, window);
+        QFETCH(QString, sheet);
+        QFETCH(QString, cards);
+        TestFolder folder;
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        CurrentUser.LoginDefault();
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname, cl_mobile) VALUES (?, 1, ?, ?, ?)"_s,
+                        {NewUID(), u"Παπαδάκη"_s, u"Μαρία"_s, u"6944000111"_s});
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES (?, ?)"_s, {NewUID(), u"Συνεργάτης"_s});
+        MainWindow w;
+        w.Load();
+        QStringList items{sheet};
+        if (!cards.isEmpty())
+            items << cards;
+        for (const QString& item : items)
+            QVERIFY2(!w.item(item)->isVisible(), qPrintable(item));
+        w.item(list)->trigger();
+        QWidget* open = WindowRegistry::Find(window);
+        QVERIFY(open);
+        for (const QString& item : items) {
+            QVERIFY2(w.item(item)->isVisible(), qPrintable(item));
+            QVERIFY2(w.item(item)->isEnabled(), qPrintable(item));
+        }
+
+        QTemporaryDir dir;
+        const auto exportTo = [&](const QString& item, const QString& file, int type) {
+            const auto before = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+                return std::optional<ExportFile::Choice>(ExportFile::Choice{file, type});
+            });
+            w.item(item)->trigger();
+            ExportFile::SetChooser(before);
+        };
+        const auto* view = open->findChild<QTreeView*>(u"List"_s);
+        const QString csv = dir.filePath(u"λίστα.csv"_s);
+        exportTo(sheet, csv, 1);
+        const QList<QStringList> rows = ReadCsv(csv, u";"_s);
+        QCOMPARE(rows.size(), view->model()->rowCount() + 1);
+        QStringList headings;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (!view->isColumnHidden(c))
+                headings << view->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(rows.at(0), headings);
+        if (!cards.isEmpty()) {
+            QVERIFY(view->model()->rowCount() > 0);
+            const QString vcf = dir.filePath(u"επαφές.vcf"_s);
+            exportTo(cards, vcf, 0);
+            QString error;
+            const QJsonArray names = RunPythonReader(uR"(
+import json, sys, vobject
+with open(sys.argv[1], encoding='utf-8', newline='') as f:
+    print(json.dumps([c.contents['fn'][0].value for c in vobject.readComponents(f.read())]))
+)"_s, {vcf}, &error).array();
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(names.size(), view->model()->rowCount());
+        }
+        delete open;
+        for (const QString& item : items)
+            QVERIFY2(!w.item(item)->isVisible(), qPrintable(item));
     }
 
     void openClientListIsBroughtForwardNotReloaded()

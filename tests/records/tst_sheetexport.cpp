@@ -20,15 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The rows of a list as a spreadsheet reader gives them back: every field a text, numbers in the
-// point form, so that the formats compare alike.
-const QString CsvReader = uR"(
-import csv, json, sys
-with open(sys.argv[1], encoding=sys.argv[3], newline='') as f:
-    rows = list(csv.reader(f, delimiter=sys.argv[2]))
-print(json.dumps(rows))
-)"_s;
-
 // A list's load, as its query hands the rows over.
 void fill(RecordListModel& model, const std::vector<RecordRow>& rows, bool inNameOrder)
 {
@@ -72,18 +63,6 @@ const QList<QStringList> Expected{
     {u"Ζαχαρίου"_s, {}, u"χωρίς τιμή"_s, {}},
     {u"Αβραμίδου"_s, u"2024-12-31"_s, {}, u"95000"_s},
 };
-
-QList<QStringList> rowsOf(const QJsonDocument& doc)
-{
-    QList<QStringList> rows;
-    for (const QJsonValue& r : doc.array()) {
-        QStringList cells;
-        for (const QJsonValue& c : r.toArray())
-            cells << c.toString();
-        rows << cells;
-    }
-    return rows;
-}
 
 bool writeFile(const QString& path, SheetFormat format, const SheetTable& table, QString* error = nullptr)
 {
@@ -132,7 +111,7 @@ void TestSheetExport::csvIsReadBackByPython()
     QVERIFY2(bytes.startsWith("\xEF\xBB\xBF"), "a spreadsheet reads Greek only after the byte-order mark");
     QVERIFY2(bytes.contains("\r\n"), "the format's lines end in CR LF");
 
-    const QList<QStringList> rows = rowsOf(RunPythonReader(CsvReader, {path, separator, u"utf-8-sig"_s}));
+    const QList<QStringList> rows = ReadCsv(path, separator);
     QCOMPARE(rows.size(), Expected.size());
     for (int r = 0; r < rows.size(); ++r) {
         QStringList want = Expected.at(r);
@@ -151,7 +130,7 @@ void TestSheetExport::odsIsReadBackByLibreOffice()
     // Comma-separated, UTF-8 (76), cells as the document formats them.
     const QString csv = ConvertWithOffice(path, u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false"_s, dir.path());
     QVERIFY2(!csv.isEmpty(), "LibreOffice could not read the spreadsheet");
-    const QList<QStringList> rows = rowsOf(RunPythonReader(CsvReader, {csv, u","_s, u"utf-8-sig"_s}));
+    const QList<QStringList> rows = ReadCsv(csv, u","_s);
     QCOMPARE(rows.size(), Expected.size());
     QCOMPARE(rows.at(0), Expected.at(0));
     for (int r = 1; r < rows.size(); ++r) {

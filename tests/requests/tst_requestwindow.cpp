@@ -65,13 +65,13 @@ private slots:
         mnRequests->setObjectName(QStringLiteral("mnRequests"));
         items.clear();
         for (const char* name : {"mnReqAdd", "mnReqEdit", "mnReqDel", "mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost",
-                                 "mnReqSync", "mnRecListSep", "mnReqList"}) {
+                                 "mnReqSync", "mnReqSheet", "mnRecListSep", "mnReqList"}) {
             QAction* a = mnRequests->addAction(QString::fromLatin1(name));
             a->setObjectName(QString::fromLatin1(name));
             items.insert(a->objectName(), a);
         }
         // As the main window makes them: the commands of a list hidden and disabled until one borrows them.
-        for (const char* name : {"mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost", "mnReqSync"})
+        for (const char* name : {"mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost", "mnReqSync", "mnReqSheet"})
             items.value(QString::fromLatin1(name))->setVisible(false);
         for (const char* name : {"mnReqEdit", "mnReqDel", "mnReqSep", "mnReqClient", "mnReqExec", "mnReqPost", "mnReqSync"})
             items.value(QString::fromLatin1(name))->setEnabled(false);

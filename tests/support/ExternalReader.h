@@ -2,7 +2,9 @@
 // The independent readers the tests check the program's files with: Python's own parsers of the
 // standard formats, and LibreOffice for the office documents. Each answers in JSON.
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -28,6 +30,26 @@ inline QJsonDocument RunPythonReader(const QString& script, const QStringList& a
         return {};
     }
     return QJsonDocument::fromJson(out);
+}
+
+// The rows of a CSV file as Python's csv module reads them, with that separator and encoding
+// (utf-8-sig: the byte-order mark is taken off).
+inline QList<QStringList> ReadCsv(const QString& path, const QString& separator,
+                                  const QString& encoding = QStringLiteral("utf-8-sig"))
+{
+    static const QString reader = QStringLiteral(
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], encoding=sys.argv[3], newline='') as f:\n"
+        "    rows = list(csv.reader(f, delimiter=sys.argv[2]))\n"
+        "print(json.dumps(rows))\n");
+    QList<QStringList> rows;
+    for (const QJsonValue& r : RunPythonReader(reader, {path, separator, encoding}).array()) {
+        QStringList cells;
+        for (const QJsonValue& c : r.toArray())
+            cells << c.toString();
+        rows << cells;
+    }
+    return rows;
 }
 
 // LibreOffice, when installed: converts the file into the folder with --convert-to; the new file's path.
