@@ -147,6 +147,10 @@ void jetlikeFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 int GreekCompare(QStringView a, QStringView b)
 {
+    // Equal texts are most of a sort's ties (the rows of one day, of one place), and no collation
+    // orders a text before itself.
+    if (a == b)
+        return 0;
     const int r = greekCollator().compare(a, b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
