@@ -55,20 +55,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Says every fault on a line of its own: QTest would cut a long message short.
-QByteArray faultsOf(const QString& name, const QStringList& faults)
-{
-    for (const QString& fault : faults)
-        qWarning().noquote() << fault;
-    return (name + u": "_s + QString::number(faults.size()) + u" faults"_s).toUtf8();
-}
-
-#define LOOK(window, name, ...)                                                        \
-    do {                                                                               \
-        const QStringList faults = ScreenWalk::Shoot(window, name, ##__VA_ARGS__);     \
-        QVERIFY2(faults.isEmpty(), faultsOf(name, faults).constData());                \
-    } while (false)
-
 void addPlace(qint32 id, const QString& name, qint32 parent, int level)
 {
     dbMain->Execute(u"INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
@@ -248,14 +234,14 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, named);
         const auto window = windowWith(fault);
-        const QStringList faults = ScreenWalk::Shoot(window.get(), u"test-"_s + fault);
+        const QStringList faults = ScreenWalk::Shoot(window.get(), u"check-"_s + QString(fault).replace(u' ', u'-'));
         if (named.isEmpty())
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         else
             QVERIFY2(faults.filter(named).size() == 1, qPrintable(faults.join(u'\n')));
         // A column the design ends with "…" is left alone.
         if (fault == u"column")
-            QVERIFY(ScreenWalk::Shoot(window.get(), u"test-elided"_s, {.elidedColumns = {u"List:1"_s}}).filter(u"column"_s).isEmpty());
+            QVERIFY(ScreenWalk::Shoot(window.get(), u"check-elided"_s, {.elidedColumns = {u"List:1"_s}}).filter(u"column"_s).isEmpty());
     }
 
     void initTestCase()
@@ -299,7 +285,7 @@ private slots:
         QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'\n')));
     }
 
-    void mainWindow() { LOOK(main, u"main-window"_s); }
+    void mainWindow() { SCREEN_LOOK(main, u"main-window"_s); }
 
     void estateList()
     {
@@ -307,7 +293,7 @@ private slots:
         QWidget* list = WindowRegistry::Find(u"frmEstate_List"_s);
         QVERIFY(list);
         QTRY_COMPARE(list->findChild<QTreeView*>()->model()->rowCount(), 12);
-        LOOK(frameOf(list), u"estate-list"_s, lists);
+        SCREEN_LOOK(frameOf(list), u"estate-list"_s, lists);
     }
 
     void requestList()
@@ -319,8 +305,8 @@ private slots:
         QTRY_COMPARE(rows->model()->rowCount(), 12);
         // A chosen row shows in the picture as the user sees one.
         rows->setCurrentIndex(rows->model()->index(4, 0));
-        LOOK(frameOf(list), u"request-list"_s, lists);
-        LOOK(main, u"main-window-with-lists"_s, lists);
+        SCREEN_LOOK(frameOf(list), u"request-list"_s, lists);
+        SCREEN_LOOK(main, u"main-window-with-lists"_s, lists);
     }
 
     // The estate editor on each of its pages, and the picture dialog of its picture page.
@@ -329,10 +315,10 @@ private slots:
         DialogDriver driver;
         bool seen = false;
         driver.then<EstateEditor>([&](EstateEditor* editor) {
-            LOOK(editor, u"estate-editor"_s);
+            SCREEN_LOOK(editor, u"estate-editor"_s);
             for (const QString& page : {u"other"_s, u"notes"_s, u"advert"_s, u"images"_s}) {
                 editor->ShowPage(page);
-                LOOK(editor, u"estate-editor-"_s + page);
+                SCREEN_LOOK(editor, u"estate-editor-"_s + page);
             }
             // A driver's timer does not fire again inside its own handler: a dialog of the dialog
             // has a driver of its own.
@@ -344,7 +330,7 @@ private slots:
                 QVERIFY(files);
                 QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 3);
                 QTRY_VERIFY(files->header()->sectionSize(1) > 0);
-                LOOK(dialog, u"picture-dialog"_s);
+                SCREEN_LOOK(dialog, u"picture-dialog"_s);
                 dialog->reject();
             });
             LastImageFolder = pictures;
@@ -364,7 +350,7 @@ private slots:
         DialogDriver driver;
         bool seen = false;
         driver.then<RequestEditor>([&](RequestEditor* editor) {
-            LOOK(editor, u"request-editor"_s);
+            SCREEN_LOOK(editor, u"request-editor"_s);
             seen = true;
             editor->reject();
         });
@@ -378,7 +364,7 @@ private slots:
         DialogDriver driver;
         bool seen = false;
         driver.then<ClientEditor>([&](ClientEditor* editor) {
-            LOOK(editor, u"client-editor"_s);
+            SCREEN_LOOK(editor, u"client-editor"_s);
             seen = true;
             editor->reject();
         });
@@ -392,7 +378,7 @@ private slots:
         PreviewDocument(u"<p>Κατάλογος ακινήτων</p>"_s, u"Ακίνητα"_s, 10, false);
         PrintPreviewWindow* preview = PrintPreviewWindow::Instance();
         QVERIFY(preview);
-        LOOK(preview, u"print-preview"_s);
+        SCREEN_LOOK(preview, u"print-preview"_s);
         DialogDriver driver;
         bool seen = false;
         driver.then<QPrintDialog>([&](QPrintDialog* dialog) {
@@ -400,16 +386,16 @@ private slots:
             for (QAbstractButton* b : buttons->buttons())
                 if (buttons->buttonRole(b) == QDialogButtonBox::ResetRole)
                     b->click();
-            LOOK(dialog, u"print-dialog"_s);
+            SCREEN_LOOK(dialog, u"print-dialog"_s);
             DialogDriver inner;
             inner.then<QDialog>([&](QDialog* properties) {
                 auto* sizes = properties->findChild<QComboBox*>(u"pageSizeCombo"_s);
                 QVERIFY(sizes);
-                LOOK(properties, u"print-properties"_s);
+                SCREEN_LOOK(properties, u"print-properties"_s);
                 sizes->showPopup();
                 QWidget* popup = sizes->view()->window();
                 QTRY_VERIFY(popup->isVisible());
-                LOOK(popup, u"print-paper-sizes"_s);
+                SCREEN_LOOK(popup, u"print-paper-sizes"_s);
                 sizes->hidePopup();
                 const auto times = properties->findChildren<QDateTimeEdit*>();
                 for (QDateTimeEdit* time : times) {
@@ -418,7 +404,7 @@ private slots:
                         if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
                             tabs->setCurrentWidget(w);
                     QCOMPARE(time->text(), u"15:30"_s);
-                    LOOK(properties, u"print-job-time"_s);
+                    SCREEN_LOOK(properties, u"print-job-time"_s);
                 }
                 seen = true;
                 properties->reject();
@@ -443,7 +429,7 @@ private slots:
         alarm->SetRemind(1, 1, u"15/05/2024 09:30"_s, subject.join(u'\n'), u"Στο γραφείο της Κηφισίας"_s, std::nullopt);
         alarm->show();
         QVERIFY(alarm->findChild<QLabel*>(u"lblSubject"_s)->text().endsWith(u'…'));
-        LOOK(alarm, u"alarm"_s);
+        SCREEN_LOOK(alarm, u"alarm"_s);
         alarm->CloseForm();
     }
 };

@@ -320,4 +320,11 @@ QStringList Shoot(QWidget* window, const QString& name, const Look& look)
     return faults;
 }
 
+QByteArray Report(const QString& name, const QStringList& faults)
+{
+    for (const QString& fault : faults)
+        qWarning().noquote() << fault;
+    return (name + QStringLiteral(": %1 faults").arg(faults.size())).toUtf8();
+}
+
 } // namespace ScreenWalk

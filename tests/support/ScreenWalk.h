@@ -31,4 +31,15 @@ struct Look
 // with the control's place in the window ("frmClient_Edit/fraData/txtCity: ...").
 QStringList Shoot(QWidget* window, const QString& name, const Look& look = {});
 
+// Says every fault on a line of its own, since QTest would cut a long message short, and returns
+// the line that sums them up.
+QByteArray Report(const QString& name, const QStringList& faults);
+
 } // namespace ScreenWalk
+
+// Writes the window's picture and fails the test on each fault a person would see in it.
+#define SCREEN_LOOK(window, name, ...)                                                                  \
+    do {                                                                                                \
+        const QStringList screenFaults = ScreenWalk::Shoot(window, name, ##__VA_ARGS__);                \
+        QVERIFY2(screenFaults.isEmpty(), ScreenWalk::Report(name, screenFaults).constData());           \
+    } while (false)
