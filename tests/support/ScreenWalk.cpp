@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -297,12 +298,18 @@ QString Folder()
 QStringList Shoot(QWidget* window, const QString& name, const Look& look)
 {
     window->ensurePolished();
+    // A display shows a window a moment after the program asks.
+    if (window->isWindow())
+        QTest::qWaitForWindowExposed(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     QStringList faults;
     const QString file = Folder() + u'/' + name + QStringLiteral(".png");
     if (!window->grab().save(file))
         faults << QStringLiteral("%1 not written").arg(file);
+    // On a real display the whole screen shows too: the window's frame, and where it lies.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->screen())
+        window->screen()->grabWindow(0).save(Folder() + u'/' + name + QStringLiteral("-screen.png"));
     if (window->isWindow()) {
         const QRect frame = window->frameGeometry();
         if (frame.width() > Screen.width() || frame.height() > Screen.height())
