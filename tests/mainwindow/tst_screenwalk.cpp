@@ -124,6 +124,19 @@ std::unique_ptr<QWidget> windowWith(const QString& fault)
     return window;
 }
 
+// The dialog as it opens, then each further page of its tabs.
+void lookAtEveryTab(QDialog* dialog, const QString& name, const ScreenWalk::Look& look = {})
+{
+    SCREEN_LOOK(dialog, name, look);
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    for (int page = 1; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        SCREEN_LOOK(dialog, name + u'-' + QString::number(page + 1), look);
+    }
+    tabs->setCurrentIndex(0);
+}
+
 QMdiSubWindow* frameOf(QWidget* list)
 {
     for (QWidget* w = list; w; w = w->parentWidget())
@@ -316,7 +329,7 @@ private slots:
         bool seen = false;
         driver.then<EstateEditor>([&](EstateEditor* editor) {
             SCREEN_LOOK(editor, u"estate-editor"_s);
-            for (const QString& page : {u"other"_s, u"notes"_s, u"advert"_s, u"images"_s}) {
+            for (const QString& page : {u"other"_s, u"notes"_s, u"advert"_s, u"history"_s, u"images"_s}) {
                 editor->ShowPage(page);
                 SCREEN_LOOK(editor, u"estate-editor-"_s + page);
             }
@@ -350,7 +363,7 @@ private slots:
         DialogDriver driver;
         bool seen = false;
         driver.then<RequestEditor>([&](RequestEditor* editor) {
-            SCREEN_LOOK(editor, u"request-editor"_s);
+            lookAtEveryTab(editor, u"request-editor"_s);
             seen = true;
             editor->reject();
         });
@@ -364,7 +377,10 @@ private slots:
         DialogDriver driver;
         bool seen = false;
         driver.then<ClientEditor>([&](ClientEditor* editor) {
-            SCREEN_LOOK(editor, u"client-editor"_s);
+            // Its estates and requests are listed in the lists' own columns.
+            lookAtEveryTab(editor, u"client-editor"_s,
+                           {.elidedColumns = {u"estList:3"_s, u"estList:7"_s, u"estList:8"_s, u"reqList:2"_s,
+                                              u"reqList:3"_s, u"reqList:7"_s}});
             seen = true;
             editor->reject();
         });

@@ -244,9 +244,11 @@ bool scrolls(const QWidget* parent)
     return area && area->viewport() == parent;
 }
 
-bool mayOverlap(const QWidget* w, const Look& look)
+// What lies over its neighbours by its nature: Qt's own parts, an empty label that catches the
+// mouse, list windows cascading in their area, a rubber band, a size grip.
+bool mayOverlap(const QWidget* w)
 {
-    return internal(w) || drawsNothing(w) || look.laidOver.contains(w->objectName()) || qobject_cast<const QMdiSubWindow*>(w)
+    return internal(w) || drawsNothing(w) || qobject_cast<const QMdiSubWindow*>(w)
            || qobject_cast<const QRubberBand*>(w) || qobject_cast<const QSizeGrip*>(w);
 }
 
@@ -277,7 +279,7 @@ void walk(QWidget* parent, const QWidget* top, const Look& look, QStringList& fa
         return;
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j)
-            if (!mayOverlap(shown[i], look) && !mayOverlap(shown[j], look) && !bordersOther(shown[i], shown[j])
+            if (!mayOverlap(shown[i]) && !mayOverlap(shown[j]) && !bordersOther(shown[i], shown[j])
                 && !bordersOther(shown[j], shown[i])
                 && shown[i]->geometry().intersects(shown[j]->geometry()))
                 faults << QStringLiteral("%1 and %2 overlap").arg(pathOf(shown[i], top), nameOf(shown[j]));

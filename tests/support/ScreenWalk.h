@@ -23,8 +23,6 @@ struct Look
 {
     // Cells that the design elides in a narrow column ("view objectName:column").
     QSet<QString> elidedColumns;
-    // Controls laid over another by design, by objectName.
-    QSet<QString> laidOver;
 };
 
 // Writes <name>.png of the window (a top-level window or an area of one) and names each fault found,
