@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QTreeView>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -68,6 +69,13 @@ void ImagePreviewPanel::InitDialog(QFileDialog* dialog)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < header->count(); ++c)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    // The places beside the files keep room for their names ("Υπολογιστής", the user's home folder).
+    if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar")); places && places->model()) {
+        int widest = 0;
+        for (int row = 0; row < places->model()->rowCount(); ++row)
+            widest = qMax(widest, places->sizeHintForIndex(places->model()->index(row, 0)).width());
+        places->setMinimumWidth(widest + 2 * places->frameWidth());
     }
     dialog->resize(before.width() + width() + 2 * frame, qMax(before.height(), height()));
     CommonDialog::CenterDialog(dialog, nullptr);

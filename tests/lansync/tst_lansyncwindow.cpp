@@ -10,6 +10,7 @@
 #include "lansync/LanSyncWaitDialog.h"
 #include "lansync/LanSyncWindow.h"
 #include "parties/Client.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 
 #include <QLabel>
@@ -45,11 +46,6 @@ class tst_LanSyncWindow : public QObject
         auto db = Database::Open(world->local.folder.file(u"Orvalis.MDB"_s));
         return count(*db, table);
     }
-    void grab(QWidget* w, const QString& name)
-    {
-        if (qEnvironmentVariableIsSet("LAN_SHOTS"))
-            w->grab().save(u"/tmp/%1.png"_s.arg(name));
-    }
 
 private slots:
     void init()
@@ -80,7 +76,7 @@ private slots:
         LanSyncWaitDialog* wait = new LanSyncWaitDialog;
         wait->StartMessage();
         QCOMPARE(wait->findChild<QLabel*>(u"Label1"_s)->text(), u"Γίνεται έλεγχος για σύνδεση με την κύρια Γ.Δ."_s);
-        grab(wait, u"lan_wait"_s);
+        SCREEN_LOOK(wait, u"lan-wait"_s);
         wait->StopMessage();
 
         LanSyncWindow window;
@@ -97,7 +93,7 @@ private slots:
         QCOMPARE(window.findChild<QProgressBar*>(u"prgPart"_s)->maximum(), 5);
         QVERIFY(window.findChild<QPushButton*>(u"cmdSync"_s)->isVisible());
         QVERIFY(!window.findChild<QPushButton*>(u"cmdReplicate"_s)->isVisible());
-        grab(&window, u"lan_window"_s);
+        SCREEN_LOOK(&window, u"lan-window"_s);
         window.close();
     }
 

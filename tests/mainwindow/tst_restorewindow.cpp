@@ -5,6 +5,7 @@
 #include "core/User.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -29,12 +30,6 @@ class tst_RestoreWindow : public QObject
 
     std::optional<TestFolder> folder;
     std::optional<ScriptedMessages> messages;
-
-    static void shoot(QWidget* w, const QString& name)
-    {
-        if (qEnvironmentVariableIsSet("BACKUP_SHOTS"))
-            w->grab().save(u"/tmp/%1.png"_s.arg(name));
-    }
 
 private slots:
     void init()
@@ -72,7 +67,7 @@ private slots:
         QCOMPARE(rows->topLevelItem(0)->text(8), u"Σωστό"_s);
         QVERIFY(rows->topLevelItem(1)->text(8).startsWith(u"Δεν περνά τον έλεγχο"_s));
         QVERIFY(restore->isEnabled());
-        shoot(&dialog, u"restore-window"_s);
+        SCREEN_LOOK(&dialog, u"restore-window"_s);
         rows->setCurrentItem(rows->topLevelItem(1));
         QVERIFY(!restore->isEnabled());
         rows->setCurrentItem(rows->topLevelItem(0));
@@ -107,7 +102,7 @@ private slots:
         QCOMPARE(folderBox->text(), CurrentBackupFolder());
         auto* disk = dialog.findChild<QLabel*>(u"lblBackupDisk"_s);
         QVERIFY(disk->isVisible() && disk->text().contains(u"ίδιο δίσκο"_s));
-        shoot(&dialog, u"backup-options"_s);
+        SCREEN_LOOK(&dialog, u"backup-options"_s);
         auto* period = dialog.findChild<QComboBox*>(u"cmbBackupPeriod"_s);
         period->setCurrentIndex(period->findData(0));
         folderBox->setText(folder->file(u"Αλλού"_s));

@@ -603,20 +603,6 @@ private slots:
         }
     }
 
-    // Looked at by a person under a virtual display: ORVALIS_GRAB names the picture to write.
-    void picture()
-    {
-        const QByteArray file = qgetenv("ORVALIS_GRAB");
-        if (file.isEmpty())
-            QSKIP("no picture asked for");
-        const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
-        ScriptedMessages msgs;
-        std::unique_ptr<ClientEditor> editor(new ClientEditor);
-        editor->Edit(id, false, {});
-        QTest::qWait(200);
-        QVERIFY(editor->grab().save(QString::fromLocal8Bit(file)));
-    }
-
     // The save is refused with the sentence that says why, and the window keeps what was typed.
     void aClientDeletedAtAnotherStationSaysSo()
     {

@@ -237,35 +237,6 @@ private slots:
         QCOMPARE(driver.pending(), 0);
         QCOMPARE(opened, client);
     }
-
-    // Looked at by a person under a virtual display: ORVALIS_GRAB names the picture to write.
-    void picture()
-    {
-        const QByteArray file = qgetenv("ORVALIS_GRAB");
-        if (file.isEmpty())
-            QSKIP("no picture asked for");
-        for (int i = 0; i < 12; ++i) {
-            Request r;
-            r.Code = QStringLiteral("1%1").arg(i, 3, 10, QLatin1Char('0'));
-            r.ClientID = client;
-            r.ScopeID = 1 + i % 2;
-            r.SMFrom = 50 + 10 * i;
-            r.SMTo = i % 3 ? 120 + 10 * i : 0;
-            r.Price = 90000 + 5000 * i;
-            r.SetTypeID(0, 2 + i % 3);
-            r.SetTypeID(1, i % 4 ? 6 : 0);
-            r.SetLocID(0, i % 2 ? 12 : 40);
-            r.SetLocID(1, i % 3 ? 13 : 0);
-            r.InDate = QStringLiteral("%1/0%2/2024").arg(10 + i).arg(1 + i % 9);
-            QVERIFY(r.Save());
-        }
-        RequestListWindow* w = RequestListWindow::ViewRequests(0);
-        w->resize(1100, 520);
-        w->show();
-        select(w, QStringLiteral("1004"));
-        QTest::qWait(50);
-        QVERIFY(w->grab().save(QString::fromLocal8Bit(file)));
-    }
 };
 
 QTEST_MAIN(tst_RequestWindow)

@@ -1,0 +1,463 @@
+// The windows an office opens in its first hour, as a person sees them on a 1366 x 768 screen: the
+// program started as a user starts it, over a file of Greek records. Each window leaves its picture
+// in the walk's folder (ScreenWalk::Folder) and is read for what a person would find cut.
+#include "adverts/PrintPreviewWindow.h"
+#include "catalogues/LocationCatalogue.h"
+#include "core/AppState.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/SystemHelpers.h"
+#include "core/User.h"
+#include "estates/Estate.h"
+#include "estates/EstateEditor.h"
+#include "images/ImageFiles.h"
+#include "mainwindow/InstallMainWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "parties/Client.h"
+#include "parties/ClientEditor.h"
+#include "parties/PartyEditors.h"
+#include "platform/Application.h"
+#include "platform/WindowRegistry.h"
+#include "reminder/AlarmWindow.h"
+#include "reminder/AppointmentChecker.h"
+#include "requests/Request.h"
+#include "requests/RequestEditor.h"
+#include "support/DialogDriver.h"
+#include "support/ScreenWalk.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void addPlace(qint32 id, const QString& name, qint32 parent, int level)
+{
+    dbMain->Execute(u"INSERT INTO locations (loc_id, loc_uid, loc_name, loc_parent, loc_type, loc_postaction) "
+                    "VALUES (?, ?, ?, ?, ?, 1)"_s,
+                    {id, QString::number(id).rightJustified(32, u'0'), u"<GR>"_s + name + u"</GR>"_s, parent, level});
+}
+
+// A small window with the one fault named, or none ("whole").
+std::unique_ptr<QWidget> windowWith(const QString& fault)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(u"frmTest"_s);
+    window->resize(400, 300);
+    const auto place = [&](QWidget* w, int width, int height = 24) {
+        w->setParent(window.get());
+        w->setGeometry(10, 10, width, height);
+    };
+    if (fault == u"whole") {
+        place(new QLabel(u"Επίθετο"_s), 200);
+        auto* edit = new QLineEdit(u"Παπαδοπούλου"_s);
+        place(edit, 200);
+        edit->move(10, 40);
+    } else if (fault == u"label") {
+        place(new QLabel(u"Ημερομηνία καταχώρησης"_s), 40);
+    } else if (fault == u"wrapped label") {
+        auto* label = new QLabel(u"Συμπληρώστε τα παρακάτω στοιχεία για να ολοκληρωθεί η εγγραφή."_s);
+        label->setWordWrap(true);
+        place(label, 120, 20);
+    } else if (fault == u"button") {
+        place(new QPushButton(u"&Αποθήκευση"_s), 40);
+    } else if (fault == u"check box") {
+        place(new QCheckBox(u"Τελικός πελάτης"_s), 50);
+    } else if (fault == u"combo") {
+        auto* combo = new QComboBox;
+        combo->addItem(u"Ενοικίαση επαγγελματικού χώρου"_s);
+        place(combo, 80);
+    } else if (fault == u"line edit") {
+        place(new QLineEdit(u"Λεωφόρος Κηφισίας 100"_s), 60);
+    } else if (fault == u"column") {
+        auto* view = new QTreeWidget;
+        view->setObjectName(u"List"_s);
+        view->setHeaderLabels({u"Τ.μ."_s, u"Τιμή (€)"_s, u"Διεύθυνση"_s});
+        view->addTopLevelItem(new QTreeWidgetItem({u"65"_s, u"1.250.000,00"_s, u"Αγίου Κωνσταντίνου 3"_s}));
+        view->setColumnWidth(0, 60);
+        view->setColumnWidth(1, 40);
+        place(view, 300, 200);
+    } else if (fault == u"check boxes") {
+        auto* roles = new QListWidget;
+        for (const QString& role : {u"Πωλητής"_s, u"Αγοραστής"_s, u"Εκμισθωτής"_s}) {
+            auto* item = new QListWidgetItem(role, roles);
+            item->setCheckState(Qt::Unchecked);
+        }
+        place(roles, 200, 100);
+    } else if (fault == u"outside") {
+        auto* group = new QGroupBox(u"Τιμή"_s);
+        place(group, 100, 60);
+        (new QLabel(u"€"_s, group))->setGeometry(90, 20, 30, 20);
+    } else if (fault == u"overlap") {
+        place(new QLabel(u"Τ.μ."_s), 60);
+        auto* edit = new QLineEdit(u"65"_s);
+        place(edit, 60);
+        edit->move(40, 10);
+    } else if (fault == u"screen") {
+        window->resize(1400, 800);
+    }
+    window->show();
+    return window;
+}
+
+// The dialog as it opens, then each further page of its tabs.
+void lookAtEveryTab(QDialog* dialog, const QString& name, const ScreenWalk::Look& look = {})
+{
+    SCREEN_LOOK(dialog, name, look);
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    for (int page = 1; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        SCREEN_LOOK(dialog, name + u'-' + QString::number(page + 1), look);
+    }
+    tabs->setCurrentIndex(0);
+}
+
+QMdiSubWindow* frameOf(QWidget* list)
+{
+    for (QWidget* w = list; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+
+} // namespace
+
+class tst_ScreenWalk : public QObject
+{
+    Q_OBJECT
+
+    std::optional<TestFolder> folder;
+    std::optional<ScriptedMessages> messages;
+    QString pictures;
+    MainWindow* main = nullptr;
+    qint32 client = 0, estate = 0, request = 0;
+    // The estate list's type, address and place and the request list's client, types and places run
+    // as long as an office makes them: the design's columns end them with "…". Both lists are "List".
+    const ScreenWalk::Look lists{.elidedColumns = {u"List:2"_s, u"List:3"_s, u"List:7"_s, u"List:8"_s}};
+
+    // A dozen of each, as an office's first day leaves them: names, streets and notes in Greek,
+    // prices in the hundreds of thousands.
+    void storeRecords()
+    {
+        const QStringList last = {u"Παπαδοπούλου"_s, u"Κωνσταντινίδης"_s, u"Αλεξίου"_s, u"Χατζηγεωργίου"_s};
+        const QStringList first = {u"Αικατερίνη"_s, u"Παναγιώτης"_s, u"Νίκος"_s, u"Ευάγγελος"_s};
+        const QList<qint32> places = {12, 13, 40, 41};
+        for (int i = 0; i < 12; ++i) {
+            Client c;
+            c.UserID = CurrentUser.ID;
+            c.LName = last[i % 4];
+            c.FName = first[(i + 1) % 4];
+            c.Address = u"Λεωφόρος Κηφισίας %1"_s.arg(100 + i);
+            c.City = i % 2 ? u"Αθήνα"_s : u"Θεσσαλονίκη"_s;
+            c.Zip = u"115 2%1"_s.arg(i % 10);
+            c.Email = u"pelatis%1@example.gr"_s.arg(i);
+            c.Occup = u"Πολιτικός μηχανικός"_s;
+            c.Notes = u"Ζητά διαμέρισμα κοντά στο μετρό, με θέση στάθμευσης."_s;
+            c.SetPhone(0, u"210 64%1 2%1"_s.arg(10 + i));
+            c.SetPhone(1, u"69%1 123 456"_s.arg(40 + i));
+            for (int role = 0; role < 5; ++role)
+                c.SetFlags(role, (i + role) % 3 == 0);
+            QVERIFY(c.Save());
+            if (!client)
+                client = c.ID;
+
+            Estate e;
+            e.UserID = CurrentUser.ID;
+            e.Code = u"ΑΘ-%1"_s.arg(1000 + i);
+            e.typeID = 2 + i % 3;
+            e.ScopeID = 1 + i % 2;
+            e.OwnerID = c.ID;
+            e.SM = 65 + 7 * i;
+            e.Address = u"Αγίου Κωνσταντίνου %1"_s.arg(3 + i);
+            e.LocID = places[i % 4];
+            e.Price = 150000 + 12500 * i;
+            e.InDate = u"%1/03/2024"_s.arg(10 + i);
+            e.Notes = u"Φωτεινό, διαμπερές, ανακαινισμένο το 2019."_s;
+            e.Save();
+            if (!estate)
+                estate = e.ID;
+
+            Request r;
+            r.UserID = CurrentUser.ID;
+            r.Code = u"Ζ-%1"_s.arg(200 + i);
+            r.ClientID = c.ID;
+            r.ScopeID = 1 + i % 2;
+            r.SMFrom = 50 + 10 * i;
+            r.SMTo = i % 3 ? 120 + 10 * i : 0;
+            r.Price = 200000 + 5000 * i;
+            r.SetTypeID(0, 2 + i % 3);
+            r.SetTypeID(1, i % 4 ? 6 : 0);
+            r.SetLocID(0, places[i % 4]);
+            r.SetLocID(1, i % 3 ? 13 : 0);
+            r.Notes = u"Μέχρι τον τρίτο όροφο, με ανελκυστήρα."_s;
+            r.InDate = u"%1/0%2/2024"_s.arg(10 + i).arg(1 + i % 9);
+            QVERIFY(r.Save());
+            if (!request)
+                request = r.ID;
+        }
+    }
+
+private slots:
+    // Each fault a person would see is found and named; a window without one passes.
+    void theLookFindsWhatAPersonWouldSee_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("whole") << u"whole"_s << QString();
+        QTest::newRow("label") << u"label"_s << u"frmTest/QLabel: \"Ημερομηνία καταχώρησης\" cut"_s;
+        QTest::newRow("wrapped label") << u"wrapped label"_s << u"\"Συμπληρώστε"_s;
+        QTest::newRow("button") << u"button"_s << u"\"&Αποθήκευση\" cut"_s;
+        QTest::newRow("check box") << u"check box"_s << u"\"Τελικός πελάτης\" cut"_s;
+        QTest::newRow("combo") << u"combo"_s << u"\"Ενοικίαση επαγγελματικού χώρου\" cut"_s;
+        QTest::newRow("line edit") << u"line edit"_s << u"\"Λεωφόρος Κηφισίας 100\" cut"_s;
+        QTest::newRow("column") << u"column"_s << u"frmTest/List: column 1 cuts \"1.250.000,00\""_s;
+        QTest::newRow("heading") << u"column"_s << u"heading \"Τιμή (€)\" cut"_s;
+        QTest::newRow("check boxes") << u"check boxes"_s << u"frmTest/QListWidget: the check boxes of its rows touch"_s;
+        QTest::newRow("outside") << u"outside"_s << u"frmTest/QGroupBox/QLabel: reaches out of its parent"_s;
+        QTest::newRow("overlap") << u"overlap"_s << u"frmTest/QLabel and QLineEdit overlap"_s;
+        QTest::newRow("screen") << u"screen"_s << u"larger than the screen"_s;
+    }
+    void theLookFindsWhatAPersonWouldSee()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, named);
+        const auto window = windowWith(fault);
+        const QStringList faults = ScreenWalk::Shoot(window.get(), u"check-"_s + QString(fault).replace(u' ', u'-'));
+        if (named.isEmpty())
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        else
+            QVERIFY2(faults.filter(named).size() == 1, qPrintable(faults.join(u'\n')));
+        // A column the design ends with "…" is left alone.
+        if (fault == u"column")
+            QVERIFY(ScreenWalk::Shoot(window.get(), u"check-elided"_s, {.elidedColumns = {u"List:1"_s}}).filter(u"column"_s).isEmpty());
+    }
+
+    void initTestCase()
+    {
+        folder.emplace();
+        addPlace(1, u"Ελλάδα"_s, 0, 0);
+        addPlace(5, u"Αττική"_s, 1, 1);
+        addPlace(12, u"Αθήνα"_s, 5, 2);
+        addPlace(13, u"Πειραιάς"_s, 5, 2);
+        addPlace(40, u"Κολωνάκι"_s, 12, 3);
+        addPlace(41, u"Νέα Σμύρνη"_s, 12, 3);
+        StationCode = u"00000000-0000-0000-0000-000000000001"_s;
+        QVERIFY(SaveSettings());
+        folder->closeDatabases();
+        PhotosFolder = folder->file(u"PHOTOS/"_s);
+        QVERIFY(QDir().mkpath(PhotosFolder));
+        pictures = folder->file(u"Φωτογραφίες/"_s);
+        QVERIFY(QDir().mkpath(pictures));
+        for (const QString& name : {u"σαλόνι.jpg"_s, u"κουζίνα.jpg"_s, u"μπαλκόνι με θέα.jpg"_s})
+            QVERIFY(ImageFiles::Write(pictures + name, 640, 480, "jpeg"));
+
+        messages.emplace();
+        InstallMainWindow();
+        Main();
+        main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
+        QVERIFY(main);
+        if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
+            splash->close();
+        QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
+        storeRecords();
+    }
+    void cleanupTestCase()
+    {
+        if (main)
+            main->close();
+        messages.reset();
+        folder.reset();
+    }
+    void cleanup()
+    {
+        QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'\n')));
+    }
+
+    void mainWindow() { SCREEN_LOOK(main, u"main-window"_s); }
+
+    void estateList()
+    {
+        main->item(u"mnEstateList"_s)->trigger();
+        QWidget* list = WindowRegistry::Find(u"frmEstate_List"_s);
+        QVERIFY(list);
+        QTRY_COMPARE(list->findChild<QTreeView*>()->model()->rowCount(), 12);
+        SCREEN_LOOK(frameOf(list), u"estate-list"_s, lists);
+    }
+
+    void requestList()
+    {
+        main->item(u"mnReqList"_s)->trigger();
+        QWidget* list = WindowRegistry::Find(u"frmRequest_List"_s);
+        QVERIFY(list);
+        auto* rows = list->findChild<QTreeView*>();
+        QTRY_COMPARE(rows->model()->rowCount(), 12);
+        // A chosen row shows in the picture as the user sees one.
+        rows->setCurrentIndex(rows->model()->index(4, 0));
+        SCREEN_LOOK(frameOf(list), u"request-list"_s, lists);
+        SCREEN_LOOK(main, u"main-window-with-lists"_s, lists);
+    }
+
+    // The estate editor on each of its pages, and the picture dialog of its picture page.
+    void estateEditor()
+    {
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<EstateEditor>([&](EstateEditor* editor) {
+            SCREEN_LOOK(editor, u"estate-editor"_s);
+            for (const QString& page : {u"other"_s, u"notes"_s, u"advert"_s, u"history"_s, u"images"_s}) {
+                editor->ShowPage(page);
+                SCREEN_LOOK(editor, u"estate-editor-"_s + page);
+            }
+            // A driver's timer does not fire again inside its own handler: a dialog of the dialog
+            // has a driver of its own.
+            DialogDriver inner;
+            inner.then<QFileDialog>([&](QFileDialog* dialog) {
+                // The columns show in the detail view, which the user picks.
+                dialog->setViewMode(QFileDialog::Detail);
+                auto* files = dialog->findChild<QTreeView*>(u"treeView"_s);
+                QVERIFY(files);
+                QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 3);
+                QTRY_VERIFY(files->header()->sectionSize(1) > 0);
+                SCREEN_LOOK(dialog, u"picture-dialog"_s);
+                dialog->reject();
+            });
+            LastImageFolder = pictures;
+            editor->findChild<QAction*>(u"mnImageAdd"_s)->trigger();
+            QCOMPARE(inner.pending(), 0);
+            seen = true;
+            editor->reject();
+        });
+        qint32 id = estate, owner = client;
+        EditEstate(id, owner);
+        QVERIFY(seen);
+        QCOMPARE(driver.pending(), 0);
+    }
+
+    void requestEditor()
+    {
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<RequestEditor>([&](RequestEditor* editor) {
+            lookAtEveryTab(editor, u"request-editor"_s);
+            seen = true;
+            editor->reject();
+        });
+        qint32 id = request, owner = client;
+        EditRequest(id, owner);
+        QVERIFY(seen);
+    }
+
+    void clientEditor()
+    {
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<ClientEditor>([&](ClientEditor* editor) {
+            // Its estates and requests are listed in the lists' own columns.
+            lookAtEveryTab(editor, u"client-editor"_s,
+                           {.elidedColumns = {u"estList:3"_s, u"estList:7"_s, u"estList:8"_s, u"reqList:2"_s,
+                                              u"reqList:3"_s, u"reqList:7"_s}});
+            seen = true;
+            editor->reject();
+        });
+        EditClient(client, {}, true);
+        QVERIFY(seen);
+    }
+
+    // The print dialog with its options, the paper sizes of its properties and the job's time.
+    void printDialog()
+    {
+        PreviewDocument(u"<p>Κατάλογος ακινήτων</p>"_s, u"Ακίνητα"_s, 10, false);
+        PrintPreviewWindow* preview = PrintPreviewWindow::Instance();
+        QVERIFY(preview);
+        SCREEN_LOOK(preview, u"print-preview"_s);
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<QPrintDialog>([&](QPrintDialog* dialog) {
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::ResetRole)
+                    b->click();
+            SCREEN_LOOK(dialog, u"print-dialog"_s);
+            DialogDriver inner;
+            inner.then<QDialog>([&](QDialog* properties) {
+                auto* sizes = properties->findChild<QComboBox*>(u"pageSizeCombo"_s);
+                QVERIFY(sizes);
+                SCREEN_LOOK(properties, u"print-properties"_s);
+                sizes->showPopup();
+                QWidget* popup = sizes->view()->window();
+                QTRY_VERIFY(popup->isVisible());
+                SCREEN_LOOK(popup, u"print-paper-sizes"_s);
+                sizes->hidePopup();
+                const auto times = properties->findChildren<QDateTimeEdit*>();
+                for (QDateTimeEdit* time : times) {
+                    time->setTime(QTime(15, 30));
+                    for (QWidget* w = time; w; w = w->parentWidget())
+                        if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                            tabs->setCurrentWidget(w);
+                    QCOMPARE(time->text(), u"15:30"_s);
+                    SCREEN_LOOK(properties, u"print-job-time"_s);
+                }
+                seen = true;
+                properties->reject();
+            });
+            dialog->findChild<QPushButton*>(u"properties"_s)->click();
+            QCOMPARE(inner.pending(), 0);
+            dialog->reject();
+        });
+        preview->findChild<QAction*>(u"mnPrint"_s)->trigger();
+        QVERIFY(seen);
+        preview->close();
+    }
+
+    // Brinomel's alarm for an appointment whose subject runs to ten lines.
+    void alarmWindow()
+    {
+        reminder::AppointmentChecker checker(*dbAppointments);
+        auto* alarm = new reminder::AlarmWindow(checker);
+        QStringList subject;
+        for (int n = 1; n <= 10; ++n)
+            subject << u"Γραμμή %1 του θέματος: υπογραφή συμβολαίου"_s.arg(n);
+        alarm->SetRemind(1, 1, u"15/05/2024 09:30"_s, subject.join(u'\n'), u"Στο γραφείο της Κηφισίας"_s, std::nullopt);
+        alarm->show();
+        QVERIFY(alarm->findChild<QLabel*>(u"lblSubject"_s)->text().endsWith(u'…'));
+        SCREEN_LOOK(alarm, u"alarm"_s);
+        alarm->CloseForm();
+    }
+};
+
+// The program's own application object, which sets its Greek number and date forms as the program
+// does under any session.
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_ScreenWalk walk;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&walk, argc, argv);
+}
+#include "tst_screenwalk.moc"

@@ -1,0 +1,339 @@
+#include "support/ScreenWalk.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMap>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRubberBand>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace ScreenWalk {
+
+namespace {
+
+QString nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+QString pathOf(const QWidget* w, const QWidget* top)
+{
+    QStringList parts;
+    for (const QWidget* p = w; p && p != top; p = p->parentWidget())
+        parts.prepend(nameOf(p));
+    parts.prepend(nameOf(top));
+    return parts.join(u'/');
+}
+
+// Qt's own parts of a control (a spin box's edit, a scroll area's bars) are laid out by Qt.
+bool internal(const QWidget* w)
+{
+    return w->objectName().startsWith(QLatin1String("qt_"));
+}
+
+// The width of the longest line, as drawn: without the mnemonics' marks.
+int advance(const QFontMetrics& fm, QString text, bool mnemonics = false)
+{
+    if (mnemonics)
+        text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// A label with nothing in it and no frame draws nothing: it lies under the others to catch the mouse.
+bool drawsNothing(const QWidget* w)
+{
+    const auto* label = qobject_cast<const QLabel*>(w);
+    return label && label->text().isEmpty() && label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame;
+}
+
+QString sizeText(int need, int has)
+{
+    return QStringLiteral("needs %1 px, has %2").arg(need).arg(has);
+}
+
+// The cells of a view that show in its viewport and are narrower than their text.
+void checkView(QAbstractItemView* view, const QWidget* top, const Look& look, QStringList& faults)
+{
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    const QRect shown = view->viewport()->rect();
+    QMap<int, std::pair<int, QString>> worst;   // by column: the cell cut most, and what it says
+    const auto checkCell = [&](const QModelIndex& index) {
+        const QRect cell = view->visualRect(index);
+        if (cell.isEmpty() || !cell.intersects(shown))
+            return;
+        if (look.elidedColumns.contains(nameOf(view) + u':' + QString::number(index.column())))
+            return;
+        // Check boxes of rows one above the other need room between them, or they read as one.
+        const auto* list = qobject_cast<const QListView*>(view);
+        const int pitch = cell.height() + (list ? 2 * list->spacing() : 0);
+        if (index.data(Qt::CheckStateRole).isValid()
+            && pitch < view->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, view) + 4)
+            faults << QStringLiteral("%1: the check boxes of its rows touch (a row every %2 px)")
+                          .arg(pathOf(view, top)).arg(pitch);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int need = view->sizeHintForIndex(index).width();
+        if (!text.isEmpty() && need > cell.width() && need - cell.width() > worst.value(index.column()).first)
+            worst[index.column()] = {need - cell.width(), QStringLiteral("%1: column %2 cuts \"%3\" (%4)")
+                                                              .arg(pathOf(view, top)).arg(index.column())
+                                                              .arg(text, sizeText(need, cell.width()))};
+    };
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        for (QModelIndex row = tree->indexAt(QPoint(0, 0)).siblingAtColumn(0); row.isValid(); row = tree->indexBelow(row)) {
+            if (tree->visualRect(row).top() > shown.bottom())
+                break;
+            for (int c = 0; c < model->columnCount(row.parent()); ++c)
+                if (!tree->isColumnHidden(c))
+                    checkCell(row.siblingAtColumn(c));
+        }
+    } else {
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            for (int c = 0; c < model->columnCount(root); ++c)
+                checkCell(model->index(r, c, root));
+    }
+    for (const auto& [by, fault] : std::as_const(worst))
+        faults << fault;
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        header = tree->isHeaderHidden() ? nullptr : tree->header();
+    else if (auto* table = qobject_cast<QTableView*>(view))
+        header = table->horizontalHeader()->isHidden() ? nullptr : table->horizontalHeader();
+    if (!header)
+        return;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int s = 0; s < header->count(); ++s) {
+        if (header->isSectionHidden(s) || header->sectionSize(s) == 0
+            || header->sectionViewportPosition(s) > header->width())
+            continue;
+        const QString title = model->headerData(s, Qt::Horizontal).toString();
+        int need = advance(header->fontMetrics(), title) + 2 * margin;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == s)
+            need += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+        if (!title.isEmpty() && need > header->sectionSize(s))
+            faults << QStringLiteral("%1: heading \"%2\" cut (%3)").arg(pathOf(header, top), title,
+                                                                       sizeText(need, header->sectionSize(s)));
+    }
+}
+
+// A text that needs more room than its control gives it.
+void checkText(QWidget* w, const QWidget* top, const Look& look, QStringList& faults)
+{
+    const auto cut = [&](const QString& text, int need, int has) {
+        faults << QStringLiteral("%1: \"%2\" cut (%3)").arg(pathOf(w, top), text, sizeText(need, has));
+    };
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text().isEmpty())
+            return;
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(label->width());
+            if (need > label->height())
+                cut(label->text(), need, label->height());
+        } else {
+            const QSize need = label->sizeHint();
+            if (need.width() > label->width())
+                cut(label->text(), need.width(), label->width());
+            else if (need.height() > label->height())
+                cut(label->text(), need.height(), label->height());
+        }
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        auto* box = static_cast<QAbstractButton*>(w);
+        const QSize need = box->sizeHint();
+        if (!box->text().isEmpty() && (need.width() > box->width() || need.height() > box->height()))
+            cut(box->text(), need.width(), box->width());
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        if (button->text().isEmpty())
+            return;
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        opt.icon = button->icon();
+        opt.iconSize = button->iconSize();
+        if (button->isDefault())
+            opt.features |= QStyleOptionButton::DefaultButton;
+        if (button->autoDefault())
+            opt.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+        int need = advance(button->fontMetrics(), button->text(), true);
+        if (!button->icon().isNull())
+            need += button->iconSize().width() + 4;
+        if (button->menu())
+            need += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, button);
+        if (need > room.width())
+            cut(button->text(), need, room.width());
+    } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
+        if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly || internal(tool))
+            return;
+        if (tool->sizeHint().width() > tool->width())
+            cut(tool->text(), tool->sizeHint().width(), tool->width());
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable() || combo->currentText().isEmpty())
+            return;   // the edit inside is checked as a line edit
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = false;
+        opt.frame = combo->hasFrame();
+        opt.currentText = combo->currentText();
+        opt.currentIcon = combo->itemIcon(combo->currentIndex());
+        opt.iconSize = combo->iconSize();
+        const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        int need = advance(combo->fontMetrics(), combo->currentText()) + 2;
+        if (!opt.currentIcon.isNull())
+            need += combo->iconSize().width() + 4;
+        if (need > room.width())
+            cut(combo->currentText(), need, room.width());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        const QString text = edit->displayText();
+        if (text.isEmpty())
+            return;
+        // What the edit keeps beside its text: the frame, the margins, the side buttons.
+        const int kept = edit->sizeHint().width() - edit->fontMetrics().horizontalAdvance(u'x') * 17;
+        const int need = advance(edit->fontMetrics(), text);
+        if (need > edit->width() - kept)
+            cut(text, need, edit->width() - kept);
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (group->title().isEmpty())
+            return;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.lineWidth = 1;
+        opt.textAlignment = group->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (group->isCheckable())
+            opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (group->isFlat())
+            opt.features |= QStyleOptionFrame::Flat;
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+        if (title.right() > group->rect().right())
+            cut(group->title(), title.right() + 1, group->width());
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+        checkView(view, top, look, faults);
+    }
+}
+
+// The contents of a scroll area may be larger than what shows of them: that is what the bars are for.
+bool scrolls(const QWidget* parent)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+    return area && area->viewport() == parent;
+}
+
+// What lies over its neighbours by its nature: Qt's own parts, an empty label that catches the
+// mouse, list windows cascading in their area, a rubber band, a size grip.
+bool mayOverlap(const QWidget* w)
+{
+    return internal(w) || drawsNothing(w) || qobject_cast<const QMdiSubWindow*>(w)
+           || qobject_cast<const QRubberBand*>(w) || qobject_cast<const QSizeGrip*>(w);
+}
+
+// A bare frame drawn round another control is its border (the design's shapes).
+bool bordersOther(const QWidget* frame, const QWidget* other)
+{
+    return frame->metaObject() == &QFrame::staticMetaObject && frame->geometry().contains(other->geometry());
+}
+
+void walk(QWidget* parent, const QWidget* top, const Look& look, QStringList& faults)
+{
+    QList<QWidget*> shown;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisible())
+            continue;
+        shown << w;
+        checkText(w, top, look, faults);
+        if (!scrolls(parent) && !parent->rect().contains(w->geometry()))
+            faults << QStringLiteral("%1: reaches out of its parent (%2 in %3 x %4)")
+                          .arg(pathOf(w, top))
+                          .arg(QStringLiteral("%1,%2 %3 x %4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()))
+                          .arg(parent->width()).arg(parent->height());
+        walk(w, top, look, faults);
+    }
+    // A tab widget's page frame runs under its tabs' foot by design.
+    if (qobject_cast<QTabWidget*>(parent))
+        return;
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (!mayOverlap(shown[i]) && !mayOverlap(shown[j]) && !bordersOther(shown[i], shown[j])
+                && !bordersOther(shown[j], shown[i])
+                && shown[i]->geometry().intersects(shown[j]->geometry()))
+                faults << QStringLiteral("%1 and %2 overlap").arg(pathOf(shown[i], top), nameOf(shown[j]));
+}
+
+} // namespace
+
+QString Folder()
+{
+    QString base = qEnvironmentVariable("ORVALIS_SHOTS");
+    if (base.isEmpty())
+        base = QStringLiteral(ORVALIS_SHOT_FOLDER);
+    const QString folder = base + u'/' + QLocale::system().name();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QStringList Shoot(QWidget* window, const QString& name, const Look& look)
+{
+    window->ensurePolished();
+    // A display shows a window a moment after the program asks.
+    if (window->isWindow())
+        QTest::qWaitForWindowExposed(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QStringList faults;
+    const QString file = Folder() + u'/' + name + QStringLiteral(".png");
+    if (!window->grab().save(file))
+        faults << QStringLiteral("%1 not written").arg(file);
+    // On a real display the whole screen shows too: the window's frame, and where it lies.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->screen())
+        window->screen()->grabWindow(0).save(Folder() + u'/' + name + QStringLiteral("-screen.png"));
+    if (window->isWindow()) {
+        const QRect frame = window->frameGeometry();
+        if (frame.width() > Screen.width() || frame.height() > Screen.height())
+            faults << QStringLiteral("%1 is %2 x %3, larger than the screen").arg(nameOf(window)).arg(frame.width()).arg(frame.height());
+        // Qt places a popup list itself, and lets a long one run to the screen's edge.
+        else if (window->windowType() != Qt::Popup && window->screen() && !window->screen()->geometry().contains(frame))
+            faults << QStringLiteral("%1 reaches out of the screen (%2,%3 %4 x %5)")
+                          .arg(nameOf(window)).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    } else if (QWidget* parent = window->parentWidget(); parent && !parent->rect().contains(window->geometry())) {
+        faults << QStringLiteral("%1 reaches out of %2").arg(nameOf(window), nameOf(parent));
+    }
+    checkText(window, window, look, faults);
+    walk(window, window, look, faults);
+    faults.removeDuplicates();
+    return faults;
+}
+
+QByteArray Report(const QString& name, const QStringList& faults)
+{
+    for (const QString& fault : faults)
+        qWarning().noquote() << fault;
+    return (name + QStringLiteral(": %1 faults").arg(faults.size())).toUtf8();
+}
+
+} // namespace ScreenWalk

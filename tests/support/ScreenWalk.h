@@ -1,0 +1,43 @@
+#pragma once
+// What a person sees of a window: its picture, written where it can be looked at, and the faults a
+// look would find in it (a text cut by its control, a column too narrow for its cells, a control
+// reaching out of its parent or lying over its neighbour, a window larger than a 1366 x 768 screen).
+
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace ScreenWalk {
+
+// The smallest screen the program is made for.
+inline constexpr QSize Screen{1366, 768};
+
+// The folder of the pictures: ORVALIS_SHOTS when set, else one in the build's temporary folder; a
+// folder of its own for each session language, since the walk runs under more than one.
+QString Folder();
+
+struct Look
+{
+    // Cells that the design elides in a narrow column ("view objectName:column").
+    QSet<QString> elidedColumns;
+};
+
+// Writes <name>.png of the window (a top-level window or an area of one) and names each fault found,
+// with the control's place in the window ("frmClient_Edit/fraData/txtCity: ...").
+QStringList Shoot(QWidget* window, const QString& name, const Look& look = {});
+
+// Says every fault on a line of its own, since QTest would cut a long message short, and returns
+// the line that sums them up.
+QByteArray Report(const QString& name, const QStringList& faults);
+
+} // namespace ScreenWalk
+
+// Writes the window's picture and fails the test on each fault a person would see in it.
+#define SCREEN_LOOK(window, name, ...)                                                                  \
+    do {                                                                                                \
+        const QStringList screenFaults = ScreenWalk::Shoot(window, name, ##__VA_ARGS__);                \
+        QVERIFY2(screenFaults.isEmpty(), ScreenWalk::Report(name, screenFaults).constData());           \
+    } while (false)
