@@ -24,6 +24,7 @@ test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory package-check
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
@@ -44,12 +45,16 @@ package: deps
 	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	cmake --build build-package -j $(JOBS) --target package
 
-# The same package built as cheaply as the compiler allows (no optimisation, no debug information,
-# nothing but the programs and the icon tool) and checked with Debian's tools. It is checked, never
-# given to anyone. Not part of `make test`: its build would double the test run on a two-core machine.
+# The same package built as cheaply as the compiler allows and checked with Debian's tools, on a display
+# of its own (xvfb-run), so it runs where no desktop is; `make test` ends with it. It is checked, never
+# given to anyone: no optimisation, no debug information, nothing but the programs and the icon tool,
+# and each library's files compiled in batches of sixteen, which reads the Qt headers once a batch
+# instead of once a file (about a third of the CPU time of a file-by-file build). The test build's
+# objects are not used again: they carry the sanitizers and are shared libraries, which a package must not.
 package-check: deps
 	cmake -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
 	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
+	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	cmake --build build-package-check -j $(JOBS) --target package
 	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check

@@ -69,6 +69,7 @@ appstreamcli validate --no-net "$scratch/root"/usr/share/metainfo/gr.orvalis.Orv
 lintian --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 || true
 cat "$scratch/lintian"
 ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors"
+! grep -q '^W: ' "$scratch/lintian" || fail "lintian reports warnings"
 pass "validators"
 
 # ---- the unpacked programs, from a read-only root, with an empty home
