@@ -113,9 +113,10 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
         if (!scopes.isEmpty())
             where << u'(' + scopes.join(u" OR "_s) + u')';
     }
-    // A hidden client's name begins with "_"; an estate without an owner row is left out too.
+    // A hidden client's name begins with "_". An estate saved without an owner (the editor allows it
+    // after asking) has no owner row: it is nobody's hidden estate and stays in the list.
     if (!ShowHidden)
-        where << u"NOT (clients.cl_lastname LIKE '\\_%' ESCAPE '\\')"_s;
+        where << u"(clients.cl_lastname IS NULL OR NOT (clients.cl_lastname LIKE '\\_%' ESCAPE '\\'))"_s;
     return u"SELECT estates.est_id, estates.user_id, estates.est_code, estates.est_type, estates.est_scope, "
            "estates.est_ownerid, clients.cl_lastname, estates.est_coworkerid, estates.est_sm, estates.est_address, "
            "estates.est_location, estates.est_scopeprice, estates.est_indate, estates.est_deadline, "

@@ -84,9 +84,14 @@ private slots:
         addEstate(QStringLiteral("A2"), owner, 0, 2);   // another user's
         addEstate(QStringLiteral("A3"), hidden);
         addEstate(QStringLiteral("A4"), 999);           // an owner row that is gone
+        addEstate(QStringLiteral("A5"), 0);             // saved without an owner
         QTreeView view;
         EstateList list;
-        list.Initialize(&view, nullptr, owner);
+        list.Initialize(&view, nullptr, 0);
+        list.Load(0);
+        // Only a hidden client's estates are left out: one saved without an owner is nobody's.
+        QCOMPARE(codes(list), QStringList{QStringLiteral("A5")});
+        list.OwnerID = owner;
         list.Load(0);
         QCOMPARE(codes(list), QStringList{QStringLiteral("A1")});
 
@@ -120,6 +125,13 @@ private slots:
         open.OwnerID = owner;
         open.Save();
         QCOMPARE(codes(list), QStringList{QStringLiteral("F2")});
+        // Saved without an owner, as the editor allows after asking: the list shows it at once.
+        Estate nobodys;
+        nobodys.Code = QStringLiteral("F3");
+        nobodys.Save();
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("F2"), QStringLiteral("F3")}));
+        list.Load(0);
+        QCOMPARE(codes(list), (QStringList{QStringLiteral("F2"), QStringLiteral("F3")}));
         list.Terminate();
         panel.Terminate();
     }
