@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,28 +170,125 @@ void execute(sqlite3* db, const char* sql)
     }
 }
 
-// The whole file behind `schema` of the source connection into a new file, inside whatever read
-// transaction the source holds: one step, so no other station's commit lands half in the copy.
-void copyDatabase(Database& source, const QString& schema, const QString& to)
+// The file behind `schema` of a connection, byte for byte, read while the connection's read
+// transaction holds the file's shared lock: no station writes the file meanwhile, so what lies on
+// the disk is the last committed state (a journal a crashed station left was rolled back when the
+// transaction first read the file). Read in large blocks through the engine's own handle of the
+// file, never through a descriptor of our own, whose closing would drop every lock the engine holds
+// on it. The bytes go to memory made ready before the lock is taken, up to a limit, and are written
+// to the backup folder once the lock is let go: the stations wait while the file is read, not while
+// memory is handed out or a slow disk or share writes.
+class LockedCopy
 {
-    sqlite3* target = nullptr;
-    int rc = sqlite3_open_v2(native(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto closeTarget = qScopeGuard([&] { sqlite3_close(target); });
-    if (rc != SQLITE_OK)
-        throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(": ") + to);
-    // The copy is flushed once, as a whole, after it is written: a journal would only cost time.
-    execute(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-    sqlite3_backup* b = sqlite3_backup_init(target, "main", source.handle(), schema.toUtf8().constData());
-    if (!b)
-        throw DatabaseError(sqlite3_extended_errcode(target), QString::fromUtf8(sqlite3_errmsg(target)) + QStringLiteral(": ") + to);
-    rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        throw DatabaseError(rc == SQLITE_OK ? SQLITE_ERROR : rc,
-                            QString::fromUtf8(sqlite3_errmsg(target)) + QStringLiteral(": ") + to);
-    if (sqlite3_close(target) != SQLITE_OK)
-        throw DatabaseError(SQLITE_IOERR, to);
-    target = nullptr;
+public:
+    // Memory for the file at `from` as it is now, taken from `memoryLeft`.
+    LockedCopy(const QString& from, qint64& memoryLeft)
+    {
+        struct stat st;
+        if (::stat(native(from).constData(), &st) != 0)
+            return;
+        // Room for a little growth before the lock; in whole large pages, which the system
+        // hands out in far fewer steps.
+        constexpr qint64 Large = 2 << 20;
+        const qint64 want = std::min<qint64>((qint64(st.st_size) + Large) / Large * Large, memoryLeft / Large * Large);
+        if (want <= 0)
+            return;
+        void* p = ::mmap(nullptr, size_t(want), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        ::madvise(p, size_t(want), MADV_HUGEPAGE);
+        if (::madvise(p, size_t(want), MADV_POPULATE_WRITE) != 0)
+            for (qint64 at = 0; at < want; at += 4096)
+                static_cast<char*>(p)[at] = 0;
+        m_buffer = static_cast<char*>(p);
+        m_capacity = want;
+        memoryLeft -= want;
+    }
+    ~LockedCopy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_buffer)
+            ::munmap(m_buffer, size_t(m_capacity));
+    }
+    LockedCopy(const LockedCopy&) = delete;
+    LockedCopy& operator=(const LockedCopy&) = delete;
+
+    // A read error is the database's (DatabaseError); false with errno set when the copy could not
+    // be written.
+    bool read(sqlite3* db, const char* schema, const QString& to)
+    {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+            throw DatabaseError(SQLITE_ERROR, QStringLiteral("no file behind the database ") + QString::fromUtf8(schema));
+        sqlite3_int64 size = 0;
+        if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+            throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        m_fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (m_fd < 0)
+            return false;
+        std::unique_ptr<char[]> spill;
+        for (sqlite3_int64 at = 0; at < size;) {
+            const int n = int(std::min<sqlite3_int64>(Block, size - at));
+            // What does not fit the memory (a file grown since, or past the limit) is written at once.
+            const bool held = at + n <= m_capacity;
+            if (!held && !spill)
+                spill.reset(new char[Block]);
+            char* into = held ? m_buffer + at : spill.get();
+            if (const int rc = file->pMethods->xRead(file, into, n, at); rc != SQLITE_OK)
+                throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+            if (held)
+                m_held = at + n;
+            else if (!writeAt(into, n, at))
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+    // What was kept in memory into the file; false with errno set when it could not be written.
+    bool write()
+    {
+        for (qint64 at = 0; at < m_held; at += Block)
+            if (!writeAt(m_buffer + at, int(std::min<qint64>(Block, m_held - at)), at))
+                return false;
+        return ::close(std::exchange(m_fd, -1)) == 0;
+    }
+
+private:
+    static constexpr int Block = 4 << 20;
+
+    bool writeAt(const char* bytes, int n, qint64 at) const
+    {
+        for (int done = 0; done < n;) {
+            const ssize_t w = ::pwrite(m_fd, bytes + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += int(w);
+        }
+        return true;
+    }
+
+    char* m_buffer = nullptr;
+    qint64 m_capacity = 0;
+    qint64 m_held = 0;
+    int m_fd = -1;
+};
+
+// A file's bytes on the disk; false when the system could not write them.
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 qint64 count(Database& db, const QString& table)
@@ -197,18 +296,41 @@ qint64 count(Database& db, const QString& table)
     return db.Scalar(QStringLiteral("SELECT count(*) FROM ") + db.Qualified(table)).toLongLong();
 }
 
-// Why the file is no whole database of the given kind; empty when it is one.
-QString databaseFault(const QString& path, DbFile kind)
+// What a backup's manifest counts, read from its own copies.
+struct Counts
 {
-    if (kindAt(path) != Kind::File)
+    qint64 estates = 0, requests = 0, clients = 0, appointments = 0;
+    int schema = 0;
+};
+
+// Why the file is no whole database of the given kind; empty when it is one. With `counts`, also
+// what the file holds. `ownCopy`: a copy this backup has just written in its own folder, under the
+// folder's lock, that nothing else changes while it is read; the engine then maps it whole
+// (the check of the indexes reads pages all over the file; through the page cache of a connection
+// each read is a system call) instead of reading page by page. A file of an earlier backup is read
+// the plain way: mapped, a file cut short meanwhile on a share would end the program.
+QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr, bool ownCopy = false)
+{
+    struct stat st;
+    if (kindAt(path, &st) != Kind::File)
         return QStringLiteral("το \"%1\" δεν είναι κανονικό αρχείο").arg(QFileInfo(path).fileName());
     try {
         auto db = Database::OpenReadOnly(path);
+        if (ownCopy)
+            db->Scalar(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(st.st_size)));
         const QString integrity = db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
         if (integrity != QLatin1String("ok"))
             return QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(QFileInfo(path).fileName());
         if (!ProgramDatabaseFault(*db, kind, DatabaseCheck::Tables).isEmpty())
             return QStringLiteral("το \"%1\" δεν είναι βάση δεδομένων του προγράμματος").arg(QFileInfo(path).fileName());
+        if (counts && kind == DbFile::Main) {
+            counts->estates = count(*db, QStringLiteral("estates"));
+            counts->requests = count(*db, QStringLiteral("requests"));
+            counts->clients = count(*db, QStringLiteral("clients"));
+            counts->schema = db->Scalar(QStringLiteral("PRAGMA user_version")).toInt();
+        } else if (counts && kind == DbFile::Appointments) {
+            counts->appointments = count(*db, QStringLiteral("appointments"));
+        }
     } catch (const DatabaseError&) {
         return QStringLiteral("το \"%1\" είναι κατεστραμμένο ή δεν είναι βάση δεδομένων").arg(QFileInfo(path).fileName());
     }
@@ -322,6 +444,15 @@ struct Work
     QString backupFolder;
     QString partial;
     BackupManifest manifest;
+    // What the check of each copy found, in the order of manifest.files.
+    struct Checked
+    {
+        QString fault, sha256;
+        qint64 size = 0;
+        bool synced = false;
+        Counts counts;
+    };
+    std::vector<std::future<Checked>> checks;
 
     void step(BackupStep s) const
     {
@@ -334,6 +465,8 @@ struct Work
             writeFailed(backupFolder, ENOSPC);
     }
 
+    // The three files copied, each under its name with ".part": counted and checked afterwards,
+    // on the copies, so that the stations wait only while the bytes are copied.
     void copyDatabases()
     {
         const QString mainPath = inFolder(sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
@@ -342,51 +475,70 @@ struct Work
         const struct { QString role, name; } names[] = {{QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t)},
                                                         {QStringLiteral("user"), datedName(QStringLiteral("QZUser_"), t)},
                                                         {QStringLiteral("appointments"), datedName(QStringLiteral("QZApprem_"), t)}};
+        // What the copies may keep in memory while the databases are locked; past it, the rest
+        // is written while the lock is held.
+        constexpr qint64 Memory = qint64(512) << 20;
+        std::vector<std::unique_ptr<LockedCopy>> copies;
+        const auto read = [&](LockedCopy& copy, sqlite3* db, const char* schema, int i) {
+            const QString to = inFolder(partial, names[i].name + QStringLiteral(".part"));
+            checkWrite(to);
+            if (!copy.read(db, schema, to))
+                writeFailed(backupFolder, errno);
+            manifest.files.push_back({names[i].role, names[i].name, 0, QString()});
+        };
+        const auto write = [&] {
+            for (const std::unique_ptr<LockedCopy>& c : copies)
+                if (!c->write())
+                    writeFailed(backupFolder, errno);
+            copies.clear();
+        };
         QString reading = mainPath;
         // Stations that save one after the other can keep a reader out for the whole busy timeout;
         // the backup waits for a gap, longer than any save does.
         for (int attempt = 1;; ++attempt)
         try {
             manifest.files.clear();
+            qint64 memoryLeft = Memory;
+            copies.clear();
+            copies.push_back(std::make_unique<LockedCopy>(mainPath, memoryLeft));
+            copies.push_back(std::make_unique<LockedCopy>(userPath, memoryLeft));
             auto source = Database::Open(mainPath);
             reading = userPath;
             auto user = source->Attach(userPath, QStringLiteral("user"));
             reading = mainPath;
-            // One read transaction over both files. Every station's transaction takes the main
-            // file's lock before the user file's, so reading the main file first can not deadlock.
+            // One read transaction over both files, so that both copies are of one moment. Every
+            // station's transaction takes the main file's lock before the user file's, so taking
+            // the main file's first can not deadlock.
             execute(source->handle(), "BEGIN");
             auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
-            manifest.estates = count(*source, QStringLiteral("estates"));
-            manifest.requests = count(*source, QStringLiteral("requests"));
-            manifest.clients = count(*source, QStringLiteral("clients"));
+            source->Scalar(QStringLiteral("SELECT count(*) FROM ") + source->Qualified(QStringLiteral("sqlite_master")));
             reading = userPath;
             user->Scalar(QStringLiteral("SELECT count(*) FROM ") + user->Qualified(QStringLiteral("sqlite_master")));
-            manifest.schema = source->Scalar(QStringLiteral("PRAGMA user_version")).toInt();
-            for (int i = 0; i < 2; ++i) {
-                const QString to = inFolder(partial, names[i].name + QStringLiteral(".part"));
-                checkWrite(to);
-                reading = i == 0 ? mainPath : userPath;
-                copyDatabase(*source, i == 0 ? QStringLiteral("main") : QStringLiteral("user"), to);
-                manifest.files.push_back({names[i].role, names[i].name, 0, QString()});
-            }
+            reading = mainPath;
+            read(*copies[0], source->handle(), "main", 0);
+            if (options.whileHeld)
+                options.whileHeld();
+            reading = userPath;
+            read(*copies[1], source->handle(), "user", 1);
             break;
         } catch (const DatabaseError& e) {
             if (!e.isBusy() || attempt >= 6)
                 failed(reading, e);
         }
+        write();
         if (!sources.appointments.isEmpty()) {
             try {
+                qint64 memoryLeft = Memory;
+                copies.push_back(std::make_unique<LockedCopy>(sources.appointments, memoryLeft));
                 auto source = Database::Open(sources.appointments);
                 execute(source->handle(), "BEGIN");
                 auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
-                manifest.appointments = count(*source, QStringLiteral("appointments"));
-                const QString to = inFolder(partial, names[2].name + QStringLiteral(".part"));
-                checkWrite(to);
-                copyDatabase(*source, QStringLiteral("main"), to);
-                manifest.files.push_back({names[2].role, names[2].name, 0, QString()});
+                source->Scalar(QStringLiteral("SELECT count(*) FROM ") + source->Qualified(QStringLiteral("sqlite_master")));
+                read(*copies[0], source->handle(), "main", 2);
             } catch (const DatabaseError& e) {
                 failed(sources.appointments, e);
             }
+            write();
         }
     }
 
@@ -436,23 +588,55 @@ struct Work
         }
     }
 
-    // Each copy flushed, read back through the engine and the program's check, and only then named.
-    void verify()
+    // Each copy flushed, read back through the engine and the program's check, and hashed, all
+    // three at once and while the photos are copied; named only in finishChecks.
+    void startChecks()
     {
-        for (BackupFile& f : manifest.files) {
-            const QString part = inFolder(partial, f.name + QStringLiteral(".part"));
-            syncPath(part, false);
-            // The checksum is read while the engine checks the same file: both only read it.
-            std::future<QString> sha256 = std::async(std::launch::async, sha256Of, part);
-            const QString fault = databaseFault(part, kindOfRole(f.role));
-            f.sha256 = sha256.get();
-            if (!fault.isEmpty())
+        for (const BackupFile& f : manifest.files)
+            checks.push_back(std::async(std::launch::async, [part = inFolder(partial, f.name + QStringLiteral(".part")),
+                                                             kind = kindOfRole(f.role)] {
+                Checked c;
+                std::future<QString> sha256 = std::async(std::launch::async, sha256Of, part);
+                std::future<bool> synced = std::async(std::launch::async, syncFile, part);
+                c.fault = databaseFault(part, kind, &c.counts, true);
+                c.sha256 = sha256.get();
+                c.synced = synced.get();
+                c.size = QFileInfo(part).size();
+                return c;
+            }));
+    }
+
+    // Before the backup's folder goes, nothing may still read it.
+    void waitChecks()
+    {
+        for (std::future<Checked>& c : checks)
+            if (c.valid())
+                c.wait();
+    }
+
+    void finishChecks()
+    {
+        waitChecks();
+        for (size_t i = 0; i < manifest.files.size(); ++i) {
+            BackupFile& f = manifest.files[i];
+            const Checked c = checks[i].get();
+            if (!c.fault.isEmpty())
                 throw Failure{QStringLiteral("Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο και διαγράφηκε: %1. "
                                              "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
-                                  .arg(fault)};
-            f.size = QFileInfo(part).size();
-            if (f.sha256.isEmpty())
+                                  .arg(c.fault)};
+            if (c.sha256.isEmpty() || !c.synced)
                 writeFailed(backupFolder, EIO);
+            f.sha256 = c.sha256;
+            f.size = c.size;
+            if (f.role == QLatin1String("main")) {
+                manifest.estates = c.counts.estates;
+                manifest.requests = c.counts.requests;
+                manifest.clients = c.counts.clients;
+                manifest.schema = c.counts.schema;
+            } else if (f.role == QLatin1String("appointments")) {
+                manifest.appointments = c.counts.appointments;
+            }
+            const QString part = inFolder(partial, f.name + QStringLiteral(".part"));
             if (::rename(native(part).constData(), native(inFolder(partial, f.name)).constData()) != 0)
                 writeFailed(backupFolder, errno);
         }
@@ -569,7 +753,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     for (int n = 2; kindAt(inFolder(backupFolder, name)) != Kind::Missing && n < 1000; ++n)
         name = Program + QLatin1Char('_') + options.now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_%1").arg(n);
     const QString final = inFolder(backupFolder, name);
-    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}};
+    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}, {}};
     work.manifest.time = options.now;
     work.manifest.station = sources.station;
     work.manifest.version = ProgramVersion();
@@ -580,9 +764,10 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
             writeFailed(backupFolder, errno);
         work.copyDatabases();
         work.step(BackupStep::DatabasesCopied);
+        work.startChecks();
         work.copyPhotos(earlier.empty() ? nullptr : &earlier.front());
         work.step(BackupStep::PhotosCopied);
-        work.verify();
+        work.finishChecks();
         work.step(BackupStep::Verified);
         work.writeManifest();
         work.step(BackupStep::ManifestWritten);
@@ -591,6 +776,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
         syncPath(backupFolder, true);
         work.step(BackupStep::Renamed);
     } catch (const Failure& f) {
+        work.waitChecks();
         QDir(work.partial).removeRecursively();
         result.error = f.text;
         return result;

@@ -71,6 +71,8 @@ struct BackupOptions
     // Tests: called at each step; and a write that fails as a full disk would.
     std::function<void(BackupStep)> onStep;
     std::function<bool(const QString& path)> failWrite;
+    // Tests: called while the databases are held for the copy, between the main file and the user file.
+    std::function<void()> whileHeld;
 };
 
 struct BackupResult

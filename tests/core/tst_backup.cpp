@@ -187,6 +187,43 @@ private slots:
         }
     }
 
+    // A station that commits to both files while the backup copies them waits for the copy: its
+    // change is in neither copy, though the main file was copied before it began and the user
+    // file after.
+    void copiesAreOfOneMoment()
+    {
+        folder->closeDatabases();
+        dbAppointments.reset();
+        std::thread writer;
+        std::atomic<bool> committed = false;
+        auto joinWriter = qScopeGuard([&] {
+            if (writer.joinable())
+                writer.join();
+        });
+        const BackupResult r = take(T0, [&](BackupOptions& o) {
+            o.whileHeld = [&] {
+                writer = std::thread([&] {
+                    auto main = Database::Open(folder->file(u"Orvalis.MDB"_s));
+                    auto user = main->Attach(folder->file(u"User.MDB"_s), u"user"_s);
+                    Transaction tr(*main);
+                    main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('late', 'x')"_s);
+                    user->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('late', 'x')"_s);
+                    tr.Commit();
+                    committed = true;
+                });
+                QThread::msleep(300);
+            };
+        });
+        writer.join();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(committed);
+        const BackupEntry e = ListBackups(backups()).front();
+        QCOMPARE(scalar(mainCopy(e), u"SELECT count(*) FROM clients WHERE cl_uid='late'"_s), 0);
+        QCOMPARE(scalar(userCopy(e), u"SELECT count(*) FROM coworkers WHERE co_uid='late'"_s), 0);
+        QCOMPARE(scalar(folder->file(u"User.MDB"_s), u"SELECT count(*) FROM coworkers WHERE co_uid='late'"_s), 1);
+        folder->openDatabases();
+    }
+
     // A station killed at any step of its backup leaves nothing that counts, and holds no lock:
     // the next backup is whole.
     void killedAtEachStep_data()
