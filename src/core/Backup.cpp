@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -41,6 +42,12 @@ constexpr qint64 ManifestLimit = 16 << 20;
 // A backup's folder, and what a run cut short or a removal half done leaves of one.
 const QRegularExpression FinalName(QStringLiteral("^Orvalis_(\\d{4}-\\d{2}-\\d{2}_\\d{6})(_\\d{1,3})?$"));
 const QRegularExpression LeftoverName(QStringLiteral("^Orvalis_\\d{4}-\\d{2}-\\d{2}_\\d{6}(_\\d{1,3})?\\.(partial|removing)$"));
+// Where hard links are impossible: one copy of each photo's content, named by its SHA-256, that the
+// manifests of every backup holding it name; and what a copy cut short leaves there.
+const QString SharedName = QStringLiteral("Orvalis.shared-photos");
+const QRegularExpression SharedCopyName(QStringLiteral("^[0-9a-f]{64}$"));
+const QRegularExpression SharedLeftoverName(QStringLiteral("^incoming-[0-9a-f]{16}\\.part$"));
+const QRegularExpression AnySharedCopy(QStringLiteral("[0-9a-f]{64}"));
 
 // Why a backup stopped, for the user.
 struct Failure
@@ -92,6 +99,25 @@ void syncPath(const QString& path, bool folder)
     ::close(fd);
 }
 
+using Hash = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+
+Hash newHash()
+{
+    Hash hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (hash && EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        hash.reset();
+    return hash;
+}
+
+QString hexDigest(EVP_MD_CTX* hash)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(hash, digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
 // Empty when the file could not be read whole.
 QString sha256Of(const QString& path)
 {
@@ -99,24 +125,20 @@ QString sha256Of(const QString& path)
     if (fd < 0)
         return QString();
     auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+    Hash hash = newHash();
+    if (!hash)
         return QString();
     std::vector<char> buffer(1 << 20);
     ssize_t n;
     while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
         if (EVP_DigestUpdate(hash.get(), buffer.data(), size_t(n)) != 1)
             return QString();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (n < 0 || EVP_DigestFinal_ex(hash.get(), digest, &length) != 1)
-        return QString();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return n < 0 ? QString() : hexDigest(hash.get());
 }
 
-// The file's bytes into a new file, its time of change kept, so that the next backup knows it again.
-// False with errno set when either side fails.
-bool copyFile(const QString& from, const QString& to, const struct stat& st)
+// The file's bytes into a new file, its time of change kept, so that the next backup knows it again;
+// with `hash`, the bytes also go through it. False with errno set when either side fails.
+bool copyFile(const QString& from, const QString& to, const struct stat& st, EVP_MD_CTX* hash = nullptr)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
@@ -130,20 +152,20 @@ bool copyFile(const QString& from, const QString& to, const struct stat& st)
     }
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t n = hash ? -1 : ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
         if (n == 0)
             break;
         if (n > 0)
             continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        if (!hash && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
             ok = false;
             break;
         }
-        // No kernel copy between these file systems: bytes through a buffer.
+        // No kernel copy between these file systems, or the bytes are wanted: through a buffer.
         char buffer[1 << 16];
         ssize_t r;
         while ((r = ::read(in, buffer, sizeof buffer)) > 0)
-            if (::write(out, buffer, size_t(r)) != r) {
+            if (::write(out, buffer, size_t(r)) != r || (hash && EVP_DigestUpdate(hash, buffer, size_t(r)) != 1)) {
                 ok = false;
                 break;
             }
@@ -350,7 +372,8 @@ QJsonObject toJson(const BackupManifest& m)
                                  {QStringLiteral("size"), double(f.size)}, {QStringLiteral("sha256"), f.sha256}});
     QJsonArray photos;
     for (const BackupPhoto& p : m.photos)
-        photos.append(QJsonArray{p.name, double(p.size)});
+        photos.append(p.shared.isEmpty() ? QJsonArray{p.name, double(p.size)}
+                                         : QJsonArray{p.name, double(p.size), p.shared, QString::number(p.changed)});
     return QJsonObject{{QStringLiteral("program"), Program},
                        {QStringLiteral("format"), ManifestVersion},
                        {QStringLiteral("time"), m.time.toString(Qt::ISODate)},
@@ -404,8 +427,9 @@ std::optional<BackupManifest> readManifest(const QString& folder)
     }
     for (const QJsonValue& v : o.value(QStringLiteral("photos")).toArray()) {
         const QJsonArray p = v.toArray();
-        BackupPhoto photo{p.at(0).toString(), qint64(p.at(1).toDouble())};
-        if (FileInFolder(dummyFolder, photo.name).isEmpty())
+        BackupPhoto photo{p.at(0).toString(), qint64(p.at(1).toDouble()), p.at(2).toString(), p.at(3).toString().toLongLong()};
+        if (FileInFolder(dummyFolder, photo.name).isEmpty()
+            || (!photo.shared.isEmpty() && !SharedCopyName.match(photo.shared).hasMatch()))
             return std::nullopt;
         m.photos.push_back(photo);
     }
@@ -421,6 +445,23 @@ void removeLeftovers(const QString& backupFolder)
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
         if (LeftoverName.match(name).hasMatch() && kindAt(dir.filePath(name)) == Kind::Folder)
             QDir(dir.filePath(name)).removeRecursively();
+    const QString shared = inFolder(backupFolder, SharedName);
+    if (kindAt(shared) == Kind::Folder)
+        for (const QString& name : QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (SharedLeftoverName.match(name).hasMatch() && kindAt(inFolder(shared, name)) == Kind::File)
+                ::unlink(native(inFolder(shared, name)).constData());
+}
+
+qint64 nanoseconds(const struct timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Where a backup's photo lies: its shared copy, or the backup's own folder.
+QString photoPath(const BackupEntry& entry, const BackupPhoto& photo)
+{
+    return photo.shared.isEmpty() ? FileInFolder(inFolder(entry.path, PhotosName) + QLatin1Char('/'), photo.name)
+                                  : inFolder(inFolder(QFileInfo(entry.path).absolutePath(), SharedName), photo.shared);
 }
 
 QString datedName(const QString& prefix, const QDateTime& t)
@@ -453,6 +494,8 @@ struct Work
         Counts counts;
     };
     std::vector<std::future<Checked>> checks;
+    bool linksWork = true;
+    bool sharedUsed = false;
 
     void step(BackupStep s) const
     {
@@ -552,6 +595,55 @@ struct Work
                           .arg(source, e.message())};
     }
 
+    // Whether the backup folder takes hard links; a test can say it does not.
+    bool linkPhoto(const QString& from, const QString& to) const
+    {
+        if (options.failLink && options.failLink(to)) {
+            errno = EPERM;
+            return false;
+        }
+        return ::link(native(from).constData(), native(to).constData()) == 0;
+    }
+    static bool noLinksHere(int error)
+    {
+        return error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS
+               || error == EACCES;
+    }
+
+    // The photo into the backup folder's shared copies, unless the same bytes are there already;
+    // its SHA-256, the copy's name.
+    QString sharePhoto(const QString& from, const struct stat& st)
+    {
+        const QString folder = inFolder(backupFolder, SharedName);
+        if (kindAt(folder) == Kind::Missing && ::mkdir(native(folder).constData(), 0755) != 0 && errno != EEXIST)
+            writeFailed(backupFolder, errno);
+        if (kindAt(folder) != Kind::Folder)
+            writeFailed(backupFolder, ENOTDIR);
+        const QString temp = inFolder(folder, QStringLiteral("incoming-%1.part")
+                                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+        Hash hash = newHash();
+        checkWrite(temp);
+        if (!hash || !copyFile(from, temp, st, hash.get())) {
+            const int e = errno;
+            ::unlink(native(temp).constData());
+            if (kindAt(from) == Kind::Missing)
+                return QString();
+            writeFailed(backupFolder, e);
+        }
+        const QString sha256 = hexDigest(hash.get());
+        const QString copy = inFolder(folder, sha256);
+        struct stat there;
+        if (kindAt(copy, &there) == Kind::File && there.st_size == st.st_size) {
+            ::unlink(native(temp).constData());
+        } else if (sha256.isEmpty() || ::rename(native(temp).constData(), native(copy).constData()) != 0) {
+            const int e = sha256.isEmpty() ? EIO : errno;
+            ::unlink(native(temp).constData());
+            writeFailed(backupFolder, e);
+        }
+        sharedUsed = true;
+        return sha256;
+    }
+
     void copyPhotos(const BackupEntry* previous)
     {
         if (sources.photosFolder.isEmpty() || kindAt(sources.photosFolder) != Kind::Folder)
@@ -559,7 +651,21 @@ struct Work
         const QString target = inFolder(partial, PhotosName);
         if (!QDir().mkpath(target))
             writeFailed(backupFolder, errno);
+        // Whether this folder takes hard links at all; where it does not, every photo goes to the
+        // shared copies from the first backup on, not to each backup's folder.
+        {
+            const QString probe = inFolder(partial, QStringLiteral("link-probe"));
+            QFile(probe).open(QIODevice::WriteOnly);
+            linksWork = linkPhoto(probe, probe + QStringLiteral("-2")) || !noLinksHere(errno);
+            ::unlink(native(probe).constData());
+            ::unlink(native(probe + QStringLiteral("-2")).constData());
+        }
         const QString earlier = previous ? inFolder(previous->path, PhotosName) : QString();
+        QHash<QString, const BackupPhoto*> before;
+        if (previous)
+            for (const BackupPhoto& p : previous->manifest.photos)
+                before.insert(p.name, &p);
+        const QString sharedFolder = inFolder(backupFolder, SharedName);
         const QDir dir(sources.photosFolder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
             const QString from = dir.filePath(name);
@@ -568,12 +674,31 @@ struct Work
                 continue;
             const QString to = inFolder(target, name);
             checkWrite(to);
-            // A photo unchanged since the last backup is the same file again, not a second copy.
-            struct stat old;
-            if (!earlier.isEmpty() && kindAt(inFolder(earlier, name), &old) == Kind::File && old.st_size == st.st_size
-                && old.st_mtim.tv_sec == st.st_mtim.tv_sec && old.st_mtim.tv_nsec == st.st_mtim.tv_nsec
-                && ::link(native(inFolder(earlier, name)).constData(), native(to).constData()) == 0) {
-                manifest.photos.push_back({name, qint64(st.st_size)});
+            // A photo unchanged since the last backup is the same file again, not a second copy:
+            // a hard link to it, or the shared copy the last backup named.
+            const BackupPhoto* old = before.value(name);
+            struct stat there;
+            if (old && old->size == st.st_size && !old->shared.isEmpty() && old->changed == nanoseconds(st.st_mtim)
+                && kindAt(inFolder(sharedFolder, old->shared), &there) == Kind::File && there.st_size == st.st_size) {
+                manifest.photos.push_back({name, qint64(st.st_size), old->shared, old->changed});
+                continue;
+            }
+            bool share = !linksWork;
+            if (linksWork && old && old->shared.isEmpty() && kindAt(inFolder(earlier, name), &there) == Kind::File
+                && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec
+                && there.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
+                if (linkPhoto(inFolder(earlier, name), to)) {
+                    manifest.photos.push_back({name, qint64(st.st_size), {}, 0});
+                    continue;
+                }
+                // A file with as many links as the file system allows is shared from then on.
+                linksWork = !noLinksHere(errno);
+                share = !linksWork || errno == EMLINK;
+            }
+            if (share) {
+                const QString sha256 = sharePhoto(from, st);
+                if (!sha256.isEmpty())
+                    manifest.photos.push_back({name, qint64(st.st_size), sha256, nanoseconds(st.st_mtim)});
                 continue;
             }
             if (!copyFile(from, to, st)) {
@@ -584,7 +709,7 @@ struct Work
                 }
                 writeFailed(backupFolder, errno);
             }
-            manifest.photos.push_back({name, qint64(st.st_size)});
+            manifest.photos.push_back({name, qint64(st.st_size), {}, 0});
         }
     }
 
@@ -660,6 +785,8 @@ struct Work
             ::close(fd);
         }
         syncPath(inFolder(partial, PhotosName), true);
+        if (sharedUsed)
+            syncPath(inFolder(backupFolder, SharedName), true);
     }
 };
 
@@ -753,7 +880,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     for (int n = 2; kindAt(inFolder(backupFolder, name)) != Kind::Missing && n < 1000; ++n)
         name = Program + QLatin1Char('_') + options.now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_%1").arg(n);
     const QString final = inFolder(backupFolder, name);
-    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}, {}};
+    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}, {}, true, false};
     work.manifest.time = options.now;
     work.manifest.station = sources.station;
     work.manifest.version = ProgramVersion();
@@ -816,10 +943,9 @@ QString CheckBackup(const BackupEntry& entry)
         if (!fault.isEmpty())
             return fault;
     }
-    const QString photos = inFolder(entry.path, PhotosName);
     for (const BackupPhoto& p : entry.manifest.photos) {
         struct stat st;
-        if (kindAt(inFolder(photos, p.name), &st) != Kind::File || st.st_size != p.size)
+        if (kindAt(photoPath(entry, p), &st) != Kind::File || st.st_size != p.size)
             return QStringLiteral("η φωτογραφία \"%1\" λείπει ή άλλαξε").arg(p.name);
     }
     return QString();
@@ -869,6 +995,37 @@ std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries
     return removed;
 }
 
+namespace {
+// The shared photo copies that no manifest in the folder names. A manifest is read as text, not
+// understood: one that this program can not read (damaged, of a later version) still keeps every
+// copy it names.
+void removeUnnamedSharedCopies(const QString& backupFolder)
+{
+    const QString shared = inFolder(backupFolder, SharedName);
+    if (kindAt(shared) != Kind::Folder)
+        return;
+    QSet<QString> named;
+    const QDir dir(backupFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!FinalName.match(name).hasMatch() || kindAt(dir.filePath(name)) != Kind::Folder)
+            continue;
+        const QString manifest = inFolder(dir.filePath(name), ManifestName);
+        struct stat st;
+        if (kindAt(manifest, &st) != Kind::File)
+            continue;
+        QFile f(manifest);
+        if (st.st_size > ManifestLimit || !f.open(QIODevice::ReadOnly))
+            return;   // a manifest that can not be read may name any copy
+        const QString text = QString::fromLatin1(f.readAll());
+        for (QRegularExpressionMatchIterator i = AnySharedCopy.globalMatch(text); i.hasNext();)
+            named.insert(i.next().captured());
+    }
+    for (const QString& name : QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (SharedCopyName.match(name).hasMatch() && !named.contains(name) && kindAt(inFolder(shared, name)) == Kind::File)
+            ::unlink(native(inFolder(shared, name)).constData());
+}
+} // namespace
+
 bool PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules)
 {
     BackupLock lock(backupFolder, QString());
@@ -887,16 +1044,24 @@ bool PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepR
         if (::rename(native(e.path).constData(), native(aside).constData()) == 0)
             QDir(aside).removeRecursively();
     }
+    removeUnnamedSharedCopies(backupFolder);
     return true;
 }
 
 bool RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder)
 {
-    const QString from = FileInFolder(inFolder(entry.path, PhotosName) + QLatin1Char('/'), name);
+    const auto photo = std::find_if(entry.manifest.photos.begin(), entry.manifest.photos.end(),
+                                    [&](const BackupPhoto& p) { return p.name == name; });
+    if (photo == entry.manifest.photos.end())
+        return false;
+    const QString from = photoPath(entry, *photo);
     const QString to = FileInFolder(photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/'), name);
     struct stat st, here;
     if (from.isEmpty() || to.isEmpty() || kindAt(from, &st) != Kind::File)
         return false;
+    // A shared copy's own time is that of the first photo with its bytes: the photo gets its own back.
+    if (!photo->shared.isEmpty())
+        st.st_mtim = {time_t(photo->changed / 1000000000), long(photo->changed % 1000000000)};
     if (kindAt(to, &here) == Kind::File && here.st_size == st.st_size && here.st_mtim.tv_sec == st.st_mtim.tv_sec)
         return true;
     const QString temp = to + QStringLiteral(".restoring");

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTextStream>
@@ -459,6 +460,7 @@ private slots:
         BackupPeriod = 60;
     }
 
+    void sharedCopiesWhereLinksFail();
     void restoreRoundTrip();
     void restoreRefusedWhileAnotherStationRuns();
 
@@ -516,6 +518,67 @@ void tst_Backup::restoreRoundTrip()
     QCOMPARE(list[0].manifest.kind, u"before-restore"_s);
     QCOMPARE(list[0].manifest.clients, 0);
     QCOMPARE(CheckBackup(list[0]), QString());
+}
+
+// Where the backup folder takes no hard links, each photo's bytes are copied once, into copies the
+// backups share and their manifests name; a restore finds the photos there, and the keeping rules
+// remove a shared copy only once no kept backup names it, and nothing else there.
+void tst_Backup::sharedCopiesWhereLinksFail()
+{
+    const auto noLinks = [](BackupOptions& o) { o.failLink = [](const QString&) { return true; }; };
+    const QString shared = backups() + u"/Orvalis.shared-photos/"_s;
+    const auto copyOf = [&](const QByteArray& data) {
+        return shared + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    };
+    const auto copies = [&] { return QDir(shared).entryList(QDir::Files).size(); };
+    dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+    for (int i = 0; i < 3; ++i)
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+
+    const BackupResult first = take(T0, noLinks);
+    QVERIFY2(first.ok, qPrintable(first.error));
+    QCOMPARE(QDir(first.path + u"/PHOTOS"_s).entryList(QDir::Files).size(), 0);
+    QCOMPARE(copies(), 3);
+    QCOMPARE(bytes(copyOf(QByteArray(1000, 'a'))), QByteArray(1000, 'a'));
+    const ino_t p0 = inode(copyOf(QByteArray(1000, 'a')));
+
+    // A changed photo, and a new one with the bytes of another: one more copy, none copied again.
+    write(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
+    const QDateTime p1Changed = QFileInfo(photos() + u"/p1.jpg"_s).lastModified();
+    write(photos() + u"/p3.jpg"_s, QByteArray(1002, 'c'));
+    write(shared + u"incoming-0123456789abcdef.part"_s, "a copy cut short");
+    write(shared + u"notes.txt"_s, "the user's own");
+    QVERIFY(QDir().mkpath(shared + QString(64, u'a')));
+    const BackupResult second = take(T0.addDays(40), noLinks);
+    QVERIFY2(second.ok, qPrintable(second.error));
+    QCOMPARE(copies(), 4 + 1);
+    QVERIFY(!QFile::exists(shared + u"incoming-0123456789abcdef.part"_s));
+    QCOMPARE(inode(copyOf(QByteArray(1000, 'a'))), p0);
+    for (const BackupEntry& e : ListBackups(backups()))
+        QCOMPARE(CheckBackup(e), QString());
+
+    // A year on, the first backup goes, and with it only the old bytes of p1.
+    QVERIFY(PruneBackups(backups(), T0.addDays(40 + 400), KeepRules{}));
+    const std::vector<BackupEntry> kept = ListBackups(backups());
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(CheckBackup(kept[0]), QString());
+    QVERIFY(!QFile::exists(copyOf(QByteArray(1001, 'b'))));
+    QVERIFY(QFile::exists(copyOf(QByteArray(5000, 'z'))));
+    QCOMPARE(copies(), 3 + 1);
+    QVERIFY(QFileInfo(shared + QString(64, u'a')).isDir());
+
+    // Restored from the shared copies, each photo with its own bytes and time.
+    for (int i = 0; i < 4; ++i)
+        QFile::remove(photos() + u"/p%1.jpg"_s.arg(i));
+    folder->closeDatabases();
+    dbAppointments.reset();
+    const RestoreResult r = RestoreBackup(kept[0], sources(), backups(), T0.addDays(441));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    QCOMPARE(bytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    QCOMPARE(bytes(photos() + u"/p1.jpg"_s), QByteArray(5000, 'z'));
+    QCOMPARE(bytes(photos() + u"/p2.jpg"_s), QByteArray(1002, 'c'));
+    QCOMPARE(QFileInfo(photos() + u"/p1.jpg"_s).lastModified(), p1Changed);
+    folder->openDatabases();
 }
 
 void tst_Backup::restoreRefusedWhileAnotherStationRuns()
