@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
+#include "platform/SqlFunctions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <deque>
 #include <future>
 #include <memory>
 #include <openssl/evp.h>
@@ -174,6 +176,9 @@ bool copyFile(const QString& from, const QString& to, const struct stat& st, EVP
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ok = ok && ::futimens(out, times) == 0;
+    // The disk starts on the bytes now: the flush of the whole backup at its end then finds little left.
+    if (ok)
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int e = errno;
     ::close(in);
     if (::close(out) != 0 && ok)
@@ -246,6 +251,7 @@ public:
         sqlite3_int64 size = 0;
         if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
             throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        m_size = size;
         m_fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (m_fd < 0)
             return false;
@@ -267,6 +273,11 @@ public:
         }
         return true;
     }
+
+    // Whether the whole file was kept in memory, and its bytes.
+    bool whole() const { return m_held == m_size; }
+    const char* bytes() const { return m_buffer; }
+    qint64 size() const { return m_size; }
 
     // What was kept in memory into the file; false with errno set when it could not be written.
     bool write()
@@ -299,6 +310,7 @@ private:
     char* m_buffer = nullptr;
     qint64 m_capacity = 0;
     qint64 m_held = 0;
+    qint64 m_size = -1;
     int m_fd = -1;
 };
 
@@ -331,7 +343,7 @@ struct Counts
 // (the check of the indexes reads pages all over the file; through the page cache of a connection
 // each read is a system call) instead of reading page by page. A file of an earlier backup is read
 // the plain way: mapped, a file cut short meanwhile on a share would end the program.
-QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr, bool ownCopy = false)
+QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr, bool ownCopy = false, bool integrity = true)
 {
     struct stat st;
     if (kindAt(path, &st) != Kind::File)
@@ -340,8 +352,7 @@ QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr
         auto db = Database::OpenReadOnly(path);
         if (ownCopy)
             db->Scalar(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(st.st_size)));
-        const QString integrity = db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-        if (integrity != QLatin1String("ok"))
+        if (integrity && db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
             return QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(QFileInfo(path).fileName());
         if (!ProgramDatabaseFault(*db, kind, DatabaseCheck::Tables).isEmpty())
             return QStringLiteral("το \"%1\" δεν είναι βάση δεδομένων του προγράμματος").arg(QFileInfo(path).fileName());
@@ -357,6 +368,36 @@ QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr
         return QStringLiteral("το \"%1\" είναι κατεστραμμένο ή δεν είναι βάση δεδομένων").arg(QFileInfo(path).fileName());
     }
     return QString();
+}
+
+// The engine's integrity check of a copy's bytes as they were read, in memory: it runs while the
+// same bytes are written, and the file read back must then hash as they do.
+QString imageFault(const LockedCopy& image, const QString& name)
+{
+    sqlite3* db = nullptr;
+    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    sqlite3_stmt* statement = nullptr;
+    bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        registerSqlFunctions(db);
+        ok = sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(const_cast<char*>(image.bytes())), image.size(),
+                                 image.size(), SQLITE_DESERIALIZE_READONLY)
+                 == SQLITE_OK
+             && sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK
+             && sqlite3_step(statement) == SQLITE_ROW
+             && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+        sqlite3_finalize(statement);
+    }
+    return ok ? QString() : QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name);
+}
+
+QString sha256OfBytes(const char* bytes, qint64 size)
+{
+    Hash hash = newHash();
+    for (qint64 at = 0; hash && at < size; at += 1 << 30)
+        if (EVP_DigestUpdate(hash.get(), bytes + at, size_t(std::min<qint64>(1 << 30, size - at))) != 1)
+            return QString();
+    return hash ? hexDigest(hash.get()) : QString();
 }
 
 DbFile kindOfRole(const QString& role)
@@ -494,6 +535,8 @@ struct Work
         Counts counts;
     };
     std::vector<std::future<Checked>> checks;
+    std::deque<std::promise<bool>> writes;   // one for each check
+    size_t settled = 0;
     bool linksWork = true;
     bool sharedUsed = false;
 
@@ -521,7 +564,7 @@ struct Work
         // What the copies may keep in memory while the databases are locked; past it, the rest
         // is written while the lock is held.
         constexpr qint64 Memory = qint64(512) << 20;
-        std::vector<std::unique_ptr<LockedCopy>> copies;
+        std::vector<std::shared_ptr<LockedCopy>> copies;
         const auto read = [&](LockedCopy& copy, sqlite3* db, const char* schema, int i) {
             const QString to = inFolder(partial, names[i].name + QStringLiteral(".part"));
             checkWrite(to);
@@ -529,10 +572,17 @@ struct Work
                 writeFailed(backupFolder, errno);
             manifest.files.push_back({names[i].role, names[i].name, 0, QString()});
         };
+        // Once the lock is let go: each copy's check begins on what was read, while it is written.
         const auto write = [&] {
-            for (const std::unique_ptr<LockedCopy>& c : copies)
-                if (!c->write())
-                    writeFailed(backupFolder, errno);
+            for (const std::shared_ptr<LockedCopy>& c : copies)
+                startCheck(manifest.files[checks.size()], c);
+            for (const std::shared_ptr<LockedCopy>& c : copies) {
+                const bool ok = c->write();
+                const int e = errno;
+                settle(ok);
+                if (!ok)
+                    writeFailed(backupFolder, e);
+            }
             copies.clear();
         };
         QString reading = mainPath;
@@ -543,8 +593,8 @@ struct Work
             manifest.files.clear();
             qint64 memoryLeft = Memory;
             copies.clear();
-            copies.push_back(std::make_unique<LockedCopy>(mainPath, memoryLeft));
-            copies.push_back(std::make_unique<LockedCopy>(userPath, memoryLeft));
+            copies.push_back(std::make_shared<LockedCopy>(mainPath, memoryLeft));
+            copies.push_back(std::make_shared<LockedCopy>(userPath, memoryLeft));
             auto source = Database::Open(mainPath);
             reading = userPath;
             auto user = source->Attach(userPath, QStringLiteral("user"));
@@ -572,7 +622,7 @@ struct Work
         if (!sources.appointments.isEmpty()) {
             try {
                 qint64 memoryLeft = Memory;
-                copies.push_back(std::make_unique<LockedCopy>(sources.appointments, memoryLeft));
+                copies.push_back(std::make_shared<LockedCopy>(sources.appointments, memoryLeft));
                 auto source = Database::Open(sources.appointments);
                 execute(source->handle(), "BEGIN");
                 auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
@@ -713,27 +763,50 @@ struct Work
         }
     }
 
-    // Each copy flushed, read back through the engine and the program's check, and hashed, all
-    // three at once and while the photos are copied; named only in finishChecks.
-    void startChecks()
+    // A copy's check, on threads of its own while the next files and the photos are copied: the
+    // engine's integrity check of the bytes read, in memory, while they are written; then the copy
+    // flushed, read back through the program's check and hashed, all at once. A copy that did not
+    // fit in memory is checked whole on the file. Named only in finishChecks.
+    void startCheck(const BackupFile& f, std::shared_ptr<LockedCopy> image)
     {
-        for (const BackupFile& f : manifest.files)
-            checks.push_back(std::async(std::launch::async, [part = inFolder(partial, f.name + QStringLiteral(".part")),
-                                                             kind = kindOfRole(f.role)] {
-                Checked c;
-                std::future<QString> sha256 = std::async(std::launch::async, sha256Of, part);
-                std::future<bool> synced = std::async(std::launch::async, syncFile, part);
-                c.fault = databaseFault(part, kind, &c.counts, true);
-                c.sha256 = sha256.get();
-                c.synced = synced.get();
-                c.size = QFileInfo(part).size();
-                return c;
-            }));
+        writes.emplace_back();
+        checks.push_back(std::async(std::launch::async, [part = inFolder(partial, f.name + QStringLiteral(".part")),
+                                                         kind = kindOfRole(f.role), name = f.name, image = std::move(image),
+                                                         written = writes.back().get_future().share()]() mutable {
+            Checked c;
+            const bool inMemory = image->whole();
+            std::future<QString> imageHash;
+            if (inMemory) {
+                imageHash = std::async(std::launch::async, sha256OfBytes, image->bytes(), image->size());
+                c.fault = imageFault(*image, name);
+            }
+            if (!written.get())
+                return c;   // the write's failure is told, not this
+            std::future<QString> sha256 = std::async(std::launch::async, sha256Of, part);
+            std::future<bool> synced = std::async(std::launch::async, syncFile, part);
+            if (c.fault.isEmpty())
+                c.fault = databaseFault(part, kind, &c.counts, true, !inMemory);
+            c.sha256 = sha256.get();
+            c.synced = synced.get();
+            if (inMemory && imageHash.get() != c.sha256)
+                c.sha256.clear();   // the disk holds other bytes than were checked
+            c.size = QFileInfo(part).size();
+            image.reset();
+            return c;
+        }));
+    }
+
+    // The write of the copy whose check waits longest for it, done or failed.
+    void settle(bool ok)
+    {
+        writes[settled++].set_value(ok);
     }
 
     // Before the backup's folder goes, nothing may still read it.
     void waitChecks()
     {
+        while (settled < writes.size())
+            settle(false);
         for (std::future<Checked>& c : checks)
             if (c.valid())
                 c.wait();
@@ -880,7 +953,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     for (int n = 2; kindAt(inFolder(backupFolder, name)) != Kind::Missing && n < 1000; ++n)
         name = Program + QLatin1Char('_') + options.now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_%1").arg(n);
     const QString final = inFolder(backupFolder, name);
-    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}, {}, true, false};
+    Work work{sources, options, backupFolder, final + QStringLiteral(".partial"), {}, {}, {}, 0, true, false};
     work.manifest.time = options.now;
     work.manifest.station = sources.station;
     work.manifest.version = ProgramVersion();
@@ -891,7 +964,6 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
             writeFailed(backupFolder, errno);
         work.copyDatabases();
         work.step(BackupStep::DatabasesCopied);
-        work.startChecks();
         work.copyPhotos(earlier.empty() ? nullptr : &earlier.front());
         work.step(BackupStep::PhotosCopied);
         work.finishChecks();
