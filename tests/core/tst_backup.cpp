@@ -300,6 +300,28 @@ private slots:
         QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
     }
 
+    // A database damaged where no station has read it yet: its copy fails the check, nothing of
+    // the backup is left, and the earlier backup stays.
+    void damagedDatabaseIsNoBackup()
+    {
+        QVERIFY(take(T0).ok);
+        const qint64 page = dbMain->Scalar(u"PRAGMA page_size"_s).toLongLong();
+        const qint64 root = dbMain->Scalar(u"SELECT rootpage FROM sqlite_master WHERE name='clients'"_s).toLongLong();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        {
+            QFile f(folder->file(u"Orvalis.MDB"_s));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((root - 1) * page));
+            f.write(QByteArray(int(page), '\x5a'));
+        }
+        const BackupResult r = take(T0.addSecs(3600));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(u"δεν πέρασε τον έλεγχο"_s) && r.error.contains(u"QZ_04-03-24_110000.MDB"_s), qPrintable(r.error));
+        QCOMPARE(ListBackups(backups()).size(), size_t(1));
+        QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    }
+
     void unusableFolder()
     {
         write(folder->file(u"NotAFolder"_s), "x");
