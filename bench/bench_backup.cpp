@@ -4,9 +4,10 @@
 // the first backup within 1.5 times of its floor; a second, hourly backup after 10 new photos within
 // 1.2 times of its floor. Also the time a station's save takes (p95 of small committed updates on a
 // connection of its own) during a backup against the same without one. Prints where a backup's
-// time goes, step by step. Exits 1 when a budget is missed. Most of a backup's time is the engine's
-// integrity check of the main file's copy (1.2 to 1.9 s on these 131 MB, four times the shell's copy
-// of it): a backup counts only once checked, so that cost stays and shows here.
+// time goes, step by step (the checks run beside the copies: a step ends when the work of its own
+// thread does). Exits 1 when a budget is missed. The longest piece of a backup is the engine's
+// integrity check of the main file's copy (about 0.6 s on these 131 MB, on the bytes in memory while
+// they are written): a backup counts only once checked, so that cost stays and shows here.
 
 #include "core/Backup.h"
 #include "core/Databases.h"
@@ -136,7 +137,7 @@ struct Steps
     void print() const
     {
         static const char* names[] = {"lock, listing", "databases copied", "photos copied",
-                                      "verified (fsync, integrity_check, check, sha256)", "manifest written, syncfs",
+                                      "checks waited for (integrity, fsync, sha256)", "manifest written, syncfs",
                                       "renamed"};
         for (size_t s = 0; s < times.size(); ++s)
             std::printf("    %-52s %9.2f ms\n", names[s], Median(times[s]));

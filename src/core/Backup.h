@@ -36,6 +36,11 @@ struct BackupPhoto
 {
     QString name;
     qint64 size = 0;
+    // Where the backup folder allows no hard links: the SHA-256 of the photo, the name of its one
+    // copy that every backup holding the same photo shares, and the photo's time of change in
+    // nanoseconds, which a restore gives back. Empty: the photo lies in the backup's own folder.
+    QString shared;
+    qint64 changed = 0;
 };
 
 // One backup as its manifest describes it.
@@ -71,6 +76,10 @@ struct BackupOptions
     // Tests: called at each step; and a write that fails as a full disk would.
     std::function<void(BackupStep)> onStep;
     std::function<bool(const QString& path)> failWrite;
+    // Tests: a hard link that fails as on a file system without them.
+    std::function<bool(const QString& path)> failLink;
+    // Tests: called while the databases are held for the copy, between the main file and the user file.
+    std::function<void()> whileHeld;
 };
 
 struct BackupResult
@@ -113,7 +122,8 @@ struct KeepRules
 std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
                                          const QString& keepPath = {});
 // Removes what the rules let go, under the folder's lock, keeping the newest backup that passes
-// its check; false when another station holds the lock.
+// its check, and the shared photo copies that no backup's manifest names any more; false when
+// another station holds the lock.
 bool PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules);
 
 // The folder's lock, held by one station at a time and let go by the system when its process

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTextStream>
@@ -187,6 +188,43 @@ private slots:
         }
     }
 
+    // A station that commits to both files while the backup copies them waits for the copy: its
+    // change is in neither copy, though the main file was copied before it began and the user
+    // file after.
+    void copiesAreOfOneMoment()
+    {
+        folder->closeDatabases();
+        dbAppointments.reset();
+        std::thread writer;
+        std::atomic<bool> committed = false;
+        auto joinWriter = qScopeGuard([&] {
+            if (writer.joinable())
+                writer.join();
+        });
+        const BackupResult r = take(T0, [&](BackupOptions& o) {
+            o.whileHeld = [&] {
+                writer = std::thread([&] {
+                    auto main = Database::Open(folder->file(u"Orvalis.MDB"_s));
+                    auto user = main->Attach(folder->file(u"User.MDB"_s), u"user"_s);
+                    Transaction tr(*main);
+                    main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('late', 'x')"_s);
+                    user->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('late', 'x')"_s);
+                    tr.Commit();
+                    committed = true;
+                });
+                QThread::msleep(300);
+            };
+        });
+        writer.join();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(committed);
+        const BackupEntry e = ListBackups(backups()).front();
+        QCOMPARE(scalar(mainCopy(e), u"SELECT count(*) FROM clients WHERE cl_uid='late'"_s), 0);
+        QCOMPARE(scalar(userCopy(e), u"SELECT count(*) FROM coworkers WHERE co_uid='late'"_s), 0);
+        QCOMPARE(scalar(folder->file(u"User.MDB"_s), u"SELECT count(*) FROM coworkers WHERE co_uid='late'"_s), 1);
+        folder->openDatabases();
+    }
+
     // A station killed at any step of its backup leaves nothing that counts, and holds no lock:
     // the next backup is whole.
     void killedAtEachStep_data()
@@ -260,6 +298,28 @@ private slots:
         QCOMPARE(CheckBackup(list[0]), QString());
         QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
         QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
+    }
+
+    // A database damaged where no station has read it yet: its copy fails the check, nothing of
+    // the backup is left, and the earlier backup stays.
+    void damagedDatabaseIsNoBackup()
+    {
+        QVERIFY(take(T0).ok);
+        const qint64 page = dbMain->Scalar(u"PRAGMA page_size"_s).toLongLong();
+        const qint64 root = dbMain->Scalar(u"SELECT rootpage FROM sqlite_master WHERE name='clients'"_s).toLongLong();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        {
+            QFile f(folder->file(u"Orvalis.MDB"_s));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((root - 1) * page));
+            f.write(QByteArray(int(page), '\x5a'));
+        }
+        const BackupResult r = take(T0.addSecs(3600));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(u"δεν πέρασε τον έλεγχο"_s) && r.error.contains(u"QZ_04-03-24_110000.MDB"_s), qPrintable(r.error));
+        QCOMPARE(ListBackups(backups()).size(), size_t(1));
+        QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     }
 
     void unusableFolder()
@@ -422,6 +482,7 @@ private slots:
         BackupPeriod = 60;
     }
 
+    void sharedCopiesWhereLinksFail();
     void restoreRoundTrip();
     void restoreRefusedWhileAnotherStationRuns();
 
@@ -479,6 +540,67 @@ void tst_Backup::restoreRoundTrip()
     QCOMPARE(list[0].manifest.kind, u"before-restore"_s);
     QCOMPARE(list[0].manifest.clients, 0);
     QCOMPARE(CheckBackup(list[0]), QString());
+}
+
+// Where the backup folder takes no hard links, each photo's bytes are copied once, into copies the
+// backups share and their manifests name; a restore finds the photos there, and the keeping rules
+// remove a shared copy only once no kept backup names it, and nothing else there.
+void tst_Backup::sharedCopiesWhereLinksFail()
+{
+    const auto noLinks = [](BackupOptions& o) { o.failLink = [](const QString&) { return true; }; };
+    const QString shared = backups() + u"/Orvalis.shared-photos/"_s;
+    const auto copyOf = [&](const QByteArray& data) {
+        return shared + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    };
+    const auto copies = [&] { return QDir(shared).entryList(QDir::Files).size(); };
+    dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+    for (int i = 0; i < 3; ++i)
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+
+    const BackupResult first = take(T0, noLinks);
+    QVERIFY2(first.ok, qPrintable(first.error));
+    QCOMPARE(QDir(first.path + u"/PHOTOS"_s).entryList(QDir::Files).size(), 0);
+    QCOMPARE(copies(), 3);
+    QCOMPARE(bytes(copyOf(QByteArray(1000, 'a'))), QByteArray(1000, 'a'));
+    const ino_t p0 = inode(copyOf(QByteArray(1000, 'a')));
+
+    // A changed photo, and a new one with the bytes of another: one more copy, none copied again.
+    write(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
+    const QDateTime p1Changed = QFileInfo(photos() + u"/p1.jpg"_s).lastModified();
+    write(photos() + u"/p3.jpg"_s, QByteArray(1002, 'c'));
+    write(shared + u"incoming-0123456789abcdef.part"_s, "a copy cut short");
+    write(shared + u"notes.txt"_s, "the user's own");
+    QVERIFY(QDir().mkpath(shared + QString(64, u'a')));
+    const BackupResult second = take(T0.addDays(40), noLinks);
+    QVERIFY2(second.ok, qPrintable(second.error));
+    QCOMPARE(copies(), 4 + 1);
+    QVERIFY(!QFile::exists(shared + u"incoming-0123456789abcdef.part"_s));
+    QCOMPARE(inode(copyOf(QByteArray(1000, 'a'))), p0);
+    for (const BackupEntry& e : ListBackups(backups()))
+        QCOMPARE(CheckBackup(e), QString());
+
+    // A year on, the first backup goes, and with it only the old bytes of p1.
+    QVERIFY(PruneBackups(backups(), T0.addDays(40 + 400), KeepRules{}));
+    const std::vector<BackupEntry> kept = ListBackups(backups());
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(CheckBackup(kept[0]), QString());
+    QVERIFY(!QFile::exists(copyOf(QByteArray(1001, 'b'))));
+    QVERIFY(QFile::exists(copyOf(QByteArray(5000, 'z'))));
+    QCOMPARE(copies(), 3 + 1);
+    QVERIFY(QFileInfo(shared + QString(64, u'a')).isDir());
+
+    // Restored from the shared copies, each photo with its own bytes and time.
+    for (int i = 0; i < 4; ++i)
+        QFile::remove(photos() + u"/p%1.jpg"_s.arg(i));
+    folder->closeDatabases();
+    dbAppointments.reset();
+    const RestoreResult r = RestoreBackup(kept[0], sources(), backups(), T0.addDays(441));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    QCOMPARE(bytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    QCOMPARE(bytes(photos() + u"/p1.jpg"_s), QByteArray(5000, 'z'));
+    QCOMPARE(bytes(photos() + u"/p2.jpg"_s), QByteArray(1002, 'c'));
+    QCOMPARE(QFileInfo(photos() + u"/p1.jpg"_s).lastModified(), p1Changed);
+    folder->openDatabases();
 }
 
 void tst_Backup::restoreRefusedWhileAnotherStationRuns()
