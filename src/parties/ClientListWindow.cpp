@@ -43,7 +43,7 @@ using namespace RecordListWindow;
 namespace {
 
 // The suggested name of an exported file.
-const QString ExportName = QStringLiteral("Πελάτες");
+const QString ClientExportName = QStringLiteral("Πελάτες");
 
 } // namespace
 
@@ -110,8 +110,8 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     top->addWidget(List, 1);
-    AddExportTool(tlBar, List, ExportName,
-                  {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, ExportName)});
+    AddExportTool(tlBar, List, ClientExportName,
+                  {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, ClientExportName)});
     QAction* import = ContactImportAction(this);
     import->setIconText(QStringLiteral("Εισαγωγή"));
     import->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
@@ -274,12 +274,12 @@ void ClientListWindow::PrintList()
 
 void ClientListWindow::ExportToSheet()
 {
-    ExportViewToSheet(this, List, ExportName);
+    ExportViewToSheet(this, List, ClientExportName);
 }
 
 void ClientListWindow::ExportCards()
 {
-    ExportContacts(this, ContactKind::Client, ContactIds(*cList), ExportName);
+    ExportContacts(this, ContactKind::Client, ContactIds(*cList), ClientExportName);
 }
 
 void ClientListWindow::ShowMenu()

@@ -28,7 +28,7 @@ using namespace RecordListWindow;
 namespace {
 
 // The suggested name of an exported file.
-const QString ExportName = QStringLiteral("Συνεργάτες");
+const QString CoworkerExportName = QStringLiteral("Συνεργάτες");
 
 } // namespace
 
@@ -56,8 +56,8 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     List->setObjectName(QStringLiteral("List"));
     ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
-    AddExportTool(tBar, List, ExportName,
-                  {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, ExportName)});
+    AddExportTool(tBar, List, CoworkerExportName,
+                  {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, CoworkerExportName)});
     sBarPanel1 = AddStatusBar(top);
 
     const auto button = [this](const char* key) { return Button(tBar, key); };
@@ -115,12 +115,12 @@ void CoworkerListWindow::UpdateCommands()
 
 void CoworkerListWindow::ExportToSheet()
 {
-    ExportViewToSheet(this, List, ExportName);
+    ExportViewToSheet(this, List, CoworkerExportName);
 }
 
 void CoworkerListWindow::ExportCards()
 {
-    ExportContacts(this, ContactKind::Coworker, ContactIds(*cList), ExportName);
+    ExportContacts(this, ContactKind::Coworker, ContactIds(*cList), CoworkerExportName);
 }
 
 void CoworkerListWindow::EditCoworker()
