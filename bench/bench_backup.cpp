@@ -5,7 +5,7 @@
 // 1.2 times of its floor. Also the time a station's save takes (p95 of small committed updates on a
 // connection of its own) during a backup against the same without one. Prints where a backup's
 // time goes, step by step (the checks run beside the copies: a step ends when the work of its own
-// thread does). Exits 1 when a budget is missed. The longest piece of a backup is the engine's
+// thread does). Exits 1 when a budget is missed. The longest step of a backup is the engine's
 // integrity check of the main file's copy (about 0.6 s on these 131 MB, on the bytes in memory while
 // they are written): a backup counts only once checked, so that cost stays and shows here.
 
