@@ -3,6 +3,7 @@
 #include "core/BackupRestore.h"
 #include "core/Settings.h"
 #include "core/Databases.h"
+#include "support/FileBytes.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -30,19 +31,6 @@ const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
 qint64 scalar(const QString& path, const QString& sql)
 {
     return Database::OpenReadOnly(path)->Scalar(sql).toLongLong();
-}
-
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
 }
 
 ino_t inode(const QString& path)
@@ -94,7 +82,7 @@ private slots:
         dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('w1', 'Συνεργάτης')"_s);
         dbAppointments->Execute(u"INSERT INTO appointments (app_date, app_time) VALUES ('2024-03-04', '10:00:00')"_s);
         for (int i = 0; i < 3; ++i)
-            write(photos() + u"/p%1.jpg"_s.arg(i), QByteArray(1000 + i, char('a' + i)));
+            WriteFileBytes(photos() + u"/p%1.jpg"_s.arg(i), QByteArray(1000 + i, char('a' + i)));
     }
     void cleanup() { folder.reset(); }
 
@@ -119,8 +107,8 @@ private slots:
         QCOMPARE(CheckBackup(list[0]), QString());
         QCOMPARE(scalar(userCopy(list[0]), u"SELECT count(*) FROM coworkers WHERE co_uid='w1'"_s), 1);
 
-        write(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
-        write(photos() + u"/p3.jpg"_s, QByteArray(10, 'n'));
+        WriteFileBytes(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
+        WriteFileBytes(photos() + u"/p3.jpg"_s, QByteArray(10, 'n'));
         const BackupResult second = take(T0.addSecs(3600));
         QVERIFY2(second.ok, qPrintable(second.error));
         list = ListBackups(backups());
@@ -128,8 +116,8 @@ private slots:
         QCOMPARE(list[0].path, second.path);
         QCOMPARE(inode(second.path + u"/PHOTOS/p0.jpg"_s), inode(first.path + u"/PHOTOS/p0.jpg"_s));
         QVERIFY(inode(second.path + u"/PHOTOS/p1.jpg"_s) != inode(first.path + u"/PHOTOS/p1.jpg"_s));
-        QCOMPARE(bytes(second.path + u"/PHOTOS/p1.jpg"_s), QByteArray(5000, 'z'));
-        QCOMPARE(bytes(first.path + u"/PHOTOS/p1.jpg"_s), QByteArray(1001, 'b'));
+        QCOMPARE(FileBytes(second.path + u"/PHOTOS/p1.jpg"_s), QByteArray(5000, 'z'));
+        QCOMPARE(FileBytes(first.path + u"/PHOTOS/p1.jpg"_s), QByteArray(1001, 'b'));
         QCOMPARE(CheckBackup(list[0]), QString());
         QCOMPARE(CheckBackup(list[1]), QString());
     }
@@ -287,7 +275,7 @@ private slots:
     {
         QFETCH(QString, failing);
         QVERIFY(take(T0).ok);
-        const QByteArray live = bytes(folder->file(u"Orvalis.MDB"_s));
+        const QByteArray live = FileBytes(folder->file(u"Orvalis.MDB"_s));
         const BackupResult r = take(T0.addSecs(3600), [&](BackupOptions& o) {
             o.failWrite = [&](const QString& path) { return QFileInfo(path).fileName().startsWith(failing); };
         });
@@ -297,7 +285,7 @@ private slots:
         QCOMPARE(list.size(), size_t(1));
         QCOMPARE(CheckBackup(list[0]), QString());
         QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
-        QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
+        QCOMPARE(FileBytes(folder->file(u"Orvalis.MDB"_s)), live);
     }
 
     // A database damaged where no station has read it yet: its copy fails the check, nothing of
@@ -324,7 +312,7 @@ private slots:
 
     void unusableFolder()
     {
-        write(folder->file(u"NotAFolder"_s), "x");
+        WriteFileBytes(folder->file(u"NotAFolder"_s), "x");
         BackupOptions o;
         o.now = T0;
         BackupResult r = TakeBackup(sources(), folder->file(u"NotAFolder/Backup"_s), o);
@@ -420,15 +408,15 @@ private slots:
             f.write(QByteArray(4096, '\x5a'));
         }
         QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-03_000000"_s));   // no manifest
-        write(b + u"Orvalis_2024-01-03_000000/QZ_x.MDB"_s, "foreign");
+        WriteFileBytes(b + u"Orvalis_2024-01-03_000000/QZ_x.MDB"_s, "foreign");
         QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-04_000000"_s));   // another program's manifest
-        write(b + u"Orvalis_2024-01-04_000000/manifest.json"_s, R"({"program":"Other","format":1})");
+        WriteFileBytes(b + u"Orvalis_2024-01-04_000000/manifest.json"_s, R"({"program":"Other","format":1})");
         QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-05_000000"_s));   // a manifest pointing out of its folder
-        write(b + u"Orvalis_2024-01-05_000000/manifest.json"_s,
-              bytes(good + u"/manifest.json"_s).replace("QZ_04-03-24_100000.MDB", "../../Orvalis.MDB"));
+        WriteFileBytes(b + u"Orvalis_2024-01-05_000000/manifest.json"_s,
+              FileBytes(good + u"/manifest.json"_s).replace("QZ_04-03-24_100000.MDB", "../../Orvalis.MDB"));
         QVERIFY(QFile::link(good, b + u"Orvalis_2024-01-06_000000"_s));   // a link to a backup
-        write(b + u"Orvalis_2024-01-07_000000"_s, "a file");
-        write(b + u"Orvalis_2024-01-08_000000.partial"_s, "a file named as a run cut short");
+        WriteFileBytes(b + u"Orvalis_2024-01-07_000000"_s, "a file");
+        WriteFileBytes(b + u"Orvalis_2024-01-08_000000.partial"_s, "a file named as a run cut short");
         QVERIFY(QDir().mkpath(b + u"Family photos"_s));
 
         const std::vector<BackupEntry> list = ListBackups(backups());
@@ -472,7 +460,7 @@ private slots:
         QVERIFY2(out.contains(list[0].path) && err.isEmpty(), qPrintable(out + err));
         QCOMPARE(list[0].manifest.kind, u"command"_s);
 
-        write(folder->file(u"Δίσκος 2/Αντίγραφα"_s) + u"2"_s, "a file in the folder's place");
+        WriteFileBytes(folder->file(u"Δίσκος 2/Αντίγραφα"_s) + u"2"_s, "a file in the folder's place");
         BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα2"_s);
         QVERIFY(SaveIniSettings(false));
         out.clear();
@@ -521,7 +509,7 @@ void tst_Backup::restoreRoundTrip()
     dbUser->Execute(u"UPDATE coworkers SET co_lname='Άλλος'"_s);
     dbAppointments->Execute(u"DELETE FROM appointments"_s);
     QFile::remove(photos() + u"/p0.jpg"_s);
-    write(photos() + u"/p1.jpg"_s, "changed");
+    WriteFileBytes(photos() + u"/p1.jpg"_s, "changed");
     folder->closeDatabases();
     dbAppointments.reset();
 
@@ -532,8 +520,8 @@ void tst_Backup::restoreRoundTrip()
     folder->openDatabases();
     QVERIFY(everyRow() == rows);
     QCOMPARE(dbAppointments->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
-    QCOMPARE(bytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
-    QCOMPARE(bytes(photos() + u"/p1.jpg"_s), QByteArray(1001, 'b'));
+    QCOMPARE(FileBytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    QCOMPARE(FileBytes(photos() + u"/p1.jpg"_s), QByteArray(1001, 'b'));
     // What was there before is one more backup.
     const std::vector<BackupEntry> list = ListBackups(backups());
     QCOMPARE(list.size(), size_t(2));
@@ -561,15 +549,15 @@ void tst_Backup::sharedCopiesWhereLinksFail()
     QVERIFY2(first.ok, qPrintable(first.error));
     QCOMPARE(QDir(first.path + u"/PHOTOS"_s).entryList(QDir::Files).size(), 0);
     QCOMPARE(copies(), 3);
-    QCOMPARE(bytes(copyOf(QByteArray(1000, 'a'))), QByteArray(1000, 'a'));
+    QCOMPARE(FileBytes(copyOf(QByteArray(1000, 'a'))), QByteArray(1000, 'a'));
     const ino_t p0 = inode(copyOf(QByteArray(1000, 'a')));
 
     // A changed photo, and a new one with the bytes of another: one more copy, none copied again.
-    write(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
+    WriteFileBytes(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
     const QDateTime p1Changed = QFileInfo(photos() + u"/p1.jpg"_s).lastModified();
-    write(photos() + u"/p3.jpg"_s, QByteArray(1002, 'c'));
-    write(shared + u"incoming-0123456789abcdef.part"_s, "a copy cut short");
-    write(shared + u"notes.txt"_s, "the user's own");
+    WriteFileBytes(photos() + u"/p3.jpg"_s, QByteArray(1002, 'c'));
+    WriteFileBytes(shared + u"incoming-0123456789abcdef.part"_s, "a copy cut short");
+    WriteFileBytes(shared + u"notes.txt"_s, "the user's own");
     QVERIFY(QDir().mkpath(shared + QString(64, u'a')));
     const BackupResult second = take(T0.addDays(40), noLinks);
     QVERIFY2(second.ok, qPrintable(second.error));
@@ -596,9 +584,9 @@ void tst_Backup::sharedCopiesWhereLinksFail()
     dbAppointments.reset();
     const RestoreResult r = RestoreBackup(kept[0], sources(), backups(), T0.addDays(441));
     QVERIFY2(r.ok, qPrintable(r.text));
-    QCOMPARE(bytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
-    QCOMPARE(bytes(photos() + u"/p1.jpg"_s), QByteArray(5000, 'z'));
-    QCOMPARE(bytes(photos() + u"/p2.jpg"_s), QByteArray(1002, 'c'));
+    QCOMPARE(FileBytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    QCOMPARE(FileBytes(photos() + u"/p1.jpg"_s), QByteArray(5000, 'z'));
+    QCOMPARE(FileBytes(photos() + u"/p2.jpg"_s), QByteArray(1002, 'c'));
     QCOMPARE(QFileInfo(photos() + u"/p1.jpg"_s).lastModified(), p1Changed);
     folder->openDatabases();
 }
@@ -607,7 +595,7 @@ void tst_Backup::restoreRefusedWhileAnotherStationRuns()
 {
     QVERIFY(take(T0).ok);
     dbMain->Execute(u"DELETE FROM clients"_s);
-    const QByteArray live = bytes(folder->file(u"Orvalis.MDB"_s));
+    const QByteArray live = FileBytes(folder->file(u"Orvalis.MDB"_s));
     folder->closeDatabases();
     RestoreResult r;
     {
@@ -617,7 +605,7 @@ void tst_Backup::restoreRefusedWhileAnotherStationRuns()
     }
     QVERIFY(!r.ok);
     QVERIFY2(r.text.contains(u"ΓΡΑΦΕΙΟ-2"_s) && !r.text.contains(u"ΣΤΑΘΜΟΣ-1"_s), qPrintable(r.text));
-    QCOMPARE(bytes(folder->file(u"Orvalis.MDB"_s)), live);
+    QCOMPARE(FileBytes(folder->file(u"Orvalis.MDB"_s)), live);
     QCOMPARE(ListBackups(backups()).size(), size_t(1));
     // Once the other station has ended, its file no longer stands in the way.
     r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));

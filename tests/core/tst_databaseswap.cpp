@@ -1,6 +1,7 @@
 #include "core/AppState.h"
 #include "core/DatabaseSwap.h"
 #include "core/Databases.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -46,11 +47,6 @@ class tst_DatabaseSwap : public QObject
     QString copyOf(const QString& name) const { return SwapCopyPath(folder->path(), name, token); }
     // Something stands at the path, a link taken as itself.
     static bool stands(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
-    static QByteArray bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // What stands at the path, read without opening anything that could block (a pipe).
     static QByteArray fingerprint(const QString& path)
     {
@@ -63,7 +59,7 @@ class tst_DatabaseSwap : public QObject
             return "pipe";
         if (S_ISDIR(st.st_mode))
             return "directory";
-        return "file " + bytes(path);
+        return "file " + FileBytes(path);
     }
     QHash<QString, QByteArray> everything() const
     {
@@ -170,7 +166,7 @@ class tst_DatabaseSwap : public QObject
         QVERIFY(QFile::remove(main));
         QVERIFY(QFile::rename(cut, main));
         QVERIFY(QFile::rename(cut + u"-journal"_s, main + u"-journal"_s));
-        crashJournal = bytes(main + u"-journal"_s);
+        crashJournal = FileBytes(main + u"-journal"_s);
         QVERIFY(!crashJournal.isEmpty());
         // Without its journal the file would keep half the write.
         QVERIFY(QFile::copy(main, cut));
@@ -339,7 +335,7 @@ private slots:
                 errno = EBUSY;
                 return false;
             }));
-            QCOMPARE(bytes(journal), crashJournal);
+            QCOMPARE(FileBytes(journal), crashJournal);
             QVERIFY(stands(live(u"Orvalis.swap"_s)) && stands(copyOf(u"Orvalis.MDB"_s)) && stands(copyOf(u"User.MDB"_s)));
         }
 

@@ -5,6 +5,7 @@
 #include "core/SystemHelpers.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShownText.h"
 #include "support/TestFolder.h"
@@ -28,12 +29,6 @@ void writeFile(const QString& path, const QByteArray& content = "x")
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 NetworkInterfaceInfo nif(bool up, bool loopback, const QStringList& addresses)
@@ -235,7 +230,7 @@ private slots:
         QVERIFY(QDir(folder.path()).rmdir(u"Temp"_s));
         writeFile(folder.file(u"Temp"_s), "data");
         EnsureTempFolder();
-        QCOMPARE(readFile(folder.file(u"Temp"_s)), QByteArray("data"));
+        QCOMPARE(FileBytes(folder.file(u"Temp"_s)), QByteArray("data"));
     }
 
     void localIPAddress_data()
@@ -271,13 +266,13 @@ private slots:
         SetAppFolder(u"/opt/Orv alis$/"_s);
         QVERIFY(SetReminderAutorun(true));
         SetAppFolder(QString());
-        QCOMPARE(readFile(file), QByteArray("[Desktop Entry]\nType=Application\nName=Brinomel\n"
+        QCOMPARE(FileBytes(file), QByteArray("[Desktop Entry]\nType=Application\nName=Brinomel\n"
                                             "Exec=\"/opt/Orv alis\\\\$/Brinomel\"\n"));
 
         // Switched on again, an entry the user edited stays as it is.
         writeFile(file, "edited");
         QVERIFY(!SetReminderAutorun(true));
-        QCOMPARE(readFile(file), QByteArray("edited"));
+        QCOMPARE(FileBytes(file), QByteArray("edited"));
 
         QVERIFY(SetReminderAutorun(false));
         QVERIFY(!QFile::exists(file));
@@ -306,7 +301,7 @@ private slots:
         SetAppFolder(folder);
         const bool made = SetReminderAutorun(true);
         SetAppFolder(QString());
-        QVERIFY2(!made, readFile(file).constData());
+        QVERIFY2(!made, FileBytes(file).constData());
         QVERIFY(!QFile::exists(file));
         QCOMPARE(msgs.texts(), QStringList{u"Ο φάκελος του προγράμματος «"_s + folder
                                            + u"» περιέχει αλλαγή γραμμής ή άλλο χαρακτήρα ελέγχου στο όνομά του, "

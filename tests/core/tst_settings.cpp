@@ -4,6 +4,7 @@
 #include "core/Cipher.h"
 #include "core/Settings.h"
 #include "platform/CodePage.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -71,19 +72,6 @@ QStringList Records(const QByteArray& content)
     return out;
 }
 
-void Write(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-}
-
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void SetSomeSettings()
 {
     StationCode = QStringLiteral("before");
@@ -114,7 +102,7 @@ private slots:
     {
         QFETCH(bool, keyOnly);
         TestFolder folder(false);
-        Write(SettingsFilePath(), keyOnly ? File(FullRecords(), KeyOnlyRecord) : File(FullRecords()));
+        WriteFileBytes(SettingsFilePath(), keyOnly ? File(FullRecords(), KeyOnlyRecord) : File(FullRecords()));
         QVERIFY(ReadSettings());
         QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
         QCOMPARE(DBFolder, QStringLiteral("/srv/orvalis/data"));
@@ -136,11 +124,11 @@ private slots:
     {
         TestFolder folder(false);
         const QByteArray original = File(FullRecords());
-        Write(SettingsFilePath(), original);
+        WriteFileBytes(SettingsFilePath(), original);
         QFile::setPermissions(SettingsFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QVERIFY(ReadSettings());
         QVERIFY(SaveSettings());
-        QCOMPARE(Records(Read(SettingsFilePath())), FullRecords());   // the reserved records included
+        QCOMPARE(Records(FileBytes(SettingsFilePath())), FullRecords());   // the reserved records included
         QCOMPARE(QFile::permissions(SettingsFilePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
         WebPassword = QStringLiteral("νέος");
@@ -158,11 +146,11 @@ private slots:
     {
         TestFolder folder(false);
         const QByteArray original = File(FullRecords());
-        Write(SettingsFilePath(), original);
+        WriteFileBytes(SettingsFilePath(), original);
         QVERIFY(ReadSettings());
         WebPassword = QStringLiteral("пароль");
         QVERIFY(!SaveSettings());
-        QCOMPARE(Read(SettingsFilePath()), original);
+        QCOMPARE(FileBytes(SettingsFilePath()), original);
     }
 
     void saveFailsInAFolderItCanNotWrite()
@@ -212,7 +200,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         TestFolder folder(false);
-        Write(SettingsFilePath(), content);
+        WriteFileBytes(SettingsFilePath(), content);
         SetSomeSettings();
         QVERIFY(!ReadSettings());
         QCOMPARE(StationCode, QStringLiteral("before"));
@@ -228,7 +216,7 @@ private slots:
             QByteArray noise(random.bounded(200), '\0');
             for (char& c : noise)
                 c = char(random.bounded(i % 2 ? 256 : 4));   // small values make plausible lengths
-            Write(SettingsFilePath(), (i % 3 ? Record(QStringLiteral("Orvalis Version 2.0")) : QByteArray()) + noise);
+            WriteFileBytes(SettingsFilePath(), (i % 3 ? Record(QStringLiteral("Orvalis Version 2.0")) : QByteArray()) + noise);
             ReadSettings();
         }
     }
@@ -250,7 +238,7 @@ private slots:
         TestFolder folder(false);
         QStringList records = FullRecords();
         records[record - 1] = value;
-        Write(SettingsFilePath(), File(records));
+        WriteFileBytes(SettingsFilePath(), File(records));
         SetSomeSettings();
         QVERIFY(!ReadSettings());
         QCOMPARE(DBFolder, AppFolder());
@@ -274,7 +262,7 @@ private slots:
         QFETCH(int, cut);
         QFETCH(bool, result);
         TestFolder folder(false);
-        Write(SettingsFilePath(), File(FullRecords()).chopped(cut));
+        WriteFileBytes(SettingsFilePath(), File(FullRecords()).chopped(cut));
         SetSomeSettings();
         QCOMPARE(ReadSettings(), result);
         QCOMPARE(LanSync, quint8(0));
@@ -288,7 +276,7 @@ private slots:
     void bytesAfterTheLastRecordAreIgnored()
     {
         TestFolder folder(false);
-        Write(SettingsFilePath(), File(FullRecords()) + QByteArray("\x01\x02\x03", 3));
+        WriteFileBytes(SettingsFilePath(), File(FullRecords()) + QByteArray("\x01\x02\x03", 3));
         QVERIFY(ReadSettings());
         QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
     }
@@ -309,7 +297,7 @@ private slots:
         TestFolder folder(false);
         QStringList records = FullRecords();
         records[9] = dbFolder;
-        Write(SettingsFilePath(), File(records));
+        WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
         if (dbFolder.isEmpty()) {
             QCOMPARE(DBFolder, AppFolder());
@@ -323,7 +311,7 @@ private slots:
     void optionsFileIsWrittenExactly()
     {
         TestFolder folder(false);
-        Write(OptionsFilePath(), "Estates = E1,E2\r\nRequests=R 1\r\nRExecute = x\r\n");
+        WriteFileBytes(OptionsFilePath(), "Estates = E1,E2\r\nRequests=R 1\r\nRExecute = x\r\n");
         ReadIniSettings();
         Gridlines = 1;
         AutorunReminder = 0;
@@ -351,7 +339,7 @@ private slots:
             "Hide Regions = 0\r\n"
             "View Celebrations = 1\r\n"
             "Create Log = 0\r\n";
-        QCOMPARE(Read(OptionsFilePath()), expected);
+        QCOMPARE(FileBytes(OptionsFilePath()), expected);
 
         // What it wrote reads back to the same options and is written again byte for byte.
         Gridlines = HideCountries = ViewCelebrations = 0;
@@ -361,9 +349,9 @@ private slots:
         QCOMPARE(HideCountries, quint8(1));
         QCOMPARE(ClientListLayout, QStringLiteral("name:120,phone:80"));
         QVERIFY(SaveIniSettings(true));
-        QCOMPARE(Read(OptionsFilePath()), expected);
+        QCOMPARE(FileBytes(OptionsFilePath()), expected);
         QVERIFY(SaveIniSettings(false));
-        QVERIFY(Read(OptionsFilePath()).contains("\r\nState = 0\r\n"));
+        QVERIFY(FileBytes(OptionsFilePath()).contains("\r\nState = 0\r\n"));
     }
 
     void optionsReaderRules_data()
@@ -392,7 +380,7 @@ private slots:
         QFETCH(int, hideRegions);
         QFETCH(QString, clients);
         TestFolder folder(false);
-        Write(OptionsFilePath(), content);
+        WriteFileBytes(OptionsFilePath(), content);
         Gridlines = HideRegions = 7;
         ClientListLayout = QStringLiteral("old");
         QCOMPARE(ReadIniSettings(), state < 0 ? std::nullopt : std::optional<int>(state));

@@ -4,6 +4,7 @@
 #include "images/ImageGeometry.h"
 #include "images/ImageSaver.h"
 #include "images/UuCodec.h"
+#include "support/FileBytes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -19,12 +20,6 @@ using namespace ImageConverter;
 class TestImageConvert : public QObject
 {
     Q_OBJECT
-
-    static QByteArray readAll(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void extensions_data()
@@ -126,7 +121,7 @@ private slots:
         const QString back = folder.file(QStringLiteral("back"));
         QVERIFY(UUDecodeFile(uue, back));
         if (unchanged) {
-            QCOMPARE(readAll(back), readAll(source));
+            QCOMPARE(FileBytes(back), FileBytes(source));
             QVERIFY(!QFile::exists(WorkFolder() + title + QStringLiteral(".jpg")));
         } else {
             QImageReader reader(back);
@@ -216,7 +211,7 @@ private slots:
         server.route(QStringLiteral("/two"), 200, "second");
         QVERIFY(ImageDownload(server.url(QStringLiteral("/one")).toString(), QStringLiteral("temp.uue")));
         QVERIFY(ImageDownload(server.url(QStringLiteral("/two")).toString(), QStringLiteral("temp.uue")));
-        QCOMPARE(readAll(WorkFolder() + QStringLiteral("temp.uue")), QByteArray("second"));
+        QCOMPARE(FileBytes(WorkFolder() + QStringLiteral("temp.uue")), QByteArray("second"));
         QVERIFY(!ImageDownload(server.url(QStringLiteral("/missing")).toString(), QStringLiteral("x.uue")));
         QVERIFY(!QFile::exists(WorkFolder() + QStringLiteral("x.uue")));
         QVERIFY(!ImageDownload(QStringLiteral("file:///etc/passwd"), QStringLiteral("x.uue")));

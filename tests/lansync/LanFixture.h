@@ -9,6 +9,7 @@
 #include "lansync/LanReplay.h"
 #include "parties/PartyFixture.h"
 #include "platform/AppServices.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,16 +75,5 @@ struct LanWorld
              !rs->isEOF(); rs->MoveNext())
             out << rs->Fields(0).toString() + QLatin1Char('/') + rs->Fields(1).toString();
         return out;
-    }
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };

@@ -198,7 +198,7 @@ private slots:
                                    {goneId});
         world->officeMain->Execute(QStringLiteral("INSERT INTO type_values (field_id, type_id, estate_id, field_value) VALUES (1, 1, ?, 'x')"),
                                    {goneId});
-        LanWorld::writeFile(world->officePhotos() + QStringLiteral("gone.jpg"), "jpeg");
+        WriteFileBytes(world->officePhotos() + QStringLiteral("gone.jpg"), "jpeg");
 
         world->later();
         QVERIFY(kept.Delete(kept.ID).isEmpty());
@@ -318,13 +318,13 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_descr, img_webimage, img_postaction) "
                                        "VALUES ('IMG', ?, 'p.jpg', 'περιγραφή', 1, 0)"),
                         {e.ID});
-        LanWorld::writeFile(PhotosFolder + QStringLiteral("p.jpg"), "new photo");
+        WriteFileBytes(PhotosFolder + QStringLiteral("p.jpg"), "new photo");
         if (!officeState.isNull()) {
             world->officeMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text, adv_postaction, adv_lastpost) VALUES (?, 'x', ?, 'τότε')"),
                                        {estate, officeState});
             world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_postaction) VALUES ('IMG', ?, 'p.jpg', ?)"),
                                        {estate, officeState});
-            LanWorld::writeFile(world->officePhotos() + QStringLiteral("p.jpg"), "old photo");
+            WriteFileBytes(world->officePhotos() + QStringLiteral("p.jpg"), "old photo");
         }
         LogLanChange(e.ID, ObjectKind::EstateAdvert, ChangeAction::Changed);
         LogLanChange(1, ObjectKind::Image, ChangeAction::Changed);
@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(world->atOffice(QStringLiteral("SELECT img_postaction FROM est_images WHERE img_uid='IMG'")).toInt(), image);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT est_id FROM est_images WHERE img_uid='IMG'")).toInt(), estate);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT img_descr FROM est_images WHERE img_uid='IMG'")).toString(), QStringLiteral("περιγραφή"));
-        QCOMPARE(LanWorld::readFile(world->officePhotos() + QStringLiteral("p.jpg")), QByteArray("new photo"));
+        QCOMPARE(FileBytes(world->officePhotos() + QStringLiteral("p.jpg")), QByteArray("new photo"));
     }
 
     void imagesAndAdvertisementsOfRecordsTheOfficeLacksStayHere()
@@ -346,7 +346,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code) VALUES ('LOCAL', 'μόνο εδώ')"));
         dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text) VALUES (1, 'α')"));
         dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'x.jpg')"));
-        LanWorld::writeFile(PhotosFolder + QStringLiteral("x.jpg"), "x");
+        WriteFileBytes(PhotosFolder + QStringLiteral("x.jpg"), "x");
         LogLanChange(1, ObjectKind::EstateAdvert, ChangeAction::Added);
         LogLanChange(1, ObjectKind::Image, ChangeAction::Added);
         world->run();
@@ -374,11 +374,11 @@ private slots:
         e.Code = QStringLiteral("Ε");
         e.Save();
         world->run();
-        LanWorld::writeFile(world->local.folder.path() + QStringLiteral("evil.jpg"), "laptop file");
+        WriteFileBytes(world->local.folder.path() + QStringLiteral("evil.jpg"), "laptop file");
         dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('BAD', ?, '../evil.jpg')"), {e.ID});
         LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Added);
         // Removals in the office: an estate and an image whose names point beside the office database.
-        LanWorld::writeFile(world->office(QStringLiteral("keep.txt")), "office file");
+        WriteFileBytes(world->office(QStringLiteral("keep.txt")), "office file");
         world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code, last_update) VALUES ('GONE', 'χ', 1)"));
         world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, last_update) VALUES "
                                                   "('OI', ?, '../keep.txt', 1), ('OJ', 999, '../Orvalis.MDB', 1)"),
@@ -395,7 +395,7 @@ private slots:
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT COUNT(*) FROM estates WHERE est_uid='GONE'")).toInt(), 0);
         QVERIFY(!QFile::exists(world->office(QStringLiteral("evil.jpg"))));
-        QCOMPARE(LanWorld::readFile(world->office(QStringLiteral("keep.txt"))), QByteArray("office file"));
+        QCOMPARE(FileBytes(world->office(QStringLiteral("keep.txt"))), QByteArray("office file"));
         QVERIFY(QFile::exists(world->office(QStringLiteral("Orvalis.MDB"))));
         QCOMPARE(world->journalRows(), 0);
     }
@@ -405,7 +405,7 @@ private slots:
         world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code, last_update) VALUES ('E', 'χ', 1)"));
         world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', ?, 'p.jpg')"),
                                    {world->officeMain->LastInsertId()});
-        LanWorld::writeFile(world->officePhotos() + QStringLiteral("p.jpg"), "jpeg");
+        WriteFileBytes(world->officePhotos() + QStringLiteral("p.jpg"), "jpeg");
         dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
                                        "VALUES (5, 'E', 2, 12, 3, ?, 1)"),
                         {world->stamp()});

@@ -102,7 +102,7 @@ private slots:
         ScriptedMessages messages;
         const qint32 id = addLocalClient(u"Ταξιδιώτης"_s);
         QVERIFY(id > 0);
-        LanWorld::writeFile(world->officePhotos() + u"office.jpg"_s, "office photo");
+        WriteFileBytes(world->officePhotos() + u"office.jpg"_s, "office photo");
         world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'office.jpg')"_s);
         world->closeOffice();
         messages.expect(MsgResult::Ok);
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
         QCOMPARE(PhotosFolder, PhotosFolderOf(DBFolder));
         QCOMPARE(count(*dbMain, u"clients"_s), 2);
-        QCOMPARE(LanWorld::readFile(PhotosFolder + u"office.jpg"_s), QByteArray("office photo"));
+        QCOMPARE(FileBytes(PhotosFolder + u"office.jpg"_s), QByteArray("office photo"));
         // Nothing of the copy is left beside the databases.
         QCOMPARE(QDir(world->local.folder.path()).entryList({u"*.new"_s}, QDir::Files), QStringList());
         QVERIFY(IsLanClient());
@@ -195,7 +195,7 @@ private slots:
     {
         ScriptedMessages messages;
         world->closeOffice();
-        LanWorld::writeFile(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
+        WriteFileBytes(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
         messages.expect(MsgResult::Ok);
         LanSyncWindow window;
         window.findChild<QPushButton*>(u"cmdSync"_s)->click();
@@ -226,7 +226,7 @@ private slots:
         world->officeMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('O', 'Του γραφείου')"_s);
         world->closeOffice();
         world->local.folder.closeDatabases();
-        LanWorld::writeFile(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
+        WriteFileBytes(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
         CopyBack copy(LanDBFolder, DBFolder);
         QVERIFY(!copy.CopyMainDatabase());
         QVERIFY(!copy.Error().isEmpty());
@@ -241,9 +241,9 @@ private slots:
         world->officeMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes, isseller) VALUES ('O', 'Ο \"Γραφείου\"', NULL, 1)"_s);
         world->officeUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('W', 'Συνεργάτης')"_s);
         world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'a.jpg'), ('J', 1, 'b.jpg')"_s);
-        LanWorld::writeFile(world->officePhotos() + u"a.jpg"_s, "office a");
-        LanWorld::writeFile(world->officePhotos() + u"b.jpg"_s, "office b");
-        LanWorld::writeFile(PhotosFolder + u"a.jpg"_s, "local a");
+        WriteFileBytes(world->officePhotos() + u"a.jpg"_s, "office a");
+        WriteFileBytes(world->officePhotos() + u"b.jpg"_s, "office b");
+        WriteFileBytes(PhotosFolder + u"a.jpg"_s, "local a");
         world->closeOffice();
         world->local.folder.closeDatabases();
         CopyBack copy(LanDBFolder, DBFolder);
@@ -263,8 +263,8 @@ private slots:
         QCOMPARE(dbUser->Scalar(u"SELECT co_lname FROM coworkers"_s).toString(), u"Συνεργάτης"_s);
         QVERIFY(parts.contains(u"Αντιγραφή Β.Δ. Orvalis.MDB %1"_s.arg(dbMain->TableNames().size())));
         // A photo already here stays as it is; a missing one is fetched.
-        QCOMPARE(LanWorld::readFile(PhotosFolder + u"a.jpg"_s), QByteArray("local a"));
-        QCOMPARE(LanWorld::readFile(PhotosFolder + u"b.jpg"_s), QByteArray("office b"));
+        QCOMPARE(FileBytes(PhotosFolder + u"a.jpg"_s), QByteArray("local a"));
+        QCOMPARE(FileBytes(PhotosFolder + u"b.jpg"_s), QByteArray("office b"));
     }
 
     // Office and laptop each hold one client and one partner agent of their own.
@@ -312,7 +312,7 @@ private slots:
         world->local.folder.closeDatabases();
         const QString local = world->local.folder.path();
         // A copy of a run cut off before its marker, and the swap of a run cut off after it.
-        LanWorld::writeFile(SwapCopyPath(local, u"Orvalis.MDB"_s, NewSwapToken()), QByteArray(1 << 16, 'z'));
+        WriteFileBytes(SwapCopyPath(local, u"Orvalis.MDB"_s, NewSwapToken()), QByteArray(1 << 16, 'z'));
         const QString token = NewSwapToken();
         const QStringList files{u"Orvalis.MDB"_s, u"User.MDB"_s};
         for (const QString& file : files)
@@ -341,8 +341,8 @@ private slots:
         const QString local = world->local.folder.path();
         const QString token = NewSwapToken();
         for (const QString& file : {u"Orvalis.MDB"_s, u"User.MDB"_s})
-            LanWorld::writeFile(SwapCopyPath(local, file, token), QByteArray());
-        LanWorld::writeFile(local + u"Orvalis.swap"_s, token.toLatin1() + '\n');
+            WriteFileBytes(SwapCopyPath(local, file, token), QByteArray());
+        WriteFileBytes(local + u"Orvalis.swap"_s, token.toLatin1() + '\n');
 
         CopyBack copy(LanDBFolder, DBFolder);
         QVERIFY(!copy.CopyMainDatabase());
@@ -427,8 +427,8 @@ private slots:
     void photoNamesFromTheOfficeStayInsideThePhotoFolder()
     {
         // Were the names followed, the copy would read beside the office folder and write beside the laptop's.
-        LanWorld::writeFile(world->officeDir.path() + u"/evil.sh"_s, "#!/bin/sh");
-        LanWorld::writeFile(world->officePhotos() + u"good.jpg"_s, "good");
+        WriteFileBytes(world->officeDir.path() + u"/evil.sh"_s, "#!/bin/sh");
+        WriteFileBytes(world->officePhotos() + u"good.jpg"_s, "good");
         world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES "
                                    "('A', 1, '../evil.sh'), ('B', 1, '..\\evil.sh'), ('C', 1, ?), ('D', 1, 'good.jpg')"_s,
                                    {world->officeDir.path() + u"/evil.sh"_s});
@@ -437,7 +437,7 @@ private slots:
         ScriptedMessages messages;
         messages.expect(MsgResult::Ok);
         copyBackInWindow();
-        QCOMPARE(LanWorld::readFile(PhotosFolder + u"good.jpg"_s), QByteArray("good"));
+        QCOMPARE(FileBytes(PhotosFolder + u"good.jpg"_s), QByteArray("good"));
         QVERIFY(!QFile::exists(world->local.folder.path() + u"evil.sh"_s));
         QCOMPARE(QDir(PhotosFolder).entryList(QDir::Files), QStringList{u"good.jpg"_s});
         QCOMPARE(messages.count(), 1);

@@ -3,6 +3,7 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "types/TypeCatalogue.h"
 #include "core/AppState.h"
+#include "support/FileBytes.h"
 #include "support/DialogDriver.h"
 #include "core/User.h"
 #include "core/UserEditor.h"
@@ -88,12 +89,6 @@ void retype(QWidget* dialog, const QString& name, const QString& text)
             QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Clicks OK and tells whether the program was ended.
@@ -285,7 +280,7 @@ private slots:
         LanDBFolder = storedLan;
         LanOnline = true;   // the office databases are open: not a LAN client
         QVERIFY(SaveIniSettings(false));
-        const QByteArray iniBefore = fileBytes(OptionsFilePath());
+        const QByteArray iniBefore = FileBytes(OptionsFilePath());
 
         ScriptedMessages msgs;
         ScopedAppExit exits;
@@ -312,7 +307,7 @@ private slots:
         QVERIFY(ReadSettings());
         QCOMPARE(DBFolder, expectedDB);
         QCOMPARE(LanDBFolder, expectedLan);
-        QCOMPARE(fileBytes(OptionsFilePath()), iniBefore);
+        QCOMPARE(FileBytes(OptionsFilePath()), iniBefore);
     }
 
     void folderButtonsUseThePicker()
@@ -398,7 +393,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, stored);
 
-        const QByteArray before = fileBytes(SettingsFilePath());
+        const QByteArray before = FileBytes(SettingsFilePath());
         ScriptedMessages msgs;
         ScopedAppExit exits;
         OptionsDialog dialog;
@@ -411,7 +406,7 @@ private slots:
             QCOMPARE(msgs.lastText(), u"Η θύρα επικοινωνίας πρέπει να είναι ακέραιος αριθμός από 0 έως 65535."_s);
             QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
-            QCOMPARE(fileBytes(SettingsFilePath()), before);
+            QCOMPARE(FileBytes(SettingsFilePath()), before);
             QCOMPARE(WebServer, u"www.example.gr"_s);
             QCOMPARE(WebPort, 80);
             QCOMPARE(ProxyPort, 8080);
@@ -428,7 +423,7 @@ private slots:
         QFETCH(bool, tickCustom);
         QFETCH(QString, message);
 
-        const QByteArray before = fileBytes(SettingsFilePath());
+        const QByteArray before = FileBytes(SettingsFilePath());
         const QString folderBefore = DBFolder;
         ScriptedMessages msgs;
         ScopedAppExit exits;
@@ -445,7 +440,7 @@ private slots:
         QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
         QCOMPARE(msgs.shown().last().title, u"Επιλογές Προγράμματος"_s);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(fileBytes(SettingsFilePath()), before);
+        QCOMPARE(FileBytes(SettingsFilePath()), before);
         QCOMPARE(Gridlines, quint8(1));
         QCOMPARE(DBFolder, folderBefore);
         QCOMPARE(LangList().ListCount(), 1);

@@ -2,6 +2,7 @@
 // came in posts nothing again at the next run but the post in flight, also to a site that refuses
 // a second add; and the next run trusts no log it finds.
 
+#include "support/FileBytes.h"
 #include "WebFixture.h"
 #include "adverts/Advert.h"
 #include "core/AppState.h"
@@ -101,19 +102,6 @@ QList<Chunk> chunksOf(const LoopbackHttpServer::SitePost& post)
             chunks << Chunk{GetXMLValue(chunk, u"table"_s, ValueKind::Text).toString(), GetXMLValue(chunk, u"action"_s, ValueKind::Text).toString(),
                             GetXMLValue(GetXMLValue(chunk, u"data"_s, ValueKind::Text), u"id"_s, ValueKind::Whole).toInt()};
     return chunks;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 int advState(WebFixture& f, qint32 id)
@@ -247,7 +235,7 @@ private slots:
             const QString uid = NewUID();
             WebPublishStore::RegisterConfirmationLog(uid);
             const QByteArray line = "1 9 " + QByteArray::number(id) + " 2026-03-04 " + QByteArray::number(WebFixture::Stamp);
-            writeFile(path, "OrvalisWebPosted 1 " + uid.toLatin1() + '\n' + checkedLine(line));
+            WriteFileBytes(path, "OrvalisWebPosted 1 " + uid.toLatin1() + '\n' + checkedLine(line));
         } else {
             ConfirmationLog log;
             ConfirmationLog::Found found;
@@ -307,11 +295,11 @@ private slots:
             ConfirmationLog::Found found;
             QVERIFY(log.Take(path, found));
         }
-        const QByteArray bytes = fileBytes(path);
+        const QByteArray bytes = FileBytes(path);
         const Confirmed c = confirmation(first);
         const QByteArray text = QByteArray::number(number) + " C 9 " + QByteArray::number(first) + " 2026-03-04 "
             + QByteArray::number(c.stamp) + ' ' + QByteArray::number(c.epoch) + ' ' + QByteArray::number(c.state);
-        writeFile(path, bytes + checkedLine(text));
+        WriteFileBytes(path, bytes + checkedLine(text));
         {
             ConfirmationStore store;
             ConfirmationLog::Found found;
@@ -347,7 +335,7 @@ private slots:
         const QString path = ConfirmationLogPath();
         const QString target = f.folder.path() + u"elsewhere.txt"_s;
         if (targetExists)
-            writeFile(target, QByteArray());
+            WriteFileBytes(target, QByteArray());
         QVERIFY(QFile::link(target, path));
 
         EveryEstateRun run;
@@ -355,13 +343,13 @@ private slots:
         QCOMPARE(advState(f, id), 4);
         QCOMPARE(QFileInfo::exists(target), targetExists);
         if (targetExists)
-            QCOMPARE(fileBytes(target), QByteArray());
+            QCOMPARE(FileBytes(target), QByteArray());
         const QStringList report = run.w.ReportEntries().filter(u"δεν ακολουθήθηκε"_s);
         QCOMPARE(report.size(), 1);
         QVERIFY(report.first().contains(path.toHtmlEscaped()));
         const QFileInfo log(path);
         QVERIFY(!log.isSymLink());
-        QVERIFY(fileBytes(path).startsWith("OrvalisWebPosted 2 "));
+        QVERIFY(FileBytes(path).startsWith("OrvalisWebPosted 2 "));
         const QStringList aside = QDir(log.absolutePath()).entryList({log.fileName() + u".*"_s}, QDir::System | QDir::Files);
         QCOMPARE(aside.size(), 1);
         QVERIFY(QFileInfo(log.absolutePath() + u'/' + aside.first()).isSymLink());
@@ -417,7 +405,7 @@ private slots:
                 dbMain->Execute(u"UPDATE est_advertise SET adv_postaction=2"_s);
             }
         }
-        QByteArray bytes = fileBytes(path);
+        QByteArray bytes = FileBytes(path);
         const qsizetype header = bytes.indexOf('\n') + 1;
         if (file == u"cut"_s)
             bytes += "3 9 7 2026-03-0";
@@ -433,7 +421,7 @@ private slots:
             bytes += QByteArray(ConfirmationLog::MaxBytes, '\n');
         else if (file == u"empty"_s)
             bytes.clear();
-        writeFile(path, bytes);
+        WriteFileBytes(path, bytes);
 
         PublishList estates;
         markPending(estates);
@@ -465,11 +453,11 @@ private slots:
         const QStringList aside = QDir(log.absolutePath()).entryList({log.fileName() + u".*"_s});
         QCOMPARE(aside.size(), keptAside ? 1 : 0);
         if (keptAside) {
-            QCOMPARE(fileBytes(log.absolutePath() + u'/' + aside.first()), bytes);
+            QCOMPARE(FileBytes(log.absolutePath() + u'/' + aside.first()), bytes);
             QVERIFY(report.first().contains(aside.first()));
         }
         // The log left for the next run holds its first line alone.
-        const QByteArray left = fileBytes(path);
+        const QByteArray left = FileBytes(path);
         QVERIFY(left.startsWith("OrvalisWebPosted 2 "));
         QCOMPARE(left.count('\n'), 1);
     }
@@ -497,7 +485,7 @@ private slots:
         w.Run();
         QCOMPARE(w.RunEnd(), WebPublishRun::End::Finished);
         QCOMPARE(stored, (QList<int>{0, 1}));
-        QCOMPARE(fileBytes(ConfirmationLogPath()).count('\n'), 1);
+        QCOMPARE(FileBytes(ConfirmationLogPath()).count('\n'), 1);
     }
 };
 
