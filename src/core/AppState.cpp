@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 bool DBUnavailable = false;
 bool ShowHidden = false;
@@ -16,6 +17,9 @@ QString LastImageFolder;
 namespace {
 QString g_appFolder;
 QString g_exeName;
+// Whether the program folder is an installed one: asked for every data file's path, and the answer
+// stays while the program runs from one folder.
+std::optional<bool> g_installed;
 }
 
 QString AppFolder()
@@ -30,6 +34,7 @@ QString AppFolder()
 void SetAppFolder(const QString& folder)
 {
     g_appFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    g_installed.reset();
 }
 
 QString AppExeName()
@@ -46,7 +51,13 @@ void SetAppExeName(const QString& name)
 
 bool InstalledProgram()
 {
-    return IsInstalledProgramFolder(AppFolder());
+    if (g_installed)
+        return *g_installed;
+    const bool installed = IsInstalledProgramFolder(AppFolder());
+    // Before the application exists its folder is not known yet.
+    if (!g_appFolder.isEmpty() || QCoreApplication::instance())
+        g_installed = installed;
+    return installed;
 }
 
 QString ConfigFolder()

@@ -82,7 +82,14 @@ NetworkInterfaceSource g_interfaces;
 
 qint64 GetTimeStamp()
 {
-    return Now().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
+    return TimeStampOf(Now());
+}
+
+qint64 TimeStampOf(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return qint64(d.year() % 100) * 100000000 + d.month() * 1000000 + d.day() * 10000 + t.hour() * 100 + t.minute();
 }
 
 QString GetSpecialFolder(int csidl)

@@ -2,6 +2,7 @@
 // What the helpers ask of the system: time stamps, uids, special folders, autostart, the per-user
 // registry and the station's address.
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -10,6 +11,8 @@
 
 // yymmddHHmm of the local time as a number (nine digits in 2000-2009); 64-bit from 2022 on.
 qint64 GetTimeStamp();
+// The same stamp (yyMMddHHmm as a number) of a given time.
+qint64 TimeStampOf(const QDateTime& time);
 
 constexpr int CSIDL_DESKTOP = 0;
 constexpr int CSIDL_PERSONAL = 5;

@@ -215,8 +215,6 @@ QString Image::GetChunk()
         AppendXMLElementEscaped(data, u"filedata", uu);
         chunk = writer.Take();
     }
-    // Only this picture's work file goes: the work folder is shared with the exchange's batches.
-    QFile::remove(ImageConverter::WorkFolder() + FileBaseName(FilePath()) + QStringLiteral(".jpg"));
     return chunk;
 }
 

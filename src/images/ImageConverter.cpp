@@ -8,6 +8,7 @@
 #include "platform/MsgBox.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -68,15 +69,26 @@ namespace {
 
 // The file whose bytes travel: the source itself, or its JPEG re-encoded into the work folder when
 // it is no JPEG or GIF or is too tall; "" after showing what failed. ext gets the extension the
-// receiver is to store it under.
-QString preparedFile(const QString& SrcFile, int imgMode, QString& ext)
+// receiver is to store it under; bytes the file's bytes when they were read on the way.
+QString preparedFile(const QString& SrcFile, int imgMode, QString& ext, QByteArray* bytes = nullptr)
 {
     const int limit = HeightLimit(imgMode);
-    EnsureTempFolder();
     const QString title = FileBaseName(SrcFile);
     ext = FileExtension(SrcFile);
     const QString lowerExt = ext.toLower();
     const bool reencode = lowerExt != QLatin1String(".jpg") && lowerExt != QLatin1String(".gif");
+
+    // A photo's size is in its first bytes, and they travel as they are: one read serves both.
+    if (bytes && lowerExt == QLatin1String(".jpg")) {
+        QFile file(SrcFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            *bytes = file.readAll();
+            const QSize size = ImageGeometry::JpegFrameSize(*bytes);
+            if (size.isValid() && size.height() <= limit)
+                return SrcFile;
+        }
+        bytes->clear();
+    }
 
     QImageReader reader(SrcFile);
     reader.setAutoTransform(false);
@@ -98,6 +110,7 @@ QString preparedFile(const QString& SrcFile, int imgMode, QString& ext)
         showPrepareError(SrcFile, int(reader.error()), readerErrorText(reader.error()));
         return QString();
     }
+    EnsureTempFolder();
     const QString jpeg = WorkFolder() + title + QStringLiteral(".jpg");
     ImageSaver saver;
     int number = 0;
@@ -131,6 +144,7 @@ QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
     const QString encoded = preparedFile(SrcFile, imgMode, ext);
     if (encoded.isEmpty())
         return QString();
+    EnsureTempFolder();
     const QString title = FileBaseName(SrcFile);
     const QString uue = title + QStringLiteral(".uue");
     const bool written = UUEncodeFile(encoded, WorkFolder() + uue);
@@ -144,16 +158,26 @@ QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode)
 QByteArray UUEncodeImageText(const QString& SrcFile, QString& NewFileName, int imgMode)
 {
     QString ext;
-    const QString encoded = preparedFile(SrcFile, imgMode, ext);
+    QByteArray bytes;
+    const QString encoded = preparedFile(SrcFile, imgMode, ext, &bytes);
     if (encoded.isEmpty())
         return QByteArray();
     NewFileName = FileBaseName(SrcFile) + ext;
-    QFile in(encoded);
-    if (!in.open(QIODevice::ReadOnly)) {
-        showEncodeError(SrcFile);
-        return QByteArray();
+    if (bytes.isEmpty()) {
+        QFile in(encoded);
+        const bool opened = in.open(QIODevice::ReadOnly);
+        if (opened)
+            bytes = in.readAll();
+        // A picture made for the post is not kept: only this one goes, as the work folder is
+        // shared with the exchange's batches.
+        if (encoded != SrcFile)
+            QFile::remove(encoded);
+        if (!opened) {
+            showEncodeError(SrcFile);
+            return QByteArray();
+        }
     }
-    return UUEncodeText(LastPathPart(encoded), in.readAll());
+    return UUEncodeText(LastPathPart(encoded), bytes);
 }
 
 QImage CreateThumb(const QString& path)

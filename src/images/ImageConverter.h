@@ -22,8 +22,8 @@ QString WorkFolder();
 // be prepared. A re-encoded picture leaves title + ".jpg" in the work folder too.
 QString UUEncodeImage(const QString& SrcFile, QString& NewFileName, int imgMode);
 // The same UU text kept in memory, for a web chunk that is built at once: no work file of its own
-// is written and read back; "" after showing what failed. A re-encoded picture still leaves title
-// + ".jpg" in the work folder.
+// is written and read back; "" after showing what failed. A picture re-encoded for it is removed
+// from the work folder once read.
 QByteArray UUEncodeImageText(const QString& SrcFile, QString& NewFileName, int imgMode);
 
 // The publishing list's picture of 69 × 67 pixels, the image fitted and centred on white; a null

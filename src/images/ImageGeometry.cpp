@@ -25,6 +25,44 @@ QRect ToPixels(const QRectF& twips)
                  ToPixels(twips.size()));
 }
 
+QSize JpegFrameSize(QByteArrayView bytes)
+{
+    const auto at = [&](qsizetype i) { return uchar(bytes[i]); };
+    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return {};
+    qsizetype i = 2;
+    while (i + 1 < bytes.size()) {
+        if (at(i) != 0xFF)
+            return {};
+        // Any number of fill bytes may stand before a marker.
+        while (i + 1 < bytes.size() && at(i + 1) == 0xFF)
+            ++i;
+        if (i + 1 >= bytes.size())
+            return {};
+        const uchar marker = at(i + 1);
+        i += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;
+        // The picture's data begins, or the file ends, before any frame header.
+        if (marker == 0xD9 || marker == 0xDA || i + 2 > bytes.size())
+            return {};
+        const int length = (at(i) << 8) | at(i + 1);
+        if (length < 2)
+            return {};
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 7 > bytes.size())
+                return {};
+            const int height = (at(i + 3) << 8) | at(i + 4);
+            const int width = (at(i + 5) << 8) | at(i + 6);
+            // A height of 0 is given later in the data: only a full read knows it.
+            return height > 0 && width > 0 ? QSize(width, height) : QSize();
+        }
+        i += length;
+    }
+    return {};
+}
+
 QSize HeightLimitedSize(const QSize& pixels, int limitPixels)
 {
     if (pixels.height() <= limitPixels || pixels.height() <= 0)

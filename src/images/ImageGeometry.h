@@ -4,6 +4,7 @@
 // twips are pixels × 15, fixed, so the results do not depend on the screen a test runs on;
 // whole pixels are rounded halves to even.
 
+#include <QByteArrayView>
 #include <QRectF>
 #include <QSize>
 
@@ -15,6 +16,10 @@ QSizeF ToTwips(const QSize& pixels);
 int RoundHalfEven(double value);
 QSize ToPixels(const QSizeF& twips);
 QRect ToPixels(const QRectF& twips);
+
+// A JPEG's stored size (its orientation not applied), read from its frame header; invalid when the
+// bytes are no JPEG or end before the header.
+QSize JpegFrameSize(QByteArrayView bytes);
 
 // The size a picture is sent at: unchanged up to the limit, else the limit's height with the
 // width in proportion (single precision, as the saved files were always made).

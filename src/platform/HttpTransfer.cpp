@@ -11,6 +11,7 @@
 #endif
 #include <cerrno>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace {
 
@@ -120,10 +121,13 @@ private:
 
     const HttpTransfer& m_owner;
     QTcpSocket* m_socket = nullptr;
-    QByteArray m_request;
+    QByteArray m_request;       // the request's header
+    const QByteArray* m_body = nullptr;   // and its body, the caller's, while the exchange runs
     QByteArray m_in;            // what came and is not read yet, from m_at
     qsizetype m_at = 0;
     Stage m_stage = Stage::Connecting;
+    bool m_fresh = false;       // the connection is new
+    bool m_direct = false;      // a plain connection without a proxy of the socket's own
     qint64 m_left = 0;          // of the body or the chunk
     bool m_keep = false;        // the server keeps the connection after this answer
     Answer m_answer;
@@ -150,7 +154,7 @@ QByteArray HttpTransfer::Exchange::request(const QUrl& url, const QByteArray& me
     if (url.port() != -1)
         host += ':' + QByteArray::number(url.port());
     QByteArray out;
-    out.reserve(256 + (body ? body->size() : 0));
+    out.reserve(256);
     out += method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     if (body) {
         out += "Content-Type: " + contentType.toLatin1() + "\r\n";
@@ -159,9 +163,6 @@ QByteArray HttpTransfer::Exchange::request(const QUrl& url, const QByteArray& me
     if (forward && !forward->user().isEmpty())
         out += "Proxy-Authorization: Basic " + (forward->user() + u':' + forward->password()).toUtf8().toBase64() + "\r\n";
     out += "Connection: keep-alive\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
-    // The body goes in the same write as the header, so the two leave together.
-    if (body)
-        out += *body;
     return out;
 }
 
@@ -197,7 +198,10 @@ HttpTransfer::Exchange::Answer HttpTransfer::Exchange::Run(const QUrl& url, cons
         m_owner.m_socketKey = key;
     }
     m_socket = m_owner.m_socket.get();
+    m_fresh = fresh;
+    m_direct = !tls && m_socket->proxy().type() == QNetworkProxy::NoProxy;
     m_request = request(url, method, body, contentType, forward ? &proxy : nullptr);
+    m_body = body;
 
     QObject context;   // every connection below ends with this exchange
     QObject::connect(m_socket, &QIODevice::readyRead, &context, [this] { take(); });
@@ -256,12 +260,39 @@ void HttpTransfer::Exchange::send()
     if (m_stage != Stage::Connecting)
         return;
     // A request leaves at once, not held back for the acknowledgement of the one before.
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_fresh)
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_stage = Stage::Head;
     m_idle.restart();
-    if (m_socket->write(m_request) != m_request.size())
+    // The header and the body leave in one write, not held apart.
+    const QByteArrayView parts[2] = {m_request, m_body ? QByteArrayView(*m_body) : QByteArrayView()};
+    qsizetype sent = 0;
+    // A plain connection with nothing waiting in the socket's own buffer takes the request straight
+    // into the system's: no turn of the event loop to hand it over, no copy of the body. What the
+    // system does not take at once, and any error, goes the socket's own way.
+    if (m_direct && m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
+        iovec pieces[2] = {{const_cast<char*>(parts[0].data()), size_t(parts[0].size())},
+                           {const_cast<char*>(parts[1].data()), size_t(parts[1].size())}};
+        msghdr message = {};
+        message.msg_iov = pieces;
+        message.msg_iovlen = parts[1].isEmpty() ? 1 : 2;
+        ssize_t n;
+        do
+            n = ::sendmsg(int(m_socket->socketDescriptor()), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n > 0)
+            sent = n;
+    }
+    QByteArray rest;
+    for (const QByteArrayView part : parts) {
+        const qsizetype skip = std::min(sent, part.size());
+        sent -= skip;
+        rest += part.sliced(skip);
+    }
+    if (!rest.isEmpty() && m_socket->write(rest) != rest.size())
         fail(replyError(m_socket->error()));
     m_request = QByteArray();
+    m_body = nullptr;
 }
 
 void HttpTransfer::Exchange::take()

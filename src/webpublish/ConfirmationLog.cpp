@@ -164,9 +164,13 @@ ConfirmationLog::~ConfirmationLog()
 
 void ConfirmationLog::Release()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        if (m_unsynced)
+            ::fdatasync(m_fd);
         ::close(m_fd);
+    }
     m_fd = -1;
+    m_unsynced = false;
 }
 
 bool ConfirmationLog::Take(const QString& path, Found& found)
@@ -263,6 +267,7 @@ bool ConfirmationLog::begin()
         Release();
         return false;
     }
+    m_unsynced = false;
     syncFolder(m_path);
     m_headerBytes = header.size();
     m_last = 0;
@@ -293,14 +298,32 @@ QByteArray ConfirmationLog::numbered(char kind, const Confirmed& c)
     return lineOf(++m_last, kind, c);
 }
 
-bool ConfirmationLog::write(const QByteArray& lines)
+bool ConfirmationLog::write(const QByteArray& lines, bool sync)
 {
     if (m_fd < 0)
         return false;
-    if (!writeAll(m_fd, lines) || ::fdatasync(m_fd) != 0) {
+    if (!writeAll(m_fd, lines)) {
         Release();
         return false;
     }
+    m_unsynced = true;
+    return !sync || Sync();
+}
+
+bool ConfirmationLog::Sync()
+{
+    if (m_fd < 0)
+        return false;
+    if (!m_unsynced)
+        return true;
+    if (::fdatasync(m_fd) != 0) {
+        // Whether the lines reached the disk is not known: what holds them must store them.
+        m_unsynced = false;
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_unsynced = false;
     return true;
 }
 
@@ -337,8 +360,9 @@ bool ConfirmationLog::Append(const QList<Confirmed>& confirmed)
     for (const Confirmed& c : confirmed)
         lines += numbered('C', c);
     // The numbers stay taken even when the writing fails: the lines may be on the disk in part,
-    // and the group that stores them notes them as stored.
-    return write(lines);
+    // and the group that stores them notes them as stored. They reach the disk before the next post
+    // goes, with its own line when it has one.
+    return write(lines, false);
 }
 
 bool ConfirmationLog::Posting(const Confirmed& post)
@@ -389,5 +413,6 @@ void ConfirmationLog::Stored(Found* found)
         Release();
         return;
     }
+    m_unsynced = false;
     writeCarried();
 }

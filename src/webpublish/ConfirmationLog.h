@@ -1,8 +1,9 @@
 #pragma once
-// The site's confirmations on the disk, a line each, written and synced as each reply comes in,
-// before the next post goes. A run that ends without storing them in the database (a crash, a
-// power cut, a killed program) leaves them here, and the next run stores them first: nothing the
-// site took is sent to it again but the one post whose reply had not been written yet.
+// The site's confirmations on the disk, a line each, written as each reply comes in and synced
+// before the next post goes (with that post's own line when it has one: one sync a post). A run
+// that ends without storing them in the database (a crash, a power cut, a killed program) leaves
+// them here, and the next run stores them first: nothing the site took is sent to it again but the
+// one post whose reply had not been written yet.
 //
 // One file beside the databases, held by one run at a time through a lock that the system drops
 // with the process. Its first line names the log; the database notes how far each log is stored,
@@ -57,11 +58,15 @@ public:
     QString Uid() const { return m_uid; }
     // The number of the last line written.
     qint64 Last() const { return m_last; }
-    // Writes the lines and syncs them to the disk. False when that failed: the log is let go, and
-    // what it holds stays for the next run. A confirmation settles the doubt on its thing.
+    // Writes the lines; they reach the disk with the next Sync or Posting. False when the writing
+    // failed: the log is let go, and what it holds stays for the next run. A confirmation settles the
+    // doubt on its thing.
     bool Append(const QList<Confirmed>& confirmed);
+    // Syncs what was written since the last sync; called before each post goes. False when that
+    // failed (the log is let go) or the log is not held.
+    bool Sync();
     // A post in doubt until its reply is in (Answered) or, when none comes (Unanswered), until a
-    // later confirmation or Settled.
+    // later confirmation or Settled. Its line is synced with the lines written before it.
     bool Posting(const Confirmed& post);
     void Answered() { m_inFlight.reset(); }
     void Unanswered();
@@ -72,7 +77,7 @@ public:
     // The lines through Last() are stored: the file is cut back to its first line; one found
     // damaged is kept aside as it is instead, and a new log begun.
     void Stored(Found* found = nullptr);
-    // Lets the file go, as it stands.
+    // Lets the file go, as it stands, with what was written synced.
     void Release();
 
     // Line numbers from here on begin a new log: the counter never runs out.
@@ -81,13 +86,15 @@ public:
 private:
     bool begin();
     bool setAside(Found& found);
-    bool write(const QByteArray& lines);
+    // Writes the lines, synced at once or left for the next sync.
+    bool write(const QByteArray& lines, bool sync = true);
     // The lines of the carried doubts and of the post in flight, numbered on.
     bool writeCarried();
     QByteArray numbered(char kind, const Confirmed& c);
     qint64 m_headerBytes = 0;
     qint64 m_last = 0;
     bool m_olderForm = false;
+    bool m_unsynced = false;
     int m_fd = -1;
     QString m_path;
     QString m_uid;

@@ -48,6 +48,18 @@ void ConfirmationStore::Keep(const QList<Confirmed>& confirmed, std::function<vo
         m_shows.push_back(std::move(show));
 }
 
+void ConfirmationStore::BeforePost()
+{
+    if (!m_log.Sync())
+        m_unlogged = true;
+}
+
+void ConfirmationStore::Posting(const Confirmed& post)
+{
+    if (!m_log.Posting(post))
+        m_unlogged = true;
+}
+
 bool ConfirmationStore::Due() const
 {
     return !IsEmpty() && (m_unlogged || m_records >= m_groupRecords || m_since.elapsed() >= m_groupMillis);

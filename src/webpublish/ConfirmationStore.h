@@ -1,6 +1,6 @@
 #pragma once
 // The site's confirmations of one publishing run. Each reply's confirmations go to the confirmation
-// log on the disk before the next post, so whatever ends the run, at most the post in flight is
+// log, on the disk before the next post goes, so whatever ends the run, at most the post in flight is
 // sent again; the database takes them a group at a time, since a commit for every post costs a
 // couple of disk syncs, more than the log's single one. Without a log (another run holds it, or it
 // can not be written) each reply's confirmations are stored at once.
@@ -27,8 +27,11 @@ public:
     void SetGroup(int records, qint64 millis);
     // Keeps the confirmations of one reply and what is to show once they are stored.
     void Keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
+    // A post is about to go: what the log was given reaches the disk first. When it can not, the
+    // group is due to be stored at once.
+    void BeforePost();
     // A post the site would refuse to take twice is about to go; after it, whether its reply came.
-    void Posting(const Confirmed& post) { m_log.Posting(post); }
+    void Posting(const Confirmed& post);
     void Answered(bool answered) { answered ? m_log.Answered() : m_log.Unanswered(); }
     // Posts of this or an earlier run whose reply may not have come: what the site holds settles
     // them.

@@ -254,26 +254,29 @@ bool WebPost::logging() const
 
 QByteArray& WebPost::beginEntry()
 {
-    // One buffer for every entry of the log, kept between them: a picture's post makes an entry
-    // of tens of kilobytes, written at once.
-    m_entry.resize(0);
+    // One buffer for the entries of the log, kept between them: a picture's post makes an entry
+    // of tens of kilobytes. A heading waits in it for the entry it heads, and both are written at
+    // once.
     m_entry += '"';
     return m_entry;
 }
 
-void WebPost::endEntry()
+void WebPost::endEntry(bool heading)
 {
     m_entry += "\"\r\n";
+    if (heading)
+        return;
     m_log->write(m_entry);
     m_log->flush();
+    m_entry.resize(0);
 }
 
-void WebPost::writeLog(const QString& entry)
+void WebPost::writeLog(const QString& entry, bool heading)
 {
     if (!logging())
         return;
     encodeForm(beginEntry(), entry, nullptr);
-    endEntry();
+    endEntry(heading);
 }
 
 void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& body)
@@ -383,7 +386,7 @@ qint32 WebPost::SendRequest(const QString& Data)
     data.resize(0);
     encodeForm(data, Data, &unheld);
     if (logging()) {
-        writeLog(u" *** POSTING ITEMS ***"_s);
+        writeLog(u" *** POSTING ITEMS ***"_s, true);
         QByteArray& entry = beginEntry();
         appendWithBreaksAfter(entry, data, "</chunk>");
         entry += "\r\n\r\n";
@@ -410,13 +413,13 @@ qint32 WebPost::SendRequest(const QString& Data)
         transfer(m_inet, PostUrl(WebServer, u"/.prog/parser.php"_s, WebPort), body);
         const bool transportFailed = PostError != Ok;
         if (!transportFailed) {
-            writeLog(u"*** RESULT FROM POST ***"_s);
+            writeLog(u"*** RESULT FROM POST ***"_s, true);
             writeLog(withBreaksAfter(PostResult, u"</result>"_s));
             judge(Kind::Request);
         }
         if (PostError != Ok) {
             composeInfo(Kind::Request, WebServer);
-            writeLog(u"*** POST ERROR ***"_s);
+            writeLog(u"*** POST ERROR ***"_s, true);
             writeLog(PostInfo);
             // The reply's refusal is an end state too: the callers' buttons wait for one.
             if (!transportFailed)

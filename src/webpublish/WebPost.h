@@ -65,10 +65,11 @@ private:
     void judge(Kind kind);
     void composeInfo(Kind kind, const QString& server);
     bool logging() const;
-    void writeLog(const QString& entry);
+    // A heading is written with the entry after it.
+    void writeLog(const QString& entry, bool heading = false);
     // An entry built in place: begun with its opening quote, ended with its closing quote, written.
     QByteArray& beginEntry();
-    void endEntry();
+    void endEntry(bool heading = false);
     // EncodeForm appended to out.
     static void encodeForm(QByteArray& out, const QString& text, QString* unheld);
 

@@ -206,6 +206,9 @@ bool WebPublishRun::openConfirmations()
 
 qint32 WebPublishRun::send(const QString& data)
 {
+    m_confirmations.BeforePost();
+    if (m_confirmations.Due())
+        StoreConfirmations();
     const qint32 result = m_webPost->SendRequest(data);
     reportUnencodable();
     return result;
@@ -222,7 +225,13 @@ qint32 WebPublishRun::sendAdd(const QString& data, const Confirmed& post)
 
 Confirmed WebPublishRun::posted(WebTable table, qint32 id) const
 {
-    return Confirmed{table, id, Today(), GetTimeStamp(), WebPublishStore::PostedState(table, id), m_epoch};
+    return posted(table, id, WebPublishStore::PostedState(table, id));
+}
+
+Confirmed WebPublishRun::posted(WebTable table, qint32 id, qint64 state) const
+{
+    const QDateTime now = Now();
+    return Confirmed{table, id, now.date(), TimeStampOf(now), state, m_epoch};
 }
 
 QList<Confirmed> WebPublishRun::settleEstatesInDoubt()
@@ -529,6 +538,8 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     // The states are read before the chunks are built: whatever changes after goes again.
     const Confirmed estatePost = posted(WebTable::Objects, item->ID);
     const Confirmed promotionPost = posted(WebTable::Promotions, item->ID);
+    const QHash<qint32, qint64> pictureStates = WebPublishStore::PostedPictureStates(item->ID);
+    const auto picturePosted = [&](qint32 id) { return posted(WebTable::Images, id, pictureStates.value(id)); };
     const QString estate = item->GetEstateChunk();
     if (!estate.isEmpty())
         setStep(m_step, m_stepMaximum + 1);
@@ -540,7 +551,7 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     QHash<qint32, Confirmed> picturePosts;
     QString updateChunks;
     for (int k = 1; k <= updates.ListCount(); ++k) {
-        picturePosts.insert(updates.List(k).imgID, posted(WebTable::Images, updates.List(k).imgID));
+        picturePosts.insert(updates.List(k).imgID, picturePosted(updates.List(k).imgID));
         updateChunks += updates.List(k).GetChunk();
     }
     if (!updateChunks.isEmpty())
@@ -584,7 +595,7 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     for (int j = 1; j <= k; ++j) {
         action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
         Image& image = additions.List(j);
-        const Confirmed picturePost = posted(WebTable::Images, image.imgID);
+        const Confirmed picturePost = picturePosted(image.imgID);
         const QString chunk = image.GetChunk();
         if (!chunk.isEmpty()) {
             if (sendAdd(chunk, picturePost) != WebPost::Ok)

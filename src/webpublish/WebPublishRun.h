@@ -84,6 +84,7 @@ private:
     qint32 sendAdd(const QString& data, const Confirmed& post);
     // The thing as a post of it carries it now.
     Confirmed posted(WebTable table, qint32 id) const;
+    Confirmed posted(WebTable table, qint32 id, qint64 state) const;
     // Estates whose add may or may not have reached the site, settled by the site's list; what
     // that stored, to show.
     QList<Confirmed> settleEstatesInDoubt();

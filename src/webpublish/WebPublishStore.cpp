@@ -20,12 +20,38 @@ const QString kAdvertSelect = u"SELECT estates.est_id AS est_id, estates.est_cod
 
 // What a post of each table carries, as stored: the record's row version stands for the record's
 // columns, the rest are the thing's own row (its post state included, so a reset changes it).
+const QString pictureStateColumns =
+    u"img_uid, est_id, img_name, img_descr, img_basic, img_webimage, img_postaction, last_update"_s;
+
+// The row's columns from the first on, each with its kind and length, hashed: a number that any
+// change of them changes.
+qint64 stateOf(Recordset& rs, int first)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = first; i < rs.FieldCount(); ++i) {
+        const QVariant v = rs.Fields(i);
+        QByteArray bytes;
+        char kind = 'N';
+        if (!IsNull(v)) {
+            const int type = v.typeId();
+            kind = type == QMetaType::QByteArray ? 'B' : type == QMetaType::Double ? 'R'
+                 : type == QMetaType::QString ? 'T' : 'I';
+            bytes = kind == 'B' ? v.toByteArray() : v.toString().toUtf8();
+        }
+        hash.addData(QByteArray(1, kind) + QByteArray::number(bytes.size()) + ':' + bytes);
+    }
+    qint64 state = 0;
+    memcpy(&state, hash.result().constData(), sizeof state);
+    // 0 says "not known"; negatives would read as damage in the log.
+    state &= std::numeric_limits<qint64>::max();
+    return state == 0 ? 1 : state;
+}
+
 QString stateSelect(WebTable table)
 {
     switch (table) {
     case WebTable::Images:
-        return u"SELECT img_uid, est_id, img_name, img_descr, img_basic, img_webimage, img_postaction, last_update "
-               "FROM est_images WHERE img_id=?"_s;
+        return u"SELECT "_s + pictureStateColumns + u" FROM est_images WHERE img_id=?"_s;
     case WebTable::Objects:
         return u"SELECT e.row_version, a.adv_title, a.adv_text, a.adv_template, a.adv_postaction, a.adv_lastpost "
                "FROM estates e INNER JOIN est_advertise a ON a.est_id = e.est_id WHERE e.est_id=?"_s;
@@ -50,26 +76,16 @@ qint64 WebPublishStore::PostedState(WebTable table, qint32 id)
     if (sql.isEmpty())
         return 0;
     auto rs = dbMain->OpenRecordset(sql, {id});
-    if (rs->isEOF())
-        return 0;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (int i = 0; i < rs->FieldCount(); ++i) {
-        const QVariant v = rs->Fields(i);
-        QByteArray bytes;
-        char kind = 'N';
-        if (!IsNull(v)) {
-            const int type = v.typeId();
-            kind = type == QMetaType::QByteArray ? 'B' : type == QMetaType::Double ? 'R'
-                 : type == QMetaType::QString ? 'T' : 'I';
-            bytes = kind == 'B' ? v.toByteArray() : v.toString().toUtf8();
-        }
-        hash.addData(QByteArray(1, kind) + QByteArray::number(bytes.size()) + ':' + bytes);
-    }
-    qint64 state = 0;
-    memcpy(&state, hash.result().constData(), sizeof state);
-    // 0 says "not known"; negatives would read as damage in the log.
-    state &= std::numeric_limits<qint64>::max();
-    return state == 0 ? 1 : state;
+    return rs->isEOF() ? 0 : stateOf(*rs, 0);
+}
+
+QHash<qint32, qint64> WebPublishStore::PostedPictureStates(qint32 estID)
+{
+    QHash<qint32, qint64> states;
+    auto rs = dbMain->OpenRecordset(u"SELECT img_id, "_s + pictureStateColumns + u" FROM est_images WHERE est_id=?"_s, {estID});
+    for (; !rs->isEOF(); rs->MoveNext())
+        states.insert(rs->Fields(0).toInt(), stateOf(*rs, 1));
+    return states;
 }
 
 qint64 WebPublishStore::WebEpoch()

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QVariant>
@@ -60,6 +61,8 @@ public:
     // The state of what a post of that table carries for the id, as stored now: a number that any
     // change of it changes; 0 when the thing is gone.
     static qint64 PostedState(WebTable table, qint32 id);
+    // The same for every picture of an estate, by picture id, read at once.
+    static QHash<qint32, qint64> PostedPictureStates(qint32 estID);
     // The web epoch: every web reset begins a new one, inside its transaction.
     static qint64 WebEpoch();
     static void NewWebEpoch();

@@ -129,6 +129,7 @@ private slots:
         QFile::setPermissions(copied, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!root) {
             QFile::setPermissions(copied, QFile::ReadOwner | QFile::ExeOwner);
+            SetAppFolder(copied);   // as a start from that folder would
             QVERIFY(InstalledProgram());
             QCOMPARE(SettingsFilePath(), configHome + QStringLiteral("/Orvalis/Orvalis.SET"));
             QFile::setPermissions(copied, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -112,12 +112,19 @@ private slots:
             QVERIFY(ImageFiles::Write(source, 400, height,
                                       name.endsWith(QLatin1String(".bmp")) ? "bmp" : "jpeg"));
 
-        QString announced = QStringLiteral("before");
+        // The text a post carries, read without a work file, is the one the file would hold.
         const QString title = QFileInfo(name).completeBaseName();
+        QString announcedText;
+        const QByteArray text = UUEncodeImageText(source, announcedText, mode);
+        QCOMPARE(announcedText, newName);
+        QVERIFY(!QFile::exists(WorkFolder() + title + QStringLiteral(".jpg")));
+
+        QString announced = QStringLiteral("before");
         QCOMPARE(UUEncodeImage(source, announced, mode), title + QStringLiteral(".uue"));
         QCOMPARE(announced, newName);
         QCOMPARE(messages.count(), 0);
         const QString uue = WorkFolder() + title + QStringLiteral(".uue");
+        QCOMPARE(text, FileBytes(uue));
         const QString back = folder.file(QStringLiteral("back"));
         QVERIFY(UUDecodeFile(uue, back));
         if (unchanged) {
@@ -192,6 +199,46 @@ private slots:
         QVERIFY(QColor(thumb.pixel(34, 33)) != QColor(Qt::white));
         QVERIFY(CreateThumb(QString()).isNull());
         QVERIFY(CreateThumb(dir.filePath(QStringLiteral("none.jpg"))).isNull());
+    }
+
+    void jpegFrameSize_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        const QByteArray soi("\xFF\xD8", 2);
+        const QByteArray frame("\xFF\xC0\x00\x11\x08\x01\x2C\x01\x90\x03", 10);   // 400 × 300
+        const QByteArray app1 = QByteArray("\xFF\xE1\x00\x08", 4) + QByteArray("Exif\0\0", 6);
+        const QByteArray sos("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+        QTest::newRow("baseline") << soi + frame + sos << QSize(400, 300);
+        QTest::newRow("after an Exif block and fill bytes") << soi + app1 + "\xFF\xFF" + frame << QSize(400, 300);
+        QByteArray progressive = frame;
+        progressive[1] = char(0xC2);
+        QTest::newRow("progressive") << soi + progressive << QSize(400, 300);
+        // A Huffman table's marker lies among the frame markers and is no frame.
+        QTest::newRow("table before the frame") << soi + QByteArray("\xFF\xC4\x00\x04\x00\x00", 6) + frame << QSize(400, 300);
+        QTest::newRow("data before any frame") << soi + sos + frame << QSize();
+        QTest::newRow("cut in the frame header") << soi + frame.left(6) << QSize();
+        QTest::newRow("cut in a block") << soi + app1.left(6) << QSize();
+        QTest::newRow("height given later") << soi + QByteArray("\xFF\xC0\x00\x11\x08\x00\x00\x01\x90\x03", 10) << QSize();
+        QTest::newRow("a block of length 0") << soi + QByteArray("\xFF\xE0\x00\x00", 4) + frame << QSize();
+        QTest::newRow("no JPEG") << QByteArray("\x89PNG\r\n\x1A\n") + frame << QSize();
+        QTest::newRow("empty") << QByteArray() << QSize();
+    }
+    void jpegFrameSize()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QCOMPARE(ImageGeometry::JpegFrameSize(bytes), size);
+    }
+
+    void jpegFrameSizeAgreesWithTheReader()
+    {
+        TestFolder folder(false);
+        for (const QSize size : {QSize(1, 1), QSize(400, 300), QSize(300, 2000), QSize(4000, 3000)}) {
+            const QString file = folder.file(QStringLiteral("p.jpg"));
+            QVERIFY(ImageFiles::Write(file, size.width(), size.height(), "jpeg"));
+            QCOMPARE(ImageGeometry::JpegFrameSize(FileBytes(file)), QImageReader(file).size());
+        }
     }
 
     void heightLimit()

@@ -91,6 +91,16 @@ private slots:
         QCOMPARE(r.body, QByteArray("<xml>a=1&b=2</xml>"));
         QCOMPARE(server.requests().first().method, QByteArray("POST"));
         QCOMPARE(server.requests().first().headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+
+        // A body larger than the system takes at once arrives whole and in order.
+        QByteArray big(12 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char('a' + (i / 4096) % 26);
+        const HttpResult large = HttpTransfer().Post(server.url(QStringLiteral("/post")), big,
+                                                     QStringLiteral("application/x-www-form-urlencoded"));
+        QVERIFY2(large.ok, qPrintable(large.error));
+        QCOMPARE(server.requests().last().body.size(), big.size());
+        QVERIFY(server.requests().last().body == big);
     }
 
     void droppedPostIsNeverResent()
