@@ -202,11 +202,11 @@ QString Image::GetChunk()
     const QByteArray text = ImageConverter::UUEncodeImageText(FilePath(), name, ImageConverter::WebMode);
     QString chunk;
     if (!text.isEmpty()) {
-        // The UU text, the bulk of the chunk, is escaped straight into a chunk sized ahead: no
-        // text of its own, no copy of it grown piece by piece.
+        // The UU text, the bulk of the chunk, is escaped straight into the chunk, which the escaping
+        // sizes once: no text of its own, no copy of it grown piece by piece.
         const QLatin1StringView uu(text);
         const QString id = QString::number(imgID), parent = QString::number(estID);
-        ChunkWriter writer(WebTable::Images, PostState::Add, EscapedLength(uu) + EscapedLength(name) + id.size() + parent.size() + 96);
+        ChunkWriter writer(WebTable::Images, PostState::Add, uu.size() + EscapedLength(name) + id.size() + parent.size() + 96);
         QString& data = writer.Data();
         AppendXMLElement(data, u"id", id);
         AppendXMLElementEscaped(data, u"name", name);

@@ -117,30 +117,22 @@ const std::array<FormByte, 256> FormBytes = [] {
     return bytes;
 }();
 
-// The bytes text takes as a form value.
-qsizetype formValueLength(QByteArrayView text)
-{
-    qsizetype length = 0;
-    for (const char c : text)
-        length += FormBytes[uchar(c)].size;
-    return length;
-}
-
 // The form value of text already in its code pages: the five escapes of URLEncode, which touch
 // ASCII alone, so the bytes escaped are the text's escaped and encoded. Every byte writes its four
-// and steps by its own size.
+// and steps by its own size, in one pass: the room is made for the longest value, three bytes a
+// byte, which a buffer kept from post to post makes once.
 void appendFormValue(QByteArray& out, QByteArrayView bytes)
 {
     const qsizetype at = out.size();
-    const qsizetype size = formValueLength(bytes);
-    out.resize(at + size + 3);
-    char* to = out.data() + at;
+    out.resize(at + 3 * bytes.size() + 1);
+    char* const begin = out.data() + at;
+    char* to = begin;
     for (const char c : bytes) {
         const FormByte& form = FormBytes[uchar(c)];
         std::memcpy(to, form.text, 4);
         to += form.size;
     }
-    out.resize(at + size);
+    out.resize(at + (to - begin));
 }
 
 // text with a line break after every closing, appended to out.
@@ -402,7 +394,7 @@ qint32 WebPost::SendRequest(const QString& Data)
         // The body goes in a buffer kept from post to post, sized ahead.
         QByteArray& body = m_body;
         body.resize(0);
-        body.reserve(user.size() + pass.size() + formValueLength(data) + 40);
+        body.reserve(user.size() + pass.size() + 3 * data.size() + 40);
         body += "userid=";
         body += user;
         body += "&userpass=";
