@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -716,6 +718,7 @@ struct Work
             for (const BackupPhoto& p : previous->manifest.photos)
                 before.insert(p.name, &p);
         const QString sharedFolder = inFolder(backupFolder, SharedName);
+        std::vector<PhotoCopy> copies;
         const QDir dir(sources.photosFolder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
             const QString from = dir.filePath(name);
@@ -751,16 +754,49 @@ struct Work
                     manifest.photos.push_back({name, qint64(st.st_size), sha256, nanoseconds(st.st_mtim)});
                 continue;
             }
-            if (!copyFile(from, to, st)) {
-                // A photo deleted while the backup runs is no failure of the backup.
-                if (kindAt(from) == Kind::Missing) {
-                    QFile::remove(to);
-                    continue;
-                }
-                writeFailed(backupFolder, errno);
-            }
+            copies.push_back({from, to, st, manifest.photos.size()});
             manifest.photos.push_back({name, qint64(st.st_size), {}, 0});
         }
+        copyAll(copies);
+    }
+
+    struct PhotoCopy
+    {
+        QString from, to;
+        struct stat st;
+        size_t entry;   // its line in the manifest
+        int error = 0;
+    };
+
+    // The photos to copy, a few at once: the copying of many small files waits on the system more
+    // than on the disk. A failure is judged in the photos' order once all are done.
+    void copyAll(std::vector<PhotoCopy>& all)
+    {
+        std::atomic<size_t> next = 0;
+        const auto work = [&] {
+            for (size_t i; (i = next++) < all.size();)
+                all[i].error = copyFile(all[i].from, all[i].to, all[i].st) ? 0 : (errno ? errno : EIO);
+        };
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < helpers && t + 1 < all.size(); ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads)
+            t.join();
+        std::vector<size_t> gone;
+        for (const PhotoCopy& c : all) {
+            if (c.error == 0)
+                continue;
+            // A photo deleted while the backup runs is no failure of the backup.
+            if (kindAt(c.from) != Kind::Missing)
+                writeFailed(backupFolder, c.error);
+            QFile::remove(c.to);
+            gone.push_back(c.entry);
+        }
+        for (auto at = gone.rbegin(); at != gone.rend(); ++at)
+            manifest.photos.erase(manifest.photos.begin() + qsizetype(*at));
+        all.clear();
     }
 
     // A copy's check, on threads of its own while the next files and the photos are copied: the
