@@ -1,6 +1,7 @@
 // Opening the estate editor, without photos and on an estate with 30 large photos, and opening it on
-// its photos page, where the image manager reads each picture at thumbnail size: CPU medians of 5
-// alternating runs, each within twice its floor (as a finder window), the same work done the
+// its photos page, where the image manager reads each picture at thumbnail size: CPU medians of
+// alternating runs (21 of an open, which takes a few milliseconds and so is at the mercy of any
+// passing disturbance; 5 of the photos page), each within twice its floor (as a finder window), the same work done the
 // plainest way: the SELECTs that an open runs stepped on the program's connection and a plain form of
 // the same widgets, filled with the same texts and list entries (bench/BenchPlainForm.h); for the
 // photos page also each photo read by a plain QImageReader at the thumbnail's size and made an icon.
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int Runs = 5;
+constexpr int OpenRuns = 21;
 constexpr double Budget = 2.0;
 
 // The photos page's floor beside the plain form: each photo read at the thumbnail's size.
@@ -129,8 +131,8 @@ int main(int argc, char** argv)
     std::printf("an open runs %d SELECTs and shows %d widgets; on the photos page %d and %d\n", plainPhotos.Selects(),
                 plainPhotos.Widgets(), plainPage.Selects(), plainPage.Widgets());
 
-    const Medians withoutPhotos = Alternate(Runs, [&] { open(bare, false); }, [&] { plainBare.Open(); });
-    const Medians withPhotos = Alternate(Runs, [&] { open(id, false); }, [&] { plainPhotos.Open(); });
+    const Medians withoutPhotos = Alternate(OpenRuns, [&] { open(bare, false); }, [&] { plainBare.Open(); });
+    const Medians withPhotos = Alternate(OpenRuns, [&] { open(id, false); }, [&] { plainPhotos.Open(); });
     const Medians photosPage = Alternate(Runs, [&] { open(id, true); }, [&] {
         plainPage.Open();
         PlainThumbnails(paths);
@@ -139,8 +141,8 @@ int main(int argc, char** argv)
         for (const QString& path : paths)
             QImage(path).isNull();
     });
-    bool ok = ReportRatio("estate editor, no photos", withoutPhotos, Budget, Runs);
-    ok &= ReportRatio("estate editor, 30 photos", withPhotos, Budget, Runs);
+    bool ok = ReportRatio("estate editor, no photos", withoutPhotos, Budget, OpenRuns);
+    ok &= ReportRatio("estate editor, 30 photos", withPhotos, Budget, OpenRuns);
     ok &= ReportRatio("open and show the 30 photos", photosPage, Budget, Runs);
     std::printf("first open: %.2f ms; the 30 photos decoded whole once: %.2f ms\n", firstOpen, decode);
     return ok ? 0 : 1;

@@ -93,9 +93,11 @@ QDateEdit* DatePicker(const char* name)
 
 // A page of the tab strip: borderless, outside the tab order, tagged with its tab's key; the first
 // of its controls takes the room left by the others.
-QWidget* Page(const char* key, std::initializer_list<QWidget*> controls = {}, const QMargins& margins = {})
+// Made inside the pages' stack from the start: a page moved there whole would have every one of its
+// controls take the editor's font and colours a second time.
+QWidget* Page(QWidget* pages, const char* key, std::initializer_list<QWidget*> controls = {}, const QMargins& margins = {})
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(pages);
     page->setObjectName(u"picTab"_s);
     page->setProperty("key", QString::fromLatin1(key));
     page->setFocusPolicy(Qt::NoFocus);
@@ -126,7 +128,7 @@ QHBoxLayout* Pair(std::initializer_list<QWidget*> widgets)
 
 EstateEditor::EditorPage EstateEditor::DataPage()
 {
-    QWidget* page = Page("data");
+    QWidget* page = Page(Pages, "data");
     auto* frData = new QWidget(page);
     frData->setObjectName(u"frData"_s);
     auto* grid = new QGridLayout(frData);
@@ -223,7 +225,7 @@ EstateEditor::EditorPage EstateEditor::DataPage()
 
 EstateEditor::EditorPage EstateEditor::OtherPage()
 {
-    QWidget* page = Page("other");
+    QWidget* page = Page(Pages, "other");
     auto* frOther = new QWidget(page);
     frOther->setObjectName(u"frOther"_s);
     auto* form = new QGridLayout(frOther);
@@ -301,7 +303,7 @@ EstateEditor::EditorPage EstateEditor::NotesPage()
     txtNotes = new QPlainTextEdit;
     txtNotes->setObjectName(u"txtNotes"_s);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    return {Page("notes", {txtNotes}, QMargins(0, twips(30), 0, 0)), txtNotes};
+    return {Page(Pages, "notes", {txtNotes}, QMargins(0, twips(30), 0, 0)), txtNotes};
 }
 
 EstateEditor::EditorPage EstateEditor::AdvertPage()
@@ -311,7 +313,7 @@ EstateEditor::EditorPage EstateEditor::AdvertPage()
     lblAdvWarning = new QLabel;
     lblAdvWarning->setObjectName(u"lblAdvWarning"_s);
     lblAdvWarning->setWordWrap(true);
-    return {Page("advert", {Notice, lblAdvWarning}, QMargins(4, 4, 4, 4)), Notice};
+    return {Page(Pages, "advert", {Notice, lblAdvWarning}, QMargins(4, 4, 4, 4)), Notice};
 }
 
 EstateEditor::EditorPage EstateEditor::ImagesPage()
@@ -322,7 +324,7 @@ EstateEditor::EditorPage EstateEditor::ImagesPage()
     IgnoreForChanges(Photos);
     // Thumbnails of thirty large photos take most of a second: the image manager is bound when its
     // page is first shown, not while the window opens.
-    return {Page("images", {Photos}), Photos, [this] {
+    return {Page(Pages, "images", {Photos}), Photos, [this] {
                 if (!m_photosBound && eItem)
                     BindPhotos();
             }};
@@ -338,7 +340,7 @@ EstateEditor::EditorPage EstateEditor::HistoryPage()
         hstList = new QTreeView;
     }
     hstList->setObjectName(u"hstList"_s);
-    return {Page("history", {hstList}), hstList};
+    return {Page(Pages, "history", {hstList}), hstList};
 }
 
 void EstateEditor::BuildToolbar()
