@@ -86,12 +86,6 @@ inline int ChildRun(const QStringList& args)
 {
     if (args.size() < 5 || args.at(1) != u"--child")
         return -1;
-    // A fresh process moved to another processor half-way takes up to half again as long: each
-    // child stays on the one it starts on, the program's and the floor's alike.
-    cpu_set_t here;
-    CPU_ZERO(&here);
-    CPU_SET(sched_getcpu(), &here);
-    sched_setaffinity(0, sizeof here, &here);
     const QString folder = args.at(3);
     SetAppFolder(folder);
     SetAppExeName(QStringLiteral("Orvalis"));
@@ -168,7 +162,9 @@ inline double ChildMillis(const QStringList& args)
 
 // The first choice of the menu item in a fresh process against the first run of the list's query
 // in another, runs times each, alternating, after one of each (which brings the file into the
-// system's cache).
+// system's cache). Each pair runs on one processor: on a virtual machine a processor can run at
+// two thirds of its speed for seconds while its host is busy, and a pair that met two processors
+// would compare the speeds of the processors instead of the program with its floor.
 inline Medians ColdRuns(int runs, const QString& folder, const QString& item, const QString& sql,
                         const QVariantList& params)
 {
@@ -177,7 +173,22 @@ inline Medians ColdRuns(int runs, const QString& folder, const QString& item, co
         values << QString::number(p.toLongLong());
     const QStringList window{QStringLiteral("window"), folder, item};
     const QStringList floor{QStringLiteral("floor"), folder, sql, values.join(u',')};
-    return AlternateFigures(runs, [&] { return ChildMillis(window); }, [&] { return ChildMillis(floor); });
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    const auto program = [&] {
+        // The children inherit the processor; the benchmark only waits for them meanwhile.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+        return ChildMillis(window);
+    };
+    const auto plain = [&] {
+        const double ms = ChildMillis(floor);
+        sched_setaffinity(0, sizeof all, &all);
+        return ms;
+    };
+    return AlternateFigures(runs, program, plain);
 }
 
 // The narrowed view both list windows are measured on: the first view, one disposition and one
