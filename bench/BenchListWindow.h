@@ -32,7 +32,6 @@
 #include <QStringList>
 #include <cstdio>
 #include <functional>
-#include <sched.h>
 
 // The main window at the size of a 1366 x 768 desktop, shown; its menu items open the list windows.
 class BenchMain
@@ -162,9 +161,7 @@ inline double ChildMillis(const QStringList& args)
 
 // The first choice of the menu item in a fresh process against the first run of the list's query
 // in another, runs times each, alternating, after one of each (which brings the file into the
-// system's cache). Each pair runs on one processor: on a virtual machine a processor can run at
-// two thirds of its speed for seconds while its host is busy, and a pair that met two processors
-// would compare the speeds of the processors instead of the program with its floor.
+// system's cache); each pair on one processor, which the children inherit.
 inline Medians ColdRuns(int runs, const QString& folder, const QString& item, const QString& sql,
                         const QVariantList& params)
 {
@@ -173,22 +170,7 @@ inline Medians ColdRuns(int runs, const QString& folder, const QString& item, co
         values << QString::number(p.toLongLong());
     const QStringList window{QStringLiteral("window"), folder, item};
     const QStringList floor{QStringLiteral("floor"), folder, sql, values.join(u',')};
-    cpu_set_t all;
-    sched_getaffinity(0, sizeof all, &all);
-    const auto program = [&] {
-        // The children inherit the processor; the benchmark only waits for them meanwhile.
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        sched_setaffinity(0, sizeof one, &one);
-        return ChildMillis(window);
-    };
-    const auto plain = [&] {
-        const double ms = ChildMillis(floor);
-        sched_setaffinity(0, sizeof all, &all);
-        return ms;
-    };
-    return AlternateFigures(runs, program, plain);
+    return AlternateFigures(runs, [&] { return ChildMillis(window); }, [&] { return ChildMillis(floor); }, true);
 }
 
 // The narrowed view both list windows are measured on: the first view, one disposition and one

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <functional>
 #include <malloc.h>
+#include <optional>
+#include <sched.h>
 #include <vector>
 
 inline double CpuMillis(const std::function<void()>& fn)
@@ -49,16 +51,47 @@ inline double MedianFind(const QStringList& texts, const std::function<void(cons
     return Median(times);
 }
 
-// Runs program and floor alternately, runs times each, after one warm-up of both; each returns its
-// own figure (a child process reports its CPU time itself).
-inline Medians AlternateFigures(int runs, const std::function<double()>& program, const std::function<double()>& floor)
+// Holds the calling thread, and the threads and processes it starts meanwhile, on the processor it
+// runs on, until destroyed. On a virtual machine a processor can run at two thirds of its speed for
+// seconds while its host is busy: a program and its floor run on one processor meet the same speed,
+// where on two they would compare the processors.
+class OnOneProcessor
 {
-    program();
-    floor();
+public:
+    OnOneProcessor()
+    {
+        sched_getaffinity(0, sizeof m_all, &m_all);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneProcessor() { sched_setaffinity(0, sizeof m_all, &m_all); }
+    OnOneProcessor(const OnOneProcessor&) = delete;
+    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+private:
+    cpu_set_t m_all;
+};
+
+// Runs program and floor alternately, runs times each, after one warm-up of both; each returns its
+// own figure (a child process reports its CPU time itself). With onOneProcessor, each program run and
+// the floor run after it share a processor: for work on one thread, timed by its CPU time.
+inline Medians AlternateFigures(int runs, const std::function<double()>& program, const std::function<double()>& floor,
+                                bool onOneProcessor = false)
+{
     std::vector<double> p, f;
-    for (int i = 0; i < runs; ++i) {
-        p.push_back(program());
-        f.push_back(floor());
+    for (int i = 0; i <= runs; ++i) {
+        std::optional<OnOneProcessor> pinned;
+        if (onOneProcessor)
+            pinned.emplace();
+        const double a = program();
+        const double b = floor();
+        // The first pair only warms up.
+        if (i > 0) {
+            p.push_back(a);
+            f.push_back(b);
+        }
     }
     return {Median(p), Median(f)};
 }
@@ -76,7 +109,7 @@ inline Medians Alternate(int runs, const std::function<void()>& program, const s
                 after();
             return ms;
         },
-        [&] { return CpuMillis(floor); });
+        [&] { return CpuMillis(floor); }, true);
 }
 
 // The CPU time of the sqlite3 shell reading the query over that file (its own timer), or -1 when
@@ -172,5 +205,5 @@ inline Medians AlternatePrepared(int runs, const std::function<void()>& prepare,
         prepare();
         return CpuMillis(fn);
     };
-    return AlternateFigures(runs, [&] { return prepared(program); }, [&] { return prepared(floor); });
+    return AlternateFigures(runs, [&] { return prepared(program); }, [&] { return prepared(floor); }, true);
 }

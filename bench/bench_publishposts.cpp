@@ -117,6 +117,7 @@ int main(int argc, char** argv)
     floor();
     QList<double> programWall, floorWall, programCpu, floorCpu;
     for (int run = 0; run < Runs; ++run) {
+        const OnOneProcessor pinned;
         const Timing p = program();
         const Timing f = floor();
         programWall << p.wall;

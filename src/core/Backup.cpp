@@ -372,25 +372,100 @@ QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr
     return QString();
 }
 
-// The engine's integrity check of a copy's bytes as they were read, in memory: it runs while the
-// same bytes are written, and the file read back must then hash as they do.
-QString imageFault(const LockedCopy& image, const QString& name)
+// A read-only connection of its own over a copy's bytes in memory; null when they are no database.
+sqlite3* openImage(const LockedCopy& image)
 {
     sqlite3* db = nullptr;
-    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
-    sqlite3_stmt* statement = nullptr;
-    bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    if (ok) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         registerSqlFunctions(db);
-        ok = sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(const_cast<char*>(image.bytes())), image.size(),
-                                 image.size(), SQLITE_DESERIALIZE_READONLY)
-                 == SQLITE_OK
-             && sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK
-             && sqlite3_step(statement) == SQLITE_ROW
-             && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
-        sqlite3_finalize(statement);
+        if (sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(const_cast<char*>(image.bytes())), image.size(),
+                                image.size(), SQLITE_DESERIALIZE_READONLY)
+            == SQLITE_OK)
+            return db;
     }
-    return ok ? QString() : QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name);
+    sqlite3_close(db);
+    return nullptr;
+}
+
+// Whether the check answers "ok" and nothing else.
+bool checkPasses(sqlite3* db, const QByteArray& check)
+{
+    sqlite3_stmt* statement = nullptr;
+    const bool ok = sqlite3_prepare_v2(db, check.constData(), int(check.size()), &statement, nullptr) == SQLITE_OK
+                    && sqlite3_step(statement) == SQLITE_ROW
+                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0
+                    && sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+// The parts of the engine's integrity check, the longest first: "quick_check" checks the structure of
+// the whole file (every page used once, the free list, each row well-formed) and
+// "integrity_check(table)" a table with its indexes (a row missing from one, a double in a unique one);
+// together they are what "integrity_check" checks. How long a table takes is guessed from its highest
+// row number times its indexes and itself. Empty when the file's list of tables can't be read.
+std::vector<QByteArray> integrityChecks(sqlite3* db)
+{
+    sqlite3_stmt* tables = nullptr;
+    std::vector<std::pair<qint64, QByteArray>> parts;
+    bool ok = sqlite3_prepare_v2(db,
+                                 "SELECT name, (SELECT count(*) FROM sqlite_schema i WHERE i.type='index' AND i.tbl_name=t.name) "
+                                 "FROM sqlite_schema t WHERE type='table'",
+                                 -1, &tables, nullptr)
+              == SQLITE_OK;
+    int step = SQLITE_DONE;
+    while (ok && (step = sqlite3_step(tables)) == SQLITE_ROW) {
+        const QByteArray name = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0))).replace('"', "\"\"");
+        qint64 rows = 0;
+        sqlite3_stmt* highest = nullptr;
+        // A table without row numbers, or one the check will find damaged, is guessed at nothing.
+        if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM \"" + name + "\"", -1, &highest, nullptr) == SQLITE_OK
+            && sqlite3_step(highest) == SQLITE_ROW)
+            rows = sqlite3_column_int64(highest, 0);
+        sqlite3_finalize(highest);
+        parts.emplace_back(rows * (1 + sqlite3_column_int64(tables, 1)), "PRAGMA integrity_check(\"" + name + "\")");
+    }
+    sqlite3_finalize(tables);
+    if (!ok || step != SQLITE_DONE)
+        return {};
+    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QByteArray> checks{QByteArrayLiteral("PRAGMA quick_check")};
+    for (auto& part : parts)
+        checks.push_back(std::move(part.second));
+    return checks;
+}
+
+// The engine's integrity check of a copy's bytes as they were read, in memory, its parts on up to four
+// connections at once: it runs while the same bytes are written, and the file read back must then
+// hash as they do.
+QString imageFault(const LockedCopy& image, const QString& name)
+{
+    std::atomic<bool> faulty = false;
+    std::atomic<size_t> next = 0;
+    std::vector<QByteArray> checks;
+    const auto work = [&](sqlite3* db) {
+        for (size_t at = 0; db && !faulty && (at = next++) < checks.size();)
+            if (!checkPasses(db, checks[at]))
+                faulty = true;
+        if (!db)
+            faulty = true;
+        sqlite3_close(db);
+    };
+    sqlite3* first = openImage(image);
+    if (first)
+        checks = integrityChecks(first);
+    if (checks.empty()) {
+        sqlite3_close(first);
+        return QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name);
+    }
+    std::vector<std::thread> helpers;
+    const int connections = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(4, int(checks.size())));
+    for (int k = 1; k < connections; ++k)
+        helpers.emplace_back([&] { work(openImage(image)); });
+    work(first);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return faulty ? QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name) : QString();
 }
 
 QString sha256OfBytes(const char* bytes, qint64 size)

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTextStream>
+#include <QtEndian>
 #include <QTest>
 
 #include <atomic>
@@ -290,22 +291,50 @@ private slots:
 
     // A database damaged where no station has read it yet: its copy fails the check, nothing of
     // the backup is left, and the earlier backup stays.
+    // Each damage is found by one part of the engine's check alone: a page overwritten, a row its
+    // index lacks (the index's own check) and a page nothing uses (the check of the whole file).
+    void damagedDatabaseIsNoBackup_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("page overwritten") << u"page"_s;
+        QTest::newRow("row missing from an index") << u"index"_s;
+        QTest::newRow("page never used") << u"unused"_s;
+    }
     void damagedDatabaseIsNoBackup()
     {
+        QFETCH(QString, damage);
         QVERIFY(take(T0).ok);
         const qint64 page = dbMain->Scalar(u"PRAGMA page_size"_s).toLongLong();
         const qint64 root = dbMain->Scalar(u"SELECT rootpage FROM sqlite_master WHERE name='clients'"_s).toLongLong();
+        if (damage == u"index") {
+            // The index now claims to hold the names, and holds the codes.
+            dbMain->Execute(u"PRAGMA writable_schema=ON"_s);
+            dbMain->Execute(u"UPDATE sqlite_master SET sql='CREATE INDEX \"ix_clients_cl_uid\" ON \"clients\" (\"cl_lastname\")' "
+                            "WHERE name='ix_clients_cl_uid'"_s);
+            dbMain->Execute(u"PRAGMA writable_schema=OFF"_s);
+        }
         folder->closeDatabases();
         dbAppointments.reset();
-        {
+        if (damage != u"index") {
             QFile f(folder->file(u"Orvalis.MDB"_s));
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek((root - 1) * page));
-            f.write(QByteArray(int(page), '\x5a'));
+            if (damage == u"page") {
+                QVERIFY(f.seek((root - 1) * page));
+                f.write(QByteArray(int(page), '\x5a'));
+            } else {
+                // One more page, counted in the header, that no table, index or free list names.
+                const qint64 pages = f.size() / page;
+                QVERIFY(f.seek(28));
+                const quint32 count = qToBigEndian(quint32(pages + 1));
+                f.write(reinterpret_cast<const char*>(&count), 4);
+                QVERIFY(f.seek(pages * page));
+                f.write(QByteArray(int(page), '\0'));
+            }
         }
         const BackupResult r = take(T0.addSecs(3600));
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(u"δεν πέρασε τον έλεγχο"_s) && r.error.contains(u"QZ_04-03-24_110000.MDB"_s), qPrintable(r.error));
+        QVERIFY2(r.error.contains(u"δεν πέρασε τον έλεγχο"_s) && r.error.contains(u"\"QZ_04-03-24_110000.MDB\" είναι κατεστραμμένο"_s),
+                 qPrintable(r.error));
         QCOMPARE(ListBackups(backups()).size(), size_t(1));
         QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     }
