@@ -35,7 +35,7 @@ namespace {
 
 constexpr int Runs = 5;
 // A fresh process is noisier than a reload: its medians take more runs.
-constexpr int FreshRuns = 9;
+constexpr int FreshRuns = 15;
 // The opening the user waits for at the start of the day: within 1.3 times its query.
 constexpr double FirstOpeningBudget = 1.3;
 // The main window's "Κατάλογος ακινήτων" (F6).

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int Runs = 5;
 // A fresh process is noisier than a reload: its medians take more runs.
-constexpr int FreshRuns = 9;
+constexpr int FreshRuns = 15;
 // The main window's "Κατάλογος ζητήσεων" (F7).
 const QString Item = QStringLiteral("mnReqList");
 
