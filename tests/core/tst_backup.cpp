@@ -290,9 +290,9 @@ private slots:
     }
 
     // A database damaged where no station has read it yet: its copy fails the check, nothing of
-    // the backup is left, and the earlier backup stays.
-    // Each damage is found by one part of the engine's check alone: a page overwritten, a row its
-    // index lacks (the index's own check) and a page nothing uses (the check of the whole file).
+    // the backup is left, and the earlier backup stays. Each damage is found by one part of the
+    // engine's check alone: a page overwritten, a row its index lacks (the table's own check) and a
+    // page nothing uses (the check of the whole file).
     void damagedDatabaseIsNoBackup_data()
     {
         QTest::addColumn<QString>("damage");
