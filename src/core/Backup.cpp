@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <openssl/evp.h>
@@ -372,6 +373,20 @@ QString databaseFault(const QString& path, DbFile kind, Counts* counts = nullptr
     return QString();
 }
 
+// Runs work on the calling thread and, when there are jobs for them, on up to three more, and waits
+// for all. work takes its jobs from a counter the caller shares with it, and is told whether it runs
+// on the calling thread.
+void onUpToFourThreads(size_t jobs, const std::function<void(bool caller)>& work)
+{
+    const size_t helpers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1, jobs ? jobs - 1 : 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work, false);
+    work(true);
+    for (std::thread& t : threads)
+        t.join();
+}
+
 // A read-only connection of its own over a copy's bytes in memory; null when they are no database.
 sqlite3* openImage(const LockedCopy& image)
 {
@@ -443,14 +458,6 @@ QString imageFault(const LockedCopy& image, const QString& name)
     std::atomic<bool> faulty = false;
     std::atomic<size_t> next = 0;
     std::vector<QByteArray> checks;
-    const auto work = [&](sqlite3* db) {
-        for (size_t at = 0; db && !faulty && (at = next++) < checks.size();)
-            if (!checkPasses(db, checks[at]))
-                faulty = true;
-        if (!db)
-            faulty = true;
-        sqlite3_close(db);
-    };
     sqlite3* first = openImage(image);
     if (first)
         checks = integrityChecks(first);
@@ -458,13 +465,15 @@ QString imageFault(const LockedCopy& image, const QString& name)
         sqlite3_close(first);
         return QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name);
     }
-    std::vector<std::thread> helpers;
-    const int connections = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(4, int(checks.size())));
-    for (int k = 1; k < connections; ++k)
-        helpers.emplace_back([&] { work(openImage(image)); });
-    work(first);
-    for (std::thread& helper : helpers)
-        helper.join();
+    onUpToFourThreads(checks.size(), [&](bool caller) {
+        sqlite3* db = caller ? first : openImage(image);
+        for (size_t at = 0; db && !faulty && (at = next++) < checks.size();)
+            if (!checkPasses(db, checks[at]))
+                faulty = true;
+        if (!db)
+            faulty = true;
+        sqlite3_close(db);
+    });
     return faulty ? QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name) : QString();
 }
 
@@ -848,17 +857,10 @@ struct Work
     void copyAll(std::vector<PhotoCopy>& all)
     {
         std::atomic<size_t> next = 0;
-        const auto work = [&] {
+        onUpToFourThreads(all.size(), [&](bool) {
             for (size_t i; (i = next++) < all.size();)
                 all[i].error = copyFile(all[i].from, all[i].to, all[i].st) ? 0 : (errno ? errno : EIO);
-        };
-        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < helpers && t + 1 < all.size(); ++t)
-            threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads)
-            t.join();
+        });
         std::vector<size_t> gone;
         for (const PhotoCopy& c : all) {
             if (c.error == 0)

@@ -319,8 +319,7 @@ bool ConfirmationLog::Sync()
     if (::fdatasync(m_fd) != 0) {
         // Whether the lines reached the disk is not known: what holds them must store them.
         m_unsynced = false;
-        ::close(m_fd);
-        m_fd = -1;
+        Release();
         return false;
     }
     m_unsynced = false;

@@ -18,8 +18,7 @@ const QString kAdvertSelect = u"SELECT estates.est_id AS est_id, estates.est_cod
                                "est_advertise.adv_postaction AS adv_postaction "
                                "FROM estates INNER JOIN est_advertise ON estates.est_id = est_advertise.est_id "_s;
 
-// What a post of each table carries, as stored: the record's row version stands for the record's
-// columns, the rest are the thing's own row (its post state included, so a reset changes it).
+// What a picture's post carries, as stored.
 const QString pictureStateColumns =
     u"img_uid, est_id, img_name, img_descr, img_basic, img_webimage, img_postaction, last_update"_s;
 
@@ -47,6 +46,8 @@ qint64 stateOf(Recordset& rs, int first)
     return state == 0 ? 1 : state;
 }
 
+// What a post of each table carries, as stored: the record's row version stands for the record's
+// columns, the rest are the thing's own row (its post state included, so a reset changes it).
 QString stateSelect(WebTable table)
 {
     switch (table) {
