@@ -9,7 +9,7 @@
 // integrity check of the main file's copy (about 0.6 s on these 131 MB, on the bytes in memory while
 // they are written): a backup counts only once checked, so that cost stays and shows here.
 
-#include "core/Backup.h"
+#include "backup/Backup.h"
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "platform/Database.h"

@@ -1,4 +1,4 @@
-#include "core/BackupCommand.h"
+#include "backup/BackupCommand.h"
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/CommandLineExport.h"

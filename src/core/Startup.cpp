@@ -1,8 +1,6 @@
 #include "core/Startup.h"
 #include "core/StartupHooks.h"
 #include "core/AppState.h"
-#include "core/BackupRestore.h"
-#include "core/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/FirstStartDialog.h"
 #include "core/NameLists.h"
@@ -85,8 +83,6 @@ int RunOrvalis(QApplication& app)
     SetAppTitle(QStringLiteral("Orvalis"));
     Main();
     // Only a run of the program backs up by itself: the tests that call Main never start it.
-    AnnounceStation();
-    ReportRestore();
-    BackupSchedule::shared().Start();
+    run(StartupHooks::Get().startBackups);
     return app.exec();
 }

@@ -18,5 +18,7 @@ struct StartupHooks
     std::function<void()> loadLocations;
     std::function<void()> loadTypes;
     std::function<void()> loadScopes;
+    // Once the main window shows, in a run of the program only: the station's backups.
+    std::function<void()> startBackups;
     static StartupHooks& Get();
 };

@@ -1,5 +1,5 @@
 #include "mainwindow/BackupOptionsPage.h"
-#include "core/BackupSchedule.h"
+#include "backup/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "platform/MsgBox.h"

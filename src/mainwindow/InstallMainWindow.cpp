@@ -17,6 +17,10 @@
 #include "webpublish/InstallWebPublish.h"
 #include "exchange/InstallExchange.h"
 
+#include "backup/BackupRestore.h"
+#include "backup/BackupSchedule.h"
+#include "mainwindow/RestoreDialog.h"
+
 #include <QPointer>
 
 namespace {
@@ -37,6 +41,12 @@ void InstallMainWindow()
     InstallWebPublish();
     InstallExchange();
     InstallDiaryHistory();
+    parts.startBackups = [] {
+        AnnounceStation();
+        ReportRestore();
+        BackupSchedule::shared().Start();
+    };
+    OfferRestore = [] { RestoreDialog::ShowRestore(nullptr); };
     parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

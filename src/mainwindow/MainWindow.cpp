@@ -33,7 +33,7 @@
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
-#include "core/BackupSchedule.h"
+#include "backup/BackupSchedule.h"
 #include "parties/PartyEditors.h"
 #include "parties/PartyWindows.h"
 #include "records/RecordListWindow.h"

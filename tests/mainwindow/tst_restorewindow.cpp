@@ -1,5 +1,5 @@
-#include "core/BackupRestore.h"
-#include "core/BackupSchedule.h"
+#include "backup/BackupRestore.h"
+#include "backup/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"

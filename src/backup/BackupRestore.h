@@ -3,7 +3,7 @@
 // files put in place by the swap that a crash can not cut in two, the appointments and the photos
 // the restored files name copied back. Refused while another station has the databases open.
 
-#include "core/Backup.h"
+#include "backup/Backup.h"
 
 // A running station holds a lock on a file of its own in the database folder for as long as it
 // runs; the system lets go of it however the run ends.

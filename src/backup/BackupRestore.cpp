@@ -1,6 +1,6 @@
-#include "core/BackupRestore.h"
+#include "backup/BackupRestore.h"
 #include "core/AppState.h"
-#include "core/BackupSchedule.h"
+#include "backup/BackupSchedule.h"
 #include "core/DatabaseSwap.h"
 #include "core/Databases.h"
 #include "core/Settings.h"

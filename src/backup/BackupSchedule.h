@@ -3,12 +3,18 @@
 // period the options set, then once a period, each on a thread of its own so that no window waits.
 // The keeping rules run after each. A failure is told once, not once a period.
 
-#include "core/Backup.h"
+#include "backup/Backup.h"
+
+#include <functional>
 
 #include <QObject>
 #include <QTimer>
 
 class QThread;
+
+// Opens the restore window: set by the main window, which owns it; the backup module offers it
+// where a damaged office file leaves a restore as the way out.
+extern std::function<void()> OfferRestore;
 
 // What a backup of this station copies, from the settings of the run.
 BackupSources CurrentBackupSources();
@@ -45,4 +51,5 @@ private:
     bool m_started = false;
     bool m_failed = false;
     bool m_told = false;
+    bool m_toldKeeping = false;
 };

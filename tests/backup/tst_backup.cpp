@@ -1,6 +1,6 @@
-#include "core/Backup.h"
-#include "core/BackupCommand.h"
-#include "core/BackupRestore.h"
+#include "backup/Backup.h"
+#include "backup/BackupCommand.h"
+#include "backup/BackupRestore.h"
 #include "core/Settings.h"
 #include "core/Databases.h"
 #include "support/FileBytes.h"
@@ -44,9 +44,13 @@ ino_t inode(const QString& path)
 BackupEntry fakeEntry(const QDateTime& t)
 {
     BackupEntry e;
-    e.name = e.path = t.toString(Qt::ISODate);
+    e.name = e.path = QStringLiteral("Orvalis_") + t.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
     e.manifest.time = t;
     return e;
+}
+bool everyOne(const BackupEntry&)
+{
+    return true;
 }
 } // namespace
 
@@ -290,7 +294,7 @@ private slots:
     }
 
     // A database damaged where no station has read it yet: its copy fails the check, nothing of
-    // the backup is left, and the earlier backup stays. Each damage is found by one part of the
+    // the backup is left, the earlier backup stays, and the message names the office's file. Each damage is found by one part of the
     // engine's check alone: a page overwritten, a row its index lacks (the table's own check) and a
     // page nothing uses (the check of the whole file).
     void damagedDatabaseIsNoBackup_data()
@@ -333,7 +337,10 @@ private slots:
         }
         const BackupResult r = take(T0.addSecs(3600));
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(u"δεν πέρασε τον έλεγχο"_s) && r.error.contains(u"\"QZ_04-03-24_110000.MDB\" είναι κατεστραμμένο"_s),
+        // The copy holds the bytes the office's file held: its damage is the office file's, named as such.
+        QVERIFY(r.liveDamaged);
+        QVERIFY2(r.error.contains(u"Το αρχείο \"%1\" της βάσης δεδομένων του γραφείου είναι κατεστραμμένο"_s.arg(folder->file(u"Orvalis.MDB"_s)))
+                     && r.error.contains(u"Επαναφορά από αντίγραφο ασφαλείας"_s),
                  qPrintable(r.error));
         QCOMPARE(ListBackups(backups()).size(), size_t(1));
         QCOMPARE(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
@@ -383,7 +390,7 @@ private slots:
         // Every third hour: the rules look at days, weeks and months, and the test stays quick.
         for (int hour = 0; hour < 365 * 24; hour += 3, now = now.addSecs(3 * 3600)) {
             kept.insert(kept.begin(), fakeEntry(now));
-            for (const BackupEntry& gone : BackupsToRemove(kept, now, rules))
+            for (const BackupEntry& gone : BackupsToRemove(kept, now, rules, everyOne))
                 std::erase_if(kept, [&](const BackupEntry& e) { return e.path == gone.path; });
         }
         now = now.addSecs(-3 * 3600);
@@ -402,15 +409,15 @@ private slots:
         QVERIFY2(kept.size() <= size_t(25 + rules.days + rules.weeks + rules.months), qPrintable(QString::number(kept.size())));
         QVERIFY(kept.back().manifest.time < now.addMonths(-rules.months + 1));
 
-        QVERIFY(BackupsToRemove(kept, now.addYears(-1), rules).empty());
+        QVERIFY(BackupsToRemove(kept, now.addYears(-1), rules, everyOne).empty());
         // Backups taken after the clock went back: the earlier ones, dated later, all stay.
         std::vector<BackupEntry> mixed = kept;
         mixed.push_back(fakeEntry(now.addYears(-1)));
         mixed.push_back(fakeEntry(now.addYears(-1).addSecs(-3 * 24 * 3600)));
-        const std::vector<BackupEntry> gone = BackupsToRemove(mixed, now.addYears(-1).addSecs(3600), rules);
+        const std::vector<BackupEntry> gone = BackupsToRemove(mixed, now.addYears(-1).addSecs(3600), rules, everyOne);
         QVERIFY(std::all_of(gone.begin(), gone.end(), [&](const BackupEntry& e) { return e.manifest.time < now.addYears(-1); }));
         // The newest is kept however old it is.
-        QCOMPARE(BackupsToRemove({fakeEntry(T0)}, T0.addYears(5), rules).size(), size_t(0));
+        QCOMPARE(BackupsToRemove({fakeEntry(T0)}, T0.addYears(5), rules, everyOne).size(), size_t(0));
     }
 
     // What lies in the backup folder and is not a whole backup of the program: listed only when it
@@ -457,12 +464,15 @@ private slots:
         QVERIFY(!CheckBackup(list[1]).isEmpty());
         QVERIFY(!CheckBackup(list[2]).isEmpty());
 
-        // Two years on, the rules let every old backup go but the newest; the foreign entries
-        // stay as they are.
-        QVERIFY(PruneBackups(backups(), T0.addYears(2), KeepRules{}));
+        // Two years on, the rules would let every old backup go but the newest; the copies whose
+        // names and manifests disagree are not placed by either date: kept, and told. The foreign
+        // entries stay as they are.
+        const PruneReport report = PruneBackups(backups(), T0.addYears(2), KeepRules{}, QString());
+        QVERIFY(report.done);
+        QCOMPARE(report.foreign, (QStringList{u"Orvalis_2024-01-02_000000"_s, u"Orvalis_2024-01-01_000000"_s}));
         QStringList left = QDir(backups()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
         left.removeAll(u"Orvalis.backup-lock"_s);
-        QCOMPARE(left, (QStringList{u"Family photos"_s, u"Orvalis_2024-01-03_000000"_s, u"Orvalis_2024-01-04_000000"_s,
+        QCOMPARE(left, (QStringList{u"Family photos"_s, u"Orvalis_2024-01-01_000000"_s, u"Orvalis_2024-01-02_000000"_s, u"Orvalis_2024-01-03_000000"_s, u"Orvalis_2024-01-04_000000"_s,
                                     u"Orvalis_2024-01-05_000000"_s, u"Orvalis_2024-01-06_000000"_s, u"Orvalis_2024-01-07_000000"_s,
                                     u"Orvalis_2024-01-08_000000.partial"_s, u"Orvalis_2024-03-04_100000"_s}));
         QVERIFY(QFileInfo(good + u"/manifest.json"_s).isFile());
@@ -509,7 +519,7 @@ private slots:
         QVERIFY(take(T0.addDays(40)).ok);
         const BackupEntry newest = ListBackups(backups()).front();
         QFile(mainCopy(newest)).resize(100);
-        QVERIFY(PruneBackups(backups(), T0.addYears(3), KeepRules{}));
+        QVERIFY(PruneBackups(backups(), T0.addYears(3), KeepRules{}, QString()).done);
         QCOMPARE(ListBackups(backups()).size(), size_t(2));
     }
 };
@@ -597,7 +607,7 @@ void tst_Backup::sharedCopiesWhereLinksFail()
         QCOMPARE(CheckBackup(e), QString());
 
     // A year on, the first backup goes, and with it only the old bytes of p1.
-    QVERIFY(PruneBackups(backups(), T0.addDays(40 + 400), KeepRules{}));
+    QVERIFY(PruneBackups(backups(), T0.addDays(40 + 400), KeepRules{}, QString()).done);
     const std::vector<BackupEntry> kept = ListBackups(backups());
     QCOMPARE(kept.size(), size_t(1));
     QCOMPARE(CheckBackup(kept[0]), QString());

@@ -1,4 +1,4 @@
-#include "core/BackupSchedule.h"
+#include "backup/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/AppState.h"
@@ -9,10 +9,14 @@
 #include <QSysInfo>
 #include <QThread>
 
+std::function<void()> OfferRestore;
+
 BackupSources CurrentBackupSources()
 {
-    return {DatabaseFolder(), AppFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
-            QSysInfo::machineHostName()};
+    // Where this station really keeps them: the appointments lie in the data folder, which is the
+    // program folder only where the program runs from a folder the user may write.
+    return {DatabaseFolder(), DataFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
+            QSysInfo::machineHostName(), StationCode};
 }
 
 QString CurrentBackupFolder()
@@ -81,17 +85,23 @@ void BackupSchedule::tick()
     options.now = Now();
     options.minAgeSecs = qint64(BackupPeriod) * 60;
     auto result = std::make_shared<BackupResult>();
+    auto report = std::make_shared<PruneReport>();
     auto newest = std::make_shared<std::optional<QDateTime>>();
     m_worker = QThread::create([=] {
         *result = TakeBackup(sources, folder, options);
         if (result->ok)
-            PruneBackups(folder, options.now, rules);
+            *report = PruneBackups(folder, options.now, rules, result->office);
         *newest = NewestBackupTime(folder, options.now);
     });
     connect(m_worker, &QThread::finished, this, [=, this] {
         m_worker->deleteLater();
         m_worker = nullptr;
         finished(*result, *newest, options.now);
+        // What the keeping rules would not count is told once a run, not once a period.
+        if (const QString text = report->Text(); !text.isEmpty() && !m_toldKeeping) {
+            m_toldKeeping = true;
+            MsgBox(text, MsgIcon::Warning);
+        }
     });
     m_worker->start(QThread::LowPriority);
 }
@@ -108,7 +118,14 @@ void BackupSchedule::finished(const BackupResult& result, const std::optional<QD
     }
     if (failed && !m_told) {
         m_told = true;
-        MsgBox(result.error, MsgIcon::Warning);
+        // The office's own file is damaged: the way out is offered at once.
+        if (result.liveDamaged && OfferRestore
+            && MsgBox(result.error + QStringLiteral("\n\nΝα ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;"), MsgIcon::Critical,
+                      MsgButtons::YesNo)
+                   == MsgResult::Yes)
+            OfferRestore();
+        else if (!result.liveDamaged || !OfferRestore)
+            MsgBox(result.error, MsgIcon::Warning);
     } else if (result.ok) {
         m_told = false;
     }

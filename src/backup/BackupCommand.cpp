@@ -1,5 +1,5 @@
-#include "core/BackupCommand.h"
-#include "core/BackupSchedule.h"
+#include "backup/BackupCommand.h"
+#include "backup/BackupSchedule.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
 
@@ -35,7 +35,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << result.error << Qt::endl;
         return 1;
     }
-    PruneBackups(folder, options.now, CurrentKeepRules());
+    if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
+        err << kept << Qt::endl;
     out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
     return 0;
 }

@@ -1,0 +1,69 @@
+#pragma once
+// Backups of the office: the main, user and appointment databases and the photo folder, copied
+// into one dated folder of the backup folder, checked, and only then given their final name. No
+// window and no message here: the schedule, the command line and the restore window call it and
+// tell the user what it returns. Safe to run off the user-interface thread: it opens connections
+// of its own and reads no global state but what BackupSources carries.
+
+#include "backup/BackupCheck.h"
+#include "backup/BackupKeeping.h"
+#include "backup/BackupLock.h"
+#include "backup/BackupManifest.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// What is backed up and from where: taken from the settings on the thread that starts the backup.
+struct BackupSources
+{
+    QString databaseFolder;   // holds Orvalis.MDB and User.MDB
+    QString appointments;     // the path of Apprem.MDB; empty leaves it out
+    QString photosFolder;     // empty or missing: no photos
+    QString station;          // what the manifest names as the station that took it
+    QString stationCode;      // the installation's code
+};
+
+// The points a backup passes, in order; tests stop a child process at each.
+enum class BackupStep { Locked, DatabasesCopied, PhotosCopied, Verified, ManifestWritten, Renamed, Count };
+
+struct BackupOptions
+{
+    QDateTime now;                                  // the time the backup is named and dated by
+    QString kind = QStringLiteral("scheduled");
+    // When above 0: nothing is taken (skipped) when, once the lock is held, the newest backup is
+    // younger than this; another station has just taken it.
+    qint64 minAgeSecs = 0;
+    // Tests: called at each step; and a write that fails as a full disk would.
+    std::function<void(BackupStep)> onStep;
+    std::function<bool(const QString& path)> failWrite;
+    // Tests: a hard link that fails as on a file system without them.
+    std::function<bool(const QString& path)> failLink;
+    // Tests: called while the databases are held for the copy, between the main file and the user file.
+    std::function<void()> whileHeld;
+};
+
+struct BackupResult
+{
+    bool ok = false;
+    bool skipped = false;       // another station holds the lock: nothing was done, nothing is wrong
+    bool liveDamaged = false;   // the office's own file is damaged: the way out is a restore
+    QString path;               // the new backup's folder
+    QString office;             // the office's name as the new backup read it
+    QString error;              // Greek, for the user
+};
+
+// The backup folder the settings name: BackupFolder, or "Backup" in the database folder.
+QString DefaultBackupFolder(const QString& databaseFolder);
+
+// Takes one backup into `backupFolder` (made when missing, as open as the databases). Both main
+// files are read in one read transaction, so a change of another station is in both or in
+// neither. The earlier backups are never touched; a backup that fails leaves nothing behind.
+// Without `wait`, returns skipped when another station is taking one; with it, waits for that
+// station to finish.
+BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options,
+                        bool wait = false);
+
+// Restores photo `name` of the backup into `photosFolder` unless the same file is there; false
+// when the backup lacks it or it could not be written.
+bool RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder);

@@ -1,0 +1,184 @@
+#include "backup/BackupKeeping.h"
+#include "backup/BackupCheck.h"
+#include "backup/BackupFiles.h"
+#include "backup/BackupLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+#include <unistd.h>
+
+namespace backup {
+
+const QString PartialMark = QStringLiteral("Orvalis.partial-mark");
+
+namespace {
+const QRegularExpression SharedLeftoverName(QStringLiteral("^incoming-[0-9a-f]{16}\\.part$"));
+const QRegularExpression AnySharedCopy(QStringLiteral("[0-9a-f]{64}"));
+
+bool emptyFolder(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// The shared photo copies that this program listed as made and that no manifest in the folder
+// names. A manifest is read as text, not understood: one that this program can not read (damaged,
+// of a later version) still keeps every copy it names.
+void removeUnnamedSharedCopies(const QString& backupFolder)
+{
+    const QString shared = inFolder(backupFolder, SharedName);
+    const QString listPath = inFolder(backupFolder, SharedListName);
+    QFile list(listPath);
+    if (kindAt(shared) != Kind::Folder || kindAt(listPath) != Kind::File || !list.open(QIODevice::ReadOnly))
+        return;
+    QSet<QString> made;
+    for (const QByteArray& line : list.readAll().split('\n'))
+        if (SharedCopyName.match(QString::fromLatin1(line)).hasMatch())
+            made.insert(QString::fromLatin1(line));
+    list.close();
+    QSet<QString> named;
+    const QDir dir(backupFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!FinalName.match(name).hasMatch() || kindAt(dir.filePath(name)) != Kind::Folder)
+            continue;
+        const QString manifest = inFolder(dir.filePath(name), ManifestName);
+        struct stat st;
+        if (kindAt(manifest, &st) != Kind::File)
+            continue;
+        QFile f(manifest);
+        if (st.st_size > (16 << 20) || !f.open(QIODevice::ReadOnly))
+            return;   // a manifest that can not be read may name any copy
+        const QString text = QString::fromLatin1(f.readAll());
+        for (QRegularExpressionMatchIterator i = AnySharedCopy.globalMatch(text); i.hasNext();)
+            named.insert(i.next().captured());
+    }
+    QByteArray kept;
+    for (const QString& name : std::as_const(made)) {
+        const QString path = inFolder(shared, name);
+        if (!named.contains(name) && kindAt(path) == Kind::File && ::unlink(native(path).constData()) == 0)
+            continue;
+        kept += name.toLatin1() + '\n';
+    }
+    QSaveFile rewritten(listPath);
+    if (rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
+        rewritten.commit();
+}
+} // namespace
+
+void removeLeftovers(const QString& backupFolder)
+{
+    const QDir dir(backupFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        if (!LeftoverName.match(name).hasMatch() || kindAt(path) != Kind::Folder)
+            continue;
+        // A run cut short marks its folder first thing (or had not yet written anything into it)
+        // and lets go of the mark only once the manifest is written; a removal cut short renamed a
+        // backup whose manifest is still there.
+        const bool ours = kindAt(inFolder(path, PartialMark)) == Kind::File || readManifest(path).has_value() || emptyFolder(path);
+        if (ours)
+            QDir(path).removeRecursively();
+    }
+    const QString shared = inFolder(backupFolder, SharedName);
+    if (kindAt(shared) == Kind::Folder)
+        for (const QString& name : QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (SharedLeftoverName.match(name).hasMatch() && kindAt(inFolder(shared, name)) == Kind::File)
+                ::unlink(native(inFolder(shared, name)).constData());
+}
+
+} // namespace backup
+
+using namespace backup;
+
+std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
+                                         const std::function<bool(const BackupEntry&)>& counts, const QString& keepPath)
+{
+    std::vector<BackupEntry> removed;
+    QSet<qint64> days, weeks, months;
+    bool newestSeen = false;
+    for (const BackupEntry& e : entries) {
+        const QDateTime t = e.manifest.time;
+        if (t > now || !namedForItsTime(e) || !counts(e))
+            continue;
+        // Newest first: the first backup that counts is the newest, and it always stays.
+        if (!std::exchange(newestSeen, true) || e.path == keepPath || t.secsTo(now) <= 24 * 3600)
+            continue;
+        const QDate d = t.date();
+        int weekYear = 0;
+        const int week = d.weekNumber(&weekYear);
+        // The first backup met in a day, week or month is the newest of it.
+        const qint64 day = d.toJulianDay();
+        const qint64 weekKey = qint64(weekYear) * 100 + week;
+        const qint64 month = qint64(d.year()) * 12 + d.month();
+        bool keep = false;
+        if (d.daysTo(now.date()) < rules.days && !days.contains(day)) {
+            days.insert(day);
+            keep = true;
+        }
+        if (d.daysTo(now.date()) < qint64(rules.weeks) * 7 && !weeks.contains(weekKey)) {
+            weeks.insert(weekKey);
+            keep = true;
+        }
+        if (t > now.addMonths(-rules.months) && !months.contains(month)) {
+            months.insert(month);
+            keep = true;
+        }
+        if (!keep)
+            removed.push_back(e);
+    }
+    return removed;
+}
+
+QString PruneReport::Text() const
+{
+    QStringList parts;
+    if (!damaged.isEmpty())
+        parts << QStringLiteral("Αντίγραφα ασφαλείας που δεν είναι πια ακέραια κρατήθηκαν χωρίς να μετρούν: %1.")
+                     .arg(damaged.join(QStringLiteral("; ")));
+    if (!future.isEmpty())
+        parts << QStringLiteral("Αντίγραφα ασφαλείας με ημερομηνία μεταγενέστερη από την τρέχουσα κρατήθηκαν χωρίς να μετρούν "
+                                "(ελέγξτε το ρολόι του υπολογιστή): %1.")
+                     .arg(future.join(QStringLiteral(", ")));
+    if (!foreign.isEmpty())
+        parts << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου, ή με όνομα που δεν συμφωνεί με την ημερομηνία τους, "
+                                "κρατήθηκαν χωρίς να μετρούν: %1.")
+                     .arg(foreign.join(QStringLiteral(", ")));
+    return parts.join(QLatin1Char('\n'));
+}
+
+PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const QString& office)
+{
+    PruneReport report;
+    BackupLock lock(backupFolder, QString());
+    if (!lock.held())
+        return report;
+    report.done = true;
+    const std::vector<BackupEntry> entries = ListBackups(backupFolder);
+    QSet<QString> sound;
+    for (const BackupEntry& e : entries) {
+        if (e.manifest.time > now) {
+            report.future << e.name;
+            continue;
+        }
+        if (!namedForItsTime(e) || (!e.manifest.office.isEmpty() && e.manifest.office != office)) {
+            report.foreign << e.name;
+            continue;
+        }
+        if (const QString fault = QuickBackupFault(e); !fault.isEmpty()) {
+            report.damaged << e.name + QStringLiteral(" (") + fault + QLatin1Char(')');
+            continue;
+        }
+        sound.insert(e.path);
+    }
+    const auto counts = [&](const BackupEntry& e) { return sound.contains(e.path); };
+    for (const BackupEntry& e : BackupsToRemove(entries, now, rules, counts)) {
+        // Renamed first, so that a removal cut short leaves no backup that looks whole.
+        const QString aside = e.path + QStringLiteral(".removing");
+        if (::rename(native(e.path).constData(), native(aside).constData()) == 0 && QDir(aside).removeRecursively())
+            ++report.removed;
+    }
+    removeUnnamedSharedCopies(backupFolder);
+    return report;
+}

@@ -1,0 +1,172 @@
+#include "backup/BackupManifest.h"
+#include "backup/BackupFiles.h"
+#include "core/FileHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace backup {
+
+const QString Program = QStringLiteral("Orvalis");
+const QString ManifestName = QStringLiteral("manifest.json");
+const QString PhotosName = QStringLiteral("PHOTOS");
+const QString SharedName = QStringLiteral("Orvalis.shared-photos");
+const QRegularExpression FinalName(QStringLiteral("^Orvalis_(\\d{4}-\\d{2}-\\d{2}_\\d{6})(_\\d{1,3})?$"));
+const QRegularExpression LeftoverName(QStringLiteral("^Orvalis_\\d{4}-\\d{2}-\\d{2}_\\d{6}(_\\d{1,3})?\\.(partial|removing)$"));
+const QRegularExpression SharedCopyName(QStringLiteral("^[0-9a-f]{64}$"));
+
+namespace {
+constexpr int ManifestVersion = 1;
+constexpr qint64 ManifestLimit = 16 << 20;
+} // namespace
+
+QByteArray toJson(const BackupManifest& m)
+{
+    QJsonArray files;
+    for (const BackupFile& f : m.files)
+        files.append(QJsonObject{{QStringLiteral("role"), f.role}, {QStringLiteral("name"), f.name},
+                                 {QStringLiteral("size"), double(f.size)}, {QStringLiteral("sha256"), f.sha256}});
+    QJsonArray photos;
+    for (const BackupPhoto& p : m.photos)
+        photos.append(p.shared.isEmpty() ? QJsonArray{p.name, double(p.size)}
+                                         : QJsonArray{p.name, double(p.size), p.shared, QString::number(p.changed)});
+    const QJsonObject o{{QStringLiteral("program"), Program},
+                       {QStringLiteral("format"), ManifestVersion},
+                       {QStringLiteral("time"), m.time.toString(Qt::ISODate)},
+                       {QStringLiteral("station"), m.station},
+                       {QStringLiteral("stationCode"), m.stationCode},
+                       {QStringLiteral("office"), m.office},
+                       {QStringLiteral("version"), m.version},
+                       {QStringLiteral("schema"), m.schema},
+                       {QStringLiteral("kind"), m.kind},
+                       {QStringLiteral("counts"), QJsonObject{{QStringLiteral("estates"), double(m.estates)},
+                                                              {QStringLiteral("requests"), double(m.requests)},
+                                                              {QStringLiteral("clients"), double(m.clients)},
+                                                              {QStringLiteral("appointments"), double(m.appointments)}}},
+                       {QStringLiteral("files"), files},
+                       {QStringLiteral("photos"), photos}};
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+// The manifest of a folder, when it is one of the program's; whatever else lies there is nothing.
+std::optional<BackupManifest> readManifest(const QString& folder)
+{
+    const QString path = inFolder(folder, ManifestName);
+    struct stat st;
+    if (kindAt(path, &st) != Kind::File || st.st_size > ManifestLimit)
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    if (o.value(QStringLiteral("program")).toString() != Program || o.value(QStringLiteral("format")).toInt() != ManifestVersion)
+        return std::nullopt;
+    BackupManifest m;
+    m.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
+    if (!m.time.isValid())
+        return std::nullopt;
+    m.station = o.value(QStringLiteral("station")).toString();
+    m.stationCode = o.value(QStringLiteral("stationCode")).toString();
+    m.office = o.value(QStringLiteral("office")).toString();
+    m.version = o.value(QStringLiteral("version")).toString();
+    m.schema = o.value(QStringLiteral("schema")).toInt();
+    m.kind = o.value(QStringLiteral("kind")).toString();
+    const QJsonObject counts = o.value(QStringLiteral("counts")).toObject();
+    m.estates = qint64(counts.value(QStringLiteral("estates")).toDouble());
+    m.requests = qint64(counts.value(QStringLiteral("requests")).toDouble());
+    m.clients = qint64(counts.value(QStringLiteral("clients")).toDouble());
+    m.appointments = qint64(counts.value(QStringLiteral("appointments")).toDouble());
+    const QString dummyFolder = QStringLiteral("/");
+    for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject f = v.toObject();
+        BackupFile file{f.value(QStringLiteral("role")).toString(), f.value(QStringLiteral("name")).toString(),
+                        qint64(f.value(QStringLiteral("size")).toDouble()), f.value(QStringLiteral("sha256")).toString()};
+        // A name that leads out of the backup's folder is no name of ours.
+        if (FileInFolder(dummyFolder, file.name).isEmpty())
+            return std::nullopt;
+        m.files.push_back(file);
+    }
+    for (const QJsonValue& v : o.value(QStringLiteral("photos")).toArray()) {
+        const QJsonArray p = v.toArray();
+        BackupPhoto photo{p.at(0).toString(), qint64(p.at(1).toDouble()), p.at(2).toString(), p.at(3).toString().toLongLong()};
+        if (FileInFolder(dummyFolder, photo.name).isEmpty()
+            || (!photo.shared.isEmpty() && !SharedCopyName.match(photo.shared).hasMatch()))
+            return std::nullopt;
+        m.photos.push_back(photo);
+    }
+    if (!m.file(QStringLiteral("main")) || !m.file(QStringLiteral("user")))
+        return std::nullopt;
+    return m;
+}
+
+// Where a backup's photo lies: its shared copy, or the backup's own folder.
+QString photoPath(const BackupEntry& entry, const BackupPhoto& photo)
+{
+    return photo.shared.isEmpty() ? FileInFolder(inFolder(entry.path, PhotosName) + QLatin1Char('/'), photo.name)
+                                  : inFolder(inFolder(QFileInfo(entry.path).absolutePath(), SharedName), photo.shared);
+}
+
+const BackupEntry* newestUpTo(const std::vector<BackupEntry>& entries, const QDateTime& now)
+{
+    for (const BackupEntry& e : entries)
+        if (e.manifest.time <= now && namedForItsTime(e))
+            return &e;
+    return nullptr;
+}
+
+bool namedForItsTime(const BackupEntry& entry)
+{
+    const QRegularExpressionMatch m = FinalName.match(entry.name);
+    return m.hasMatch() && m.captured(1) == entry.manifest.time.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+}
+
+} // namespace backup
+
+using namespace backup;
+
+const BackupFile* BackupManifest::file(const QString& role) const
+{
+    for (const BackupFile& f : files)
+        if (f.role == role)
+            return &f;
+    return nullptr;
+}
+
+qint64 BackupManifest::totalSize() const
+{
+    qint64 total = 0;
+    for (const BackupFile& f : files)
+        total += f.size;
+    return total;
+}
+
+std::vector<BackupEntry> ListBackups(const QString& backupFolder)
+{
+    std::vector<BackupEntry> entries;
+    const QDir dir(backupFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        if (!FinalName.match(name).hasMatch() || kindAt(path) != Kind::Folder)
+            continue;
+        if (std::optional<BackupManifest> m = readManifest(path))
+            entries.push_back({path, name, std::move(*m)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        return a.manifest.time != b.manifest.time ? a.manifest.time > b.manifest.time : a.name > b.name;
+    });
+    return entries;
+}
+
+std::optional<QDateTime> NewestBackupTime(const QString& backupFolder, const QDateTime& now)
+{
+    const std::vector<BackupEntry> entries = ListBackups(backupFolder);
+    if (const BackupEntry* newest = newestUpTo(entries, now))
+        return newest->manifest.time;
+    return std::nullopt;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// What a backup is: its dated folder, the manifest that names its files and photos with their
+// sizes and checksums, and the names the backup folder holds. The manifest is written only once
+// every copy has passed its check, so a folder with a manifest is a backup that was verified
+// when it was taken.
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct BackupFile
+{
+    QString role;   // "main", "user", "appointments"
+    QString name;   // file name inside the backup's folder
+    qint64 size = 0;
+    QString sha256;
+};
+
+struct BackupPhoto
+{
+    QString name;
+    qint64 size = 0;
+    // Where the backup folder allows no hard links: the SHA-256 of the photo, the name of its one
+    // copy that every backup holding the same photo shares, and the photo's time of change in
+    // nanoseconds, which a restore gives back. Empty: the photo lies in the backup's own folder.
+    QString shared;
+    qint64 changed = 0;
+};
+
+// One backup as its manifest describes it.
+struct BackupManifest
+{
+    QDateTime time;
+    QString station;       // the host that took it
+    QString stationCode;   // the installation's code; empty in backups of earlier versions
+    QString office;        // the office's name as its details gave it; empty when none was set
+    QString version;
+    int schema = 0;
+    QString kind;   // "scheduled", "command", "before-restore"
+    qint64 estates = 0, requests = 0, clients = 0, appointments = 0;
+    std::vector<BackupFile> files;
+    std::vector<BackupPhoto> photos;
+    const BackupFile* file(const QString& role) const;
+    qint64 totalSize() const;
+};
+
+// A folder of the backup folder that is one of the program's backups by its name and manifest.
+struct BackupEntry
+{
+    QString path;   // the dated folder
+    QString name;   // its name
+    BackupManifest manifest;
+};
+
+// The program's backups in the folder, newest first. Anything else there is passed over.
+std::vector<BackupEntry> ListBackups(const QString& backupFolder);
+
+// The time of the newest backup dated at or before `now`, if any: one dated later is a clock's
+// mistake, not the last backup.
+std::optional<QDateTime> NewestBackupTime(const QString& backupFolder, const QDateTime& now);
+
+namespace backup {
+
+extern const QString Program;
+extern const QString ManifestName;
+extern const QString PhotosName;
+extern const QString SharedName;
+// The shared copies this program made, one SHA-256 a line: only these are ever removed.
+extern const QString SharedListName;
+// A backup's folder, and what a run cut short or a removal half done leaves of one.
+extern const QRegularExpression FinalName;
+extern const QRegularExpression LeftoverName;
+extern const QRegularExpression SharedCopyName;
+
+QByteArray toJson(const BackupManifest& m);
+// The manifest of a folder, when it is one of the program's; whatever else lies there is nothing.
+std::optional<BackupManifest> readManifest(const QString& folder);
+// Whether the folder's name gives the time its manifest says, as the program names it: a backup
+// renamed, or whose manifest was dated anew, is not placed by either date.
+bool namedForItsTime(const BackupEntry& entry);
+// Where a backup's photo lies: its shared copy, or the backup's own folder.
+QString photoPath(const BackupEntry& entry, const BackupPhoto& photo);
+// The newest backup at or before `now` that is named for its time: a later one is a clock's mistake.
+const BackupEntry* newestUpTo(const std::vector<BackupEntry>& entries, const QDateTime& now);
+
+} // namespace backup
