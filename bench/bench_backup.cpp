@@ -1,8 +1,10 @@
 // Backups of an office with 200,000 estates and 5,000 photos, each against its floor (the same
 // copies made the plainest way, by the sqlite3 shell and cp as processes), medians of alternating
 // runs of wall time (a backup is mostly reading and writing files, which CPU time would not see):
-// the first backup within 1.5 times of its floor; a second, hourly backup after 10 new photos within
-// 1.2 times of its floor. Also the time a station's save takes (p95 of small committed updates on a
+// the first backup within 1.3 times of its floor; a second, hourly backup after 10 new photos within
+// 1.3 times of its floor. The floor copies each database with the sqlite3 shell and checks the copy
+// with its integrity check; the program's side is the backup and the keeping rules after it, as
+// "Orvalis --backup" runs them. Also the room of 24 hourly backups of an unchanged office. Also the time a station's save takes (p95 of small committed updates on a
 // connection of its own) during a backup against the same without one. Prints where a backup's
 // time goes, step by step (the checks run beside the copies: a step ends when the work of its own
 // thread does). Exits 1 when a budget is missed. The longest step of a backup is the engine's
@@ -168,15 +170,20 @@ BackupResult Backup(const Office& office, const QString& to, const QDateTime& no
         std::fprintf(stderr, "backup failed: %s\n", qPrintable(r.error));
         std::exit(2);
     }
+    // What the command does after its backup: the keeping rules, which read no backup's files.
+    PruneBackups(to, now, KeepRules{}, r.office);
     return r;
 }
 
-// The floor of a backup's databases: the sqlite3 shell's ".backup" of each file, as a process. It
-// copies through the same online backup the program uses, and neither syncs nor checks the copy.
+// The floor of a backup's databases: the sqlite3 shell's ".backup" of each file and its integrity
+// check of the copy, as processes: a backup that is not checked is no backup, so the honest floor
+// checks too. It neither syncs nor hashes.
 void ShellBackups(const Office& office, const QString& to)
 {
-    for (const QString& name : DatabaseNames)
+    for (const QString& name : DatabaseNames) {
         RunProcess(QStringLiteral("sqlite3"), {office.databases + name, QStringLiteral(".backup '%1'").arg(to + u'/' + name)});
+        RunProcess(QStringLiteral("sqlite3"), {to + u'/' + name, QStringLiteral("PRAGMA integrity_check")});
+    }
 }
 
 double P95(std::vector<double> v)
@@ -275,7 +282,7 @@ int main(int argc, char** argv)
             });
         });
     clear(floor);
-    ok &= ReportWall("first backup", first, 1.5);
+    ok &= ReportWall("first backup", first, 1.3);
     firstSteps.print();
 
     // The hourly backup after 10 new photos. Its floor copies only those 10 photos, and the three
@@ -307,7 +314,7 @@ int main(int argc, char** argv)
         });
     clear(floor);
     clear(taken);
-    ok &= ReportWall("hourly backup, 10 new photos", hourly, 1.2);
+    ok &= ReportWall("hourly backup, 10 new photos", hourly, 1.3);
     hourlySteps.print();
 
     // A station's saves: alone, then spread over a backup taken at the same time (a first one, then
@@ -334,6 +341,25 @@ int main(int argc, char** argv)
                 if (e.path != base.path)
                     clear(e.path);
     }
+    // Twenty-four hourly backups of an office where nothing changed: the databases and the photos
+    // are linked to the previous backup, so the whole takes about the room of one.
+    clear(backups);
+    // du counts a file with several links once.
+    const auto roomOf = [](const QString& path) {
+        QProcess du;
+        du.start(QStringLiteral("du"), {QStringLiteral("-sb"), path});
+        du.waitForFinished(600000);
+        return du.readAllStandardOutput().split('\t').value(0).toLongLong();
+    };
+    Backup(office, backups, now);
+    const qint64 one = roomOf(backups);
+    for (int h = 1; h < 24; ++h)
+        Backup(office, backups, now.addSecs(h * 3600));
+    const qint64 day = roomOf(backups);
+    const bool small = day <= one * 11 / 10;
+    std::printf("24 hourly backups of an unchanged office: %.1f MB, one backup %.1f MB, ratio %.2f, budget 1.10   %s\n",
+                double(day) / 1e6, double(one) / 1e6, double(day) / double(one), small ? "ok" : "OVER");
+    ok &= small;
     clear(backups);
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -216,9 +217,24 @@ bool Modes::makeFolder(const QString& path) const
     return true;
 }
 
+namespace {
+// The backups' one pool of Qt's, shared by every step: its threads end as soon as there is no work,
+// so that a program which mostly waits for its user keeps no idle threads for its hourly backup.
+QThreadPool& pool()
+{
+    static QThreadPool* shared = [] {
+        auto* p = new QThreadPool;
+        p->setExpiryTimeout(0);
+        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *shared;
+}
+} // namespace
+
 void startInPool(std::function<void()> job)
 {
-    QThreadPool::globalInstance()->start(std::move(job));
+    pool().start(std::move(job));
 }
 
 void onPool(int most, const std::function<void()>& work)
@@ -231,7 +247,7 @@ void onPool(int most, const std::function<void()>& work)
         int running = 0;
     };
     auto shared = std::make_shared<Shared>();
-    const int helpers = std::clamp(std::min(most, QThreadPool::globalInstance()->maxThreadCount()) - 1, 0, 15);
+    const int helpers = std::clamp(std::min(most, pool().maxThreadCount()) - 1, 0, 15);
     for (int i = 0; i < helpers; ++i)
         startInPool([shared, &work] {
             {

@@ -1,7 +1,7 @@
 #pragma once
 // The file work every step of a backup shares: paths, what stands at one, copies that keep a
-// file's time, SHA-256, flushes, the modes the backup's files get, and work spread over Qt's
-// shared thread pool. Used by the backup module only.
+// file's time, SHA-256, flushes, the modes the backup's files get, and work spread over one
+// thread pool of Qt's. Used by the backup module only.
 
 #include <QByteArray>
 #include <QString>
@@ -60,13 +60,13 @@ struct Modes
 // knows it again; with `hash`, the bytes also go through it. False with errno set when either side fails.
 bool copyFile(const QString& from, const QString& to, const struct stat& st, const Modes& modes, EVP_MD_CTX* hash = nullptr);
 
-// Runs `work` on the calling thread and on up to `most - 1` threads of Qt's shared pool, and returns
+// Runs `work` on the calling thread and on up to `most - 1` threads of the backups' pool, and returns
 // when the calling thread's run ends and every pool run that started has ended. `work` takes its
 // jobs from a counter it shares with the caller. A pool run that starts after the caller finished
 // does nothing, so a busy pool never keeps the caller waiting for work that is already done.
 void onPool(int most, const std::function<void()>& work);
 
-// `job` on a thread of the shared pool; its result through the future. A job never waits for
+// `job` on a thread of the backups' pool; its result through the future. A job never waits for
 // another pool job, so that a small pool can not lock.
 template <class F>
 auto inPool(F job) -> std::future<decltype(job())>

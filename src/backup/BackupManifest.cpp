@@ -123,7 +123,15 @@ const BackupEntry* newestUpTo(const std::vector<BackupEntry>& entries, const QDa
 bool namedForItsTime(const BackupEntry& entry)
 {
     const QRegularExpressionMatch m = FinalName.match(entry.name);
-    return m.hasMatch() && m.captured(1) == entry.manifest.time.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    if (!m.hasMatch())
+        return false;
+    // "yyyy-MM-dd_HHmmss", read by position: the keeping rules ask this of every backup.
+    const QStringView n = m.capturedView(1);
+    const auto at = [&](int from, int length) { return n.mid(from, length).toInt(); };
+    const QDate date(at(0, 4), at(5, 2), at(8, 2));
+    const QTime time(at(11, 2), at(13, 2), at(15, 2));
+    const QDateTime t = entry.manifest.time;
+    return date == t.date() && time == QTime(t.time().hour(), t.time().minute(), t.time().second());
 }
 
 } // namespace backup

@@ -2,6 +2,7 @@
 #include "backup/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/User.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
@@ -66,6 +67,10 @@ BackupOptionsPage::BackupOptionsPage(QWidget* parent) : QWidget(parent)
     lblBackupDisk = new QLabel(this);
     lblBackupDisk->setObjectName(u"lblBackupDisk"_s);
     lblBackupDisk->setWordWrap(true);
+    lblBackupRights = new QLabel(u"Τις ρυθμίσεις των αντιγράφων ασφαλείας τις αλλάζει μόνο ένας χρήστης με δικαιώματα "
+                                 "διαχειριστή."_s, this);
+    lblBackupRights->setObjectName(u"lblBackupRights"_s);
+    lblBackupRights->setWordWrap(true);
 
     auto* folder = new QGridLayout;
     folder->addWidget(new QLabel(u"Κατάλογος αντιγράφων ασφαλείας"_s, this), 0, 0, 1, 2);
@@ -77,6 +82,7 @@ BackupOptionsPage::BackupOptionsPage(QWidget* parent) : QWidget(parent)
     form->addRow(u"Ένα την εβδομάδα, για εβδομάδες"_s, nmKeepWeeks);
     form->addRow(u"Ένα τον μήνα, για μήνες"_s, nmKeepMonths);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblBackupRights);
     layout->addLayout(folder);
     layout->addWidget(lblBackupDisk);
     layout->addLayout(form);
@@ -105,6 +111,12 @@ void BackupOptionsPage::Load()
     nmKeepWeeks->setValue(BackupKeepWeeks);
     nmKeepMonths->setValue(BackupKeepMonths);
     showDisk();
+    // Where the backups go, how often and for how long is the office's decision: a user who could
+    // move them into a folder of her own would hold every client of every user and the passwords.
+    const bool admin = CurrentUser.IsAdmin;
+    for (QWidget* w : std::initializer_list<QWidget*>{txtBackupFolder, cmdBackupFolder, cmbBackupPeriod, nmKeepDays, nmKeepWeeks, nmKeepMonths})
+        w->setEnabled(admin);
+    lblBackupRights->setVisible(!admin);
 }
 
 void BackupOptionsPage::showDisk()
@@ -132,6 +144,10 @@ bool BackupOptionsPage::Apply(bool maximized)
     // The options file is otherwise written when the main window closes: only a change writes it now.
     if (chosen == before)
         return true;
+    if (!CurrentUser.IsAdmin) {
+        MsgBox(u"Τις ρυθμίσεις των αντιγράφων ασφαλείας τις αλλάζει μόνο ένας χρήστης με δικαιώματα διαχειριστή."_s, MsgIcon::Warning);
+        return false;
+    }
     settings = chosen;
     if (!SaveIniSettings(maximized)) {
         settings = before;

@@ -30,5 +30,6 @@ private:
     QSpinBox* nmKeepWeeks;
     QSpinBox* nmKeepMonths;
     QLabel* lblBackupDisk;
+    QLabel* lblBackupRights;
     QString m_folderAtLoad;
 };

@@ -3,7 +3,7 @@
 // check; one chosen is brought back in place of the current files, and the program starts again
 // on it. For administrators, and for anyone when the databases can not be opened at all.
 
-#include "core/Backup.h"
+#include "backup/Backup.h"
 
 #include <QDialog>
 

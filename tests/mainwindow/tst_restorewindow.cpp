@@ -41,6 +41,9 @@ private slots:
         BackupFolder.clear();
         BackupPeriod = 60;
         for (int hour = 0; hour < 2; ++hour) {
+            // A change between the two, so that each backup holds a main file of its own rather than
+            // a link to the other's.
+            dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Πελάτης')"_s, {u"c%1"_s.arg(hour)});
             BackupOptions o;
             o.now = QDateTime(QDate(2024, 3, 4), QTime(10 + hour, 0));
             QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
@@ -113,6 +116,26 @@ private slots:
         QVERIFY(BackupSchedule::shared().StatusText().contains(u"απενεργοποιημένα"_s));
         BackupFolder.clear();
         BackupPeriod = 60;
+    }
+
+    // A user who is not an administrator sees the page and changes nothing on it: the controls are
+    // off, and the options' own save refuses what a script of the controls would have changed.
+    void optionsPageIsTheAdministrators()
+    {
+        CurrentUser.IsAdmin = false;
+        OptionsDialog dialog;
+        dialog.show();
+        auto* folderBox = dialog.findChild<QLineEdit*>(u"txtBackupFolder"_s);
+        auto* period = dialog.findChild<QComboBox*>(u"cmbBackupPeriod"_s);
+        QVERIFY(!folderBox->isEnabled() && !period->isEnabled());
+        QVERIFY(!dialog.findChild<QLabel*>(u"lblBackupRights"_s)->isHidden());
+        folderBox->setText(folder->file(u"Δικός μου"_s));
+        period->setCurrentIndex(period->findData(0));
+        messages->answerAllWith(MsgResult::Ok);
+        dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        QVERIFY(BackupFolder.isEmpty());
+        QCOMPARE(BackupPeriod, 60);
+        QVERIFY(messages->lastText().contains(u"διαχειριστή"_s));
     }
 };
 

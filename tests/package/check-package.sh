@@ -122,8 +122,29 @@ pass "first start made the office under the home's XDG folders"
 start Orvalis
 [ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the second start did not reach the main window"
 [ -z "$(xdotool search --onlyvisible --name 'Πρώτη εκκίνηση' 2>/dev/null)" ] || fail "the second start asked again"
+backups="$home/.local/share/Orvalis/Office/Backup"
+# The running program takes its scheduled backup at start, of the files where this installation keeps them.
+for _ in $(seq 60); do
+  ls "$backups"/Orvalis_*/manifest.json >/dev/null 2>&1 && break
+  sleep 1
+done
 stop "$last"
 pass "second start asked nothing"
+scheduled=$(ls -d "$backups"/Orvalis_* 2>/dev/null | grep -v '\.partial$' | head -1 || true)
+if [ -z "$scheduled" ]; then
+  fail "the running program took no backup: $(cat "$scratch/Orvalis.log")"
+else
+  ls "$scheduled"/QZApprem_*.MDB >/dev/null 2>&1 || fail "the scheduled backup lacks the appointments: $(ls "$scheduled")"
+  pass "the running program took its scheduled backup"
+fi
+# The headless command of an office's own scheduler, without a display.
+if (cd "$scratch/cwd" && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$root/usr/bin/Orvalis" --backup) \
+     > "$scratch/backup.log" 2>&1; then
+  [ "$(ls -d "$backups"/Orvalis_* | grep -vc '\.partial$')" -ge 2 ] || fail "Orvalis --backup said yes and made no backup"
+  pass "Orvalis --backup"
+else
+  fail "Orvalis --backup: $(cat "$scratch/backup.log")"
+fi
 
 # Brinomel finds the user's appointment database and stays running.
 start Brinomel

@@ -1,0 +1,322 @@
+#include "backup/Backup.h"
+#include "backup/BackupFiles.h"
+#include "core/Databases.h"
+#include "support/FileBytes.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTest>
+
+#include <grp.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
+const QString Office = u"Γραφείο Κέντρου"_s;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// The room a folder takes on the disk, each file with several links counted once.
+qint64 diskUse(const QString& folder)
+{
+    QSet<ino_t> seen;
+    qint64 bytes = 0;
+    const std::function<void(const QString&)> walk = [&](const QString& path) {
+        for (const QFileInfo& f : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(f.filePath()).constData(), &st);
+            if (S_ISDIR(st.st_mode))
+                walk(f.filePath());
+            else if (!seen.contains(st.st_ino)) {
+                seen.insert(st.st_ino);
+                bytes += st.st_size;
+            }
+        }
+    };
+    walk(folder);
+    return bytes;
+}
+} // namespace
+
+// What the backup folder holds over time: what the keeping rules keep, what the lock and the modes
+// allow, and how much room a backup takes.
+class tst_BackupFolder : public QObject
+{
+    Q_OBJECT
+
+    std::optional<TestFolder> folder;
+
+    QString backups() const { return folder->file(u"Backup"_s); }
+    QString photos() const { return folder->file(u"PHOTOS"_s); }
+    BackupSources sources() const
+    {
+        return {folder->path(), folder->file(u"Apprem.MDB"_s), photos(), u"ΣΤΑΘΜΟΣ-1"_s, u"CODE-1"_s};
+    }
+    BackupResult take(const QDateTime& now)
+    {
+        BackupOptions o;
+        o.now = now;
+        return TakeBackup(sources(), backups(), o);
+    }
+
+    // A backup folder as the program writes one, with small files: a whole year of them costs
+    // little. `forged`: its manifest dated apart from its name; `damaged`: a file cut short.
+    void plant(const QDateTime& t, const QString& office = Office, int forgedBy = 0, bool damaged = false)
+    {
+        const QString name = u"Orvalis_"_s + t.toString(u"yyyy-MM-dd_HHmmss"_s);
+        const QString path = backups() + u"/"_s + name;
+        QVERIFY(QDir().mkpath(path));
+        BackupManifest m;
+        m.time = t.addSecs(forgedBy);
+        m.station = u"ΣΤΑΘΜΟΣ-1"_s;
+        m.office = office;
+        m.files = {{u"main"_s, u"QZ.MDB"_s, 4, u"x"_s}, {u"user"_s, u"QZUser.MDB"_s, 4, u"y"_s}};
+        WriteFileBytes(path + u"/QZ.MDB"_s, damaged ? "ab" : "abcd");
+        WriteFileBytes(path + u"/QZUser.MDB"_s, "abcd");
+        WriteFileBytes(path + u"/manifest.json"_s, backup::toJson(m));
+    }
+
+private slots:
+    void init()
+    {
+        folder.emplace();
+        QVERIFY(QDir().mkpath(photos()));
+        QVERIFY(QDir().mkpath(backups()));
+        dbMain->Execute(u"UPDATE info SET comp_name = ? WHERE info_id = 1"_s, {Office});
+        for (int i = 0; i < 3; ++i)
+            WriteFileBytes(photos() + u"/p%1.jpg"_s.arg(i), QByteArray(1000 + i, char('a' + i)));
+    }
+    void cleanup() { folder.reset(); }
+
+    // A year of backups every eight hours, with damaged ones newer than the good ones of their day,
+    // copies whose manifest was dated anew, ones dated in the future and another office's: the rules
+    // applied after each remove only good backups of this office, keep a good one for every day,
+    // week and month they promise, and tell what they would not count.
+    void keepingOverAYearKeepsWhatIsSound()
+    {
+        const KeepRules rules;
+        QSet<QString> bad;
+        const auto nameOf = [](const QDateTime& t) { return u"Orvalis_"_s + t.toString(u"yyyy-MM-dd_HHmmss"_s); };
+        // In UTC: a year of local times would spend the test in the time zone's rules, not in the keeping rules.
+        QDateTime now(T0.date(), T0.time(), Qt::UTC);
+        PruneReport last;
+        // Three backups a day, the rules applied once a day after the last.
+        for (int day = 0; day < 365; ++day, now = now.addDays(1)) {
+            plant(now.addSecs(-16 * 3600));
+            plant(now.addSecs(-8 * 3600));
+            if (day % 7 == 1) {   // a damaged backup a minute after the day's second good one: newer, never counted
+                plant(now.addSecs(-8 * 3600 + 60), Office, 0, true);
+                bad << nameOf(now.addSecs(-8 * 3600 + 60));
+            }
+            if (day % 30 == 5) {   // a copy whose manifest claims another day
+                plant(now.addSecs(-120), Office, -40 * 24 * 3600);
+                bad << nameOf(now.addSecs(-120));
+            }
+            if (day % 40 == 7) {   // another office's backup in the same folder
+                plant(now.addSecs(-180), u"Άλλο γραφείο"_s);
+                bad << nameOf(now.addSecs(-180));
+            }
+            if (day == 3) {   // dated a year and a half ahead by a wrong clock
+                plant(now.addDays(550));
+                bad << nameOf(now.addDays(550));
+            }
+            plant(now);
+            last = PruneBackups(backups(), now, rules, Office);
+            QVERIFY(last.done);
+        }
+        now = now.addDays(-1);
+        const QStringList left = QDir(backups()).entryList({u"Orvalis_*"_s}, QDir::Dirs);
+        for (const QString& name : std::as_const(bad))
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QSet<qint64> days, weeks, months;
+        for (const BackupEntry& e : ListBackups(backups())) {
+            if (bad.contains(e.name))
+                continue;
+            const QDate d = e.manifest.time.date();
+            days.insert(d.toJulianDay());
+            weeks.insert(d.toJulianDay() / 7);
+            months.insert(d.year() * 12 + d.month());
+        }
+        for (int d = 0; d < rules.days; ++d)
+            QVERIFY2(days.contains(now.date().addDays(-d).toJulianDay()), qPrintable(now.date().addDays(-d).toString()));
+        QVERIFY(months.size() >= rules.months);
+        QVERIFY(weeks.size() >= rules.weeks);
+        QCOMPARE(last.future.size(), 1);
+        QVERIFY(!last.damaged.isEmpty() && !last.foreign.isEmpty());
+        QVERIFY(last.Text().contains(u"μεταγενέστερη"_s));
+    }
+
+    // A backup dated in the future is no previous backup: the next one shares no photo with it.
+    void futureBackupIsNoPrevious()
+    {
+        QVERIFY(take(T0.addDays(30)).ok);
+        const BackupResult now = take(T0);
+        QVERIFY2(now.ok, qPrintable(now.error));
+        const BackupEntry future = ListBackups(backups()).front();
+        QVERIFY(future.path != now.path);
+        struct stat a {}, b {};
+        ::stat(QFile::encodeName(future.path + u"/PHOTOS/p0.jpg"_s).constData(), &a);
+        ::stat(QFile::encodeName(now.path + u"/PHOTOS/p0.jpg"_s).constData(), &b);
+        QVERIFY(a.st_ino != b.st_ino);
+    }
+
+    // What the user keeps in the backup folder is never the program's to remove: a folder named as
+    // a run cut short, and a file with a checksum's name among the shared photo copies.
+    void removesNothingItDidNotMake()
+    {
+        const QString partial = backups() + u"/Orvalis_2024-01-08_000000.partial"_s;
+        QVERIFY(QDir().mkpath(partial));
+        WriteFileBytes(partial + u"/notes.txt"_s, "mine");
+        QVERIFY(QDir().mkpath(backups() + u"/Orvalis.shared-photos"_s));
+        const QString hashy = backups() + u"/Orvalis.shared-photos/"_s + QString(64, u'a');
+        WriteFileBytes(hashy, "mine too");
+        QVERIFY(take(T0).ok);
+        QVERIFY(take(T0.addDays(1)).ok);
+        QVERIFY(PruneBackups(backups(), T0.addYears(2), KeepRules{}, Office).done);
+        QVERIFY(QFileInfo::exists(partial + u"/notes.txt"_s));
+        QVERIFY(QFileInfo::exists(hashy));
+    }
+
+    // Twenty-four hourly backups of an office where nothing changed take little more room than one:
+    // the databases and photos are linked to the previous backup, not copied again.
+    void unchangedOfficeTakesNoMoreRoom()
+    {
+        for (int i = 0; i < 200; ++i)
+            dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"c%1"_s.arg(i), QString(300, u'Α')});
+        QVERIFY(take(T0).ok);
+        const qint64 one = diskUse(backups());
+        for (int h = 1; h < 24; ++h)
+            QVERIFY(take(T0.addSecs(h * 3600)).ok);
+        const qint64 all = diskUse(backups());
+        QVERIFY2(all <= one * 11 / 10, qPrintable(u"%1 against %2"_s.arg(all).arg(one)));
+        // Linked, and still every backup whole: the check of the last one finds the shared bytes.
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        QCOMPARE(list.size(), size_t(24));
+        QCOMPARE(CheckBackup(list.front()), QString());
+        // A change is a new copy again.
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('new', 'Νέος')"_s);
+        const BackupResult changed = take(T0.addDays(1));
+        QVERIFY(changed.ok);
+        const BackupEntry newest = ListBackups(backups()).front();
+        QVERIFY(newest.manifest.file(u"main"_s)->sha256 != list.front().manifest.file(u"main"_s)->sha256);
+        QCOMPARE(newest.manifest.clients, 201);
+    }
+
+    // A lock file that can not be used is a failed backup that names it, never "another station".
+    void unusableLockFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << u"folder"_s;
+        QTest::newRow("a link") << u"link"_s;
+    }
+    void unusableLockFile()
+    {
+        QFETCH(QString, kind);
+        const QString lock = backups() + u"/Orvalis.backup-lock"_s;
+        if (kind == u"folder")
+            QVERIFY(QDir().mkpath(lock));
+        else
+            QVERIFY(QFile::link(folder->file(u"elsewhere"_s), lock));
+        const BackupResult r = take(T0);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.skipped);
+        QVERIFY2(r.error.contains(lock) && !r.error.contains(u"άλλος σταθμός"_s), qPrintable(r.error));
+        QVERIFY(ListBackups(backups()).empty());
+    }
+
+    // The files and folders a backup makes are no more open than the databases they copy, whatever
+    // the umask, and belong to the databases' group.
+    void modesFollowTheDatabases_data()
+    {
+        QTest::addColumn<int>("databases");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("folders");
+        QTest::newRow("0600") << 0600 << 0600 << 0700;
+        QTest::newRow("0660") << 0660 << 0660 << 0770;
+    }
+    void modesFollowTheDatabases()
+    {
+        QFETCH(int, databases);
+        QFETCH(int, files);
+        QFETCH(int, folders);
+        const mode_t umaskBefore = ::umask(022);
+        for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s})
+            QVERIFY(::chmod(QFile::encodeName(folder->file(name)).constData(), mode_t(databases)) == 0);
+        QDir(backups()).removeRecursively();
+        const BackupResult r = take(T0);
+        ::umask(umaskBefore);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(int(modeOf(backups())), folders);
+        QCOMPARE(int(modeOf(r.path)), folders);
+        QCOMPARE(int(modeOf(r.path + u"/PHOTOS"_s)), folders);
+        for (const QFileInfo& f : QDir(r.path).entryInfoList(QDir::Files) + QDir(r.path + u"/PHOTOS"_s).entryInfoList(QDir::Files))
+            QVERIFY2(int(modeOf(f.filePath())) == files, qPrintable(f.fileName()));
+        QCOMPARE(int(modeOf(backups() + u"/Orvalis.backup-lock"_s)), files);
+    }
+
+    // Two accounts of one office's group, sharing its folder: each takes its backups beside the
+    // other's, linked to them, even where the lock file is still one that an earlier version made
+    // readable only to its owner's group.
+    void twoAccountsShareTheOffice()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as a second account");
+        const gid_t group = 65534;
+        const uid_t other = 65534;
+        const auto share = [&](const QString& path, mode_t mode) {
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 0, group) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        };
+        share(folder->path(), 0770);
+        for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s})
+            share(folder->file(name), 0660);
+        QDir(backups()).removeRecursively();
+        QVERIFY(take(T0).ok);
+        QCOMPARE(QFileInfo(backups()).groupId(), group);
+        ::chmod(QFile::encodeName(backups() + u"/Orvalis.backup-lock"_s).constData(), 0640);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const BackupSources from = sources();
+        const QString to = backups();
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(other) == 0;
+            if (ok) {
+                BackupOptions o;
+                o.now = T0.addSecs(3600);
+                const BackupResult r = TakeBackup(from, to, o);
+                if (!r.ok)
+                    std::fprintf(stderr, "%s\n", qPrintable(r.error));
+                ok = r.ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        folder->openDatabases();
+        QVERIFY(take(T0.addSecs(7200)).ok);
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        QCOMPARE(list.size(), size_t(3));
+        QCOMPARE(QFileInfo(list[1].path).ownerId(), other);
+        for (const BackupEntry& e : list)
+            QCOMPARE(CheckBackup(e), QString());
+    }
+};
+
+QTEST_MAIN(tst_BackupFolder)
+#include "tst_backupfolder.moc"
