@@ -1,4 +1,5 @@
 #include "core/ChangePoller.h"
+#include "core/User.h"
 #include "core/Schema.h"
 #include "core/DbEvents.h"
 #include "core/Databases.h"
@@ -78,6 +79,7 @@ ChangePoller::ChangePoller(std::function<Database*()> database, const QString& r
     // A hidden window of its own, so the unload of all windows stops it before the databases close.
     setObjectName(QStringLiteral("frmDatabase"));
     WindowRegistry::Register(this);
+    OutliveLogout(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Form2"));
     dbtimer = new QTimer(this);

@@ -1,5 +1,6 @@
 #include "core/FirstStartDialog.h"
 #include "core/AppState.h"
+#include "core/Databases.h"
 #include "core/Icons.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kCaption = QStringLiteral("Orvalis - Πρώτη εκκίνηση");
@@ -79,10 +83,7 @@ FirstStartDialog::FirstStartDialog(QWidget* parent)
     cmdCancel = new QPushButton(QStringLiteral("Έξοδος"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
-    // Room for a whole path of a home folder without scrolling the box.
-    const int boxWidth = txtNewFolder->fontMetrics().averageCharWidth() * 60;
-    txtNewFolder->setMinimumWidth(boxWidth);
-    txtJoinFolder->setMinimumWidth(boxWidth);
+    fitFolderBoxes();
 
     auto* grid = new QGridLayout;
     const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + 8;
@@ -125,9 +126,32 @@ bool FirstStartDialog::Ask()
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool FirstStartDialog::AskAgain(const QString& fault)
+{
+    FirstStartDialog dialog;
+    dialog.m_again = true;
+    dialog.lblQuestion->setText(QStringLiteral("Ο φάκελος της βάσης δεδομένων του γραφείου δεν μπορεί να χρησιμοποιηθεί.\n")
+                                + fault + QStringLiteral("\n\nΠού βρίσκονται τα δεδομένα του γραφείου σας;"));
+    dialog.optJoinOffice->setChecked(true);
+    dialog.txtJoinFolder->setText(DatabaseFolder());
+    dialog.fitFolderBoxes();
+    return dialog.exec() == QDialog::Accepted;
+}
+
 QString FirstStartDialog::ProposedFolder()
 {
     return UserDataFolder() + QStringLiteral("Office/");
+}
+
+void FirstStartDialog::fitFolderBoxes()
+{
+    // Room for a whole path of a home folder without scrolling the box, and for the folders shown.
+    const QFontMetrics metrics = txtNewFolder->fontMetrics();
+    int width = metrics.averageCharWidth() * 60;
+    for (const QLineEdit* box : {txtNewFolder, txtJoinFolder})
+        width = std::max(width, metrics.horizontalAdvance(box->text()) + metrics.averageCharWidth() * 2);
+    txtNewFolder->setMinimumWidth(width);
+    txtJoinFolder->setMinimumWidth(width);
 }
 
 void FirstStartDialog::followChoice()
@@ -214,8 +238,14 @@ bool FirstStartDialog::writeSettings(const QString& folder)
 {
     if (!makeFolder(ConfigFolder()))
         return false;
-    if (WriteNewSettings(folder))
+    // Asked again, the station keeps its code and the rest of its settings.
+    if (m_again) {
+        DBFolder = folder;
+        if (SaveSettings())
+            return true;
+    } else if (WriteNewSettings(folder)) {
         return true;
+    }
     MsgBox(QStringLiteral("Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο αρχείο \"%1\".").arg(SettingsFilePath()),
            MsgIcon::Critical, MsgButtons::Ok, kCaption);
     return false;

@@ -21,12 +21,16 @@ public:
     // Asks, makes what the answer needs and writes the settings file. False when the user left
     // without an answer: nothing was written.
     static bool Ask();
+    // The station's office folder can no longer be used (fault says why): the question again, the
+    // folder it had offered to join once more. Every other setting is kept. False as Ask's.
+    static bool AskAgain(const QString& fault);
     // The new office's folder proposed: "Office" in $XDG_DATA_HOME/Orvalis.
     static QString ProposedFolder();
 
 private:
     void cmdOK_Click();
     void chooseFolder(QLineEdit* box);
+    void fitFolderBoxes();
     void followChoice();
     bool makeNewOffice(const QString& folder);
     bool joinOffice(const QString& folder);
@@ -41,4 +45,5 @@ private:
     QPushButton* cmdJoinFolder;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
+    bool m_again = false;
 };

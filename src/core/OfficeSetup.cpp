@@ -6,6 +6,7 @@
 #include "platform/DatabaseErrorText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -60,6 +61,34 @@ QString OfficeFolderFault(const QString& folder)
         } catch (const DatabaseError& e) {
             return QStringLiteral("Το αρχείο «%1»: %2").arg(path, DescribeForUser(e));
         }
+    }
+    return OfficeFolderWriteFault(folder);
+}
+
+QString OfficeFolderWriteFault(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return QStringLiteral("Δεν ορίσατε φάκελο.");
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Ο φάκελος «%1» δεν υπάρχει.").arg(folder);
+    const QString cannotWrite = QStringLiteral("Δεν επιτρέπεται η εγγραφή στον φάκελο «%1».\n"
+                                               "Ελέγξτε τα δικαιώματα πρόσβασης του φακέλου ή του κοινόχρηστου "
+                                               "φακέλου του δικτύου.");
+    // A name no other station picks at the same moment, and no file of the office.
+    QFile probe(QDir(folder).filePath(QStringLiteral(".orvalis-probe-%1").arg(QUuid::createUuid().toString(QUuid::Id128))));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return cannotWrite.arg(folder);
+    const bool written = probe.write("probe", 5) == 5 && probe.flush();
+    probe.close();
+    if (!probe.remove() || !written)
+        return cannotWrite.arg(folder);
+    for (const OfficeFile& f : kOfficeFiles) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(f.name)));
+        // Opened for writing, nothing written: the file is left as it was.
+        if (file.exists() && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            return QStringLiteral("Δεν επιτρέπεται η εγγραφή στο αρχείο «%1» της βάσης δεδομένων.\n"
+                                  "Ελέγξτε τα δικαιώματα πρόσβασης του αρχείου.")
+                .arg(file.fileName());
     }
     return QString();
 }

@@ -11,6 +11,11 @@ void CreateMissingDatabases(const QString& databaseFolder, const QString& appoin
 // Writes a default settings file naming databaseFolder (empty: the program's own data folder), with a
 // new station code. False when it could not be written.
 bool WriteNewSettings(const QString& databaseFolder);
-// Empty when the folder holds both databases of an office and each is the program's; else the
-// reason, in Greek, naming the folder or the file. Reads only.
+// Empty when the folder holds both databases of an office, each is the program's and the station
+// may write them (OfficeFolderWriteFault); else the reason, in Greek, naming the folder or the file.
 QString OfficeFolderFault(const QString& folder);
+// Empty when the folder exists and the station may write there: a new file can be made and removed
+// (the engine writes its journal beside each database) and each office database there opens for
+// writing. Else the reason, in Greek, naming the folder or the file. Tried, not judged by the
+// permission bits, which neither a read-only share nor a server's own rules show.
+QString OfficeFolderWriteFault(const QString& folder);

@@ -4,6 +4,7 @@
 #include "core/Databases.h"
 #include "core/FirstStartDialog.h"
 #include "core/NameLists.h"
+#include "core/OfficeSetup.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
@@ -33,12 +34,25 @@ void Main()
     // lives; a program folder without one is damaged, as it always was.
     if (InstalledProgram() && !QFileInfo::exists(SettingsFilePath()) && !FirstStartDialog::Ask())
         AppExit(0);
-    if (!ReadSettings()) {
+    const auto readSettings = [] {
+        if (ReadSettings())
+            return;
         MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
                               "δεν είναι έγκυρη.\n"
                               "Η εκκίνηση του προγράμματος είναι αδύνατη."),
                MsgIcon::Critical, MsgButtons::Ok, AppTitle());
         AppExit(0);
+    };
+    readSettings();
+    // Its office folder gone or no longer writable (a share unmounted, rights taken away), an
+    // installed station asks again where the office is, as at its first start, rather than warn and
+    // end at every start: its settings file lies out of the user's sight.
+    if (InstalledProgram()) {
+        for (QString fault; !(fault = OfficeFolderWriteFault(DatabaseFolder())).isEmpty();) {
+            if (!FirstStartDialog::AskAgain(fault))
+                AppExit(0);
+            readSettings();
+        }
     }
     run(parts.showSplash);
     // Later windows open their image pickers in the last folder used, which begins as the program

@@ -10,13 +10,19 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
+
+#include <openssl/evp.h>
+
+#include <optional>
 
 User CurrentUser;
 
 namespace {
 
-constexpr int HashIterations = 100000;
 constexpr int SaltBytes = 16;
 constexpr int KeyBytes = 32;
 
@@ -38,10 +44,18 @@ bool retryAfterReadError(const DatabaseError& e)
         == MsgResult::Retry;
 }
 
+// OpenSSL's PBKDF2 takes a quarter of the time Qt's does for the same bytes, so the work factor can
+// be today's and a login still stay well under half a second.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              KeyBytes);
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray key(KeyBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), KeyBytes, reinterpret_cast<unsigned char*>(key.data()))
+        == 1)
+        return key;
+    // Only memory running out stops it; the slower way gives the same bytes.
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, KeyBytes);
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
@@ -54,22 +68,60 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
     return diff == 0;
 }
 
+struct StoredHash
+{
+    int iterations = 0;
+    QByteArray salt, hash;
+};
+
+// Nothing for a value that is no hash of ours: it matches no password.
+std::optional<StoredHash> parseHash(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2"))
+        return std::nullopt;
+    bool ok = false;
+    StoredHash h;
+    h.iterations = parts[1].toInt(&ok);
+    h.salt = QByteArray::fromHex(parts[2].toLatin1());
+    h.hash = QByteArray::fromHex(parts[3].toLatin1());
+    if (!ok || h.iterations < 1 || h.salt.isEmpty() || h.hash.size() != KeyBytes)
+        return std::nullopt;
+    return h;
+}
+
+// The old hash still lets the user in: a station that can not write now (another one holds the
+// file) makes the new hash at a later login.
+void upgradeHash(qint32 id, const QString& password)
+{
+    try {
+        dbMain->Execute(QStringLiteral("UPDATE users SET user_pass=? WHERE user_id=?"), {HashPassword(password), id});
+    } catch (const DatabaseError&) {
+    }
+}
+
 } // namespace
 
 static const char* const HoldsLogout = "holdsLogout";
+static const char* const OutlivesLogout = "outlivesLogout";
 
 void HoldLogoutWhileOpen(QWidget* window)
 {
     window->setProperty(HoldsLogout, true);
 }
 
-QString HashPassword(const QString& password)
+void OutliveLogout(QWidget* window)
+{
+    window->setProperty(OutlivesLogout, true);
+}
+
+QString HashPassword(const QString& password, int iterations)
 {
     QByteArray salt(SaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), SaltBytes / int(sizeof(quint32)));
     return QStringLiteral("pbkdf2$%1$%2$%3")
-        .arg(HashIterations)
-        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, HashIterations).toHex()));
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, iterations).toHex()));
 }
 
 bool VerifyPassword(const QVariant& stored, const QString& typed)
@@ -79,18 +131,23 @@ bool VerifyPassword(const QVariant& stored, const QString& typed)
         return typed.isEmpty();
     if (typed.isEmpty())
         return false;
-    const QStringList parts = text.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2"))
-        return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1)
-        return false;
-    const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
-    const QByteArray hash = QByteArray::fromHex(parts[3].toLatin1());
-    if (salt.isEmpty() || hash.size() != KeyBytes)
-        return false;
-    return sameBytes(derive(typed, salt, iterations), hash);
+    const std::optional<StoredHash> h = parseHash(text);
+    return h && sameBytes(derive(typed, h->salt, h->iterations), h->hash);
+}
+
+bool PasswordNeedsRehash(const QVariant& stored)
+{
+    const std::optional<StoredHash> h = parseHash(NullToEmpty(stored).toString());
+    return h && h->iterations < PasswordIterations;
+}
+
+QString UserNameKey(const QString& name)
+{
+    // Decomposed, the tonos and the dialytika are marks of their own; case folding turns a final
+    // sigma into the plain one.
+    QString key = name.trimmed().normalized(QString::NormalizationForm_D);
+    key.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return key.toCaseFolded();
 }
 
 void User::fill(const Recordset& rs)
@@ -141,13 +198,18 @@ bool User::Login()
         if (!typed)
             return false;
         try {
-            // Equality without regard to case, never a pattern: "*" or a quote is just a name.
-            auto rs = dbMain->OpenRecordset(
-                QStringLiteral("SELECT %1 FROM users WHERE user_name = ? COLLATE GREEKCI ORDER BY user_id").arg(userColumns),
-                {typed->name});
+            // Compared in C++, never as a pattern: "*" or a quote is just a name; the office has a
+            // handful of users.
+            const QString key = UserNameKey(typed->name);
+            auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM users ORDER BY user_id").arg(userColumns));
             for (; !rs->isEOF(); rs->MoveNext()) {
-                if (VerifyPassword(rs->Fields(QStringLiteral("user_pass")), typed->password)) {
+                if (UserNameKey(NullToEmpty(rs->Fields(QStringLiteral("user_name"))).toString()) != key)
+                    continue;
+                const QVariant stored = rs->Fields(QStringLiteral("user_pass"));
+                if (VerifyPassword(stored, typed->password)) {
                     fill(*rs);
+                    if (PasswordNeedsRehash(stored))
+                        upgradeHash(ID, typed->password);
                     return true;
                 }
             }
@@ -187,4 +249,33 @@ QStringList User::LogoutBlockers() const
         if (window->property(HoldsLogout).toBool())
             titles << window->windowTitle();
     return titles;
+}
+
+QStringList CloseForLogout()
+{
+    // The registry's windows, then any window it does not know: a shown top-level one, or one in
+    // the main window's area. A widget inside another window is no window.
+    QList<QWidget*> windows = WindowRegistry::Windows();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) && !windows.contains(w))
+            windows.append(w);
+    }
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->widget() && !windows.contains(sub->widget()))
+            windows.append(sub->widget());
+
+    QList<QPointer<QWidget>> toClose;
+    for (QWidget* w : windows) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if ((w->isWindow() || sub) && !w->property(HoldsLogout).toBool() && !w->property(OutlivesLogout).toBool())
+            toClose.append(sub ? static_cast<QWidget*>(sub) : w);
+    }
+    QStringList stayed;
+    for (qsizetype i = toClose.size() - 1; i >= 0; --i) {
+        // A window closed with another (its owner) is gone already.
+        if (const QPointer<QWidget> frame = toClose.at(i); frame && !frame->close())
+            stayed.prepend(frame->windowTitle());
+    }
+    return stayed;
 }

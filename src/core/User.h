@@ -42,12 +42,32 @@ private:
 
 extern User CurrentUser;
 
+// The work factor new passwords are hashed with. Each stored hash carries its own, so hashes made
+// with a smaller one still verify, and are made anew at the user's next login.
+constexpr int PasswordIterations = 600000;
+
 // The text stored in user_pass: "pbkdf2$<iterations>$<salt hex>$<hash hex>", salted PBKDF2-SHA256.
-QString HashPassword(const QString& password);
+QString HashPassword(const QString& password, int iterations = PasswordIterations);
 // A Null or empty stored value means "no password": only an empty typed password matches it.
 bool VerifyPassword(const QVariant& stored, const QString& typed);
+// A stored hash made with less work than new ones get.
+bool PasswordNeedsRehash(const QVariant& stored);
+
+// A user name as the login compares it: without regard to letter case, Greek accents and final
+// sigma, or blanks around it (Greek capitals carry no accents, so "ΕΛΕΝΗ" is "Ελένη").
+QString UserNameKey(const QString& name);
 
 // Marks a window that shows records by the logged-in user's rights: while it is open no other user
 // may log in, as the next user must not see them. Each such window marks itself, so the check needs
 // to know none of them.
 void HoldLogoutWhileOpen(QWidget* window);
+
+// Marks a window that shows no records and keeps the run going (the main window, the change
+// poller): the logout leaves it open.
+void OutliveLogout(QWidget* window);
+
+// Closes, newest first, every window the program has but those, so the next user finds nothing
+// chosen by the rights of the last one. A window is closed unless it says otherwise, so a new one can
+// not be forgotten. The titles of those that refused to close (the user kept unsaved work): the
+// logout waits for them.
+QStringList CloseForLogout();

@@ -45,9 +45,12 @@ std::optional<UserRow> UserStore::Load(qint32 id)
 
 bool UserStore::NameTaken(const QString& name, qint32 exceptId)
 {
-    bool taken = false;
-    dbMain->Scalar(u"SELECT user_id FROM users WHERE user_name = ? COLLATE GREEKCI AND user_id <> ?"_s, {name, exceptId}, &taken);
-    return taken;
+    const QString key = UserNameKey(name);
+    for (auto rs = dbMain->OpenRecordset(u"SELECT user_name FROM users WHERE user_id <> ?"_s, {exceptId}); !rs->isEOF();
+         rs->MoveNext())
+        if (UserNameKey(NullToEmpty(rs->Fields(0)).toString()) == key)
+            return true;
+    return false;
 }
 
 qint32 UserStore::Save(qint32 id, const UserRow& row, const std::optional<QString>& password)

@@ -263,6 +263,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(u"frmMain"_s);
     WindowRegistry::Register(this);
+    OutliveLogout(this);
     setAttribute(Qt::WA_DeleteOnClose);
     // Its unload closes the databases and the catalogues that a running job reads.
     CloseAfterJobs(this);
@@ -645,7 +646,9 @@ void MainWindow::ShowHiddenChanged(bool State)
 
 void MainWindow::logout()
 {
-    const QStringList open = CurrentUser.LogoutBlockers();
+    QStringList open = CurrentUser.LogoutBlockers();
+    if (open.isEmpty())
+        open = CloseForLogout();
     if (!open.isEmpty()) {
         // Client windows hold the logout back too: the message names what to close.
         MsgBox(u"Για να συνδεθείτε με διαφορετικό χρήστη θα πρέπει να κλείσετε όλες τις φόρμες που\n"

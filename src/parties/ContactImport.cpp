@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -70,10 +71,18 @@ ContactImportPlan PlanContactImport(const QString& path)
     if (!cards.error.isEmpty())
         return fail(cards.error);
 
+    // A client the user may not see is matched by nothing: the card comes in as a new client, as it
+    // would if that one were not there, so the preview tells nothing of him; only his uid is kept
+    // from the new one.
     QHash<QString, Known> byUid, byMobile, byMail;
+    QSet<QString> hiddenUids;
     for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, cl_uid, cl_mobile, cl_email, user_id FROM clients"));
          !rs->isEOF(); rs->MoveNext()) {
         const Known k{qint32(NullToZero(rs->Fields(0))), rs->Fields(4)};
+        if (!CanSeeClientOf(k.owner)) {
+            hiddenUids.insert(NullToEmpty(rs->Fields(1)).toString().toUpper());
+            continue;
+        }
         byUid.insert(NullToEmpty(rs->Fields(1)).toString().toUpper(), k);
         if (const QString m = phoneKey(NullToEmpty(rs->Fields(2)).toString()); !m.isEmpty())
             byMobile.insert(m, k);
@@ -97,17 +106,12 @@ ContactImportPlan PlanContactImport(const QString& path)
         } else if (const Known* k = !uid.isEmpty() && byUid.contains(uid) ? &byUid[uid]
                                     : !mobile.isEmpty() && byMobile.contains(mobile) ? &byMobile[mobile]
                                     : !mail.isEmpty() && byMail.contains(mail) ? &byMail[mail] : nullptr) {
-            if (!CanSeeClientOf(k->owner)) {
-                e.kind = ContactImportEntry::Kind::Refused;
-                e.reason = QStringLiteral("υπάρχει ήδη ως πελάτης άλλου χρήστη");
-            } else {
-                e.kind = ContactImportEntry::Kind::Existing;
-                Client existing;
-                existing.Load(k->id);
-                e.clientId = k->id;
-                e.clientName = existing.DisplayName();
-                e.fills = FillClientFromContact(c, existing);
-            }
+            e.kind = ContactImportEntry::Kind::Existing;
+            Client existing;
+            existing.Load(k->id);
+            e.clientId = k->id;
+            e.clientName = existing.DisplayName();
+            e.fills = FillClientFromContact(c, existing);
         } else if (const int earlier = !uid.isEmpty() && newUid.contains(uid) ? newUid[uid]
                                        : !mobile.isEmpty() && newMobile.contains(mobile) ? newMobile[mobile]
                                        : !mail.isEmpty() && newMail.contains(mail) ? newMail[mail] : 0) {
@@ -115,6 +119,8 @@ ContactImportPlan PlanContactImport(const QString& path)
             e.reason = QStringLiteral("ίδια επαφή με εκείνη της γραμμής %1").arg(earlier);
         } else {
             e.kind = ContactImportEntry::Kind::New;
+            if (hiddenUids.contains(uid))
+                e.contact.uid.clear();
             if (!uid.isEmpty())
                 newUid.insert(uid, e.line);
             if (!mobile.isEmpty())

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "platform/Database.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +65,29 @@ void WhenAsked(std::function<void(FirstStartDialog&)> answer)
         QFAIL("the first-start question was not shown");
     });
 }
+
+// The superuser writes where permission bits forbid it: for the length of a check the process
+// works on files as an ordinary user (its effective, and so its file system, user). Nothing changes
+// for a run that is not the superuser's, whom the bits stop already.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser() : m_root(geteuid() == 0)
+    {
+        if (m_root && setresuid(-1, 65534, 0) != 0)
+            m_root = false;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_root)
+            (void)setresuid(-1, 0, 0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool m_root;
+};
 
 } // namespace
 
@@ -271,6 +298,117 @@ private slots:
         QCOMPARE(DBFolder, office);
         QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("PRAGMA user_version")).toInt(), SchemaVersion);
         QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("SELECT cl_lastname FROM clients")).toString(), QStringLiteral("Παπάς"));
+    }
+
+    // An office the user can read but not write is refused before it is taken: the engine could
+    // not even write its journal there, and the next start would end.
+    void joiningAFolderTheUserCanNotWriteIsRefused_data()
+    {
+        QTest::addColumn<QFile::Permissions>("folderMode");
+        QTest::addColumn<QFile::Permissions>("fileMode");
+        QTest::addColumn<QString>("reason");
+        const QFile::Permissions read = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QTest::newRow("read-only folder") << (read | enter) << (read | write) << u"Δεν επιτρέπεται η εγγραφή στον φάκελο"_s;
+        QTest::newRow("read-only database") << (read | enter | write) << read << u"Δεν επιτρέπεται η εγγραφή στο αρχείο"_s;
+    }
+    void joiningAFolderTheUserCanNotWriteIsRefused()
+    {
+        QFETCH(QFile::Permissions, folderMode);
+        QFETCH(QFile::Permissions, fileMode);
+        QFETCH(QString, reason);
+        const QString office = scratch.path() + QStringLiteral("/share/");
+        QDir().mkpath(office);
+        CreateDatabaseFile(office + QStringLiteral("Orvalis.MDB"), DbFile::Main);
+        CreateDatabaseFile(office + QStringLiteral("User.MDB"), DbFile::User);
+        const QByteArray untouched = Digest(office + QStringLiteral("Orvalis.MDB"));
+        const QFile::Permissions scratchMode = QFile::permissions(scratch.path());
+        QFile::setPermissions(scratch.path(), scratchMode | QFile::ExeOther);
+        QFile::setPermissions(office + QStringLiteral("Orvalis.MDB"), fileMode);
+        QFile::setPermissions(office + QStringLiteral("User.MDB"), fileMode);
+        QFile::setPermissions(office, folderMode);
+
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        FirstStartDialog dialog;
+        dialog.findChild<QRadioButton*>(QStringLiteral("optJoinOffice"))->setChecked(true);
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtJoinFolder"))->setText(office);
+        {
+            const AsOrdinaryUser user;
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        }
+        QFile::setPermissions(office, folderMode | QFile::WriteOwner);
+        QFile::setPermissions(scratch.path(), scratchMode);
+        QCOMPARE(msgs.count(), 1);
+        QVERIFY2(msgs.lastText().contains(reason), qPrintable(msgs.lastText()));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(FilesUnder(home), QStringList());
+        // The probe leaves nothing behind, and the files are as they were.
+        QCOMPARE(FilesUnder(office), (QStringList{QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB")}));
+        QCOMPARE(Digest(office + QStringLiteral("Orvalis.MDB")), untouched);
+    }
+
+    // A station whose office folder went away asks the question again, the old folder offered to
+    // join; the answer keeps the station's code, and leaving ends the run as the first time.
+    void aStationWhoseOfficeIsGoneAsksAgain_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("joined where it moved") << true;
+        QTest::newRow("left") << false;
+    }
+    void aStationWhoseOfficeIsGoneAsksAgain()
+    {
+        QFETCH(bool, answered);
+        const QString office = scratch.path() + QStringLiteral("/share/");
+        const QString moved = scratch.path() + QStringLiteral("/moved/");
+        QDir().mkpath(office);
+        CreateDatabaseFile(office + QStringLiteral("Orvalis.MDB"), DbFile::Main);
+        CreateDatabaseFile(office + QStringLiteral("User.MDB"), DbFile::User);
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        {
+            FirstStartDialog dialog;
+            dialog.findChild<QRadioButton*>(QStringLiteral("optJoinOffice"))->setChecked(true);
+            dialog.findChild<QLineEdit*>(QStringLiteral("txtJoinFolder"))->setText(office);
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        Main();
+        QVERIFY(!DBUnavailable);
+        const QString station = StationCode;
+        CloseDatabases();
+        dbAppointments.reset();
+        QVERIFY(QDir().rename(office, moved));
+
+        QString question, offered;
+        QStringList looked;
+        WhenAsked([&](FirstStartDialog& dialog) {
+            looked = ScreenWalk::Shoot(&dialog, u"frmFirstStart-again"_s);
+            question = dialog.findChild<QLabel*>(QStringLiteral("lblQuestion"))->text();
+            QVERIFY(dialog.findChild<QRadioButton*>(QStringLiteral("optJoinOffice"))->isChecked());
+            auto* folder = dialog.findChild<QLineEdit*>(QStringLiteral("txtJoinFolder"));
+            offered = folder->text();
+            if (!answered)
+                return dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+            folder->setText(moved);
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        if (answered) {
+            Main();
+            QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+            QCOMPARE(DBFolder, moved);
+            QCOMPARE(StationCode, station);
+            QVERIFY(ReadSettings());
+            QCOMPARE(DBFolder, moved);
+            QCOMPARE(StationCode, station);
+        } else {
+            ScopedAppExit exits;
+            QVERIFY_THROWS_EXCEPTION(AppExitCalled, Main());
+        }
+        QVERIFY2(looked.isEmpty(), ScreenWalk::Report(u"frmFirstStart-again"_s, looked).constData());
+        QVERIFY2(question.contains(u"δεν υπάρχει"_s) && question.contains(QDir::cleanPath(office)), qPrintable(question));
+        QCOMPARE(QDir::cleanPath(offered), QDir::cleanPath(office));
     }
 
     void newOfficeIsNotMadeOverAnExistingOne()

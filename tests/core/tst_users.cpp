@@ -9,6 +9,7 @@
 #include "support/TestFolder.h"
 
 #include <QLineEdit>
+#include <QPasswordDigestor>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,9 +29,10 @@ void addUser(qint32 id, const QString& name, const QVariant& pass, const QVarian
 // Types a name and a password into the next login dialog and confirms.
 void typeLogin(DialogDriver& driver, const QString& name, const QString& pass)
 {
+    // Set, not typed: the test's key events carry Latin characters only.
     driver.then<LoginDialog>([name, pass](LoginDialog* d) {
-        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtName")), name);
-        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("txtPass")), pass);
+        d->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(name);
+        d->findChild<QLineEdit*>(QStringLiteral("txtPass"))->setText(pass);
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
     });
 }
@@ -61,6 +63,8 @@ private slots:
         dbMain->Execute(QStringLiteral("UPDATE users SET user_default=0"));
         addUser(2, QStringLiteral("Maria"), secretHash);
         addUser(3, QStringLiteral("Kostas"), QVariant());
+        addUser(6, QStringLiteral("Ελένη"), QVariant());
+        addUser(7, QStringLiteral("Προϊστάμενος"), secretHash);
     }
 
     void cleanup()
@@ -73,7 +77,7 @@ private slots:
     {
         const QString h1 = HashPassword(QStringLiteral("secret"));
         const QString h2 = HashPassword(QStringLiteral("secret"));
-        QVERIFY(h1.startsWith(QStringLiteral("pbkdf2$")));
+        QVERIFY(h1.startsWith(QStringLiteral("pbkdf2$600000$")));
         QVERIFY(!h1.contains(QStringLiteral("secret")));
         QVERIFY(h1 != h2);
         QVERIFY(VerifyPassword(h1, QStringLiteral("secret")));
@@ -81,8 +85,55 @@ private slots:
         QVERIFY(!VerifyPassword(h1, QStringLiteral("Secret")));
         QVERIFY(!VerifyPassword(h1, QString()));
         QVERIFY(!VerifyPassword(QStringLiteral("pbkdf2$1$zz$00"), QStringLiteral("x")));
+        // Standard PBKDF2-SHA256: a hash of another reader's making (Qt's, as the stored ones before
+        // were made) verifies.
+        const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+        const QString password = QStringLiteral("σύνθημα");
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 1000, 32);
+        const QString made = QStringLiteral("pbkdf2$1000$") + QString::fromLatin1(salt.toHex()) + u'$' + QString::fromLatin1(key.toHex());
+        QVERIFY(VerifyPassword(made, password));
+        QVERIFY(!VerifyPassword(made, QStringLiteral("συνθημα")));
         QVERIFY(VerifyPassword(QVariant(), QString()));
         QVERIFY(!VerifyPassword(QVariant(), QStringLiteral(" ")));
+    }
+
+    // A hash of an older, smaller work factor lets the user in and is replaced by one of today's;
+    // a station that can not write keeps the old one for a later login.
+    void anOldHashIsMadeAnewAtLogin_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("written") << true;
+        QTest::newRow("write refused") << false;
+    }
+
+    void anOldHashIsMadeAnewAtLogin()
+    {
+        QFETCH(bool, writable);
+        const QString old = HashPassword(QStringLiteral("secret"), 1000);
+        QVERIFY(PasswordNeedsRehash(old));
+        QVERIFY(!PasswordNeedsRehash(secretHash));
+        QVERIFY(!PasswordNeedsRehash(QVariant()));
+        dbMain->Execute(QStringLiteral("UPDATE users SET user_pass=? WHERE user_id=2"), {old});
+        if (!writable)
+            dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'busy'); END"));
+        const auto stored = [] { return dbMain->Scalar(QStringLiteral("SELECT user_pass FROM users WHERE user_id=2")).toString(); };
+
+        // A refused password changes nothing.
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        DialogDriver driver;
+        typeLogin(driver, QStringLiteral("Maria"), QStringLiteral("wrong"));
+        typeLogin(driver, QStringLiteral("MARIA"), QStringLiteral("secret"));
+        QVERIFY(CurrentUser.Login());
+        QCOMPARE(CurrentUser.ID, 2);
+        QCOMPARE(msgs.count(), 1);
+        if (writable) {
+            QVERIFY(stored().startsWith(QStringLiteral("pbkdf2$600000$")));
+            QVERIFY(VerifyPassword(stored(), QStringLiteral("secret")));
+            QVERIFY(!VerifyPassword(stored(), QStringLiteral("wrong")));
+        } else {
+            QCOMPARE(stored(), old);
+        }
     }
 
     void defaultUserLogsInWithoutDialog()
@@ -115,7 +166,13 @@ private slots:
         QTest::newRow("wildcard with password") << "*" << "secret" << 0;
         QTest::newRow("like pattern") << "Mar%" << "secret" << 0;
         QTest::newRow("column name") << "user_name" << "" << 0;
-        QTest::newRow("padded name") << " Maria" << "secret" << 0;
+        QTest::newRow("blanks around the name") << " Maria  " << "secret" << 2;
+        QTest::newRow("capitals drop the tonos") << "ΕΛΕΝΗ" << "" << 6;
+        QTest::newRow("capitals with dialytika") << "ΠΡΟΪΣΤΑΜΕΝΟΣ" << "secret" << 7;
+        QTest::newRow("no accents, plain sigma at the end") << "προισταμενοσ" << "secret" << 7;
+        QTest::newRow("accent on another letter") << "Έλενη" << "" << 6;
+        QTest::newRow("one letter more") << "Ελένης" << "" << 0;
+        QTest::newRow("accents ignored, password still checked") << "ΠΡΟΙΣΤΑΜΕΝΟΣ" << "Secret" << 0;
         QTest::newRow("very long") << QString(200, QLatin1Char('a')) << "" << 0;
     }
 

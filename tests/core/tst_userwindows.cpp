@@ -217,6 +217,11 @@ private slots:
         QTest::newRow("another user's name") << "andreas" << "Το όνομα χρήστη που εισάγατε χρησιμοποιείται.\nΘα πρέπει να εισάγετε ένα διαφορετικό όνομα για αυτό τον χρήστη.";
         QTest::newRow("blanks only") << "   " << "Πρέπει να εισάγετε ένα όνομα για τον χρήστη.";
         QTest::newRow("pattern is no clash") << "Andr*" << "";
+        const QString taken = QStringLiteral("Το όνομα χρήστη που εισάγατε χρησιμοποιείται.\nΘα πρέπει να εισάγετε ένα διαφορετικό όνομα για αυτό τον χρήστη.");
+        QTest::newRow("capitals without accents") << "ΠΡΟΙΣΤΑΜΕΝΟΣ" << taken;
+        QTest::newRow("no accents, plain final sigma") << "προισταμενοσ" << taken;
+        QTest::newRow("blanks around") << "  Προϊστάμενος " << taken;
+        QTest::newRow("another ending") << "Προϊσταμένη" << "";
         QTest::newRow("quotes") << "a\"b'c" << "";
     }
 
@@ -224,6 +229,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
+        dbMain->Execute(QStringLiteral("INSERT INTO users (user_id, user_name) VALUES (4, 'Προϊστάμενος')"));
         ScriptedMessages msgs;
         if (!message.isEmpty())
             msgs.expect(MsgResult::Ok);

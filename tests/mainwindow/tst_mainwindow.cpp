@@ -40,6 +40,16 @@
 #include "platform/WindowRegistry.h"
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"
+#include "requests/FindEstatesWindow.h"
+#include "requests/FindRequestsWindow.h"
+#include "diary/EstateHistoryWindow.h"
+#include "diary/CalendarNamesWindow.h"
+#include "diary/CalendarDialog.h"
+#include "diary/AppointmentListWindow.h"
+#include "adverts/PrintPreviewWindow.h"
+#include "exchange/SyncPostWindow.h"
+#include "exchange/SyncGetWindow.h"
+#include "records/RecordListWindow.h"
 #include "support/DialogDriver.h"
 #include "support/ExternalReader.h"
 #include "parties/ContactImportDialog.h"
@@ -61,6 +71,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTextEdit>
+#include <QAbstractItemView>
+#include <string_view>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
@@ -162,6 +175,95 @@ void splashTimeRunsOut(QDateTime& now)
     now = now.addSecs(10);
     if (QWidget* splash = WindowRegistry::Find(u"frmSplash"_s))
         splash->findChild<QTimer*>(u"FormTimer"_s)->start(0);
+}
+
+// A window the main window opens, as the office opens it; holds: it keeps the logout back.
+struct OpenedWindow
+{
+    const char* name;
+    bool holds;
+    std::function<QWidget*(MainWindow&)> open;
+};
+
+const QString kSecret = u"Κρυφίδης Διαχειριστή"_s;
+
+const std::vector<OpenedWindow>& windowsTheMainWindowOpens()
+{
+    static const std::vector<OpenedWindow> windows{
+        {"estate list", true, [](MainWindow&) -> QWidget* { return new EstateListWindow; }},
+        {"request list", true, [](MainWindow&) -> QWidget* { return new RequestListWindow; }},
+        {"client list", true, [](MainWindow&) -> QWidget* { return new ClientListWindow; }},
+        {"partner list", true, [](MainWindow&) -> QWidget* { return new CoworkerListWindow; }},
+        {"client editor", true, [](MainWindow&) -> QWidget* { return new ClientEditor; }},
+        {"phone finder", true, [](MainWindow&) -> QWidget* { return new FindPhoneDialog; }},
+        {"web publishing", true, [](MainWindow&) -> QWidget* { return WebPublishWindow::shared(); }},
+        {"estates for a request", false, [](MainWindow&) -> QWidget* {
+             auto* w = new FindEstatesWindow;
+             ShowListWindow(w);
+             return w;
+         }},
+        {"requests for an estate", false, [](MainWindow&) -> QWidget* {
+             auto* w = new FindRequestsWindow;
+             ShowListWindow(w);
+             return w;
+         }},
+        {"estate history", false, [](MainWindow&) -> QWidget* {
+             dbMain->Execute(u"INSERT INTO estates (est_id, est_uid, user_id, est_code) VALUES (7, ?, 1, 'E7')"_s, {NewUID()});
+             EstateHistoryWindow::ViewHistory(7);
+             return EstateHistoryWindow::Instance();
+         }},
+        {"name days", false, [](MainWindow&) -> QWidget* {
+             CalendarNamesWindow::GetCelebrations(17, 1);
+             return CalendarNamesWindow::Instance();
+         }},
+        {"name-day calendar", false, [](MainWindow& w) -> QWidget* {
+             CalendarDialog::ShowCalendar(&w);
+             return CalendarDialog::Instance();
+         }},
+        {"appointments", false, [](MainWindow&) -> QWidget* {
+             ShowAppointmentList();
+             return AppointmentListWindow::Instance();
+         }},
+        {"print preview", false, [](MainWindow&) -> QWidget* {
+             PreviewDocument(u"<p>"_s + kSecret + u"</p>"_s, u"Κατάλογος"_s, 8, false);
+             return WindowRegistry::Find(u"frmPrint"_s);
+         }},
+        {"labels", false, [](MainWindow&) -> QWidget* {
+             LabelsDialog::shared().show();
+             return &LabelsDialog::shared();
+         }},
+        {"word processor", false, [](MainWindow& w) -> QWidget* {
+             w.item(u"wordpad"_s)->trigger();
+             return &AdvertEditor::shared();
+         }},
+        {"partner sending", false, [](MainWindow&) -> QWidget* { return SyncPostWindow::shared(); }},
+        {"partner receiving", false, [](MainWindow& w) -> QWidget* {
+             auto* get = new SyncGetWindow(&w);
+             get->show();
+             return get;
+         }},
+    };
+    return windows;
+}
+
+// Every text the program's widgets show now, of every window, shown or hidden.
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (QWidget* w : QApplication::allWidgets()) {
+        texts << w->windowTitle();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            texts << edit->text();
+        else if (auto* text = qobject_cast<QTextEdit*>(w))
+            texts << text->toPlainText();
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model())
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                for (int c = 0; c < view->model()->columnCount(); ++c)
+                    texts << view->model()->index(r, c).data().toString();
+    }
+    return texts;
 }
 
 } // namespace
@@ -492,6 +594,85 @@ private slots:
         w.item(u"mnLogout"_s)->trigger();
         QCOMPARE(w.item(u"mnLogout"_s)->text(), u"Α&ποσύνδεση Νίκος"_s);
         QVERIFY(!CurrentUser.CanPublish);
+    }
+
+    // Every window the main window opens either holds the logout or goes with it: the next user,
+    // with fewer rights, finds nothing of what the last one was shown, nor a window to export it from.
+    void logoutLeavesNothingOfTheLastUser_data()
+    {
+        QTest::addColumn<int>("window");
+        for (int i = 0; i < int(windowsTheMainWindowOpens().size()); ++i)
+            QTest::newRow(windowsTheMainWindowOpens()[size_t(i)].name) << i;
+    }
+
+    void logoutLeavesNothingOfTheLastUser()
+    {
+        QFETCH(int, window);
+        const OpenedWindow& kind = windowsTheMainWindowOpens()[size_t(window)];
+        TestFolder folder;
+        ScopeList().LoadScopes();
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        DialogDriver driver;
+        dbMain->Execute(u"INSERT INTO users (user_id, user_name, user_pass, user_isadmin, user_viewobjects, "
+                        "user_alterobjects, user_canpublish, clients_view, history_view, user_default) "
+                        "VALUES (2, 'Ελένη', NULL, 0, '0001', '0001', 0, 0, 0, 0)"_s);
+        QVERIFY(CurrentUser.LoginDefault());
+        QVERIFY(CurrentUser.IsAdmin);
+        MainWindow w;
+        w.Load();
+        w.show();
+        const QPointer<QWidget> opened = kind.open(w);
+        QVERIFY(opened);
+        if (kind.name == std::string_view("print preview"))
+            QVERIFY(shownTexts().join(u'\n').contains(kSecret));
+
+        if (kind.holds) {
+            w.item(u"mnLogout"_s)->trigger();
+            QCOMPARE(driver.pending(), 0);
+            QCOMPARE(CurrentUser.ID, 1);
+            QVERIFY(msgs.lastText().contains(opened->windowTitle()));
+            QVERIFY(opened);
+            auto* sub = qobject_cast<QMdiSubWindow*>(opened->parentWidget());
+            (sub ? static_cast<QWidget*>(sub) : opened.data())->close();
+            delete opened.data();
+        }
+        answerLogin(driver, u"ΕΛΕΝΗ"_s);
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(CurrentUser.ID, 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!opened);
+        for (QWidget* left : WindowRegistry::Windows())
+            QVERIFY2(left == &w || left->objectName() == u"frmDatabase"_s, qPrintable(left->objectName()));
+        QVERIFY(w.findChild<QMdiArea*>()->subWindowList().isEmpty());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(top == &w || !top->isVisible(), top->metaObject()->className());
+        QVERIFY(!shownTexts().join(u'\n').contains(kSecret));
+    }
+
+    // A window that will not close (its unsaved text kept) holds the logout back, named.
+    void aWindowThatStaysHoldsTheLogout()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        DialogDriver driver;
+        QVERIFY(CurrentUser.LoginDefault());
+        MainWindow w;
+        w.Load();
+        QStringList closed;
+        auto* stays = new RecordingWindow(u"frmNotes"_s, closed, true);
+        stays->setWindowTitle(u"Σημειώσεις"_s);
+        stays->show();
+        auto* goes = new RecordingWindow(u"frmOther"_s, closed);
+        goes->show();
+        w.item(u"mnLogout"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(closed, (QStringList{u"frmOther+db"_s, u"frmNotes+db"_s}));
+        QVERIFY(msgs.lastText().endsWith(u"Ανοιχτές φόρμες:\nΣημειώσεις"_s));
+        QCOMPARE(CurrentUser.ID, 1);
+        delete stays;
     }
 
     void splashLogsTheDefaultUserIn()

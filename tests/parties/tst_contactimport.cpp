@@ -69,6 +69,7 @@ private slots:
     void exportedClientsComeBackWhole();
     void previewMergesOnlyMissingFieldsOfTickedClients();
     void aFailedSaveImportsNothing();
+    void anUnseenClientIsMatchedByNothing();
 };
 
 void TestContactImport::phoneExportsAreRead_data()
@@ -197,6 +198,30 @@ void TestContactImport::aFailedSaveImportsNothing()
     QVERIFY(PartyRecorder::journal().isEmpty());
 }
 
+// A card with the uid of a client the user may not see is a new client like any other: it takes a
+// uid of its own, and the unseen one is neither named nor changed.
+void TestContactImport::anUnseenClientIsMatchedByNothing()
+{
+    Client hidden;
+    hidden.LName = u"Κρυφός"_s;
+    hidden.UserID = 99;
+    QVERIFY(hidden.Save());
+    CurrentUser.VIEW_CLIENTS = false;
+    QTemporaryDir dir;
+    const ContactImportPlan plan =
+        PlanContactImport(write(dir, u"c.vcf"_s, card("N:Νέος;Άρης;;;\r\nUID:" + hidden.UID.toLower().toLatin1() + "\r\n")));
+    QCOMPARE(plan.entries.size(), 1);
+    QCOMPARE(plan.entries[0].kind, Kind::New);
+    QVERIFY(plan.entries[0].contact.uid.isEmpty());
+    const ContactImportResult done = ImportContacts(plan.entries);
+    QCOMPARE(done.added, 1);
+    Client kept;
+    kept.Load(hidden.ID);
+    QCOMPARE(kept.LName, u"Κρυφός"_s);
+    QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT COUNT(*) FROM clients WHERE cl_uid=?"_s, {hidden.UID})), 1);
+    QCOMPARE(clientCount(), 2);
+}
+
 void TestContactImport::exportedClientsComeBackWhole_data()
 {
     QTest::addColumn<int>("version");
@@ -321,11 +346,13 @@ void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
     both.close();
     ImportContactsFromFile(nullptr, both.fileName());
     QCOMPARE(driver.pending(), 0);
-    QCOMPARE(groups, (QStringList{u"Νέοι πελάτες (2)"_s, u"Υπάρχοντες πελάτες (1)"_s, u"Δεν εισάγονται (1)"_s}));
+    // The card whose mail only another user's client has comes in as a new one: the preview tells
+    // nothing of that client.
+    QCOMPARE(groups, (QStringList{u"Νέοι πελάτες (3)"_s, u"Υπάρχοντες πελάτες (1)"_s, u"Δεν εισάγονται (0)"_s}));
     QVERIFY2(what.contains(u"Παπαδοπούλου Μαρία: Συμπλήρωση στον πελάτη «Παπαδοπούλου-Ρήγα»: Όνομα, Email, Διεύθυνση, Πόλη, Τ.Κ., "
                            u"Σημειώσεις"_s), qPrintable(what.join(u'\n')));
-    QVERIFY2(what.contains(u"Κωνσταντίνου Ελένη: υπάρχει ήδη ως πελάτης άλλου χρήστη"_s), qPrintable(what.join(u'\n')));
-    QCOMPARE(messages.lastText(), u"Νέοι πελάτες: 1\nΠελάτες που συμπληρώθηκαν: 1"_s);
+    QVERIFY2(!what.join(u'\n').contains(u"Άλλος"_s) && !what.join(u'\n').contains(u"χρήστη"_s), qPrintable(what.join(u'\n')));
+    QCOMPARE(messages.lastText(), u"Νέοι πελάτες: 2\nΠελάτες που συμπληρώθηκαν: 1"_s);
 
     Client merged;
     merged.Load(known.ID);
@@ -338,11 +365,19 @@ void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
     QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT COUNT(*) FROM clients WHERE cl_lastname=?"_s, {u"Αλεξίου"_s})), 0);
     const qint32 spyros = qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_lastname=?"_s, {u"Σπύρος"_s})));
     QVERIFY(spyros > 0);
+    const qint32 eleni = qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_lastname=?"_s, {u"Κωνσταντίνου"_s})));
+    QVERIFY(eleni > 0 && eleni != other.ID);
+    Client untouched;
+    untouched.Load(other.ID);
+    QCOMPARE(untouched.LName, u"Άλλος"_s);
+    QCOMPARE(untouched.Email, u"ELENI@example.gr"_s);
     // Each saved as any client is: its change notice and its journal entry.
     const int client = int(ObjectKind::Client);
     QCOMPARE(PartyRecorder::notices(), (QList<Entry>{{client, known.ID, int(ChangeAction::Changed)},
+                                                     {client, eleni, int(ChangeAction::Added)},
                                                      {client, spyros, int(ChangeAction::Added)}}));
     QCOMPARE(PartyRecorder::journal(), (QList<Entry>{{client, known.ID, int(ChangeAction::Changed)},
+                                                     {client, eleni, int(ChangeAction::Added)},
                                                      {client, spyros, int(ChangeAction::Added)}}));
 }
 
