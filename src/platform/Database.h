@@ -1,6 +1,8 @@
 #pragma once
-// The engine layer under every record class: one SQLite file per database, values as QVariant
-// (a null QVariant is the database Null), every value bound as a parameter.
+// The engine layer under every record class: one SQLite file per database, or one schema of an
+// office's PostgreSQL database, values as QVariant (a null QVariant is the database Null), every
+// value bound as a parameter. The code above it writes one dialect; where the engines differ, this
+// layer and the schema give the server the same functions.
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct ServerConnection;
+struct ServerResult;
 
 class DatabaseError : public std::runtime_error
 {
@@ -86,14 +90,23 @@ struct DatabaseConnection;
 class Database
 {
 public:
-    // Opens an existing file; a missing file or one that is no database raises.
+    // Opens an existing file; a missing file or one that is no database raises. A server's address
+    // (IsServerAddress) opens its office database instead, at the schema "main".
     static std::unique_ptr<Database> Open(const QString& path, int busyTimeoutMs = 10000);
+    // "postgresql://…" or "postgres://…": an office server, not a folder or file.
+    static bool IsServerAddress(const QString& place);
+    // The address without its password, as it may be shown or logged.
+    static QString DisplayAddress(const QString& address);
+    // Makes the schema `schema` in the server's database if it lacks it; only the setup step and
+    // tests call this. Opening it is then Open / Attach.
+    static void CreateServerSchema(const QString& address, const QString& schema);
     // The same, for reading only: a copy that is checked must not be changed by the check.
     static std::unique_ptr<Database> OpenReadOnly(const QString& path);
     // Creates a new, empty file; only the setup step and tests call this.
     static std::unique_ptr<Database> Create(const QString& path);
     // Attaches another existing file to this connection as `schema`; the object returned reads and
-    // writes that file. Its unqualified table names resolve through the connection, so the files
+    // writes that file. On a server, `path` is the same address and `schema` a schema of the same
+    // database, which must exist; unqualified names find the tables of either. Its unqualified table names resolve through the connection, so the files
     // must not share a table name; DDL qualifies its names with Qualified(). Raises inside a
     // transaction, on a missing file and on one that is no database.
     std::unique_ptr<Database> Attach(const QString& path, const QString& schema);
@@ -104,7 +117,10 @@ public:
     QString Path() const { return m_path; }
     QString Schema() const { return m_schema; }      // "main", or the name it was attached as
     QString Qualified(const QString& name) const;    // "schema"."name", quoted
-    sqlite3* handle() const;
+    sqlite3* handle() const;          // null on a server
+    bool IsServer() const;
+    // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
+    bool IsReadOnly() const;
     void SetBusyTimeout(int ms);
 
     int Execute(const QString& sql, const QVariantList& params = {});  // returns rows changed
@@ -119,6 +135,14 @@ public:
     QStringList FieldNames(const QString& table);   // raises when the table is missing
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
+    // The tables, views, indexes and triggers of this database: "table", "view", "index" or
+    // "trigger" by lower-case name.
+    QHash<QString, QString> SchemaObjects();
+    // Every table's columns, by lower-case table name, in lower case.
+    QHash<QString, QStringList> TableColumns();
+    // The version of the program's schema the database holds; 0 when none was recorded.
+    int SchemaVersion();
+    void SetSchemaVersion(int version);
 
     // Copies the whole database into a new file through the backup interface, a bounded number of
     // pages at a time so other stations can write between the steps; progress(pages done, page count)
@@ -142,6 +166,9 @@ private:
     friend class Recordset;
     Database() = default;
     static std::unique_ptr<Database> openFile(const QString& path, int flags, int busyTimeoutMs);
+    static std::unique_ptr<Database> openServer(const QString& address, int busyTimeoutMs);
+    ServerConnection& server() const;
+    ServerResult runOnServer(const QString& sql, const QVariantList& params, bool dynaset);
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
     void begin();
     void commit();
