@@ -193,28 +193,41 @@ QString createTableSql(const Database& db, const TableDecl& t)
         cols << (db.IsServer() ? quoted(serverName(c.name)) + QLatin1Char(' ') + serverType(c.type)
                                : quoted(c.name) + QLatin1Char(' ') + c.type);
     // Where the files have their rowid: a key of every row, hidden from SELECT *, that orders the
-    // rows as they were added and finds a row again.
-    if (db.IsServer())
-        cols << QStringLiteral("rowid bigserial NOT NULL UNIQUE");
+    // rows as they were added and finds a row again. In a table with a counted key the files'
+    // rowid is that key, and so it is here.
+    if (db.IsServer()) {
+        QString counted;
+        for (const auto& c : t.columns)
+            if (isCounter(c.type))
+                counted = serverName(c.name);
+        cols << (counted.isEmpty() ? QStringLiteral("rowid bigserial NOT NULL UNIQUE")
+                                   : QStringLiteral("rowid bigint GENERATED ALWAYS AS (%1) STORED UNIQUE").arg(quoted(counted)));
+    }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(db.Qualified(db.IsServer() ? serverName(t.name) : t.name),
                                                       cols.join(QStringLiteral(", ")));
 }
 
-// A counted key on a server: a sequence, and a trigger that gives the next number to a row added
-// without one and moves the sequence past a number given, as the files' AUTOINCREMENT does.
+// A counted key on a server, numbered as the files' AUTOINCREMENT numbers it: the next number
+// after the highest ever given or stored, kept in a row of the schema's counter table. The row is
+// written inside the adding transaction, so a rollback gives its number back (no holes), and a
+// second writer waits for the first one's commit (numbers become visible in order).
 void createCounter(Database& db, const TableDecl& t, const QString& column)
 {
     const QString table = serverName(t.name);
-    const QString col = serverName(column);
-    const QString seq = db.Qualified(table + QLatin1Char('_') + col + QStringLiteral("_counter"));
+    const QString col = quoted(serverName(column));
+    const QString counters = db.Qualified(QStringLiteral("orvalis_counters"));
     const QString fn = db.Qualified(table + QStringLiteral("_counter"));
-    db.Execute(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1").arg(seq));
+    db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name text PRIMARY KEY, last bigint NOT NULL)").arg(counters));
+    db.Execute(QStringLiteral("INSERT INTO %1 (name, last) SELECT ?, COALESCE(max(%2), 0) FROM %3 ON CONFLICT (name) DO NOTHING")
+                   .arg(counters, col, db.Qualified(table)),
+               {table});
     db.Execute(QStringLiteral(
                    "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-                   "IF NEW.%2 IS NULL THEN NEW.%2 := nextval('%3'); "
-                   "ELSIF NEW.%2 > (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %3) THEN "
-                   "PERFORM setval('%3', NEW.%2); END IF; RETURN NEW; END $f$")
-                   .arg(fn, quoted(col), seq));
+                   "IF NEW.%2 IS NULL THEN "
+                   "UPDATE %3 SET last = last + 1 WHERE name = '%4' RETURNING last INTO NEW.%2; "
+                   "ELSE UPDATE %3 SET last = greatest(last, NEW.%2) WHERE name = '%4'; END IF; "
+                   "RETURN NEW; END $f$")
+                   .arg(fn, col, counters, table));
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(quoted(table + QStringLiteral("_counter")), db.Qualified(table), fn));
 }

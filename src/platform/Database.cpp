@@ -549,6 +549,17 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* 
     return {};
 }
 
+void Database::StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)
+{
+    if (!IsServer())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("rows are streamed from a server only"));
+    DatabaseConnection& c = *m_conn;
+    if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
+        claimWrite();
+    ++c.statements;
+    server::Stream(server(), sql, params, fn);
+}
+
 qint64 Database::LastInsertId() const
 {
     if (IsServer())
@@ -643,6 +654,30 @@ void Database::SetSchemaVersion(int version)
         return server::SetSchemaVersion(server(), m_schema, version);
     }
     Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoteId(m_schema)).arg(version));
+}
+
+qint64 Database::CounterValue(const QString& table, bool* found)
+{
+    if (IsServer()) {
+        const qint64 value = server::CounterValue(server(), m_schema, table);
+        if (found)
+            *found = value >= 0;
+        return qMax<qint64>(value, 0);
+    }
+    bool have = false;
+    const QVariant seq = Scalar(QStringLiteral("SELECT seq FROM %1 WHERE name=?").arg(Qualified(QStringLiteral("sqlite_sequence"))),
+                                {table}, &have);
+    if (found)
+        *found = have;
+    return have ? NullToZero(seq) : 0;
+}
+
+bool Database::IsKeyColumn(const QString& table, const QString& column)
+{
+    if (IsServer())
+        return server::IsKeyColumn(server(), m_schema, table, column);
+    auto rs = OpenRecordset(QStringLiteral("SELECT pk FROM pragma_table_info(?, ?) WHERE name = ?"), {table, m_schema, column});
+    return !rs->isEOF() && NullToZero(rs->Fields(0)) != 0;
 }
 
 void Database::BackupTo(const QString& path, const std::function<void(int done, int total)>& progress)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QByteArrayView>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -18,6 +19,21 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct ServerConnection;
 struct ServerResult;
+struct pg_result;
+
+// One row of a query streamed from an office server, read in place: each column as the server
+// sent it, valid until the next row.
+class ServerRow
+{
+public:
+    explicit ServerRow(const pg_result* result) : m_result(result) {}
+    bool isNull(int c) const;
+    QByteArrayView bytes(int c) const;   // the text form, UTF-8
+    QVariant value(int c) const;         // typed as a snapshot's values are
+
+private:
+    const pg_result* m_result;
+};
 
 class DatabaseError : public std::runtime_error
 {
@@ -129,6 +145,8 @@ public:
     // First column of the first row; an invalid QVariant and found=false when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& params = {}, bool* found = nullptr);
     qint64 LastInsertId() const;
+    // On a server: runs a query and hands its rows to fn one at a time as they arrive, none kept.
+    void StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
 
     QStringList TableNames();
     QStringList ViewNames();
@@ -143,6 +161,11 @@ public:
     // The version of the program's schema the database holds; 0 when none was recorded.
     int SchemaVersion();
     void SetSchemaVersion(int version);
+    // The highest number a counted key of the table ever took, also when its rows are gone;
+    // found=false when the table never counted one.
+    qint64 CounterValue(const QString& table, bool* found = nullptr);
+    // The column is (part of) the table's primary key.
+    bool IsKeyColumn(const QString& table, const QString& column);
 
     // Copies the whole database into a new file through the backup interface, a bounded number of
     // pages at a time so other stations can write between the steps; progress(pages done, page count)

@@ -237,11 +237,12 @@ QString tableName(ServerConnection& c, Oid table)
     return name;
 }
 
-// Prepares (once) and runs a translated statement; typed: the parameters carry their types.
-Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
+// The name of the statement prepared (once) for a translated text; typed: the parameters carry
+// their types. key: what the cache keeps it under.
+QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key)
 {
     constexpr qsizetype MaxPrepared = 500;
-    QByteArray key = text;
+    key = text;
     if (typed)
         key.prepend('\x01');
     QByteArray name = c.prepared.value(key);
@@ -261,19 +262,38 @@ Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantLi
         if (!prepared || !succeeded(prepared.get())) {
             const QByteArray state(prepared ? PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE) : nullptr);
             // A parameter whose type the statement does not tell: once more, with the values' types.
-            if (!typed && state == "42P18")
-                return runPrepared(c, text, params, true);
+            if (!typed && state == "42P18") {
+                typed = true;
+                return preparedName(c, text, params, typed, key);
+            }
             raise(c.conn, prepared.get(), QString::fromUtf8(text));
         }
         c.prepared.insert(key, name);
     }
+    return name;
+}
+
+struct BoundValues
+{
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
-    texts.reserve(size_t(params.size()));
-    for (const QVariant& v : params) {
-        texts.push_back(IsNull(v) ? QByteArray() : textOf(v));
-        values.push_back(IsNull(v) ? nullptr : texts.back().constData());
+    explicit BoundValues(const QVariantList& params)
+    {
+        texts.reserve(size_t(params.size()));
+        for (const QVariant& v : params) {
+            texts.push_back(IsNull(v) ? QByteArray() : textOf(v));
+            values.push_back(IsNull(v) ? nullptr : texts.back().constData());
+        }
     }
+};
+
+// Runs a translated statement, prepared once.
+Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
+{
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
+    const BoundValues bound(params);
+    const auto& values = bound.values;
     Result res(PQexecPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0), &PQclear);
     if (!res || !succeeded(res.get())) {
         // A table changed since the statement was prepared: its plan gives other columns now.
@@ -297,19 +317,32 @@ void simple(ServerConnection& c, const char* sql)
 
 } // namespace
 
+bool ServerRow::isNull(int c) const
+{
+    return PQgetisnull(m_result, 0, c);
+}
+
+QByteArrayView ServerRow::bytes(int c) const
+{
+    return QByteArrayView(PQgetvalue(m_result, 0, c), PQgetlength(m_result, 0, c));
+}
+
+QVariant ServerRow::value(int c) const
+{
+    return valueOf(m_result, 0, c);
+}
+
 namespace server {
 
 QString DisplayAddress(const QString& address)
 {
     QUrl url(address);
-    if (!url.isValid())
+    QUrlQuery query(url);
+    if (!url.isValid() || (url.password().isEmpty() && !query.hasQueryItem(QStringLiteral("password"))))
         return address;
     url.setPassword(QString());
-    QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("password"))) {
-        query.removeAllQueryItems(QStringLiteral("password"));
-        url.setQuery(query);
-    }
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
     return url.toString();
 }
 
@@ -462,6 +495,49 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     return out;
 }
 
+void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)
+{
+    int expected = 0;
+    const QByteArray text = Translate(sql, &expected);
+    if (expected != params.size())
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
+                                              .arg(params.size()).arg(expected).arg(sql));
+    bool typed = false;
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
+    const BoundValues bound(params);
+    if (!PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
+        raise(c.conn, nullptr, sql);
+    PQsetSingleRowMode(c.conn);
+    Result failed(nullptr, &PQclear);
+    bool stopped = false;
+    try {
+        while (PGresult* next = PQgetResult(c.conn)) {
+            Result res(next, &PQclear);
+            if (stopped)
+                continue;
+            if (PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+                fn(ServerRow(next));
+            } else if (!succeeded(next) && !failed) {
+                failed = std::move(res);
+            }
+        }
+    } catch (...) {
+        // The rest of the rows are not wanted: the server stops sending them, and the connection
+        // is left ready for the next statement.
+        if (PGcancel* cancel = PQgetCancel(c.conn)) {
+            char why[256];
+            PQcancel(cancel, why, int(sizeof why));
+            PQfreeCancel(cancel);
+        }
+        while (PGresult* rest = PQgetResult(c.conn))
+            PQclear(rest);
+        throw;
+    }
+    if (failed)
+        raise(c.conn, failed.get(), sql);
+}
+
 qint64 LastInsertId(const ServerConnection& c)
 {
     return c.lastInsertId;
@@ -487,7 +563,7 @@ QStringList RelationNames(ServerConnection& c, const QString& schema, bool views
                            ? "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE n.nspname = $1 AND c.relkind = 'v' ORDER BY c.oid"
                            : "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                             "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname <> 'schema_version' "
+                             "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
                              "ORDER BY c.oid",
                        {schema.toUtf8()});
     QStringList names;
@@ -513,7 +589,7 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
     Result res = plain(c,
                        "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname "
                        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname <> 'schema_version' "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
                        "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
                        {schema.toUtf8()});
@@ -534,6 +610,24 @@ QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& sch
         columns[QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower()]
             << QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
     return columns;
+}
+
+qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table)
+{
+    const QByteArray counters = (quoteId(schema) + QStringLiteral(".orvalis_counters")).toUtf8();
+    Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {counters});
+    if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
+        return -1;
+    Result res = plain(c, ("SELECT last FROM " + counters + " WHERE name = $1").constData(), {table.toLower().toUtf8()});
+    return PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong() : -1;
+}
+
+bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column)
+{
+    Result res = plain(c, "SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                          "WHERE i.indrelid = to_regclass($1) AND i.indisprimary AND a.attname = $2",
+                       {(quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8(), column.toLower().toUtf8()});
+    return PQntuples(res.get()) > 0;
 }
 
 bool SchemaExists(ServerConnection& c, const QString& schema)

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct ServerConnection;
+class ServerRow;
 
 struct ServerResult
 {
@@ -31,6 +33,8 @@ std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeou
 ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
                  bool statementSavepoint);
 qint64 LastInsertId(const ServerConnection& c);
+// Streams the rows of a query one at a time to fn; a throw from fn cancels the rest.
+void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
 void SetBusyTimeout(ServerConnection& c, int ms);
 // The write lock of one schema for the rest of the open transaction, waited for through the busy
 // timeout: writers of one schema take turns as they do on a file.
@@ -43,6 +47,8 @@ QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& sch
 int SchemaVersion(ServerConnection& c, const QString& schema);
 void SetSchemaVersion(ServerConnection& c, const QString& schema, int version);
 bool SchemaExists(ServerConnection& c, const QString& schema);
+qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table);   // -1: none
+bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column);
 
 // The statement as the server takes it: ? and ?N as $N, outside texts, names and comments.
 QByteArray Translate(const QString& sql, int* parameterCount = nullptr);

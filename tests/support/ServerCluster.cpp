@@ -1,5 +1,6 @@
 #include "support/ServerCluster.h"
 #include "core/Schema.h"
+#include "platform/Database.h"
 
 #include <libpq-fe.h>
 
@@ -211,4 +212,17 @@ void ServerCluster::restart()
 {
     d->stop();
     d->start();
+}
+
+void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition)
+{
+    if (!db.IsServer()) {
+        db.Execute(QStringLiteral("CREATE TRIGGER %1 %2 %3 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                       .arg(name, timing, condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition));
+        return;
+    }
+    db.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                              "$f$ BEGIN RAISE EXCEPTION 'refused'; END $f$").arg(name));
+    db.Execute(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW %3 EXECUTE FUNCTION %1_refuse()")
+                   .arg(name, timing, condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(condition)));
 }

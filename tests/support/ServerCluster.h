@@ -8,6 +8,12 @@
 
 #include <QString>
 
+class Database;
+
+// A trigger that makes a write fail, in the dialect of the database's engine: `timing` as
+// "BEFORE DELETE ON users", `condition` (may be empty) as "NEW.field_id = 3".
+void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition = {});
+
 class ServerCluster
 {
 public:
