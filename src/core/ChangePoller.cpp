@@ -40,21 +40,14 @@ private:
 
 bool seqIsKey(Database& db)
 {
-    auto rs = db.OpenRecordset(QStringLiteral("PRAGMA table_info(dbupdates)"));
-    for (; !rs->isEOF(); rs->MoveNext())
-        if (rs->Fields(QStringLiteral("name")).toString() == QLatin1String("seq"))
-            return NullToZero(rs->Fields(QStringLiteral("pk"))) != 0;
-    return false;
+    return db.IsKeyColumn(QStringLiteral("dbupdates"), QStringLiteral("seq"));
 }
 
 // The highest seq ever given, also when its rows are gone; it only falls when the table was made
 // again or the file was put back from a copy.
 qint64 lastSeq(Database& db)
 {
-    bool found = false;
-    const QVariant seq = db.Scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"),
-                                   {QStringLiteral("dbupdates")}, &found);
-    return found ? NullToZero(seq) : 0;
+    return db.CounterValue(QStringLiteral("dbupdates"));
 }
 
 } // namespace

@@ -21,12 +21,9 @@ QString pragma(Database& db, const char* name)
 QString missingDeclared(Database& db, DbFile file, int version)
 {
     QHash<QString, QSet<QString>> have;   // the file's columns by table, in lower case
-    const auto rs = db.OpenRecordset(QStringLiteral("SELECT m.name, c.name FROM %1 AS m, pragma_table_info(m.name, ?) AS c "
-                                                    "WHERE m.type = 'table'")
-                                         .arg(db.Qualified(QStringLiteral("sqlite_master"))),
-                                     {db.Schema()});
-    for (const QVariantList& row : rs->rows())
-        have[row.at(0).toString().toLower()].insert(row.at(1).toString().toLower());
+    const QHash<QString, QStringList> columns = db.TableColumns();
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        have.insert(it.key(), QSet<QString>(it->cbegin(), it->cend()));
     for (const TableDecl& t : TablesAtVersion(file, version)) {
         const auto table = have.constFind(t.name.toLower());
         if (table == have.constEnd())
@@ -43,7 +40,7 @@ QString missingDeclared(Database& db, DbFile file, int version)
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
 {
     try {
-        const qint64 version = db.Scalar(pragma(db, "user_version")).toLongLong();
+        const qint64 version = db.SchemaVersion();
         if (version < 0 || version > SchemaVersion)
             return QStringLiteral("schema version %1 outside 0..%2").arg(version).arg(SchemaVersion);
         QString fault = missingDeclared(db, file, int(version));
@@ -53,7 +50,8 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
             return fault;
         // The quick check leaves out whether each index holds its table's rows: a copy with an index
         // out of step would answer wrong lookups from the day it is in place.
-        if (depth == DatabaseCheck::Full) {
+        // A server keeps its own pages whole; the check is of the files' pages.
+        if (depth == DatabaseCheck::Full && !db.IsServer()) {
             const QString verdict = db.Scalar(pragma(db, "integrity_check")).toString();
             if (verdict != QStringLiteral("ok"))
                 return QStringLiteral("integrity_check: ") + verdict;

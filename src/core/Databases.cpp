@@ -46,9 +46,23 @@ void OpenAppointmentsDatabase()
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
+    CloseDatabases();
+    if (Database::IsServerAddress(folder)) {
+        // The office's server holds both databases, as two schemas of one database.
+        try {
+            OpenDatabasePair(folder, folder);
+        } catch (const DatabaseError& e) {
+            MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να συνδεθεί με τον διακομιστή του γραφείου \"")
+                       + Database::DisplayAddress(folder) + QStringLiteral("\".\n") + DescribeForUser(e),
+                   MsgIcon::Critical);
+            DBUnavailable = true;
+            return false;
+        }
+        DBUnavailable = false;
+        return true;
+    }
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
-    CloseDatabases();
     QString refusedSwap;
     try {
         refusedSwap = FinishDatabaseSwap(folder);
@@ -114,11 +128,12 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
 bool IsDatabaseFolderWritable()
 {
     const QString folder = DatabaseFolder();
-    // The engine writes its journal beside the file, so the folder must take new files too.
-    if (!QFileInfo(folder).isWritable())
+    // The engine writes its journal beside the file, so the folder must take new files too. A
+    // server answers for its own writes.
+    if (!Database::IsServerAddress(folder) && !QFileInfo(folder).isWritable())
         return false;
     for (Database* db : {dbMain.get(), dbUser.get()})
-        if (db && (sqlite3_db_readonly(db->handle(), db->Schema().toUtf8().constData()) == 1 || !QFileInfo(db->Path()).isWritable()))
+        if (db && db->IsReadOnly())
             return false;
     return true;
 }

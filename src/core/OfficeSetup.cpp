@@ -29,7 +29,9 @@ void createMissing(const QString& folder, const OfficeFile& f)
 
 void CreateMissingDatabases(const QString& databaseFolder, const QString& appointmentsFolder)
 {
-    if (!databaseFolder.isEmpty())
+    if (Database::IsServerAddress(databaseFolder))
+        CreateServerDatabase(databaseFolder);
+    else if (!databaseFolder.isEmpty())
         for (const OfficeFile& f : kOfficeFiles)
             createMissing(databaseFolder, f);
     if (!appointmentsFolder.isEmpty())

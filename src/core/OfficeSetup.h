@@ -6,7 +6,9 @@
 #include <QString>
 
 // Creates "Orvalis.MDB" and "User.MDB" in databaseFolder and "Apprem.MDB" in appointmentsFolder (an
-// empty folder name skips its files); a file already there is left alone. Raises DatabaseError.
+// empty folder name skips its files); a file already there is left alone. A server's address in
+// place of databaseFolder makes the office's schemas there instead, where they are missing. Raises
+// DatabaseError.
 void CreateMissingDatabases(const QString& databaseFolder, const QString& appointmentsFolder);
 // Writes a default settings file naming databaseFolder (empty: the program's own data folder), with a
 // new station code. False when it could not be written.

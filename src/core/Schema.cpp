@@ -1,6 +1,7 @@
 #include "core/Schema.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
+#include "platform/SqlFunctions.h"
 
 #include <QFile>
 #include <QHash>
@@ -153,34 +154,92 @@ std::vector<SchemaObject> declaredObjects(DbFile file)
 // The file's objects: type by lower-case name.
 QHash<QString, QString> objectsIn(Database& db)
 {
-    QHash<QString, QString> types;
-    const auto rs = db.OpenRecordset(QStringLiteral("SELECT type, name FROM %1").arg(db.Qualified(QStringLiteral("sqlite_master"))));
-    for (const QVariantList& row : rs->rows())
-        types.insert(row.at(1).toString().toLower(), row.at(0).toString());
-    return types;
+    return db.SchemaObjects();
 }
 
 int schemaVersionOf(Database& db)
 {
-    return db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoted(db.Schema()))).toInt();
+    return db.SchemaVersion();
+}
+
+bool isCounter(const QString& type)
+{
+    return type.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive);
+}
+
+// A declared type as the server spells it: whole numbers are 64-bit there as on the files, and the
+// collation is the one the server's functions made.
+QString serverType(const QString& type)
+{
+    QString t = type;
+    t.replace(QStringLiteral("AUTOINCREMENT"), QString(), Qt::CaseInsensitive);
+    t.replace(QRegularExpression(QStringLiteral("\\bINTEGER\\b"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("bigint"));
+    t.replace(QRegularExpression(QStringLiteral("\\bREAL\\b"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("double precision"));
+    t.replace(QRegularExpression(QStringLiteral("\\bCOLLATE\\s+GREEKCI\\b"), QRegularExpression::CaseInsensitiveOption),
+              QStringLiteral("COLLATE main.greekci"));
+    return t.simplified();
+}
+
+// Names on a server are in lower case, so that the statements' unquoted names find them.
+QString serverName(const QString& name)
+{
+    return name.toLower();
 }
 
 QString createTableSql(const Database& db, const TableDecl& t)
 {
     QStringList cols;
     for (const auto& c : t.columns)
-        cols << quoted(c.name) + QLatin1Char(' ') + c.type;
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(db.Qualified(t.name), cols.join(QStringLiteral(", ")));
+        cols << (db.IsServer() ? quoted(serverName(c.name)) + QLatin1Char(' ') + serverType(c.type)
+                               : quoted(c.name) + QLatin1Char(' ') + c.type);
+    // Where the files have their rowid: a key of every row, hidden from SELECT *, that orders the
+    // rows as they were added and finds a row again. In a table with a counted key the files'
+    // rowid is that key, and so it is here.
+    if (db.IsServer()) {
+        QString counted;
+        for (const auto& c : t.columns)
+            if (isCounter(c.type))
+                counted = serverName(c.name);
+        cols << (counted.isEmpty() ? QStringLiteral("rowid bigserial NOT NULL UNIQUE")
+                                   : QStringLiteral("rowid bigint GENERATED ALWAYS AS (%1) STORED UNIQUE").arg(quoted(counted)));
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(db.Qualified(db.IsServer() ? serverName(t.name) : t.name),
+                                                      cols.join(QStringLiteral(", ")));
+}
+
+// A counted key on a server, numbered as the files' AUTOINCREMENT numbers it: the next number
+// after the highest ever given or stored, kept in a row of the schema's counter table. The row is
+// written inside the adding transaction, so a rollback gives its number back (no holes), and a
+// second writer waits for the first one's commit (numbers become visible in order).
+void createCounter(Database& db, const TableDecl& t, const QString& column)
+{
+    const QString table = serverName(t.name);
+    const QString col = quoted(serverName(column));
+    const QString counters = db.Qualified(QStringLiteral("orvalis_counters"));
+    const QString fn = db.Qualified(table + QStringLiteral("_counter"));
+    db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name text PRIMARY KEY, last bigint NOT NULL)").arg(counters));
+    db.Execute(QStringLiteral("INSERT INTO %1 (name, last) SELECT ?, COALESCE(max(%2), 0) FROM %3 ON CONFLICT (name) DO NOTHING")
+                   .arg(counters, col, db.Qualified(table)),
+               {table});
+    db.Execute(QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                   "IF NEW.%2 IS NULL THEN "
+                   "UPDATE %3 SET last = last + 1 WHERE name = '%4' RETURNING last INTO NEW.%2; "
+                   "ELSE UPDATE %3 SET last = greatest(last, NEW.%2) WHERE name = '%4'; END IF; "
+                   "RETURN NEW; END $f$")
+                   .arg(fn, col, counters, table));
+    db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                   .arg(quoted(table + QStringLiteral("_counter")), db.Qualified(table), fn));
 }
 
 // ALTER TABLE can not add a primary key; a column added later is plain.
-QString addableType(const QString& type)
+QString addableType(const Database& db, const QString& type)
 {
     QString t = type;
     t.remove(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive);
     t.remove(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
     t.remove(QStringLiteral("NOT NULL"), Qt::CaseInsensitive);
-    return t.simplified();
+    return db.IsServer() ? serverType(t) : t.simplified();
 }
 
 // Made again at every upgrade, so that the columns a later version declares change the version too.
@@ -192,6 +251,18 @@ void createVersionTriggers(Database& db, const SchemaBuilder& s, const Versioned
             for (const auto& c : t.columns)
                 if (c.name != RowVersionColumn && c.name != QLatin1String("update_mode"))
                     watched << quoted(c.name);
+    if (db.IsServer()) {
+        const QString table = serverName(v.table);
+        const QString fn = db.Qualified(table + QStringLiteral("_row_version"));
+        db.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                  "NEW.%2 := floor((random() - 0.5) * 18446744073709551615.0)::bigint; RETURN NEW; END $f$")
+                       .arg(fn, quoted(RowVersionColumn)));
+        db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                       .arg(quoted(addedTrigger(table)), db.Qualified(table), fn));
+        db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
+                       .arg(quoted(changedTrigger(table)), watched.join(QLatin1Char(',')).toLower(), db.Qualified(table), fn));
+        return;
+    }
     const QString table = quoted(v.table);
     const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %1 SET %2 = random() WHERE rowid = NEW.rowid; END")
                              .arg(table, quoted(RowVersionColumn));
@@ -246,6 +317,8 @@ void ApplySchema(Database& db, DbFile file, bool force)
     }
     // Only an upgrade delivers rows and runs steps: at the current version the user's deletions stay.
     const bool upgrade = force || from < SchemaVersion;
+    if (db.IsServer() && db.Schema() == QStringLiteral("main"))
+        InstallServerFunctions(db);
     const QStringList tables = db.TableNames();
     for (const auto& t : s.tables()) {
         if (t.file != file)
@@ -255,6 +328,10 @@ void ApplySchema(Database& db, DbFile file, bool force)
             exists = exists || name.compare(t.name, Qt::CaseInsensitive) == 0;
         if (!exists) {
             db.Execute(createTableSql(db, t));
+            if (db.IsServer())
+                for (const auto& c : t.columns)
+                    if (isCounter(c.type))
+                        createCounter(db, t, c.name);
         } else {
             const QStringList have = db.FieldNames(t.name);
             for (const auto& c : t.columns) {
@@ -263,31 +340,43 @@ void ApplySchema(Database& db, DbFile file, bool force)
                     found = found || h.compare(c.name, Qt::CaseInsensitive) == 0;
                 if (!found)
                     db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                   .arg(db.Qualified(t.name), quoted(c.name), addableType(c.type)));
+                                   .arg(db.Qualified(db.IsServer() ? serverName(t.name) : t.name),
+                                        quoted(db.IsServer() ? serverName(c.name) : c.name), addableType(db, c.type)));
             }
         }
-        for (const auto& col : t.indexed)
-            db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                           .arg(db.Qualified(indexName(t, col)), quoted(t.name), quoted(col)));
+        for (const auto& col : t.indexed) {
+            if (db.IsServer())
+                db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                               .arg(quoted(indexName(t, col).toLower()), db.Qualified(serverName(t.name)), quoted(serverName(col))));
+            else
+                db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                               .arg(db.Qualified(indexName(t, col)), quoted(t.name), quoted(col)));
+        }
     }
     for (const auto& v : s.versionedTables())
         if (v.file == file)
             createVersionTriggers(db, s, v);
+    const QHash<QString, QString> present = db.IsServer() ? db.SchemaObjects() : QHash<QString, QString>();
     for (const auto& v : s.views()) {
-        if (v.file == file)
+        if (v.file != file)
+            continue;
+        if (!db.IsServer())
             db.Execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(db.Qualified(v.name), v.select));
+        else if (!present.contains(v.name.toLower()))
+            db.Execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(db.Qualified(serverName(v.name)), v.select));
     }
     for (const auto& r : s.rows()) {
         if (r.file != file || !upgrade)
             continue;
         bool found = false;
-        db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(db.Qualified(r.table), quoted(r.keyColumn)),
+        db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                      .arg(db.Qualified(r.table), quoted(db.IsServer() ? serverName(r.keyColumn) : r.keyColumn)),
                   {r.keyValue}, &found);
         if (found)
             continue;
         QStringList cols, marks;
         for (const auto& c : r.columns) {
-            cols << quoted(c);
+            cols << quoted(db.IsServer() ? serverName(c) : c);
             marks << QStringLiteral("?");
         }
         db.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -297,7 +386,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
     for (const auto& step : s.steps())
         if (step.file == file && from < step.version)
             step.run(db);
-    db.Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted(db.Schema())).arg(qMax(from, SchemaVersion)));
+    db.SetSchemaVersion(qMax(from, SchemaVersion));
     tr.Commit();
 }
 
@@ -313,6 +402,16 @@ void CreateDatabaseFile(const QString& path, DbFile file)
     QFile::remove(path);
     if (!QFile::rename(temp, path))
         throw DatabaseError(14, QStringLiteral("can not create ") + path);
+}
+
+void CreateServerDatabase(const QString& address)
+{
+    for (const QString& schema : {QStringLiteral("main"), QStringLiteral("user")})
+        Database::CreateServerSchema(address, schema);
+    auto main = Database::Open(address);
+    ApplySchema(*main, DbFile::Main);
+    auto user = main->Attach(address, QStringLiteral("user"));
+    ApplySchema(*user, DbFile::User);
 }
 
 void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns)

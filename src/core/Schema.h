@@ -140,6 +140,9 @@ void RewriteMonthNameDates(Database& db, const QString& table, const QStringList
 
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);
+// The same on an office server: the schemas "main" and "user" of the address's database, with the
+// whole schema, made where they are missing.
+void CreateServerDatabase(const QString& address);
 
 // Each subsystem's declarations; DeclaredSchema() calls them in order.
 void DeclareCoreSchema(SchemaBuilder& s);

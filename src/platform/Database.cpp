@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/Application.h"
 #include "platform/SqlFunctions.h"
+#include "platform/ServerEngine.h"
 
 #include <sqlite3.h>
 #include <QFile>
@@ -127,6 +128,7 @@ struct Controlling
 struct DatabaseConnection
 {
     sqlite3* db = nullptr;
+    std::shared_ptr<ServerConnection> server;   // instead of db, on an office server
     int depth = 0;
     qint64 statements = 0;
     std::vector<std::function<void()>> afterCommit;
@@ -227,8 +229,54 @@ std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int
     return db;
 }
 
+bool Database::IsServerAddress(const QString& place)
+{
+    return place.startsWith(QStringLiteral("postgresql://")) || place.startsWith(QStringLiteral("postgres://"));
+}
+
+QString Database::DisplayAddress(const QString& address)
+{
+    return server::DisplayAddress(address);
+}
+
+std::unique_ptr<Database> Database::openServer(const QString& address, int busyTimeoutMs)
+{
+    std::unique_ptr<Database> db(new Database);
+    db->m_conn = std::make_shared<DatabaseConnection>();
+    db->m_conn->server = server::Connect(address, busyTimeoutMs);
+    db->m_path = server::DisplayAddress(address);
+    if (!server::SchemaExists(*db->m_conn->server, db->m_schema))
+        throw DatabaseError(SQLITE_NOTADB, QStringLiteral("file is not a database: ") + db->m_path);
+    return db;
+}
+
+void Database::CreateServerSchema(const QString& address, const QString& schema)
+{
+    auto c = server::Connect(address, 10000);
+    server::Run(*c, QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + quoteId(schema), {}, false, false);
+}
+
+ServerConnection& Database::server() const
+{
+    return *m_conn->server;
+}
+
+bool Database::IsServer() const
+{
+    return m_conn->server != nullptr;
+}
+
+bool Database::IsReadOnly() const
+{
+    if (IsServer())
+        return false;
+    return sqlite3_db_readonly(m_conn->db, m_schema.toUtf8().constData()) == 1 || !QFileInfo(m_path).isWritable();
+}
+
 std::unique_ptr<Database> Database::Open(const QString& path, int busyTimeoutMs)
 {
+    if (IsServerAddress(path))
+        return openServer(path, busyTimeoutMs);
     if (!QFileInfo(path).isFile())
         throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
     requirePlainCompanions(path);
@@ -251,6 +299,17 @@ std::unique_ptr<Database> Database::Attach(const QString& path, const QString& s
 {
     if (m_conn->depth > 0)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a file can not be attached inside a transaction"));
+    if (IsServer()) {
+        // The user's tables are a schema of the same database, on the same connection.
+        if (!server::SchemaExists(server(), schema))
+            throw DatabaseError(SQLITE_NOTADB, QStringLiteral("file is not a database: ") + m_path
+                                                   + QStringLiteral(" (") + schema + u')');
+        std::unique_ptr<Database> db(new Database);
+        db->m_conn = m_conn;
+        db->m_path = m_path;
+        db->m_schema = schema;
+        return db;
+    }
     // ATTACH would create a missing file: the design opens only files that exist.
     if (!QFileInfo(path).isFile())
         throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
@@ -274,7 +333,7 @@ Database::~Database()
 {
     // An attached file leaves the connection with its object; inside a transaction it can not,
     // and goes when the connection closes.
-    if (m_schema != QStringLiteral("main") && m_conn && m_conn->db && m_conn->depth == 0) {
+    if (m_schema != QStringLiteral("main") && m_conn && m_conn->db && !m_conn->server && m_conn->depth == 0) {
         try {
             Execute(QStringLiteral("DETACH DATABASE ") + quoteId(m_schema));
         } catch (const DatabaseError&) {}
@@ -303,11 +362,15 @@ qint64 Database::StatementCount() const
 
 void Database::SetBusyTimeout(int ms)
 {
+    if (IsServer())
+        return server::SetBusyTimeout(server(), ms);
     sqlite3_busy_timeout(m_conn->db, ms);
 }
 
 void Database::learnLockTable()
 {
+    if (IsServer())
+        return;
     const QVariant name = Scalar(QStringLiteral("SELECT name FROM %1 WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
                                                 "ESCAPE '\\' ORDER BY rowid LIMIT 1")
                                      .arg(Qualified(QStringLiteral("sqlite_master"))));
@@ -320,6 +383,17 @@ bool Database::claimWrite()
     DatabaseConnection& c = *m_conn;
     if (c.writing.contains(m_schema))
         return true;
+    if (IsServer()) {
+        c.writing << m_schema;
+        Controlling controlling(c.controlling);
+        try {
+            server::LockSchema(server(), m_schema);
+        } catch (...) {
+            c.writing.removeOne(m_schema);
+            throw;
+        }
+        return true;
+    }
     const QString table = c.lockTable.value(m_schema);
     if (table.isEmpty())
         return false;
@@ -368,8 +442,19 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
     return st;
 }
 
+ServerResult Database::runOnServer(const QString& sql, const QVariantList& params, bool dynaset)
+{
+    DatabaseConnection& c = *m_conn;
+    if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
+        claimWrite();
+    ++c.statements;
+    return server::Run(server(), sql, params, dynaset, c.depth > 0 && !c.controlling);
+}
+
 int Database::Execute(const QString& sql, const QVariantList& params)
 {
+    if (IsServer())
+        return runOnServer(sql, params, false).changed;
     Statement s{prepare(sql, params), m_conn.get()};
     if (!s.st)
         return 0;
@@ -395,6 +480,15 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
         if (!m.hasMatch())
             throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset needs a SELECT: ") + sql);
         text.replace(0, m.capturedLength(), QStringLiteral("SELECT rowid AS __rowid__, "));
+    }
+    if (IsServer()) {
+        ServerResult r = runOnServer(text, params, type == RecordsetType::Dynaset);
+        rs->m_fields = std::move(r.fields);
+        rs->m_rows = std::move(r.rows);
+        rs->m_rowids = std::move(r.rowids);
+        rs->m_table = std::move(r.table);
+        rs->MoveFirst();
+        return rs;
     }
     Statement s{prepare(text, params), m_conn.get()};
     if (!s.st)
@@ -433,6 +527,12 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
 
 QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* found)
 {
+    if (IsServer()) {
+        const ServerResult r = runOnServer(sql, params, false);
+        if (found)
+            *found = !r.rows.empty();
+        return r.rows.empty() || r.rows.front().isEmpty() ? QVariant() : r.rows.front().front();
+    }
     Statement s{prepare(sql, params), m_conn.get()};
     if (found)
         *found = false;
@@ -449,13 +549,28 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* 
     return {};
 }
 
+void Database::StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)
+{
+    if (!IsServer())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("rows are streamed from a server only"));
+    DatabaseConnection& c = *m_conn;
+    if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
+        claimWrite();
+    ++c.statements;
+    server::Stream(server(), sql, params, fn);
+}
+
 qint64 Database::LastInsertId() const
 {
+    if (IsServer())
+        return server::LastInsertId(server());
     return sqlite3_last_insert_rowid(m_conn->db);
 }
 
 QStringList Database::TableNames()
 {
+    if (IsServer())
+        return server::RelationNames(server(), m_schema, false);
     QStringList names;
     auto rs = OpenRecordset(QStringLiteral("SELECT name FROM %1 WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
                                            "ESCAPE '\\' ORDER BY rowid").arg(Qualified(QStringLiteral("sqlite_master"))));
@@ -466,6 +581,8 @@ QStringList Database::TableNames()
 
 QStringList Database::ViewNames()
 {
+    if (IsServer())
+        return server::RelationNames(server(), m_schema, true);
     QStringList names;
     auto rs = OpenRecordset(QStringLiteral("SELECT name FROM %1 WHERE type='view' ORDER BY rowid")
                                 .arg(Qualified(QStringLiteral("sqlite_master"))));
@@ -478,6 +595,8 @@ QStringList Database::FieldNames(const QString& table)
 {
     if (!TableNames().contains(table) && !ViewNames().contains(table))
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table: ") + table);
+    if (IsServer())
+        return server::ColumnNames(server(), m_schema, table);
     QStringList names;
     auto rs = OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, m_schema});
     for (; !rs->isEOF(); rs->MoveNext())
@@ -496,8 +615,75 @@ bool Database::FieldExists(const QString& table, const QString& field)
     return FieldNames(table).contains(field, Qt::CaseSensitive);
 }
 
+QHash<QString, QString> Database::SchemaObjects()
+{
+    if (IsServer())
+        return server::SchemaObjects(server(), m_schema);
+    QHash<QString, QString> types;
+    const auto rs = OpenRecordset(QStringLiteral("SELECT type, name FROM %1").arg(Qualified(QStringLiteral("sqlite_master"))));
+    for (const QVariantList& row : rs->rows())
+        types.insert(row.at(1).toString().toLower(), row.at(0).toString());
+    return types;
+}
+
+QHash<QString, QStringList> Database::TableColumns()
+{
+    if (IsServer())
+        return server::TableColumns(server(), m_schema);
+    QHash<QString, QStringList> have;
+    const auto rs = OpenRecordset(QStringLiteral("SELECT m.name, c.name FROM %1 AS m, pragma_table_info(m.name, ?) AS c "
+                                                 "WHERE m.type = 'table'")
+                                      .arg(Qualified(QStringLiteral("sqlite_master"))),
+                                  {m_schema});
+    for (const QVariantList& row : rs->rows())
+        have[row.at(0).toString().toLower()] << row.at(1).toString().toLower();
+    return have;
+}
+
+int Database::SchemaVersion()
+{
+    if (IsServer())
+        return server::SchemaVersion(server(), m_schema);
+    return Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoteId(m_schema))).toInt();
+}
+
+void Database::SetSchemaVersion(int version)
+{
+    if (IsServer()) {
+        ++m_conn->statements;
+        return server::SetSchemaVersion(server(), m_schema, version);
+    }
+    Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoteId(m_schema)).arg(version));
+}
+
+qint64 Database::CounterValue(const QString& table, bool* found)
+{
+    if (IsServer()) {
+        const qint64 value = server::CounterValue(server(), m_schema, table);
+        if (found)
+            *found = value >= 0;
+        return qMax<qint64>(value, 0);
+    }
+    bool have = false;
+    const QVariant seq = Scalar(QStringLiteral("SELECT seq FROM %1 WHERE name=?").arg(Qualified(QStringLiteral("sqlite_sequence"))),
+                                {table}, &have);
+    if (found)
+        *found = have;
+    return have ? NullToZero(seq) : 0;
+}
+
+bool Database::IsKeyColumn(const QString& table, const QString& column)
+{
+    if (IsServer())
+        return server::IsKeyColumn(server(), m_schema, table, column);
+    auto rs = OpenRecordset(QStringLiteral("SELECT pk FROM pragma_table_info(?, ?) WHERE name = ?"), {table, m_schema, column});
+    return !rs->isEOF() && NullToZero(rs->Fields(0)) != 0;
+}
+
 void Database::BackupTo(const QString& path, const std::function<void(int done, int total)>& progress)
 {
+    if (IsServer())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a server's database is not copied into a file this way"));
     constexpr int PagesPerStep = 256;
     constexpr int BusyPauseMs = 50;
     constexpr int BusyLimitMs = 10000;

@@ -1,11 +1,14 @@
 #pragma once
-// The engine layer under every record class: one SQLite file per database, values as QVariant
-// (a null QVariant is the database Null), every value bound as a parameter.
+// The engine layer under every record class: one SQLite file per database, or one schema of an
+// office's PostgreSQL database, values as QVariant (a null QVariant is the database Null), every
+// value bound as a parameter. The code above it writes one dialect; where the engines differ, this
+// layer and the schema give the server the same functions.
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QByteArrayView>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -14,6 +17,23 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct ServerConnection;
+struct ServerResult;
+struct pg_result;
+
+// One row of a query streamed from an office server, read in place: each column as the server
+// sent it, valid until the next row.
+class ServerRow
+{
+public:
+    explicit ServerRow(const pg_result* result) : m_result(result) {}
+    bool isNull(int c) const;
+    QByteArrayView bytes(int c) const;   // the text form, UTF-8
+    QVariant value(int c) const;         // typed as a snapshot's values are
+
+private:
+    const pg_result* m_result;
+};
 
 class DatabaseError : public std::runtime_error
 {
@@ -86,14 +106,23 @@ struct DatabaseConnection;
 class Database
 {
 public:
-    // Opens an existing file; a missing file or one that is no database raises.
+    // Opens an existing file; a missing file or one that is no database raises. A server's address
+    // (IsServerAddress) opens its office database instead, at the schema "main".
     static std::unique_ptr<Database> Open(const QString& path, int busyTimeoutMs = 10000);
+    // "postgresql://…" or "postgres://…": an office server, not a folder or file.
+    static bool IsServerAddress(const QString& place);
+    // The address without its password, as it may be shown or logged.
+    static QString DisplayAddress(const QString& address);
+    // Makes the schema `schema` in the server's database if it lacks it; only the setup step and
+    // tests call this. Opening it is then Open / Attach.
+    static void CreateServerSchema(const QString& address, const QString& schema);
     // The same, for reading only: a copy that is checked must not be changed by the check.
     static std::unique_ptr<Database> OpenReadOnly(const QString& path);
     // Creates a new, empty file; only the setup step and tests call this.
     static std::unique_ptr<Database> Create(const QString& path);
     // Attaches another existing file to this connection as `schema`; the object returned reads and
-    // writes that file. Its unqualified table names resolve through the connection, so the files
+    // writes that file. On a server, `path` is the same address and `schema` a schema of the same
+    // database, which must exist; unqualified names find the tables of either. Its unqualified table names resolve through the connection, so the files
     // must not share a table name; DDL qualifies its names with Qualified(). Raises inside a
     // transaction, on a missing file and on one that is no database.
     std::unique_ptr<Database> Attach(const QString& path, const QString& schema);
@@ -104,7 +133,10 @@ public:
     QString Path() const { return m_path; }
     QString Schema() const { return m_schema; }      // "main", or the name it was attached as
     QString Qualified(const QString& name) const;    // "schema"."name", quoted
-    sqlite3* handle() const;
+    sqlite3* handle() const;          // null on a server
+    bool IsServer() const;
+    // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
+    bool IsReadOnly() const;
     void SetBusyTimeout(int ms);
 
     int Execute(const QString& sql, const QVariantList& params = {});  // returns rows changed
@@ -113,12 +145,27 @@ public:
     // First column of the first row; an invalid QVariant and found=false when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& params = {}, bool* found = nullptr);
     qint64 LastInsertId() const;
+    // On a server: runs a query and hands its rows to fn one at a time as they arrive, none kept.
+    void StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
 
     QStringList TableNames();
     QStringList ViewNames();
     QStringList FieldNames(const QString& table);   // raises when the table is missing
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
+    // The tables, views, indexes and triggers of this database: "table", "view", "index" or
+    // "trigger" by lower-case name.
+    QHash<QString, QString> SchemaObjects();
+    // Every table's columns, by lower-case table name, in lower case.
+    QHash<QString, QStringList> TableColumns();
+    // The version of the program's schema the database holds; 0 when none was recorded.
+    int SchemaVersion();
+    void SetSchemaVersion(int version);
+    // The highest number a counted key of the table ever took, also when its rows are gone;
+    // found=false when the table never counted one.
+    qint64 CounterValue(const QString& table, bool* found = nullptr);
+    // The column is (part of) the table's primary key.
+    bool IsKeyColumn(const QString& table, const QString& column);
 
     // Copies the whole database into a new file through the backup interface, a bounded number of
     // pages at a time so other stations can write between the steps; progress(pages done, page count)
@@ -142,6 +189,9 @@ private:
     friend class Recordset;
     Database() = default;
     static std::unique_ptr<Database> openFile(const QString& path, int flags, int busyTimeoutMs);
+    static std::unique_ptr<Database> openServer(const QString& address, int busyTimeoutMs);
+    ServerConnection& server() const;
+    ServerResult runOnServer(const QString& sql, const QVariantList& params, bool dynaset);
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
     void begin();
     void commit();

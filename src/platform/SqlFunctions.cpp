@@ -1,4 +1,5 @@
 #include "platform/SqlFunctions.h"
+#include "platform/Database.h"
 
 #include <sqlite3.h>
 #include <QCollator>
@@ -167,4 +168,93 @@ void registerSqlFunctions(sqlite3* db)
     sqlite3_create_collation_v2(db, "GREEKCI", SQLITE_UTF16_ALIGNED, nullptr, greekCollation, nullptr);
     sqlite3_create_function_v2(db, "jetlike", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
                                jetlikeFunc, nullptr, nullptr, nullptr);
+}
+
+void InstallServerFunctions(Database& db)
+{
+    // ICU's root locale at the secondary strength, as QCollator compares with case ignored: accents
+    // count, case does not. Non-deterministic, so that = and GROUP BY treat "ΑΒΓ" and "αβγ" as one.
+    if (IsNull(db.Scalar(QStringLiteral("SELECT to_regcollation('main.greekci')"))))
+        db.Execute(QStringLiteral("CREATE COLLATION main.greekci (provider = icu, locale = 'el-GR-u-ks-level2', "
+                                  "deterministic = false)"));
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.ifnull(a anycompatible, b anycompatible) RETURNS anycompatible "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"));
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.instr(a text, b text) RETURNS bigint "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT strpos(a, b)::bigint'"));
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.group_concat_step(s text, v text, sep text) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN v IS NULL THEN s WHEN s IS NULL THEN v ELSE s || sep || v END'"));
+    db.Execute(QStringLiteral("CREATE OR REPLACE AGGREGATE main.group_concat(text, text) "
+                              "(SFUNC = main.group_concat_step, STYPE = text)"));
+    // The engine's patterns as a regular expression, case folded as the files' jetlike folds (the
+    // final sigma too). The value is compared under the binary collation: the program's greekci
+    // can not run a regular expression.
+    db.Execute(QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION main.jetlike_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE
+AS $f$ SELECT translate(lower(t COLLATE "und-x-icu"), 'ς', 'σ') COLLATE "C" $f$)SQL"));
+    db.Execute(QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION main.jetlike_char(ch text) RETURNS text LANGUAGE sql IMMUTABLE
+AS $f$ SELECT CASE WHEN ch COLLATE "C" ~ '^[!-/:-@\[-`{-~]$' THEN '\' || ch ELSE ch END $f$)SQL"));
+    db.Execute(QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION main.jetlike(value text, pattern text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE
+AS $f$
+DECLARE
+    p text;
+    re text := '^';
+    n int;
+    i int := 1;
+    j int;
+    c text;
+    cls text;
+    first boolean;
+BEGIN
+    IF value IS NULL OR pattern IS NULL THEN
+        RETURN NULL;
+    END IF;
+    p := main.jetlike_fold(pattern);
+    n := length(p);
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        IF c = '*' THEN
+            re := re || '.*';
+            i := i + 1;
+        ELSIF c = '?' THEN
+            re := re || '.';
+            i := i + 1;
+        ELSIF c = '#' THEN
+            re := re || '[0-9]';
+            i := i + 1;
+        ELSIF c = '[' THEN
+            j := i + 1;
+            cls := '';
+            IF j <= n AND substr(p, j, 1) = '!' THEN
+                cls := '^';
+                j := j + 1;
+            END IF;
+            first := true;
+            WHILE j <= n AND (substr(p, j, 1) <> ']' OR first) LOOP
+                first := false;
+                IF j + 2 <= n AND substr(p, j + 1, 1) = '-' AND substr(p, j + 2, 1) <> ']' THEN
+                    cls := cls || main.jetlike_char(substr(p, j, 1)) || '-' || main.jetlike_char(substr(p, j + 2, 1));
+                    j := j + 3;
+                ELSE
+                    cls := cls || main.jetlike_char(substr(p, j, 1));
+                    j := j + 1;
+                END IF;
+            END LOOP;
+            IF j > n THEN
+                RETURN 0;
+            END IF;
+            re := re || '[' || cls || ']';
+            i := j + 1;
+        ELSE
+            re := re || main.jetlike_char(c);
+            i := i + 1;
+        END IF;
+    END LOOP;
+    RETURN CASE WHEN main.jetlike_fold(value) ~ (re || '$') THEN 1 ELSE 0 END;
+END
+$f$)SQL"));
 }

@@ -30,6 +30,11 @@ namespace {
 // lists bind whole numbers and texts only.
 void StepRows(Database& db, const QString& sql, const QVariantList& params, const std::function<void(const ListRow&)>& fn)
 {
+    if (db.IsServer()) {
+        // Streamed too: the rows come one at a time, none held by the connection.
+        db.StreamRows(sql, params, [&fn](const ServerRow& row) { fn(ListRow(&row)); });
+        return;
+    }
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     const auto fail = [&](int rc) {
@@ -80,11 +85,20 @@ sqlite3_value* ListRow::at(int c) const
 
 bool ListRow::isNull(int c) const
 {
+    if (m_server)
+        return m_server->isNull(c);
     return sqlite3_value_type(at(c)) == SQLITE_NULL;
 }
 
 qint64 ListRow::integer(int c) const
 {
+    if (m_server) {
+        if (m_server->isNull(c))
+            return 0;
+        bool ok = false;
+        const qint64 n = m_server->bytes(c).toLongLong(&ok);
+        return ok ? n : NullToZero(m_server->value(c));
+    }
     sqlite3_value* v = at(c);
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return sqlite3_value_int64(v);
@@ -95,11 +109,15 @@ qint64 ListRow::integer(int c) const
 
 double ListRow::real(int c) const
 {
+    if (m_server)
+        return m_server->isNull(c) ? 0.0 : m_server->value(c).toDouble();
     return sqlite3_value_double(at(c));
 }
 
 QByteArrayView ListRow::bytes(int c) const
 {
+    if (m_server)
+        return m_server->bytes(c);
     sqlite3_value* v = at(c);
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView();
@@ -115,6 +133,8 @@ QString ListRow::text(int c) const
 
 QVariant ListRow::value(int c) const
 {
+    if (m_server)
+        return m_server->value(c);
     sqlite3_value* v = at(c);
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(v));

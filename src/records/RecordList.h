@@ -18,6 +18,7 @@
 #include <cstring>
 
 class Database;
+class ServerRow;
 struct sqlite3_stmt;
 struct sqlite3_value;
 
@@ -30,6 +31,8 @@ class ListRow
 {
 public:
     explicit ListRow(sqlite3_stmt* st) : m_st(st) {}
+    // A row streamed from an office server.
+    explicit ListRow(const ServerRow* row) : m_st(nullptr), m_server(row) {}
     bool isNull(int c) const;
     // A whole number as NullToZero reads it (Null 0).
     qint64 integer(int c) const;
@@ -50,6 +53,7 @@ private:
     sqlite3_value* at(int c) const;
 
     sqlite3_stmt* m_st;
+    const ServerRow* m_server = nullptr;
 };
 
 // A key for a short stored text (up to 15 bytes: dates, codes) made without a string: a load makes

@@ -50,7 +50,8 @@ class tst_Changes : public QObject
     Station& another(Station& s, const QString& token)
     {
         s.token = token;
-        s.own = Database::Open(folder->file(QStringLiteral("Orvalis.MDB")));
+        s.own = Database::Open(folder->serverAddress().isEmpty() ? folder->file(QStringLiteral("Orvalis.MDB"))
+                                                                 : folder->serverAddress());
         return s;
     }
 
@@ -218,7 +219,9 @@ private slots:
             b.poller->CheckForUpdates();
             QCOMPARE(clients.count(), 3);
             dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
-            dbMain->Execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name='dbupdates'"));
+            // The counter starts again, as when the table is made anew.
+            dbMain->Execute(dbMain->IsServer() ? QStringLiteral("UPDATE orvalis_counters SET last = 0 WHERE name='dbupdates'")
+                                               : QStringLiteral("DELETE FROM sqlite_sequence WHERE name='dbupdates'"));
             write(a, ObjectKind::Client, 4, ChangeAction::Changed);
             clients.clear();
         }
@@ -301,6 +304,8 @@ private slots:
 
     void busyTickIsSkippedQuickly()
     {
+        if (!folder->serverAddress().isEmpty())
+            QSKIP("a server's readers never wait for a writer");
         write(a, ObjectKind::Client, 8, ChangeAction::Added);
         QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
         c.own->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -391,6 +396,8 @@ private slots:
     {
         QFETCH(QString, create);
         QFETCH(int, rowsAfter);
+        if (!folder->serverAddress().isEmpty())
+            QSKIP("the tables of older files are the files' own");
         for (Station* s : {&a, &b, &c})
             s->poller.reset();
         dbMain->Execute(QStringLiteral("DROP TABLE dbupdates"));

@@ -6,6 +6,7 @@
 #include "core/Databases.h"
 #include "platform/WindowRegistry.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
 #include <QLineEdit>
@@ -337,7 +338,7 @@ private slots:
         // The user's partner agents live in the other file: the hand-over and the removal are one commit.
         dbUser->Execute(QStringLiteral("INSERT INTO coworkers (user_id) VALUES (2)"));
         dbMain->Execute(QStringLiteral("INSERT INTO estates (user_id) VALUES (2)"));
-        dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON users BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        CreateRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("BEFORE DELETE ON users"));
         QCOMPARE(UserStore::CountOwned(2), 2);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, UserStore::Remove(2, 3));
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM coworkers WHERE user_id=2")).toInt(), 1);

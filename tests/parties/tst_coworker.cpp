@@ -124,10 +124,22 @@ private slots:
         co.LName = QStringLiteral("Συνεργάτης");
         co.Occup = QString(31, u'ο');
         const QString uid = co.UID;
-        {
+        if (world->folder.serverAddress().isEmpty()) {
             ReadLock reader(world->folder.file(lockedFile));
             QVERIFY(reader.held());
             QVERIFY_THROWS_EXCEPTION(DatabaseError, co.Save());
+        } else {
+            // A server refuses a commit on its own grounds: a check left to the commit fails there,
+            // after every statement of the save succeeded, on the schema of the file named.
+            const bool main = lockedFile == QStringLiteral("Orvalis.MDB");
+            Database& db = main ? *dbMain : *dbUser;
+            const QString table = db.Qualified(main ? QStringLiteral("dbupdates") : QStringLiteral("coworkers"));
+            db.Execute(QStringLiteral("CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$f$ BEGIN RAISE EXCEPTION 'refused at the commit'; END $f$"));
+            db.Execute(QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT ON %1 DEFERRABLE INITIALLY "
+                                      "DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit()").arg(table));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, co.Save());
+            db.Execute(QStringLiteral("DROP TRIGGER refuse_commit ON %1").arg(table));
         }
         QCOMPARE(co.ID, 0);
         QCOMPARE(co.UID, uid);

@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "support/ServerCluster.h"
 
 TestFolder::TestFolder(bool createDatabases)
 {
@@ -10,9 +11,15 @@ TestFolder::TestFolder(bool createDatabases)
     SetAppExeName(QStringLiteral("Orvalis"));
     DBFolder = m_dir.path();
     DBUnavailable = false;
+    if (createDatabases && ServerCluster::Selected()) {
+        m_address = ServerCluster::Shared().officeDatabase();
+        DBFolder = m_address;
+    }
     if (createDatabases) {
-        CreateDatabaseFile(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-        CreateDatabaseFile(file(QStringLiteral("User.MDB")), DbFile::User);
+        if (m_address.isEmpty()) {
+            CreateDatabaseFile(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+            CreateDatabaseFile(file(QStringLiteral("User.MDB")), DbFile::User);
+        }
         CreateDatabaseFile(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
     }
@@ -23,6 +30,8 @@ TestFolder::~TestFolder()
     closeDatabases();
     dbAppointments.reset();
     SetAppFolder(QString());
+    if (!m_address.isEmpty())
+        ServerCluster::Shared().drop(m_address);
 }
 
 QString TestFolder::path() const
@@ -32,7 +41,10 @@ QString TestFolder::path() const
 
 void TestFolder::openDatabases()
 {
-    OpenDatabasePair(file(QStringLiteral("Orvalis.MDB")), file(QStringLiteral("User.MDB")));
+    if (!m_address.isEmpty())
+        OpenDatabasePair(m_address, m_address);
+    else
+        OpenDatabasePair(file(QStringLiteral("Orvalis.MDB")), file(QStringLiteral("User.MDB")));
     dbAppointments = Database::Open(file(QStringLiteral("Apprem.MDB")));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A temporary program folder with fresh databases built from the real schema. The program's
-// globals point into it for the life of the fixture.
+// globals point into it for the life of the fixture. With ORVALIS_TEST_SERVER=1 the office's two
+// databases are a fresh database of the test server instead (support/ServerCluster.h), and the
+// database folder setting holds its address; the appointments stay in the folder, as a station's.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -15,7 +17,10 @@ public:
     QString file(const QString& name) const { return path() + name; }
     void openDatabases();            // (re)opens the three handles
     void closeDatabases();
+    // The office's address on the test server; empty when the office is files.
+    QString serverAddress() const { return m_address; }
 
 private:
     QTemporaryDir m_dir;
+    QString m_address;
 };

@@ -1,0 +1,657 @@
+#include "platform/ServerEngine.h"
+#include "platform/Database.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+// What the server's types are numbered in its catalogue (pg_type.oid); stable across versions.
+namespace {
+constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25, OidOid = 26,
+              Float4Oid = 700, Float8Oid = 701, NumericOid = 1700;
+}
+
+struct ServerConnection
+{
+    PGconn* conn = nullptr;
+    qint64 lastInsertId = 0;
+    // Statements prepared on the server, by their translated text (and whether their parameters
+    // were given types): a save or a replay runs the same few statements thousands of times.
+    QHash<QByteArray, QByteArray> prepared;
+    int nextName = 0;
+    QHash<QString, QString> insertKeys;   // table as an INSERT names it -> column its RETURNING gives
+    QHash<Oid, QString> tableNames;       // a result column's table -> "schema"."table"
+    ~ServerConnection()
+    {
+        if (conn)
+            PQfinish(conn);
+    }
+};
+
+namespace {
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+QString quoteId(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The error codes of the files' engine, which the program's messages and busy retries read: the
+// server's SQLSTATE classes mapped to the nearest.
+int codeOf(const QByteArray& state)
+{
+    if (state == "55P03" || state == "40P01" || state == "40001")
+        return SQLITE_BUSY;
+    if (state.startsWith("23"))
+        return SQLITE_CONSTRAINT;
+    if (state == "53100")
+        return SQLITE_FULL;
+    if (state == "42501" || state == "25006")
+        return SQLITE_READONLY;
+    if (state == "57014")
+        return SQLITE_INTERRUPT;
+    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("53") || state.startsWith("58"))
+        return SQLITE_IOERR;
+    return SQLITE_ERROR;
+}
+
+[[noreturn]] void raise(PGconn* conn, const PGresult* res, const QString& context = {})
+{
+    QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+    if (state.isEmpty() && PQstatus(conn) != CONNECTION_OK)
+        state = "08006";
+    if (!state.isEmpty())
+        msg += QStringLiteral(" [") + QString::fromLatin1(state) + QLatin1Char(']');
+    if (!context.isEmpty())
+        msg += QStringLiteral(" (") + context + QLatin1Char(')');
+    throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : codeOf(state), msg);
+}
+
+bool succeeded(const PGresult* res)
+{
+    const ExecStatusType s = PQresultStatus(res);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_SINGLE_TUPLE;
+}
+
+// A statement of the layer's own, with text parameters.
+Result plain(ServerConnection& c, const char* sql, const QList<QByteArray>& params = {})
+{
+    std::vector<const char*> values;
+    for (const QByteArray& p : params)
+        values.push_back(p.isNull() ? nullptr : p.constData());
+    Result res(PQexecParams(c.conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0), &PQclear);
+    if (!res || !succeeded(res.get()))
+        raise(c.conn, res.get(), QString::fromUtf8(sql));
+    return res;
+}
+
+void dropNotice(void*, const char*) {}
+
+QByteArray textOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return QByteArray::number(qint64(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return QByteArrayLiteral("\\x") + v.toByteArray().toHex();
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// The type a parameter is given when the server can not tell it from the statement (`? IS NULL`).
+Oid typeOf(const QVariant& v)
+{
+    if (IsNull(v))
+        return TextOid;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return Int8Oid;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Float8Oid;
+    case QMetaType::QByteArray:
+        return ByteaOid;
+    default:
+        return TextOid;
+    }
+}
+
+QVariant valueOf(const PGresult* res, int row, int col)
+{
+    if (PQgetisnull(res, row, col))
+        return QVariant();
+    const char* p = PQgetvalue(res, row, col);
+    const int n = PQgetlength(res, row, col);
+    switch (PQftype(res, col)) {
+    case BoolOid:
+        return QVariant(qlonglong(p[0] == 't' ? 1 : 0));
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return QVariant(qlonglong(QByteArray::fromRawData(p, n).toLongLong()));
+    case Float4Oid:
+    case Float8Oid:
+        return QVariant(QByteArray::fromRawData(p, n).toDouble());
+    case NumericOid: {
+        // A sum of whole numbers is a whole number on the files too.
+        const QByteArray text = QByteArray::fromRawData(p, n);
+        bool whole = false;
+        const qlonglong w = text.toLongLong(&whole);
+        return whole ? QVariant(w) : QVariant(text.toDouble());
+    }
+    case ByteaOid: {
+        size_t len = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &len);
+        QByteArray b(reinterpret_cast<const char*>(bytes), qsizetype(len));
+        PQfreemem(bytes);
+        return QVariant(b);
+    }
+    default:
+        return QVariant(QString::fromUtf8(p, n));
+    }
+}
+
+const QRegularExpression& insertPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+((?:\"(?:[^\"]|\"\")*\"|\\w+)(?:\\s*\\.\\s*(?:\"(?:[^\"]|\"\")*\"|\\w+))?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The column whose value an INSERT into the table reports as its new row's id: the whole-number
+// key the table counts, else the hidden row key every table of the program has on a server.
+QString insertKey(ServerConnection& c, const QString& table)
+{
+    const auto found = c.insertKeys.constFind(table);
+    if (found != c.insertKeys.constEnd())
+        return *found;
+    Result res = plain(c,
+                       "SELECT (SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                       "AND a.attnum = i.indkey[0] WHERE i.indrelid = t.oid AND i.indisprimary AND i.indnatts = 1 "
+                       "AND a.atttypid = 20), "
+                       "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'rowid' AND NOT attisdropped) "
+                       "FROM (SELECT to_regclass($1) AS oid) AS t",
+                       {table.toUtf8()});
+    QString key;
+    if (PQntuples(res.get()) == 1)
+        key = QString::fromUtf8(PQgetvalue(res.get(), 0, PQgetisnull(res.get(), 0, 0) ? 1 : 0));
+    c.insertKeys.insert(table, key);
+    return key;
+}
+
+QString tableName(ServerConnection& c, Oid table)
+{
+    const auto found = c.tableNames.constFind(table);
+    if (found != c.tableNames.constEnd())
+        return *found;
+    Result res = plain(c, "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                          "WHERE c.oid = $1",
+                       {QByteArray::number(table)});
+    QString name;
+    if (PQntuples(res.get()) == 1)
+        name = quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, 0))) + QLatin1Char('.')
+            + quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, 1)));
+    c.tableNames.insert(table, name);
+    return name;
+}
+
+// The name of the statement prepared (once) for a translated text; typed: the parameters carry
+// their types. key: what the cache keeps it under.
+QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key)
+{
+    constexpr qsizetype MaxPrepared = 500;
+    key = text;
+    if (typed)
+        key.prepend('\x01');
+    QByteArray name = c.prepared.value(key);
+    if (name.isEmpty()) {
+        if (c.prepared.size() >= MaxPrepared) {
+            Result gone(PQexec(c.conn, "DEALLOCATE ALL"), &PQclear);
+            c.prepared.clear();
+        }
+        name = "orvalis_" + QByteArray::number(++c.nextName);
+        std::vector<Oid> types;
+        if (typed)
+            for (const QVariant& v : params)
+                types.push_back(typeOf(v));
+        Result prepared(PQprepare(c.conn, name.constData(), text.constData(), int(params.size()),
+                                  typed ? types.data() : nullptr),
+                        &PQclear);
+        if (!prepared || !succeeded(prepared.get())) {
+            const QByteArray state(prepared ? PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE) : nullptr);
+            // A parameter whose type the statement does not tell: once more, with the values' types.
+            if (!typed && state == "42P18") {
+                typed = true;
+                return preparedName(c, text, params, typed, key);
+            }
+            raise(c.conn, prepared.get(), QString::fromUtf8(text));
+        }
+        c.prepared.insert(key, name);
+    }
+    return name;
+}
+
+struct BoundValues
+{
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    explicit BoundValues(const QVariantList& params)
+    {
+        texts.reserve(size_t(params.size()));
+        for (const QVariant& v : params) {
+            texts.push_back(IsNull(v) ? QByteArray() : textOf(v));
+            values.push_back(IsNull(v) ? nullptr : texts.back().constData());
+        }
+    }
+};
+
+// Runs a translated statement, prepared once.
+Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
+{
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
+    const BoundValues bound(params);
+    const auto& values = bound.values;
+    Result res(PQexecPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0), &PQclear);
+    if (!res || !succeeded(res.get())) {
+        // A table changed since the statement was prepared: its plan gives other columns now.
+        const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (state == "0A000" && c.prepared.contains(key)) {
+            c.prepared.remove(key);
+            Result gone(PQexec(c.conn, ("DEALLOCATE " + name).constData()), &PQclear);
+            throw std::logic_error("replan");
+        }
+        raise(c.conn, res.get(), QString::fromUtf8(text));
+    }
+    return res;
+}
+
+void simple(ServerConnection& c, const char* sql)
+{
+    Result res(PQexec(c.conn, sql), &PQclear);
+    if (!res || !succeeded(res.get()))
+        raise(c.conn, res.get(), QString::fromUtf8(sql));
+}
+
+} // namespace
+
+bool ServerRow::isNull(int c) const
+{
+    return PQgetisnull(m_result, 0, c);
+}
+
+QByteArrayView ServerRow::bytes(int c) const
+{
+    return QByteArrayView(PQgetvalue(m_result, 0, c), PQgetlength(m_result, 0, c));
+}
+
+QVariant ServerRow::value(int c) const
+{
+    return valueOf(m_result, 0, c);
+}
+
+namespace server {
+
+QString DisplayAddress(const QString& address)
+{
+    QUrl url(address);
+    QUrlQuery query(url);
+    if (!url.isValid() || (url.password().isEmpty() && !query.hasQueryItem(QStringLiteral("password"))))
+        return address;
+    url.setPassword(QString());
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString();
+}
+
+QByteArray Translate(const QString& sql, int* parameterCount)
+{
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    int highest = 0;
+    for (qsizetype i = 0; i < in.size();) {
+        const char ch = in[i];
+        if (ch == '\'' || ch == '"') {
+            // A text or a quoted name, its doubled quotes included.
+            qsizetype j = i + 1;
+            while (j < in.size()) {
+                if (in[j] == ch) {
+                    if (j + 1 < in.size() && in[j + 1] == ch) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out.append(in.mid(i, j + 1 - i));
+            i = j + 1;
+        } else if (ch == '-' && i + 1 < in.size() && in[i + 1] == '-') {
+            qsizetype j = in.indexOf('\n', i);
+            if (j < 0)
+                j = in.size();
+            out.append(in.mid(i, j - i));
+            i = j;
+        } else if (ch == '/' && i + 1 < in.size() && in[i + 1] == '*') {
+            qsizetype j = in.indexOf("*/", i + 2);
+            j = j < 0 ? in.size() : j + 2;
+            out.append(in.mid(i, j - i));
+            i = j;
+        } else if (ch == '?') {
+            qsizetype j = i + 1;
+            while (j < in.size() && in[j] >= '0' && in[j] <= '9')
+                ++j;
+            // ?N names its parameter; a bare ? takes the one after the highest named so far.
+            const int n = j > i + 1 ? in.mid(i + 1, j - i - 1).toInt() : highest + 1;
+            highest = qMax(highest, n);
+            out.append('$').append(QByteArray::number(n));
+            i = j;
+        } else {
+            out.append(ch);
+            ++i;
+        }
+    }
+    if (parameterCount)
+        *parameterCount = highest;
+    return out;
+}
+
+std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs)
+{
+    auto c = std::make_shared<ServerConnection>();
+    const QByteArray dbname = address.toUtf8();
+    // The address may set each of these itself; a stalled network ends the attempt after a while.
+    const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"10", "Orvalis", dbname.constData(), "UTF8", nullptr};
+    c->conn = PQconnectdbParams(keys, values, 1);
+    if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
+        const QString why = c->conn ? QString::fromUtf8(PQerrorMessage(c->conn)).trimmed() : QStringLiteral("out of memory");
+        throw DatabaseError(SQLITE_CANTOPEN, why + QStringLiteral(": ") + DisplayAddress(address));
+    }
+    PQsetNoticeProcessor(c->conn, dropNotice, nullptr);
+    // Unqualified names find the office's tables and then the user's, as on the attached files.
+    simple(*c, "SET search_path TO main, \"user\"");
+    SetBusyTimeout(*c, busyTimeoutMs);
+    return c;
+}
+
+ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
+                 bool statementSavepoint)
+{
+    int expected = 0;
+    QByteArray text = Translate(sql, &expected);
+    if (expected != params.size())
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
+                                              .arg(params.size()).arg(expected).arg(sql));
+    const auto insert = insertPattern().match(sql);
+    const bool reportsId = insert.hasMatch() && !sql.contains(QStringLiteral("RETURNING"), Qt::CaseInsensitive);
+    if (reportsId) {
+        const QString key = insertKey(c, insert.captured(1));
+        if (!key.isEmpty())
+            text += " RETURNING " + quoteId(key).toUtf8();
+    }
+    if (statementSavepoint)
+        simple(c, "SAVEPOINT orvalis_statement");
+    Result res(nullptr, &PQclear);
+    try {
+        try {
+            res = runPrepared(c, text, params, false);
+        } catch (const std::logic_error&) {
+            if (statementSavepoint)
+                simple(c, "ROLLBACK TO SAVEPOINT orvalis_statement");
+            res = runPrepared(c, text, params, false);
+        }
+    } catch (...) {
+        if (statementSavepoint) {
+            Result undo(PQexec(c.conn, "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement"),
+                        &PQclear);
+        }
+        throw;
+    }
+    if (statementSavepoint)
+        simple(c, "RELEASE SAVEPOINT orvalis_statement");
+
+    ServerResult out;
+    const PGresult* r = res.get();
+    out.changed = QByteArray(PQcmdTuples(res.get())).toInt();
+    if (reportsId) {
+        if (PQntuples(r) > 0 && PQnfields(r) == 1)
+            c.lastInsertId = valueOf(r, PQntuples(r) - 1, 0).toLongLong();
+        return out;
+    }
+    const int cols = PQnfields(r);
+    // Every table on a server has a hidden row key where the files have their rowid; like the
+    // rowid it shows only where a statement names it.
+    // (A dynaset's own hidden column names it twice.)
+    const bool namesRowid = sql.count(QStringLiteral("rowid"), Qt::CaseInsensitive) > (dynaset ? 2 : 0);
+    std::vector<int> shown;
+    for (int i = dynaset ? 1 : 0; i < cols; ++i) {
+        const char* name = PQfname(r, i);
+        if (!namesRowid && PQftable(r, i) != InvalidOid && qstrcmp(name, "rowid") == 0)
+            continue;
+        shown.push_back(i);
+        out.fields << QString::fromUtf8(name);
+    }
+    if (dynaset) {
+        const Oid table = PQftable(r, 0);
+        out.table = table == InvalidOid ? QString() : tableName(c, table);
+        if (out.table.isEmpty())
+            throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
+    }
+    const int rows = PQntuples(r);
+    out.rows.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        QVariantList values;
+        values.reserve(qsizetype(shown.size()));
+        for (int i : shown)
+            values << valueOf(r, row, i);
+        out.rows.push_back(std::move(values));
+        if (dynaset)
+            out.rowids.push_back(valueOf(r, row, 0).toLongLong());
+    }
+    return out;
+}
+
+void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)
+{
+    int expected = 0;
+    const QByteArray text = Translate(sql, &expected);
+    if (expected != params.size())
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
+                                              .arg(params.size()).arg(expected).arg(sql));
+    bool typed = false;
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
+    const BoundValues bound(params);
+    if (!PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
+        raise(c.conn, nullptr, sql);
+    PQsetSingleRowMode(c.conn);
+    Result failed(nullptr, &PQclear);
+    bool stopped = false;
+    try {
+        while (PGresult* next = PQgetResult(c.conn)) {
+            Result res(next, &PQclear);
+            if (stopped)
+                continue;
+            if (PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+                fn(ServerRow(next));
+            } else if (!succeeded(next) && !failed) {
+                failed = std::move(res);
+            }
+        }
+    } catch (...) {
+        // The rest of the rows are not wanted: the server stops sending them, and the connection
+        // is left ready for the next statement.
+        if (PGcancel* cancel = PQgetCancel(c.conn)) {
+            char why[256];
+            PQcancel(cancel, why, int(sizeof why));
+            PQfreeCancel(cancel);
+        }
+        while (PGresult* rest = PQgetResult(c.conn))
+            PQclear(rest);
+        throw;
+    }
+    if (failed)
+        raise(c.conn, failed.get(), sql);
+}
+
+qint64 LastInsertId(const ServerConnection& c)
+{
+    return c.lastInsertId;
+}
+
+void SetBusyTimeout(ServerConnection& c, int ms)
+{
+    plain(c, "SELECT set_config('lock_timeout', $1, false)", {QByteArray::number(qMax(ms, 1)) + "ms"});
+}
+
+void LockSchema(ServerConnection& c, const QString& schema)
+{
+    // A stable number per schema (FNV-1a): the stations must agree on it.
+    quint32 h = 2166136261u;
+    for (const char b : schema.toUtf8())
+        h = (h ^ quint8(b)) * 16777619u;
+    plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(qint32(h))});
+}
+
+QStringList RelationNames(ServerConnection& c, const QString& schema, bool views)
+{
+    Result res = plain(c, views
+                           ? "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = $1 AND c.relkind = 'v' ORDER BY c.oid"
+                           : "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
+                             "ORDER BY c.oid",
+                       {schema.toUtf8()});
+    QStringList names;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        names << QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+    return names;
+}
+
+QStringList ColumnNames(ServerConnection& c, const QString& schema, const QString& table)
+{
+    Result res = plain(c, "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 "
+                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum",
+                       {schema.toUtf8(), table.toUtf8()});
+    QStringList names;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        names << QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+    return names;
+}
+
+QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c,
+                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
+                       "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
+                       {schema.toUtf8()});
+    QHash<QString, QString> objects;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        objects.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower(), QString::fromUtf8(PQgetvalue(res.get(), i, 0)));
+    return objects;
+}
+
+QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
+                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
+                       {schema.toUtf8()});
+    QHash<QString, QStringList> columns;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        columns[QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower()]
+            << QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
+    return columns;
+}
+
+qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table)
+{
+    const QByteArray counters = (quoteId(schema) + QStringLiteral(".orvalis_counters")).toUtf8();
+    Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {counters});
+    if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
+        return -1;
+    Result res = plain(c, ("SELECT last FROM " + counters + " WHERE name = $1").constData(), {table.toLower().toUtf8()});
+    return PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong() : -1;
+}
+
+bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column)
+{
+    Result res = plain(c, "SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                          "WHERE i.indrelid = to_regclass($1) AND i.indisprimary AND a.attname = $2",
+                       {(quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8(), column.toLower().toUtf8()});
+    return PQntuples(res.get()) > 0;
+}
+
+bool SchemaExists(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema.toUtf8()});
+    return PQntuples(res.get()) == 1;
+}
+
+int SchemaVersion(ServerConnection& c, const QString& schema)
+{
+    const QByteArray table = (quoteId(schema) + QStringLiteral(".schema_version")).toUtf8();
+    Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {table});
+    if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
+        return 0;
+    Result res = plain(c, ("SELECT max(version) FROM " + table).constData());
+    return QByteArray(PQgetvalue(res.get(), 0, 0)).toInt();
+}
+
+void SetSchemaVersion(ServerConnection& c, const QString& schema, int version)
+{
+    const QByteArray table = (quoteId(schema) + QStringLiteral(".schema_version")).toUtf8();
+    plain(c, ("CREATE TABLE IF NOT EXISTS " + table + " (version bigint NOT NULL)").constData());
+    plain(c, ("DELETE FROM " + table).constData());
+    plain(c, ("INSERT INTO " + table + " (version) VALUES ($1)").constData(), {QByteArray::number(version)});
+}
+
+} // namespace server

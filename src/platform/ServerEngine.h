@@ -1,0 +1,57 @@
+#pragma once
+// The office server under Database: one libpq connection, the statements translated to the
+// server's placeholders, the results read back as the files' engine gives them. Only Database uses
+// this; everything above it speaks to Database.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct ServerConnection;
+class ServerRow;
+
+struct ServerResult
+{
+    QStringList fields;
+    std::vector<QVariantList> rows;
+    std::vector<qint64> rowids;   // with a dynaset: each row's hidden key
+    QString table;                // with a dynaset: "schema"."table" of its first column
+    int changed = 0;              // rows an INSERT, UPDATE or DELETE changed
+};
+
+namespace server {
+
+// Connects; raises DatabaseError (SQLITE_CANTOPEN, or SQLITE_NOTADB when the database lacks the
+// schema "main") with the address shown without its password.
+std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs);
+// Runs one statement. Inside a transaction (and not one of the transaction's own statements) a
+// failed statement undoes only itself, as on the files, where the transaction goes on after it.
+ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
+                 bool statementSavepoint);
+qint64 LastInsertId(const ServerConnection& c);
+// Streams the rows of a query one at a time to fn; a throw from fn cancels the rest.
+void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
+void SetBusyTimeout(ServerConnection& c, int ms);
+// The write lock of one schema for the rest of the open transaction, waited for through the busy
+// timeout: writers of one schema take turns as they do on a file.
+void LockSchema(ServerConnection& c, const QString& schema);
+
+QStringList RelationNames(ServerConnection& c, const QString& schema, bool views);
+QStringList ColumnNames(ServerConnection& c, const QString& schema, const QString& table);
+QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema);
+QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema);
+int SchemaVersion(ServerConnection& c, const QString& schema);
+void SetSchemaVersion(ServerConnection& c, const QString& schema, int version);
+bool SchemaExists(ServerConnection& c, const QString& schema);
+qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table);   // -1: none
+bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column);
+
+// The statement as the server takes it: ? and ?N as $N, outside texts, names and comments.
+QByteArray Translate(const QString& sql, int* parameterCount = nullptr);
+QString DisplayAddress(const QString& address);
+
+} // namespace server

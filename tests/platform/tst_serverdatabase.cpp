@@ -1,0 +1,232 @@
+// The database layer on an office server: the same calls as on the files give the same answers.
+#include "platform/Database.h"
+#include "platform/ServerEngine.h"
+#include "platform/SqlFunctions.h"
+#include "support/ServerCluster.h"
+
+#include <sqlite3.h>
+#include <QTest>
+
+class tst_ServerDatabase : public QObject
+{
+    Q_OBJECT
+
+    QString address;
+    std::unique_ptr<Database> db;
+
+private slots:
+    void initTestCase()
+    {
+        address = ServerCluster::Shared().emptyDatabase();
+        Database::CreateServerSchema(address, QStringLiteral("main"));
+        db = Database::Open(address);
+        InstallServerFunctions(*db);
+    }
+    void init()
+    {
+        db->Execute(QStringLiteral("DROP TABLE IF EXISTS t"));
+        db->Execute(QStringLiteral("DROP TABLE IF EXISTS plain"));
+        db->Execute(QStringLiteral("CREATE TABLE main.t (id bigserial PRIMARY KEY, name text COLLATE main.greekci, "
+                                   "n bigint, price double precision, data bytea, rowid bigserial NOT NULL UNIQUE)"));
+        db->Execute(QStringLiteral("CREATE TABLE main.plain (v text, rowid bigserial NOT NULL UNIQUE)"));
+    }
+    void cleanupTestCase() { db.reset(); }
+
+    void placeholdersSkipTextsNamesAndComments_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<int>("count");
+        QTest::newRow("bare") << "SELECT ?, ?" << QByteArray("SELECT $1, $2") << 2;
+        QTest::newRow("numbered") << "SELECT ?2, ?1, ?2" << QByteArray("SELECT $2, $1, $2") << 2;
+        QTest::newRow("bare after numbered") << "SELECT ?3, ?" << QByteArray("SELECT $3, $4") << 4;
+        QTest::newRow("text") << "SELECT 'a?''?', ?" << QByteArray("SELECT 'a?''?', $1") << 1;
+        QTest::newRow("name") << "SELECT \"a?\" FROM t WHERE x=?" << QByteArray("SELECT \"a?\" FROM t WHERE x=$1") << 1;
+        QTest::newRow("comments") << "SELECT ? -- ?\n, /* ? */ ?" << QByteArray("SELECT $1 -- ?\n, /* ? */ $2") << 2;
+        QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT 'ά;?' || $1") << 1;
+    }
+    void placeholdersSkipTextsNamesAndComments()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QByteArray, server);
+        QFETCH(int, count);
+        int n = -1;
+        QCOMPARE(server::Translate(sql, &n), server);
+        QCOMPARE(n, count);
+    }
+
+    void valuesComeBackAsFromTheFiles()
+    {
+        const QByteArray bytes("\0\x01\xff'\\x", 6);
+        const QString evil = QStringLiteral("x' OR '1'='1");
+        db->Execute(QStringLiteral("INSERT INTO t (name, n, price, data) VALUES (?, ?, ?, ?)"),
+                    {evil, qint64(1) << 40, 0.1, bytes});
+        db->Execute(QStringLiteral("INSERT INTO t (name, n, price, data) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("Ωμέγα"), true, QVariant(), QVariant()});
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM t ORDER BY id"));
+        QCOMPARE(rs->FieldNames(), QStringList({"id", "name", "n", "price", "data"}));
+        QCOMPARE(rs->Fields(QStringLiteral("name")).toString(), evil);
+        QCOMPARE(rs->Fields(QStringLiteral("n")).typeId(), QMetaType::LongLong);
+        QCOMPARE(rs->Fields(QStringLiteral("n")).toLongLong(), qint64(1) << 40);
+        QCOMPARE(rs->Fields(QStringLiteral("price")).toDouble(), 0.1);
+        QCOMPARE(rs->Fields(QStringLiteral("data")).toByteArray(), bytes);
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(QStringLiteral("NAME")).toString(), QStringLiteral("Ωμέγα"));
+        QCOMPARE(rs->Fields(QStringLiteral("n")).toLongLong(), 1);
+        QVERIFY(IsNull(rs->Fields(QStringLiteral("price"))));
+        // A whole sum is a whole number, as on the files; a parameter the statement does not type.
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT sum(n) FROM t")).typeId(), QMetaType::LongLong);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE ? IS NULL OR n = ?"), {QVariant(), 1}).toInt(), 2);
+        bool found = true;
+        QVERIFY(IsNull(db->Scalar(QStringLiteral("SELECT n FROM t WHERE n = -5"), {}, &found)));
+        QVERIFY(!found);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("SELECT ?"), {1, 2}));
+    }
+
+    void newRowsReportTheirIdAndTheHiddenKeyStaysHidden()
+    {
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('a')"));
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('b')"));
+        QCOMPARE(db->LastInsertId(), 2);
+        db->Execute(QStringLiteral("INSERT INTO plain (v) VALUES ('x')"));
+        QCOMPARE(db->LastInsertId(), 1);
+        QCOMPARE(db->FieldNames(QStringLiteral("plain")), QStringList({"v"}));
+        QCOMPARE(db->OpenRecordset(QStringLiteral("SELECT * FROM plain"))->FieldNames(), QStringList({"v"}));
+        QCOMPARE(db->OpenRecordset(QStringLiteral("SELECT rowid, v FROM plain"))->FieldNames(), QStringList({"rowid", "v"}));
+        // A dynaset edits, adds and deletes rows of a table without a key of its own.
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM plain"), {}, RecordsetType::Dynaset);
+        QCOMPARE(rs->FieldNames(), QStringList({"v"}));
+        rs->Edit();
+        rs->SetField(QStringLiteral("v"), QStringLiteral("y"));
+        rs->Update();
+        rs->AddNew();
+        rs->SetField(QStringLiteral("v"), QStringLiteral("z"));
+        rs->Update();
+        rs->MoveFirst();
+        rs->Delete();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT string_agg(v, ',') FROM plain")).toString(), QStringLiteral("z"));
+    }
+
+    void transactionsNestAndAFailedStatementUndoesOnlyItself()
+    {
+        QStringList events;
+        {
+            Transaction outer(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('outer')"));
+            db->AfterCommit([&] { events << "first"; });
+            {
+                Transaction inner(*db);
+                db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('inner lost')"));
+            }
+            // On the files a failed statement leaves the transaction open: so it does here.
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (1), (1)")));
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('kept')"));
+            QVERIFY(events.isEmpty());
+            outer.Commit();
+        }
+        QCOMPARE(events, QStringList({"first"}));
+        bool restored = false;
+        {
+            Transaction lost(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('lost')"));
+            db->OnRollback([&] { restored = true; });
+        }
+        QVERIFY(restored);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM t")).toString(), QStringLiteral("outer,kept"));
+    }
+
+    void writersTakeTurnsAsOnTheFiles()
+    {
+        auto other = Database::Open(address, 100);
+        {
+            Transaction tr(*db);
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('x')"));
+            try {
+                Transaction second(*other);
+                QFAIL("a second station's transaction began while the first held the lock");
+            } catch (const DatabaseError& e) {
+                QVERIFY2(e.isBusy(), qPrintable(e.message()));
+            }
+            tr.Commit();
+        }
+        Transaction second(*other);
+        other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('y')"));
+        second.Commit();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+    }
+
+    void greekCollationIgnoresCaseNotAccents()
+    {
+        for (const char* n : {"ΑΛΦΑ", "βήτα", "άλφα", "Γάμμα", "alpha"})
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QString::fromUtf8(n)});
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name=?"), {QStringLiteral("γάμμα")}).toInt(), 1);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name=?"), {QStringLiteral("αλφα")}).toInt(), 1);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT name FROM t ORDER BY name"));
+        QStringList order;
+        for (; !rs->isEOF(); rs->MoveNext())
+            order << rs->Fields(0).toString();
+        QStringList expected = order;
+        std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return GreekCompare(a, b) < 0; });
+        QCOMPARE(order, expected);
+    }
+
+    void jetLikeAgreesWithTheFiles_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("star") << "Παπαδόπουλος" << "παπα*";
+        QTest::newRow("greek case") << "ΑΘΗΝΑ" << "αθηνα";
+        QTest::newRow("final sigma") << "ΚΩΣΤΑΣ" << "κωστας";
+        QTest::newRow("accent counts") << "Αθήνα" << "αθηνα";
+        QTest::newRow("question") << "abc" << "a?c";
+        QTest::newRow("hash digit") << "a1c" << "a#c";
+        QTest::newRow("hash letter") << "abc" << "a#c";
+        QTest::newRow("class") << "b" << "[abc]";
+        QTest::newRow("negated class") << "b" << "[!abc]";
+        QTest::newRow("range") << "m" << "[a-z]";
+        QTest::newRow("bracket first in class") << "]" << "[]a]";
+        QTest::newRow("dash last in class") << "-" << "[a-]";
+        QTest::newRow("unclosed class") << "a" << "[a";
+        QTest::newRow("whole value") << "abcd" << "abc";
+        QTest::newRow("empty") << "" << "*";
+        QTest::newRow("signs of expressions") << "a.b(c)+$^|\\" << "a.b(c)+$^|\\";
+        QTest::newRow("dot is no wildcard") << "axb" << "a.b";
+        QTest::newRow("line break") << "a\nb" << "a*b";
+    }
+    void jetLikeAgreesWithTheFiles()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, pattern);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT jetlike(?, ?)"), {value, pattern}).toInt(), JetLike(value, pattern) ? 1 : 0);
+    }
+
+    void failuresSayWhatWentWrong()
+    {
+        try {
+            db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (7), (7)"));
+            QFAIL("a duplicate key was stored");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), SQLITE_CONSTRAINT);
+        }
+        const QString withPassword = address + QStringLiteral("&password=secret");
+        try {
+            Database::Open(QString(withPassword).replace(QStringLiteral("host=/"), QStringLiteral("host=/nonexistent/")));
+            QFAIL("a server that is not there answered");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), SQLITE_CANTOPEN);
+            QVERIFY2(!e.message().contains(QStringLiteral("secret")), qPrintable(e.message()));
+        }
+        // A database of the server that the program never made is no office.
+        const QString foreign = ServerCluster::Shared().emptyDatabase();
+        try {
+            Database::Open(foreign);
+            QFAIL("a database without the program's schema opened");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), SQLITE_NOTADB);
+        }
+        ServerCluster::Shared().drop(foreign);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ServerDatabase)
+#include "tst_serverdatabase.moc"

@@ -1,0 +1,228 @@
+#include "support/ServerCluster.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+
+#include <libpq-fe.h>
+
+#include <QCollator>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Role = QStringLiteral("orvalis");
+
+QString binaryFolder()
+{
+    // The newest server Debian installed.
+    QDir lib(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(versions.begin(), versions.end(), [&numeric](const QString& a, const QString& b) { return numeric.compare(a, b) < 0; });
+    for (auto it = versions.crbegin(); it != versions.crend(); ++it)
+        if (QFileInfo::exists(lib.filePath(*it + QStringLiteral("/bin/initdb"))))
+            return lib.filePath(*it + QStringLiteral("/bin/"));
+    throw std::runtime_error("no PostgreSQL server installed (Debian's package postgresql)");
+}
+
+// As root the server runs as "nobody": it refuses to run as root, and must not own the machine.
+struct RunAs
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool change = false;
+};
+
+RunAs unprivileged()
+{
+    RunAs r;
+    if (::geteuid() != 0)
+        return r;
+    const passwd* pw = ::getpwnam("nobody");
+    if (!pw)
+        throw std::runtime_error("no user nobody to run the test server as");
+    r.uid = pw->pw_uid;
+    r.gid = pw->pw_gid;
+    r.change = true;
+    return r;
+}
+
+void prepare(QProcess& p, const RunAs& as, bool followParent)
+{
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setChildProcessModifier([as, followParent] {
+        if (as.change) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
+                ::_exit(126);
+        }
+        // Set after the change of user, which clears it: the server ends with the test program.
+        if (followParent)
+            ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
+    });
+}
+
+using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+} // namespace
+
+struct ServerCluster::Private
+{
+    QTemporaryDir dir{QStringLiteral("/tmp/orvalis-pg-XXXXXX")};
+    QString bin;
+    RunAs as;
+    QProcess server;
+    int made = 0;
+    bool haveTemplate = false;
+
+    QString data() const { return dir.path() + QStringLiteral("/data"); }
+
+    void start()
+    {
+        QStringList args{QStringLiteral("-D"), data(), QStringLiteral("-k"), dir.path(),
+                         QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                         // A test cluster keeps nothing past its run: no waiting for the disk.
+                         QStringLiteral("-c"), QStringLiteral("fsync=off"),
+                         QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
+                         QStringLiteral("-c"), QStringLiteral("full_page_writes=off")};
+        prepare(server, as, true);
+        server.start(bin + QStringLiteral("postgres"), args);
+        if (!server.waitForStarted(10000))
+            throw std::runtime_error("the test server did not start");
+        const QByteArray ping = QStringLiteral("host=%1 user=%2 dbname=postgres").arg(dir.path(), Role).toUtf8();
+        QDeadlineTimer deadline(60000);
+        while (PQping(ping.constData()) != PQPING_OK) {
+            if (deadline.hasExpired() || server.state() == QProcess::NotRunning)
+                throw std::runtime_error("the test server did not answer: " + server.readAll().toStdString());
+            QThread::msleep(50);
+        }
+    }
+
+    void stop()
+    {
+        if (server.state() == QProcess::NotRunning)
+            return;
+        // SIGINT: the fast shutdown, which ends the sessions and writes what it holds.
+        ::kill(pid_t(server.processId()), SIGINT);
+        if (!server.waitForFinished(30000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    Connection maintenance() const
+    {
+        const QByteArray info = QStringLiteral("host=%1 user=%2 dbname=postgres").arg(dir.path(), Role).toUtf8();
+        Connection c(PQconnectdb(info.constData()), &PQfinish);
+        if (PQstatus(c.get()) != CONNECTION_OK)
+            throw std::runtime_error(std::string("no connection to the test server: ") + PQerrorMessage(c.get()));
+        return c;
+    }
+
+    void run(const QString& sql) const
+    {
+        Connection c = maintenance();
+        std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c.get(), sql.toUtf8().constData()), &PQclear);
+        if (PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+            throw std::runtime_error(sql.toStdString() + ": " + PQresultErrorMessage(res.get()));
+    }
+};
+
+bool ServerCluster::Selected()
+{
+    return qEnvironmentVariableIntValue("ORVALIS_TEST_SERVER") == 1;
+}
+
+ServerCluster& ServerCluster::Shared()
+{
+    static ServerCluster cluster;
+    return cluster;
+}
+
+ServerCluster::ServerCluster() : d(new Private)
+{
+    if (!d->dir.isValid())
+        throw std::runtime_error("no temporary folder for the test server");
+    d->bin = binaryFolder();
+    d->as = unprivileged();
+    if (d->as.change && ::chown(QFile::encodeName(d->dir.path()).constData(), d->as.uid, d->as.gid) != 0)
+        throw std::runtime_error("can not hand the test server's folder to nobody");
+    QProcess init;
+    prepare(init, d->as, false);
+    init.start(d->bin + QStringLiteral("initdb"),
+               {QStringLiteral("-D"), d->data(), QStringLiteral("-U"), Role, QStringLiteral("--auth=trust"),
+                QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
+    if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
+        throw std::runtime_error("initdb failed: " + init.readAll().toStdString());
+    d->start();
+}
+
+ServerCluster::~ServerCluster()
+{
+    d->stop();
+    delete d;
+}
+
+QString ServerCluster::address(const QString& database) const
+{
+    // The socket's folder as the host, the cluster's own role as the user.
+    return QStringLiteral("postgresql:///%1?host=%2&user=%3").arg(database, d->dir.path(), Role);
+}
+
+QString ServerCluster::emptyDatabase()
+{
+    const QString name = QStringLiteral("office%1").arg(++d->made);
+    d->run(QStringLiteral("CREATE DATABASE %1").arg(name));
+    return address(name);
+}
+
+QString ServerCluster::officeDatabase()
+{
+    // The schema is made once, into a template that each fresh database copies.
+    if (!d->haveTemplate) {
+        d->run(QStringLiteral("CREATE DATABASE office_template"));
+        CreateServerDatabase(address(QStringLiteral("office_template")));
+        d->haveTemplate = true;
+    }
+    const QString name = QStringLiteral("office%1").arg(++d->made);
+    d->run(QStringLiteral("CREATE DATABASE %1 TEMPLATE office_template").arg(name));
+    return address(name);
+}
+
+void ServerCluster::drop(const QString& address)
+{
+    const QString name = QUrl(address).path().mid(1);
+    d->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+void ServerCluster::restart()
+{
+    d->stop();
+    d->start();
+}
+
+void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition)
+{
+    if (!db.IsServer()) {
+        db.Execute(QStringLiteral("CREATE TRIGGER %1 %2 %3 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                       .arg(name, timing, condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition));
+        return;
+    }
+    db.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                              "$f$ BEGIN RAISE EXCEPTION 'refused'; END $f$").arg(name));
+    db.Execute(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW %3 EXECUTE FUNCTION %1_refuse()")
+                   .arg(name, timing, condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(condition)));
+}

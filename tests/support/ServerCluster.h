@@ -1,0 +1,43 @@
+#pragma once
+// A PostgreSQL cluster of the test program's own, in a temporary folder, reached on a unix socket
+// there: never the machine's own server. Started at first use, by an unprivileged user when the
+// tests run as root, and gone with the test program (the server follows its parent's end).
+//
+// ORVALIS_TEST_SERVER=1 in the environment runs the program's record tests against it: TestFolder
+// then makes each fixture's office a fresh database on the cluster instead of files.
+
+#include <QString>
+
+class Database;
+
+// A trigger that makes a write fail, in the dialect of the database's engine: `timing` as
+// "BEFORE DELETE ON users", `condition` (may be empty) as "NEW.field_id = 3".
+void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition = {});
+
+class ServerCluster
+{
+public:
+    // Whether the tests of this run store their records on the server.
+    static bool Selected();
+    // The cluster of this test program, started at the first call; raises std::runtime_error when
+    // it can not start.
+    static ServerCluster& Shared();
+
+    // An address of a database of the cluster.
+    QString address(const QString& database) const;
+    // A fresh, empty database; its address.
+    QString emptyDatabase();
+    // A fresh database with the program's whole schema, as the setup step makes it; its address.
+    QString officeDatabase();
+    // Drops a database made here; its connections are ended first.
+    void drop(const QString& address);
+    // Stops and starts the server, its databases kept (a restart while stations work).
+    void restart();
+
+    ~ServerCluster();
+
+private:
+    ServerCluster();
+    struct Private;
+    Private* d;
+};
