@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
+#include "platform/CommandLine.h"
 #include "platform/Database.h"
 #include "platform/ProgramLocale.h"
 
@@ -15,13 +16,20 @@
 
 int main(int argc, char* argv[])
 {
+    CommandLine line(QStringLiteral("OrvalisSetup"),
+                     QStringLiteral("Ετοιμάζει τον φάκελο του προγράμματος: το αρχείο ρυθμίσεων και τις τρεις βάσεις "
+                                    "δεδομένων, όσα λείπουν."),
+                     {{QStringLiteral("folder"),
+                       QStringLiteral("Ετοιμάζει τον ΦΑΚΕΛΟ αντί για τον φάκελο του προγράμματος."),
+                       QStringLiteral("ΦΑΚΕΛΟΣ")}},
+                     false);
+    if (const std::optional<int> done = line.Parse(argc, argv))
+        return *done;
     QCoreApplication app(argc, argv);
     UseProgramLocale();
     QString folder = QCoreApplication::applicationDirPath();
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--folder"));
-    if (at > 0 && at + 1 < args.size())
-        folder = QDir(args.at(at + 1)).absolutePath();
+    if (line.isSet(QStringLiteral("folder")))
+        folder = QDir(line.value(QStringLiteral("folder"))).absolutePath();
     SetAppFolder(folder);
     SetAppExeName(QStringLiteral("Orvalis"));
 
