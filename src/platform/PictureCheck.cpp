@@ -316,6 +316,24 @@ bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
 
 } // namespace
 
+namespace {
+
+bool jpegSignature(const uchar* data, qint64 size)
+{
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+} // namespace
+
+bool IsJpegFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(3);
+    return jpegSignature(reinterpret_cast<const uchar*>(start.constData()), start.size());
+}
+
 bool DecodesWhole(const QString& path)
 {
     QFile file(path);
@@ -324,7 +342,7 @@ bool DecodesWhole(const QString& path)
     const uchar* data = file.map(0, file.size());
     if (!data)
         return false;
-    if (file.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    if (jpegSignature(data, file.size()))
         return jpegDecodesWhole(data, static_cast<unsigned long>(file.size()));
     file.unmap(const_cast<uchar*>(data));
     file.close();
