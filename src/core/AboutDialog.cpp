@@ -21,10 +21,6 @@ const QString disclaimer = QStringLiteral(
     "Προειδοποίηση: Το πρόγραμμα αυτό προστατεύεται από τους νόμους περί πνευματικής ιδιοκτησίας. "
     "Η αναπαραγωγή ή διανομή του χωρίς άδεια απαγορεύεται.");
 
-} // namespace
-
-namespace {
-
 QLabel* link(const QString& name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(parent);
