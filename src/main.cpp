@@ -4,19 +4,35 @@
 #include "mainwindow/CommandLineExport.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 
 #include <QTextStream>
 
 int main(int argc, char* argv[])
 {
+    // Each option is declared here once; the man page (packaging/Orvalis.1) lists the same.
+    CommandLine line(QStringLiteral("Orvalis"), QStringLiteral("Η διαχείριση του κτηματομεσιτικού γραφείου."),
+                     {{QStringLiteral("backup"),
+                       QStringLiteral("Παίρνει ένα αντίγραφο ασφαλείας των βάσεων, χωρίς παράθυρο και σύνδεση χρήστη, "
+                                      "για τον προγραμματιστή εργασιών του γραφείου."),
+                       {}, true},
+                      {QStringLiteral("export"),
+                       QStringLiteral("Γράφει χωρίς παράθυρο τους πελάτες (.vcf), τα ραντεβού (.ics) ή τη λίστα "
+                                      "των ακινήτων (.csv, .ods) στο ΑΡΧΕΙΟ."),
+                       QStringLiteral("ΑΡΧΕΙΟ"), true},
+                      {QStringLiteral("force"),
+                       QStringLiteral("Με το --export: γράφει πάνω σε ΑΡΧΕΙΟ που υπάρχει ήδη.")}});
+    if (const std::optional<int> done = line.Parse(argc, argv))
+        return *done;
+
     // A backup for the office's own scheduler: no display, no window, no login.
-    if (IsBackupCommand(argc, argv)) {
+    if (line.isSet(QStringLiteral("backup"))) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout), err(stderr);
         return RunBackupCommand(out, err);
     }
     // An export for a script runs where there is no display.
-    const bool exportOnly = CommandLineExportRequested(argc, argv);
+    const bool exportOnly = line.isSet(QStringLiteral("export"));
     if (exportOnly)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);

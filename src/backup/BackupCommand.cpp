@@ -4,15 +4,6 @@
 #include "platform/AppServices.h"
 
 #include <QTextStream>
-#include <cstring>
-
-bool IsBackupCommand(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--backup") == 0)
-            return true;
-    return false;
-}
 
 int RunBackupCommand(QTextStream& out, QTextStream& err)
 {

@@ -6,7 +6,6 @@
 
 class QTextStream;
 
-bool IsBackupCommand(int argc, char** argv);
 // Needs an application object of any kind. Prints where the backup went and returns 0 only for a
 // verified backup; otherwise prints the reason, in Greek, and returns non-zero.
 int RunBackupCommand(QTextStream& out, QTextStream& err);

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int VersionMajor = 4;
-constexpr int VersionMinor = 0;
-constexpr int VersionRevision = 3;
-
 const QString programTitle = QStringLiteral("Orvalis");
 const QString makerNotice = QStringLiteral("© Orvalis Software. Με την επιφύλαξη παντός δικαιώματος.");
 const QString makerWeb = QStringLiteral("https://www.orvalis.example");
@@ -24,15 +20,6 @@ const QString makerMail = QStringLiteral("info@orvalis.example");
 const QString disclaimer = QStringLiteral(
     "Προειδοποίηση: Το πρόγραμμα αυτό προστατεύεται από τους νόμους περί πνευματικής ιδιοκτησίας. "
     "Η αναπαραγωγή ή διανομή του χωρίς άδεια απαγορεύεται.");
-
-} // namespace
-
-QString ProgramVersion()
-{
-    return QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision);
-}
-
-namespace {
 
 QLabel* link(const QString& name, const QString& text, QWidget* parent)
 {
@@ -169,7 +156,7 @@ AboutDialog::AboutDialog(QWidget* parent)
 void AboutDialog::Form_Load()
 {
     setWindowTitle(QStringLiteral("Πληροφορίες για το ") + programTitle);
-    lblVersion->setText(QStringLiteral("Έκδοση %1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+    lblVersion->setText(QStringLiteral("Έκδοση ") + ProgramVersion());
     lblTitle->setText(programTitle);
     lblDescription->setText(QStringLiteral("Εφαρμογή Διαχείρισης Μεσιτικού Γραφείου") + QLatin1Char('\n') + makerNotice);
     lblDisclaimer->setText(disclaimer);

@@ -1,6 +1,8 @@
 #pragma once
 // The program's title, version, maker's notices and links.
 
+#include "platform/ProgramVersion.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -27,6 +29,3 @@ private:
     QPushButton* cmdOK;
     QPushButton* cmdSysInfo;
 };
-
-// "4.0.3": what a backup's manifest names as the program that took it.
-QString ProgramVersion();

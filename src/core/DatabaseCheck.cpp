@@ -35,6 +35,53 @@ QString missingDeclared(Database& db, DbFile file, int version)
     return QString();
 }
 
+// The type a column's values take (SQLite's affinity rules): what decides how a value is stored
+// and compared.
+QString affinity(const QString& declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(u"INT"))
+        return QStringLiteral("INTEGER");
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return QStringLiteral("TEXT");
+    if (t.isEmpty() || t.contains(u"BLOB"))
+        return QStringLiteral("BLOB");
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+        return QStringLiteral("REAL");
+    return QStringLiteral("NUMERIC");
+}
+
+// The first declared column whose type, key or counter the file holds otherwise: a table rebuilt
+// without its key takes rows with no id (a client imported into it has cl_id NULL), and one whose
+// columns lost their types keeps numbers as text, which compare and sort as text.
+QString differingDeclared(Database& db, DbFile file, int version)
+{
+    const QByteArray schema = db.Schema().toUtf8();
+    for (const TableDecl& t : TablesAtVersion(file, version)) {
+        const QByteArray table = t.name.toUtf8();
+        for (const ColumnDecl& c : t.columns) {
+            const char* type = nullptr;
+            const char* collation = nullptr;
+            int notNull = 0, key = 0, counter = 0;
+            if (sqlite3_table_column_metadata(db.handle(), schema.constData(), table.constData(), c.name.toUtf8().constData(),
+                                              &type, &collation, &notNull, &key, &counter)
+                != SQLITE_OK)
+                return QStringLiteral("no column %1.%2").arg(t.name, c.name);
+            const QString declared = c.type.toUpper();
+            const QString held = QString::fromUtf8(type ? type : "");
+            const QString wanted = affinity(declared.section(u' ', 0, 0));
+            if (affinity(held) != wanted)
+                return QStringLiteral("column %1.%2 is %3, not %4").arg(t.name, c.name, held.isEmpty() ? QStringLiteral("untyped") : held, wanted);
+            const bool wantKey = declared.contains(u"PRIMARY KEY");
+            if (bool(key) != wantKey)
+                return QStringLiteral("column %1.%2 %3 the table's key").arg(t.name, c.name, wantKey ? QStringLiteral("is not") : QStringLiteral("is"));
+            if (declared.contains(u"AUTOINCREMENT") && !counter)
+                return QStringLiteral("column %1.%2 is a key that reuses the numbers of deleted rows").arg(t.name, c.name);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
@@ -44,6 +91,8 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
         if (version < 0 || version > SchemaVersion)
             return QStringLiteral("schema version %1 outside 0..%2").arg(version).arg(SchemaVersion);
         QString fault = missingDeclared(db, file, int(version));
+        if (fault.isEmpty())
+            fault = differingDeclared(db, file, int(version));
         if (fault.isEmpty())
             fault = MisusedSchemaName(db, file);
         if (!fault.isEmpty())

@@ -281,10 +281,13 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                         reason = NotDownloaded;
                     } else {
                         // A text of no kind of picture, or of one too large, is refused for good; a
-                        // picture of a known kind that does not decode whole came damaged.
+                        // picture of a known kind that does not decode whole came damaged, also a
+                        // JPEG whose lost bytes leave Qt's reader unable to tell its kind.
                         QImageReader check(decoded);
                         const QSize size = check.canRead() ? check.size() : QSize();
-                        if (!check.canRead() || size.width() > MaxReceivedSide || size.height() > MaxReceivedSide) {
+                        if (!check.canRead() && IsJpegFile(decoded)) {
+                            reason = NotDownloaded;
+                        } else if (!check.canRead() || size.width() > MaxReceivedSide || size.height() > MaxReceivedSide) {
                             reason = NotValid;
                         } else if (!size.isValid() || !DecodesWhole(decoded)) {
                             reason = NotDownloaded;

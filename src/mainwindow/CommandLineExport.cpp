@@ -47,14 +47,6 @@ void run(const std::function<void()>& step)
 
 } // namespace
 
-bool CommandLineExportRequested(int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--export") == 0)
-            return true;
-    return false;
-}
-
 int RunCommandLineExport(int argc, char* argv[])
 {
     const char* file = fileArgument(argc, argv);

@@ -3,6 +3,7 @@
 #include "core/Icons.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/AppServices.h"
+#include "platform/ProgramVersion.h"
 #include "platform/WindowRegistry.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ SplashScreen::SplashScreen(QWidget* parent)
     Label1 = makeLabel(this, "Label1", QStringLiteral("Διαχείριση Κτηματομεσιτικού Γραφείου"), 9.75, false,
                        Qt::AlignCenter, QColor(0xe9, 0xf1, 0xfb));
     Label1->setGeometry(0, int(h * 0.50), w, int(h * 0.10));
-    lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Έκδοση ") + QStringLiteral("%1.%2.%3").arg(4).arg(0).arg(3), 12, true,
+    lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Έκδοση ") + ProgramVersion(), 12, true,
                            Qt::AlignCenter, Qt::white);
     lblVersion->setGeometry(0, int(h * 0.60), w, int(h * 0.12));
     lblCompany = makeLabel(this, "lblCompany", QStringLiteral("© 2000-%1 Tarnek").arg(Today().year()), 8.25, true,

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/DatabaseCompanion.h"
 #include "platform/Application.h"
 #include "platform/SqlFunctions.h"
 #include "platform/ServerEngine.h"
@@ -185,11 +186,16 @@ void requirePlainCompanions(const QString& path)
         const QString companion = path + QLatin1String(suffix);
         struct stat st;
         if (::lstat(QFile::encodeName(companion).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw DatabaseError(SQLITE_IOERR, QStringLiteral("not a plain file beside the database: ") + companion);
+            throw CompanionNotAFile(companion);
     }
 }
 
 } // namespace
+
+CompanionNotAFile::CompanionNotAFile(const QString& path)
+    : DatabaseError(SQLITE_IOERR, QStringLiteral("not a plain file beside the database: ") + path), m_path(path)
+{
+}
 
 // ---------------------------------------------------------------- Database
 

@@ -1,5 +1,6 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/Database.h"
+#include "platform/DatabaseCompanion.h"
 
 #include <sqlite3.h>
 #include <cstdio>
@@ -40,5 +41,10 @@ QString DatabaseErrorText(int code)
 QString DescribeForUser(const DatabaseError& error)
 {
     std::fprintf(stderr, "database error %d: %s\n", error.code(), qPrintable(error.message()));
+    // Not the disk nor the network: one thing in the folder is in the way, and the user can take it away.
+    if (const auto* companion = dynamic_cast<const CompanionNotAFile*>(&error))
+        return QStringLiteral("Δίπλα στη βάση δεδομένων, στη θέση του ημερολογίου της, βρίσκεται το \"%1\", που δεν είναι "
+                              "κανονικό αρχείο (είναι φάκελος ή σωλήνωση). Αφαιρέστε το και ξεκινήστε ξανά το πρόγραμμα.")
+            .arg(companion->path());
     return DatabaseErrorText(error.code());
 }

@@ -9,3 +9,6 @@
 // JPEG, without the decoder meeting corrupt or missing data (a flaw in its labels, such as an
 // unknown revision number, is no damage); for the other kinds, when Qt's reader reads it whole.
 bool DecodesWhole(const QString& path);
+
+// True when the file begins as every JPEG does (a start-of-image marker and another marker).
+bool IsJpegFile(const QString& path);

@@ -47,7 +47,7 @@ QString AlarmText(const QTime& appTime, int notify)
 
 bool IsDue(const QString& nowText, const QString& alarmText)
 {
-    return nowText > alarmText;
+    return nowText >= alarmText;
 }
 
 QString AlarmDateText(const QDate& date, const QTime& time)

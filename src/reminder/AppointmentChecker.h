@@ -35,7 +35,8 @@ struct DueAlarm
 // taken from the appointment's minute, borrowing hours as needed, and the hour is not kept to the
 // day: an appointment shortly after midnight gives "-01:50", which sorts before every time of day.
 QString AlarmText(const QTime& appTime, int notify);
-// Due once the clock has passed the alarm minute: an alarm at 09:30 is raised by the check at 09:31.
+// Due from the alarm minute on: an alarm at 09:30 is raised by the first check of 09:30, which comes
+// within a second of the minute, not a minute late.
 bool IsDue(const QString& nowText, const QString& alarmText);
 // The alarm window's date line: weekday, dd/MM/yyyy, " - " and the 12-hour time with the locale's
 // morning or afternoon designator.

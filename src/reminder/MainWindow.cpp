@@ -3,6 +3,7 @@
 #include "reminder/ReminderIcons.h"
 #include "platform/AppServices.h"
 #include "platform/ProgramLink.h"
+#include "platform/ProgramVersion.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,9 +19,13 @@ namespace reminder {
 
 namespace {
 
-constexpr int VersionMajor = 4;
-constexpr int VersionMinor = 0;
-constexpr int VersionRevision = 3;
+// "Version ", the major number, "." and the minor and revision numbers run together: 4.0.3 reads
+// "Version 4.03".
+QString versionText()
+{
+    const VersionNumber v = ProgramVersionNumber();
+    return QStringLiteral("Version %1.%2%3").arg(v.major).arg(v.minor).arg(v.revision);
+}
 
 QLabel* splashLabel(QWidget* parent, const QString& name, const QString& text, const QRect& twipRect)
 {
@@ -94,7 +99,7 @@ MainWindow::MainWindow(Database& db, ProgramLink& link) : m_link(link), m_checke
     lblAppName->setFont(title);
     setTextColour(lblAppName, QColor(0, 0, 192));
     lblVersion = splashLabel(this, QStringLiteral("lblVersion"),
-                             QStringLiteral("Version %1.%2%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision),
+                             versionText(),
                              QRect(660, 360, 3855, 225));
     splashLabel(this, QStringLiteral("Label3"), QStringLiteral("Ειδοποιεί για τις υπενθυμίσεις και τα ραντεβού σας"),
                 QRect(660, 630, 3855, 435));

@@ -1,8 +1,15 @@
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 #include "reminder/ReminderStartup.h"
 
 int main(int argc, char* argv[])
 {
+    CommandLine line(QStringLiteral("Brinomel"),
+                     QStringLiteral("Ειδοποιεί για τις υπενθυμίσεις και τα ραντεβού του Orvalis από την περιοχή "
+                                    "ειδοποιήσεων."),
+                     {});
+    if (const std::optional<int> done = line.Parse(argc, argv))
+        return *done;
     Application app(argc, argv);
     try {
         return reminder::Main(app);

@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
+#include "platform/CommandLine.h"
 #include "platform/Database.h"
 #include "platform/ProgramLocale.h"
 
@@ -17,22 +18,33 @@
 
 int main(int argc, char* argv[])
 {
+    CommandLine line(QStringLiteral("OrvalisSetup"),
+                     QStringLiteral("Ετοιμάζει τον φάκελο του προγράμματος: το αρχείο ρυθμίσεων και τις τρεις βάσεις "
+                                    "δεδομένων, όσα λείπουν."),
+                     {{QStringLiteral("folder"),
+                       QStringLiteral("Ετοιμάζει τον ΦΑΚΕΛΟ αντί για τον φάκελο του προγράμματος."),
+                       QStringLiteral("ΦΑΚΕΛΟΣ")},
+                      {QStringLiteral("office"),
+                       QStringLiteral("Το γραφείο του νέου αρχείου ρυθμίσεων: ένας ΦΑΚΕΛΟΣ, του οποίου φτιάχνει τις δύο βάσεις, "
+                                      "ή μια διεύθυνση postgresql://, στην οποία φτιάχνει το σχήμα στον διακομιστή."),
+                       QStringLiteral("ΓΡΑΦΕΙΟ")}},
+                     false);
+    if (const std::optional<int> done = line.Parse(argc, argv))
+        return *done;
     QCoreApplication app(argc, argv);
     UseProgramLocale();
     QString folder = QCoreApplication::applicationDirPath();
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--folder"));
-    if (at > 0 && at + 1 < args.size())
-        folder = QDir(args.at(at + 1)).absolutePath();
+    if (line.isSet(QStringLiteral("folder")))
+        folder = QDir(line.value(QStringLiteral("folder"))).absolutePath();
     QString office;
-    const int officeAt = args.indexOf(QStringLiteral("--office"));
-    if (officeAt > 0 && officeAt + 1 < args.size()) {
-        office = args.at(officeAt + 1);
+    if (line.isSet(QStringLiteral("office"))) {
+        office = line.value(QStringLiteral("office"));
         if (!Database::IsServerAddress(office))
             office = QDir(office).absolutePath();
         // The settings file keeps the address as it is: a password belongs in ~/.pgpass.
         else if (Database::DisplayAddress(office) != office) {
-            std::fprintf(stderr, "the office's address holds a password: keep it in ~/.pgpass instead\n");
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("Η διεύθυνση του γραφείου περιέχει κωδικό πρόσβασης: φυλάξτε τον στο ~/.pgpass.")));
             return 2;
         }
     }

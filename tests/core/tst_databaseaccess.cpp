@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -194,6 +195,9 @@ private slots:
         QTest::newRow("main file of version 0, five tables of a column each") << "Orvalis.MDB" << "thin";
         QTest::newRow("main file of version 1 lacking a column it had") << "Orvalis.MDB" << "narrow at 1";
         QTest::newRow("main file with a table where a view belongs") << "Orvalis.MDB" << "view is a table";
+        QTest::newRow("main file whose clients table lost its key") << "Orvalis.MDB" << "no key";
+        QTest::newRow("main file whose clients columns are all BLOB") << "Orvalis.MDB" << "blob";
+        QTest::newRow("main file whose client ids are reused") << "Orvalis.MDB" << "no counter";
     }
     void aFileThatIsNotTheProgramsIsRefusedAndLeftAsItIs()
     {
@@ -235,6 +239,27 @@ private slots:
             auto db = makeFileOfVersion(path, DbFile::Main, 1);
             db->Execute(QStringLiteral("ALTER TABLE estates DROP COLUMN est_code"));
         }
+        if (make == QStringLiteral("no key") || make == QStringLiteral("blob") || make == QStringLiteral("no counter")) {
+            // The table made again with its columns and rows, as a repair tool or another program
+            // would make it: the same names, another key or other types.
+            auto db = Database::Open(path);
+            QStringList columns;
+            const auto info = db->OpenRecordset(QStringLiteral("SELECT name, type FROM pragma_table_info('clients')"));
+            for (const QVariantList& row : info->rows()) {
+                const QString name = row.at(0).toString();
+                QString type = row.at(1).toString();
+                if (make == QStringLiteral("blob"))
+                    type = QStringLiteral("BLOB");
+                else if (name == QStringLiteral("cl_id") && make == QStringLiteral("no counter"))
+                    type = QStringLiteral("INTEGER PRIMARY KEY");
+                columns << name + QLatin1Char(' ') + type;
+            }
+            db->Execute(QStringLiteral("CREATE TABLE clients_again (%1)").arg(columns.join(QStringLiteral(", "))));
+            db->Execute(QStringLiteral("INSERT INTO clients_again SELECT * FROM clients"));
+            db->Execute(QStringLiteral("DROP TABLE clients"));
+            db->Execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+            db->Execute(QStringLiteral("ALTER TABLE clients_again RENAME TO clients"));
+        }
         if (make == QStringLiteral("view is a table")) {
             auto db = Database::Open(path);
             db->Execute(QStringLiteral("DROP VIEW client_names"));
@@ -259,6 +284,35 @@ private slots:
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);
+    }
+
+    // A journal the engine would open before the first read, which is a pipe or a folder: the start
+    // names it for removal, where the engine alone would hang or blame the disk.
+    void aJournalThatIsNoFileIsNamedForRemoval_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a pipe beside the main file") << "Orvalis.MDB-journal" << true;
+        QTest::newRow("a folder beside the main file") << "Orvalis.MDB-journal" << false;
+        QTest::newRow("a pipe beside the user file") << "User.MDB-journal" << true;
+    }
+    void aJournalThatIsNoFileIsNamedForRemoval()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, pipe);
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString journal = folder.file(name);
+        const QByteArray encoded = QFile::encodeName(journal);
+        QCOMPARE(pipe ? ::mkfifo(encoded.constData(), 0600) : ::mkdir(encoded.constData(), 0700), 0);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!OpenDatabases());
+        QVERIFY(DBUnavailable);
+        const QString text = msgs.lastText();
+        QVERIFY2(text.contains(QLatin1Char('"') + journal + QLatin1Char('"')) && text.contains(QStringLiteral("Αφαιρέστε το")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("δίσκο")), qPrintable(text));
     }
 
     // A file of the current version may hold tables and columns that a newer build added; an

@@ -73,15 +73,25 @@ class tst_ExchangeRun : public QObject
     static QString uidOf(QChar c) { return QString(32, c); }
     // A small JPEG picture in the UU text form a partner's server offers; its blocks of colour give
     // it more data than tables, as a photo has.
-    static QByteArray pictureText()
+    static QByteArray pictureText(const QByteArray& jpegBytes = ImageFiles::QtJpeg(ImageFiles::Blocks(160, 120, 17)))
     {
         QTemporaryDir dir;
         const QString jpeg = dir.filePath(u"p.jpg"_s), uue = dir.filePath(u"p.uue"_s);
-        const QImage picture = ImageFiles::Blocks(160, 120, 17);
-        QFile file(uue);
-        if (!picture.save(jpeg, "JPEG") || !UUEncodeFile(jpeg, uue) || !file.open(QIODevice::ReadOnly))
+        QFile picture(jpeg), file(uue);
+        if (!picture.open(QIODevice::WriteOnly) || picture.write(jpegBytes) != jpegBytes.size())
+            return {};
+        picture.close();
+        if (!UUEncodeFile(jpeg, uue) || !file.open(QIODevice::ReadOnly))
             return {};
         return file.readAll();
+    }
+    // The image record of picture F of estate E, waiting on the server.
+    void receivedPicture()
+    {
+        received(ObjectKind::Image, uidOf(u'F'),
+                 u"<estate>%1</estate><name>%2.jpg</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
+                 "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
+                     .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/F"_s).toString()));
     }
     bool cleared() const { return fx->server.requests().contains(u"objects/clear"_s); }
     // This station's side of a receive: its boxes (each answered), post control and engine, and
@@ -523,10 +533,7 @@ private slots:
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
         if (!answer.isNull())
             fx->http.route(u"/sync/img/F"_s, 200, answer);
-        received(ObjectKind::Image, uidOf(u'F'),
-                 u"<estate>%1</estate><name>%2.jpg</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
-                 "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
-                     .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/F"_s).toString()));
+        receivedPicture();
         Receive r;
         r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
@@ -549,6 +556,55 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString(), uidOf(u'F') + u".jpg"_s);
         QVERIFY(cleared());
         QVERIFY(fx->server.objects.isEmpty());
+    }
+
+    // A proxy or a server that drops one line of a picture's text leaves 45 well-formed bytes
+    // missing: the text passes its own check, and only the picture can tell. The line is taken out
+    // at 19 places spread over the text, and each damaged text goes through a whole receive. The
+    // floor is what this check catches of this picture; a change that catches fewer is a step back.
+    void aPictureThatLostOneLineStaysOnTheServer_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("floor");
+        const QImage picture = ImageFiles::Blocks(160, 120, 17);
+        QTest::newRow("baseline") << ImageFiles::QtJpeg(picture) << 18;
+        QTest::newRow("progressive") << ImageFiles::QtJpeg(picture, true) << 17;
+        ImageFiles::JpegForm cmyk;
+        cmyk.cmyk = true;
+        QTest::newRow("CMYK") << ImageFiles::LibJpeg(picture, cmyk) << 19;
+    }
+    void aPictureThatLostOneLineStaysOnTheServer()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, floor);
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        const QList<QByteArray> lines = pictureText(jpeg).split('\n');
+        // The begin line, the data lines, the last short line, "`" and "end".
+        const qsizetype dataLines = lines.size() - 4;
+        QVERIFY(dataLines > 20);
+        Receive r;
+        QStringList missed;
+        int caught = 0;
+        for (int k = 1; k <= 19; ++k) {
+            const qsizetype at = 1 + k * dataLines / 20;
+            QList<QByteArray> lost = lines;
+            lost.removeAt(at);
+            fx->http.route(u"/sync/img/F"_s, 200, lost.join('\n'));
+            fx->server.objects.clear();
+            receivedPicture();
+            r.engine.GetObjects();
+            const bool kept = fx->server.objects.size() == 1;
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), kept ? 0 : 1);
+            if (kept) {
+                ++caught;
+            } else {
+                missed << QString::number(at);
+                dbMain->Execute(u"DELETE FROM est_images"_s);
+            }
+        }
+        qInfo("%s: %d of 19 damaged pictures kept on the server (lines missed: %s)", QTest::currentDataTag(), caught,
+              qPrintable(missed.join(u' ')));
+        QVERIFY2(caught >= floor, qPrintable(u"%1 of 19 caught"_s.arg(caught)));
     }
 };
 

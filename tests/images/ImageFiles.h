@@ -1,14 +1,22 @@
 #pragma once
-// Picture files for the image tests: made by Qt's writers, and GIF files made by hand (Qt writes
-// no GIF).
+// Picture files for the image tests: made by Qt's writers, JPEG files of the forms Qt does not
+// write made by the JPEG library itself, and GIF files made by hand (Qt writes no GIF).
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QImageWriter>
 #include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace ImageFiles {
 
@@ -36,6 +44,73 @@ inline QImage Blocks(int width, int height, quint32 seed)
         p.fillRect(random.bounded(width), random.bounded(height), width / 13, height / 13, QColor::fromRgb(random.generate()));
     p.end();
     return image;
+}
+
+// The picture as Qt's writer makes a JPEG of it, baseline or progressive.
+inline QByteArray QtJpeg(const QImage& image, bool progressive = false, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// The forms of JPEG other programs write: CMYK (with the inverted samples of the print programs),
+// restart markers, tables made for the picture, one grey channel, colour kept at full resolution.
+struct JpegForm
+{
+    bool cmyk = false;
+    bool progressive = false;
+    unsigned int restartInterval = 0;   // in MCUs; 0 for none
+    bool optimized = false;
+    bool grey = false;
+    bool fullColour = false;
+    int quality = 75;
+};
+
+inline QByteArray LibJpeg(const QImage& picture, const JpegForm& form)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = form.cmyk ? 4 : 3;
+    info.in_color_space = form.cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, form.quality, TRUE);
+    if (form.grey)
+        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    if (form.progressive)
+        jpeg_simple_progression(&info);
+    if (form.fullColour)
+        for (int c = 0; c < info.num_components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    info.restart_interval = form.restartInterval;
+    info.optimize_coding = form.optimized;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(image.width()) * size_t(info.input_components));
+    while (info.next_scanline < info.image_height) {
+        const uchar* rgb = image.constScanLine(int(info.next_scanline));
+        for (int x = 0; x < image.width(); ++x)
+            for (int c = 0; c < info.input_components; ++c)
+                row[size_t(x * info.input_components + c)] = c < 3 ? (form.cmyk ? 255 - rgb[3 * x + c] : rgb[3 * x + c]) : 255;
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    jpeg_destroy_compress(&info);
+    return bytes;
 }
 
 // A GIF of one colour. Its LZW stream restarts after every two pixels, so the codes stay 3 bits.

@@ -194,6 +194,46 @@ private slots:
         QCOMPARE(DecodesWhole(path(u"p.img"_s)), decodesWhole);
     }
 
+    // Every form of JPEG other programs write decodes whole when nothing was lost: the check's
+    // stricter reading must not keep a sound picture on the server for ever.
+    void everyFormOfWholeJpegIsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage picture = ImageFiles::Blocks(333, 257, 47);
+        QTest::newRow("Qt, baseline") << ImageFiles::QtJpeg(picture);
+        QTest::newRow("Qt, progressive") << ImageFiles::QtJpeg(picture, true);
+        QTest::newRow("Qt, quality 100") << ImageFiles::QtJpeg(picture, false, 100);
+        ImageFiles::JpegForm form;
+        form.cmyk = true;
+        QTest::newRow("CMYK") << ImageFiles::LibJpeg(picture, form);
+        form.progressive = true;
+        QTest::newRow("CMYK, progressive") << ImageFiles::LibJpeg(picture, form);
+        form = {};
+        form.restartInterval = 1;
+        QTest::newRow("a restart marker after every MCU") << ImageFiles::LibJpeg(picture, form);
+        form.restartInterval = 7;
+        form.progressive = true;
+        QTest::newRow("progressive with restart markers") << ImageFiles::LibJpeg(picture, form);
+        form = {};
+        form.optimized = true;
+        QTest::newRow("tables made for the picture") << ImageFiles::LibJpeg(picture, form);
+        form = {};
+        form.grey = true;
+        QTest::newRow("grey") << ImageFiles::LibJpeg(picture, form);
+        form = {};
+        form.fullColour = true;
+        form.quality = 100;
+        QTest::newRow("full colour at quality 100") << ImageFiles::LibJpeg(picture, form);
+        QTest::newRow("one pixel") << ImageFiles::QtJpeg(ImageFiles::Blocks(1, 1, 3));
+    }
+    void everyFormOfWholeJpegIsWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        write(u"w.jpg"_s, bytes);
+        QVERIFY(DecodesWhole(path(u"w.jpg"_s)));
+    }
+
     void failures()
     {
         // No begin line: false, and an empty target is left behind.

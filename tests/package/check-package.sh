@@ -58,6 +58,9 @@ dpkg-deb -e "$deb" "$scratch/control"
 for script in preinst postinst prerm postrm; do
   [ ! -e "$scratch/control/$script" ] || fail "the package has a $script script"
 done
+# The one version of the build, in the package and in what each program says of itself.
+project=$(sed -n 's/^project(Orvalis VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+[ "$(dpkg-deb -f "$deb" Version)" = "$project" ] || fail "the package's version is not the build's $project"
 pass "control fields"
 
 # ---- the validators
@@ -78,6 +81,11 @@ home="$scratch/home"
 mkdir -p "$home" "$scratch/run" "$scratch/cwd"
 chmod 700 "$scratch/run"
 chmod -R a-w "$root"
+for program in Orvalis Brinomel OrvalisSetup; do
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/lib/orvalis/$program" --version 2>&1 || true)
+  [ "$said" = "$program $project" ] || fail "$program --version says: $said"
+done
+pass "the programs' version"
 snapshot() { (cd "$1" && find . -printf '%p %s %m %T@\n' | sort); }
 snapshot "$root" > "$scratch/root-before"
 

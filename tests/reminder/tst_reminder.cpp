@@ -47,15 +47,16 @@ private slots:
         QTest::addColumn<QString>("alarm");
         QTest::addColumn<QString>("now");
         QTest::addColumn<bool>("due");
-        QTest::newRow("the alarm minute itself") << QTime(10, 15) << 30 << "09:45" << "09:45" << false;
-        QTest::newRow("the minute after") << QTime(10, 15) << 30 << "09:45" << "09:46" << true;
-        QTest::newRow("an hour on the hour") << QTime(10, 0) << 60 << "09:00" << "09:01" << true;
+        QTest::newRow("the minute before") << QTime(10, 15) << 30 << "09:45" << "09:44" << false;
+        QTest::newRow("the alarm minute itself") << QTime(10, 15) << 30 << "09:45" << "09:45" << true;
+        QTest::newRow("an hour on the hour") << QTime(10, 0) << 60 << "09:00" << "09:00" << true;
         QTest::newRow("an hour at 10:45") << QTime(10, 45) << 60 << "09:45" << "09:30" << false;
-        QTest::newRow("seconds do not count") << QTime(9, 35, 59) << 5 << "09:30" << "09:31" << true;
+        QTest::newRow("seconds do not count") << QTime(9, 35, 59) << 5 << "09:30" << "09:30" << true;
         QTest::newRow("just after midnight") << QTime(0, 10) << 30 << "-01:40" << "00:00" << true;
         QTest::newRow("late evening") << QTime(23, 50) << 5 << "23:45" << "23:44" << false;
+        QTest::newRow("the last minute of the day") << QTime(23, 59) << 0 << "23:59" << "23:59" << true;
         QTest::newRow("more than an hour borrows hours") << QTime(10, 15) << 90 << "08:45" << "08:46" << true;
-        QTest::newRow("two hours") << QTime(10, 0) << 120 << "08:00" << "07:59" << false;
+        QTest::newRow("two hours") << QTime(10, 0) << 120 << "08:00" << "08:00" << true;
         QTest::newRow("more than an hour after midnight") << QTime(0, 30) << 90 << "-01:00" << "00:00" << true;
     }
     void alarmTimeAndDueRule()
@@ -74,10 +75,10 @@ private slots:
         QTest::addColumn<QTime>("now");
         QTest::addColumn<QStringList>("due");
         QTest::newRow("first check of the day") << QTime(0, 0, 5) << QStringList{"today 00:10"};
-        QTest::newRow("09:45") << QTime(9, 45) << QStringList{"today 00:10"};
-        QTest::newRow("09:46") << QTime(9, 46) << QStringList{"today 00:10", "today 10:15"};
-        QTest::newRow("15:55") << QTime(15, 55) << QStringList{"today 00:10", "today 10:15"};
-        QTest::newRow("15:56") << QTime(15, 56) << QStringList{"yesterday 16:00", "today 00:10", "today 10:15"};
+        QTest::newRow("09:44") << QTime(9, 44, 59) << QStringList{"today 00:10"};
+        QTest::newRow("09:45") << QTime(9, 45) << QStringList{"today 00:10", "today 10:15"};
+        QTest::newRow("15:54") << QTime(15, 54, 59) << QStringList{"today 00:10", "today 10:15"};
+        QTest::newRow("15:55") << QTime(15, 55) << QStringList{"yesterday 16:00", "today 00:10", "today 10:15"};
     }
     void checkRaisesTheDueRowsOfYesterdayAndToday()
     {
@@ -238,6 +239,26 @@ private slots:
         checker.SetPaused(false);
         QVERIFY(checker.IsTimerEnabled());
         QVERIFY(!checked());
+    }
+
+    // The 05:35 notice of a 05:40 appointment: the timer's ticks, driven by the clock alone, raise
+    // it at the first tick of 05:35, not a minute later.
+    void anAlarmRingsWithinASecondOfItsNoticeTime()
+    {
+        ReminderFixture f;
+        const qint64 id = f.add(f.today(), QTime(5, 40), 5);
+        AppointmentChecker checker(*f.db);
+        QSignalSpy raised(&checker, &AppointmentChecker::AlarmDue);
+        for (QTime at = QTime(5, 34, 0); at <= QTime(5, 35, 10); at = at.addMSecs(500)) {
+            f.at(at);
+            checker.Tick();
+            if (!raised.isEmpty()) {
+                QCOMPARE(raised.at(0).at(0).value<DueAlarm>().app_id, id);
+                QVERIFY2(at >= QTime(5, 35) && at < QTime(5, 35, 1), qPrintable(at.toString(u"HH:mm:ss.zzz"_s)));
+                return;
+            }
+        }
+        QFAIL("the alarm did not ring by 05:35:10");
     }
 
     void aFailedCheckIsSkippedAndTriedAgainTheNextMinute()

@@ -1,0 +1,51 @@
+#pragma once
+// The command line of each program (Orvalis, Brinomel, OrvalisSetup), read before its application
+// object exists: the options are declared once, in the program's main, and this reads them,
+// answers "--help" and "--version" in Greek, refuses an unknown option or a missing value with exit
+// code 2 and the reason, and refuses a start that needs a display where there is none (Qt would
+// abort in English). Qt's own display options (-platform, -style, …) are left to Qt.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTextStream;
+
+struct CommandOption
+{
+    QString name;                  // "export" for --export
+    QString description;           // one Greek sentence for --help
+    QString valueName = {};        // the value it takes ("ΑΡΧΕΙΟ" for --export FILE); empty for a flag
+    bool headless = false;         // the program then runs without a display
+    bool optionalWord = false;     // a flag that takes the next word, when it is no option, as its argument
+};
+
+class CommandLine
+{
+public:
+    // needsDisplay: whether the program shows windows unless a headless option is given.
+    CommandLine(QString program, QString summary, QList<CommandOption> options, bool needsDisplay = true);
+
+    // nullopt when the program is to go on; otherwise the exit code, once the help, the version or
+    // the reason for refusing was written (help and version to the output, faults to the errors).
+    std::optional<int> Parse(int argc, char** argv);
+    std::optional<int> Parse(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+    bool isSet(const QString& name) const { return m_values.contains(name); }
+    // The option's value, or the word after an optionalWord flag; empty when none was given.
+    QString value(const QString& name) const { return m_values.value(name); }
+    QString HelpText() const;
+
+private:
+    QString m_program, m_summary;
+    QList<CommandOption> m_options;
+    bool m_needsDisplay;
+    QMap<QString, QString> m_values;
+};
+
+// Whether windows can be shown: the platform asked for (by -platform, else QT_QPA_PLATFORM) draws
+// without a display server, or the display server it needs is named in the environment.
+bool DisplayAvailable(const QString& platformArgument = {});
