@@ -1,13 +1,16 @@
-// The estate list of 200,000 estates exported to CSV from the loaded list (the rows it shows, its
-// columns, numbers and dates as values), against its floor: the list's own query stepped and every
-// column written as CSV by plain code, the same rows to the same kind of file. Medians of five
-// alternating runs within 2 times of the floor; also the OpenDocument form, for information.
-// Exits 1 when the budget is missed.
+// The estate list of 200,000 estates exported to CSV, two ways, each against its floor, medians of
+// five alternating runs within 2 times of it:
+// - the writing: the user's command on the loaded list (the rows it shows, its columns, quantities
+//   and dates as values, texts quoted) against the same loaded rows written as CSV by plain code;
+// - the whole command as the user runs it from F6: the list opened and filled, then exported, against
+//   the list's query stepped with every column written as CSV by plain code.
+// Also the OpenDocument form, for information. Exits 1 when a budget is missed.
 
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
 #include "filter/FilterPanel.h"
 #include "records/ExportFile.h"
+#include "records/RecordListModel.h"
 #include "records/SheetExport.h"
 #include "BenchEstates.h"
 #include "BenchFloor.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <cstdio>
@@ -27,33 +31,71 @@ constexpr int Runs = 5;
 constexpr int Estates = 200000;
 constexpr int Clients = 50000;
 
-// The plain floor: each column of the query as stored text, quoted where the format needs it.
+// A plain CSV file: each row's fields after the byte-order mark, quoted where the format needs it,
+// handed to the file in large pieces.
+class PlainCsvFile
+{
+public:
+    explicit PlainCsvFile(const QString& path) : m_out(path)
+    {
+        m_out.open(QIODevice::WriteOnly);
+        m_buffer = "\xEF\xBB\xBF";
+    }
+    ~PlainCsvFile() { m_out.write(m_buffer); }
+    void field(int at, const QByteArray& v)
+    {
+        if (at)
+            m_buffer += ';';
+        if (v.contains(';') || v.contains(',') || v.contains('"') || v.contains('\n')) {
+            QByteArray q = v;
+            q.replace("\"", "\"\"");
+            m_buffer += '"' + q + '"';
+        } else {
+            m_buffer += v;
+        }
+    }
+    void endRow()
+    {
+        m_buffer += "\r\n";
+        if (m_buffer.size() > 256 * 1024) {
+            m_out.write(m_buffer);
+            m_buffer.clear();
+        }
+    }
+
+private:
+    QFile m_out;
+    QByteArray m_buffer;
+};
+
+// The plain floor of the whole command: each column of the query as stored text.
 void PlainCsv(const QString& sql, const QVariantList& params, const QString& path)
 {
-    QFile out(path);
-    out.open(QIODevice::WriteOnly);
-    QByteArray b("\xEF\xBB\xBF");
+    PlainCsvFile out(path);
     StepEveryRow(sql, params, [&](sqlite3_stmt* st, int columns) {
         for (int c = 0; c < columns; ++c) {
-            if (c)
-                b += ';';
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const QByteArray v = t ? QByteArray(t) : QByteArray();
-            if (v.contains(';') || v.contains('"') || v.contains('\n')) {
-                QByteArray q = v;
-                q.replace("\"", "\"\"");
-                b += '"' + q + '"';
-            } else {
-                b += v;
-            }
+            out.field(c, t ? QByteArray(t) : QByteArray());
         }
-        b += "\r\n";
-        if (b.size() > 256 * 1024) {
-            out.write(b);
-            b.clear();
-        }
+        out.endRow();
     });
-    out.write(b);
+}
+
+// The plain writing: the loaded rows' shown texts, as the view orders its columns.
+void PlainRowsCsv(const QTreeView& view, const QString& path)
+{
+    const auto* model = static_cast<const RecordListModel*>(view.model());
+    const QHeaderView* header = view.header();
+    QList<int> columns;
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            columns << header->logicalIndex(v);
+    PlainCsvFile out(path);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int i = 0; i < columns.size(); ++i)
+            out.field(i, model->text(r, columns.at(i)).toUtf8());
+        out.endRow();
+    }
 }
 
 } // namespace
@@ -78,24 +120,40 @@ int main(int argc, char** argv)
         const QTreeView& view = *list.view();
         QVariantList params;
         const QString sql = list.GetListSQL(0, params);
-        const QString file = folder + QStringLiteral("list.csv");
-        // The user's command, the file chosen as the save dialog would choose it; a file of that name is
-        // removed before each run (untimed), so that no question stops it.
-        const auto program = [&](SheetFormat format) {
-            return [&, format] {
-                ExportFile::SetChooser([&, format](QWidget*, const QString&, const QString&, const QStringList&, int) {
-                    return std::optional<ExportFile::Choice>({file, int(format)});
+        // The typed name decides the file's type; a file of that name is removed before each run
+        // (untimed), so that no question stops it.
+        const auto program = [&](const QString& file) {
+            return [&, file] {
+                ExportFile::SetChooser([file](QWidget*, const QString&, const QString&, const QStringList&, int) {
+                    return std::optional<ExportFile::Choice>({file, 0});
                 });
                 ExportViewToSheet(window, &view, QStringLiteral("Ακίνητα"));
             };
         };
-        const auto remove = [&] { QFile::remove(file); };
-        const auto floor = [&] { PlainCsv(sql, params, file); };
-        bool ok = ReportRatio("200,000 estates to CSV", AlternatePrepared(Runs, remove, program(SheetFormat::CsvSemicolon), floor), 2.0,
-                              Runs);
-        ReportRatio("200,000 estates to .ods (information)", AlternatePrepared(Runs, remove, program(SheetFormat::Ods), floor), 1000.0,
-                    Runs);
+        const QString csv = folder + QStringLiteral("list.csv"), ods = folder + QStringLiteral("list.ods"),
+                      plain = folder + QStringLiteral("plain.csv");
+        const auto remove = [&] { QFile::remove(csv); QFile::remove(ods); };
+        const auto floor = [&] { PlainRowsCsv(view, plain); };
+        bool ok = ReportRatio("writing 200,000 estates to CSV", AlternatePrepared(Runs, remove, program(csv), floor), 2.0, Runs);
+        ReportRatio("writing them to .ods (information)", AlternatePrepared(Runs, remove, program(ods), floor), 1000.0, Runs);
         main.CloseAll();
+
+        // The whole command from F6: the list opened, filled and exported, each run in a window of its own.
+        const auto whole = [&] {
+            main.Choose(QStringLiteral("mnEstateList"));
+            EstateListWindow* w = EstateListWindow::ViewEstates(0);
+            w->filter()->Clear();
+            w->list()->Load(0);
+            ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+                return std::optional<ExportFile::Choice>({csv, 0});
+            });
+            ExportViewToSheet(w, w->list()->view(), QStringLiteral("Ακίνητα"));
+        };
+        const auto queried = [&] { PlainCsv(sql, params, plain); };
+        ok &= ReportRatio("F6, then to CSV", Alternate(Runs, whole, queried, [&] {
+                              main.CloseAll();
+                              remove();
+                          }), 2.0, Runs);
         return ok ? 0 : 1;
     });
 }

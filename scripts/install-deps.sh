@@ -9,8 +9,9 @@ packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlit
 lean_packages=(libreoffice-writer
                poppler-utils)
 # The exports' tests read their spreadsheets back through LibreOffice Calc (Writer alone does not open
-# one), their vCard and iCalendar files through Python's own parsers of those formats.
-lean_packages+=(libreoffice-calc python3-vobject python3-icalendar)
+# one) and gnumeric's ssconvert, their vCard and iCalendar files through Python's own parsers of those
+# formats, and the whole-day calendar entries through calcurse.
+lean_packages+=(libreoffice-calc python3-vobject python3-icalendar gnumeric calcurse)
 # The zip container of the OpenDocument spreadsheets and the iCalendar library of the appointments.
 packages+=(zlib1g-dev libical-dev pkg-config)
 # The package is made and checked with Debian's own tools; its programs are driven on a display of their own.

@@ -64,6 +64,13 @@ icaltimetype localTime(const QDate& d, const QTime& t)
     return v;
 }
 
+icaltimetype dayOf(const QDate& d)
+{
+    icaltimetype v = localTime(d, QTime(0, 0));
+    v.is_date = 1;
+    return v;
+}
+
 QString stationPart()
 {
     // The appointment file is the station's own: its ids are told apart from another station's by its code.
@@ -88,10 +95,18 @@ QByteArray CalendarText(const QList<CalendarEvent>& events)
         icalcomponent* ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         icalcomponent_add_property(ev, icalproperty_new_uid(e.uid.toUtf8().constData()));
         icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
-        icalproperty* start = icalproperty_new_dtstart(localTime(e.date, e.time));
-        icalproperty_add_parameter(start, icalparameter_new_tzid(AthensZone));
-        icalcomponent_add_property(ev, start);
-        icalcomponent_add_property(ev, icalproperty_new_duration(icaldurationtype_from_int(std::max(0, e.minutes) * 60)));
+        // An entry with no time (older data) is one of the whole day, as calendars show a day's notes,
+        // not one at midnight.
+        const bool allDay = !e.time.isValid();
+        if (allDay) {
+            icalcomponent_add_property(ev, icalproperty_new_dtstart(dayOf(e.date)));
+            icalcomponent_add_property(ev, icalproperty_new_dtend(dayOf(e.date.addDays(1))));
+        } else {
+            icalproperty* start = icalproperty_new_dtstart(localTime(e.date, e.time));
+            icalproperty_add_parameter(start, icalparameter_new_tzid(AthensZone));
+            icalcomponent_add_property(ev, start);
+            icalcomponent_add_property(ev, icalproperty_new_duration(icaldurationtype_from_int(std::max(0, e.minutes) * 60)));
+        }
         icalcomponent_add_property(ev, icalproperty_new_summary(e.summary.toUtf8().constData()));
         if (!e.description.isEmpty())
             icalcomponent_add_property(ev, icalproperty_new_description(e.description.toUtf8().constData()));
@@ -101,7 +116,8 @@ QByteArray CalendarText(const QList<CalendarEvent>& events)
             icalcomponent_add_property(alarm, icalproperty_new_description(e.summary.toUtf8().constData()));
             icaltriggertype trigger{};
             trigger.time = icaltime_null_time();
-            trigger.duration = icaldurationtype_from_int(-e.alarmMinutes * 60);
+            // A whole day's notice comes as the day begins: minutes before its midnight would be the evening before.
+            trigger.duration = icaldurationtype_from_int(allDay ? 0 : -e.alarmMinutes * 60);
             icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
             icalcomponent_add_component(ev, alarm);
         }
@@ -121,9 +137,9 @@ CalendarEvent EventOfAppointment(const Appointment& a)
     e.summary = subject.isEmpty() ? AppointmentDay::TypeText(a.app_type) : subject;
     e.description = NullToEmpty(a.app_notes).toString();
     e.date = a.app_date;
-    e.time = a.app_time.isValid() ? a.app_time : QTime(0, 0);
-    // The day book keeps no length: a reminder is a moment, an appointment takes the hour it is booked in.
-    e.minutes = a.app_type == 1 ? 60 : 15;
+    e.time = a.app_time;
+    // The day book keeps no length: an appointment and a reminder alike take the hour they are booked in.
+    e.minutes = 60;
     e.alarmMinutes = a.app_notify;
     return e;
 }
@@ -157,8 +173,7 @@ QList<CalendarEvent> HistoryEvents(const QList<qint32>& ids)
                 lines << line.trimmed();
         e.description = lines.join(u'\n');
         e.date = date;
-        const QTime time = ReadHistoryTime(h.EventTime);
-        e.time = time.isValid() ? time : QTime(0, 0);
+        e.time = ReadHistoryTime(h.EventTime);
         e.minutes = 60;
         out << e;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Appointments and history viewings as calendar programs and phones import them (iCalendar), made
-// with libical: each an event at its time in Europe/Athens, named by a uid that stays the same on
-// every export, so that importing a later file updates the events instead of doubling them.
+// with libical: each an event of an hour at its time in Europe/Athens, or of the whole day when it has
+// no time, named by a uid that stays the same on every export, so that importing a later file updates
+// the events instead of doubling them.
 
 #include <QByteArray>
 #include <QDate>
@@ -22,8 +23,8 @@ struct CalendarEvent
     QString uid;
     QString summary, description;
     QDate date;
-    QTime time;
-    int minutes = 60;        // how long it lasts
+    QTime time;              // invalid: an entry of the whole day
+    int minutes = 60;        // how long an entry with a time lasts
     int alarmMinutes = 0;    // notice before it; 0 none
 };
 

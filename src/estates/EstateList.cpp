@@ -39,11 +39,11 @@ enum Col {
     cDeadline, cIsDone, cLastPost, cTerms, cImages, cUserName
 };
 
-EstateListModel* MakeModel()
+EstateListModel* MakeModel(EstateListScope scope)
 {
     // The user column (the last) is an administrator's only, decided when the list is made.
     std::vector<ListColumn> columns = Columns();
-    if (!CurrentUser.IsAdmin)
+    if (scope == EstateListScope::UserView && !CurrentUser.IsAdmin)
         columns.pop_back();
     auto* model = new EstateListModel(columns, {u"sm"_s, u"price"_s, u"images"_s});
     model->setFindColumns({model->columnOf(u"code"_s), model->columnOf(u"address"_s)});
@@ -77,7 +77,12 @@ QString EstateRowTags::LocationCell() const
     return LocList().FullPath(location, u"GR"_s);
 }
 
-EstateList::EstateList(QObject* parent) : TaggedList(MakeModel(), &DbEvents::EstateChanged, parent) {}
+EstateList::EstateList(QObject* parent) : EstateList(EstateListScope::UserView, parent) {}
+
+EstateList::EstateList(EstateListScope scope, QObject* parent)
+    : TaggedList(MakeModel(scope), &DbEvents::EstateChanged, parent), m_scope(scope)
+{
+}
 
 void EstateList::Initialize(QTreeView* List, FilterPanel* Filter, qint32 ownerID)
 {
@@ -97,7 +102,8 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
         where << u"estates.est_ownerid=?"_s;
         params << OwnerID;
     }
-    if (!CurrentUser.ViewEstates()) {
+    const bool office = m_scope == EstateListScope::Office;
+    if (!office && !CurrentUser.ViewEstates()) {
         where << u"estates.user_id=?"_s;
         params << CurrentUser.ID;
     }
@@ -115,7 +121,7 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
     }
     // A hidden client's name begins with "_". An estate saved without an owner (the editor allows it
     // after asking) has no owner row: it is nobody's hidden estate and stays in the list.
-    if (!ShowHidden)
+    if (!office && !ShowHidden)
         where << u"(clients.cl_lastname IS NULL OR NOT (clients.cl_lastname LIKE '\\_%' ESCAPE '\\'))"_s;
     return u"SELECT estates.est_id, estates.user_id, estates.est_code, estates.est_type, estates.est_scope, "
            "estates.est_ownerid, clients.cl_lastname, estates.est_coworkerid, estates.est_sm, estates.est_address, "

@@ -26,11 +26,16 @@ struct EstateRowTags
 
 using EstateListModel = TaggedListModel<EstateRowTags>;
 
+// Whose estates a list holds: those the logged-in user may see, or the whole office's, for the
+// office's own scripts, which run with no user (every user's, hidden owners' too, with the user column).
+enum class EstateListScope { UserView, Office };
+
 class EstateList : public TaggedList<EstateRowTags>
 {
     Q_OBJECT
 public:
     explicit EstateList(QObject* parent = nullptr);
+    explicit EstateList(EstateListScope scope, QObject* parent = nullptr);
 
     qint32 OwnerID = 0;
 
@@ -51,4 +56,7 @@ public:
 
 protected:
     void LoadRows(qint32 id) override;
+
+private:
+    EstateListScope m_scope = EstateListScope::UserView;
 };

@@ -10,25 +10,33 @@
 #include "parties/PartyStore.h"
 #include "records/ExportFile.h"
 #include "records/SheetExport.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTreeView>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
-// With no one to answer, every message goes to the error output and is answered "no".
+// With no one to answer, every message goes to the error output and is answered "no". A warning or an
+// error on the way (a list that could not be read) means the file would not hold what it says.
 class ConsoleMessages final : public MessageService
 {
 public:
     MsgResult show(const MsgRequest& request) override
     {
         std::fprintf(stderr, "Orvalis: %s\n", qPrintable(request.text));
+        if (request.icon == MsgIcon::Warning || request.icon == MsgIcon::Critical)
+            failed = true;
         return MsgResult::Cancel;
     }
     std::optional<QString> input(const InputRequest&) override { return std::nullopt; }
+
+    bool failed = false;
 };
 
 const char* fileArgument(int argc, char* argv[])
@@ -37,6 +45,19 @@ const char* fileArgument(int argc, char* argv[])
         if (std::strcmp(argv[i], "--export") == 0)
             return argv[i + 1];
     return nullptr;
+}
+
+bool forced(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--force") == 0)
+            return true;
+    return false;
+}
+
+void tell(const QString& text)
+{
+    std::fprintf(stderr, "Orvalis: %s\n", qPrintable(text));
 }
 
 void run(const std::function<void()>& step)
@@ -51,7 +72,8 @@ int RunCommandLineExport(int argc, char* argv[])
 {
     const char* file = fileArgument(argc, argv);
     if (!file) {
-        std::fprintf(stderr, "Orvalis: μετά το --export δώστε το αρχείο (.vcf, .ics, .csv ή .ods).\n");
+        std::fprintf(stderr, "Orvalis: μετά το --export δώστε το αρχείο (.vcf, .ics, .csv ή .ods)· "
+                             "με --force αντικαθίσταται ένα αρχείο που υπάρχει ήδη.\n");
         return 2;
     }
     const QString path = QFileInfo(QString::fromLocal8Bit(file)).absoluteFilePath();
@@ -71,46 +93,67 @@ int RunCommandLineExport(int argc, char* argv[])
         std::fprintf(stderr, "Orvalis: το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο.\n");
         return 1;
     }
-    std::function<bool(QIODevice&)> write;
-    if (ext == u"ics") {
-        OpenAppointmentsDatabase();
-        if (!dbAppointments)
-            return 1;
-        const QList<CalendarEvent> events = AppointmentEvents(QDate(1, 1, 1), QDate());
-        write = [events](QIODevice& out) { return WriteCalendar(out, events); };
-    } else {
-        if (!OpenDatabases() || DBUnavailable)
-            return 1;
-        if (ext == u"vcf") {
-            const QList<qint32> ids = PartyStore::AllClientIds();
-            write = [ids](QIODevice& out) { return WriteContacts(out, ContactKind::Client, ids, VCardVersion::V4); };
-        } else {
-            const StartupHooks& parts = StartupHooks::Get();
-            run(parts.initLanguages);
-            run(parts.loadLocations);
-            run(parts.loadTypes);
-            run(parts.loadScopes);
-        }
+    // The office's own files are refused before anything is read, an existing file unless the script says so.
+    if (const QString refused = ExportFile::Refusal(path); !refused.isEmpty()) {
+        tell(refused);
+        return 1;
     }
-    QString error;
-    ExportFile::Outcome outcome = ExportFile::Outcome::Failed;
-    if (write) {
-        outcome = ExportFile::Save(path, write, &error);
-    } else {
-        // The estate list as its window shows it, with no filter set.
+    if (QFileInfo::exists(path) && !forced(argc, argv)) {
+        tell(QStringLiteral("Το αρχείο «%1» υπάρχει ήδη και δεν αντικαταστάθηκε· δώστε και --force για να αντικατασταθεί.")
+                 .arg(QDir::toNativeSeparators(path)));
+        return 1;
+    }
+    try {
+        std::function<bool(QIODevice&)> write;
+        // The estate list is read before the file is opened and written from the rows in memory; it
+        // goes before the view and the filter it is bound to.
         QTreeView view;
         FilterPanel filter;
-        EstateList list;
-        list.Initialize(&view, &filter, 0);
-        list.Load(0);
-        const SheetTable table = SheetTable::OfView(&view);
-        const SheetFormat format = ext == u"ods" ? SheetFormat::Ods : SheetFormat::CsvSemicolon;
-        outcome = ExportFile::Save(path, [&](QIODevice& out) {
-            return WriteSheet(out, format, table, QStringLiteral("Ακίνητα"));
-        }, &error);
-    }
-    if (outcome != ExportFile::Outcome::Written) {
-        std::fprintf(stderr, "Orvalis: %s\n", qPrintable(error));
+        std::optional<EstateList> list;
+        if (ext == u"ics") {
+            OpenAppointmentsDatabase();
+            if (!dbAppointments)
+                return 1;
+            const QList<CalendarEvent> events = AppointmentEvents(QDate(1, 1, 1), QDate());
+            write = [events](QIODevice& out) { return WriteCalendar(out, events); };
+        } else {
+            if (!OpenDatabases() || DBUnavailable)
+                return 1;
+            if (ext == u"vcf") {
+                const QList<qint32> ids = PartyStore::AllClientIds();
+                write = [ids](QIODevice& out) { return WriteContacts(out, ContactKind::Client, ids, VCardVersion::V4); };
+            } else {
+                const StartupHooks& parts = StartupHooks::Get();
+                run(parts.initLanguages);
+                run(parts.loadLocations);
+                run(parts.loadTypes);
+                run(parts.loadScopes);
+                // Every estate of the office, as the list window shows them with no filter set: the
+                // script has no user whose view would narrow it.
+                list.emplace(EstateListScope::Office);
+                list->Initialize(&view, &filter, 0);
+                list->Load(0);
+                const SheetFormat format = ext == u"ods" ? SheetFormat::Ods : SheetFormat::CsvSemicolon;
+                write = [&view, format](QIODevice& out) {
+                    return WriteSheet(out, format, SheetTable::OfView(&view), QStringLiteral("Ακίνητα"));
+                };
+            }
+        }
+        if (console.failed) {
+            tell(QStringLiteral("Το αρχείο «%1» δεν γράφτηκε.").arg(QDir::toNativeSeparators(path)));
+            return 1;
+        }
+        QString error;
+        if (ExportFile::Save(path, write, &error) != ExportFile::Outcome::Written) {
+            tell(error);
+            return 1;
+        }
+    } catch (const DatabaseError& e) {
+        tell(QStringLiteral("Το αρχείο «%1» δεν γράφτηκε.\n").arg(QDir::toNativeSeparators(path)) + DescribeForUser(e));
+        return 1;
+    } catch (const std::exception& e) {
+        tell(QStringLiteral("Το αρχείο «%1» δεν γράφτηκε: %2")
+                 .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
         return 1;
     }
     return 0;

@@ -136,8 +136,8 @@ bool Client::Save()
         rs->SetField(QStringLiteral("cl_uid"), UID);
         rs->SetField(QStringLiteral("user_id"), UserID);
         rs->SetField(QStringLiteral("cl_lastname"), LName);
-        CutChanged(FName, m_snapshot.at(SnapFName), 20);
-        CutChanged(Occup, m_snapshot.at(SnapOccup), 40);
+        CutChanged(FName, m_snapshot.at(SnapFName), FNameWidth);
+        CutChanged(Occup, m_snapshot.at(SnapOccup), OccupWidth);
         WriteColumns(*rs, TextFields());
         rs->SetField(QStringLiteral("cl_notes"), EmptyToNull(TrimLines(Notes)));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)

@@ -35,6 +35,8 @@ public:
     QString UID;
     qint32 UserID = 0;
     QString LName, FName, AFM, DOY, ADT, Occup, Fax, Mobile, Email, Address, City, Zip, Notes;
+    // A first name and an occupation a save changes are stored cut to these lengths.
+    static constexpr int FNameWidth = 20, OccupWidth = 40;
     QDate InDate;
     qint64 LastUpdate = 0;
     bool SyncMode = false;

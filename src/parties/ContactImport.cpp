@@ -31,6 +31,29 @@ QString mailKey(const QString& mail)
     return mail.trimmed().toLower();
 }
 
+// A name as two writings of it compare: no accents, one case, final sigma as any, single spaces.
+QString nameKey(const QString& last, const QString& first)
+{
+    QString key;
+    for (QChar c : (last + u' ' + first).normalized(QString::NormalizationForm_D).toCaseFolded())
+        if (c.category() != QChar::Mark_NonSpacing)
+            key += c == u'ς' ? QChar(u'σ') : c;
+    return key.simplified();
+}
+
+// A card with no mobile, mail or uid of the program (a shop's, an office's) is the same contact as a
+// client with one of its landlines under the same name.
+QStringList landlineKeys(const QString& name, const QStringList& phones)
+{
+    QStringList keys;
+    if (name.isEmpty())
+        return keys;
+    for (const QString& phone : phones)
+        if (const QString p = phoneKey(phone); !p.isEmpty())
+            keys << p + u'|' + name;
+    return keys;
+}
+
 struct Known
 {
     qint32 id = 0;
@@ -74,29 +97,43 @@ ContactImportPlan PlanContactImport(const QString& path)
     // A client the user may not see is matched by nothing: the card comes in as a new client, as it
     // would if that one were not there, so the preview tells nothing of him; only his uid is kept
     // from the new one.
-    QHash<QString, Known> byUid, byMobile, byMail;
+    QHash<QString, Known> byUid, byMobile, byMail, byLandline;
     QSet<QString> hiddenUids;
-    for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, cl_uid, cl_mobile, cl_email, user_id FROM clients"));
+    for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, cl_uid, cl_mobile, cl_email, user_id, cl_lastname, "
+                                                        "cl_firstname, cl_phone1, cl_phone2, cl_fax FROM clients"));
          !rs->isEOF(); rs->MoveNext()) {
         const Known k{qint32(NullToZero(rs->Fields(0))), rs->Fields(4)};
+        const auto text = [&rs](int i) { return NullToEmpty(rs->Fields(i)).toString(); };
         if (!CanSeeClientOf(k.owner)) {
-            hiddenUids.insert(NullToEmpty(rs->Fields(1)).toString().toUpper());
+            hiddenUids.insert(text(1).toUpper());
             continue;
         }
-        byUid.insert(NullToEmpty(rs->Fields(1)).toString().toUpper(), k);
-        if (const QString m = phoneKey(NullToEmpty(rs->Fields(2)).toString()); !m.isEmpty())
+        byUid.insert(text(1).toUpper(), k);
+        if (const QString m = phoneKey(text(2)); !m.isEmpty())
             byMobile.insert(m, k);
-        if (const QString e = mailKey(NullToEmpty(rs->Fields(3)).toString()); !e.isEmpty())
+        if (const QString e = mailKey(text(3)); !e.isEmpty())
             byMail.insert(e, k);
+        for (const QString& key : landlineKeys(nameKey(text(5), text(6)), {text(7), text(8), text(9)}))
+            byLandline.insert(key, k);
     }
     // The new ones of this file, so that a contact written twice is not added twice.
-    QHash<QString, int> newUid, newMobile, newMail;
+    QHash<QString, int> newUid, newMobile, newMail, newLandline;
     for (const VCardEntry& card : cards.cards) {
         ContactImportEntry e;
         e.contact = card.contact;
         e.line = card.line;
-        const VCardContact& c = card.contact;
+        VCardContact& c = e.contact;
+        // Shown as it will be stored: the fields a save cuts, cut.
+        c.firstName = c.firstName.left(Client::FNameWidth);
+        c.title = c.title.left(Client::OccupWidth);
         const QString uid = c.uid, mobile = phoneKey(c.mobile), mail = mailKey(c.email);
+        const QStringList landlines = landlineKeys(nameKey(c.lastName, c.firstName), {c.home, c.work, c.fax});
+        const auto findIn = [&landlines](const auto& hash) {
+            for (const QString& key : landlines)
+                if (hash.contains(key))
+                    return hash.constFind(key);
+            return hash.constEnd();
+        };
         if (!card.refused.isEmpty()) {
             e.kind = ContactImportEntry::Kind::Refused;
             e.reason = card.refused;
@@ -105,7 +142,8 @@ ContactImportPlan PlanContactImport(const QString& path)
             e.reason = QStringLiteral("δεν έχει όνομα");
         } else if (const Known* k = !uid.isEmpty() && byUid.contains(uid) ? &byUid[uid]
                                     : !mobile.isEmpty() && byMobile.contains(mobile) ? &byMobile[mobile]
-                                    : !mail.isEmpty() && byMail.contains(mail) ? &byMail[mail] : nullptr) {
+                                    : !mail.isEmpty() && byMail.contains(mail) ? &byMail[mail]
+                                    : findIn(byLandline) != byLandline.constEnd() ? &*findIn(byLandline) : nullptr) {
             e.kind = ContactImportEntry::Kind::Existing;
             Client existing;
             existing.Load(k->id);
@@ -114,7 +152,8 @@ ContactImportPlan PlanContactImport(const QString& path)
             e.fills = FillClientFromContact(c, existing);
         } else if (const int earlier = !uid.isEmpty() && newUid.contains(uid) ? newUid[uid]
                                        : !mobile.isEmpty() && newMobile.contains(mobile) ? newMobile[mobile]
-                                       : !mail.isEmpty() && newMail.contains(mail) ? newMail[mail] : 0) {
+                                       : !mail.isEmpty() && newMail.contains(mail) ? newMail[mail]
+                                       : findIn(newLandline) != newLandline.constEnd() ? *findIn(newLandline) : 0) {
             e.kind = ContactImportEntry::Kind::Refused;
             e.reason = QStringLiteral("ίδια επαφή με εκείνη της γραμμής %1").arg(earlier);
         } else {
@@ -127,6 +166,8 @@ ContactImportPlan PlanContactImport(const QString& path)
                 newMobile.insert(mobile, e.line);
             if (!mail.isEmpty())
                 newMail.insert(mail, e.line);
+            for (const QString& key : landlines)
+                newLandline.insert(key, e.line);
         }
         plan.entries << e;
     }

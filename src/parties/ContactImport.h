@@ -1,7 +1,8 @@
 #pragma once
 // Contacts from a vCard file into clients: which cards are new clients, which match a client the
-// office has (same mobile phone, e-mail or uid) and what they would fill in, and which can not be
-// taken and why; then the chosen ones saved together, each as any client is saved.
+// office has (the program's uid, then the same mobile phone, e-mail, or a landline under the same
+// name) and what they would fill in, and which can not be taken and why; then the chosen ones saved
+// together, each as any client is saved.
 
 #include "parties/VCard.h"
 

@@ -17,6 +17,18 @@ namespace {
 const QString Title = QStringLiteral("Εισαγωγή επαφών (vCard)");
 constexpr int EntryRole = Qt::UserRole;
 
+// A text from a card shown on its own: a direction control in it (U+202E) must not turn round what
+// the row shows after it.
+QString isolated(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C)
+            return QChar(0x2068) + text + QChar(0x2069);
+    }
+    return text;
+}
+
 } // namespace
 
 ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget* parent)
@@ -70,7 +82,11 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
             what = e.reason;
             break;
         }
-        auto* item = new QTreeWidgetItem(group[int(e.kind)], {e.name(), e.contact.mobile, e.contact.email, what});
+        // What the card holds that no field keeps is said on its row, not lost without a word.
+        if (e.kind != ContactImportEntry::Kind::Refused && !e.contact.ignored.isEmpty())
+            what += QStringLiteral("· θα αγνοηθούν: ") + e.contact.ignored.join(QStringLiteral(", "));
+        auto* item = new QTreeWidgetItem(group[int(e.kind)], {isolated(e.name()), isolated(e.contact.mobile),
+                                                              isolated(e.contact.email), isolated(what)});
         item->setData(0, EntryRole, i);
         item->setToolTip(3, what);
         const bool takeable = e.kind == ContactImportEntry::Kind::New || (e.kind == ContactImportEntry::Kind::Existing && !e.fills.isEmpty());

@@ -3,6 +3,7 @@
 #include "parties/Coworker.h"
 #include "core/Databases.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 namespace {
@@ -109,6 +110,8 @@ QByteArray quotedPrintable(QByteArrayView in)
         if (in[i] == '=' && i + 2 < in.size() && isxdigit(uchar(in[i + 1])) && isxdigit(uchar(in[i + 2]))) {
             out += char(in.sliced(i + 1, 2).toByteArray().toInt(nullptr, 16));
             i += 2;
+        } else if (in[i] == '=' && i + 1 == in.size()) {
+            // A soft break with no line after it, where a writer ended the value.
         } else {
             out += in[i];
         }
@@ -197,13 +200,104 @@ bool skippedProperty(const QByteArray& name)
     return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
 
+// A phone that a grouped label ("item1.X-ABLabel:Γραφείο") may name, placed once the card ends.
+struct GroupedPhone
+{
+    QByteArray group;
+    QByteArrayList types;
+    QString number;
+};
+
 // A card being read: its entry, and what is known only once it ends.
 struct CardState
 {
     VCardEntry entry;
     QString version, fn;
     bool named = false;
+    QList<GroupedPhone> groupedPhones;
+    QHash<QByteArray, QString> labels;   // by group, lower case
 };
+
+QByteArray propertyGroup(QByteArrayView line)
+{
+    const qsizetype colon = valueColon(line);
+    QByteArrayView head = colon < 0 ? line : line.first(colon);
+    if (const qsizetype semi = head.indexOf(';'); semi >= 0)
+        head = head.first(semi);
+    const qsizetype dot = head.lastIndexOf('.');
+    return dot < 0 ? QByteArray() : head.first(dot).toByteArray().trimmed().toLower();
+}
+
+// The kind of phone a label names, as a type the reading knows: "Γραφείο" is a work phone.
+QByteArray labelType(const QString& label)
+{
+    const QString l = label.trimmed().toLower();
+    const auto any = [&l](std::initializer_list<const char16_t*> words) {
+        for (const char16_t* w : words)
+            if (l.startsWith(QString::fromUtf16(w)))
+                return true;
+        return false;
+    };
+    if (any({u"κινητ", u"mobile", u"cell", u"iphone"}))
+        return "cell";
+    if (any({u"φαξ", u"fax"}))
+        return "fax";
+    if (any({u"γραφεί", u"εργασ", u"δουλει", u"work", u"office", u"business"}))
+        return "work";
+    if (any({u"σπίτ", u"οικ", u"home"}))
+        return "home";
+    return {};
+}
+
+// The properties that say something of the card itself, not of the contact: nothing of them is lost.
+bool technicalProperty(const QByteArray& name)
+{
+    static const QByteArrayList names{"BEGIN", "END", "PRODID", "REV", "KIND", "SOURCE", "CLIENTPIDMAP", "X-ABUID",
+                                      "X-ABLABEL", "X-ABSHOWAS", "NAME", "PROFILE", "SORT-STRING", "LABEL", "MAILER",
+                                      "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "XML", "TZ", "GEO"};
+    return names.contains(name);
+}
+
+// What the preview calls a property no field keeps.
+QString ignoredName(const QByteArray& name)
+{
+    static const QHash<QByteArray, QString> names{
+        {"BDAY", QStringLiteral("γενέθλια")},         {"ANNIVERSARY", QStringLiteral("επέτειος")},
+        {"NICKNAME", QStringLiteral("ψευδώνυμο")},    {"GENDER", QStringLiteral("φύλο")},
+        {"ROLE", QStringLiteral("ρόλος")},            {"IMPP", QStringLiteral("άμεσα μηνύματα")},
+        {"RELATED", QStringLiteral("σχετικά πρόσωπα")}, {"PHOTO", QStringLiteral("φωτογραφία")},
+        {"LOGO", QStringLiteral("λογότυπο")},         {"SOUND", QStringLiteral("ήχος")},
+        {"KEY", QStringLiteral("κλειδί")},            {"LANG", QStringLiteral("γλώσσα")},
+        {"X-ANDROID-CUSTOM", QStringLiteral("πεδίο Android")}};
+    return names.value(name, QStringLiteral("«%1»").arg(QString::fromLatin1(name.left(40))));
+}
+
+// A phone into the field its types name; a label that names none keeps it, with the label, in the
+// notes; one more of a kind goes there too.
+void placePhone(VCardContact& c, const QByteArrayList& types, const QString& tel, const QString& label)
+{
+    if (tel.isEmpty())
+        return;
+    const auto has = [&types](const char* type) { return types.contains(QByteArray(type)); };
+    const auto fill = [&](QString& field, const QString& name) {
+        if (field.isEmpty())
+            field = tel;
+        else
+            c.extras << (label.isEmpty() ? name : label + QStringLiteral(": ")) + tel;
+    };
+    if (has("fax"))
+        fill(c.fax, QStringLiteral("Φαξ: "));
+    else if (has("cell") || has("mobile"))
+        fill(c.mobile, QStringLiteral("Κινητό: "));
+    else if (has("work"))
+        fill(c.work, QStringLiteral("Τηλ. εργασίας: "));
+    else if (!label.isEmpty())
+        c.extras << label + QStringLiteral(": ") + tel;
+    else if (c.home.isEmpty() || has("home"))
+        fill(c.home, QStringLiteral("Τηλ.: "));
+    else
+        fill(c.work, QStringLiteral("Τηλ.: "));
+}
 
 void readProperty(QByteArrayView line, int lineNo, CardState& card)
 {
@@ -215,8 +309,14 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
     }
     Property p;
     // 2.1 writers put a picture's data on lines of their own: any line without a value is skipped.
-    if (!parseProperty(line, p) || skippedProperty(p.name) || p.binary)
+    if (!parseProperty(line, p))
         return;
+    const auto ignore = [&c](const QString& what) {
+        if (!c.ignored.contains(what))
+            c.ignored << what;
+    };
+    if (skippedProperty(p.name) || p.binary)
+        return ignore(ignoredName(p.name));
     const QByteArray bytes = p.quotedPrintable ? quotedPrintable(p.value) : p.value.toByteArray();
     const QByteArray charset = p.charset.isEmpty() ? QByteArray("UTF-8") : p.charset;
     QStringDecoder decoder(charset.constData());
@@ -233,7 +333,6 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
     }
     const bool escapes = card.version != QStringLiteral("2.1");
     const auto text = [&] { return (escapes ? unescaped(value) : value).trimmed(); };
-    const auto has = [&](const char* type) { return p.types.contains(QByteArray(type)); };
     const auto extra = [&](const QString& label, const QString& v) {
         if (!v.isEmpty())
             c.extras << label + v;
@@ -266,6 +365,10 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
         c.lastName = n.value(0).trimmed();
         c.firstName = QStringList{n.value(1).trimmed(), n.value(2).trimmed()}.join(u' ').trimmed();
         card.named = !(c.lastName + c.firstName).isEmpty();
+        if (!n.value(3).trimmed().isEmpty())
+            ignore(QStringLiteral("πρόθεμα ονόματος «%1»").arg(n.value(3).trimmed()));
+        if (!n.value(4).trimmed().isEmpty())
+            ignore(QStringLiteral("επίθημα ονόματος «%1»").arg(n.value(4).trimmed()));
     } else if (p.name == "ORG") {
         QStringList org = components(value, u';', escapes);
         for (QString& o : org)
@@ -274,20 +377,19 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
         c.organisation = org.join(QStringLiteral(", "));
     } else if (p.name == "TITLE") {
         c.title = text();
+    } else if (p.name == "X-ABLABEL") {
+        if (const QByteArray group = propertyGroup(line); !group.isEmpty())
+            card.labels.insert(group, text().remove(QStringLiteral("_$!<")).remove(QStringLiteral(">!$_")));
     } else if (p.name == "TEL") {
         QString tel = text();
         if (tel.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
             tel = tel.mid(4);
-        if (has("fax"))
-            fill(c.fax, QStringLiteral("Φαξ: "), tel);
-        else if (has("cell") || has("mobile"))
-            fill(c.mobile, QStringLiteral("Κινητό: "), tel);
-        else if (has("work"))
-            fill(c.work, QStringLiteral("Τηλ. εργασίας: "), tel);
-        else if (c.home.isEmpty() || has("home"))
-            fill(c.home, QStringLiteral("Τηλ.: "), tel);
-        else
-            fill(c.work, QStringLiteral("Τηλ.: "), tel);
+        // A phone of a group waits for the group's label, which may come after it.
+        if (const QByteArray group = propertyGroup(line); !group.isEmpty()) {
+            card.groupedPhones << GroupedPhone{group, p.types, tel};
+            return;
+        }
+        placePhone(c, p.types, tel, {});
     } else if (p.name == "EMAIL") {
         fill(c.email, QStringLiteral("Email: "), text());
     } else if (p.name == "URL") {
@@ -303,6 +405,10 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
             c.address = street;
             c.city = city;
             c.zip = zip;
+            if (!a.value(6).trimmed().isEmpty())
+                ignore(QStringLiteral("χώρα «%1»").arg(a.value(6).trimmed()));
+            if (!a.value(0).trimmed().isEmpty())
+                ignore(QStringLiteral("ταχ. θυρίδα «%1»").arg(a.value(0).trimmed()));
         } else {
             QStringList whole{street, zip, city, a.value(6).trimmed()};
             whole.removeAll(QString());
@@ -320,12 +426,21 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
         c.doy = text();
     } else if (p.name == "X-ORVALIS-ADT") {
         c.adt = text();
+    } else if (p.name == "BDAY" || p.name == "ANNIVERSARY" || p.name == "NICKNAME") {
+        ignore(ignoredName(p.name) + QStringLiteral(" «%1»").arg(text().left(60)));
+    } else if (!technicalProperty(p.name) && p.name != "UID") {
+        ignore(ignoredName(p.name));
     }
 }
 
 void finishCard(CardState& card)
 {
     VCardContact& c = card.entry.contact;
+    for (const GroupedPhone& phone : std::as_const(card.groupedPhones)) {
+        const QString label = card.labels.value(phone.group).trimmed();
+        const QByteArray named = labelType(label);
+        placePhone(c, named.isEmpty() ? phone.types : QByteArrayList{named}, phone.number, named.isEmpty() ? label : QString());
+    }
     // A card without name parts shows its formatted name, the given names first.
     if (!card.named && !card.fn.isEmpty()) {
         const qsizetype blank = card.fn.lastIndexOf(u' ');
@@ -358,7 +473,9 @@ public:
                 return error.isEmpty();
             if (!m_have)
                 return true;
-            const bool soft = qp && line.endsWith('=');
+            // A value that ends in "=" by mistake must not swallow the end of its card, and with it
+            // every card after it: a card's bounds are never part of a value.
+            const bool soft = qp && line.endsWith('=') && !isCardBound(m_current);
             const bool folded = !m_current.isEmpty() && (m_current[0] == ' ' || m_current[0] == '\t');
             if (!soft && !folded)
                 return true;   // m_current starts the next line
@@ -384,6 +501,11 @@ public:
     QString error;
 
 private:
+    static bool isCardBound(const QByteArray& line)
+    {
+        const QByteArray bare = line.trimmed().toUpper();
+        return bare == "END:VCARD" || bare == "BEGIN:VCARD";
+    }
     static QByteArray propertyHead(const QByteArray& line)
     {
         const qsizetype colon = valueColon(line);
@@ -397,13 +519,13 @@ private:
     bool readPhysical()
     {
         while (m_pos < m_data.size()) {
-            const qsizetype nl = m_data.indexOf('\n', m_pos);
-            const qsizetype end = nl < 0 ? m_data.size() : nl;
+            // A line ends in CR LF, LF, or a CR alone, as some old programs write.
+            qsizetype end = m_pos;
+            while (end < m_data.size() && m_data[end] != '\n' && m_data[end] != '\r')
+                ++end;
             QByteArrayView phys = m_data.sliced(m_pos, end - m_pos);
-            m_pos = end + 1;
+            m_pos = end + (end + 1 < m_data.size() && m_data[end] == '\r' && m_data[end + 1] == '\n' ? 2 : 1);
             ++m_lineNo;
-            if (phys.endsWith('\r'))
-                phys.chop(1);
             if (phys.size() > VCardLimits::LineBytes) {
                 error = tooLong(m_lineNo);
                 return false;
@@ -584,6 +706,16 @@ VCardFile ReadVCards(const QByteArray& input)
     if (input.size() > VCardLimits::FileBytes)
         return fail(QStringLiteral("είναι μεγαλύτερο από %1 MB.").arg(VCardLimits::FileBytes / (1024 * 1024)));
     QByteArrayView data(input);
+    // A file saved as UTF-16 says so by its byte-order mark; the cards are read as UTF-8.
+    QByteArray recoded;
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = utf16.decode(data.sliced(2));
+        if (utf16.hasError())
+            return fail(QStringLiteral("δεν είναι έγκυρο κείμενο UTF-16."));
+        recoded = text.toUtf8();
+        data = recoded;
+    }
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
 

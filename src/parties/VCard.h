@@ -25,6 +25,9 @@ struct VCardContact
     QString afm, doy, adt;
     // Read from a card only: the phones and mails beyond one of each kind, as "Τηλ.: …" and "Email: …" lines.
     QStringList extras;
+    // Read from a card only: what it holds that no field keeps, in Greek ("γενέθλια 1980-05-02"), for
+    // the preview to name.
+    QStringList ignored;
 };
 
 enum class VCardVersion { V3, V4 };
@@ -44,9 +47,10 @@ QString RoleCategory(int role);
 // What a file of cards can hold before it is refused whole: enough for any phone's or office's
 // contacts, photos included, and little enough that a hostile file can not exhaust the station.
 namespace VCardLimits {
-constexpr qint64 FileBytes = 64 * 1024 * 1024;
+constexpr qint64 FileBytes = 128 * 1024 * 1024;
 constexpr int LineBytes = 1024 * 1024;
-constexpr int Cards = 10000;
+// An office's own export of 100,000 clients, twice over.
+constexpr int Cards = 200000;
 }
 
 // One card of a file as read: its contact, or why it can not be taken.

@@ -1,4 +1,5 @@
 #include "records/ExportFile.h"
+#include "core/OfficeFiles.h"
 #include "platform/MsgBox.h"
 
 #include <QDir>
@@ -115,9 +116,20 @@ std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QSt
             return std::nullopt;
         if (c->filter < 0 || c->filter >= filters.size())
             c->filter = std::clamp(filter, 0, int(filters.size()) - 1);
+        // The typed name decides the type, and the box follows it; a name with no suffix of the types
+        // offered gets the chosen type's.
+        const QString typed = QFileInfo(c->path).suffix().toLower();
         const QString ext = filters.isEmpty() ? QString() : extensionOf(filters.at(c->filter));
-        if (!ext.isEmpty() && QFileInfo(c->path).suffix().isEmpty())
-            c->path += u'.' + ext;
+        if (typed != ext.toLower()) {
+            int named = -1;
+            for (int i = 0; i < filters.size() && named < 0; ++i)
+                if (!typed.isEmpty() && extensionOf(filters.at(i)).toLower() == typed)
+                    named = i;
+            if (named >= 0)
+                c->filter = named;
+            else if (!ext.isEmpty())
+                c->path += u'.' + ext;
+        }
         RememberFolder(c->path);
         if (!QFileInfo::exists(c->path))
             return c;
@@ -132,19 +144,48 @@ std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QSt
     }
 }
 
+namespace {
+
+QString notWritten(const QString& path, const QString& why)
+{
+    return QStringLiteral("Το αρχείο «%1» δεν γράφτηκε: %2\nΤο αρχείο δεν άλλαξε.").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+QString Refusal(const QString& path)
+{
+    // What is checked is what gets written: the end of any link the name is.
+    const QFileInfo at(FinalPath(path));
+    if (at.isDir())
+        return notWritten(path, QStringLiteral("με αυτό το όνομα υπάρχει φάκελος."));
+    if (const QString office = OfficeFileAt(at.filePath()); !office.isEmpty())
+        return notWritten(path, QStringLiteral("θα έγραφε πάνω στο αρχείο «%1» του προγράμματος (βάση δεδομένων, "
+                                               "ρυθμίσεις, αντίγραφο ασφαλείας ή φωτογραφίες), που μια εξαγωγή δεν "
+                                               "αλλάζει ποτέ.")
+                                    .arg(QDir::toNativeSeparators(office)));
+    // A pipe or a device would be put aside by the rename, not written to, and a reader waiting on it hang.
+    if (at.exists() && !at.isFile())
+        return notWritten(path, QStringLiteral("δεν είναι κανονικό αρχείο."));
+    return {};
+}
+
 Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     const auto failed = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("Το αρχείο «%1» δεν γράφτηκε: %2\nΤο αρχείο δεν άλλαξε.")
-                         .arg(QDir::toNativeSeparators(path), why);
+            *error = notWritten(path, why);
         return Outcome::Failed;
     };
-    if (QFileInfo(path).isDir())
-        return failed(QStringLiteral("με αυτό το όνομα υπάρχει φάκελος."));
-    QSaveFile file(path);
+    if (const QString refused = Refusal(path); !refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return Outcome::Failed;
+    }
+    const QFileInfo at(FinalPath(path));
+    QSaveFile file(at.filePath());
     if (!file.open(QIODevice::WriteOnly)) {
-        const QFileInfo folder(QFileInfo(path).absolutePath());
+        const QFileInfo folder(at.absolutePath());
         if (!folder.isDir())
             return failed(QStringLiteral("ο φάκελος δεν υπάρχει."));
         return failed(QStringLiteral("δεν επιτρέπεται η εγγραφή στο φάκελο ή στο αρχείο."));

@@ -27,7 +27,8 @@ using Chooser = std::function<std::optional<Choice>(QWidget* owner, const QStrin
 Chooser SetChooser(Chooser chooser);
 
 // Asks for the file to write; nothing when the user cancels or will not replace an existing file.
-// The file gets the extension of the chosen type when it has none.
+// The typed name's suffix decides the type (the first offered with it, unless the chosen one has it);
+// a name with no suffix of the types offered gets the chosen type's.
 std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QString& suggestedName,
                                  const QStringList& filters, int filter = 0);
 
@@ -44,8 +45,12 @@ QString LastFolder();
 void RememberFolder(const QString& file);
 
 enum class Outcome { Written, Cancelled, Failed };
+// Why Save would refuse that name before writing anything (the Greek message naming the file), or "".
+QString Refusal(const QString& path);
 // Writes the file through write(), which returns false to cancel. On a failure *error is the Greek
-// message naming the file.
+// message naming the file. A name that is, or reaches through a link, a file of the office's own
+// (core/OfficeFiles.h), a folder or anything but an ordinary file is refused with nothing touched; a
+// link to an ordinary file is written through, the link kept.
 Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error);
 // A small dialog made as wide as its title needs: the window manager would cut it to a few letters.
 void FitTitle(QWidget* dialog);

@@ -130,6 +130,8 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
         return qApp->style()->standardIcon(m_order == Qt::AscendingOrder ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown);
     if (role == Qt::UserRole)
         return m_keys.at(section);
+    if (role == QuantityRole)
+        return m_quantities.contains(section);
     return {};
 }
 

@@ -54,6 +54,11 @@ public:
     int dateColumn() const { return m_dateColumn; }
     QDate dateAt(int r) const { return m_rows[size_t(r)].date; }
     int columnOf(const QString& key) const { return int(m_keys.indexOf(key)); }
+    // The header role that answers whether a column holds quantities (prices, areas, counts), which a
+    // spreadsheet gets as numbers; every other column, however much its texts look like numbers (a tax
+    // number, a code, a phone), stays text. None by default: the alignment of a column says nothing of it.
+    static constexpr int QuantityRole = Qt::UserRole + 1;
+    void setQuantityColumns(const QList<int>& columns) { m_quantities = columns; }
 
     // The columns a find searches: the rows keep their texts in upper case, made by the first find
     // after a load and kept current from then on.
@@ -188,6 +193,7 @@ private:
     QStringList m_keys, m_captions;
     int m_columns;
     int m_dateColumn, m_rightColumn;
+    QList<int> m_quantities;
     ListVector<Row> m_rows;
     TextBlock m_texts;
     ListVector<ListText> m_cells;      // slot * columns + column

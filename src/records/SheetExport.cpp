@@ -47,19 +47,48 @@ QString numberText(double v, QChar point)
     return s;
 }
 
-void appendCsvField(QByteArray& to, const QString& text, char separator)
+// A text that a spreadsheet would take for a formula (or a formula's sign) gets an apostrophe before
+// it, which every spreadsheet shows as the mark of a text, so that a record can never run a formula.
+bool looksLikeFormula(const QString& text)
 {
-    const bool quote = text.contains(QLatin1Char(separator)) || text.contains(u'"') || text.contains(u'\n')
-        || text.contains(u'\r');
-    if (!quote) {
-        to += text.toUtf8();
-        return;
+    if (text.isEmpty())
+        return false;
+    switch (text.at(0).unicode()) {
+    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
+        return true;
+    default:
+        return false;
     }
+}
+
+void appendQuoted(QByteArray& to, const QString& text)
+{
     to += '"';
+    if (looksLikeFormula(text))
+        to += '\'';
     QString doubled = text;
     doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     to += doubled.toUtf8();
     to += '"';
+}
+
+// Every text is quoted, whatever it holds: a spreadsheet that keeps quoted fields as text then keeps
+// a code's or a tax number's leading zeros, and a reader that splits on both "," and ";" (the
+// spreadsheets' first offer) keeps each field whole.
+void appendCsvText(QByteArray& to, const QString& text)
+{
+    if (!text.isEmpty())
+        appendQuoted(to, text);
+}
+
+// A number is written bare, to be read as a number, unless its decimal comma would split it.
+void appendCsvNumber(QByteArray& to, double v, QChar point)
+{
+    const QString n = numberText(v, point);
+    if (n.contains(u','))
+        appendQuoted(to, n);
+    else
+        to += n.toLatin1();
 }
 
 bool writeCsv(QIODevice& out, const SheetTable& table, char separator, QChar point, const SheetProgress& progress)
@@ -71,7 +100,7 @@ bool writeCsv(QIODevice& out, const SheetTable& table, char separator, QChar poi
     for (int c = 0; c < headings.size(); ++c) {
         if (c)
             b += separator;
-        appendCsvField(b, headings.at(c), separator);
+        appendCsvText(b, headings.at(c));
     }
     b += "\r\n";
     const int rows = table.rowCount();
@@ -81,11 +110,11 @@ bool writeCsv(QIODevice& out, const SheetTable& table, char separator, QChar poi
                 b += separator;
             const QVariant v = table.cell(r, c);
             if (v.typeId() == QMetaType::Double)
-                b += numberText(v.toDouble(), point).toLatin1();
+                appendCsvNumber(b, v.toDouble(), point);
             else if (v.typeId() == QMetaType::QDate)
                 b += v.toDate().toString(Qt::ISODate).toLatin1();
             else
-                appendCsvField(b, v.toString(), separator);
+                appendCsvText(b, v.toString());
         }
         b += "\r\n";
         if (!sink.maybeFlush())
@@ -219,15 +248,8 @@ SheetTable::SheetTable(const QAbstractItemModel* model, QList<int> columns)
     : m_model(model), m_list(qobject_cast<const RecordListModel*>(model)), m_columns(std::move(columns)),
       m_dateFormat(ShortDateFormat())
 {
-    for (int c : std::as_const(m_columns)) {
-        // A list aligns its numbers to the right, every row alike.
-        bool right = false;
-        if (m_model->rowCount() > 0) {
-            const QVariant a = m_model->data(m_model->index(0, c), Qt::TextAlignmentRole);
-            right = a.isValid() && (a.toInt() & Qt::AlignRight);
-        }
-        m_numeric.append(right);
-    }
+    for (int c : std::as_const(m_columns))
+        m_numeric.append(m_model->headerData(c, Qt::Horizontal, RecordListModel::QuantityRole).toBool());
 }
 
 SheetTable SheetTable::OfView(const QTreeView* view)

@@ -18,6 +18,8 @@ class QIODevice;
 class QTreeView;
 class QWidget;
 
+// In both CSV forms every text is quoted, and one that begins as a formula would is written after an
+// apostrophe; an OpenDocument sheet keeps texts as string cells, which no spreadsheet evaluates.
 enum class SheetFormat {
     Ods,
     // Semicolons between the fields and a decimal comma, as spreadsheets set to Greek read them.
@@ -37,9 +39,9 @@ public:
     int rowCount() const;
     int columnCount() const { return int(m_columns.size()); }
     QStringList headings() const;
-    // The value of a cell: a number (double), a date (QDate) or a text (QString). A column the list
-    // aligns to the right holds numbers; a list's date column, and a cell in the program's date form
-    // or as a date is stored, hold dates.
+    // The value of a cell: a number (double), a date (QDate) or a text (QString). A column the model
+    // marks as quantities (RecordListModel::QuantityRole) holds numbers; a list's date column, and a
+    // cell in the program's date form or as a date is stored, hold dates; anything else is text.
     QVariant cell(int row, int column) const;
 
 private:

@@ -38,7 +38,8 @@ template <class Tags>
 class TaggedListModel : public RecordListModel
 {
 public:
-    // The "indate" column shows the entry date; the columns of rightKeys are right-aligned.
+    // The "indate" column shows the entry date; the columns of rightKeys are right-aligned, and are the
+    // list's quantities.
     TaggedListModel(const std::vector<ListColumn>& columns, QStringList rightKeys, QObject* parent = nullptr)
         : TaggedListModel(ColumnKeys(columns), ColumnCaptions(columns), std::move(rightKeys), parent)
     {
@@ -113,6 +114,11 @@ private:
         : RecordListModel(keys, captions, int(keys.indexOf(u"indate")), -1, parent), m_captionOverride(captions),
           m_rightKeys(std::move(rightKeys))
     {
+        QList<int> quantities;
+        for (const QString& key : std::as_const(m_rightKeys))
+            if (const int c = int(keys.indexOf(key)); c >= 0)
+                quantities << c;
+        setQuantityColumns(quantities);
     }
 
     QStringList m_captionOverride, m_rightKeys;

@@ -5,7 +5,10 @@
 #include "support/TestFolder.h"
 
 #include <QJsonArray>
+#include <QDir>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <libical/ical.h>
@@ -16,19 +19,21 @@ namespace {
 
 // Each event as Python's icalendar reads it.
 const QString EventReader = uR"(
-import json, sys, icalendar
+import datetime, json, sys, icalendar
 cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
 zones = [str(z['TZID']) for z in cal.walk('VTIMEZONE')]
 events = []
 for e in cal.walk('VEVENT'):
     start = e['DTSTART']
+    allday = not isinstance(start.dt, datetime.datetime)
+    length = e['DTEND'].dt - start.dt if 'DTEND' in e else e['DURATION'].dt
     alarms = [a for a in e.walk('VALARM')]
     events.append({'uid': str(e['UID']), 'summary': str(e['SUMMARY']),
                    'description': str(e.get('DESCRIPTION', '')),
                    'start': start.dt.strftime('%Y-%m-%d %H:%M:%S'), 'tzid': start.params.get('TZID', ''),
-                   'utc': start.dt.utctimetuple()[:5],
-                   'minutes': int(e['DURATION'].dt.total_seconds() // 60),
-                   'alarm': int(-alarms[0]['TRIGGER'].dt.total_seconds() // 60) if alarms else 0})
+                   'utc': [] if allday else start.dt.utctimetuple()[:5], 'allday': allday,
+                   'minutes': int(length.total_seconds() // 60),
+                   'alarm': int(-alarms[0]['TRIGGER'].dt.total_seconds() // 60) if alarms else -1})
 print(json.dumps({'zones': zones, 'events': events}))
 )"_s;
 
@@ -54,6 +59,7 @@ class TestCalendarExport : public QObject
 private slots:
     void eventsAreReadBackByIcalendarAndLibical();
     void rangesAndUidsStay();
+    void entriesWithoutATimeAreWholeDays();
 };
 
 void TestCalendarExport::eventsAreReadBackByIcalendarAndLibical()
@@ -89,7 +95,9 @@ void TestCalendarExport::eventsAreReadBackByIcalendarAndLibical()
     const QJsonObject second = events.at(1).toObject();
     QCOMPARE(second[u"start"_s].toString(), u"2024-12-02 17:00:00"_s);
     QCOMPARE(second[u"utc"_s].toArray().at(3).toInt(), 15);  // winter time: UTC+2
-    QCOMPARE(second[u"alarm"_s].toInt(), 0);
+    QCOMPARE(second[u"alarm"_s].toInt(), -1);
+    // A reminder takes its hour as an appointment does.
+    QCOMPARE(second[u"minutes"_s].toInt(), 60);
 
     // libical's own reading and its check of the rules of the format.
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -130,6 +138,55 @@ void TestCalendarExport::rangesAndUidsStay()
         again << e.uid;
     QCOMPARE(again, uids);
     QCOMPARE(QSet<QString>(uids.begin(), uids.end()).size(), 4);
+}
+
+void TestCalendarExport::entriesWithoutATimeAreWholeDays()
+{
+    TestFolder folder;
+    // Older data: a reminder and an appointment kept without a time, the reminder with its notice.
+    appointment(u"Ανανέωση εντολής"_s, QDate(2025, 3, 10), QTime(), 0, 30);
+    appointment(u"Υπογραφή"_s, QDate(2025, 3, 11), QTime(), 1, 0);
+    appointment(u"Κλειδιά"_s, QDate(2025, 3, 11), QTime(12, 0), 0, 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ημέρες.ics"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(WriteCalendar(f, AppointmentEvents(QDate(2025, 1, 1), QDate())));
+    f.close();
+
+    QString error;
+    const QJsonArray events = RunPythonReader(EventReader, {path}, &error).object()[u"events"_s].toArray();
+    QVERIFY2(events.size() == 3, qPrintable(error));
+    QStringList seen;
+    for (const QJsonValue& v : events) {
+        const QJsonObject e = v.toObject();
+        seen << e[u"summary"_s].toString() + u' ' + e[u"start"_s].toString() + u' '
+                    + QString::number(e[u"allday"_s].toBool()) + u' ' + QString::number(e[u"minutes"_s].toInt()) + u' '
+                    + QString::number(e[u"alarm"_s].toInt());
+    }
+    QCOMPARE(seen, (QStringList{u"Ανανέωση εντολής 2025-03-10 00:00:00 1 1440 0"_s,
+                                u"Υπογραφή 2025-03-11 00:00:00 1 1440 -1"_s,
+                                u"Κλειδιά 2025-03-11 12:00:00 0 60 -1"_s}));
+
+    // calcurse keeps a whole day's entries apart from the ones at an hour.
+    const QString calcurse = QStandardPaths::findExecutable(u"calcurse"_s);
+    QVERIFY2(!calcurse.isEmpty(), "calcurse is not installed (scripts/install-deps.sh)");
+    QProcess p;
+    // calcurse shows times in the zone of the session: the office's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TZ"_s, u"Europe/Athens"_s);
+    p.setProcessEnvironment(env);
+    const QString data = dir.filePath(u"calcurse"_s);
+    QDir().mkpath(data);
+    p.start(calcurse, {u"-D"_s, data, u"-i"_s, path});
+    QVERIFY(p.waitForFinished(60000));
+    p.start(calcurse, {u"-D"_s, data, u"-Q"_s, u"--from"_s, u"03/10/2025"_s, u"--days"_s, u"2"_s,
+                       u"--format-event"_s, u"event %m\n"_s, u"--format-apt"_s, u"apt %S-%E %m\n"_s});
+    QVERIFY(p.waitForFinished(60000));
+    const QString listed = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(listed.contains(u"event Ανανέωση εντολής"_s) && listed.contains(u"event Υπογραφή"_s)
+                 && listed.contains(u"apt 12:00-13:00 Κλειδιά"_s),
+             qPrintable(listed + QString::fromUtf8(p.readAllStandardError())));
 }
 
 QTEST_MAIN(TestCalendarExport)

@@ -45,14 +45,17 @@ outside=$(grep -v '^/$' "$scratch/files" | grep -v '^/usr/' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 pass "file list ($(grep -vc '/$' "$scratch/files") files)"
 
-# ---- control fields: libraries found by dpkg-shlibdeps, the office suite and xdg-utils recommended,
+# ---- control fields: libraries found by dpkg-shlibdeps, the office suite's Writer and Calc (which
+# opens the exported spreadsheets) and xdg-utils recommended,
 # and no maintainer script that could touch the users' data
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6network6 libsqlite3-0 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-[[ "$recommends" == *libreoffice-writer* && "$recommends" == *xdg-utils* ]] || fail "Recommends: $recommends"
+for recommended in libreoffice-writer libreoffice-calc xdg-utils; do
+  [[ ", $recommends," == *", $recommended,"* ]] || fail "Recommends lacks $recommended: $recommends"
+done
 mkdir "$scratch/control"
 dpkg-deb -e "$deb" "$scratch/control"
 for script in preinst postinst prerm postrm; do

@@ -70,6 +70,10 @@ private slots:
     void previewMergesOnlyMissingFieldsOfTickedClients();
     void aFailedSaveImportsNothing();
     void anUnseenClientIsMatchedByNothing();
+    void oddlyWrittenFilesAreRead_data();
+    void oddlyWrittenFilesAreRead();
+    void aCardKeepsWhatItCanAndSaysTheRest();
+    void aLandlineCardImportedTwiceIsAddedOnce();
 };
 
 void TestContactImport::phoneExportsAreRead_data()
@@ -148,7 +152,7 @@ void TestContactImport::hostileFilesImportNothingUnread_data()
                                 << u"μεγαλύτερη από 1 MB"_s << QString();
     QTest::newRow("10 MB folded") << good + card("NOTE:" + QByteArray(10 * 1024, 'a').append("\r\n ").repeated(1024) + "\r\n")
                                   << u"μεγαλύτερη από 1 MB"_s << QString();
-    QTest::newRow("100,000 cards") << card("N:Α;Β;;;\r\n").repeated(100000) << u"περισσότερες από 10000 επαφές"_s << QString();
+    QTest::newRow("300,000 cards") << card("N:Α;Β;;;\r\n").repeated(300000) << u"περισσότερες από 200000 επαφές"_s << QString();
     QTest::newRow("broken UTF-8") << good + card("N:\xCE\xA0\xCE;\xFF\xFE;;;\r\n") << QString() << u"UTF-8"_s;
     QTest::newRow("control characters") << good + card(QByteArray("N:Α\x01\x1b[2J;Β;;;\r\n")) << QString() << u"χαρακτήρες ελέγχου"_s;
     QTest::newRow("a vCard inside a vCard") << good + card("N:Έξω;;;;\r\nAGENT:\r\n" + card("N:Μέσα;;;;\r\n"))
@@ -350,7 +354,7 @@ void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
     // nothing of that client.
     QCOMPARE(groups, (QStringList{u"Νέοι πελάτες (3)"_s, u"Υπάρχοντες πελάτες (1)"_s, u"Δεν εισάγονται (0)"_s}));
     QVERIFY2(what.contains(u"Παπαδοπούλου Μαρία: Συμπλήρωση στον πελάτη «Παπαδοπούλου-Ρήγα»: Όνομα, Email, Διεύθυνση, Πόλη, Τ.Κ., "
-                           u"Σημειώσεις"_s), qPrintable(what.join(u'\n')));
+                           u"Σημειώσεις· θα αγνοηθούν: χώρα «Ελλάδα», φωτογραφία"_s), qPrintable(what.join(u'\n')));
     QVERIFY2(!what.join(u'\n').contains(u"Άλλος"_s) && !what.join(u'\n').contains(u"χρήστη"_s), qPrintable(what.join(u'\n')));
     QCOMPARE(messages.lastText(), u"Νέοι πελάτες: 2\nΠελάτες που συμπληρώθηκαν: 1"_s);
 
@@ -379,6 +383,99 @@ void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
     QCOMPARE(PartyRecorder::journal(), (QList<Entry>{{client, known.ID, int(ChangeAction::Changed)},
                                                      {client, eleni, int(ChangeAction::Added)},
                                                      {client, spyros, int(ChangeAction::Added)}}));
+}
+
+void TestContactImport::oddlyWrittenFilesAreRead_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray three = card("N:Πρώτη;Α;;;\r\nNOTE;ENCODING=QUOTED-PRINTABLE:=CE=B1=\r\n") + card("N:Δεύτερη;Β;;;\r\n")
+        + card("N:Τρίτη;Γ;;;\r\n");
+    QTest::newRow("a quoted-printable value ending in =") << three;
+    QTest::newRow("lines ended by CR alone") << QByteArray(three).replace("\r\n", "\r");
+    QTest::newRow("lines ended by LF alone") << QByteArray(three).replace("\r\n", "\n");
+    const QString text = QString::fromUtf8(three);
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("UTF-16, little end first") << le;
+    QTest::newRow("UTF-16, big end first") << be;
+}
+
+void TestContactImport::oddlyWrittenFilesAreRead()
+{
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    const ContactImportPlan plan = PlanContactImport(write(dir, u"επαφές.vcf"_s, data));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QStringList names;
+    for (const ContactImportEntry& e : plan.entries)
+        names << e.name() + (e.kind == Kind::New ? u""_s : u" ("_s + e.reason + u')');
+    QCOMPARE(names, (QStringList{u"Πρώτη Α"_s, u"Δεύτερη Β"_s, u"Τρίτη Γ"_s}));
+    QCOMPARE(plan.entries.at(0).contact.notes, u"α"_s);
+}
+
+void TestContactImport::aCardKeepsWhatItCanAndSaysTheRest()
+{
+    const QString longFirst(300, u'Ν');
+    const QByteArray data =
+        card("N:Παπάς;Γεώργιος;;Δρ.;\r\nBDAY:1980-05-02\r\nNICKNAME:Τάκης\r\nADR;TYPE=WORK:;;Σόλωνος 1;Αθήνα;;106 71;Ελλάδα\r\n"
+             "item1.TEL:210 1111111\r\nitem1.X-ABLabel:Γραφείο\r\nitem2.X-ABLabel:_$!<Mobile>!$_\r\nitem2.TEL:6999 111222\r\n"
+             "item3.TEL:22940 33333\r\nitem3.X-ABLabel:Εξοχικό\r\nTEL;TYPE=HOME:210 2222222\r\n")
+        + card("N:" + QByteArray(300, 'L') + ";" + longFirst.toUtf8() + ";;;\r\nTEL;TYPE=CELL:6900000002\r\n")
+        + card("N:Αλλ\u202Eάξ;Ρ;;;\r\nTEL;TYPE=CELL:6900000003\r\n");
+    QTemporaryDir dir;
+    const ContactImportPlan plan = PlanContactImport(write(dir, u"a.vcf"_s, data));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QCOMPARE(plan.entries.size(), 3);
+    const VCardContact& papas = plan.entries.at(0).contact;
+    // Labelled phones land where their labels say; one whose label names no field keeps it in the notes.
+    QCOMPARE((QStringList{papas.work, papas.mobile, papas.home}), (QStringList{u"210 1111111"_s, u"6999 111222"_s, u"210 2222222"_s}));
+    QVERIFY2(papas.extras.contains(u"Εξοχικό: 22940 33333"_s), qPrintable(papas.extras.join(u'|')));
+
+    ContactImportDialog dialog(plan);
+    auto* list = dialog.findChild<QTreeWidget*>(u"lstContacts"_s);
+    QTreeWidgetItem* fresh = list->topLevelItem(0);
+    QCOMPARE(fresh->childCount(), 3);
+    const QString said = fresh->child(0)->text(3);
+    for (const QString& dropped : {u"θα αγνοηθούν: "_s, u"γενέθλια «1980-05-02»"_s, u"ψευδώνυμο «Τάκης»"_s,
+                                   u"πρόθεμα ονόματος «Δρ.»"_s, u"χώρα «Ελλάδα»"_s})
+        QVERIFY2(said.contains(dropped), qPrintable(said));
+    // The name shows as it will be kept.
+    const QString shownLong = fresh->child(1)->text(0);
+    QVERIFY2(shownLong.endsWith(u' ' + longFirst.left(Client::FNameWidth)), qPrintable(shownLong));
+    // A direction control stays inside its own text.
+    const QString turned = fresh->child(2)->text(0);
+    QVERIFY(turned.startsWith(QChar(0x2068)) && turned.endsWith(QChar(0x2069)));
+
+    QCOMPARE(ImportContacts(plan.entries).added, 3);
+    Client stored;
+    stored.Load(qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_mobile=?"_s, {u"6900000002"_s}))));
+    QCOMPARE(stored.LName + u' ' + stored.FName, plan.entries.at(1).name());
+}
+
+void TestContactImport::aLandlineCardImportedTwiceIsAddedOnce()
+{
+    // A shop's card: no mobile, no mail, no uid of the program.
+    const QByteArray data = card("N:Ψιλικά Γωνία;;;;\r\nTEL;TYPE=WORK:210 5555555\r\n")
+        + card("N:ΨΙΛΙΚΆ  γωνία;;;;\r\nTEL:+30 210 5555555\r\n")    // the same, written again by another phone
+        + card("N:Άλλο κατάστημα;;;;\r\nTEL;TYPE=WORK:210 5555555\r\n");   // the same number, another name
+    QTemporaryDir dir;
+    const QString path = write(dir, u"shops.vcf"_s, data);
+    const ContactImportPlan first = PlanContactImport(path);
+    QCOMPARE(first.entries.size(), 3);
+    QCOMPARE(first.entries.at(0).kind, Kind::New);
+    QCOMPARE(first.entries.at(1).kind, Kind::Refused);
+    QCOMPARE(first.entries.at(2).kind, Kind::New);
+    QCOMPARE(ImportContacts(first.entries).added, 2);
+    const ContactImportPlan again = PlanContactImport(path);
+    for (const ContactImportEntry& e : again.entries)
+        QVERIFY2(e.kind == Kind::Existing, qPrintable(e.name() + u": "_s + e.reason));
+    QCOMPARE(ImportContacts(again.entries).added, 0);
+    QCOMPARE(clientCount(), 2);
 }
 
 QTEST_MAIN(TestContactImport)

@@ -4,6 +4,8 @@
 #include "platform/Dates.h"
 #include "support/ExternalReader.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+#include "core/Databases.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,7 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QMap>
+#include <QSet>
+#include <cmath>
 #include <csignal>
+#include <optional>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +56,7 @@ struct Fixture
             {3, {u"Ζαχαρίου"_s, {}, {}, u"χωρίς τιμή"_s, u"Β 2"_s}, QDate()},
         };
         fill(model, rows, true);
+        model.setQuantityColumns({2});
         // The user sorted by name, descending.
         model.clickHeader(0);
         view.setModel(&model);
@@ -63,6 +73,12 @@ const QList<QStringList> Expected{
     {u"Ζαχαρίου"_s, {}, u"χωρίς τιμή"_s, {}},
     {u"Αβραμίδου"_s, u"2024-12-31"_s, {}, u"95000"_s},
 };
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 bool writeFile(const QString& path, SheetFormat format, const SheetTable& table, QString* error = nullptr)
 {
@@ -84,6 +100,11 @@ private slots:
     void aCancelLeavesNothing();
     void aFolderThatCanNotBeWrittenIsToldInGreek();
     void anExistingFileIsAskedAbout();
+    void theTypedNameDecidesTheType_data();
+    void theTypedNameDecidesTheType();
+    void cellsKeepTheirKindInEveryReader();
+    void theOfficesFilesAreNeverWrittenOver_data();
+    void theOfficesFilesAreNeverWrittenOver();
 };
 
 void TestSheetExport::csvIsReadBackByPython_data()
@@ -269,6 +290,249 @@ void TestSheetExport::anExistingFileIsAskedAbout()
     QVERIFY(boxes.lastText().contains(u"υπάρχει ήδη"_s));
     // The next export opens where this one wrote.
     QCOMPARE(QDir(ExportFile::LastFolder()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+void TestSheetExport::theTypedNameDecidesTheType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("format");
+    QTest::newRow(".csv typed, the box on its first entry") << u"Ακίνητα.csv"_s << 0 << u"Ακίνητα.csv"_s << int(SheetFormat::CsvSemicolon);
+    QTest::newRow(".CSV typed, the comma type chosen") << u"Ακίνητα.CSV"_s << 2 << u"Ακίνητα.CSV"_s << int(SheetFormat::CsvComma);
+    QTest::newRow(".ods typed, a CSV type chosen") << u"Ακίνητα.ods"_s << 1 << u"Ακίνητα.ods"_s << int(SheetFormat::Ods);
+    QTest::newRow("no suffix") << u"Ακίνητα"_s << 2 << u"Ακίνητα.csv"_s << int(SheetFormat::CsvComma);
+    QTest::newRow("a suffix of no type offered") << u"Ακίνητα.2024"_s << 0 << u"Ακίνητα.2024.ods"_s << int(SheetFormat::Ods);
+}
+
+void TestSheetExport::theTypedNameDecidesTheType()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, box);
+    QFETCH(QString, written);
+    QFETCH(int, format);
+    QTemporaryDir dir;
+    const auto before = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+        return ExportFile::Choice{dir.filePath(typed), box};
+    });
+    const auto choice = ExportFile::ChooseFile(nullptr, u"t"_s, u"Ακίνητα.ods"_s, SheetFilters());
+    ExportFile::SetChooser(before);
+    QVERIFY(choice);
+    QCOMPARE(choice->path, dir.filePath(written));
+    QCOMPARE(choice->filter, format);
+}
+
+namespace {
+
+// One case of the table: a text of a text column beside a quantity.
+struct CellCase
+{
+    QString label, text;
+    std::optional<double> quantity;
+};
+
+const QList<CellCase> CellCases{
+    {u"ΑΦΜ"_s, u"012345678"_s, 1250000.5},
+    {u"κωδικός"_s, u"0001"_s, 95000},
+    {u"τηλέφωνο"_s, u"+30 210 1234567"_s, -5},
+    {u"τύπος"_s, u"=1+1"_s, 0},
+    {u"μείον"_s, u"-5"_s, {}},
+    {u"συνάρτηση"_s, u"@SUM(A1)"_s, 12},
+    {u"κόμμα"_s, u"a, b"_s, {}},
+    {u"ερωτηματικό"_s, u"a; b"_s, {}},
+    {u"γραμμές"_s, u"πρώτη\nδεύτερη"_s, {}},
+    {u"εισαγωγικά"_s, u"ο \"κήπος\""_s, {}},
+};
+
+const CellCase& caseOf(const QString& label)
+{
+    static const CellCase none;
+    for (const CellCase& c : CellCases)
+        if (c.label == label)
+            return c;
+    return none;
+}
+
+// What a CSV holds for a text: an apostrophe before one a spreadsheet would run.
+QString csvText(const QString& text)
+{
+    return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.at(0)) ? u'\'' + text : text;
+}
+
+} // namespace
+
+void TestSheetExport::cellsKeepTheirKindInEveryReader()
+{
+    RecordListModel model({u"case"_s, u"text"_s, u"amount"_s}, {u"Περίπτωση"_s, u"Κείμενο"_s, u"Ποσό"_s}, -1, 1);
+    model.setQuantityColumns({2});
+    std::vector<RecordRow> rows;
+    const QLocale shown;
+    for (int i = 0; i < CellCases.size(); ++i) {
+        const CellCase& c = CellCases.at(i);
+        rows.push_back({i + 1, {c.label, c.text, c.quantity ? shown.toString(*c.quantity, 'f', 2) : QString()}, {}});
+    }
+    fill(model, rows, false);
+    const SheetTable table(&model, {0, 1, 2});
+    QTemporaryDir dir;
+    const QString semicolon = dir.filePath(u"semicolon.csv"_s), comma = dir.filePath(u"comma.csv"_s),
+                  ods = dir.filePath(u"sheet.ods"_s);
+    QVERIFY(writeFile(semicolon, SheetFormat::CsvSemicolon, table));
+    QVERIFY(writeFile(comma, SheetFormat::CsvComma, table));
+    QVERIFY(writeFile(ods, SheetFormat::Ods, table));
+
+    // Python's csv: every text as it stands, quantities in the file's decimal form.
+    for (const auto& [path, separator, point] : {std::tuple{semicolon, u";"_s, u','}, std::tuple{comma, u","_s, u'.'}}) {
+        const QList<QStringList> read = ReadCsv(path, separator);
+        QCOMPARE(read.size(), CellCases.size() + 1);
+        for (int i = 0; i < CellCases.size(); ++i) {
+            const CellCase& c = caseOf(read.at(i + 1).value(0));
+            QString amount = c.quantity ? QString::number(*c.quantity, 'g', 15) : QString();
+            amount.replace(u'.', point);
+            QCOMPARE(read.at(i + 1), (QStringList{c.label, csvText(c.text), amount}));
+        }
+    }
+
+    // LibreOffice as a Greek user opens the ';' file and an English one the ',' file: its first offer
+    // (tab, comma and semicolon as separators, formulas evaluated), then with quoted fields as text.
+    const auto office = [&](const QString& file, const QString& language, bool quotedAsText) {
+        const QString folder = dir.filePath(u"lo-"_s + QFileInfo(file).baseName() + (quotedAsText ? u"-text"_s : u""_s));
+        QDir().mkpath(folder);
+        const QString options = u"CSV:9/44/59,34,76,1,,%1,%2,false,,,,,true"_s.arg(language, quotedAsText ? u"true"_s : u"false"_s);
+        const QStringList made = ConvertAllWithOffice({file}, u"ods"_s, folder, options, dir.filePath(u"profile"_s));
+        return made.constFirst().isEmpty() ? QList<QList<SheetCell>>() : ReadOdsCells(made).value(0);
+    };
+    struct Reading
+    {
+        QString name;
+        QList<QList<SheetCell>> rows;
+        bool textKept;      // every text cell a string holding the text
+        bool apostrophe;    // the apostrophe before a formula's sign stays in sight
+    };
+    QList<Reading> readings{
+        {u"LibreOffice, ;"_s, office(semicolon, u"1032"_s, false), false, true},
+        {u"LibreOffice, ; quoted as text"_s, office(semicolon, u"1032"_s, true), true, true},
+        {u"LibreOffice, ,"_s, office(comma, u"1033"_s, false), false, true},
+        {u"LibreOffice, , quoted as text"_s, office(comma, u"1033"_s, true), true, true},
+    };
+    {
+        const QString folder = dir.filePath(u"lo-ods"_s);
+        QDir().mkpath(folder);
+        const QStringList made = ConvertAllWithOffice({ods}, u"ods"_s, folder, {}, dir.filePath(u"profile"_s));
+        readings.append({u"LibreOffice, OpenDocument"_s, made.constFirst().isEmpty() ? QList<QList<SheetCell>>() : ReadOdsCells(made).value(0), true, false});
+    }
+    // gnumeric takes the apostrophe for the mark of a text and shows the text without it.
+    for (const QString& file : {comma, ods}) {
+        const QString to = dir.filePath(u"gnumeric-"_s + QFileInfo(file).fileName() + u".ods"_s);
+        QVERIFY2(ConvertWithGnumeric(file, to), qPrintable(file));
+        readings.append({u"gnumeric, "_s + QFileInfo(file).fileName(), ReadOdsCells({to}).value(0), file == ods, false});
+    }
+
+    for (const Reading& reading : std::as_const(readings)) {
+        const QByteArray where = reading.name.toUtf8();
+        QVERIFY2(reading.rows.size() == CellCases.size() + 1, where.constData());
+        QCOMPARE(reading.rows.at(0).value(1).text, u"Κείμενο"_s);
+        QStringList labels;
+        for (int i = 0; i < CellCases.size(); ++i) {
+            const QList<SheetCell>& row = reading.rows.at(i + 1);
+            const CellCase& c = caseOf(row.value(0).text);
+            const QByteArray at = where + ": " + c.label.toUtf8();
+            // Every row in its columns, and no cell a formula.
+            QVERIFY2(row.value(0).text == c.label, at + ": " + row.value(0).text.toUtf8());
+            labels << c.label;
+            for (const SheetCell& cell : row)
+                QVERIFY2(cell.formula.isEmpty(), at.constData());
+            const SheetCell text = row.value(1);
+            // A text that begins as a formula does is shown, never run.
+            if (csvText(c.text) != c.text)
+                QVERIFY2(text.type == u"string" && text.text.contains(c.text), at + ": " + text.text.toUtf8());
+            if (reading.textKept) {
+                QVERIFY2(text.type == u"string", at.constData());
+                const QString shown = reading.apostrophe ? csvText(c.text) : c.text;
+                QVERIFY2(text.text == shown, at + ": " + text.text.toUtf8());
+            }
+            // A quantity stays a number: a decimal comma is written quoted in the ';' file, which an
+            // import that keeps quoted fields as text keeps as text.
+            const SheetCell amount = row.value(2);
+            if (!c.quantity) {
+                QVERIFY2(amount.type.isEmpty(), at.constData());
+            } else if (amount.type == u"float") {
+                QCOMPARE(amount.value.toDouble(), *c.quantity);
+            } else {
+                QVERIFY2(reading.name.endsWith(u"; quoted as text"_s) && *c.quantity != std::floor(*c.quantity),
+                         at + ": " + amount.type.toUtf8());
+            }
+        }
+        QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), CellCases.size());
+    }
+}
+
+void TestSheetExport::theOfficesFilesAreNeverWrittenOver_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("a link to the database") << u"x.csv"_s << u"symlink"_s << u"Orvalis.MDB"_s;
+    QTest::newRow("a hard link to the users") << u"x.ods"_s << u"hardlink"_s << u"User.MDB"_s;
+    QTest::newRow("a link to a journal not there") << u"x.csv"_s << u"symlink"_s << u"Apprem.MDB-journal"_s;
+    QTest::newRow("a link to the options") << u"x.csv"_s << u"symlink"_s << u"Orvalis.INI"_s;
+    QTest::newRow("a link to a link to the database") << u"x.csv"_s << u"chain"_s << u"Orvalis.MDB"_s;
+    QTest::newRow("a hard link to a photo") << u"x.ods"_s << u"hardlink"_s << u"PHOTOS/7/b.jpg"_s;
+    QTest::newRow("a name in the photo folder") << u"x.csv"_s << u"inside"_s << u"PHOTOS/7"_s;
+    QTest::newRow("a folder") << u"x.csv"_s << u"folder"_s << QString();
+    QTest::newRow("a pipe") << u"x.csv"_s << u"fifo"_s << QString();
+}
+
+void TestSheetExport::theOfficesFilesAreNeverWrittenOver()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, how);
+    QFETCH(QString, target);
+    TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.file(u"PHOTOS/7"_s)));
+    for (const QString& f : {u"Orvalis.INI"_s, u"PHOTOS/7/b.jpg"_s}) {
+        QFile file(folder.file(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the office's own");
+    }
+    QTemporaryDir elsewhere;
+    QString given = elsewhere.filePath(name);
+    const QString office = folder.file(target);
+    if (how == u"symlink") {
+        QVERIFY(QFile::link(office, given));
+    } else if (how == u"chain") {
+        QVERIFY(QFile::link(office, elsewhere.filePath(u"first"_s)));
+        QVERIFY(QFile::link(u"first"_s, given));
+    } else if (how == u"hardlink") {
+        QVERIFY(::link(QFile::encodeName(office).constData(), QFile::encodeName(given).constData()) == 0);
+    } else if (how == u"inside") {
+        given = QDir(office).filePath(name);
+    } else if (how == u"folder") {
+        QVERIFY(QDir().mkpath(given));
+    } else if (how == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(given).constData(), 0600) == 0);
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& f : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s, u"Orvalis.INI"_s, u"PHOTOS/7/b.jpg"_s})
+        before[f] = readAll(folder.file(f));
+
+    // The menu's own command: the user picks the name and says yes to replacing it.
+    Fixture f;
+    ScriptedMessages boxes;
+    boxes.answerAllWith(MsgResult::Yes);
+    const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+        return ExportFile::Choice{given, 1};
+    });
+    ExportViewToSheet(nullptr, &f.view, u"Πελάτες"_s);
+    ExportFile::SetChooser(chooser);
+    QVERIFY(!boxes.shown().isEmpty());
+    QCOMPARE(int(boxes.shown().last().icon), int(MsgIcon::Critical));
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(given)) && boxes.lastText().contains(u"δεν γράφτηκε"_s),
+             qPrintable(boxes.lastText()));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(readAll(folder.file(it.key())) == it.value(), qPrintable(it.key()));
+    QVERIFY(!QFileInfo::exists(folder.file(u"Apprem.MDB-journal"_s)));
+    QVERIFY(!QFileInfo::exists(folder.file(u"PHOTOS/7/x.csv"_s)));
+    QCOMPARE(dbMain->OpenRecordset(u"SELECT COUNT(*) FROM users"_s)->rows().size(), 1);
 }
 
 QTEST_MAIN(TestSheetExport)

@@ -2,6 +2,7 @@
 // The independent readers the tests check the program's files with: Python's own parsers of the
 // standard formats, and LibreOffice for the office documents. Each answers in JSON.
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -68,3 +69,107 @@ inline QString ConvertWithOffice(const QString& file, const QString& to, const Q
     const QString made = folder + u'/' + base + u'.' + to.section(u':', 0, 0);
     return QFileInfo::exists(made) ? made : QString();
 }
+
+// LibreOffice converting every file in one start (it is slow to start): with the import filter's options
+// when given ("CSV:44,34,76,..."). The new files' paths, "" for one it could not read. Calls that
+// share a profile folder start faster after the first.
+inline QStringList ConvertAllWithOffice(const QStringList& files, const QString& to, const QString& folder,
+                                        const QString& infilter = {}, const QString& profile = {})
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    QStringList made;
+    if (soffice.isEmpty())
+        return QStringList(files.size(), QString());
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + (profile.isEmpty() ? folder + QStringLiteral("/profile") : profile),
+                     QStringLiteral("--headless")};
+    if (!infilter.isEmpty())
+        args << QStringLiteral("--infilter=") + infilter;
+    args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << folder << files;
+    QProcess p;
+    p.start(soffice, args);
+    p.waitForFinished(300000);
+    for (const QString& file : files) {
+        const QString path = folder + u'/' + QFileInfo(file).completeBaseName() + u'.' + to.section(u':', 0, 0);
+        made << (QFileInfo::exists(path) ? path : QString());
+    }
+    return made;
+}
+
+// gnumeric's ssconvert, when installed: converts the file to `to` (its suffix chooses the format);
+// false when it could not.
+inline bool ConvertWithGnumeric(const QString& file, const QString& to)
+{
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    if (ssconvert.isEmpty())
+        return false;
+    QProcess p;
+    p.start(ssconvert, {file, to});
+    p.waitForFinished(120000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo::exists(to);
+}
+
+// One cell of an OpenDocument spreadsheet as a reader left it.
+struct SheetCell
+{
+    QString type;      // "string", "float", "date", … ; "" for an empty cell
+    QString value;     // the number or date value
+    QString text;      // what it shows, its paragraphs joined by line breaks
+    QString formula;   // "" unless the cell is a formula
+};
+
+// The rows of the first table of each OpenDocument spreadsheet.
+inline QList<QList<QList<SheetCell>>> ReadOdsCells(const QStringList& files)
+{
+    static const QString reader = QStringLiteral(R"(
+import json, sys, zipfile, xml.dom.minidom
+def text_of(node):
+    # A paragraph's text as a reader shows it: spans opened, line breaks, tabs and runs of spaces kept.
+    out = ''
+    for n in node.childNodes:
+        if n.nodeType == n.TEXT_NODE:
+            out += n.data
+        elif n.tagName == 'text:line-break':
+            out += '\n'
+        elif n.tagName == 'text:tab':
+            out += '\t'
+        elif n.tagName == 'text:s':
+            out += ' ' * int(n.getAttribute('text:c') or 1)
+        else:
+            out += text_of(n)
+    return out
+out = []
+for path in sys.argv[1:]:
+    d = xml.dom.minidom.parseString(zipfile.ZipFile(path).read('content.xml'))
+    table = d.getElementsByTagName('table:table')[0]
+    rows = []
+    for r in table.getElementsByTagName('table:table-row'):
+        cells = []
+        for c in r.getElementsByTagName('table:table-cell'):
+            rep = int(c.getAttribute('table:number-columns-repeated') or 1)
+            text = '\n'.join(text_of(p) for p in c.getElementsByTagName('text:p'))
+            cell = [c.getAttribute('office:value-type'), c.getAttribute('office:value') or c.getAttribute('office:date-value'),
+                    text, c.getAttribute('table:formula')]
+            cells += [cell] * min(rep, 64)
+        while cells and not any(cells[-1]):
+            cells.pop()
+        if int(r.getAttribute('table:number-rows-repeated') or 1) < 1000 and cells:
+            rows.append(cells)
+    out.append(rows)
+print(json.dumps(out))
+)");
+    QList<QList<QList<SheetCell>>> sheets;
+    for (const QJsonValue& sheet : RunPythonReader(reader, files).array()) {
+        QList<QList<SheetCell>> rows;
+        for (const QJsonValue& r : sheet.toArray()) {
+            QList<SheetCell> cells;
+            for (const QJsonValue& c : r.toArray()) {
+                const QJsonArray a = c.toArray();
+                cells << SheetCell{a.at(0).toString(), a.at(1).toString(), a.at(2).toString(), a.at(3).toString()};
+            }
+            rows << cells;
+        }
+        sheets << rows;
+    }
+    return sheets;
+}
+
