@@ -207,7 +207,6 @@ QString estateRecord(WebPost& post)
                                    "VALUES (?, 1, 0, 1)"),
                     {e.ID});
     SyncEngine engine;
-    engine.Initialize(&post);
     engine.LoadWorkGroup();
     engine.AddEstate(e.ID, ChangeAction::Added);
     const QString record = dbUser->Scalar(QStringLiteral("SELECT obj_data FROM sync_post WHERE obj_type=?"),
@@ -273,7 +272,6 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
         bool failed = false;
         const Took took = timed([&] {
             SyncEngine engine;
-            engine.Initialize(&station.post);
             QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
             engine.GetObjects();
         });

@@ -17,6 +17,8 @@ packages+=(zlib1g-dev libical-dev pkg-config)
 packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
+# The HTTPS tests make their own authority and server certificates with the openssl command.
+packages+=(openssl)
 
 missing_of() {
   local p
