@@ -35,7 +35,6 @@ int main(int argc, char** argv)
     BenchExchangeStation station;
     ExchangeServer& server = station.server;
     LoopbackHttpServer& http = station.http;
-    WebPost& post = station.post;
     const QUrl parser = station.parser();
 
     QStringList tags;
