@@ -9,7 +9,6 @@
 #include "support/ExchangeServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
-#include "webpublish/WebPost.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,7 +22,6 @@ struct BenchExchangeStation
     ScriptedMessages messages;
     LoopbackHttpServer http;
     ExchangeServer server{http};
-    WebPost post;
 
     BenchExchangeStation()
     {

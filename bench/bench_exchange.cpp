@@ -35,7 +35,6 @@ int main(int argc, char** argv)
     BenchExchangeStation station;
     ExchangeServer& server = station.server;
     LoopbackHttpServer& http = station.http;
-    WebPost& post = station.post;
     const QUrl parser = station.parser();
 
     QStringList tags;
@@ -58,7 +57,6 @@ int main(int argc, char** argv)
     QList<QVariantList> queueRows;
     {
         SyncEngine engine;
-        engine.Initialize(&post);
         engine.CollectObjects(tags);
         for (auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT obj_uid, obj_id, obj_type, obj_action, obj_data, stations "
                                                             "FROM sync_post ORDER BY rowid"));
@@ -72,7 +70,6 @@ int main(int argc, char** argv)
         const qsizetype before = http.requests().size();
         sendProgram << Millis([&] {
             SyncEngine engine;
-            engine.Initialize(&post);
             engine.CollectObjects(tags);
             engine.SendObjects();
         });

@@ -149,7 +149,7 @@ qint64 insert(const QString& sql, const QVariantList& params)
 // An estate of this station as the collector writes it for partners: owner, partner agent, a type
 // with five field values, an area under a city, rental terms, a note, an advertisement and a
 // promotion. Every reference is found here, as after a receive that brought them before.
-QString estateRecord(WebPost& post)
+QString estateRecord()
 {
     const qint64 category = insert(QStringLiteral("INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, "
                                                   "type_postaction, type_order, last_update) "
@@ -207,7 +207,6 @@ QString estateRecord(WebPost& post)
                                    "VALUES (?, 1, 0, 1)"),
                     {e.ID});
     SyncEngine engine;
-    engine.Initialize(&post);
     engine.LoadWorkGroup();
     engine.AddEstate(e.ID, ChangeAction::Added);
     const QString record = dbUser->Scalar(QStringLiteral("SELECT obj_data FROM sync_post WHERE obj_type=?"),
@@ -273,7 +272,6 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
         bool failed = false;
         const Took took = timed([&] {
             SyncEngine engine;
-            engine.Initialize(&station.post);
             QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
             engine.GetObjects();
         });
@@ -316,7 +314,7 @@ int main(int argc, char** argv)
                 QStringLiteral("cl_id"), {});
     if (!only.isEmpty() && only != u"estates")
         return 0;
-    const QString estate = estateRecord(station.post);
+    const QString estate = estateRecord();
     measure("receive + apply 5,000 estates", station, ObjectKind::Estate,
             [&](int i) {
                 return QString(estate).replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i));

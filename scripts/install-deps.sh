@@ -20,6 +20,8 @@ packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
 packages+=(libpq-dev postgresql)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
+# The HTTPS tests make their own authority and server certificates with the openssl command.
+packages+=(openssl)
 
 missing_of() {
   local p

@@ -2,7 +2,6 @@
 #include "core/Settings.h"
 
 #include "core/DialogInput.h"
-#include "core/ElementStrings.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
 #include "platform/Database.h"
@@ -95,8 +94,6 @@ SyncEditor::SyncEditor(QWidget* parent)
     txtLog = new QPlainTextEdit(this);
     txtLog->setObjectName(u"txtLog"_s);
     txtLog->setVisible(false);
-    Web = new WebPost(this);
-    Web->setObjectName(u"Web"_s);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdConnect);
@@ -112,11 +109,6 @@ SyncEditor::SyncEditor(QWidget* parent)
     connect(cmdConnect, &QPushButton::clicked, this, &SyncEditor::Connect);
     connect(cmdSave, &QPushButton::clicked, this, &SyncEditor::SaveWorkgroup);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
-    // After a failed post the control reports the end as well, so Connect comes back.
-    connect(Web, &WebPost::StateChange, this, [this](WebPost::TransferState state) {
-        cmdConnect->setEnabled(state != WebPost::TransferState::Sending);
-        cmdSave->setEnabled(state != WebPost::TransferState::Sending);
-    });
 }
 
 SyncEditor::~SyncEditor() = default;
@@ -175,24 +167,25 @@ void SyncEditor::Connect()
     g.wgPass = txtGroupPass->text();
     txtLog->clear();
     SyncEngine engine;
-    engine.Initialize(Web);
-    const qint32 result = engine.AskWorkGroup(g, txtStation->text());
+    // After a failed post the control reports the end as well, so Connect comes back.
+    connect(&engine.Post(), &WebPost::StateChange, this, [this](WebPost::TransferState state) {
+        cmdConnect->setEnabled(state != WebPost::TransferState::Sending);
+        cmdSave->setEnabled(state != WebPost::TransferState::Sending);
+    });
+    QString refused;
+    const qint32 result = engine.AskWorkGroup(g, txtStation->text(), refused);
     if (result == 0) {
-        const QString xml = GetXMLValue(Web->PostResult, u"xml"_s, ValueKind::Text).toString();
-        if (!xml.isEmpty()) {
-            const QString refused = g.SetFromXML(xml);
-            if (refused.isEmpty())
-                ShowWorkgroup();
-            else
-                MsgBox(refused, MsgIcon::Warning);
-        }
+        if (refused.isEmpty())
+            ShowWorkgroup();
+        else
+            MsgBox(refused, MsgIcon::Warning);
     }
     cmdSave->setEnabled(true);
     cmdClose->setEnabled(true);
-    txtLog->setPlainText(Web->PostResult + u"\r\n\r\n"_s + Web->PostInfo);
+    txtLog->setPlainText(engine.Post().PostResult + u"\r\n\r\n"_s + engine.Post().PostInfo);
     // The log box is hidden: a connection that failed says why, or the button would seem to do nothing.
     if (result != 0)
-        MsgBox(Web->PostInfo, MsgIcon::Warning);
+        MsgBox(engine.Post().PostInfo, MsgIcon::Warning);
 }
 
 void SyncEditor::SaveWorkgroup()

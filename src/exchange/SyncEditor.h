@@ -9,7 +9,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
-class WebPost;
 class WorkGroup;
 
 class SyncEditor : public QDialog
@@ -28,7 +27,6 @@ public:
     QTreeWidget* List;
     QPushButton *cmdConnect, *cmdSave, *cmdClose;
     QPlainTextEdit* txtLog;
-    WebPost* Web;
 
     WorkGroup& Group();
 

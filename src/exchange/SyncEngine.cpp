@@ -231,34 +231,32 @@ QString SyncChunk(const QString& table, const QString& action, const QString& da
     return E(u"chunk"_s, E(u"table"_s, table) + E(u"action"_s, action) + E(u"data"_s, data));
 }
 
-qint32 SyncEngine::AskWorkGroup(const WorkGroup& group, const QString& stationPass)
+qint32 SyncEngine::AskWorkGroup(WorkGroup& group, const QString& stationPass, QString& refused)
 {
-    return m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, stationPass, SyncChunk(u"users"_s, u"get"_s, QString()))
-                  : qint32(WebPost::NoConnection);
+    refused.clear();
+    const qint32 result = m_post->SendSync(group.wgServer, group.wgName, group.wgPass, stationPass, SyncChunk(u"users"_s, u"get"_s, QString()));
+    if (result == 0) {
+        const QString xml = GetXMLValue(m_post->PostResult, u"xml"_s, ValueKind::Text).toString();
+        if (!xml.isEmpty())
+            refused = group.SetFromXML(xml);
+    }
+    return result;
 }
 
 qint32 SyncEngine::CancelSend(const WorkGroup& group, qint64 stamp)
 {
-    return m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
-                                     SyncChunk(u"objects"_s, u"cancel"_s, MakeXMLElement(u"logdate"_s, QString::number(stamp))))
-                  : qint32(WebPost::NoConnection);
+    return m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
+                            SyncChunk(u"objects"_s, u"cancel"_s, MakeXMLElement(u"logdate"_s, QString::number(stamp))));
 }
 
-SyncEngine::SyncEngine(QObject* parent) : QObject(parent)
+SyncEngine::SyncEngine(QObject* parent) : QObject(parent), m_post(new WebPost(this))
 {
+    m_post->setObjectName(u"WebPost"_s);
 }
 
 SyncEngine::~SyncEngine()
 {
     Clear();
-    m_post = nullptr;
-}
-
-void SyncEngine::Initialize(WebPost* PostObj)
-{
-    if (PostObj)
-        m_post = PostObj;
-    IsBusy = false;
 }
 
 void SyncEngine::Clear()
@@ -696,9 +694,8 @@ bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 positi
     emit PostingObjects(group.wgName, position, total, cancel);
     if (cancel)
         return false;
-    qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass, batch)
-                           : qint32(WebPost::NoConnection);
-    QString info = m_post ? m_post->PostInfo : QString();
+    qint32 result = m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass, batch);
+    QString info = m_post->PostInfo;
     // A reply without a result (an empty page, a cut answer) says nothing was kept: the batch
     // failed, as a publishing post with the same reply does.
     if (result == 0 && GetXMLValue(GetXMLValue(m_post->PostResult, u"xml"_s, ValueKind::Text), u"result"_s, ValueKind::Text).toString().isEmpty()) {
@@ -837,11 +834,10 @@ void SyncEngine::GetObjects()
         m_allApplied = false;
         emit GettingObjects(group.wgName, 1, 10, cancel);
         if (!cancel) {
-            const qint32 result = m_post ? m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
-                                                            SyncChunk(u"objects"_s, u"get"_s, QString()))
-                                         : qint32(WebPost::NoConnection);
+            const qint32 result = m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
+                                                   SyncChunk(u"objects"_s, u"get"_s, QString()));
             if (result != 0) {
-                emit SyncError(m_post ? m_post->PostInfo : QString());
+                emit SyncError(m_post->PostInfo);
             } else {
                 const QString reply = m_post->PostResult;
                 const QString announced = GetXMLValue(reply, u"result"_s, ValueKind::Text).toString();

@@ -24,8 +24,9 @@ public:
     explicit SyncEngine(QObject* parent = nullptr);
     ~SyncEngine() override;
 
-    // Keeps the window's post control; a null one leaves the earlier.
-    void Initialize(WebPost* PostObj);
+    // The engine's own post control: every request to the exchange server goes through it, and the
+    // windows only read what it tells (its state changes, the last message).
+    WebPost& Post() const { return *m_post; }
     void Clear();
 
     void AddScope(qint32 ID, ChangeAction Action);
@@ -60,9 +61,9 @@ public:
     void LoadWorkGroup();
     WorkGroup* CurrentWorkGroup() const { return m_groups.empty() ? nullptr : m_groups.front().get(); }
 
-    // The workgroup and its stations as the server lists them, for the workgroup editor's connect:
-    // the reply is in the post control's PostResult; 0 when the server answered.
-    qint32 AskWorkGroup(const WorkGroup& group, const QString& stationPass);
+    // The workgroup and its stations as the server lists them, for the workgroup editor's connect,
+    // put into group; 0 when the server answered. What the group refused of the reply is in refused.
+    qint32 AskWorkGroup(WorkGroup& group, const QString& stationPass, QString& refused);
     // Asks the server to take back the send of that stamp; 0 when it did.
     qint32 CancelSend(const WorkGroup& group, qint64 stamp);
 
@@ -105,7 +106,7 @@ private:
     QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet
 
-    WebPost* m_post = nullptr;   // the window's, which outlives the run
+    WebPost* m_post;
     std::vector<std::unique_ptr<WorkGroup>> m_groups;
 };
 

@@ -17,7 +17,6 @@
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
 #include "types/TypeCatalogue.h"
-#include "webpublish/WebPost.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,8 +50,6 @@ SyncGetWindow::SyncGetWindow(QWidget* parent)
                               u"Παραλαβή αντικειμένου 1 από 1"_s, u"Ακύρωση παραλαβής"_s,
                               u"Θέλετε να ακυρώσετε την παραλαβή αντικειμένων;"_s},
                              this);
-    Post = new WebPost(this);
-    Post->setObjectName(u"WebPost"_s);
     (new QVBoxLayout(this))->addWidget(Panel);
     setFixedSize(twips(7785), twips(6285));
     connect(Panel, &SyncRunPanel::CloseRequested, this, &QWidget::close);
@@ -85,7 +82,6 @@ void SyncGetWindow::GetObjects()
     yieldOnce();
     SyncEngine sync;
     Panel->SetRun(&sync);
-    sync.Initialize(Post);
     sync.ConfirmDeletions = [this] { SyncDelDialog(this).LoadItemsToRemove(); };
     connect(&sync, &SyncEngine::SyncPrepare, this, [this] {
         Panel->lblSyncTitle->setText(u"Γίνεται παραλαβή αντικειμένων..."_s);

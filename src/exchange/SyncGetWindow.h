@@ -7,7 +7,6 @@
 
 class QPushButton;
 class SyncEngine;
-class WebPost;
 
 class SyncGetWindow : public QDialog
 {
@@ -20,7 +19,6 @@ public:
     const QStringList& ReportEntries() const;
 
     class SyncRunPanel* Panel;
-    WebPost* Post;
 
 protected:
     void showEvent(QShowEvent* event) override;

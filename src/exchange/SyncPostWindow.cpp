@@ -13,7 +13,6 @@
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
 #include "types/TypeCatalogue.h"
-#include "webpublish/WebPost.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -206,8 +205,6 @@ SyncPostWindow::SyncPostWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     pages->addWidget(picSync);
     setCentralWidget(pages);
     statusBar()->setObjectName(u"sBar"_s);
-    Post = new WebPost(this);
-    Post->setObjectName(u"WebPost"_s);
 
     connect(picSync, &SyncRunPanel::CloseRequested, this, &QWidget::close);
     connect(Tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
@@ -475,7 +472,6 @@ void SyncPostWindow::SendRun()
     const RunningJob job;
     SyncEngine sync;
     picSync->SetRun(&sync);
-    sync.Initialize(Post);
     auto* pages = static_cast<QStackedWidget*>(centralWidget());
     const auto editing = [this, pages](bool on) {
         mnObjects->setEnabled(on);

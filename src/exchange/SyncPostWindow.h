@@ -21,7 +21,6 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SyncEngine;
-class WebPost;
 
 class SyncPostWindow : public QMainWindow
 {
@@ -45,7 +44,6 @@ public:
     QTreeWidget* Tree;
     QTreeWidget* objTree;
     class SyncRunPanel* picSync;
-    WebPost* Post;
     QMenu *mnObjects, *mnGroups, *mnPopup;
 
 protected:

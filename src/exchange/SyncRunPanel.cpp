@@ -3,7 +3,7 @@
 #include "exchange/SyncEngine.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
-#include "widgets/ReportEntry.h"
+#include "webpublish/ReportEntry.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

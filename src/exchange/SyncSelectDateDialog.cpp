@@ -139,8 +139,6 @@ SyncLogDialog::SyncLogDialog(QWidget* parent)
     layout->addWidget(label);
     layout->addLayout(body, 1);
     resize(twips(4935), twips(5820));
-    Post = new WebPost(this);
-    Post->setObjectName(u"WebPost"_s);
     connect(cmdUndo, &QPushButton::clicked, this, &SyncLogDialog::Undo);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
     LoadSyncLog();
@@ -185,14 +183,13 @@ void SyncLogDialog::Undo()
     cmdClose->setEnabled(false);
     cmdUndo->setEnabled(false);
     SyncEngine engine;
-    engine.Initialize(Post);
     const qint32 result = engine.CancelSend(group, stamp);
     if (result == 0) {
         MsgBox(u"Η αναίρεση ολοκληρώθηκε."_s, MsgIcon::Information);
         SyncLogStore::Forget(stamp);
         delete row;
     } else {
-        MsgBox(Post->PostInfo, MsgIcon::Warning);
+        MsgBox(engine.Post().PostInfo, MsgIcon::Warning);
     }
     cmdClose->setEnabled(true);
     cmdUndo->setEnabled(List->currentItem() != nullptr);

@@ -46,7 +46,6 @@ public:
 
     class QTreeWidget* List;
     class QPushButton *cmdUndo, *cmdClose;
-    class WebPost* Post;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

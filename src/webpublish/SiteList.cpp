@@ -6,7 +6,6 @@
 #include "platform/HttpTransfer.h"
 #include "webpublish/WebPost.h"
 
-#include <QNetworkReply>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,10 +22,7 @@ SiteList ReadSiteList(const HttpTransfer& inet)
     SiteList list;
     const HttpResult reply = inet.Get(WebPost::PostUrl(WebServer, u"/.prog/objects.php"_s, 0));
     if (reply.networkError != 0 || reply.status >= 400) {
-        const bool unreachable = reply.networkError == QNetworkReply::ConnectionRefusedError
-            || reply.networkError == QNetworkReply::HostNotFoundError || reply.networkError == QNetworkReply::TimeoutError
-            || reply.networkError == QNetworkReply::OperationCanceledError;
-        list.failure = unreachable ? qint32(WebPost::NoConnection) : (reply.networkError ? reply.networkError : reply.status);
+        list.failure = reply.Unreachable() ? qint32(WebPost::NoConnection) : (reply.networkError ? reply.networkError : reply.status);
         list.reason = reply.networkError ? reply.error : reply.reason;
         return list;
     }

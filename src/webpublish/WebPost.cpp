@@ -8,7 +8,6 @@
 #include "platform/CodePage.h"
 
 #include <QDir>
-#include <QNetworkReply>
 #include <QStringEncoder>
 #include <array>
 #include <cstring>
@@ -274,7 +273,7 @@ void WebPost::writeLog(const QString& entry, bool heading)
 void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& body)
 {
     const HttpResult r = inet.Post(url, body, u"application/x-www-form-urlencoded"_s);
-    if (r.networkError == 0 && r.status == 0 && !r.error.isEmpty()) {
+    if (r.failure == HttpFailure::Address) {
         // An address the transfer refused to try (no host, another scheme) reaches no server: the
         // user is told to look at it, as for a server that does not answer.
         PostError = NoConnection;
@@ -283,19 +282,9 @@ void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& bo
         return;
     }
     if (r.networkError != 0 || r.status >= 400) {
-        switch (r.networkError) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TimeoutError:
-            PostError = NoConnection;
-            break;
-        case QNetworkReply::OperationCanceledError:
-            // The transfer's time-out without data moving; Terminate's cancel reads the same.
-            PostError = r.cancelled ? qint32(QNetworkReply::OperationCanceledError) : NoConnection;
-            break;
-        default:
-            PostError = r.networkError != 0 ? r.networkError : r.status;
-        }
+        // Only a server that can not be reached at all gets the message that says so; a stall, a
+        // deadline, a reply too large, a refused certificate or a proxy each say what happened.
+        PostError = r.Unreachable() ? qint32(NoConnection) : (r.networkError != 0 ? r.networkError : r.status);
         PostInfo = r.networkError != 0 ? r.error : r.reason;
         emit StateChange(TransferState::Failed);
         return;

@@ -1,5 +1,5 @@
 #include "webpublish/WebPublishRun.h"
-#include "widgets/ReportEntry.h"
+#include "webpublish/ReportEntry.h"
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -17,8 +17,8 @@
 #include "webpublish/WebPost.h"
 #include "webpublish/WebPublishStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -29,11 +29,6 @@ namespace {
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
-}
-
-void yield()
-{
-    QCoreApplication::processEvents();
 }
 
 // While a run goes, a box the user is shown (also one raised deep inside, such as a picture that can
@@ -378,7 +373,6 @@ bool WebPublishRun::PostRemovals()
         data += MakeChunk(row.table, PostState::Remove, MakeXMLElement(u"id"_s, row.itemID));
         if (row.table == WebTable::TypeFields)
             fields << row.id;
-        yield();
     }
     // A picture or request whose add may or may not have reached the site is taken off it, and
     // added again after; what the site answers to such a removal is not looked at.
@@ -399,7 +393,6 @@ bool WebPublishRun::PostRemovals()
                 data += MakeChunk(k == 0 ? WebTable::Objects : WebTable::Requests, PostState::Remove, MakeXMLElement(u"id"_s, item->ID));
                 withdrawn[k] << item;
             }
-            yield();
         }
     }
     bool ok = true;
@@ -441,7 +434,6 @@ bool WebPublishRun::PostRemovals()
             WebPublishStore::RemovalsTaken(fields, taken, withdrawnIDs[0], withdrawnIDs[1]);
             if (!doubts.isEmpty()) {
                 WebPublishStore::SettleRemoved(doubts);
-                m_confirmations.Settled(doubts);
                 for (const Confirmed& d : std::as_const(doubts))
                     if (d.table == WebTable::Requests)
                         DBEvents.RaiseRequestEvent(d.id, ChangeAction::Changed);
@@ -462,10 +454,88 @@ bool WebPublishRun::PostRemovals()
                     else
                         DBEvents.RaiseRequestEvent(item->ID, ChangeAction::Changed);
                 }
+            if (!doubts.isEmpty())
+                ok = addAgain(doubts, withdrawnIDs[1]);
         }
     }
     setMain(1);
     return ok;
+}
+
+bool WebPublishRun::addAgain(const QList<Confirmed>& doubts, const QList<qint32>& withdrawnRequests)
+{
+    // What was taken off the site only to be sure goes back on it now, whichever estates and
+    // requests this run holds: later runs need not hold them. Each such doubt stays in the log until
+    // the site confirms the add, so a run that ends before that takes it off and adds it again.
+    QList<Confirmed> settled;
+    QMap<qint32, QSet<qint32>> pictures;
+    QList<qint32> requests;
+    for (const Confirmed& d : doubts) {
+        if (d.table == WebTable::Images) {
+            if (const qint32 estate = WebPublishStore::PictureToAddAgain(d.id)) {
+                pictures[estate].insert(d.id);
+                continue;
+            }
+        } else if (d.table == WebTable::Requests && !withdrawnRequests.contains(d.id) && WebPublishStore::RequestToAddAgain(d.id)) {
+            requests << d.id;
+            continue;
+        }
+        // Gone, no longer for the web, or waiting for its estate's add: nothing to put back.
+        settled << d;
+    }
+    m_confirmations.Settled(settled);
+    int n = 0;
+    const qsizetype k = doubts.size() - settled.size() - requests.size();
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+        const QHash<qint32, qint64> states = WebPublishStore::PostedPictureStates(it.key());
+        const QString code = WebPublishStore::EstateCode(it.key()).value_or(QString());
+        ImageList additions;
+        additions.LoadImagesToPost(it.key(), PostState::Add);
+        for (int j = 1; j <= additions.ListCount(); ++j) {
+            Image& image = additions.List(j);
+            if (!it.value().contains(image.imgID))
+                continue;
+            action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(++n).arg(k));
+            postPicture(additions, image, code, posted(WebTable::Images, image.imgID, states.value(image.imgID)));
+        }
+    }
+    for (qint32 id : std::as_const(requests)) {
+        PublishList one;
+        one.ListType = WebTable::Requests;
+        auto item = PublishItemPtr::create();
+        item->LoadRequest(id);
+        item->WebAction = PostState::Add;
+        one.Add(item);
+        const Confirmed requestPost = posted(WebTable::Requests, id);
+        action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
+        if (sendAdd(item->GetRequestChunk(), requestPost) != WebPost::Ok) {
+            AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
+                           u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
+                               + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                           m_webPost->PostInfo);
+            continue;
+        }
+        QList<Confirmed> confirmed;
+        std::function<void()> shown;
+        if (one.Confirmation(m_webPost->PostResult, confirmed, shown, requestPost.state, requestPost.epoch))
+            keep(confirmed, [id] { DBEvents.RaiseRequestEvent(id, ChangeAction::Changed); });
+    }
+    // Stored before the estates go: an estate of this run loads its pictures to add from the database.
+    return StoreConfirmations();
+}
+
+void WebPublishRun::postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post)
+{
+    const QString chunk = image.GetChunk();
+    if (chunk.isEmpty())
+        return;
+    if (sendAdd(chunk, post) != WebPost::Ok)
+        AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
+                       u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s + escaped(code)
+                           + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                       m_webPost->PostInfo);
+    else
+        keep(picturesConfirmed(list, m_webPost->PostResult, {{image.imgID, post}}));
 }
 
 bool WebPublishRun::PostCatalogues()
@@ -479,8 +549,6 @@ bool WebPublishRun::PostCatalogues()
     if (!data.isEmpty()) {
         mainAction(u"Γίνεται δημοσίευση αντικειμένων ..."_s);
         ok = send(data) == WebPost::Ok;
-        for (int i = 0; i < 3; ++i)
-            yield();
         if (ok) {
             const QString reply = GetXMLValue(m_webPost->PostResult, u"xml"_s, ValueKind::Text).toString();
             ScopeList().UpdatePosted(reply);
@@ -516,7 +584,6 @@ bool WebPublishRun::postEach(PublishList* list, WebTable table, const QString& c
             if (m_unstored)
                 return false;
         }
-        yield();
         if (m_cancel)
             break;
     }
@@ -595,17 +662,7 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     for (int j = 1; j <= k; ++j) {
         action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
         Image& image = additions.List(j);
-        const Confirmed picturePost = picturePosted(image.imgID);
-        const QString chunk = image.GetChunk();
-        if (!chunk.isEmpty()) {
-            if (sendAdd(chunk, picturePost) != WebPost::Ok)
-                AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
-                               u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s
-                                   + escaped(item->Code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                               m_webPost->PostInfo);
-            else
-                keep(picturesConfirmed(additions, m_webPost->PostResult, {{image.imgID, picturePost}}));
-        }
+        postPicture(additions, image, item->Code, picturePosted(image.imgID));
         setStep(m_step + 1, m_stepMaximum);
         if (m_cancel)
             break;

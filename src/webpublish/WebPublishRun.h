@@ -17,6 +17,8 @@
 #include <functional>
 
 class WebPost;
+class Image;
+class ImageList;
 
 // The confirmation log of the publishing runs: beside the databases, whose state it completes.
 QString ConfirmationLogPath();
@@ -72,6 +74,11 @@ private:
                   const std::function<bool(const PublishItemPtr&)>& post);
     bool postEstate(const PublishItemPtr& item);
     bool postRequest(const PublishItemPtr& item);
+    // Pictures and requests taken off the site because their add was in doubt go on it again;
+    // false when what that confirmed could not be stored.
+    bool addAgain(const QList<Confirmed>& doubts, const QList<qint32>& withdrawnRequests);
+    // One picture to add, alone; a failure is reported and the run goes on.
+    void postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post);
     void end(End end, const QString& main, const QString& action, const QString& report);
     void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
     void reportUnencodable();

@@ -94,18 +94,16 @@ class tst_ExchangeRun : public QObject
                      .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/F"_s).toString()));
     }
     bool cleared() const { return fx->server.requests().contains(u"objects/clear"_s); }
-    // This station's side of a receive: its boxes (each answered), post control and engine, and
+    // This station's side of a receive: its boxes (each answered), its engine, and
     // the errors the engine reported.
     struct Receive
     {
         ScriptedMessages messages;
-        WebPost post;
         SyncEngine engine;
         QSignalSpy errors{&engine, &SyncEngine::SyncError};
         Receive()
         {
             messages.answerAllWith(MsgResult::Ok);
-            engine.Initialize(&post);
         }
     };
 
@@ -130,9 +128,7 @@ private slots:
                         "VALUES ('BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB', '<GR>Αττική</GR>', 1, 1, 1)"_s);
         dbUser->Execute(u"INSERT INTO sync_removed VALUES ('CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC', 9, 'Παλιός', 1, 2401010000)"_s);
 
-        WebPost post;
         SyncEngine sender;
-        sender.Initialize(&post);
         QSignalSpy errors(&sender, &SyncEngine::SyncError);
         sender.CollectObjects({tag(ObjectKind::Location, 2), tag(ObjectKind::Client, client),
                                tag(ObjectKind::Client, 9, ChangeAction::Deleted)});
@@ -153,7 +149,6 @@ private slots:
         becomePartner();
         ScriptedMessages messages;
         SyncEngine receiver;
-        receiver.Initialize(&post);
         QStringList deletions;
         receiver.ConfirmDeletions = [&] {
             for (auto rs = dbUser->OpenRecordset(u"SELECT obj_data FROM sync_get WHERE obj_action=3"_s); !rs->isEOF(); rs->MoveNext())
@@ -190,9 +185,7 @@ private slots:
                         "img_postaction) VALUES ('FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF', ?, "
                         "'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.jpg', 'Πρόσοψη', 1, 0, 1)"_s, {estate});
         const qint32 image = qint32(dbMain->LastInsertId());
-        WebPost post;
         SyncEngine sender;
-        sender.Initialize(&post);
         sender.CollectObjects({tag(ObjectKind::Estate, estate), tag(ObjectKind::Image, image)});
         sender.SendObjects();
         QCOMPARE(fx->server.objects.size(), 4);   // the owner, the disposition, the estate, the image
@@ -200,7 +193,6 @@ private slots:
         becomePartner();
         ScriptedMessages messages;
         SyncEngine receiver;
-        receiver.Initialize(&post);
         QSignalSpy errors(&receiver, &SyncEngine::SyncError);
         receiver.GetObjects();
         QCOMPARE(errors.count(), 0);
@@ -219,9 +211,7 @@ private slots:
         const qint32 a = addClient(u"Α"_s);
         const qint32 b = addClient(u"Β"_s, QString(900, u'χ'));
         const qint32 c = addClient(u"Γ"_s);
-        WebPost post;
         SyncEngine sender;
-        sender.Initialize(&post);
         QList<std::pair<int, int>> counts;
         connect(&sender, &SyncEngine::PostingObjects, this,
                 [&](const QString&, qint32 count, qint32 max, bool&) { counts << std::pair{int(count), int(max)}; });
@@ -236,9 +226,7 @@ private slots:
         const qint32 a = addClient(u"Α"_s);
         for (int i = 0; i < 11; ++i)
             dbUser->Execute(u"INSERT INTO sync_log VALUES(?)"_s, {qint64(2401010000) + i});
-        WebPost post;
         SyncEngine sender;
-        sender.Initialize(&post);
         QSignalSpy errors(&sender, &SyncEngine::SyncError);
         QSignalSpy ended(&sender, &SyncEngine::SyncEnd);
         sender.CollectObjects({tag(ObjectKind::Client, a)});
@@ -280,9 +268,7 @@ private slots:
                 r.withoutLength = true;
             }
         };
-        WebPost post;
         SyncEngine sender;
-        sender.Initialize(&post);
         QSignalSpy errors(&sender, &SyncEngine::SyncError);
         sender.CollectObjects({tag(ObjectKind::Client, a), tag(ObjectKind::Client, 9, ChangeAction::Deleted)});
         sender.SendObjects();

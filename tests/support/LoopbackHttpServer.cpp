@@ -147,7 +147,8 @@ void LoopbackHttpServer::ServePublishing()
             const qint32 id = GetXMLValue(body, QStringLiteral("id"), ValueKind::Whole).toInt();
             int error = m_failing.value(table + QString::number(id), 0);
             const QString held = table + QLatin1Char('/') + QString::number(id);
-            if (RefuseSecondAdd && error == 0 && answer == SiteAnswer::Results) {
+            const bool takes = answer == SiteAnswer::Results || answer == SiteAnswer::Dropped;
+            if (RefuseSecondAdd && error == 0 && takes) {
                 if (action == QStringLiteral("add") && !SiteHolds.contains(held))
                     SiteHolds.insert(held);
                 else if (action == QStringLiteral("delete") && SiteHolds.contains(held))
@@ -155,7 +156,7 @@ void LoopbackHttpServer::ServePublishing()
                 else if (action == QStringLiteral("add") || action == QStringLiteral("delete"))
                     error = 9;
             }
-            if (error == 0 && answer == SiteAnswer::Results && table == QStringLiteral("objects")) {
+            if (error == 0 && takes && table == QStringLiteral("objects")) {
                 for (qsizetype i = SiteEstates.size() - 1; i >= 0; --i)
                     if (SiteEstates.at(i).first == id)
                         SiteEstates.removeAt(i);
@@ -182,6 +183,7 @@ void LoopbackHttpServer::ServePublishing()
             response.body = "<html><body>Internal Server Error</body></html>";
             break;
         case SiteAnswer::Stall: response.hang = true; break;
+        case SiteAnswer::Dropped: response.drop = true; break;
         }
         return response;
     });

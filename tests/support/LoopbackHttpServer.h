@@ -47,7 +47,8 @@ public:
         QHash<QString, QString> fields;
         QString data() const { return fields.value(QStringLiteral("data")); }
     };
-    enum class SiteAnswer { Results, BadCredentials, Failed, Empty, ParseError, Warning, ServerError, Stall };
+    // Dropped: the site takes the post and closes the connection without a word of answer.
+    enum class SiteAnswer { Results, BadCredentials, Failed, Empty, ParseError, Warning, ServerError, Stall, Dropped };
 
     LoopbackHttpServer();
     ~LoopbackHttpServer() override;

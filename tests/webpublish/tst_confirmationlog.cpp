@@ -104,6 +104,35 @@ QList<Chunk> chunksOf(const LoopbackHttpServer::SitePost& post)
     return chunks;
 }
 
+// What the database says stands on the site: every estate advertisement and web picture that is
+// published or to update.
+QSet<QString> onSiteByDatabase()
+{
+    QSet<QString> things;
+    for (const auto& [table, sql] : {qMakePair(u"objects"_s, u"SELECT est_id FROM est_advertise WHERE adv_postaction IN (2, 4)"_s),
+                                     qMakePair(u"images"_s, u"SELECT img_id FROM est_images WHERE img_webimage<>0 AND img_postaction IN (2, 4)"_s),
+                                     qMakePair(u"requests"_s, u"SELECT req_id FROM req_advertise WHERE adv_postaction IN (2, 4)"_s)})
+        for (auto rs = dbMain->OpenRecordset(sql); !rs->isEOF(); rs->MoveNext())
+            things << table + u'/' + rs->Fields(0).toString();
+    return things;
+}
+
+// Runs the killing process until its kill.
+void publishAndCrashIn(WebFixture& f, int replies)
+{
+    QProcess crashing;
+    crashing.setProcessChannelMode(QProcess::ForwardedChannels);
+    crashing.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromLatin1(CrashOption), QString::number(replies), f.folder.path(), QString::number(f.site.port())});
+    QEventLoop wait;
+    QObject::connect(&crashing, &QProcess::finished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(120'000, &wait, &QEventLoop::quit);
+    wait.exec();
+    QCOMPARE(crashing.state(), QProcess::NotRunning);
+    QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(f.site.SitePosts().size(), replies);
+}
+
 int advState(WebFixture& f, qint32 id)
 {
     return f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {id}).toInt();
@@ -146,17 +175,9 @@ private slots:
             for (const QString& name : {code + u"a.jpg"_s, code + u"b.jpg"_s})
                 things << u"images/"_s + QString::number(WebFixture::WebImage(id, name, 1));
         }
-        QProcess crashing;
-        crashing.setProcessChannelMode(QProcess::ForwardedChannels);
-        crashing.start(QCoreApplication::applicationFilePath(),
-                       {QString::fromLatin1(CrashOption), QString::number(replies), f.folder.path(), QString::number(f.site.port())});
-        QEventLoop wait;
-        connect(&crashing, &QProcess::finished, &wait, &QEventLoop::quit);
-        QTimer::singleShot(120'000, &wait, &QEventLoop::quit);
-        wait.exec();
-        QCOMPARE(crashing.state(), QProcess::NotRunning);
-        QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(f.site.SitePosts().size(), replies);
+        publishAndCrashIn(f, replies);
+        if (QTest::currentTestFailed())
+            return;
 
         const Chunk inFlight = chunksOf(f.site.SitePosts().last()).first();
         QVERIFY(f.site.SiteHolds.contains(inFlight.key()));
@@ -196,6 +217,115 @@ private slots:
         third.Run();
         QCOMPARE(third.RunEnd(), WebPublishRun::End::Finished);
         QCOMPARE(f.site.SitePosts().size(), posts);
+    }
+
+    // A picture whose add is in doubt (the run killed between the site's reply and its line, or the
+    // connection dropped once the site took the post) is taken off the site and put back on it by
+    // the next run, whichever estates that run holds; the site then holds what the database says.
+    // E1 with picture a and E2 with picture b: posts E1, E1a, E2, E2b.
+    void pictureInDoubtGoesBackOnTheSite_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<QStringList>("laterRunHolds");
+        QTest::newRow("killed, a later run of no estate") << true << QStringList();
+        QTest::newRow("killed, a later run of the other estate") << true << QStringList{u"E2"_s};
+        QTest::newRow("dropped, a later run of no estate") << false << QStringList();
+        QTest::newRow("dropped, a later run of the other estate") << false << QStringList{u"E2"_s};
+    }
+    void pictureInDoubtGoesBackOnTheSite()
+    {
+        QFETCH(bool, killed);
+        QFETCH(QStringList, laterRunHolds);
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        f.site.keepAlive = true;
+        QHash<QString, qint32> estates;
+        for (const QString& code : {u"E1"_s, u"E2"_s})
+            estates.insert(code, f.addEstate(code, 1));
+        const qint32 picture = WebFixture::WebImage(estates.value(u"E1"_s), u"E1a.jpg"_s, 1);
+        WebFixture::WebImage(estates.value(u"E2"_s), u"E2b.jpg"_s, 1);
+        const QString inDoubt = u"images/"_s + QString::number(picture);
+        if (killed) {
+            publishAndCrashIn(f, 2);
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
+            f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
+            EveryEstateRun first;
+            QCOMPARE(first.w.ReportEntries().filter(u"Σφάλμα αποστολής εικόνας"_s).size(), 1);
+        }
+        QVERIFY(f.site.SiteHolds.contains(inDoubt));
+        QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(), 1);
+
+        const qsizetype before = f.site.SitePosts().size();
+        PublishList later;
+        for (const QString& code : laterRunHolds) {
+            auto item = PublishItemPtr::create();
+            item->LoadEstate(estates.value(code));
+            item->markForPost();
+            later.Add(item);
+        }
+        WebPublishRun run;
+        run.SetLists(&later, nullptr);
+        run.Run();
+        QCOMPARE(run.RunEnd(), WebPublishRun::End::Finished);
+        QVERIFY2(run.ReportEntries().filter(u"Σφάλμα"_s).isEmpty(), qPrintable(run.ReportEntries().join(u'\n')));
+        // Taken off once and put back once.
+        QStringList actions;
+        for (qsizetype i = before; i < f.site.SitePosts().size(); ++i)
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
+                if (chunk.key() == inDoubt)
+                    actions << chunk.action;
+        QCOMPARE(actions, (QStringList{u"delete"_s, u"add"_s}));
+        QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(), 4);
+        QCOMPARE(f.site.SiteHolds, onSiteByDatabase());
+
+        // Nothing is left in doubt: a further run of no estate posts nothing.
+        const qsizetype posts = f.site.SitePosts().size();
+        PublishList none;
+        WebPublishRun third;
+        third.SetLists(&none, nullptr);
+        third.Run();
+        QCOMPARE(third.RunEnd(), WebPublishRun::End::Finished);
+        QCOMPARE(f.site.SitePosts().size(), posts);
+        QCOMPARE(f.site.SiteHolds, onSiteByDatabase());
+    }
+
+    // The same for a request advertisement whose add went and whose reply was lost.
+    void requestInDoubtGoesBackOnTheSite()
+    {
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        const qint32 id = f.addRequest(u"R1"_s, 1);
+        const QString key = u"requests/"_s + QString::number(id);
+        {
+            PublishList requests;
+            auto item = PublishItemPtr::create();
+            item->LoadRequest(id);
+            item->markForPost();
+            requests.Add(item);
+            f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
+            WebPublishRun first;
+            first.SetLists(nullptr, &requests);
+            first.Run();
+            QCOMPARE(first.RunEnd(), WebPublishRun::End::Failed);
+        }
+        QVERIFY(f.site.SiteHolds.contains(key));
+        const qsizetype before = f.site.SitePosts().size();
+        WebPublishRun later;
+        later.Run();
+        QCOMPARE(later.RunEnd(), WebPublishRun::End::Finished);
+        QStringList actions;
+        for (qsizetype i = before; i < f.site.SitePosts().size(); ++i)
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
+                if (chunk.key() == key)
+                    actions << chunk.action;
+        QCOMPARE(actions, (QStringList{u"delete"_s, u"add"_s}));
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM req_advertise WHERE req_id=?"_s, {id}).toInt(), 4);
+        QCOMPARE(f.site.SiteHolds, onSiteByDatabase());
     }
 
     // A confirmation left unstored in the log by a run that ended, and what happened since. The

@@ -187,6 +187,23 @@ private slots:
         QCOMPARE(states(spy), (QList<int>{1, 2}));
     }
 
+    // A site that answers, but not as it should, is not called unreachable: the user reads what
+    // happened, with the site's address.
+    void answerThatCanNotBeTakenSaysWhat()
+    {
+        WebFixture f;
+        f.site.route(u"/.prog/parser.php"_s, [](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response r;
+            r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n<xml>";
+            return r;
+        });
+        WebPost post;
+        QVERIFY(post.SendRequest(u"x"_s) != 0);
+        QVERIFY2(post.PostInfo.startsWith(u"Σφάλμα Σύνδεσης\nΑριθμός Σφάλματος: "_s), qPrintable(post.PostInfo));
+        QVERIFY2(post.PostInfo.contains(u"Η απάντηση του διακομιστή http://"_s + WebServer + u" είναι μεγαλύτερη από"_s), qPrintable(post.PostInfo));
+        QVERIFY(!post.PostInfo.contains(u"δεν είναι εφικτή"_s));
+    }
+
     void postLogKeepsChunksAndNoCredentials()
     {
         WebFixture f;

@@ -1,4 +1,4 @@
-#include "widgets/ReportEntry.h"
+#include "webpublish/ReportEntry.h"
 
 #include "core/TextHelpers.h"
 
