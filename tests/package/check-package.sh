@@ -52,7 +52,7 @@ for lib in libqt6widgets6 libqt6network6 libsqlite3-0 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-[[ "$recommends" == *libreoffice-writer* && "$recommends" == *xdg-utils* ]] || fail "Recommends: $recommends"
+[[ "$recommends" == *libreoffice-writer* && "$recommends" == *xdg-utils* && "$recommends" == *qt6-wayland* ]] || fail "Recommends: $recommends"
 mkdir "$scratch/control"
 dpkg-deb -e "$deb" "$scratch/control"
 for script in preinst postinst prerm postrm; do
