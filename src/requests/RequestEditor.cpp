@@ -211,7 +211,8 @@ RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_
     EnterMovesFocus(this, u"txtNotes"_s);
     HoldWholeTexts(this);
 
-    setFixedSize(QSize(twips(8700), twips(7095)).expandedTo(sizeHint()));
+    // No taller than a scaled screen leaves: the notes give up their room first.
+    setFixedSize(FitScreen(this, QSize(twips(8700), twips(7095)).expandedTo(sizeHint())));
 }
 
 RequestEditor::~RequestEditor() = default;
