@@ -263,14 +263,7 @@ void RecordList::Bind(QTreeView* list)
     });
     connect(list, &QAbstractItemView::clicked, this, [this] { OnClick(); });
     const auto moved = [this] { emit RowChanged(ItemID()); };
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, moved](const QModelIndex& current) {
-        // The view makes a row current without choosing it as it takes the focus from the keys: the
-        // row the user sees marked is the chosen one, as a click would have made it.
-        QItemSelectionModel* selection = m_view ? m_view->selectionModel() : nullptr;
-        if (selection && current.isValid() && m_view->hasFocus() && !selection->hasSelection())
-            selection->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        moved();
-    });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, moved);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, moved);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);

@@ -159,7 +159,7 @@ private slots:
         QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'\n')));
     }
 
-    // F7, to the list, a row by the arrows, and the menu's "Εύρεση ακινήτων" by its arrows and Enter.
+    // F7, to the list, a row by Space and the arrows, and the menu's "Εύρεση ακινήτων" by its arrows and Enter.
     void aRequestFindsItsEstates()
     {
         press(Qt::Key_F7);
@@ -169,7 +169,9 @@ private slots:
         QVERIFY(rows);
         QTRY_VERIFY(rows->model()->rowCount() > 0);
         QAction* find = main->item(u"mnReqExec"_s);
-        press(Qt::Key_Down);
+        // Space chooses the row the list marks as it takes the focus.
+        QVERIFY(!find->isEnabled());
+        press(Qt::Key_Space);
         QTRY_VERIFY(rows->currentIndex().isValid());
         // The row chosen by the keys enables its commands as a click would.
         QVERIFY(find->isEnabled());
