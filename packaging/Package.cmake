@@ -65,8 +65,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvalis developers <orvalis@orvalis.gr>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Writer opens the label sheets and the advertisements, Calc the exported spreadsheets.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, libreoffice-calc, xdg-utils")
+# Writer opens the label sheets and the advertisements, Calc the exported spreadsheets; on a Wayland
+# desktop the program runs natively with Qt's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, libreoffice-calc, xdg-utils, qt6-wayland")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "office software of a real-estate agency")
 # CPack puts the summary above this text, indents its lines and turns the empty one into " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvalis keeps the agency's estates, requests, clients, partner agents and

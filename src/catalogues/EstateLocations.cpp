@@ -1,4 +1,5 @@
 #include "catalogues/EstateLocations.h"
+#include "widgets/ReadableColours.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/LocationPicker.h"
 #include "core/TextHelpers.h"
@@ -87,9 +88,7 @@ void EstateLocations::setEnabled(bool enabled)
 {
     List->setEnabled(enabled);
     cmdSelect->setEnabled(enabled);
-    QPalette pal = List->palette();
-    pal.setColor(QPalette::Base, enabled ? pal.color(QPalette::ToolTipBase) : pal.color(QPalette::Inactive, QPalette::WindowText));
-    List->setPalette(pal);
+    SetBoxBackground(List, enabled ? palette().color(QPalette::ToolTipBase) : palette().color(QPalette::Inactive, QPalette::WindowText));
 }
 
 void EstateLocations::Pick()

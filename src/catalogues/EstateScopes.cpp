@@ -1,4 +1,5 @@
 #include "catalogues/EstateScopes.h"
+#include "widgets/ReadableColours.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "platform/AppServices.h"
 
@@ -15,9 +16,7 @@ EstateScopes::EstateScopes(QWidget* parent) : QWidget(parent)
     Combo = new QComboBox(this);
     Combo->setObjectName(QStringLiteral("Combo"));
     Combo->setEditable(false);
-    QPalette pal = Combo->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    Combo->setPalette(pal);
+    SetBoxBackground(Combo, Combo->palette().color(QPalette::ToolTipBase));
     cmdEdit = new QToolButton(this);
     cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
     cmdEdit->setText(QStringLiteral("..."));

@@ -93,9 +93,12 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
                          QStringLiteral("edit"));
     btnRemove = ToolButton(tlBar, QStringLiteral("btnRemove"), QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή τοποθεσίας"),
                            QStringLiteral("remove"));
-    tlBar->addWidget(btnAdd);
-    tlBar->addWidget(btnEdit);
-    tlBar->addWidget(btnRemove);
+    // As a tool bar's own buttons, they are reached by the menu and its keys, not by Tab: Tab from
+    // the tree never lands on Διαγραφή.
+    for (QToolButton* button : {btnAdd, btnEdit, btnRemove}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        tlBar->addWidget(button);
+    }
     layout->addWidget(tlBar);
 
     auto* frSearch = new QWidget(this);
@@ -203,6 +206,8 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
     connect(&DBEvents, &DbEvents::ReloadAll, this, [this] { LocList_Changed(0, ChangeAction::Changed); });
     m_tree.Load();
     SetFormControls();
+    // The window opens with the keys in its tree: the arrows choose at once.
+    Tree->setFocus();
 }
 
 LocationPicker::~LocationPicker() = default;

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -68,6 +69,21 @@ QDate StoredDate(const QString& text)
     return date.isValid() ? date : Today();
 }
 
+// A scroll area as large as its page wants: the window opens with every page whole where the
+// screen has the room.
+class PageScroll : public QScrollArea
+{
+public:
+    explicit PageScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName(u"scrPages"_s);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
+
 } // namespace
 
 EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, parent)
@@ -89,7 +105,10 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     frame->setFrameShape(QFrame::StyledPanel);
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(4, 4, 4, 4);
-    Pages = new QStackedWidget(frame);
+    // The pages scroll where a small or scaled screen has less room than they need, so that the
+    // window and its buttons stay on the screen.
+    auto* scroll = new PageScroll(frame);
+    Pages = new QStackedWidget(scroll->viewport());
     const struct { EditorPage (EstateEditor::*build)(); const char* key; QString caption; } pages[] = {
         {&EstateEditor::DataPage, "data", u"Στοιχεία ακινήτου"_s},
         {&EstateEditor::OtherPage, "other", u"Λοιπά στοιχεία"_s},
@@ -106,7 +125,8 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     // The toolbar knows by now whether the diary made the history page.
     BuildToolbar();
     inside->addWidget(cBar);
-    inside->addWidget(Pages, 1);
+    scroll->setWidget(Pages);
+    inside->addWidget(scroll, 1);
     top->addWidget(TabStrip);
     top->addWidget(frame, 1);
 
@@ -150,7 +170,7 @@ EstateEditor::EstateEditor(QWidget* parent) : RecordDialog(u"frmEstate_Edit"_s, 
     cBar->hide();
     Pages->setCurrentWidget(m_pages.first().widget);
     // Wider type fields and Linux fonts than the design had: the window grows to what its pages need.
-    resize(QSize(twips(9825), twips(8130)).expandedTo(sizeHint()));
+    resize(FitScreen(this, QSize(twips(9825), twips(8130)).expandedTo(sizeHint())));
     // Enter moves on, except where it makes a new line: the notes and the advertisement's text.
     EnterMovesFocus(this, {u"txtNotes"_s, u"txtEdit"_s});
     HoldWholeTexts(this);

@@ -4,6 +4,7 @@
 // toolbar of the advertisement, picture and history pages, and page switching.
 
 #include "estates/EstateEditor.h"
+#include "widgets/ReadableColours.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditorHooks.h"
 #include "adverts/EstateAdvertise.h"
@@ -57,11 +58,7 @@ namespace {
 QLabel* MarkedCaption(const QString& text)
 {
     QLabel* label = Caption(text);
-    // A palette, not a style sheet: a style sheet gives the label a style of its own to make and
-    // polish, and the editor opens with many captions.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
-    label->setPalette(palette);
+    MarkCaption(label, QColor(0x80, 0x00, 0x00));
     return label;
 }
 
@@ -72,9 +69,9 @@ QLabel* Unit(const QString& text)
     return label;
 }
 
-NumericBox* Number(const char* name, int kind, bool thousands = false)
+NumericBox* Number(const char* name, int kind, bool thousands = false, QWidget* parent = nullptr)
 {
-    auto* box = new NumericBox;
+    auto* box = new NumericBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFieldType(kind);
     box->setThousandSep(thousands);
@@ -82,9 +79,9 @@ NumericBox* Number(const char* name, int kind, bool thousands = false)
     return box;
 }
 
-QDateEdit* DatePicker(const char* name)
+QDateEdit* DatePicker(const char* name, QWidget* parent = nullptr)
 {
-    auto* date = new QDateEdit;
+    auto* date = new QDateEdit(parent);
     date->setObjectName(QString::fromLatin1(name));
     date->setCalendarPopup(true);
     date->setDisplayFormat(ShortDateFormat());
@@ -135,6 +132,8 @@ EstateEditor::EditorPage EstateEditor::DataPage()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(4);
 
+    // Tab and Enter go from control to control in the order they are made here, which is the
+    // order the form reads in: each is made inside the frame, row by row.
     txtCode = Box(frData, "txtCode", 10);
     chkAutoCode = new QCheckBox(u"Αυτόματη δημιουργία Α.Μ."_s, frData);
     chkAutoCode->setObjectName(u"chkAutoCode"_s);
@@ -148,15 +147,15 @@ EstateEditor::EditorPage EstateEditor::DataPage()
     cmbScope->setObjectName(u"cmbScope"_s);
     cmbType = new EstateTypes(frData);
     cmbType->setObjectName(u"cmbType"_s);
-    nmSM = Number("nmSM", NumericBox::WholeNumber);
+    nmSM = Number("nmSM", NumericBox::WholeNumber, false, frData);
     txtAddress = Box(frData, "txtAddress", 40);
     cmbLoc = new EstateLocations(frData);
     cmbLoc->setObjectName(u"cmbLoc"_s);
     cmbLoc->setMinimumHeight(twips(1100));
-    nmPrice0 = Number("nmPrice0", NumericBox::Currency, true);
-    nmPrice1 = Number("nmPrice1", NumericBox::WholeNumber, true);
-    nmFinalPrice0 = Number("nmFinalPrice0", NumericBox::Currency, true);
-    nmFinalPrice1 = Number("nmFinalPrice1", NumericBox::WholeNumber, true);
+    nmPrice0 = Number("nmPrice0", NumericBox::Currency, true, frData);
+    nmPrice1 = Number("nmPrice1", NumericBox::WholeNumber, true, frData);
+    nmFinalPrice0 = Number("nmFinalPrice0", NumericBox::Currency, true, frData);
+    nmFinalPrice1 = Number("nmFinalPrice1", NumericBox::WholeNumber, true, frData);
     txtSmPrice0 = new QLineEdit(frData);
     txtSmPrice0->setObjectName(u"txtSmPrice0"_s);
     txtSmPrice1 = new QLineEdit(frData);
@@ -173,13 +172,13 @@ EstateEditor::EditorPage EstateEditor::DataPage()
     for (QLineEdit* box : std::initializer_list<QLineEdit*>{nmSM, nmPrice0, nmPrice1, nmFinalPrice0, nmFinalPrice1,
                                                             txtSmPrice0, txtSmPrice1})
         box->setFixedWidth(twips(1500));
-    dtInDate = DatePicker("dtInDate");
+    dtInDate = DatePicker("dtInDate", frData);
     cmbIsDone = new QComboBox(frData);
     cmbIsDone->setObjectName(u"cmbIsDone"_s);
     cmbIsDone->addItems({u"Όχι"_s, u"από τον μεσίτη"_s, u"από τον ιδιοκτήτη"_s});
     lblDone = Caption(u"Ημ/νία ολοκ."_s);
     lblDone->setObjectName(u"lblDone"_s);
-    dtDone = DatePicker("dtDone");
+    dtDone = DatePicker("dtDone", frData);
 
     int row = 0;
     const auto add = [&](QLabel* caption, QLayout* layout) {
@@ -302,6 +301,8 @@ EstateEditor::EditorPage EstateEditor::NotesPage()
 {
     txtNotes = new QPlainTextEdit;
     txtNotes->setObjectName(u"txtNotes"_s);
+    // A page of one box has no caption: the box is named as its tab.
+    txtNotes->setAccessibleName(u"Σημειώσεις"_s);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return {Page(Pages, "notes", {txtNotes}, QMargins(0, twips(30), 0, 0)), txtNotes};
 }

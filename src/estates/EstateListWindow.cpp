@@ -122,6 +122,7 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     ctFilter->setFltView(1, true);
     connect(eList, &EstateList::Changed, this, &EstateListWindow::UpdateCommands);
     connect(eList, &EstateList::LeftClick, this, &EstateListWindow::UpdateCommands);
+    connect(eList, &EstateList::RowChanged, this, &EstateListWindow::UpdateCommands);
     connect(eList, &EstateList::DblClick, this, [](qint32 id) {
         qint32 owner = 0;
         if (id > 0)

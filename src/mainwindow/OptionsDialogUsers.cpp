@@ -63,6 +63,8 @@ void OptionsDialog::buildUsersPage(QWidget* page)
     cmdUserEdit->setObjectName(u"cmdUserEdit"_s);
     cmdUserRemove = new QPushButton(u"Δ&ιαγραφή"_s, frame);
     cmdUserRemove->setObjectName(u"cmdUserRemove"_s);
+    // Enter in the options never removes a user.
+    cmdUserRemove->setAutoDefault(false);
     chkUserDefault = new QCheckBox(u"Προεπιλογή χρήστη (αυτόματη σύνδεση κατά την εκκίνηση)"_s, frame);
     chkUserDefault->setObjectName(u"chkUserDefault"_s);
 

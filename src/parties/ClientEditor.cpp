@@ -356,6 +356,7 @@ void ClientEditor::InitClientLists()
         hList = PartyHooks::Get().clientHistory(hstList, cItem->ID, this);
         connect(hList, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
         connect(hList, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
+        connect(hList, &RecordList::RowChanged, this, [this] { UpdateClientCommands(); });
         connect(hList, &RecordList::DblClick, this, &ClientEditor::EditHistory);
     }
     // The client's estates and requests, each list kept current by its own subsystem.
@@ -368,6 +369,7 @@ void ClientEditor::InitClientLists()
         r.list = r.hooks.list(r.view, cItem->ID, this);
         connect(r.list, &RecordList::Changed, this, [this] { UpdateClientCommands(); });
         connect(r.list, &RecordList::LeftClick, this, [this] { UpdateClientCommands(); });
+        connect(r.list, &RecordList::RowChanged, this, [this] { UpdateClientCommands(); });
         const bool estates = r.estates;
         connect(r.list, &RecordList::DblClick, this, [this, estates](qint32 id) { EditRecord(estates, id); });
     }

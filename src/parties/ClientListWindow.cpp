@@ -165,6 +165,7 @@ ClientListWindow* ClientListWindow::LoadClients(quint8 fltView)
     w->ApplyColumnWidths();
     connect(w->cList, &ClientList::Changed, w, &ClientListWindow::UpdateCommands);
     connect(w->cList, &ClientList::LeftClick, w, &ClientListWindow::UpdateCommands);
+    connect(w->cList, &ClientList::RowChanged, w, &ClientListWindow::UpdateCommands);
     connect(w->cList, &ClientList::DblClick, w, [w](qint32 id) { w->OpenEditor(id, QString()); });
     connect(w->cList, &ClientList::RightClick, w, &ClientListWindow::ShowMenu);
     if (w->cmbView->currentIndex() == fltView)

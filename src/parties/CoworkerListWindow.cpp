@@ -80,6 +80,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
         List->header()->resizeSection(c, ch * chars[c]);
     connect(cList, &CoworkerList::Changed, this, &CoworkerListWindow::UpdateCommands);
     connect(cList, &CoworkerList::LeftClick, this, &CoworkerListWindow::UpdateCommands);
+    connect(cList, &CoworkerList::RowChanged, this, &CoworkerListWindow::UpdateCommands);
     connect(cList, &CoworkerList::DblClick, this, [](qint32 id) {
         if (id > 0)
             ::EditCoworker(id);

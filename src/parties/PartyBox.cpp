@@ -1,4 +1,5 @@
 #include "parties/PartyBox.h"
+#include "widgets/ReadableColours.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyStore.h"
 #include "core/DialogInput.h"
@@ -90,9 +91,7 @@ bool PartyBox::Locked() const
 void PartyBox::setLocked(bool locked)
 {
     txtName->setReadOnly(locked);
-    QPalette p = txtName->palette();
-    p.setColor(QPalette::Base, palette().color(locked ? QPalette::ToolTipBase : QPalette::Base));
-    txtName->setPalette(p);
+    SetBoxBackground(txtName, palette().color(locked ? QPalette::ToolTipBase : QPalette::Base));
     ApplyViewRule();
 }
 

@@ -63,15 +63,16 @@ public:
         for (const auto& b : buttons)
             set |= b.first;
         box.setStandardButtons(set);
+        // Each with a letter of its own, which Alt presses from the keyboard.
         auto caption = [](QMessageBox::StandardButton b) -> QString {
             switch (b) {
-            case QMessageBox::Cancel: return QStringLiteral("Άκυρο");
-            case QMessageBox::Yes: return QStringLiteral("Ναι");
-            case QMessageBox::No: return QStringLiteral("Όχι");
-            case QMessageBox::Retry: return QStringLiteral("Επανάληψη");
-            case QMessageBox::Abort: return QStringLiteral("Διακοπή");
-            case QMessageBox::Ignore: return QStringLiteral("Παράβλεψη");
-            default: return QStringLiteral("OK");
+            case QMessageBox::Cancel: return QStringLiteral("Ά&κυρο");
+            case QMessageBox::Yes: return QStringLiteral("&Ναι");
+            case QMessageBox::No: return QStringLiteral("Ό&χι");
+            case QMessageBox::Retry: return QStringLiteral("&Επανάληψη");
+            case QMessageBox::Abort: return QStringLiteral("&Διακοπή");
+            case QMessageBox::Ignore: return QStringLiteral("&Παράβλεψη");
+            default: return QStringLiteral("&OK");
             }
         };
         for (const auto& b : buttons)

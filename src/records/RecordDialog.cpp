@@ -1,8 +1,10 @@
 #include "records/RecordDialog.h"
+#include "widgets/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
+#include "widgets/AccessibleNames.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -96,6 +100,23 @@ RecordDialog::RecordDialog(const QString& name, QWidget* parent) : QDialog(paren
 }
 
 RecordDialog::~RecordDialog() = default;
+
+QSize FitScreen(const QWidget* window, QSize wanted)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    // The window manager's frame: a title bar and thin borders.
+    constexpr int frameHeight = 32, frameWidth = 8;
+    const QSize room = screen->availableGeometry().size() - QSize(frameWidth, frameHeight);
+    return wanted.boundedTo(room).expandedTo(window->minimumSize());
+}
+
+void RecordDialog::showEvent(QShowEvent* event)
+{
+    NameControls(this);
+    QDialog::showEvent(event);
+}
 
 void RecordDialog::IgnoreForChanges(QWidget* widget)
 {
@@ -178,12 +199,8 @@ QLabel* Caption(const QString& text, bool required)
 {
     auto* l = new QLabel(text);
     l->setObjectName(QStringLiteral("Label1"));
-    if (required) {
-        // A palette, not a style sheet, which would give each caption a style of its own to polish.
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, Qt::blue);
-        l->setPalette(palette);
-    }
+    if (required)
+        MarkCaption(l, Qt::blue);
     return l;
 }
 
@@ -213,6 +230,8 @@ QPlainTextEdit* AddNotesTab(QTabWidget* tabs, QWidget* page)
     auto* layout = new QVBoxLayout(page);
     auto* notes = new QPlainTextEdit(page);
     notes->setObjectName(QStringLiteral("txtNotes"));
+    // A page of one box has no caption: the box is named as its tab.
+    notes->setAccessibleName(QStringLiteral("Σημειώσεις"));
     layout->addWidget(notes);
     tabs->addTab(page, QStringLiteral("Σημειώσεις"));
     return notes;

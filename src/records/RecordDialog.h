@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QShowEvent;
 class QTabWidget;
 
 // Opens a typed web address: http or https, or none ("www.…" reads as http); anything else is refused
@@ -23,6 +24,10 @@ class QTabWidget;
 void OpenWebAddress(const QString& address);
 // Opens the mail program on a plain address.
 void OpenMailAddress(const QString& address);
+
+// The size wanted, made no larger than the room the window's screen leaves (its panels and a
+// window frame's title bar taken off), nor smaller than the window's least size.
+QSize FitScreen(const QWidget* window, QSize wanted);
 
 // A record editor: registered as a window, without the help button. Its close button, Esc and the
 // close box all end it the same way: with changes not saved, the user is asked first whether to save
@@ -49,6 +54,8 @@ protected:
     virtual bool UnsavedOutsideControls() const { return false; }
     // The save the question on closing runs; false (refused, asked off or failed) keeps the window open.
     virtual bool SaveBeforeClose() = 0;
+    // The controls are named for a screen reader once they are all made.
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Shown;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <utility>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -281,6 +282,9 @@ void RecordList::Bind(QTreeView* list)
             emit DblClick(ItemID());
     });
     connect(list, &QAbstractItemView::clicked, this, [this] { OnClick(); });
+    const auto moved = [this] { emit RowChanged(ItemID()); };
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, moved);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, moved);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
 }

@@ -134,6 +134,9 @@ signals:
     void DblClick(qint32 id);
     void LeftClick(qint32 id);
     void RightClick(qint32 id);
+    // The focused row or the selection moved, by the mouse, the keyboard or the program: the row
+    // commands follow it however it was chosen.
+    void RowChanged(qint32 id);
 
 protected:
     // Binds the list view, letting go of one bound before.

@@ -4,6 +4,7 @@
 #include "records/RecordDialog.h"
 #include "records/SheetExport.h"
 #include "widgets/BorrowedControlList.h"
+#include "widgets/AccessibleNames.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
@@ -37,6 +38,7 @@ void ShowListWindow(QWidget* window)
             size.setWidth(std::max(size.width(), bar->sizeHint().width()));
         sub->resize(size.grownBy(sub->contentsMargins()).boundedTo(area->viewport()->size()));
     }
+    NameControls(window);
     window->show();
     if (sub) {
         // The area places a new window below and right of the last one: moved back as far as needed,

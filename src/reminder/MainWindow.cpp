@@ -9,11 +9,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace reminder {
 
@@ -129,13 +131,11 @@ MainWindow::MainWindow(Database& db, ProgramLink& link) : m_link(link), m_checke
     connect(mnHideAll, &QAction::triggered, this, &MainWindow::HideAll);
     connect(mnExit, &QAction::triggered, this, &MainWindow::Unload);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(ProgramIcon(), this);
-        m_tray->setToolTip(QStringLiteral("Υπενθύμιση Ραντεβού"));
-        m_tray->setContextMenu(mnFile);
-        connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::IconActivated);
-        m_tray->show();
-    }
+    TrayWatch.setInterval(5000);
+    connect(&TrayWatch, &QTimer::timeout, this, &MainWindow::LookForTray);
+    LookForTray();
+    if (!m_tray)
+        TrayWatch.start();
     UpdateAlarmMenus();
 
     connect(&m_checker, &AppointmentChecker::AlarmDue, this, &MainWindow::ShowAlarm);
@@ -153,6 +153,25 @@ MainWindow::MainWindow(Database& db, ProgramLink& link) : m_link(link), m_checke
 MainWindow::~MainWindow()
 {
     CloseAllAlarms();
+}
+
+std::function<bool()>& MainWindow::TrayAvailable()
+{
+    static std::function<bool()> available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    return available;
+}
+
+void MainWindow::LookForTray()
+{
+    if (m_tray || m_unloaded || !TrayAvailable()())
+        return;
+    TrayWatch.stop();
+    m_tray = new QSystemTrayIcon(ProgramIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Υπενθύμιση Ραντεβού"));
+    m_tray->setContextMenu(mnFile);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::IconActivated);
+    m_tray->show();
+    m_standIn.reset();
 }
 
 void MainWindow::SplashDone()
@@ -184,6 +203,19 @@ void MainWindow::IconActivated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
+void MainWindow::PlaceAlarm(QWidget* alarm)
+{
+    // In the corner by the notification area, where no program has its menus, a little in from
+    // the edges for the window's frame.
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    constexpr int margin = 16;
+    alarm->move(std::max(room.left(), room.right() + 1 - alarm->width() - margin),
+                std::max(room.top(), room.bottom() + 1 - alarm->height() - margin));
+}
+
 void MainWindow::ShowAlarm(const DueAlarm& alarm)
 {
     const QString dateText = AlarmDateText(alarm.app_date, alarm.app_time);
@@ -194,6 +226,7 @@ void MainWindow::ShowAlarm(const DueAlarm& alarm)
         window->SetRemind(alarm.app_id, alarm.app_type, dateText, alarm.app_subject, alarm.app_notes, alarm.row_version);
         connect(window, &AlarmWindow::SwitchedOff, this, &MainWindow::UpdateAppointments);
         connect(window, &AlarmWindow::Unloaded, this, &MainWindow::RemoveAlarmForm);
+        PlaceAlarm(window);
         window->show();
         window->raise();
         m_openAlarms.append(window);

@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -46,12 +47,19 @@ public:
     void IconActivated(QSystemTrayIcon::ActivationReason reason);
     // The splash timer's event: the splash goes, and only the icon (or its stand-in) stays.
     void SplashDone();
+    // The notification area may come after the program (a desktop still starting): it is looked
+    // for again every few seconds, and the icon takes the stand-in's place once there is one.
+    void LookForTray();
+    QSystemTrayIcon* TrayIcon() const { return m_tray; }
+    // Whether the desktop shows a notification area now; tests put a desktop of their own here.
+    static std::function<bool()>& TrayAvailable();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowAlarm(const DueAlarm& alarm);
+    static void PlaceAlarm(QWidget* alarm);
     void CloseAllAlarms();
     void UpdateAlarmMenus();
     void ShowAll();
@@ -61,6 +69,7 @@ private:
     AppointmentChecker m_checker;
     QList<QPointer<AlarmWindow>> m_openAlarms;
     QTimer SplashTimer;
+    QTimer TrayWatch;
     bool m_unloaded = false;
     QMenu* mnFile;
     QAction* mnState;

@@ -1,4 +1,5 @@
 #include "requests/FinderWindow.h"
+#include "widgets/AccessibleNames.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "filter/FilterPanel.h"
@@ -104,12 +105,19 @@ QHBoxLayout* FinderWindow::AddSearchBand(const QString& label)
     return RecordListWindow::AddSearchRow(m_cBar, "picSearch", label);
 }
 
+void FinderWindow::showEvent(QShowEvent* event)
+{
+    NameControls(this);
+    QWidget::showEvent(event);
+}
+
 void FinderWindow::BindList(RecordList* list, const QString& countSuffix)
 {
     m_list = list;
     m_countSuffix = countSuffix;
     connect(list, &RecordList::Changed, this, &FinderWindow::UpdateCommands);
     connect(list, &RecordList::LeftClick, this, &FinderWindow::UpdateCommands);
+    connect(list, &RecordList::RowChanged, this, &FinderWindow::UpdateCommands);
     connect(list, &RecordList::DblClick, this, [this](qint32 id) { EditRecord(id); });
     connect(list, &RecordList::RightClick, this, [this] { m_menu->popup(QCursor::pos()); });
     connect(list, &QObject::destroyed, this, [this] { m_list = nullptr; });

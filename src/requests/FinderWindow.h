@@ -53,6 +53,7 @@ protected:
     virtual void Unload() = 0;
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QToolBar* tBar = nullptr;
     FilterPanel* ctFilter = nullptr;

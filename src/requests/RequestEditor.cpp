@@ -1,4 +1,5 @@
 #include "requests/RequestEditor.h"
+#include "widgets/ReadableColours.h"
 #include "requests/Request.h"
 #include "requests/RequestEditorHooks.h"
 #include "adverts/Advert.h"
@@ -96,10 +97,7 @@ RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_
         txtLoc[i]->setObjectName(u"txtLoc(%1)"_s.arg(i));
         txtLoc[i]->setReadOnly(true);
         // The tool-tip colour tells that the box is filled by its button, not by typing.
-        QPalette pal = txtLoc[i]->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-        pal.setColor(QPalette::Text, pal.color(QPalette::ToolTipText));
-        txtLoc[i]->setPalette(pal);
+        SetBoxBackground(txtLoc[i], txtLoc[i]->palette().color(QPalette::ToolTipBase));
         txtLoc[i]->setProperty("Tag", u"0"_s);
         txtLoc[i]->installEventFilter(this);
         cmdSelectLoc[i] = new QToolButton(data);
@@ -115,6 +113,12 @@ RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_
         grid->addWidget(cmbType[i], 3 + i, 1, 1, 5);
         grid->addWidget(i == 0 ? Caption(u"Τοποθεσία"_s) : Or(), 6 + i, 0);
         grid->addLayout(loc, 6 + i, 1, 1, 5);
+        // The second and third are captioned "ή" alone: a screen reader says which they are.
+        if (i > 0) {
+            if (auto* type = cmbType[i]->findChild<QLineEdit*>())
+                type->setAccessibleName(u"Τύπος %1"_s.arg(i + 1));
+            txtLoc[i]->setAccessibleName(u"Τοποθεσία %1"_s.arg(i + 1));
+        }
         connect(cmdSelectLoc[i], &QToolButton::clicked, this, [this, i] { SelectLocation(i); });
         connect(txtLoc[i], &QLineEdit::textChanged, this,
                 [this, i](const QString& text) { txtLoc[i]->setCursorPosition(int(text.size())); });
@@ -207,7 +211,8 @@ RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_
     EnterMovesFocus(this, u"txtNotes"_s);
     HoldWholeTexts(this);
 
-    setFixedSize(QSize(twips(8700), twips(7095)).expandedTo(sizeHint()));
+    // No taller than a scaled screen leaves: the notes give up their room first.
+    setFixedSize(FitScreen(this, QSize(twips(8700), twips(7095)).expandedTo(sizeHint())));
 }
 
 RequestEditor::~RequestEditor() = default;
@@ -288,8 +293,10 @@ void RequestEditor::BuildAdvertBoxes()
         return box;
     };
     if (count < 2) {
-        // Greek alone: one box over the whole page, without its caption.
-        m_advLayout->addWidget(addBox(u"GR"_s), 1);
+        // Greek alone: one box over the whole page, without its caption; named as its tab.
+        QPlainTextEdit* box = addBox(u"GR"_s);
+        box->setAccessibleName(u"Αγγελία ζήτησης"_s);
+        m_advLayout->addWidget(box, 1);
         return;
     }
     for (int p = 1; p <= count; ++p) {

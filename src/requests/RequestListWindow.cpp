@@ -100,6 +100,7 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     ctFilter->setFltView(1, true);
     connect(rList, &RequestList::Changed, this, &RequestListWindow::UpdateCommands);
     connect(rList, &RequestList::LeftClick, this, &RequestListWindow::UpdateCommands);
+    connect(rList, &RequestList::RowChanged, this, &RequestListWindow::UpdateCommands);
     connect(rList, &RequestList::DblClick, this, [](qint32 id) {
         qint32 client = 0;
         if (id > 0)

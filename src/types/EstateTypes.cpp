@@ -1,4 +1,5 @@
 #include "types/EstateTypes.h"
+#include "widgets/ReadableColours.h"
 #include "platform/AppServices.h"
 #include "types/TypeCatalogue.h"
 #include "types/EstateTypesDialog.h"
@@ -64,9 +65,7 @@ void EstateTypes::setControlEnabled(bool enabled)
     cmdSelect->setEnabled(enabled);
     // A palette, not a style sheet, which would give the box a style of its own to make and polish
     // in every editor that opens with it.
-    QPalette palette = txtType->palette();
-    palette.setColor(QPalette::Base, palette.color(enabled ? QPalette::ToolTipBase : QPalette::Window));
-    txtType->setPalette(palette);
+    SetBoxBackground(txtType, palette().color(enabled ? QPalette::ToolTipBase : QPalette::Window));
 }
 
 QString EstateTypes::text() const

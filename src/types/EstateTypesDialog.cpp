@@ -56,6 +56,8 @@ EstateTypesDialog::EstateTypesDialog(QWidget* parent) : QDialog(parent)
     // Connected after the catalogue's own reload, so the tree reads the new rows.
     connect(&DBEvents, &DbEvents::ReloadAll, this, &EstateTypesDialog::reloadTree);
     loadTree();
+    // The window opens with the keys in its tree: the arrows choose at once.
+    Tree->setFocus();
 }
 
 EstateTypesDialog::~EstateTypesDialog() = default;
@@ -116,6 +118,8 @@ void EstateTypesDialog::buildUi()
     btnAdd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnAdd->setToolTip(u"Προσθήκη νέας κατηγορίας ή είδους"_s);
     btnAdd->setPopupMode(QToolButton::MenuButtonPopup);
+    // As the tool bar's other buttons: reached by the menu and its keys, not by Tab.
+    btnAdd->setFocusPolicy(Qt::NoFocus);
     auto* addMenu = new QMenu(btnAdd);
     addMenu->addAction(action("btnGroup", u"Νέας Κατηγορίας"_s));
     addMenu->addAction(action("btnType", u"Νέου Είδους"_s));

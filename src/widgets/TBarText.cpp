@@ -1,5 +1,6 @@
 #include "widgets/TBarText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -101,6 +102,17 @@ bool TBarText::keyDown(QKeyEvent* event)
     return true;
 }
 
+bool TBarText::windowHasShortcut(const QKeyEvent* key) const
+{
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* action : window()->findChildren<QAction*>())
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return true;
+    return false;
+}
+
 bool TBarText::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != txtText)
@@ -124,6 +136,14 @@ bool TBarText::eventFilter(QObject* watched, QEvent* event)
         m_hasFocus = false;
         setHot(false);
         FocusTimer->stop();
+        break;
+    case QEvent::ShortcutOverride:
+        // The box would keep Ctrl+A and its like for itself; a command of the window under that key
+        // (a list's "new" among them) goes first, as it does from the list.
+        if (windowHasShortcut(static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
         break;
     case QEvent::KeyPress:
         if (!m_resending)

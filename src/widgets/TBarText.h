@@ -5,6 +5,7 @@
 
 #include <QFrame>
 
+class QKeyEvent;
 class QLineEdit;
 class QTimer;
 
@@ -33,6 +34,7 @@ private:
     void layOut();
     void checkPointer();
     bool keyDown(QKeyEvent* event);
+    bool windowHasShortcut(const QKeyEvent* key) const;
 
     QLineEdit* txtText;
     QFrame* shpBorder;

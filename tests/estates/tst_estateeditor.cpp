@@ -20,7 +20,9 @@
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
+#include "widgets/ReadableColours.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -741,6 +744,100 @@ private slots:
         QTest::keyClicks(notes, u"b"_s);
         QCOMPARE(notes->toPlainText(), u"a\nb"_s);
         world->messages.expect(MsgResult::No);
+        editor.close();
+    }
+
+    // Tab goes down the data page as it reads, row by row: the area before the address, the prices
+    // before the completion; Enter goes the same way from a box.
+    void tabAndEnterFollowTheDataPageRowByRow()
+    {
+        EstateEditor editor;
+        QVERIFY(editor.Open(0, 0));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        const QStringList rows{u"txtCode"_s, u"chkAutoCode"_s, u"txtOwner"_s, u"txtClient"_s, u"txtCowork"_s,
+                               u"cmbScope"_s, u"cmbType"_s, u"nmSM"_s, u"txtAddress"_s, u"cmbLoc"_s, u"nmPrice0"_s,
+                               u"nmPrice1"_s, u"nmFinalPrice0"_s, u"nmFinalPrice1"_s, u"dtInDate"_s, u"cmbIsDone"_s};
+        // The row's control that holds the focus, a box's button counting as its box.
+        const auto focusedRow = [&rows]() -> QString {
+            for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (rows.contains(w->objectName()))
+                    return w->objectName();
+            return QString();
+        };
+        child<QLineEdit>(&editor, "txtCode")->setFocus();
+        QStringList order{focusedRow()};
+        for (int n = 0; n < 60 && order.size() < rows.size(); ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString row = focusedRow();
+            if (row.isEmpty())
+                break;
+            if (row != order.last())
+                order << row;
+        }
+        QCOMPARE(order, rows);
+
+        for (const auto& [from, to] : {std::pair{"nmSM", "txtAddress"}, {"nmPrice1", "nmFinalPrice0"}, {"nmFinalPrice1", "dtInDate"}}) {
+            child<QWidget>(&editor, from)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(focusedRow(), QString::fromLatin1(to));
+        }
+        editor.close();
+    }
+
+    // The marked captions and the pick fields take their colours from the theme: under a dark one
+    // they read as under a light one (the guidelines' 4.5 : 1), and the captions stay marked.
+    void markedCaptionsAndPickFieldsReadUnderTheTheme_data()
+    {
+        QTest::addColumn<QPalette>("theme");
+        QPalette light = QApplication::style()->standardPalette();
+        QTest::newRow("light") << light;
+        // As GTK's dark theme gives it: light text everywhere, the tool tip's pale yellow left as it was.
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::Text, QColor(0xff, 0xff, 0xff));
+        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        dark.setColor(QPalette::ToolTipText, QColor(0xff, 0xff, 0xff));
+        QTest::newRow("dark") << dark;
+    }
+    void markedCaptionsAndPickFieldsReadUnderTheTheme()
+    {
+        QFETCH(QPalette, theme);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(theme);
+        auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        const qint32 owner = addClient(u"Παπαδόπουλος"_s);
+        EstateEditor editor;
+        QVERIFY(editor.Open(0, owner));
+        editor.show();
+        const auto reads = [](const QColor& text, const QColor& back) {
+            return ContrastRatio(text, back) >= kReadableContrast;
+        };
+        QStringList marked;
+        for (QLabel* label : editor.findChildren<QLabel*>()) {
+            const QPalette p = label->palette();
+            if (p.color(QPalette::WindowText) == theme.color(QPalette::WindowText) || label->text().isEmpty())
+                continue;
+            marked << label->text();
+            QVERIFY2(reads(p.color(QPalette::WindowText), p.color(QPalette::Window)), qPrintable(label->text()));
+        }
+        for (const QString& caption : {u"Ιδιοκτήτης"_s, u"Διάθεση"_s, u"Είδος"_s, u"Τ.μ."_s, u"Τοποθεσία"_s, u"Τιμή διάθεσης"_s})
+            QVERIFY2(marked.contains(caption), qPrintable(marked.join(u',')));
+        child<ClientBox>(&editor, "txtOwner")->setLocked(true);
+        const QList<QWidget*> picks{child<EstateTypes>(&editor, "cmbType")->findChild<QLineEdit*>(),
+                                    child<EstateScopes>(&editor, "cmbScope")->findChild<QComboBox*>(),
+                                    child<EstateLocations>(&editor, "cmbLoc")->findChild<QTreeWidget*>(),
+                                    child<ClientBox>(&editor, "txtOwner")->findChild<QLineEdit*>()};
+        for (QWidget* pick : picks) {
+            QVERIFY(pick);
+            const QPalette p = pick->palette();
+            QCOMPARE(p.color(QPalette::Base), theme.color(QPalette::ToolTipBase));
+            QVERIFY2(reads(p.color(QPalette::Text), p.color(QPalette::Base)), qPrintable(pick->parentWidget()->objectName()));
+        }
         editor.close();
     }
 

@@ -128,11 +128,13 @@ std::unique_ptr<QWidget> windowWith(const QString& fault)
 void lookAtEveryTab(QDialog* dialog, const QString& name, const ScreenWalk::Look& look = {})
 {
     SCREEN_LOOK(dialog, name, look);
+    NAMES_LOOK(dialog, name);
     auto* tabs = dialog->findChild<QTabWidget*>();
     QVERIFY(tabs);
     for (int page = 1; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
         SCREEN_LOOK(dialog, name + u'-' + QString::number(page + 1), look);
+        NAMES_LOOK(dialog, name + u'-' + QString::number(page + 1));
     }
     tabs->setCurrentIndex(0);
 }
@@ -298,7 +300,11 @@ private slots:
         QVERIFY2(!messages->unexpected(), qPrintable(messages->unexpectedTexts().join(u'\n')));
     }
 
-    void mainWindow() { SCREEN_LOOK(main, u"main-window"_s); }
+    void mainWindow()
+    {
+        SCREEN_LOOK(main, u"main-window"_s);
+        NAMES_LOOK(main, u"main-window"_s);
+    }
 
     void estateList()
     {
@@ -307,6 +313,7 @@ private slots:
         QVERIFY(list);
         QTRY_COMPARE(list->findChild<QTreeView*>()->model()->rowCount(), 12);
         SCREEN_LOOK(frameOf(list), u"estate-list"_s, lists);
+        NAMES_LOOK(list, u"estate-list"_s);
     }
 
     void requestList()
@@ -319,7 +326,19 @@ private slots:
         // A chosen row shows in the picture as the user sees one.
         rows->setCurrentIndex(rows->model()->index(4, 0));
         SCREEN_LOOK(frameOf(list), u"request-list"_s, lists);
+        NAMES_LOOK(list, u"request-list"_s);
         SCREEN_LOOK(main, u"main-window-with-lists"_s, lists);
+    }
+
+    // Their controls named (the walk's pictures are of the lists an office opens first).
+    void clientAndPartnerLists()
+    {
+        for (const auto& [item, name] : {std::pair{"mnClientsList", "frmCLient_List"}, {"mnCoworkList", "frmCoWork_List"}}) {
+            main->item(QString::fromLatin1(item))->trigger();
+            QWidget* list = WindowRegistry::Find(QString::fromLatin1(name));
+            QVERIFY2(list, name);
+            NAMES_LOOK(list, QString::fromLatin1(name));
+        }
     }
 
     // The estate editor on each of its pages, and the picture dialog of its picture page.
@@ -329,9 +348,11 @@ private slots:
         bool seen = false;
         driver.then<EstateEditor>([&](EstateEditor* editor) {
             SCREEN_LOOK(editor, u"estate-editor"_s);
+            NAMES_LOOK(editor, u"estate-editor"_s);
             for (const QString& page : {u"other"_s, u"notes"_s, u"advert"_s, u"history"_s, u"images"_s}) {
                 editor->ShowPage(page);
                 SCREEN_LOOK(editor, u"estate-editor-"_s + page);
+                NAMES_LOOK(editor, u"estate-editor-"_s + page);
             }
             // A driver's timer does not fire again inside its own handler: a dialog of the dialog
             // has a driver of its own.

@@ -53,7 +53,7 @@ for lib in libqt6widgets6 libqt6network6 libsqlite3-0 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for recommended in libreoffice-writer libreoffice-calc xdg-utils; do
+for recommended in libreoffice-writer libreoffice-calc xdg-utils qt6-wayland; do
   [[ ", $recommends," == *", $recommended,"* ]] || fail "Recommends lacks $recommended: $recommends"
 done
 mkdir "$scratch/control"

@@ -2,6 +2,7 @@
 #include "platform/MsgBox.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -121,6 +122,54 @@ private slots:
         });
         QCOMPARE(InputBox(name), std::nullopt);
         QCOMPARE(inputFormat, Qt::PlainText);
+    }
+
+    // Every button of a box answers Alt with a letter of its own, and that key gives its answer.
+    void boxButtonsAnswerTheirLetters_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("pressed");   // a QMessageBox::StandardButton
+        QTest::addColumn<int>("answer");
+        QTest::newRow("ok") << int(MsgButtons::Ok) << int(QMessageBox::Ok) << int(MsgResult::Ok);
+        QTest::newRow("ok cancel") << int(MsgButtons::OkCancel) << int(QMessageBox::Cancel) << int(MsgResult::Cancel);
+        QTest::newRow("yes no") << int(MsgButtons::YesNo) << int(QMessageBox::No) << int(MsgResult::No);
+        QTest::newRow("yes no cancel") << int(MsgButtons::YesNoCancel) << int(QMessageBox::Yes) << int(MsgResult::Yes);
+        QTest::newRow("retry cancel") << int(MsgButtons::RetryCancel) << int(QMessageBox::Retry) << int(MsgResult::Retry);
+        QTest::newRow("abort retry ignore") << int(MsgButtons::AbortRetryIgnore) << int(QMessageBox::Ignore) << int(MsgResult::Ignore);
+    }
+    void boxButtonsAnswerTheirLetters()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, pressed);
+        QFETCH(int, answer);
+        QStringList letters;
+        bool closedByKey = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            // A letter is the active window's.
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            for (QAbstractButton* b : box->buttons())
+                letters << QKeySequence::mnemonic(b->text()).toString();
+            QAbstractButton* target = box->button(QMessageBox::StandardButton(pressed));
+            QVERIFY(target);
+            const QKeySequence key = QKeySequence::mnemonic(target->text());
+            // Sent with its letter, as a Greek keyboard sends it.
+            if (!key.isEmpty()) {
+                const QKeyCombination pressed = key[0];
+                QTest::sendKeyEvent(QTest::Click, box, pressed.key(), QString(QChar(pressed.key())).toLower(),
+                                    pressed.keyboardModifiers());
+            }
+            // The button clicks a moment after its key, as it shows itself pressed.
+            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            if (!closedByKey)
+                box->reject();
+        });
+        const MsgResult result = MsgBox(u"Συνέχεια;"_s, MsgIcon::Question, MsgButtons(buttons));
+        QVERIFY2(!letters.contains(QString()), qPrintable(letters.join(u',')));
+        QCOMPARE(QSet<QString>(letters.cbegin(), letters.cend()).size(), letters.size());
+        QVERIFY(closedByKey);
+        QCOMPARE(int(result), answer);
     }
 
     void messagesReflowWhereTheOldBoxCutASentence_data()

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -107,6 +109,41 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(QApplication::activeWindow(), &work);
         QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // Near the notification area, in the screen's free room: not over another program's menu bar
+    // at the top left.
+    void opensInTheCornerByTheNotificationArea()
+    {
+        Brinomel b;
+        b.f.add(b.f.today(), QTime(8, 0), 5);
+        AlarmWindow* alarm = b.check();
+        QVERIFY(alarm);
+        const QRect room = alarm->screen()->availableGeometry();
+        QVERIFY2(room.contains(alarm->geometry()), qPrintable(u"%1,%2"_s.arg(alarm->x()).arg(alarm->y())));
+        QVERIFY(alarm->geometry().center().x() > room.center().x());
+        QVERIFY(alarm->geometry().center().y() > room.center().y());
+    }
+
+    // A desktop whose notification area comes after the program: the stand-in window goes and the
+    // icon takes its place at the next look.
+    void aNotificationAreaThatComesLaterIsTaken()
+    {
+        bool tray = false;
+        auto& available = MainWindow::TrayAvailable();
+        const auto before = available;
+        available = [&tray] { return tray; };
+        auto restore = qScopeGuard([&] { available = before; });
+        Brinomel b;
+        b.window->SplashDone();
+        QVERIFY(!b.window->TrayIcon());
+        QVERIFY(b.window->StandIn());
+        b.window->LookForTray();
+        QVERIFY(!b.window->TrayIcon());
+        tray = true;
+        b.window->LookForTray();
+        QVERIFY(b.window->TrayIcon());
+        QVERIFY(!b.window->StandIn());
     }
 
     void showsTheHeadingTheDateAndWhatTheRowHolds_data()

@@ -1,6 +1,8 @@
 #include "support/ScreenWalk.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRubberBand>
@@ -25,8 +28,11 @@
 #include <QTest>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace ScreenWalk {
 
@@ -292,7 +298,10 @@ QString Folder()
     QString base = qEnvironmentVariable("ORVALIS_SHOTS");
     if (base.isEmpty())
         base = QStringLiteral(ORVALIS_SHOT_FOLDER);
-    const QString folder = base + u'/' + QLocale::system().name();
+    // A folder of its own for each scale the walk runs at, too.
+    QString folder = base + u'/' + QLocale::system().name();
+    if (const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR"); !scale.isEmpty())
+        folder += QStringLiteral("-x") + scale;
     QDir().mkpath(folder);
     return folder;
 }
@@ -314,7 +323,9 @@ QStringList Shoot(QWidget* window, const QString& name, const Look& look)
         window->screen()->grabWindow(0).save(Folder() + u'/' + name + QStringLiteral("-screen.png"));
     if (window->isWindow()) {
         const QRect frame = window->frameGeometry();
-        if (frame.width() > Screen.width() || frame.height() > Screen.height())
+        // The screen as the program sees it: a scaled desktop leaves fewer of its points.
+        const QSize screen = window->screen() ? window->screen()->geometry().size().boundedTo(Screen) : Screen;
+        if (frame.width() > screen.width() || frame.height() > screen.height())
             faults << QStringLiteral("%1 is %2 x %3, larger than the screen").arg(nameOf(window)).arg(frame.width()).arg(frame.height());
         // Qt places a popup list itself, and lets a long one run to the screen's edge.
         else if (window->windowType() != Qt::Popup && window->screen() && !window->screen()->geometry().contains(frame))
@@ -326,6 +337,33 @@ QStringList Shoot(QWidget* window, const QString& name, const Look& look)
     checkText(window, window, look, faults);
     walk(window, window, look, faults);
     faults.removeDuplicates();
+    return faults;
+}
+
+QStringList Unnamed(QWidget* window)
+{
+    QStringList faults;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(w)))
+            continue;
+        const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+                           || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
+                           || qobject_cast<QTextEdit*>(w);
+        const bool button = qobject_cast<QAbstractButton*>(w);
+        // A box inside another control (a combo box's, a date's) is said with that one.
+        if ((!input && !button) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())
+            || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        if (!face)
+            continue;
+        const QString name = input ? w->accessibleName() : face->text(QAccessible::Name);
+        const bool labelled = !face->relations(QAccessible::Label).isEmpty();
+        const bool says = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!says && !labelled)
+            faults << QStringLiteral("%1 has no name a screen reader can say%2")
+                          .arg(pathOf(w, window), name.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(name));
+    }
     return faults;
 }
 

@@ -29,6 +29,10 @@ struct Look
 // with the control's place in the window ("frmClient_Edit/fraData/txtCity: ...").
 QStringList Shoot(QWidget* window, const QString& name, const Look& look = {});
 
+// Each input control and button of the window (its hidden pages aside) that a screen reader could
+// not name: a box with neither a name nor a caption leading to it, a button that shows only a sign.
+QStringList Unnamed(QWidget* window);
+
 // Says every fault on a line of its own, since QTest would cut a long message short, and returns
 // the line that sums them up.
 QByteArray Report(const QString& name, const QStringList& faults);
@@ -40,4 +44,11 @@ QByteArray Report(const QString& name, const QStringList& faults);
     do {                                                                                                \
         const QStringList screenFaults = ScreenWalk::Shoot(window, name, ##__VA_ARGS__);                \
         QVERIFY2(screenFaults.isEmpty(), ScreenWalk::Report(name, screenFaults).constData());           \
+    } while (false)
+
+// Fails the test on each control of the window a screen reader could not name.
+#define NAMES_LOOK(window, name)                                                                        \
+    do {                                                                                                \
+        const QStringList unnamed = ScreenWalk::Unnamed(window);                                        \
+        QVERIFY2(unnamed.isEmpty(), ScreenWalk::Report(name, unnamed).constData());                     \
     } while (false)
