@@ -81,11 +81,6 @@ void BackupWriter::writeManifest()
 
 } // namespace backup
 
-QString DefaultBackupFolder(const QString& databaseFolder)
-{
-    return inFolder(databaseFolder, QStringLiteral("Backup"));
-}
-
 BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options, bool wait)
 {
     BackupResult result;

@@ -9,6 +9,7 @@
 #include "backup/BackupKeeping.h"
 #include "backup/BackupLock.h"
 #include "backup/BackupManifest.h"
+#include "core/Databases.h"
 
 #include <QDateTime>
 #include <QString>
@@ -52,9 +53,6 @@ struct BackupResult
     QString office;             // the office's name as the new backup read it
     QString error;              // Greek, for the user
 };
-
-// The backup folder the settings name: BackupFolder, or "Backup" in the database folder.
-QString DefaultBackupFolder(const QString& databaseFolder);
 
 // Takes one backup into `backupFolder` (made when missing, as open as the databases). Both main
 // files are read in one read transaction, so a change of another station is in both or in

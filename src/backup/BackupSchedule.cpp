@@ -19,11 +19,6 @@ BackupSources CurrentBackupSources()
             QSysInfo::machineHostName(), StationCode};
 }
 
-QString CurrentBackupFolder()
-{
-    return BackupFolder.isEmpty() ? DefaultBackupFolder(DatabaseFolder()) : BackupFolder;
-}
-
 KeepRules CurrentKeepRules()
 {
     return {BackupKeepDays, BackupKeepWeeks, BackupKeepMonths};

@@ -18,8 +18,6 @@ extern std::function<void()> OfferRestore;
 
 // What a backup of this station copies, from the settings of the run.
 BackupSources CurrentBackupSources();
-// The backup folder the options name, or "Backup" in the database folder.
-QString CurrentBackupFolder();
 KeepRules CurrentKeepRules();
 
 class BackupSchedule : public QObject

@@ -31,6 +31,16 @@ static QString inFolder(const QString& folder, const QString& file)
     return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;
 }
 
+QString DefaultBackupFolder(const QString& databaseFolder)
+{
+    return inFolder(databaseFolder, QStringLiteral("Backup"));
+}
+
+QString CurrentBackupFolder()
+{
+    return BackupFolder.isEmpty() ? DefaultBackupFolder(DatabaseFolder()) : BackupFolder;
+}
+
 void OpenAppointmentsDatabase()
 {
     try {

@@ -15,6 +15,10 @@ extern std::unique_ptr<Database> dbAppointments;
 
 // Folder of the main and user database: DBFolder, or the program's data folder when it is empty.
 QString DatabaseFolder();
+// The backup folder of a database folder when the options name none: "Backup" in it.
+QString DefaultBackupFolder(const QString& databaseFolder);
+// The backup folder the options name, or the default one of the database folder.
+QString CurrentBackupFolder();
 
 void OpenAppointmentsDatabase();   // failure: message, then the program ends
 bool OpenDatabases();              // sets DBUnavailable

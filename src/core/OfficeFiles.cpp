@@ -1,6 +1,5 @@
 #include "core/OfficeFiles.h"
 #include "core/AppState.h"
-#include "core/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 
