@@ -9,8 +9,6 @@
 #include <QSysInfo>
 #include <QThread>
 
-std::function<void()> OfferRestore;
-
 BackupSources CurrentBackupSources()
 {
     // Where this station really keeps them: the appointments lie in the data folder, which is the

@@ -12,9 +12,9 @@
 
 class QThread;
 
-// Opens the restore window: set by the main window, which owns it; the backup module offers it
-// where a damaged office file leaves a restore as the way out.
-extern std::function<void()> OfferRestore;
+// OfferRestore (core/Databases.h) opens the restore window where a damaged office file leaves a
+// restore as the way out.
+#include "core/Databases.h"
 
 // What a backup of this station copies, from the settings of the run.
 BackupSources CurrentBackupSources();

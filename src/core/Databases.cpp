@@ -8,8 +8,12 @@
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramPresence.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -17,6 +21,65 @@
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
 std::unique_ptr<Database> dbAppointments;
+std::function<void()> OfferRestore;
+
+namespace {
+
+std::unique_ptr<ProgramPresence> presence;
+
+// For as long as the program runs, it is one of those a restore of the folder waits for. While a
+// restore runs there, the program waits for it with a message that lets the user give up.
+bool announceIn(const QString& folder)
+{
+    static QString announcedIn;
+    if (presence && presence->held() && announcedIn == folder)
+        return true;
+    presence.reset();
+    std::unique_ptr<QMessageBox> notice;
+    bool cancelled = false;
+    const auto waiting = [&](const QString& holder) {
+        if (!notice) {
+            const QString text = QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο "
+                                                "της βάσης δεδομένων \"%1\"%2. Το πρόγραμμα θα ανοίξει τη βάση μόλις "
+                                                "ολοκληρωθεί.")
+                                     .arg(folder, holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder));
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                notice = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::Cancel);
+                notice->setObjectName(QStringLiteral("RestoreWait"));
+                QObject::connect(notice->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
+                notice->show();
+            }
+        }
+        QCoreApplication::processEvents();
+        return !cancelled;
+    };
+    presence = std::make_unique<ProgramPresence>(folder, QStringLiteral("Orvalis"), waiting);
+    if (presence->held()) {
+        announcedIn = folder;
+        return true;
+    }
+    if (cancelled)
+        return false;
+    // A folder that takes no file of ours takes no write either: the program opens it as it can.
+    std::fprintf(stderr, "not announced: %s\n", qPrintable(presence->error()));
+    return true;
+}
+
+// The start's message about a file that is damaged or missing, with the restore offered at once
+// where the main window can show it.
+void reportUnusable(const QString& text)
+{
+    if (OfferRestore
+        && MsgBox(text + QStringLiteral("\n\nΝα ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;"), MsgIcon::Critical,
+                  MsgButtons::YesNo)
+               == MsgResult::Yes)
+        OfferRestore();
+    else if (!OfferRestore)
+        MsgBox(text, MsgIcon::Critical);
+}
+
+} // namespace
 
 QString DatabaseFolder()
 {
@@ -49,6 +112,14 @@ bool OpenDatabases()
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();
+    if (!announceIn(folder)) {
+        MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια επαναφορά από αντίγραφο ασφαλείας γίνεται "
+                              "αυτή τη στιγμή στον κατάλογο \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
+                   .arg(folder),
+               MsgIcon::Warning);
+        DBUnavailable = true;
+        return false;
+    }
     QString refusedSwap;
     try {
         refusedSwap = FinishDatabaseSwap(folder);
@@ -73,15 +144,20 @@ bool OpenDatabases()
         OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")), &file);
     } catch (const DatabaseError& e) {
         const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
-        // A missing file points at the settings; a file that is there but unusable says why.
-        if ((e.code() & 0xff) == SQLITE_CANTOPEN)
-            MsgBox(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
-                                          "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
-                                          "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
-                   MsgIcon::Critical);
+        // Nobody can log in now: the restore asks for the password of the backup's administrator.
+        DBUnavailable = true;
+        const int code = e.code() & 0xff;
+        // A missing file points at the settings, or at a backup when it was lost; a damaged one at a
+        // backup; any other fault says why.
+        if (code == SQLITE_CANTOPEN)
+            reportUnusable(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
+                                                  "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
+                                                  "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος.\n"
+                                                  "Αν το αρχείο χάθηκε, επαναφέρετέ το από ένα αντίγραφο ασφαλείας."));
+        else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            reportUnusable(first + DescribeForUser(e));
         else
             MsgBox(first + DescribeForUser(e), MsgIcon::Critical);
-        DBUnavailable = true;
         return false;
     }
     DBUnavailable = false;

@@ -42,7 +42,6 @@ void InstallMainWindow()
     InstallExchange();
     InstallDiaryHistory();
     parts.startBackups = [] {
-        AnnounceStation();
         ReportRestore();
         BackupSchedule::shared().Start();
     };

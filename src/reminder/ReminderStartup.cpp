@@ -4,11 +4,14 @@
 #include "platform/MsgBox.h"
 #include "platform/ProgramFolders.h"
 #include "platform/ProgramLink.h"
+#include "platform/ProgramPresence.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace reminder {
 
@@ -37,14 +40,44 @@ bool SingleInstance::Claim(const QString& lockPath, ProgramLink& link, const QSt
     return true;
 }
 
+namespace {
+
+// Held for the run: a restore that brings the appointments back waits for this program to end, and
+// this program, started while one runs, waits for it before it opens the file.
+std::unique_ptr<ProgramPresence> presence;
+
+void announceIn(const QString& folder)
+{
+    std::unique_ptr<QMessageBox> notice;
+    bool cancelled = false;
+    presence = std::make_unique<ProgramPresence>(folder, QStringLiteral("Brinomel"), [&](const QString& holder) {
+        if (!notice && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            notice = std::make_unique<QMessageBox>(
+                QMessageBox::Information, AppTitle(),
+                QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή (%1). Το πρόγραμμα υπενθυμίσεων "
+                               "θα ανοίξει τα ραντεβού μόλις ολοκληρωθεί.")
+                    .arg(holder),
+                QMessageBox::Cancel);
+            QObject::connect(notice->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
+            notice->show();
+        }
+        QCoreApplication::processEvents();
+        return !cancelled;
+    });
+    if (!presence->held())
+        qWarning("Brinomel: not announced: %s", qPrintable(presence->error()));
+}
+
+} // namespace
+
 std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
 {
     const QDir folder(programFolder);
     const QString local = folder.filePath(AppointmentsFile);
     try {
-        if (QFileInfo(local).isFile())
-            return Database::Open(local);
-        return Database::Open(QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile)));
+        const QString path = QFileInfo(local).isFile() ? local : QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile));
+        announceIn(QFileInfo(path).absolutePath());
+        return Database::Open(path);
     } catch (const DatabaseError&) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + local
                    + QStringLiteral(".\nΗ εφαρμογή θα τερματιστεί."),
