@@ -12,10 +12,6 @@
 
 class QThread;
 
-// OfferRestore (core/Databases.h) opens the restore window where a damaged office file leaves a
-// restore as the way out.
-#include "core/Databases.h"
-
 // What a backup of this station copies, from the settings of the run.
 BackupSources CurrentBackupSources();
 // The backup folder the options name, or "Backup" in the database folder.

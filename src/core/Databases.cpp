@@ -5,15 +5,13 @@
 #include "core/NameLists.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "core/StartupHooks.h"
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramPresence.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -21,7 +19,6 @@
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
 std::unique_ptr<Database> dbAppointments;
-std::function<void()> OfferRestore;
 
 namespace {
 
@@ -35,48 +32,15 @@ bool announceIn(const QString& folder)
     if (presence && presence->held() && announcedIn == folder)
         return true;
     presence.reset();
-    std::unique_ptr<QMessageBox> notice;
-    bool cancelled = false;
-    const auto waiting = [&](const QString& holder) {
-        if (!notice) {
-            const QString text = QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο "
-                                                "της βάσης δεδομένων \"%1\"%2. Το πρόγραμμα θα ανοίξει τη βάση μόλις "
-                                                "ολοκληρωθεί.")
-                                     .arg(folder, holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder));
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                notice = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::Cancel);
-                notice->setObjectName(QStringLiteral("RestoreWait"));
-                QObject::connect(notice->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
-                notice->show();
-            }
-        }
-        QCoreApplication::processEvents();
-        return !cancelled;
-    };
-    presence = std::make_unique<ProgramPresence>(folder, QStringLiteral("Orvalis"), waiting);
-    if (presence->held()) {
-        announcedIn = folder;
-        return true;
-    }
-    if (cancelled)
+    presence = AnnounceProgram(folder, QStringLiteral("Orvalis"),
+                               QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο "
+                                              "της βάσης δεδομένων \"%1\" (%2). Το πρόγραμμα θα ανοίξει τη βάση μόλις "
+                                              "ολοκληρωθεί.")
+                                   .arg(folder, QStringLiteral("%1")));
+    if (!presence)
         return false;
-    // A folder that takes no file of ours takes no write either: the program opens it as it can.
-    std::fprintf(stderr, "not announced: %s\n", qPrintable(presence->error()));
+    announcedIn = folder;
     return true;
-}
-
-// The start's message about a file that is damaged or missing, with the restore offered at once
-// where the main window can show it.
-void reportUnusable(const QString& text)
-{
-    if (OfferRestore
-        && MsgBox(text + QStringLiteral("\n\nΝα ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;"), MsgIcon::Critical,
-                  MsgButtons::YesNo)
-               == MsgResult::Yes)
-        OfferRestore();
-    else if (!OfferRestore)
-        MsgBox(text, MsgIcon::Critical);
 }
 
 } // namespace
@@ -106,6 +70,8 @@ void OpenAppointmentsDatabase()
     }
 }
 
+// Announces this program in the database folder first (waiting while a restore runs there), so that
+// no restore swaps the files under it unseen.
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
@@ -150,12 +116,12 @@ bool OpenDatabases()
         // A missing file points at the settings, or at a backup when it was lost; a damaged one at a
         // backup; any other fault says why.
         if (code == SQLITE_CANTOPEN)
-            reportUnusable(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
+            TellWithRestoreOffer(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
                                                   "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
                                                   "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος.\n"
                                                   "Αν το αρχείο χάθηκε, επαναφέρετέ το από ένα αντίγραφο ασφαλείας."));
         else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            reportUnusable(first + DescribeForUser(e));
+            TellWithRestoreOffer(first + DescribeForUser(e));
         else
             MsgBox(first + DescribeForUser(e), MsgIcon::Critical);
         return false;

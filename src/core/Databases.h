@@ -3,7 +3,6 @@
 
 #include "core/ChangeKinds.h"
 #include "platform/Database.h"
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -17,14 +16,8 @@ extern std::unique_ptr<Database> dbAppointments;
 // Folder of the main and user database: DBFolder, or the program's data folder when it is empty.
 QString DatabaseFolder();
 
-// Opens the restore window: set by the main window, which owns it; start-up and the backups offer
-// it where a damaged or missing office file leaves a restore as the way out. Core can not call it.
-extern std::function<void()> OfferRestore;
-
 void OpenAppointmentsDatabase();   // failure: message, then the program ends
-// Announces this program in the database folder first (waiting while a restore runs there), so
-// that no restore swaps the files under it unseen. Sets DBUnavailable.
-bool OpenDatabases();
+bool OpenDatabases();              // sets DBUnavailable
 // Opens the main file and attaches the user file to it as dbMain and dbUser; raises on failure,
 // leaving both closed.
 // failedPath, when given, names the file that could not be opened.

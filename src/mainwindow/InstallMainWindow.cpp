@@ -45,7 +45,7 @@ void InstallMainWindow()
         ReportRestore();
         BackupSchedule::shared().Start();
     };
-    OfferRestore = [] { RestoreDialog::ShowRestore(nullptr); };
+    parts.offerRestore = [] { RestoreDialog::ShowRestore(nullptr); };
     parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

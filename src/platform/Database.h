@@ -150,8 +150,6 @@ private:
     void learnLockTable();
     // Takes this file's write lock in the open transaction (once); false for a file without a table.
     bool claimWrite();
-    // Raises when the file at the path is no longer the one this connection opened.
-    void requireUnmoved();
 
     std::shared_ptr<DatabaseConnection> m_conn;
     QString m_path;

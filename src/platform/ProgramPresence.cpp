@@ -1,8 +1,12 @@
 #include "platform/ProgramPresence.h"
+#include "platform/MsgBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QMutex>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
@@ -181,6 +185,35 @@ ProgramPresence::~ProgramPresence()
     }
     ::unlink(native(m_path).constData());
     ::close(m_fd);
+}
+
+std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice)
+{
+    std::unique_ptr<QMessageBox> box;
+    bool told = false, cancelled = false;
+    const auto waiting = [&](const QString& holder) {
+        if (!told) {
+            told = true;
+            const QString text = notice.arg(holder);
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                box = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::Cancel);
+                box->setObjectName(QStringLiteral("RestoreWait"));
+                box->button(QMessageBox::Cancel)->setText(QStringLiteral("Άκυρο"));
+                QObject::connect(box->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
+                box->show();
+            }
+        }
+        QCoreApplication::processEvents();
+        return !cancelled;
+    };
+    auto presence = std::make_unique<ProgramPresence>(folder, program, waiting);
+    if (cancelled)
+        return nullptr;
+    // A folder that takes no file of ours takes no write either: the program goes on without.
+    if (!presence->held())
+        std::fprintf(stderr, "not announced: %s\n", qPrintable(presence->error()));
+    return presence;
 }
 
 QList<RunningProgram> RunningPrograms(const QString& folder, const QStringList& programs)

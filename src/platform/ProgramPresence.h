@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct RunningProgram
 {
@@ -39,6 +40,11 @@ private:
     QString m_path;
     QString m_error;
 };
+
+// Announces `program` as a run of the program does: while a restore holds the folder, `notice`
+// (Greek; "%1" is what the restore wrote of itself) is shown in a box whose Cancel gives up, or
+// written to the standard error output where there is no display. Null when the user gave up.
+std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice);
 
 // The programs announced in `folder` and running now, but for this process's own announcements;
 // only those of the given programs when any are named.

@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace reminder {
 
@@ -46,28 +44,6 @@ namespace {
 // this program, started while one runs, waits for it before it opens the file.
 std::unique_ptr<ProgramPresence> presence;
 
-void announceIn(const QString& folder)
-{
-    std::unique_ptr<QMessageBox> notice;
-    bool cancelled = false;
-    presence = std::make_unique<ProgramPresence>(folder, QStringLiteral("Brinomel"), [&](const QString& holder) {
-        if (!notice && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            notice = std::make_unique<QMessageBox>(
-                QMessageBox::Information, AppTitle(),
-                QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή (%1). Το πρόγραμμα υπενθυμίσεων "
-                               "θα ανοίξει τα ραντεβού μόλις ολοκληρωθεί.")
-                    .arg(holder),
-                QMessageBox::Cancel);
-            QObject::connect(notice->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
-            notice->show();
-        }
-        QCoreApplication::processEvents();
-        return !cancelled;
-    });
-    if (!presence->held())
-        qWarning("Brinomel: not announced: %s", qPrintable(presence->error()));
-}
-
 } // namespace
 
 std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
@@ -76,7 +52,11 @@ std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
     const QString local = folder.filePath(AppointmentsFile);
     try {
         const QString path = QFileInfo(local).isFile() ? local : QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile));
-        announceIn(QFileInfo(path).absolutePath());
+        presence = AnnounceProgram(QFileInfo(path).absolutePath(), QStringLiteral("Brinomel"),
+                                   QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή (%1). Το "
+                                                  "πρόγραμμα υπενθυμίσεων θα ανοίξει τα ραντεβού μόλις ολοκληρωθεί."));
+        if (!presence)
+            return nullptr;   // the user gave up waiting
         return Database::Open(path);
     } catch (const DatabaseError&) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + local
