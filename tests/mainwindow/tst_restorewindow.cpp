@@ -1,5 +1,6 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
+#include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
@@ -44,6 +45,8 @@ private slots:
         BackupPeriod = 60;
         StationCode = u"ST-1"_s;
         for (int hour = 0; hour < 2; ++hour) {
+            // A change between them: an unchanged file would be shared by both backups.
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"c%1"_s.arg(hour)});
             BackupOptions o;
             o.now = QDateTime(QDate(2024, 3, 4), QTime(10 + hour, 0));
             QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
