@@ -1,4 +1,5 @@
 #include "backup/BackupCommand.h"
+#include "backup/RestoreCommand.h"
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/CommandLineExport.h"
@@ -30,6 +31,12 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QTextStream out(stdout), err(stderr);
         return RunBackupCommand(out, err);
+    }
+    // A restore for a script or an administrator at a terminal: no display, no window.
+    if (IsRestoreCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return RunRestoreCommand(app.arguments(), out, err);
     }
     // An export for a script runs where there is no display.
     const bool exportOnly = line.isSet(QStringLiteral("export"));

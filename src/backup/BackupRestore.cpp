@@ -1,51 +1,37 @@
 #include "backup/BackupRestore.h"
+#include "backup/BackupFiles.h"
 #include "core/AppState.h"
-#include "backup/BackupSchedule.h"
+#include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
-#include "core/Databases.h"
-#include "core/Settings.h"
+#include "core/User.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QSysInfo>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <optional>
 #include <unistd.h>
+
+using namespace backup;
 
 namespace {
 
-const QString StationPrefix = QStringLiteral("Orvalis.station.");
-
-QString stationFile(const QString& databaseFolder, const QString& station)
-{
-    // A station's name as a file name: letters and digits only, so that no name leads elsewhere.
-    QString safe = station;
-    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    return QDir(databaseFolder).filePath(StationPrefix + safe);
-}
+const QString MainName = QStringLiteral("Orvalis.MDB");
+const QString UserName = QStringLiteral("User.MDB");
 
 QString noteFile()
 {
-    return AppFolder() + QStringLiteral("Orvalis.restored");
+    return DataFolder() + QStringLiteral("Orvalis.restored");
 }
 
 bool copyFlushed(const QString& from, const QString& to)
 {
     QFile::remove(to);
-    if (!QFile::copy(from, to))
-        return false;
-    const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
+    return QFile::copy(from, to) && syncFile(to);
 }
 
 QString when(const QDateTime& t)
@@ -53,68 +39,136 @@ QString when(const QDateTime& t)
     return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+bool restoresAppointments(const BackupEntry& entry, const BackupSources& sources)
+{
+    // The appointments are a station's own: only this station's backup brings them back.
+    return entry.manifest.file(QStringLiteral("appointments")) && !sources.appointments.isEmpty()
+           && entry.manifest.station == sources.station;
+}
+
+// The folders whose programs must have ended, with the programs each is checked for.
+std::vector<std::pair<QString, QStringList>> watchedFolders(const BackupEntry& entry, const BackupSources& sources)
+{
+    const QString databases = QDir(sources.databaseFolder).canonicalPath();
+    std::vector<std::pair<QString, QStringList>> folders{{sources.databaseFolder, {QStringLiteral("Orvalis")}}};
+    if (restoresAppointments(entry, sources)) {
+        const QString appointments = folderOf(sources.appointments);
+        if (QDir(appointments).canonicalPath() == databases)
+            folders[0].second << QStringLiteral("Brinomel");
+        else
+            folders.push_back({appointments, {QStringLiteral("Orvalis"), QStringLiteral("Brinomel")}});
+    }
+    return folders;
+}
+
+// One current file the restore replaces, and what is wrong with it.
+struct Current
+{
+    QString path;
+    DbFile kind;
+    bool missing = false;
+    QString fault;   // empty: a sound file of the program
+};
+
+Current examine(const QString& path, DbFile kind, DatabaseCheck depth)
+{
+    Current c;
+    c.path = path;
+    c.kind = kind;
+    if (kindAt(path) == Kind::Missing) {
+        c.missing = true;
+        c.fault = QStringLiteral("λείπει");
+        return c;
+    }
+    try {
+        auto db = Database::OpenReadOnly(path);
+        if (!ProgramDatabaseFault(*db, kind, depth).isEmpty())
+            c.fault = QStringLiteral("είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος");
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "current file unusable: %s: %s\n", qPrintable(path), qPrintable(e.message()));
+        c.fault = QStringLiteral("είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος");
+    }
+    return c;
+}
+
+// A second name for the file and its journal, beside it: the file itself stays untouched until
+// the swap renames the backup's copy over it. Returns the name given, or empty with nothing made.
+QString keepAside(const Current& c, const QString& label, const QDateTime& backupTime)
+{
+    const QString base = c.path + QLatin1Char('.') + label + QStringLiteral("-before-restore-")
+                         + backupTime.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    QString aside = base;
+    for (int n = 2; n < 1000 && kindAt(aside) != Kind::Missing; ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    const auto keep = [](const QString& from, const QString& to) {
+        return ::link(native(from).constData(), native(to).constData()) == 0 || (QFile::copy(from, to) && syncFile(to));
+    };
+    if (!keep(c.path, aside))
+        return QString();
+    const QString journal = c.path + QStringLiteral("-journal");
+    if (kindAt(journal) == Kind::File && !keep(journal, aside + QStringLiteral("-journal"))) {
+        QFile::remove(aside);
+        return QString();
+    }
+    syncPath(folderOf(c.path), true);
+    return aside;
+}
+
 } // namespace
 
-StationPresence::StationPresence(const QString& databaseFolder, const QString& station)
+QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
 {
-    m_fd = ::open(QFile::encodeName(stationFile(databaseFolder, station)).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (m_fd < 0)
-        return;
-    if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    const QByteArray name = station.toUtf8() + '\n';
-    if (::ftruncate(m_fd, 0) == 0)
-        (void)!::pwrite(m_fd, name.constData(), size_t(name.size()), 0);
+    QStringList named;
+    QStringList seen;
+    for (const auto& [folder, programs] : watchedFolders(entry, sources))
+        for (const RunningProgram& p : RunningPrograms(folder, programs))
+            if (!seen.contains(p.file)) {
+                seen << p.file;
+                named << p.describe();
+            }
+    return named;
 }
 
-StationPresence::~StationPresence()
+QString InTheWayText(const QStringList& programs)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void AnnounceStation()
-{
-    static StationPresence* presence = nullptr;
-    delete presence;
-    presence = new StationPresence(DatabaseFolder(), QSysInfo::machineHostName());
-}
-
-QStringList OtherStations(const QString& databaseFolder, const QString& station)
-{
-    QStringList others;
-    const QString own = stationFile(databaseFolder, station);
-    const QDir dir(databaseFolder);
-    for (const QString& name : dir.entryList({StationPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QString path = dir.filePath(name);
-        if (path == own)
-            continue;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            char text[256] = {};
-            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-            const QString who = QString::fromUtf8(text, n > 0 ? int(n) : 0).trimmed();
-            others << (who.isEmpty() ? name.mid(StationPrefix.size()) : who);
-        }
-        ::close(fd);
-    }
-    return others;
+    return QStringLiteral("Η επαναφορά δεν είναι δυνατή όσο τα αρχεία είναι ανοιχτά σε άλλα προγράμματα: %1.\n"
+                          "Κλείστε τα και δοκιμάστε ξανά.")
+        .arg(programs.join(QStringLiteral(", ")));
 }
 
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now)
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
 {
     RestoreResult result;
-    const QStringList others = OtherStations(sources.databaseFolder, sources.station);
-    if (!others.isEmpty()) {
-        result.text = QStringLiteral("Η επαναφορά δεν είναι δυνατή όσο το πρόγραμμα είναι ανοιχτό σε άλλους σταθμούς: %1.\n"
-                                     "Κλείστε το πρόγραμμα σε αυτούς και δοκιμάστε ξανά.")
-                          .arg(others.join(QStringLiteral(", ")));
+    const auto step = [&](RestoreStep s) {
+        if (onStep)
+            onStep(s);
+    };
+    // Held until the restore returns: a program that starts meanwhile waits for it before it
+    // announces itself, so the check below sees every program that can still write.
+    const QString who = QStringLiteral("%1 (χρήστης %2)").arg(sources.station, ThisUser());
+    std::vector<std::unique_ptr<RestoreLock>> locks;
+    const auto folders = watchedFolders(entry, sources);
+    for (const auto& folder : folders) {
+        auto lock = std::make_unique<RestoreLock>(folder.first, who);
+        if (!lock->held()) {
+            result.text = lock->error().isEmpty()
+                              ? QStringLiteral("Μια άλλη επαναφορά γίνεται αυτή τη στιγμή (%1), και η επαναφορά δεν έγινε.").arg(lock->holder())
+                              : lock->error() + QStringLiteral(" Η επαναφορά δεν έγινε.");
+            return result;
+        }
+        locks.push_back(std::move(lock));
+    }
+    step(RestoreStep::Locked);
+    for (const auto& folder : folders)
+        RemoveEndedPresences(folder.first);
+    if (const QStringList others = ProgramsInTheWay(entry, sources); !others.isEmpty()) {
+        result.text = InTheWayText(others);
         return result;
     }
     if (const QString fault = CheckBackup(entry); !fault.isEmpty()) {
@@ -122,30 +176,74 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
                           .arg(when(entry.manifest.time), fault);
         return result;
     }
-    BackupOptions options;
-    options.now = now;
-    options.kind = QStringLiteral("before-restore");
-    const BackupResult before = TakeBackup(sources, backupFolder, options, true);
-    if (!before.ok) {
-        result.text = QStringLiteral("Τα τρέχοντα αρχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
-                                     "και η επαναφορά δεν έγινε.\n")
-                      + before.error;
+    const std::optional<BackupCounts> counts = CountBackup(entry);
+    if (!counts) {
+        result.text = QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
+                          .arg(when(entry.manifest.time));
         return result;
     }
-    // No removal by the keeping rules while the backup is read.
-    BackupLock lock(backupFolder, sources.station, 10 * 60 * 1000);
-    if (!lock.held()) {
-        result.text = QStringLiteral("Ένας άλλος σταθμός (%1) κρατά τον κατάλογο των αντιγράφων ασφαλείας, "
-                                     "και η επαναφορά δεν έγινε.")
-                          .arg(lock.holder());
-        return result;
-    }
+    step(RestoreStep::Checked);
+
+    // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
+    // and what is there is kept aside in its folder instead, never in the backup folder.
     const QString folder = sources.databaseFolder;
+    const bool appointments = restoresAppointments(entry, sources);
+    std::vector<Current> current{examine(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
+                                 examine(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
+    if (appointments)
+        current.push_back(examine(sources.appointments, DbFile::Appointments, DatabaseCheck::Tables));
+    QString beforePath;
+    const auto pairSound = [&] { return current[0].fault.isEmpty() && current[1].fault.isEmpty(); };
+    if (pairSound()) {
+        BackupSources before = sources;
+        if (appointments && !current.back().fault.isEmpty())
+            before.appointments.clear();
+        BackupOptions options;
+        options.now = now;
+        options.kind = QStringLiteral("before-restore");
+        BackupResult taken = TakeBackup(before, backupFolder, options, true);
+        if (!taken.ok && taken.liveDamaged) {
+            // Damage the quick look missed: found file by file with the engine's whole check.
+            for (Current& c : current)
+                if (c.fault.isEmpty())
+                    c = examine(c.path, c.kind, DatabaseCheck::Full);
+            // Then it was the appointments' file: the pair is kept without it.
+            if (pairSound() && !before.appointments.isEmpty()) {
+                before.appointments.clear();
+                taken = TakeBackup(before, backupFolder, options, true);
+            }
+        }
+        if (taken.ok) {
+            beforePath = taken.path;
+        } else if (pairSound()) {
+            result.text = QStringLiteral("Τα τρέχοντα αρχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
+                                         "και η επαναφορά δεν έγινε.\n")
+                          + taken.error;
+            return result;
+        }
+    }
+    QStringList kept;
+    for (size_t i = 0; i < current.size(); ++i) {
+        const Current& c = current[i];
+        // Kept aside: each damaged file, and every file of the restore when no backup holds them.
+        if (c.missing || (c.fault.isEmpty() && !beforePath.isEmpty()))
+            continue;
+        const QString aside = keepAside(c, c.fault.isEmpty() ? QStringLiteral("kept") : QStringLiteral("damaged"), entry.manifest.time);
+        if (aside.isEmpty()) {
+            for (const QString& made : std::as_const(kept))
+                QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
+            result.text = QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
+                              .arg(QDir::toNativeSeparators(c.path));
+            return result;
+        }
+        kept << aside;
+    }
+    step(RestoreStep::CurrentKept);
+
     const QString token = NewSwapToken();
-    const std::pair<QString, QString> pair[] = {{QStringLiteral("Orvalis.MDB"), QStringLiteral("main")},
-                                                {QStringLiteral("User.MDB"), QStringLiteral("user")}};
+    const std::pair<QString, QString> pair[] = {{MainName, QStringLiteral("main")}, {UserName, QStringLiteral("user")}};
     for (const auto& [name, role] : pair)
-        if (!copyFlushed(QDir(entry.path).filePath(entry.manifest.file(role)->name), SwapCopyPath(folder, name, token))) {
+        if (!copyFlushed(inFolder(entry.path, entry.manifest.file(role)->name), SwapCopyPath(folder, name, token))) {
             for (const auto& [n, r] : pair)
                 QFile::remove(SwapCopyPath(folder, n, token));
             result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
@@ -153,6 +251,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
                               .arg(folder);
             return result;
         }
+    step(RestoreStep::CopiesWritten);
     try {
         BeginDatabaseSwap(folder, token);
         if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty()) {
@@ -164,41 +263,113 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         result.text = QStringLiteral("Η αντικατάσταση των αρχείων δεν ολοκληρώθηκε: %1").arg(e.message());
         return result;
     }
-    // The appointments are a station's own: only this station's backup brings them back.
-    QString appointments;
-    const BackupFile* apprem = entry.manifest.file(QStringLiteral("appointments"));
-    if (apprem && !sources.appointments.isEmpty() && entry.manifest.station == sources.station) {
+    step(RestoreStep::Swapped);
+    QString appointmentsText;
+    if (appointments) {
         const QString temp = sources.appointments + QStringLiteral(".restoring");
-        if (copyFlushed(QDir(entry.path).filePath(apprem->name), temp) && QFile::remove(sources.appointments)
-            && QFile::rename(temp, sources.appointments))
-            appointments = QStringLiteral(", %1 ραντεβού").arg(entry.manifest.appointments);
+        const QString copy = inFolder(entry.path, entry.manifest.file(QStringLiteral("appointments"))->name);
+        if (copyFlushed(copy, temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+            appointmentsText = QStringLiteral(", %1 ραντεβού").arg(counts->appointments);
+        else
+            QFile::remove(temp);
     }
+    step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
     if (!sources.photosFolder.isEmpty()) {
         QDir().mkpath(sources.photosFolder);
-        auto db = Database::OpenReadOnly(QDir(folder).filePath(QStringLiteral("Orvalis.MDB")));
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
-        for (; !rs->isEOF(); rs->MoveNext())
-            ++(RestoreBackupPhoto(entry, rs->Fields(0).toString(), sources.photosFolder) ? photos : missing);
+        try {
+            auto db = Database::OpenReadOnly(inFolder(folder, MainName));
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
+            for (; !rs->isEOF(); rs->MoveNext())
+                ++(RestoreBackupPhoto(entry, rs->Fields(0).toString(), sources.photosFolder) ? photos : missing);
+        } catch (const DatabaseError& e) {
+            std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
+        }
     }
+    step(RestoreStep::PhotosRestored);
     result.ok = true;
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3 ακίνητα, "
                                  "%4 ζητήσεις, %5 πελάτες%6, %7 φωτογραφίες.")
                       .arg(when(entry.manifest.time), entry.manifest.station)
-                      .arg(entry.manifest.estates)
-                      .arg(entry.manifest.requests)
-                      .arg(entry.manifest.clients)
-                      .arg(appointments)
+                      .arg(counts->estates)
+                      .arg(counts->requests)
+                      .arg(counts->clients)
+                      .arg(appointmentsText)
                       .arg(photos);
     if (missing > 0)
         result.text += QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
-    result.text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
-                       .arg(before.path);
+    if (!beforePath.isEmpty())
+        result.text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
+                           .arg(beforePath);
+    for (const Current& c : current)
+        if (c.missing)
+            result.text += QStringLiteral("\nΤο αρχείο \"%1\" έλειπε πριν από την επαναφορά.").arg(QDir::toNativeSeparators(c.path));
+    for (const QString& aside : std::as_const(kept))
+        result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
     return result;
+}
+
+bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password)
+{
+    // The users and their passwords are kept in the main file.
+    const BackupFile* main = entry.manifest.file(QStringLiteral("main"));
+    if (!main || name.isEmpty())
+        return false;
+    try {
+        // As the login compares names: without regard to case, never a pattern.
+        auto db = Database::OpenReadOnly(inFolder(entry.path, main->name));
+        auto rs = db->OpenRecordset(
+            QStringLiteral("SELECT user_pass FROM users WHERE user_name = ? COLLATE GREEKCI AND user_isadmin <> 0 ORDER BY user_id"),
+            {name});
+        for (; !rs->isEOF(); rs->MoveNext())
+            if (VerifyPassword(rs->Fields(0), password))
+                return true;
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "backup's users unread: %s\n", qPrintable(e.message()));
+    }
+    return false;
+}
+
+QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const QString& stationCode,
+                            const QString& office)
+{
+    const QString code = entry.manifest.stationCode;
+    const bool otherCode = !code.isEmpty() && !stationCode.isEmpty() && code != stationCode;
+    const bool otherName = !office.isEmpty() && counts.office != office;
+    if (!otherCode && !otherName)
+        return QString();
+    const auto named = [](const QString& name, const QString& code) {
+        const QString shown = name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(name);
+        return code.isEmpty() ? shown : QStringLiteral("%1, κωδικός σταθμού %2").arg(shown, code);
+    };
+    return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
+                          "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
+                          "Να γίνει η επαναφορά;")
+        .arg(when(entry.manifest.time), named(counts.office, code), named(office, stationCode));
+}
+
+QString CurrentOfficeName(const QString& databaseFolder)
+{
+    try {
+        auto db = Database::OpenReadOnly(inFolder(databaseFolder, MainName));
+        return db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+    } catch (const DatabaseError&) {
+        return QString();
+    }
+}
+
+QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts)
+{
+    return QStringLiteral("%1 (%2 ακίνητα, %3 ζητήσεις, %4 πελάτες)")
+        .arg(when(entry.manifest.time))
+        .arg(counts.estates)
+        .arg(counts.requests)
+        .arg(counts.clients);
 }
 
 void NoteRestore(const QString& text)
 {
+    QDir().mkpath(DataFolder());
     QSaveFile file(noteFile());
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0)
         file.commit();

@@ -1,27 +1,17 @@
 #pragma once
-// Bringing a backup back: the current files kept as one more backup, the chosen main and user
-// files put in place by the swap that a crash can not cut in two, the appointments and the photos
-// the restored files name copied back. Refused while another station has the databases open.
+// Bringing a backup back: the current files kept as one more backup (or, when they are damaged,
+// missing or not the program's, kept aside in their folder untouched and named as such), the
+// chosen main and user files put in place by the swap that a crash can not cut in two, the
+// appointments and the photos the restored files name copied back. The office-wide restore lock is
+// held from before the check until after the swap, and the restore is refused while any other
+// Orvalis or Brinomel has the files open.
 
 #include "backup/Backup.h"
 
-// A running station holds a lock on a file of its own in the database folder for as long as it
-// runs; the system lets go of it however the run ends.
-class StationPresence
-{
-public:
-    StationPresence(const QString& databaseFolder, const QString& station);
-    ~StationPresence();
-    StationPresence(const StationPresence&) = delete;
-    StationPresence& operator=(const StationPresence&) = delete;
+#include <functional>
 
-private:
-    int m_fd = -1;
-};
-// Announces this run's station, for the whole run.
-void AnnounceStation();
-// The stations other than `station` that have the databases of the folder open now.
-QStringList OtherStations(const QString& databaseFolder, const QString& station);
+// The points a restore passes, in order; tests start a program at each.
+enum class RestoreStep { Locked, Checked, CurrentKept, CopiesWritten, Swapped, AppointmentsRestored, PhotosRestored, Count };
 
 struct RestoreResult
 {
@@ -29,11 +19,30 @@ struct RestoreResult
     QString text;   // Greek: what was restored, or why nothing was
 };
 
-// The databases must be closed. Changes nothing when it refuses.
-RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now);
+// The programs that have the files the restore of `entry` replaces open now, named by station,
+// user and program: every other Orvalis of the database folder, and, when the restore brings the
+// appointments back, every Orvalis and Brinomel of the appointments' folder.
+QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources);
+// The refusal that names them.
+QString InTheWayText(const QStringList& programs);
 
-// The next start tells what the restore brought back: the text waits in the program folder.
+// The databases of this program must be closed. Changes nothing when it refuses.
+RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep = {});
+
+// Whether `name` is an administrator in the backup's own copy of the users and `password` is his there:
+// where nobody can log in to the current files, the backup's administrator may restore it.
+bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password);
+// Empty when the backup is of this office; else the question naming both offices (the station
+// codes or the office names that differ).
+QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const QString& stationCode,
+                            const QString& office);
+// The office's name in the current main file; empty when it can not be read.
+QString CurrentOfficeName(const QString& databaseFolder);
+// What a restore's messages say of a backup: its time and the counts of its check.
+QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
+
+// The next start tells what the restore brought back: the text waits in the data folder.
 void NoteRestore(const QString& text);
 // Shows the note once, if a restore left one.
 void ReportRestore();

@@ -1,6 +1,7 @@
 #include "backup/BackupSchedule.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/StartupHooks.h"
 #include "core/AppState.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
@@ -8,8 +9,6 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QThread>
-
-std::function<void()> OfferRestore;
 
 BackupSources CurrentBackupSources()
 {
@@ -114,12 +113,9 @@ void BackupSchedule::finished(const BackupResult& result, const std::optional<QD
     if (failed && !m_told) {
         m_told = true;
         // The office's own file is damaged: the way out is offered at once.
-        if (result.liveDamaged && OfferRestore
-            && MsgBox(result.error + QStringLiteral("\n\nΝα ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;"), MsgIcon::Critical,
-                      MsgButtons::YesNo)
-                   == MsgResult::Yes)
-            OfferRestore();
-        else if (!result.liveDamaged || !OfferRestore)
+        if (result.liveDamaged)
+            TellWithRestoreOffer(result.error);
+        else
             MsgBox(result.error, MsgIcon::Warning);
     } else if (result.ok) {
         m_told = false;

@@ -12,10 +12,6 @@
 
 class QThread;
 
-// Opens the restore window: set by the main window, which owns it; the backup module offers it
-// where a damaged office file leaves a restore as the way out.
-extern std::function<void()> OfferRestore;
-
 // What a backup of this station copies, from the settings of the run.
 BackupSources CurrentBackupSources();
 KeepRules CurrentKeepRules();

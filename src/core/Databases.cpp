@@ -5,9 +5,11 @@
 #include "core/NameLists.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "core/StartupHooks.h"
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramPresence.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -17,6 +19,31 @@
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
 std::unique_ptr<Database> dbAppointments;
+
+namespace {
+
+std::unique_ptr<ProgramPresence> presence;
+
+// For as long as the program runs, it is one of those a restore of the folder waits for. While a
+// restore runs there, the program waits for it with a message that lets the user give up.
+bool announceIn(const QString& folder)
+{
+    static QString announcedIn;
+    if (presence && presence->held() && announcedIn == folder)
+        return true;
+    presence.reset();
+    presence = AnnounceProgram(folder, QStringLiteral("Orvalis"),
+                               QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο "
+                                              "της βάσης δεδομένων \"%1\" (%2). Το πρόγραμμα θα ανοίξει τη βάση μόλις "
+                                              "ολοκληρωθεί.")
+                                   .arg(folder, QStringLiteral("%1")));
+    if (!presence)
+        return false;
+    announcedIn = folder;
+    return true;
+}
+
+} // namespace
 
 QString DatabaseFolder()
 {
@@ -53,6 +80,8 @@ void OpenAppointmentsDatabase()
     }
 }
 
+// Announces this program in the database folder first (waiting while a restore runs there), so that
+// no restore swaps the files under it unseen.
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
@@ -73,6 +102,15 @@ bool OpenDatabases()
     }
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
+    CloseDatabases();
+    if (!announceIn(folder)) {
+        MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια επαναφορά από αντίγραφο ασφαλείας γίνεται "
+                              "αυτή τη στιγμή στον κατάλογο \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
+                   .arg(folder),
+               MsgIcon::Warning);
+        DBUnavailable = true;
+        return false;
+    }
     QString refusedSwap;
     try {
         refusedSwap = FinishDatabaseSwap(folder);
@@ -97,15 +135,20 @@ bool OpenDatabases()
         OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")), &file);
     } catch (const DatabaseError& e) {
         const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
-        // A missing file points at the settings; a file that is there but unusable says why.
-        if ((e.code() & 0xff) == SQLITE_CANTOPEN)
-            MsgBox(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
-                                          "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
-                                          "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος."),
-                   MsgIcon::Critical);
+        // Nobody can log in now: the restore asks for the password of the backup's administrator.
+        DBUnavailable = true;
+        const int code = e.code() & 0xff;
+        // A missing file points at the settings, or at a backup when it was lost; a damaged one at a
+        // backup; any other fault says why.
+        if (code == SQLITE_CANTOPEN)
+            TellWithRestoreOffer(first + QStringLiteral("Το πρόβλημα πιθανόν να οφείλεται σε εσφαλμένες ρυθμίσεις του προγράμματος.\n"
+                                                  "Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\"\n"
+                                                  "ορίστε τον κατάλογο στον οποίο βρίσκεται η βάση του προγράμματος.\n"
+                                                  "Αν το αρχείο χάθηκε, επαναφέρετέ το από ένα αντίγραφο ασφαλείας."));
+        else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            TellWithRestoreOffer(first + DescribeForUser(e));
         else
             MsgBox(first + DescribeForUser(e), MsgIcon::Critical);
-        DBUnavailable = true;
         return false;
     }
     DBUnavailable = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 // The steps of start-up that live above the core. Each part registers its step before Main runs;
@@ -20,5 +21,12 @@ struct StartupHooks
     std::function<void()> loadScopes;
     // Once the main window shows, in a run of the program only: the station's backups.
     std::function<void()> startBackups;
+    // Opens the restore window (the main window owns it): offered at start and by the backups where
+    // a damaged or missing office file leaves a restore as the way out.
+    std::function<void()> offerRestore;
     static StartupHooks& Get();
 };
+
+// Tells the user of a damaged or missing office file and, where the main window set offerRestore,
+// asks whether to open the restore now.
+void TellWithRestoreOffer(const QString& text);

@@ -42,11 +42,10 @@ void InstallMainWindow()
     InstallExchange();
     InstallDiaryHistory();
     parts.startBackups = [] {
-        AnnounceStation();
         ReportRestore();
         BackupSchedule::shared().Start();
     };
-    OfferRestore = [] { RestoreDialog::ShowRestore(nullptr); };
+    parts.offerRestore = [] { RestoreDialog::ShowRestore(nullptr); };
     parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

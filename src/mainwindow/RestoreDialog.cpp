@@ -3,12 +3,16 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "core/User.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 #include "widgets/WaitCursor.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +29,44 @@ QString megabytes(qint64 bytes)
 {
     return QLocale(QLocale::Greek).toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
 }
+// Where nobody can log in: the name and password of an administrator of the backup itself, whose
+// users are the ones that will log in once it is restored. True when they match.
+bool provesBackupAdministrator(QWidget* parent, const BackupEntry& entry)
+{
+    QDialog ask(parent);
+    ask.setObjectName(u"RestoreAdministrator"_s);
+    ask.setWindowTitle(u"Επαναφορά από αντίγραφο ασφαλείας"_s);
+    auto* text = new QLabel(u"Η βάση δεδομένων δεν ανοίγει και κανείς δεν μπορεί να συνδεθεί. Για την επαναφορά δώστε το "
+                            "όνομα και τον κωδικό ενός διαχειριστή όπως ήταν στο αντίγραφο ασφαλείας της %1."_s
+                                .arg(entry.manifest.time.toString(u"dd/MM/yyyy HH:mm:ss"_s)),
+                            &ask);
+    text->setWordWrap(true);
+    auto* name = new QLineEdit(&ask);
+    name->setObjectName(u"txtAdminName"_s);
+    auto* password = new QLineEdit(&ask);
+    password->setObjectName(u"txtAdminPassword"_s);
+    password->setEchoMode(QLineEdit::Password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"&Εντάξει"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"&Άκυρο"_s);
+    auto* form = new QFormLayout;
+    form->addRow(u"Όνομα διαχειριστή:"_s, name);
+    form->addRow(u"Κωδικός:"_s, password);
+    auto* layout = new QVBoxLayout(&ask);
+    layout->addWidget(text);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    ask.resize(460, ask.sizeHint().height());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    if (ask.exec() != QDialog::Accepted)
+        return false;
+    if (IsBackupAdministrator(entry, name->text(), password->text()))
+        return true;
+    MsgBox(u"Το όνομα ή ο κωδικός δεν είναι ενός διαχειριστή του αντιγράφου ασφαλείας: η επαναφορά δεν έγινε."_s, MsgIcon::Warning);
+    return false;
+}
+
 } // namespace
 
 RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
@@ -64,7 +106,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
 
 void RestoreDialog::ShowRestore(QWidget* owner)
 {
-    // Without databases there is no user to ask about: whoever is at the station may bring them back.
+    // Without databases nobody can log in: the restore asks for the backup's administrator instead.
     if (!DBUnavailable && !CurrentUser.IsAdmin) {
         MsgBox(u"Η επαναφορά από αντίγραφο ασφαλείας επιτρέπεται μόνο σε χρήστες με δικαιώματα διαχειριστή."_s, MsgIcon::Warning);
         return;
@@ -82,14 +124,22 @@ void RestoreDialog::LoadBackups()
     lstBackups->clear();
     m_entries = ListBackups(folder);
     m_whole.clear();
+    m_counts.clear();
     for (const BackupEntry& e : m_entries) {
-        const QString fault = CheckBackup(e);
+        // What every backup can afford to be listed with: its files there with their sizes, and what
+        // its copies hold, counted from them. The whole check runs for the one chosen.
+        QString fault = QuickBackupFault(e);
+        std::optional<BackupCounts> counts = fault.isEmpty() ? CountBackup(e) : std::nullopt;
+        if (fault.isEmpty() && !counts)
+            fault = u"τα αρχεία του δεν διαβάζονται"_s;
         m_whole.push_back(fault.isEmpty());
+        m_counts.push_back(counts);
         const BackupManifest& m = e.manifest;
         const QString station = m.kind == u"before-restore"_s ? m.station + u" (πριν από επαναφορά)"_s : m.station;
+        const auto number = [&](qint64 BackupCounts::*field) { return counts ? QString::number((*counts).*field) : QString(); };
         auto* item = new QTreeWidgetItem(lstBackups, {m.time.toString(u"dd/MM/yyyy HH:mm:ss"_s), station, megabytes(m.totalSize()),
-                                                      QString::number(m.estates), QString::number(m.requests),
-                                                      QString::number(m.clients), QString::number(m.appointments),
+                                                      number(&BackupCounts::estates), number(&BackupCounts::requests),
+                                                      number(&BackupCounts::clients), number(&BackupCounts::appointments),
                                                       QString::number(m.photos.size()),
                                                       fault.isEmpty() ? u"Σωστό"_s : u"Δεν περνά τον έλεγχο: "_s + fault});
         for (int c = 2; c < 8; ++c)
@@ -114,18 +164,32 @@ void RestoreDialog::cmdRestore_Click()
     const BackupEntry& entry = m_entries[size_t(row)];
     const BackupSources sources = CurrentBackupSources();
     // Asked before anything is closed: a refusal leaves the program as it was.
-    if (const QStringList others = OtherStations(sources.databaseFolder, sources.station); !others.isEmpty()) {
-        MsgBox(u"Η επαναφορά δεν είναι δυνατή όσο το πρόγραμμα είναι ανοιχτό σε άλλους σταθμούς: %1.\n"
-               "Κλείστε το πρόγραμμα σε αυτούς και δοκιμάστε ξανά."_s.arg(others.join(u", "_s)),
-               MsgIcon::Warning);
+    if (const QStringList others = ProgramsInTheWay(entry, sources); !others.isEmpty()) {
+        MsgBox(InTheWayText(others), MsgIcon::Warning);
         return;
     }
-    const QString taken = entry.manifest.time.toString(u"dd/MM/yyyy HH:mm:ss"_s);
-    if (MsgBox(u"Τα τρέχοντα αρχεία θα φυλαχτούν ως αντίγραφο ασφαλείας και στη θέση τους θα μπουν τα αρχεία της %1.\n"
-               "Το πρόγραμμα θα ξεκινήσει ξανά. Να γίνει η επαναφορά;"_s.arg(taken),
+    QString fault;
+    {
+        WaitCursor wait;
+        fault = CheckBackup(entry);
+    }
+    if (!fault.isEmpty()) {
+        MsgBox(u"Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο (%1) και δεν μπορεί να επαναφερθεί."_s.arg(fault), MsgIcon::Warning);
+        LoadBackups();
+        return;
+    }
+    const BackupCounts& counts = *m_counts[size_t(row)];
+    const QString office = OtherOfficeQuestion(entry, counts, StationCode, CurrentOfficeName(sources.databaseFolder));
+    if (!office.isEmpty() && MsgBox(office, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    if (DBUnavailable && !provesBackupAdministrator(this, entry))
+        return;
+    if (MsgBox(u"Τα τρέχοντα αρχεία θα φυλαχτούν και στη θέση τους θα μπουν τα αρχεία της %1.\n"
+               "Το πρόγραμμα θα ξεκινήσει ξανά. Να γίνει η επαναφορά;"_s.arg(DescribeBackup(entry, counts)),
                MsgIcon::Question, MsgButtons::YesNo)
         != MsgResult::Yes)
         return;
+    const bool unavailable = DBUnavailable;
     RestoreResult result;
     {
         WaitCursor wait;
@@ -136,7 +200,9 @@ void RestoreDialog::cmdRestore_Click()
     if (!result.ok) {
         MsgBox(result.text, MsgIcon::Critical);
         OpenAppointmentsDatabase();
-        OpenDatabases();
+        // Files that did not open before would only offer this window again.
+        if (!unavailable)
+            OpenDatabases();
         LoadBackups();
         return;
     }

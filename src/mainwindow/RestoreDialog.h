@@ -1,9 +1,13 @@
 #pragma once
 // The backups of the office, newest first, with what each holds and whether it still passes its
-// check; one chosen is brought back in place of the current files, and the program starts again
-// on it. For administrators, and for anyone when the databases can not be opened at all.
+// check (counted from the copies themselves); one chosen is checked whole and brought back in place
+// of the current files, and the program starts again on it. For administrators; where the databases
+// can not be opened and nobody can log in, for whoever gives the password of an administrator of
+// the backup being restored.
 
 #include "backup/Backup.h"
+
+#include <optional>
 
 #include <QDialog>
 
@@ -29,4 +33,5 @@ private:
     QPushButton* cmdCancel;
     std::vector<BackupEntry> m_entries;
     std::vector<bool> m_whole;
+    std::vector<std::optional<BackupCounts>> m_counts;
 };

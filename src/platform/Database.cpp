@@ -190,6 +190,16 @@ void requirePlainCompanions(const QString& path)
     }
 }
 
+// A restore renamed other files over the ones this connection opened: whatever it wrote now would
+// go into files that no longer belong to the office. Raised as the write transaction begins.
+void requireUnmoved(sqlite3* db, const QString& schema, const QString& path)
+{
+    int moved = 0;
+    if (sqlite3_file_control(db, schema.toUtf8().constData(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw DatabaseError(SQLITE_READONLY_DBMOVED,
+                            QStringLiteral("Το αρχείο \"%1\" αντικαταστάθηκε όσο ήταν ανοιχτό· η αλλαγή δεν αποθηκεύτηκε.").arg(path));
+}
+
 } // namespace
 
 CompanionNotAFile::CompanionNotAFile(const QString& path)
@@ -409,6 +419,7 @@ bool Database::claimWrite()
     Controlling controlling(c.controlling);
     try {
         Execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(Qualified(table)));
+        requireUnmoved(c.db, m_schema, m_path);
     } catch (...) {
         c.writing.removeOne(m_schema);
         throw;
@@ -752,6 +763,7 @@ void Database::begin()
                 // A file without a table yet: the whole connection, as before.
                 Execute(QStringLiteral("ROLLBACK"));
                 Execute(QStringLiteral("BEGIN IMMEDIATE"));
+                requireUnmoved(c.db, m_schema, m_path);
             }
         } catch (...) {
             try {

@@ -7,6 +7,10 @@
 
 QString DatabaseErrorText(int code)
 {
+    if (code == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("Τα αρχεία της βάσης δεδομένων αντικαταστάθηκαν όσο το πρόγραμμα ήταν ανοιχτό (επαναφορά από "
+                              "αντίγραφο ασφαλείας), και η αλλαγή δεν αποθηκεύτηκε, για να μη γραφτεί σε αρχεία που δεν "
+                              "είναι πια του γραφείου. Κλείστε το πρόγραμμα και ανοίξτε το ξανά.");
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -4,6 +4,7 @@
 #include "platform/MsgBox.h"
 #include "platform/ProgramFolders.h"
 #include "platform/ProgramLink.h"
+#include "platform/ProgramPresence.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,14 +38,26 @@ bool SingleInstance::Claim(const QString& lockPath, ProgramLink& link, const QSt
     return true;
 }
 
+namespace {
+
+// Held for the run: a restore that brings the appointments back waits for this program to end, and
+// this program, started while one runs, waits for it before it opens the file.
+std::unique_ptr<ProgramPresence> presence;
+
+} // namespace
+
 std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
 {
     const QDir folder(programFolder);
     const QString local = folder.filePath(AppointmentsFile);
     try {
-        if (QFileInfo(local).isFile())
-            return Database::Open(local);
-        return Database::Open(QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile)));
+        const QString path = QFileInfo(local).isFile() ? local : QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile));
+        presence = AnnounceProgram(QFileInfo(path).absolutePath(), QStringLiteral("Brinomel"),
+                                   QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή (%1). Το "
+                                                  "πρόγραμμα υπενθυμίσεων θα ανοίξει τα ραντεβού μόλις ολοκληρωθεί."));
+        if (!presence)
+            return nullptr;   // the user gave up waiting
+        return Database::Open(path);
     } catch (const DatabaseError&) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + local
                    + QStringLiteral(".\nΗ εφαρμογή θα τερματιστεί."),

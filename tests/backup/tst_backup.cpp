@@ -511,7 +511,6 @@ private slots:
 
     void sharedCopiesWhereLinksFail();
     void restoreRoundTrip();
-    void restoreRefusedWhileAnotherStationRuns();
 
     void newestVerifiedKept()
     {
@@ -628,29 +627,6 @@ void tst_Backup::sharedCopiesWhereLinksFail()
     QCOMPARE(FileBytes(photos() + u"/p2.jpg"_s), QByteArray(1002, 'c'));
     QCOMPARE(QFileInfo(photos() + u"/p1.jpg"_s).lastModified(), p1Changed);
     folder->openDatabases();
-}
-
-void tst_Backup::restoreRefusedWhileAnotherStationRuns()
-{
-    QVERIFY(take(T0).ok);
-    dbMain->Execute(u"DELETE FROM clients"_s);
-    const QByteArray live = FileBytes(folder->file(u"Orvalis.MDB"_s));
-    folder->closeDatabases();
-    RestoreResult r;
-    {
-        StationPresence other(folder->path(), u"ΓΡΑΦΕΙΟ-2"_s);
-        StationPresence own(folder->path(), u"ΣΤΑΘΜΟΣ-1"_s);
-        r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));
-    }
-    QVERIFY(!r.ok);
-    QVERIFY2(r.text.contains(u"ΓΡΑΦΕΙΟ-2"_s) && !r.text.contains(u"ΣΤΑΘΜΟΣ-1"_s), qPrintable(r.text));
-    QCOMPARE(FileBytes(folder->file(u"Orvalis.MDB"_s)), live);
-    QCOMPARE(ListBackups(backups()).size(), size_t(1));
-    // Once the other station has ended, its file no longer stands in the way.
-    r = RestoreBackup(ListBackups(backups()).front(), sources(), backups(), T0.addSecs(60));
-    QVERIFY2(r.ok, qPrintable(r.text));
-    folder->openDatabases();
-    QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Backup)

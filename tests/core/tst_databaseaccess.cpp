@@ -1,5 +1,6 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/StartupHooks.h"
 #include "core/DbEvents.h"
 #include "core/Schema.h"
 #include "core/SystemHelpers.h"
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
         const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(0), QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + folder.path()
                                   + QStringLiteral("Orvalis.MDB."));
         QCOMPARE(lines.at(2), QStringLiteral("Ανοίξτε τις επιλογές του προγράμματος και στην καρτέλα \"Βάση δεδομένων\""));
@@ -158,6 +159,42 @@ private slots:
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
         QVERIFY(DBUnavailable);
+    }
+
+    // Where the main window can show the restore, the message about a damaged or missing file
+    // offers it at once, and opens it on a yes, with nobody logged in.
+    void aDamagedOrMissingFileOffersTheRestore_data()
+    {
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("damaged") << false;
+        QTest::newRow("missing") << true;
+    }
+    void aDamagedOrMissingFileOffersTheRestore()
+    {
+        QFETCH(bool, missing);
+        TestFolder folder;
+        folder.closeDatabases();
+        if (missing) {
+            QVERIFY(QFile::remove(folder.file(QStringLiteral("Orvalis.MDB"))));
+        } else {
+            QFile main(folder.file(QStringLiteral("Orvalis.MDB")));
+            QVERIFY(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            main.write(QByteArray(8192, '\x7f'));
+        }
+        int offered = 0;
+        bool unavailableWhenOffered = false;
+        StartupHooks::Get().offerRestore = [&] {
+            ++offered;
+            unavailableWhenOffered = DBUnavailable;
+        };
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Yes);
+        QVERIFY(!OpenDatabases());
+        StartupHooks::Get().offerRestore = nullptr;
+        QCOMPARE(msgs.count(), 1);
+        QVERIFY(msgs.lastText().endsWith(QStringLiteral("Να ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;")));
+        QCOMPARE(offered, 1);
+        QVERIFY(unavailableWhenOffered);
     }
 
     void aDamagedUserFileIsNamedAndSaysWhatToDo()

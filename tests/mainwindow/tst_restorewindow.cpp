@@ -1,10 +1,12 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
+#include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
+#include "support/DialogDriver.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -40,10 +43,10 @@ private slots:
         CurrentUser.IsAdmin = true;
         BackupFolder.clear();
         BackupPeriod = 60;
+        StationCode = u"ST-1"_s;
         for (int hour = 0; hour < 2; ++hour) {
-            // A change between the two, so that each backup holds a main file of its own rather than
-            // a link to the other's.
-            dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Πελάτης')"_s, {u"c%1"_s.arg(hour)});
+            // A change between them: an unchanged file would be shared by both backups.
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"c%1"_s.arg(hour)});
             BackupOptions o;
             o.now = QDateTime(QDate(2024, 3, 4), QTime(10 + hour, 0));
             QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
@@ -75,13 +78,89 @@ private slots:
         QVERIFY(!restore->isEnabled());
         rows->setCurrentItem(rows->topLevelItem(0));
 
-        StationPresence other(DatabaseFolder(), u"ΓΡΑΦΕΙΟ-2"_s);
+        // Another program of the office, in a process of its own, holding its announcement.
+        const QString announced = QDir(DatabaseFolder()).filePath(u"Orvalis.station.GRAFEIO-2.maria.4242"_s);
+        QFile file(announced);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"ΓΡΑΦΕΙΟ-2\nmaria\nOrvalis\n"_s.toUtf8());
+        file.close();
+        QProcess other;
+        other.start(u"flock"_s, {u"-s"_s, announced, u"-c"_s, u"echo held; sleep 60"_s});
+        QVERIFY(other.waitForReadyRead(10000));
         messages->expect(MsgResult::Ok);
         restore->click();
+        other.kill();
+        other.waitForFinished();
         QCOMPARE(messages->count(), 1);
-        QVERIFY2(messages->lastText().contains(u"ΓΡΑΦΕΙΟ-2"_s), qPrintable(messages->lastText()));
+        QVERIFY2(messages->lastText().contains(u"ΓΡΑΦΕΙΟ-2 (χρήστης maria, Orvalis)"_s), qPrintable(messages->lastText()));
         QVERIFY(dbMain);
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(2));
+    }
+
+    // The window shows what the copies hold, not what a manifest claims; a backup of another office
+    // is restored only after a question that names both offices.
+    void countsFromTheCopiesAndOtherOffice()
+    {
+        const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
+        const QString manifest = list[0].path + u"/"_s + backup::ManifestName;
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray json = file.readAll();
+        file.close();
+        json.replace("\"estates\": 0", "\"estates\": 999999").replace("\"estates\":0", "\"estates\":999999");
+        QVERIFY(json.contains("999999"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+        file.close();
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        const QString code = StationCode;
+        StationCode = u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s;
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        QCOMPARE(rows->topLevelItem(0)->text(3), u"0"_s);
+        messages->expect(MsgResult::No);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        StationCode = code;
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().contains(u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s) && messages->lastText().contains(u"ST-1"_s),
+                 qPrintable(messages->lastText()));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 1);
+    }
+
+    // Where the databases do not open, nobody is logged in: the restore goes on only for a name and
+    // password of an administrator of the backup itself.
+    void backupAdministratorWhereNobodyCanLogIn()
+    {
+        dbMain->Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1)"_s, {HashPassword(u"σωστός"_s)});
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 3, 4), QTime(12, 0));
+        QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+        CurrentUser.IsAdmin = false;
+        DBUnavailable = true;
+        RestoreDialog dialog;
+        dialog.show();
+        DialogDriver driver;
+        const auto answer = [&](const QString& password) {
+            driver.then<QDialog>([password](QDialog* d) {
+                d->findChild<QLineEdit*>(u"txtAdminName"_s)->setText(u"admin"_s);
+                d->findChild<QLineEdit*>(u"txtAdminPassword"_s)->setText(password);
+                if (password == u"σωστός"_s)
+                    SCREEN_LOOK(d, u"restore-administrator"_s);
+                d->accept();
+            });
+        };
+        answer(u"λάθος"_s);
+        messages->expect(MsgResult::Ok);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QVERIFY2(messages->lastText().contains(u"διαχειριστή"_s), qPrintable(messages->lastText()));
+        answer(u"σωστός"_s);
+        messages->expect(MsgResult::No);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 2);
+        QVERIFY2(messages->lastText().contains(u"Να γίνει η επαναφορά"_s), qPrintable(messages->lastText()));
+        QCOMPARE(driver.pending(), 0);
+        DBUnavailable = false;
     }
 
     void refusedWithoutTheRight()

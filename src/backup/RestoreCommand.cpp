@@ -1,0 +1,192 @@
+#include "backup/RestoreCommand.h"
+#include "backup/BackupRestore.h"
+#include "backup/BackupSchedule.h"
+#include "core/Settings.h"
+#include "platform/AppServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString when(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// A terminal: the prompt on it and the password without echo. Anything else: one line per answer.
+struct StandardInput : RestoreInput
+{
+    std::optional<QString> line(const QString& prompt, bool secret) override
+    {
+        const bool terminal = ::isatty(STDIN_FILENO);
+        termios saved {};
+        const bool hide = terminal && secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (terminal) {
+            std::fputs(prompt.toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+        }
+        if (hide) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+        QByteArray bytes;
+        int c;
+        bool any = false;
+        while ((c = std::fgetc(stdin)) != EOF) {
+            any = true;
+            if (c == '\n')
+                break;
+            bytes += char(c);
+        }
+        if (hide) {
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+            std::fputs("\n", stderr);
+        }
+        if (!any)
+            return std::nullopt;
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        return QString::fromLocal8Bit(bytes);
+    }
+};
+
+// The backup a word names: "latest", a folder's name in the backup folder, or a backup's path.
+std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupEntry>& entries)
+{
+    if (word == QStringLiteral("latest")) {
+        for (const BackupEntry& e : entries)
+            if (QuickBackupFault(e).isEmpty())
+                return e;
+        return std::nullopt;
+    }
+    for (const BackupEntry& e : entries)
+        if (e.name == word)
+            return e;
+    const QFileInfo path(word);
+    if (!path.isDir())
+        return std::nullopt;
+    const QString canonical = path.canonicalFilePath();
+    for (const BackupEntry& e : entries)
+        if (QFileInfo(e.path).canonicalFilePath() == canonical)
+            return e;
+    // A backup kept elsewhere (a disk brought from the office's safe): one of the program's by its
+    // name and manifest, as the backup folder's are.
+    if (!backup::FinalName.match(path.fileName()).hasMatch())
+        return std::nullopt;
+    if (std::optional<BackupManifest> m = backup::readManifest(canonical))
+        return BackupEntry{canonical, path.fileName(), *m};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool IsRestoreCommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--restore") == 0)
+            return true;
+    return false;
+}
+
+int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    StandardInput input;
+    return RunRestoreCommand(arguments, out, err, input);
+}
+
+int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--restore"));
+    const QString word = at >= 0 && at + 1 < arguments.size() && !arguments[at + 1].startsWith(QStringLiteral("--"))
+                             ? arguments[at + 1]
+                             : QString();
+    if (!ReadSettings()) {
+        err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
+                              "δεν έγινε επαναφορά.")
+                   .arg(SettingsFilePath())
+            << Qt::endl;
+        return 2;
+    }
+    ReadIniSettings();
+    const QString folder = CurrentBackupFolder();
+    const std::vector<BackupEntry> entries = ListBackups(folder);
+    if (word.isEmpty()) {
+        int listed = 0;
+        for (const BackupEntry& e : entries) {
+            if (!QuickBackupFault(e).isEmpty())
+                continue;
+            const std::optional<BackupCounts> counts = CountBackup(e);
+            if (!counts)
+                continue;
+            out << e.name << QLatin1Char('\t') << when(e.manifest.time) << QLatin1Char('\t') << e.manifest.station
+                << QLatin1Char('\t')
+                << QStringLiteral("%1 ακίνητα, %2 ζητήσεις, %3 πελάτες, %4 ραντεβού")
+                       .arg(counts->estates)
+                       .arg(counts->requests)
+                       .arg(counts->clients)
+                       .arg(counts->appointments)
+                << Qt::endl;
+            ++listed;
+        }
+        if (listed == 0) {
+            err << QStringLiteral("Ο κατάλογος \"%1\" δεν έχει αντίγραφα ασφαλείας που να περνούν τον έλεγχο.").arg(folder) << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    const std::optional<BackupEntry> entry = chosen(word, entries);
+    if (!entry) {
+        err << QStringLiteral("Το αντίγραφο ασφαλείας \"%1\" δεν βρέθηκε στον κατάλογο \"%2\", ή δεν είναι αντίγραφο "
+                              "ασφαλείας του προγράμματος. Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να "
+                              "επαναφερθούν.")
+                   .arg(word, folder)
+            << Qt::endl;
+        return 2;
+    }
+    const std::optional<BackupCounts> counts = CountBackup(*entry);
+    if (!counts) {
+        err << QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται: δεν έγινε επαναφορά.")
+                   .arg(when(entry->manifest.time))
+            << Qt::endl;
+        return 1;
+    }
+    const BackupSources sources = CurrentBackupSources();
+    // Asked before the password: a refusal costs nobody a typed secret.
+    if (const QStringList others = ProgramsInTheWay(*entry, sources); !others.isEmpty()) {
+        err << InTheWayText(others) << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("Επαναφορά του αντιγράφου ασφαλείας της %1.").arg(DescribeBackup(*entry, *counts)) << Qt::endl;
+    const std::optional<QString> name = input.line(QStringLiteral("Όνομα διαχειριστή: "), false);
+    const std::optional<QString> password = name ? input.line(QStringLiteral("Κωδικός: "), true) : std::nullopt;
+    if (!password || !IsBackupAdministrator(*entry, *name, *password)) {
+        err << QStringLiteral("Το όνομα ή ο κωδικός δεν είναι ενός διαχειριστή του αντιγράφου ασφαλείας: δεν έγινε επαναφορά.")
+            << Qt::endl;
+        return 3;
+    }
+    if (const QString question = OtherOfficeQuestion(*entry, *counts, StationCode, CurrentOfficeName(sources.databaseFolder));
+        !question.isEmpty()) {
+        const std::optional<QString> answer = input.line(question + QStringLiteral(" (ναι/όχι) "), false);
+        const QString yes = answer ? answer->trimmed().toLower() : QString();
+        if (yes != QStringLiteral("ναι") && yes != QStringLiteral("yes")) {
+            err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
+            return 1;
+        }
+    }
+    const RestoreResult result = RestoreBackup(*entry, sources, folder, Now());
+    if (!result.ok) {
+        err << result.text << Qt::endl;
+        return 1;
+    }
+    NoteRestore(result.text);
+    out << result.text << Qt::endl;
+    return 0;
+}

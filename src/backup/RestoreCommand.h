@@ -1,0 +1,26 @@
+#pragma once
+// "Orvalis --restore [BACKUP]": the restore without a display, for scripts and for an office's
+// administrator at a terminal, by the same code as the restore window. Alone, it lists the backups
+// that pass the quick look, newest first; "latest" restores the newest of them; a backup's folder
+// name or path restores that one. Nobody is logged in: the name and password of an administrator
+// of the backup being restored are asked on the terminal without echo, or read as the first two
+// lines of the standard input when it is no terminal.
+
+#include <QStringList>
+#include <optional>
+
+class QTextStream;
+
+bool IsRestoreCommand(int argc, char** argv);
+// Needs an application object of any kind. Returns 0 only when the backup's files are back in
+// place and passed their check; 1 when the restore was refused or failed, 2 for a fault of the
+// settings or of the command, 3 for a name or password that is not an administrator's.
+int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+// How the command reads the administrator's name and password, and the answer to a question;
+// tests give their own. Returns nothing when there is no answer (the input ended).
+struct RestoreInput
+{
+    virtual ~RestoreInput() = default;
+    virtual std::optional<QString> line(const QString& prompt, bool secret) = 0;
+};
+int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input);

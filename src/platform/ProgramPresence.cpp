@@ -1,0 +1,299 @@
+#include "platform/ProgramPresence.h"
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Infix = QStringLiteral(".station.");
+const QString RestoreLockName = QStringLiteral("Orvalis.restore-lock");
+
+// The announcements of this process: never counted as another program. Never destroyed, as an
+// announcement held by a static object may end after it.
+QMutex ownMutex;
+QSet<QString>& ownSet()
+{
+    static auto* files = new QSet<QString>;
+    return *files;
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// A name as part of a file name: letters, digits, '-' and '_' only, so that no name leads elsewhere.
+QString safePart(const QString& part)
+{
+    QString safe = part;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    return safe.left(64);
+}
+
+QString reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("δεν επιτρέπεται η πρόσβαση");
+    case EROFS:
+        return QStringLiteral("ο δίσκος είναι μόνο για ανάγνωση");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("ο κατάλογος δεν υπάρχει");
+    case ENOLCK:
+    case EOPNOTSUPP:
+        return QStringLiteral("ο δίσκος δεν δέχεται κλειδώματα");
+    case ELOOP:
+        return QStringLiteral("είναι σύνδεσμος");
+    case EISDIR:
+        return QStringLiteral("είναι κατάλογος");
+    default:
+        return QStringLiteral("σφάλμα συστήματος %1").arg(error);
+    }
+}
+
+QString readText(int fd)
+{
+    char text[512] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return QString::fromUtf8(text, n > 0 ? int(n) : 0).trimmed();
+}
+
+void writeText(int fd, const QString& text)
+{
+    // For the messages of others only: a failed write costs nothing else.
+    const QByteArray bytes = text.toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
+}
+
+// The restore lock's file, opened without following a link and without hanging on a pipe; one this
+// account may only read (another account of the office made it) still takes a lock. -1 with errno.
+int openLockFile(const QString& folder)
+{
+    const QByteArray path = native(QDir(folder).filePath(RestoreLockName));
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0660);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(path.constData(), O_RDONLY | flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QString ThisStation()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString ThisUser()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(::geteuid());
+}
+
+QString RunningProgram::describe() const
+{
+    return QStringLiteral("%1 (χρήστης %2, %3)").arg(station, user, program);
+}
+
+ProgramPresence::ProgramPresence(const QString& folder, const QString& program,
+                                 const std::function<bool(const QString& holder)>& waiting, const QString& station,
+                                 const QString& user)
+{
+    const QString who = station.isEmpty() ? ThisStation() : station;
+    const QString account = user.isEmpty() ? ThisUser() : user;
+    const QString lockPath = QDir(folder).filePath(RestoreLockName);
+    const int gate = openLockFile(folder);
+    if (gate < 0) {
+        m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(lockPath), reason(errno));
+        return;
+    }
+    // Shared: programs starting together do not wait for each other, only for a restore.
+    while (::flock(gate, LOCK_SH | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(QDir::toNativeSeparators(lockPath), reason(errno));
+            ::close(gate);
+            return;
+        }
+        if (waiting && !waiting(readText(gate))) {
+            m_error = QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται στον κατάλογο \"%1\".").arg(QDir::toNativeSeparators(folder));
+            ::close(gate);
+            return;
+        }
+        QThread::msleep(100);
+    }
+    m_path = QDir(folder).filePath(program + Infix + safePart(who) + QLatin1Char('.') + safePart(account) + QLatin1Char('.')
+                                   + QString::number(::getpid()));
+    {
+        // A second announcement of one process (a test's) gets a name of its own.
+        QMutexLocker locker(&ownMutex);
+        for (int n = 2; n < 100 && ownSet().contains(m_path); ++n)
+            m_path = m_path.section(QLatin1Char('~'), 0, 0) + QLatin1Char('~') + QString::number(n);
+    }
+    const int fd = ::open(native(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0660);
+    if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(m_path), reason(errno));
+        if (fd >= 0)
+            ::close(fd);
+        ::close(gate);
+        return;
+    }
+    writeText(fd, who + QLatin1Char('\n') + account + QLatin1Char('\n') + program);
+    m_fd = fd;
+    {
+        QMutexLocker locker(&ownMutex);
+        ownSet().insert(m_path);
+    }
+    ::close(gate);   // lets go of the shared lock: the announcement is in place
+}
+
+ProgramPresence::~ProgramPresence()
+{
+    if (m_fd < 0)
+        return;
+    {
+        QMutexLocker locker(&ownMutex);
+        ownSet().remove(m_path);
+    }
+    ::unlink(native(m_path).constData());
+    ::close(m_fd);
+}
+
+std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice)
+{
+    std::unique_ptr<QMessageBox> box;
+    bool told = false, cancelled = false;
+    const auto waiting = [&](const QString& holder) {
+        if (!told) {
+            told = true;
+            const QString text = notice.arg(holder);
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                box = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::Cancel);
+                box->setObjectName(QStringLiteral("RestoreWait"));
+                box->button(QMessageBox::Cancel)->setText(QStringLiteral("Άκυρο"));
+                QObject::connect(box->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
+                box->show();
+            }
+        }
+        QCoreApplication::processEvents();
+        return !cancelled;
+    };
+    auto presence = std::make_unique<ProgramPresence>(folder, program, waiting);
+    if (cancelled)
+        return nullptr;
+    // A folder that takes no file of ours takes no write either: the program goes on without.
+    if (!presence->held())
+        std::fprintf(stderr, "not announced: %s\n", qPrintable(presence->error()));
+    return presence;
+}
+
+QList<RunningProgram> RunningPrograms(const QString& folder, const QStringList& programs)
+{
+    QList<RunningProgram> found;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QLatin1Char('*') + Infix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        const QString program = name.section(Infix, 0, 0);
+        if (!programs.isEmpty() && !programs.contains(program))
+            continue;
+        {
+            QMutexLocker locker(&ownMutex);
+            if (ownSet().contains(path))
+                continue;
+        }
+        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const QStringList lines = readText(fd).split(QLatin1Char('\n'));
+            const QStringList parts = name.mid(program.size() + Infix.size()).split(QLatin1Char('.'));
+            RunningProgram p;
+            p.program = lines.value(2, program).trimmed();
+            p.station = lines.value(0, parts.value(0)).trimmed();
+            p.user = lines.value(1, parts.value(1)).trimmed();
+            p.file = path;
+            found << p;
+        }
+        ::close(fd);
+    }
+    return found;
+}
+
+void RemoveEndedPresences(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QLatin1Char('*') + Infix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(native(path).constData());
+        ::close(fd);
+    }
+}
+
+RestoreLock::RestoreLock(const QString& folder, const QString& who)
+{
+    const int fd = openLockFile(folder);
+    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
+    if (fd < 0) {
+        m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, reason(errno));
+        return;
+    }
+    // A program that announces itself holds the lock shared for a moment only: waited for. Another
+    // restore is not.
+    int waited = 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < 3000 && readText(fd).isEmpty()) {
+        QThread::msleep(50);
+        waited += 50;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            m_holder = readText(fd);
+        else
+            m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, reason(errno));
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    writeText(fd, who);
+}
+
+RestoreLock::~RestoreLock()
+{
+    if (m_fd < 0)
+        return;
+    // Empty again: a holder that wrote nothing is a program announcing itself, not a restore.
+    (void)!::ftruncate(m_fd, 0);
+    ::close(m_fd);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Which programs have the databases of a folder open, whatever their host, user or process. Each
+// running Orvalis and Brinomel holds a file of its own in the folder of the databases it opens
+// ("<program>.station.<station>.<user>.<pid>", its station, user and program written inside) under
+// a shared lock, which the system lets go of however the run ends. A restore holds the folder's
+// restore lock while it checks and swaps the files; a program that starts meanwhile takes that lock
+// shared for a moment before it announces itself, so it waits for the restore and never slips in
+// between the check and the swap.
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct RunningProgram
+{
+    QString program, station, user;
+    QString file;
+    // "ΣΤΑΘΜΟΣ-1 (χρήστης maria, Orvalis)": how a message names it.
+    QString describe() const;
+};
+
+class ProgramPresence
+{
+public:
+    // While a restore holds the folder, `waiting` is called about every 100 ms with what the restore
+    // wrote of itself; returning false gives up (held() is then false, and error() says why). Without
+    // it, waits as long as the restore lasts. Station and user default to this host and account.
+    ProgramPresence(const QString& folder, const QString& program, const std::function<bool(const QString& holder)>& waiting = {},
+                    const QString& station = {}, const QString& user = {});
+    ~ProgramPresence();
+    ProgramPresence(const ProgramPresence&) = delete;
+    ProgramPresence& operator=(const ProgramPresence&) = delete;
+    bool held() const { return m_fd >= 0; }
+    // Greek, naming the file: why the program could not announce itself.
+    QString error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+    QString m_error;
+};
+
+// Announces `program` as a run of the program does: while a restore holds the folder, `notice`
+// (Greek; "%1" is what the restore wrote of itself) is shown in a box whose Cancel gives up, or
+// written to the standard error output where there is no display. Null when the user gave up.
+std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice);
+
+// The programs announced in `folder` and running now, but for this process's own announcements;
+// only those of the given programs when any are named.
+QList<RunningProgram> RunningPrograms(const QString& folder, const QStringList& programs = {});
+// The files of announcements whose program has ended; only the restore lock's holder calls it,
+// for no program can announce itself meanwhile.
+void RemoveEndedPresences(const QString& folder);
+
+// The folder's restore lock, held exclusively by one restore; let go of when the object goes or
+// the process ends.
+class RestoreLock
+{
+public:
+    // Tries once. `who` is what a waiting program reads of the restore.
+    RestoreLock(const QString& folder, const QString& who);
+    ~RestoreLock();
+    RestoreLock(const RestoreLock&) = delete;
+    RestoreLock& operator=(const RestoreLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+    QString holder() const { return m_holder; }   // when another restore holds it
+    QString error() const { return m_error; }     // Greek, when the lock file is unusable
+
+private:
+    int m_fd = -1;
+    QString m_holder;
+    QString m_error;
+};
+
+// This host's name and this account's name, as the announcements give them.
+QString ThisStation();
+QString ThisUser();
