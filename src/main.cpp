@@ -22,7 +22,11 @@ int main(int argc, char* argv[])
                                       "των ακινήτων (.csv, .ods) στο ΑΡΧΕΙΟ."),
                        QStringLiteral("ΑΡΧΕΙΟ"), true},
                       {QStringLiteral("force"),
-                       QStringLiteral("Με το --export: γράφει πάνω σε ΑΡΧΕΙΟ που υπάρχει ήδη.")}});
+                       QStringLiteral("Με το --export: γράφει πάνω σε ΑΡΧΕΙΟ που υπάρχει ήδη.")},
+                      {QStringLiteral("restore"),
+                       QStringLiteral("Χωρίς παράθυρο: μόνο του δείχνει τα αντίγραφα ασφαλείας, με \"latest\" επαναφέρει το "
+                                      "νεότερο, με το όνομα ή τη διαδρομή ενός αντιγράφου εκείνο."),
+                       {}, true, true}});
     if (const std::optional<int> done = line.Parse(argc, argv))
         return *done;
 
@@ -33,7 +37,7 @@ int main(int argc, char* argv[])
         return RunBackupCommand(out, err);
     }
     // A restore for a script or an administrator at a terminal: no display, no window.
-    if (IsRestoreCommand(argc, argv)) {
+    if (line.isSet(QStringLiteral("restore"))) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout), err(stderr);
         return RunRestoreCommand(app.arguments(), out, err);

@@ -9,7 +9,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,14 +86,6 @@ std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupE
 }
 
 } // namespace
-
-bool IsRestoreCommand(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--restore") == 0)
-            return true;
-    return false;
-}
 
 int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {

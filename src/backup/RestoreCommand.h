@@ -11,7 +11,6 @@
 
 class QTextStream;
 
-bool IsRestoreCommand(int argc, char** argv);
 // Needs an application object of any kind. Returns 0 only when the backup's files are back in
 // place and passed their check; 1 when the restore was refused or failed, 2 for a fault of the
 // settings or of the command, 3 for a name or password that is not an administrator's.

@@ -156,6 +156,20 @@ if (cd "$scratch/cwd" && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$r
 else
   fail "Orvalis --backup: $(cat "$scratch/backup.log")"
 fi
+# The office's main file damaged, and the way out at a terminal: the newest verified backup put back
+# by its administrator, every row as it was, the damaged file kept aside.
+office_db="$home/.local/share/Orvalis/Office/Orvalis.MDB"
+sqlite3 "$office_db" .dump > "$scratch/before.sql"
+dd if=/dev/urandom of="$office_db" bs=1024 seek=2 count=8 conv=notrunc status=none
+if printf 'Διαχειριστής\n\n' | (cd "$scratch/cwd" && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 \
+     "$root/usr/bin/Orvalis" --restore latest) > "$scratch/restore.log" 2>&1; then
+  sqlite3 "$office_db" .dump > "$scratch/after.sql"
+  diff -q "$scratch/before.sql" "$scratch/after.sql" >/dev/null || fail "the restored office differs from its backup"
+  ls "$office_db".damaged-before-restore-* >/dev/null 2>&1 || fail "the damaged file was not kept aside"
+  pass "Orvalis --restore latest over a damaged Orvalis.MDB"
+else
+  fail "Orvalis --restore latest: $(cat "$scratch/restore.log")"
+fi
 
 # Brinomel finds the user's appointment database and stays running.
 start Brinomel
