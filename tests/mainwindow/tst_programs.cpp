@@ -1,7 +1,7 @@
 // The three programs as a user or a script starts them: their command lines, and the one version
 // number every place shows.
 #include "core/AboutDialog.h"
-#include "core/Backup.h"
+#include "backup/Backup.h"
 #include "mainwindow/SplashScreen.h"
 #include "platform/Database.h"
 #include "platform/ProgramLink.h"
