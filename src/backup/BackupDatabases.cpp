@@ -31,7 +31,7 @@ void writeFailed(const QString& backupFolder, int error)
 {
     throw Failure{QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί η εγγραφή στον κατάλογο \"%1\" απέτυχε (%2). "
                                  "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
-                      .arg(backupFolder, greekError(error))};
+                      .arg(backupFolder, SystemErrorText(error))};
 }
 
 QString LiveDatabaseDamaged(const QString& path)

@@ -25,36 +25,6 @@ QString inFolder(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString greekError(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("δεν επιτρέπεται η πρόσβαση");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ο δίσκος είναι γεμάτος");
-    case EROFS:
-        return QStringLiteral("ο δίσκος δέχεται μόνο ανάγνωση");
-    case ELOOP:
-        return QStringLiteral("είναι σύνδεσμος προς άλλο αρχείο");
-    case EISDIR:
-        return QStringLiteral("είναι κατάλογος");
-    case ENOTDIR:
-        return QStringLiteral("δεν είναι κατάλογος");
-    case ENOENT:
-        return QStringLiteral("δεν υπάρχει");
-    case ENOLCK:
-        return QStringLiteral("ο δίσκος δεν δέχεται κλειδώματα");
-    case EIO:
-        return QStringLiteral("σφάλμα ανάγνωσης ή εγγραφής του δίσκου");
-    case EINVAL:
-        return QStringLiteral("δεν είναι κανονικό αρχείο");
-    default:
-        return QStringLiteral("σφάλμα συστήματος %1").arg(error);
-    }
-}
-
 Kind kindAt(const QString& path, struct stat* out)
 {
     struct stat st;
@@ -235,6 +205,11 @@ QThreadPool& pool()
 void startInPool(std::function<void()> job)
 {
     pool().start(std::move(job));
+}
+
+void endPoolThreads()
+{
+    pool().waitForDone();
 }
 
 void onPool(int most, const std::function<void()>& work)

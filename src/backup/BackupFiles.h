@@ -18,8 +18,6 @@ namespace backup {
 
 QByteArray native(const QString& path);
 QString inFolder(const QString& folder, const QString& name);
-// What a system error means, in Greek, for messages; the number for the rare ones.
-QString greekError(int error);
 
 enum class Kind { Missing, File, Folder, Other };
 // What stands at a path, a link taken as itself: a link in a backup is never followed.
@@ -78,5 +76,8 @@ auto inPool(F job) -> std::future<decltype(job())>
     return result;
 }
 void startInPool(std::function<void()> job);
+// Returns once every thread of the pool has ended. A process about to fork calls it: the child would
+// inherit a locked pool of threads it does not have.
+void endPoolThreads();
 
 } // namespace backup

@@ -1,5 +1,6 @@
 #include "backup/BackupLock.h"
 #include "backup/BackupFiles.h"
+#include "platform/DatabaseErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,7 @@ BackupLock::BackupLock(const QString& backupFolder, const QString& station, int 
         m_error = QStringLiteral("Το αρχείο κλειδώματος των αντιγράφων ασφαλείας \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2), "
                                  "και αντίγραφο ασφαλείας δεν πάρθηκε. Αφαιρέστε το ή δώστε στο λογαριασμό σας δικαίωμα "
                                  "εγγραφής σε αυτό.")
-                      .arg(QDir::toNativeSeparators(path), greekError(error));
+                      .arg(QDir::toNativeSeparators(path), SystemErrorText(error));
     };
     // Never followed, never a pipe that would hang the open; a lock can be taken on a file that
     // this account may only read, as another account of the office may have made it.

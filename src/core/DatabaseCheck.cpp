@@ -56,6 +56,10 @@ QString affinity(const QString& declared)
 // columns lost their types keeps numbers as text, which compare and sort as text.
 QString differingDeclared(Database& db, DbFile file, int version)
 {
+    // A server's tables are made by the program's own schema in the server's types, and no file
+    // can have been rebuilt by hand under it: the engine's column record is the files' alone.
+    if (db.IsServer())
+        return QString();
     const QByteArray schema = db.Schema().toUtf8();
     for (const TableDecl& t : TablesAtVersion(file, version)) {
         const QByteArray table = t.name.toUtf8();

@@ -3,6 +3,7 @@
 #include "platform/DatabaseCompanion.h"
 
 #include <sqlite3.h>
+#include <cerrno>
 #include <cstdio>
 
 QString DatabaseErrorText(int code)
@@ -51,4 +52,35 @@ QString DescribeForUser(const DatabaseError& error)
                               "κανονικό αρχείο (είναι φάκελος ή σωλήνωση). Αφαιρέστε το και ξεκινήστε ξανά το πρόγραμμα.")
             .arg(companion->path());
     return DatabaseErrorText(error.code());
+}
+
+QString SystemErrorText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("δεν επιτρέπεται η πρόσβαση");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ο δίσκος είναι γεμάτος");
+    case EROFS:
+        return QStringLiteral("ο δίσκος δέχεται μόνο ανάγνωση");
+    case ELOOP:
+        return QStringLiteral("είναι σύνδεσμος προς άλλο αρχείο");
+    case EISDIR:
+        return QStringLiteral("είναι κατάλογος");
+    case ENOTDIR:
+        return QStringLiteral("δεν είναι κατάλογος");
+    case ENOENT:
+        return QStringLiteral("δεν υπάρχει");
+    case ENOLCK:
+    case EOPNOTSUPP:
+        return QStringLiteral("ο δίσκος δεν δέχεται κλειδώματα");
+    case EIO:
+        return QStringLiteral("σφάλμα ανάγνωσης ή εγγραφής του δίσκου");
+    case EINVAL:
+        return QStringLiteral("δεν είναι κανονικό αρχείο");
+    default:
+        return QStringLiteral("σφάλμα συστήματος %1").arg(error);
+    }
 }

@@ -11,3 +11,6 @@ class DatabaseError;
 QString DatabaseErrorText(int code);
 // The sentence for this error; writes the engine's text with the statement to the standard error output.
 QString DescribeForUser(const DatabaseError& error);
+// What a system error (errno) of a file means, in a few Greek words for a message; the number for
+// the rare ones.
+QString SystemErrorText(int error);

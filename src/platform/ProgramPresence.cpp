@@ -1,4 +1,5 @@
 #include "platform/ProgramPresence.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 #include <QApplication>
@@ -44,29 +45,6 @@ QString safePart(const QString& part)
     QString safe = part;
     safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
     return safe.left(64);
-}
-
-QString reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("δεν επιτρέπεται η πρόσβαση");
-    case EROFS:
-        return QStringLiteral("ο δίσκος είναι μόνο για ανάγνωση");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("ο κατάλογος δεν υπάρχει");
-    case ENOLCK:
-    case EOPNOTSUPP:
-        return QStringLiteral("ο δίσκος δεν δέχεται κλειδώματα");
-    case ELOOP:
-        return QStringLiteral("είναι σύνδεσμος");
-    case EISDIR:
-        return QStringLiteral("είναι κατάλογος");
-    default:
-        return QStringLiteral("σφάλμα συστήματος %1").arg(error);
-    }
 }
 
 QString readText(int fd)
@@ -133,13 +111,13 @@ ProgramPresence::ProgramPresence(const QString& folder, const QString& program,
     const QString lockPath = QDir(folder).filePath(RestoreLockName);
     const int gate = openLockFile(folder);
     if (gate < 0) {
-        m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(lockPath), reason(errno));
+        m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(lockPath), SystemErrorText(errno));
         return;
     }
     // Shared: programs starting together do not wait for each other, only for a restore.
     while (::flock(gate, LOCK_SH | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(QDir::toNativeSeparators(lockPath), reason(errno));
+            m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(QDir::toNativeSeparators(lockPath), SystemErrorText(errno));
             ::close(gate);
             return;
         }
@@ -160,7 +138,7 @@ ProgramPresence::ProgramPresence(const QString& folder, const QString& program,
     }
     const int fd = ::open(native(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0660);
     if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(m_path), reason(errno));
+        m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(m_path), SystemErrorText(errno));
         if (fd >= 0)
             ::close(fd);
         ::close(gate);
@@ -267,7 +245,7 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who)
     const int fd = openLockFile(folder);
     const QString path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
     if (fd < 0) {
-        m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, reason(errno));
+        m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
         return;
     }
     // A program that announces itself holds the lock shared for a moment only: waited for. Another
@@ -281,7 +259,7 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who)
         if (errno == EWOULDBLOCK)
             m_holder = readText(fd);
         else
-            m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, reason(errno));
+            m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
         ::close(fd);
         return;
     }

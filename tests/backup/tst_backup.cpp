@@ -3,6 +3,8 @@
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
 #include "core/Databases.h"
+#include "BackupFixture.h"
+#include "backup/BackupFiles.h"
 #include "support/FileBytes.h"
 #include "support/TestFolder.h"
 
@@ -55,26 +57,10 @@ bool everyOne(const BackupEntry&)
 } // namespace
 
 // Backups taken from live database files and a photo folder, and what the folder they go to holds.
-class tst_Backup : public QObject
+class tst_Backup : public BackupFixture
 {
     Q_OBJECT
 
-    std::optional<TestFolder> folder;
-
-    QString backups() const { return folder->file(u"Backup"_s); }
-    QString photos() const { return folder->file(u"PHOTOS"_s); }
-    BackupSources sources() const
-    {
-        return {folder->path(), folder->file(u"Apprem.MDB"_s), photos(), u"ΣΤΑΘΜΟΣ-1"_s};
-    }
-    BackupResult take(const QDateTime& now, std::function<void(BackupOptions&)> adjust = {})
-    {
-        BackupOptions o;
-        o.now = now;
-        if (adjust)
-            adjust(o);
-        return TakeBackup(sources(), backups(), o);
-    }
     QString mainCopy(const BackupEntry& e) const { return e.path + u"/"_s + e.manifest.file(u"main"_s)->name; }
     QString userCopy(const BackupEntry& e) const { return e.path + u"/"_s + e.manifest.file(u"user"_s)->name; }
 
@@ -241,6 +227,7 @@ private slots:
         dbAppointments.reset();
         const BackupSources from = sources();
         const QString to = backups();
+        backup::endPoolThreads();
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {

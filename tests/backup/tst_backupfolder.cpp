@@ -1,19 +1,19 @@
-#include "backup/Backup.h"
-#include "backup/BackupFiles.h"
+#include "BackupFixture.h"
 #include "core/Databases.h"
 #include "support/FileBytes.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 
 #include <grp.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,24 +53,9 @@ qint64 diskUse(const QString& folder)
 
 // What the backup folder holds over time: what the keeping rules keep, what the lock and the modes
 // allow, and how much room a backup takes.
-class tst_BackupFolder : public QObject
+class tst_BackupFolder : public BackupFixture
 {
     Q_OBJECT
-
-    std::optional<TestFolder> folder;
-
-    QString backups() const { return folder->file(u"Backup"_s); }
-    QString photos() const { return folder->file(u"PHOTOS"_s); }
-    BackupSources sources() const
-    {
-        return {folder->path(), folder->file(u"Apprem.MDB"_s), photos(), u"ΣΤΑΘΜΟΣ-1"_s, u"CODE-1"_s};
-    }
-    BackupResult take(const QDateTime& now)
-    {
-        BackupOptions o;
-        o.now = now;
-        return TakeBackup(sources(), backups(), o);
-    }
 
     // A backup folder as the program writes one, with small files: a whole year of them costs
     // little. `forged`: its manifest dated apart from its name; `damaged`: a file cut short.
@@ -289,25 +274,22 @@ private slots:
         ::chmod(QFile::encodeName(backups() + u"/Orvalis.backup-lock"_s).constData(), 0640);
         folder->closeDatabases();
         dbAppointments.reset();
+        // The other account's backup is a process of its own: a fork of this test would inherit
+        // locks that its other threads may hold.
         const BackupSources from = sources();
-        const QString to = backups();
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(other) == 0;
-            if (ok) {
-                BackupOptions o;
-                o.now = T0.addSecs(3600);
-                const BackupResult r = TakeBackup(from, to, o);
-                if (!r.ok)
-                    std::fprintf(stderr, "%s\n", qPrintable(r.error));
-                ok = r.ok;
-            }
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ORVALIS_BACKUP_CHILD"_s, QStringList{from.databaseFolder, from.appointments, from.photosFolder, from.station,
+                                                          from.stationCode, backups(), T0.addSecs(3600).toString(Qt::ISODate)}
+                                                  .join(u'\n'));
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([group, other] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(other) != 0)
+                ::_exit(3);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardError().constData());
         folder->openDatabases();
         QVERIFY(take(T0.addSecs(7200)).ok);
         const std::vector<BackupEntry> list = ListBackups(backups());
@@ -318,5 +300,30 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_BackupFolder)
+// The second account's backup of twoAccountsShareTheOffice: the sources, the folder and the time
+// one a line in ORVALIS_BACKUP_CHILD.
+static int backupAsChild(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = qEnvironmentVariable("ORVALIS_BACKUP_CHILD").split(u'\n');
+    if (a.size() != 7)
+        return 2;
+    BackupOptions o;
+    o.now = QDateTime::fromString(a[6], Qt::ISODate);
+    const BackupResult r = TakeBackup({a[0], a[1], a[2], a[3], a[4]}, a[5], o);
+    if (!r.ok)
+        std::fprintf(stderr, "%s\n", qPrintable(r.error));
+    return r.ok ? 0 : 1;
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsSet("ORVALIS_BACKUP_CHILD"))
+        return backupAsChild(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_BackupFolder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backupfolder.moc"

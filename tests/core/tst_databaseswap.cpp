@@ -64,8 +64,10 @@ class tst_DatabaseSwap : public QObject
     QHash<QString, QByteArray> everything() const
     {
         QHash<QString, QByteArray> files;
+        // The lock and presence files by which a running program is seen by a restore are no data.
         for (const QString& name : QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            files.insert(name, fingerprint(folder->file(name)));
+            if (name != u"Orvalis.restore-lock" && !name.contains(u".station."))
+                files.insert(name, fingerprint(folder->file(name)));
         return files;
     }
     static void write(const QString& path, const QByteArray& data)

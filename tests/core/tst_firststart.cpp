@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,13 +45,18 @@ QByteArray Digest(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// Every file under a folder, as a sorted list of relative paths.
+// Every file under a folder, as a sorted list of relative paths; but for the lock and presence files
+// by which a running program is seen by a restore, which are no data of the office.
 QStringList FilesUnder(const QString& folder)
 {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString path = QDir(folder).relativeFilePath(it.next());
+        const QString name = QFileInfo(path).fileName();
+        if (name != u"Orvalis.restore-lock" && !name.contains(u".station."))
+            files << path;
+    }
     files.sort();
     return files;
 }

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(!PasswordNeedsRehash(QVariant()));
         dbMain->Execute(QStringLiteral("UPDATE users SET user_pass=? WHERE user_id=2"), {old});
         if (!writable)
-            dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'busy'); END"));
+            CreateRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON users"));
         const auto stored = [] { return dbMain->Scalar(QStringLiteral("SELECT user_pass FROM users WHERE user_id=2")).toString(); };
 
         // A refused password changes nothing.

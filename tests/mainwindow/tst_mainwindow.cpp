@@ -1218,7 +1218,8 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
             QTest::qWait(100);
             const QWidget* splash = WindowRegistry::Find(u"frmSplash"_s);
             splashWaited = splash && splash->isVisible();
-            box->button(damagedUserFile ? QMessageBox::Ok : QMessageBox::No)->click();
+            // The damaged file's message offers the restore, the office connection asks its question: both are declined.
+            box->button(QMessageBox::No)->click();
         });
         Main();
         SetClock(clock);
