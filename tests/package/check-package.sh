@@ -121,7 +121,9 @@ else
   [ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the main window did not appear after the first start"
 fi
 stop "$last"
-(cd "$home" && find . -type f \( -name '*.MDB' -o -name '*.SET' \) | sort) > "$scratch/made"
+# The backups the running program takes by itself are looked at below.
+(cd "$home" && find . -path ./.local/share/Orvalis/Office/Backup -prune -o -type f \( -name '*.MDB' -o -name '*.SET' \) -print \
+  | sort) > "$scratch/made"
 printf '%s\n' ./.config/Orvalis/Orvalis.SET ./.local/share/Orvalis/Apprem.MDB \
   ./.local/share/Orvalis/Office/Orvalis.MDB ./.local/share/Orvalis/Office/User.MDB > "$scratch/expected"
 diff "$scratch/expected" "$scratch/made" || fail "the first start's files are not where they belong"
