@@ -208,6 +208,9 @@ private slots:
         auto* period = dialog.findChild<QComboBox*>(u"cmbBackupPeriod"_s);
         QVERIFY(!folderBox->isEnabled() && !period->isEnabled());
         QVERIFY(!dialog.findChild<QLabel*>(u"lblBackupRights"_s)->isHidden());
+        auto* tabs = dialog.findChild<QTabWidget*>(u"TabStrip"_s);
+        tabs->setCurrentIndex(tabs->count() - 1);
+        SCREEN_LOOK(&dialog, u"backup-options-plain-user"_s);
         folderBox->setText(folder->file(u"Δικός μου"_s));
         period->setCurrentIndex(period->findData(0));
         messages->answerAllWith(MsgResult::Ok);
