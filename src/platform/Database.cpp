@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/SqlFunctions.h"
 #include "platform/ServerEngine.h"
+#include "platform/StoredValue.h"
 
 #include <sqlite3.h>
 #include <QFile>
@@ -35,53 +36,23 @@ namespace {
 void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v)
 {
     int rc = SQLITE_OK;
-    if (IsNull(v)) {
+    const StoredValue value = StoredValue::Of(v);
+    switch (value.kind) {
+    case StoredValue::Kind::Null:
         rc = sqlite3_bind_null(st, index);
-    } else {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(st, index, v.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
-            rc = sqlite3_bind_int64(st, index, qint64(v.toULongLong()));
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st, index, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDate: {
-            const QByteArray t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            rc = sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime: {
-            const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-            rc = sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QString s = v.toString();
-            rc = sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-            break;
-        }
-        }
+        break;
+    case StoredValue::Kind::Integer:
+        rc = sqlite3_bind_int64(st, index, value.integer);
+        break;
+    case StoredValue::Kind::Real:
+        rc = sqlite3_bind_double(st, index, value.real);
+        break;
+    case StoredValue::Kind::Bytes:
+        rc = sqlite3_bind_blob64(st, index, value.bytes.constData(), sqlite3_uint64(value.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case StoredValue::Kind::Text:
+        rc = sqlite3_bind_text(st, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT);
+        break;
     }
     if (rc != SQLITE_OK)
         raise(db, rc);
@@ -1067,4 +1038,56 @@ bool ToBool(const QVariant& v)
         return ok ? d != 0 : v.toString().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
     }
     return v.toDouble() != 0;
+}
+
+StoredValue StoredValue::Of(const QVariant& v)
+{
+    StoredValue value;
+    if (IsNull(v))
+        return value;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        value.kind = Kind::Integer;
+        value.integer = v.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        value.kind = Kind::Integer;
+        value.integer = v.toLongLong();
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        value.kind = Kind::Integer;
+        value.integer = qint64(v.toULongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        value.kind = Kind::Real;
+        value.real = v.toDouble();
+        break;
+    case QMetaType::QByteArray:
+        value.kind = Kind::Bytes;
+        value.bytes = v.toByteArray();
+        break;
+    case QMetaType::QDate:
+        value.kind = Kind::Text;
+        value.bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        break;
+    case QMetaType::QDateTime:
+        value.kind = Kind::Text;
+        value.bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        break;
+    default:
+        value.kind = Kind::Text;
+        value.bytes = v.toString().toUtf8();
+        break;
+    }
+    return value;
 }

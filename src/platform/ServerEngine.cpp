@@ -1,5 +1,6 @@
 #include "platform/ServerEngine.h"
 #include "platform/Database.h"
+#include "platform/StoredValue.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -95,61 +96,29 @@ Result plain(ServerConnection& c, const char* sql, const QList<QByteArray>& para
 
 void dropNotice(void*, const char*) {}
 
-QByteArray textOf(const QVariant& v)
+QByteArray textOf(const StoredValue& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? "1" : "0";
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return QByteArray::number(v.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return QByteArray::number(qint64(v.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QByteArrayLiteral("\\x") + v.toByteArray().toHex();
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    switch (v.kind) {
+    case StoredValue::Kind::Integer:
+        return QByteArray::number(v.integer);
+    case StoredValue::Kind::Real:
+        return QByteArray::number(v.real, 'g', QLocale::FloatingPointShortest);
+    case StoredValue::Kind::Bytes:
+        return QByteArrayLiteral("\\x") + v.bytes.toHex();
     default:
-        return v.toString().toUtf8();
+        return v.bytes;
     }
 }
 
 // The type a parameter is given when the server can not tell it from the statement (`? IS NULL`).
-Oid typeOf(const QVariant& v)
+Oid typeOf(const StoredValue& v)
 {
-    if (IsNull(v))
-        return TextOid;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
+    switch (v.kind) {
+    case StoredValue::Kind::Integer:
         return Int8Oid;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case StoredValue::Kind::Real:
         return Float8Oid;
-    case QMetaType::QByteArray:
+    case StoredValue::Kind::Bytes:
         return ByteaOid;
     default:
         return TextOid;
@@ -255,7 +224,7 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
         std::vector<Oid> types;
         if (typed)
             for (const QVariant& v : params)
-                types.push_back(typeOf(v));
+                types.push_back(typeOf(StoredValue::Of(v)));
         Result prepared(PQprepare(c.conn, name.constData(), text.constData(), int(params.size()),
                                   typed ? types.data() : nullptr),
                         &PQclear);
@@ -281,7 +250,7 @@ struct BoundValues
     {
         texts.reserve(size_t(params.size()));
         for (const QVariant& v : params) {
-            texts.push_back(IsNull(v) ? QByteArray() : textOf(v));
+            texts.push_back(IsNull(v) ? QByteArray() : textOf(StoredValue::Of(v)));
             values.push_back(IsNull(v) ? nullptr : texts.back().constData());
         }
     }
