@@ -138,6 +138,11 @@ bool namedForItsTime(const BackupEntry& entry)
 
 using namespace backup;
 
+QString BackupTimeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
 const BackupFile* BackupManifest::file(const QString& role) const
 {
     for (const BackupFile& f : files)

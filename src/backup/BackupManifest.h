@@ -54,6 +54,9 @@ struct BackupEntry
     BackupManifest manifest;
 };
 
+// A backup's time as the windows, messages and the command line show it.
+QString BackupTimeText(const QDateTime& t);
+
 // The program's backups in the folder, newest first. Anything else there is passed over.
 std::vector<BackupEntry> ListBackups(const QString& backupFolder);
 

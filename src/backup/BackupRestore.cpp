@@ -34,11 +34,6 @@ bool copyFlushed(const QString& from, const QString& to)
     return QFile::copy(from, to) && syncFile(to);
 }
 
-QString when(const QDateTime& t)
-{
-    return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
-
 QString folderOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
@@ -173,13 +168,13 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     }
     if (const QString fault = CheckBackup(entry); !fault.isEmpty()) {
         result.text = QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
-                          .arg(when(entry.manifest.time), fault);
+                          .arg(BackupTimeText(entry.manifest.time), fault);
         return result;
     }
     const std::optional<BackupCounts> counts = CountBackup(entry);
     if (!counts) {
         result.text = QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
-                          .arg(when(entry.manifest.time));
+                          .arg(BackupTimeText(entry.manifest.time));
         return result;
     }
     step(RestoreStep::Checked);
@@ -290,7 +285,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     result.ok = true;
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3 ακίνητα, "
                                  "%4 ζητήσεις, %5 πελάτες%6, %7 φωτογραφίες.")
-                      .arg(when(entry.manifest.time), entry.manifest.station)
+                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station)
                       .arg(counts->estates)
                       .arg(counts->requests)
                       .arg(counts->clients)
@@ -345,7 +340,7 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
                           "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
                           "Να γίνει η επαναφορά;")
-        .arg(when(entry.manifest.time), named(counts.office, code), named(office, stationCode));
+        .arg(BackupTimeText(entry.manifest.time), named(counts.office, code), named(office, stationCode));
 }
 
 QString CurrentOfficeName(const QString& databaseFolder)
@@ -361,7 +356,7 @@ QString CurrentOfficeName(const QString& databaseFolder)
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts)
 {
     return QStringLiteral("%1 (%2 ακίνητα, %3 ζητήσεις, %4 πελάτες)")
-        .arg(when(entry.manifest.time))
+        .arg(BackupTimeText(entry.manifest.time))
         .arg(counts.estates)
         .arg(counts.requests)
         .arg(counts.clients);

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString when(const QDateTime& t)
-{
-    return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
-
 // A terminal: the prompt on it and the password without echo. Anything else: one line per answer.
 struct StandardInput : RestoreInput
 {
@@ -117,7 +112,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             const std::optional<BackupCounts> counts = CountBackup(e);
             if (!counts)
                 continue;
-            out << e.name << QLatin1Char('\t') << when(e.manifest.time) << QLatin1Char('\t') << e.manifest.station
+            out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << e.manifest.station
                 << QLatin1Char('\t')
                 << QStringLiteral("%1 ακίνητα, %2 ζητήσεις, %3 πελάτες, %4 ραντεβού")
                        .arg(counts->estates)
@@ -145,7 +140,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     const std::optional<BackupCounts> counts = CountBackup(*entry);
     if (!counts) {
         err << QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται: δεν έγινε επαναφορά.")
-                   .arg(when(entry->manifest.time))
+                   .arg(BackupTimeText(entry->manifest.time))
             << Qt::endl;
         return 1;
     }

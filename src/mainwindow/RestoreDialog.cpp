@@ -38,7 +38,7 @@ bool provesBackupAdministrator(QWidget* parent, const BackupEntry& entry)
     ask.setWindowTitle(u"Επαναφορά από αντίγραφο ασφαλείας"_s);
     auto* text = new QLabel(u"Η βάση δεδομένων δεν ανοίγει και κανείς δεν μπορεί να συνδεθεί. Για την επαναφορά δώστε το "
                             "όνομα και τον κωδικό ενός διαχειριστή όπως ήταν στο αντίγραφο ασφαλείας της %1."_s
-                                .arg(entry.manifest.time.toString(u"dd/MM/yyyy HH:mm:ss"_s)),
+                                .arg(BackupTimeText(entry.manifest.time)),
                             &ask);
     text->setWordWrap(true);
     auto* name = new QLineEdit(&ask);
@@ -137,7 +137,7 @@ void RestoreDialog::LoadBackups()
         const BackupManifest& m = e.manifest;
         const QString station = m.kind == u"before-restore"_s ? m.station + u" (πριν από επαναφορά)"_s : m.station;
         const auto number = [&](qint64 BackupCounts::*field) { return counts ? QString::number((*counts).*field) : QString(); };
-        auto* item = new QTreeWidgetItem(lstBackups, {m.time.toString(u"dd/MM/yyyy HH:mm:ss"_s), station, megabytes(m.totalSize()),
+        auto* item = new QTreeWidgetItem(lstBackups, {BackupTimeText(m.time), station, megabytes(m.totalSize()),
                                                       number(&BackupCounts::estates), number(&BackupCounts::requests),
                                                       number(&BackupCounts::clients), number(&BackupCounts::appointments),
                                                       QString::number(m.photos.size()),
