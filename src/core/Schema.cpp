@@ -186,6 +186,16 @@ QString serverName(const QString& name)
     return name.toLower();
 }
 
+// The server keeps a name in lower case; where the files spell it with capitals, the column's
+// comment keeps their spelling, by which the layer names the column as the files do.
+void keepSpelling(Database& db, const QString& table, const QString& column)
+{
+    if (column == serverName(column))
+        return;
+    db.Execute(QStringLiteral("COMMENT ON COLUMN %1.%2 IS '%3'")
+                   .arg(db.Qualified(serverName(table)), quoted(serverName(column)), QString(column).replace(u'\'', QStringLiteral("''"))));
+}
+
 QString createTableSql(const Database& db, const TableDecl& t)
 {
     QStringList cols;
@@ -329,19 +339,24 @@ void ApplySchema(Database& db, DbFile file, bool force)
         if (!exists) {
             db.Execute(createTableSql(db, t));
             if (db.IsServer())
-                for (const auto& c : t.columns)
+                for (const auto& c : t.columns) {
                     if (isCounter(c.type))
                         createCounter(db, t, c.name);
+                    keepSpelling(db, t.name, c.name);
+                }
         } else {
             const QStringList have = db.FieldNames(t.name);
             for (const auto& c : t.columns) {
                 bool found = false;
                 for (const auto& h : have)
                     found = found || h.compare(c.name, Qt::CaseInsensitive) == 0;
-                if (!found)
+                if (!found) {
                     db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                    .arg(db.Qualified(db.IsServer() ? serverName(t.name) : t.name),
                                         quoted(db.IsServer() ? serverName(c.name) : c.name), addableType(db, c.type)));
+                    if (db.IsServer())
+                        keepSpelling(db, t.name, c.name);
+                }
             }
         }
         for (const auto& col : t.indexed) {

@@ -436,6 +436,8 @@ ServerResult Database::runOnServer(const QString& sql, const QVariantList& param
     if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
         claimWrite();
     ++c.statements;
+    if (c.depth == 0 && !c.controlling && !dynaset && server::IsWrite(sql))
+        return server::RunLocked(server(), m_schema, sql, params);
     return server::Run(server(), sql, params, dynaset, c.depth > 0 && !c.controlling);
 }
 
@@ -924,7 +926,8 @@ void Recordset::Update()
         for (const auto& f : m_fields)
             row << m_buffer.value(f);
         m_rows.push_back(row);
-        m_rowids.push_back(m_lastId);
+        // On a server the hidden key is a column of its own where the table counts none.
+        m_rowids.push_back(m_db->IsServer() ? server::LastInsertRowid(m_db->server()) : m_lastId);
     } else if (!cols.isEmpty()) {
         QStringList sets;
         for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");

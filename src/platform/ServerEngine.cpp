@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <optional>
+
 // What the server's types are numbered in its catalogue (pg_type.oid); stable across versions.
 namespace {
 constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25, OidOid = 26,
@@ -26,8 +28,20 @@ struct ServerConnection
     // were given types): a save or a replay runs the same few statements thousands of times.
     QHash<QByteArray, QByteArray> prepared;
     int nextName = 0;
-    QHash<QString, QString> insertKeys;   // table as an INSERT names it -> column its RETURNING gives
+    qint64 lastInsertRowid = 0;
+    // table as an INSERT names it -> what its RETURNING gives: the counted key (the id reported),
+    // then the hidden row key a dynaset finds the new row by
+    QHash<QString, QByteArray> insertKeys;
     QHash<Oid, QString> tableNames;       // a result column's table -> "schema"."table"
+    // a result column's table -> its columns by number: the server's name, and the name as the
+    // files spell it where that differs in case
+    QHash<Oid, QList<QPair<QString, QString>>> columnNames;
+    void forgetSchema()
+    {
+        insertKeys.clear();
+        tableNames.clear();
+        columnNames.clear();
+    }
     ~ServerConnection()
     {
         if (conn)
@@ -75,6 +89,97 @@ int codeOf(const QByteArray& state)
         msg += QStringLiteral(" (") + context + QLatin1Char(')');
     throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : codeOf(state), msg);
 }
+
+// A stable number per schema (FNV-1a): the stations must agree on it.
+qint32 schemaLockKey(const QString& schema)
+{
+    quint32 h = 2166136261u;
+    for (const char b : schema.toUtf8())
+        h = (h ^ quint8(b)) * 16777619u;
+    return qint32(h);
+}
+
+enum class Token { Text, Name, Comment, Parameter, Word, Blank, Other };
+
+// Walks a statement in the files' dialect and hands fn each piece: texts and quoted names with
+// their doubled quotes, comments, parameters (? and ?N), words, blanks, and every other byte.
+template <typename Fn>
+void scan(const QByteArray& in, Fn&& fn)
+{
+    const auto isWordByte = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+            || (ch & 0x80);
+    };
+    for (qsizetype i = 0; i < in.size();) {
+        const char ch = in[i];
+        qsizetype j = i + 1;
+        Token kind = Token::Other;
+        if (ch == '\'' || ch == '"') {
+            while (j < in.size()) {
+                if (in[j] == ch) {
+                    if (j + 1 < in.size() && in[j + 1] == ch) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j + 1, in.size());
+            kind = ch == '"' ? Token::Name : Token::Text;
+        } else if (ch == '-' && j < in.size() && in[j] == '-') {
+            j = in.indexOf('\n', i);
+            if (j < 0)
+                j = in.size();
+            kind = Token::Comment;
+        } else if (ch == '/' && j < in.size() && in[j] == '*') {
+            j = in.indexOf("*/", i + 2);
+            j = j < 0 ? in.size() : j + 2;
+            kind = Token::Comment;
+        } else if (ch == '?') {
+            while (j < in.size() && in[j] >= '0' && in[j] <= '9')
+                ++j;
+            kind = Token::Parameter;
+        } else if (isWordByte(ch)) {
+            while (j < in.size() && isWordByte(in[j]))
+                ++j;
+            kind = Token::Word;
+        } else if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            kind = Token::Blank;
+        }
+        fn(kind, QByteArrayView(in).sliced(i, j - i));
+        i = j;
+    }
+}
+
+// The names a statement gives its result columns as it writes them, by their lower-case form:
+// those after AS, and every word with a capital.
+struct Spellings
+{
+    QHash<QString, QString> aliases;
+    QHash<QString, QString> words;
+    explicit Spellings(const QString& sql)
+    {
+        bool afterAs = false;
+        scan(sql.toUtf8(), [&](Token kind, QByteArrayView token) {
+            if (kind == Token::Blank || kind == Token::Comment)
+                return;
+            QString name;
+            if (kind == Token::Word)
+                name = QString::fromUtf8(token);
+            else if (kind == Token::Name && token.size() >= 2)
+                name = QString::fromUtf8(token.sliced(1, token.size() - 2)).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            if (!name.isEmpty()) {
+                const QString lower = name.toLower();
+                if (afterAs && !aliases.contains(lower))
+                    aliases.insert(lower, name);
+                if (name != lower && !words.contains(lower))
+                    words.insert(lower, name);
+            }
+            afterAs = kind == Token::Word && name.compare(QStringLiteral("AS"), Qt::CaseInsensitive) == 0;
+        });
+    }
+};
 
 bool succeeded(const PGresult* res)
 {
@@ -169,9 +274,10 @@ const QRegularExpression& insertPattern()
     return re;
 }
 
-// The column whose value an INSERT into the table reports as its new row's id: the whole-number
-// key the table counts, else the hidden row key every table of the program has on a server.
-QString insertKey(ServerConnection& c, const QString& table)
+// What an INSERT into the table returns: the whole-number key the table counts, which it reports
+// as its new row's id, and the hidden row key every table of the program has on a server (the
+// same number where the table counts a key); the hidden key alone where it counts none.
+QByteArray insertReturning(ServerConnection& c, const QString& table)
 {
     const auto found = c.insertKeys.constFind(table);
     if (found != c.insertKeys.constEnd())
@@ -183,11 +289,14 @@ QString insertKey(ServerConnection& c, const QString& table)
                        "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'rowid' AND NOT attisdropped) "
                        "FROM (SELECT to_regclass($1) AS oid) AS t",
                        {table.toUtf8()});
-    QString key;
+    QStringList keys;
     if (PQntuples(res.get()) == 1)
-        key = QString::fromUtf8(PQgetvalue(res.get(), 0, PQgetisnull(res.get(), 0, 0) ? 1 : 0));
-    c.insertKeys.insert(table, key);
-    return key;
+        for (int col : {0, 1})
+            if (!PQgetisnull(res.get(), 0, col))
+                keys << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, col)));
+    const QByteArray returning = keys.join(QStringLiteral(", ")).toUtf8();
+    c.insertKeys.insert(table, returning);
+    return returning;
 }
 
 QString tableName(ServerConnection& c, Oid table)
@@ -204,6 +313,29 @@ QString tableName(ServerConnection& c, Oid table)
             + quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, 1)));
     c.tableNames.insert(table, name);
     return name;
+}
+
+// A table's columns by number, with the names the files give them: the server keeps the names in
+// lower case and the spelling of the program's schema, where it has capitals, as the column's
+// comment (which must spell the same name).
+const QList<QPair<QString, QString>>& columnsOf(ServerConnection& c, Oid table, int column)
+{
+    auto found = c.columnNames.find(table);
+    if (found != c.columnNames.end() && column < found->size())
+        return *found;
+    Result res = plain(c, "SELECT attnum, attname, col_description(attrelid, attnum) FROM pg_attribute "
+                          "WHERE attrelid = $1 AND attnum > 0 ORDER BY attnum",
+                       {QByteArray::number(table)});
+    QList<QPair<QString, QString>> columns;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const int number = QByteArray(PQgetvalue(res.get(), i, 0)).toInt();
+        while (columns.size() < number)
+            columns.append(QPair<QString, QString>());
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
+        const QString comment = QString::fromUtf8(PQgetvalue(res.get(), i, 2));
+        columns.append(qMakePair(name, comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name));
+    }
+    return *c.columnNames.insert(table, columns);
 }
 
 // The name of the statement prepared (once) for a translated text; typed: the parameters carry
@@ -242,6 +374,11 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
     return name;
 }
 
+// A statement prepared before a change of its table, to be prepared again.
+struct Replan
+{
+};
+
 struct BoundValues
 {
     std::vector<QByteArray> texts;
@@ -270,7 +407,7 @@ Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantLi
         if (state == "0A000" && c.prepared.contains(key)) {
             c.prepared.remove(key);
             Result gone(PQexec(c.conn, ("DEALLOCATE " + name).constData()), &PQclear);
-            throw std::logic_error("replan");
+            throw Replan();
         }
         raise(c.conn, res.get(), QString::fromUtf8(text));
     }
@@ -321,48 +458,49 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     QByteArray out;
     out.reserve(in.size() + 16);
     int highest = 0;
-    for (qsizetype i = 0; i < in.size();) {
-        const char ch = in[i];
-        if (ch == '\'' || ch == '"') {
-            // A text or a quoted name, its doubled quotes included.
-            qsizetype j = i + 1;
-            while (j < in.size()) {
-                if (in[j] == ch) {
-                    if (j + 1 < in.size() && in[j + 1] == ch) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out.append(in.mid(i, j + 1 - i));
-            i = j + 1;
-        } else if (ch == '-' && i + 1 < in.size() && in[i + 1] == '-') {
-            qsizetype j = in.indexOf('\n', i);
-            if (j < 0)
-                j = in.size();
-            out.append(in.mid(i, j - i));
-            i = j;
-        } else if (ch == '/' && i + 1 < in.size() && in[i + 1] == '*') {
-            qsizetype j = in.indexOf("*/", i + 2);
-            j = j < 0 ? in.size() : j + 2;
-            out.append(in.mid(i, j - i));
-            i = j;
-        } else if (ch == '?') {
-            qsizetype j = i + 1;
-            while (j < in.size() && in[j] >= '0' && in[j] <= '9')
-                ++j;
+    QByteArray lastWord;          // the last word, in upper case, while only blanks followed it
+    qsizetype lastWordAt = -1;    // where it starts in out
+    scan(in, [&](Token kind, QByteArrayView token) {
+        switch (kind) {
+        case Token::Parameter: {
             // ?N names its parameter; a bare ? takes the one after the highest named so far.
-            const int n = j > i + 1 ? in.mid(i + 1, j - i - 1).toInt() : highest + 1;
+            const int n = token.size() > 1 ? token.sliced(1).toInt() : highest + 1;
             highest = qMax(highest, n);
             out.append('$').append(QByteArray::number(n));
-            i = j;
-        } else {
-            out.append(ch);
-            ++i;
+            break;
         }
-    }
+        case Token::Name:
+            // Names are the same in any case on the files, quoted or not, and the server keeps the
+            // program's in lower case; a collation's name is the server's own.
+            if (lastWord == "COLLATE")
+                out.append(token);
+            else
+                out.append(QString::fromUtf8(token).toLower().toUtf8());
+            break;
+        case Token::Word: {
+            const QByteArray word = token.toByteArray().toUpper();
+            if (word == "LIKE") {
+                // The files' LIKE folds ASCII letters only, whatever the column's collation; the
+                // server refuses LIKE under the Greek collation, which is not deterministic.
+                if (lastWord == "NOT")
+                    out.insert(lastWordAt, "COLLATE \"C\" ");
+                else
+                    out.append(" COLLATE \"C\" ");
+                out.append("ILIKE");
+            } else {
+                out.append(token);
+            }
+            lastWord = word;
+            lastWordAt = out.size() - token.size();
+            return;
+        }
+        default:
+            out.append(token);
+            break;
+        }
+        if (kind != Token::Blank && kind != Token::Comment)
+            lastWord.clear();
+    });
     if (parameterCount)
         *parameterCount = highest;
     return out;
@@ -395,12 +533,16 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     if (expected != params.size())
         throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
                                               .arg(params.size()).arg(expected).arg(sql));
+    static const QRegularExpression definition(QStringLiteral("^\\s*(CREATE|ALTER|DROP|COMMENT)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (definition.match(sql).hasMatch())
+        c.forgetSchema();
     const auto insert = insertPattern().match(sql);
     const bool reportsId = insert.hasMatch() && !sql.contains(QStringLiteral("RETURNING"), Qt::CaseInsensitive);
     if (reportsId) {
-        const QString key = insertKey(c, insert.captured(1));
-        if (!key.isEmpty())
-            text += " RETURNING " + quoteId(key).toUtf8();
+        const QByteArray returning = insertReturning(c, insert.captured(1));
+        if (!returning.isEmpty())
+            text += " RETURNING " + returning;
     }
     if (statementSavepoint)
         simple(c, "SAVEPOINT orvalis_statement");
@@ -408,7 +550,10 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     try {
         try {
             res = runPrepared(c, text, params, false);
-        } catch (const std::logic_error&) {
+        } catch (const Replan&) {
+            // Outside a savepoint, the failed statement ended a transaction of the caller's.
+            if (!statementSavepoint && PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+                throw;
             if (statementSavepoint)
                 simple(c, "ROLLBACK TO SAVEPOINT orvalis_statement");
             res = runPrepared(c, text, params, false);
@@ -427,8 +572,11 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     const PGresult* r = res.get();
     out.changed = QByteArray(PQcmdTuples(res.get())).toInt();
     if (reportsId) {
-        if (PQntuples(r) > 0 && PQnfields(r) == 1)
-            c.lastInsertId = valueOf(r, PQntuples(r) - 1, 0).toLongLong();
+        const int n = PQntuples(r);
+        if (n > 0 && PQnfields(r) >= 1 && PQnfields(r) <= 2) {
+            c.lastInsertId = valueOf(r, n - 1, 0).toLongLong();
+            c.lastInsertRowid = valueOf(r, n - 1, PQnfields(r) - 1).toLongLong();
+        }
         return out;
     }
     const int cols = PQnfields(r);
@@ -436,13 +584,30 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     // rowid it shows only where a statement names it.
     // (A dynaset's own hidden column names it twice.)
     const bool namesRowid = sql.count(QStringLiteral("rowid"), Qt::CaseInsensitive) > (dynaset ? 2 : 0);
+    std::optional<Spellings> spellings;
     std::vector<int> shown;
     for (int i = dynaset ? 1 : 0; i < cols; ++i) {
-        const char* name = PQfname(r, i);
-        if (!namesRowid && PQftable(r, i) != InvalidOid && qstrcmp(name, "rowid") == 0)
+        QString name = QString::fromUtf8(PQfname(r, i));
+        const Oid table = PQftable(r, i);
+        if (!namesRowid && table != InvalidOid && name == QLatin1String("rowid"))
             continue;
         shown.push_back(i);
-        out.fields << QString::fromUtf8(name);
+        // Named as the files name it: by its alias as the statement writes it, else a column by
+        // the name the schema gives it.
+        if (!spellings)
+            spellings.emplace(sql);
+        QString spelled = spellings->aliases.value(name);
+        if (spelled.isEmpty() && table != InvalidOid) {
+            const int number = PQftablecol(r, i);
+            const auto& columns = columnsOf(c, table, number);
+            if (number > 0 && number < columns.size()) {
+                if (columns.at(number).first == name)
+                    spelled = columns.at(number).second;
+                else
+                    spelled = spellings->words.value(name);   // renamed without AS
+            }
+        }
+        out.fields << (spelled.isEmpty() ? name : spelled);
     }
     if (dynaset) {
         const Oid table = PQftable(r, 0);
@@ -462,6 +627,35 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
             out.rowids.push_back(valueOf(r, row, 0).toLongLong());
     }
     return out;
+}
+
+ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString& sql, const QVariantList& params)
+{
+    const auto rollback = [&c] { Result undo(PQexec(c.conn, "ROLLBACK"), &PQclear); };
+    try {
+        // Taken with the BEGIN in one round trip; the transaction ends with the statement.
+        const QByteArray lock = "BEGIN; SELECT pg_advisory_xact_lock(1330795073, " + QByteArray::number(schemaLockKey(schema)) + ")";
+        simple(c, lock.constData());
+        ServerResult result;
+        try {
+            result = Run(c, sql, params, false, false);
+        } catch (const Replan&) {
+            rollback();
+            return RunLocked(c, schema, sql, params);
+        }
+        simple(c, "COMMIT");
+        return result;
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+bool IsWrite(const QString& sql)
+{
+    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return write.match(sql).hasMatch();
 }
 
 void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)
@@ -519,11 +713,12 @@ void SetBusyTimeout(ServerConnection& c, int ms)
 
 void LockSchema(ServerConnection& c, const QString& schema)
 {
-    // A stable number per schema (FNV-1a): the stations must agree on it.
-    quint32 h = 2166136261u;
-    for (const char b : schema.toUtf8())
-        h = (h ^ quint8(b)) * 16777619u;
-    plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(qint32(h))});
+    plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(schemaLockKey(schema))});
+}
+
+qint64 LastInsertRowid(const ServerConnection& c)
+{
+    return c.lastInsertRowid;
 }
 
 QStringList RelationNames(ServerConnection& c, const QString& schema, bool views)
@@ -543,13 +738,18 @@ QStringList RelationNames(ServerConnection& c, const QString& schema, bool views
 
 QStringList ColumnNames(ServerConnection& c, const QString& schema, const QString& table)
 {
-    Result res = plain(c, "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+    Result res = plain(c, "SELECT a.attname, col_description(a.attrelid, a.attnum) FROM pg_attribute a "
+                          "JOIN pg_class c ON c.oid = a.attrelid "
                           "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 "
                           "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum",
-                       {schema.toUtf8(), table.toUtf8()});
+                       {schema.toUtf8(), table.toLower().toUtf8()});
     QStringList names;
-    for (int i = 0; i < PQntuples(res.get()); ++i)
-        names << QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        // As the files spell it (see columnsOf).
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+        const QString comment = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
+        names << (comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name);
+    }
     return names;
 }
 

@@ -32,7 +32,14 @@ std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeou
 // failed statement undoes only itself, as on the files, where the transaction goes on after it.
 ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
                  bool statementSavepoint);
+// Outside a transaction: a write of one statement, which takes the schema's write lock first, as a
+// write takes the file's on the files.
+ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString& sql, const QVariantList& params);
+// The statement changes rows (INSERT, UPDATE, DELETE).
+bool IsWrite(const QString& sql);
 qint64 LastInsertId(const ServerConnection& c);
+// The hidden row key of the row the last INSERT added (its counted key where the table has one).
+qint64 LastInsertRowid(const ServerConnection& c);
 // Streams the rows of a query one at a time to fn; a throw from fn cancels the rest.
 void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
 void SetBusyTimeout(ServerConnection& c, int ms);
@@ -50,7 +57,8 @@ bool SchemaExists(ServerConnection& c, const QString& schema);
 qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table);   // -1: none
 bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column);
 
-// The statement as the server takes it: ? and ?N as $N, outside texts, names and comments.
+// The statement as the server takes it: ? and ?N as $N, outside texts, names and comments; quoted
+// names in lower case, as the server keeps the program's; LIKE as the files compare it.
 QByteArray Translate(const QString& sql, int* parameterCount = nullptr);
 QString DisplayAddress(const QString& address);
 

@@ -2,9 +2,12 @@
 #include "platform/Database.h"
 #include "platform/ServerEngine.h"
 #include "platform/SqlFunctions.h"
+#include "core/Schema.h"
 #include "support/ServerCluster.h"
 
 #include <sqlite3.h>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_ServerDatabase : public QObject
@@ -44,6 +47,8 @@ private slots:
         QTest::newRow("name") << "SELECT \"a?\" FROM t WHERE x=?" << QByteArray("SELECT \"a?\" FROM t WHERE x=$1") << 1;
         QTest::newRow("comments") << "SELECT ? -- ?\n, /* ? */ ?" << QByteArray("SELECT $1 -- ?\n, /* ? */ $2") << 2;
         QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT 'ά;?' || $1") << 1;
+        QTest::newRow("quoted name, collation") << "SELECT \"InDate\" COLLATE \"C\" FROM \"T\""
+                                                << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -105,6 +110,28 @@ private slots:
         rs->MoveFirst();
         rs->Delete();
         QCOMPARE(db->Scalar(QStringLiteral("SELECT string_agg(v, ',') FROM plain")).toString(), QStringLiteral("z"));
+
+        // A row added through a dynaset is edited through it again: by its hidden key, also where
+        // the table's counted key runs apart from it.
+        db->Execute(QStringLiteral("INSERT INTO t (id, name) VALUES (100, 'far')"));
+        for (const QString& table : {QStringLiteral("t"), QStringLiteral("plain")}) {
+            const QString column = table == QLatin1String("t") ? QStringLiteral("name") : QStringLiteral("v");
+            auto added = db->OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = 'none'").arg(table, column), {},
+                                           RecordsetType::Dynaset);
+            QVERIFY(added->isEOF());
+            added->AddNew();
+            added->SetField(column, QStringLiteral("added"));
+            added->Update();
+            const qint64 id = added->LastModifiedId();
+            added->MoveFirst();
+            added->Edit();
+            added->SetField(column, QStringLiteral("edited"));
+            added->Update();
+            QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'edited'").arg(table, column)).toInt(), 1);
+            if (table == QLatin1String("t"))
+                QCOMPARE(db->Scalar(QStringLiteral("SELECT id FROM t WHERE name = 'edited'")).toLongLong(), id);
+            QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'added'").arg(table, column)).toInt(), 0);
+        }
     }
 
     void transactionsNestAndAFailedStatementUndoesOnlyItself()
@@ -151,8 +178,22 @@ private slots:
         }
         Transaction second(*other);
         other->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('y')"));
+        // A write of one statement, outside any transaction, waits for the lock as well.
+        for (const QString& sql : {QStringLiteral("INSERT INTO t (name) VALUES ('z')"), QStringLiteral("UPDATE t SET n = 1"),
+                                   QStringLiteral("DELETE FROM t")}) {
+            try {
+                db->SetBusyTimeout(100);
+                db->Execute(sql);
+                QFAIL(qPrintable(QStringLiteral("written past the other station's lock: ") + sql));
+            } catch (const DatabaseError& e) {
+                QVERIFY2(e.isBusy(), qPrintable(e.message()));
+            }
+        }
+        db->SetBusyTimeout(10000);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
         second.Commit();
-        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+        db->Execute(QStringLiteral("UPDATE t SET n = 2"));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE n = 2")).toInt(), 2);
     }
 
     void greekCollationIgnoresCaseNotAccents()
@@ -198,6 +239,81 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, pattern);
         QCOMPARE(db->Scalar(QStringLiteral("SELECT jetlike(?, ?)"), {value, pattern}).toInt(), JetLike(value, pattern) ? 1 : 0);
+    }
+
+    // The files' LIKE folds ASCII letters only, on a Greek column too, which the server refuses
+    // to compare with LIKE as it stands.
+    void likeAgreesWithTheFiles_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("prefix") << "Παπαδόπουλος" << "Παπα%";
+        QTest::newRow("ascii case") << "Alpha" << "aLPHA";
+        QTest::newRow("greek case") << "ΑΘΗΝΑ" << "αθηνα";
+        QTest::newRow("one character") << "Ωμέγα" << "_μέγα";
+        QTest::newRow("escaped underscore") << "_κρυφός" << "\\_%";
+        QTest::newRow("underscore escaped, letter") << "Ακρυφός" << "\\_%";
+        QTest::newRow("no match") << "abc" << "abd";
+    }
+    void likeAgreesWithTheFiles()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, pattern);
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {value});
+        sqlite3* files = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &files), SQLITE_OK);
+        const auto close = qScopeGuard([files] { sqlite3_close(files); });
+        for (const bool negated : {false, true}) {
+            const QString no = negated ? QStringLiteral("NOT ") : QString();
+            const QString sql = QStringLiteral("SELECT count(*) FROM t WHERE name %1LIKE ? ESCAPE '\\'").arg(no);
+            const QString fileSql = QStringLiteral("SELECT ?1 %1LIKE ?2 ESCAPE '\\'").arg(no);
+            sqlite3_stmt* st = nullptr;
+            const QByteArray text = fileSql.toUtf8();
+            QCOMPARE(sqlite3_prepare_v2(files, text.constData(), -1, &st, nullptr), SQLITE_OK);
+            const QByteArray v = value.toUtf8(), p = pattern.toUtf8();
+            sqlite3_bind_text(st, 1, v.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, p.constData(), -1, SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            const int expected = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            QCOMPARE(db->Scalar(sql, {pattern}).toInt(), expected);
+        }
+    }
+
+    // A result's columns are named as the files name them, though the server keeps every name in
+    // lower case; a quoted name finds its column in any case, as on the files.
+    void namesReadAsTheFilesSpellThem_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("every column") << "SELECT * FROM clients";
+        QTest::newRow("named in another case") << "SELECT indate, INDATE, clients.indate, cl_ID FROM clients";
+        QTest::newRow("aliases") << "SELECT indate AS inDATE, cl_id AS ClientId, cl_id AS \"Quoted\", 1 AS One FROM clients";
+        QTest::newRow("alias without AS") << "SELECT cl_id ClientId, InDate Entered FROM clients";
+        QTest::newRow("quoted in another case") << "SELECT \"INDATE\", \"Cl_Id\" FROM \"Clients\"";
+        QTest::newRow("another table") << "SELECT * FROM est_terms";
+    }
+    void namesReadAsTheFilesSpellThem()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        CreateDatabaseFile(dir.filePath(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+        auto files = Database::Open(dir.filePath(QStringLiteral("Orvalis.MDB")));
+        const QString address = ServerCluster::Shared().officeDatabase();
+        {
+            auto office = Database::Open(address);
+            QCOMPARE(office->OpenRecordset(sql)->FieldNames(), files->OpenRecordset(sql)->FieldNames());
+            QCOMPARE(office->OpenRecordset(sql, {}, RecordsetType::Dynaset)->FieldNames(),
+                     files->OpenRecordset(sql, {}, RecordsetType::Dynaset)->FieldNames());
+            QCOMPARE(office->FieldNames(QStringLiteral("clients")), files->FieldNames(QStringLiteral("clients")));
+            QVERIFY(office->FieldExists(QStringLiteral("clients"), QStringLiteral("InDate")));
+            // The name as a result gives it writes the column.
+            auto rs = office->OpenRecordset(QStringLiteral("SELECT * FROM clients"), {}, RecordsetType::Dynaset);
+            rs->AddNew();
+            rs->SetField(QStringLiteral("InDate"), QStringLiteral("2024-05-01"));
+            rs->Update();
+            QCOMPARE(office->Scalar(QStringLiteral("SELECT \"InDate\" FROM clients")).toString(), QStringLiteral("2024-05-01"));
+        }
+        ServerCluster::Shared().drop(address);
     }
 
     void failuresSayWhatWentWrong()
