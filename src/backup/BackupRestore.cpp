@@ -1,5 +1,6 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupServer.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
@@ -26,12 +27,6 @@ const QString UserName = QStringLiteral("User.MDB");
 QString noteFile()
 {
     return DataFolder() + QStringLiteral("Orvalis.restored");
-}
-
-bool copyFlushed(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to) && syncFile(to);
 }
 
 QString folderOf(const QString& path)
@@ -118,6 +113,8 @@ QString keepAside(const Current& c, const QString& label, const QDateTime& backu
 
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
 {
+    if (Database::IsServerAddress(sources.databaseFolder))
+        return ServerProgramsInTheWay(sources.databaseFolder);
     QStringList named;
     QStringList seen;
     for (const auto& [folder, programs] : watchedFolders(entry, sources))
@@ -139,6 +136,8 @@ QString InTheWayText(const QStringList& programs)
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
                             const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
 {
+    if (Database::IsServerAddress(sources.databaseFolder))
+        return RestoreIntoServer(entry, sources, backupFolder, now, onStep);
     RestoreResult result;
     const auto step = [&](RestoreStep s) {
         if (onStep)
@@ -238,7 +237,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     const QString token = NewSwapToken();
     const std::pair<QString, QString> pair[] = {{MainName, QStringLiteral("main")}, {UserName, QStringLiteral("user")}};
     for (const auto& [name, role] : pair)
-        if (!copyFlushed(inFolder(entry.path, entry.manifest.file(role)->name), SwapCopyPath(folder, name, token))) {
+        if (!ExtractBackupFile(entry, role, SwapCopyPath(folder, name, token))) {
             for (const auto& [n, r] : pair)
                 QFile::remove(SwapCopyPath(folder, n, token));
             result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
@@ -262,8 +261,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     QString appointmentsText;
     if (appointments) {
         const QString temp = sources.appointments + QStringLiteral(".restoring");
-        const QString copy = inFolder(entry.path, entry.manifest.file(QStringLiteral("appointments"))->name);
-        if (copyFlushed(copy, temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+        if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
             appointmentsText = QStringLiteral(", %1 ραντεβού").arg(counts->appointments);
         else
             QFile::remove(temp);
@@ -302,6 +300,15 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     for (const QString& aside : std::as_const(kept))
         result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
     return result;
+}
+
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)
+{
+    const BackupFile* file = entry.manifest.file(role);
+    if (!file)
+        return false;
+    QFile::remove(to);
+    return QFile::copy(inFolder(entry.path, file->name), to) && syncFile(to);
 }
 
 bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password)
@@ -346,7 +353,8 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 QString CurrentOfficeName(const QString& databaseFolder)
 {
     try {
-        auto db = Database::OpenReadOnly(inFolder(databaseFolder, MainName));
+        auto db = Database::IsServerAddress(databaseFolder) ? Database::Open(databaseFolder)
+                                                             : Database::OpenReadOnly(inFolder(databaseFolder, MainName));
         return db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
     } catch (const DatabaseError&) {
         return QString();

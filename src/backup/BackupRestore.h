@@ -42,6 +42,11 @@ QString CurrentOfficeName(const QString& databaseFolder);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
 
+// A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
+// `to`, flushed: every restore reads a backup's databases through here. False when the backup
+// lacks it or it could not be written.
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to);
+
 // The next start tells what the restore brought back: the text waits in the data folder.
 void NoteRestore(const QString& text);
 // Shows the note once, if a restore left one.
