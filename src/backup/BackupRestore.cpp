@@ -165,17 +165,9 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         result.text = InTheWayText(others);
         return result;
     }
-    if (const QString fault = CheckBackup(entry); !fault.isEmpty()) {
-        result.text = QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
-                          .arg(BackupTimeText(entry.manifest.time), fault);
+    std::optional<BackupCounts> counts;
+    if (result.text = CheckForRestore(entry, counts); !result.text.isEmpty())
         return result;
-    }
-    const std::optional<BackupCounts> counts = CountBackup(entry);
-    if (!counts) {
-        result.text = QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
-                          .arg(BackupTimeText(entry.manifest.time));
-        return result;
-    }
     step(RestoreStep::Checked);
 
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
@@ -300,6 +292,18 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     for (const QString& aside : std::as_const(kept))
         result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
     return result;
+}
+
+QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)
+{
+    if (const QString fault = CheckBackup(entry); !fault.isEmpty())
+        return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
+            .arg(BackupTimeText(entry.manifest.time), fault);
+    counts = CountBackup(entry);
+    if (!counts)
+        return QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
+            .arg(BackupTimeText(entry.manifest.time));
+    return QString();
 }
 
 bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)

@@ -96,17 +96,9 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             result.text = InTheWayText(others);
             return result;
         }
-        if (const QString fault = CheckBackup(entry); !fault.isEmpty()) {
-            result.text = QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
-                              .arg(BackupTimeText(entry.manifest.time), fault);
+        std::optional<BackupCounts> counts;
+        if (result.text = CheckForRestore(entry, counts); !result.text.isEmpty())
             return result;
-        }
-        const std::optional<BackupCounts> counts = CountBackup(entry);
-        if (!counts) {
-            result.text = QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
-                              .arg(BackupTimeText(entry.manifest.time));
-            return result;
-        }
         step(RestoreStep::Checked);
         // What the server holds now becomes one more backup; the appointments are this station's
         // own and stay as they are.

@@ -2,6 +2,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/MoveCommand.h"
 #include "backup/RestoreCommand.h"
+#include "ScriptedInput.h"
 #include "core/Databases.h"
 #include "core/OfficeMove.h"
 #include "core/Settings.h"
@@ -9,6 +10,7 @@
 #include "core/OfficeCopy.h"
 #include "core/Schema.h"
 #include "platform/ServerPresence.h"
+#include "support/OfficePair.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
@@ -17,7 +19,6 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <deque>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,26 +27,10 @@ namespace {
 
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
 
-// An office's two databases, at a folder or on the server.
-struct Office
-{
-    std::unique_ptr<Database> main, user;
-    explicit Office(const QString& place)
-    {
-        const bool server = Database::IsServerAddress(place);
-        main = Database::Open(server ? place : QDir(place).filePath(u"Orvalis.MDB"_s));
-        user = main->Attach(server ? place : QDir(place).filePath(u"User.MDB"_s), u"user"_s);
-    }
-    ~Office()
-    {
-        user.reset();
-        main.reset();
-    }
-};
-
+// Rows of the kinds a copy can get wrong: Greek text with quotes, Nulls, reals, the user file's.
 void fill(const QString& place, int clients)
 {
-    Office o(place);
+    OfficePair o(place);
     Transaction tr(*o.main);
     for (int i = 1; i <= clients; ++i)
         o.main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_firstname) VALUES (?, ?, ?)"_s,
@@ -60,23 +45,10 @@ QString differs(const BackupEntry& entry, const QString& place)
 {
     auto main = Database::OpenReadOnly(QDir(entry.path).filePath(entry.manifest.file(u"main"_s)->name));
     auto user = Database::OpenReadOnly(QDir(entry.path).filePath(entry.manifest.file(u"user"_s)->name));
-    Office o(place);
+    OfficePair o(place);
     const QString fault = CompareTallies(TallyOf(*main, *o.main), TallyOf(*o.main, *main), u"(main)"_s);
     return fault.isEmpty() ? CompareTallies(TallyOf(*user, *o.user), TallyOf(*o.user, *user), u"(user)"_s) : fault;
 }
-
-struct ScriptedInput : RestoreInput
-{
-    std::deque<QString> lines;
-    std::optional<QString> line(const QString&, bool) override
-    {
-        if (lines.empty())
-            return std::nullopt;
-        QString l = lines.front();
-        lines.pop_front();
-        return l;
-    }
-};
 
 } // namespace
 
@@ -141,7 +113,7 @@ private slots:
         QCOMPARE(differs(entry, into), QString());
         // What the place held before is kept as one more backup.
         QCOMPARE(int(ListBackups(backups()).size()), 2);
-        Office o(into);
+        OfficePair o(into);
         QCOMPARE(o.main->CounterValue(u"clients"_s), qint64(40));
     }
 
@@ -160,7 +132,7 @@ private slots:
         const RestoreResult refused = RestoreBackup(taken(backup), sources(folder, server), backups(), T0.addSecs(60));
         QVERIFY(!refused.ok);
         QVERIFY2(refused.text.contains(u"STATION-2"_s), qPrintable(refused.text));
-        QCOMPARE(Office(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 7);
+        QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 7);
     }
 
     // "--move-office-to" sends every station elsewhere: only the office's administrator moves it,
@@ -187,7 +159,7 @@ private slots:
         QCOMPARE(DBFolder, server);
         QVERIFY(ReadSettings());
         QCOMPARE(DBFolder, server);
-        QCOMPARE(Office(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
+        QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/ServerPresence.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
+#include "support/OfficePair.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
@@ -54,22 +55,6 @@ void expectSame(Database& a, Database& b)
     QVERIFY(!TallyOf(a, b).isEmpty());
 }
 
-struct Pair
-{
-    std::unique_ptr<Database> main, user;
-    explicit Pair(const QString& place)
-    {
-        const bool server = Database::IsServerAddress(place);
-        main = Database::Open(server ? place : QDir(place).filePath(u"Orvalis.MDB"_s));
-        user = main->Attach(server ? place : QDir(place).filePath(u"User.MDB"_s), u"user"_s);
-    }
-    ~Pair()
-    {
-        user.reset();
-        main.reset();
-    }
-};
-
 } // namespace
 
 class tst_OfficeMove : public QObject
@@ -104,7 +89,7 @@ private slots:
         QCOMPARE(hashOf(folder->file(u"User.MDB"_s)), userBefore);
         QCOMPARE(OfficeMovedTo(office()), Database::DisplayAddress(server));
         {
-            Pair from(office()), to(server);
+            OfficePair from(office()), to(server);
             expectSame(*from.main, *to.main);
             expectSame(*from.user, *to.user);
             QCOMPARE(TallyOf(*to.main, *to.main).value(u"clients"_s).rows, 29);
@@ -117,7 +102,7 @@ private slots:
         const MoveResult again = MoveOffice(server, home);
         QVERIFY2(again.ok, qPrintable(again.text));
         QCOMPARE(OfficeMovedTo(server), home);
-        Pair from(office()), to(home);
+        OfficePair from(office()), to(home);
         expectSame(*from.main, *to.main);
         expectSame(*from.user, *to.user);
         QCOMPARE(to.main->CounterValue(u"clients"_s), qint64(30));
@@ -165,7 +150,7 @@ private slots:
             QFile::copy(folder->file(u"User.MDB"_s), elsewhere.filePath(u"User.MDB"_s));
         } else {
             to = ServerCluster::Shared().officeDatabase();
-            Pair taken(to);
+            OfficePair taken(to);
             taken.main->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('X', 'Χ-1')"_s);
         }
         const MoveResult result = MoveOffice(from, to);
