@@ -86,7 +86,8 @@ include(CPack)
 # otherwise two of the same form fail the batch, and two of different forms overload each other. A new
 # file-local helper named as one in its library's other files belongs in this list.
 set_source_files_properties(
-  src/core/Backup.cpp src/core/DatabaseSwap.cpp
+  src/core/Backup.cpp src/core/DatabaseSwap.cpp src/core/OfficeCopy.cpp src/core/OfficeMove.cpp
+  src/platform/ServerPresence.cpp
   src/types/ItemLanguagesDialog.cpp
   src/adverts/LangAdvertDialog.cpp src/adverts/NoticeTemplatesDialog.cpp src/adverts/PrintPreviewWindow.cpp
   src/estates/EstateSheet.cpp

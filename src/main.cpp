@@ -1,4 +1,5 @@
 #include "backup/BackupCommand.h"
+#include "backup/MoveCommand.h"
 #include "backup/RestoreCommand.h"
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
@@ -26,7 +27,12 @@ int main(int argc, char* argv[])
                       {QStringLiteral("restore"),
                        QStringLiteral("Χωρίς παράθυρο: μόνο του δείχνει τα αντίγραφα ασφαλείας, με \"latest\" επαναφέρει το "
                                       "νεότερο, με το όνομα ή τη διαδρομή ενός αντιγράφου εκείνο."),
-                       {}, true, true}});
+                       {}, true, true},
+                      {QStringLiteral("move-office-to"),
+                       QStringLiteral("Μεταφέρει χωρίς παράθυρο όλο το γραφείο στη ΘΕΣΗ (έναν κατάλογο ή μια διεύθυνση "
+                                      "postgresql:// του διακομιστή του γραφείου), σε ένα ελεγμένο βήμα· ζητά το όνομα και "
+                                      "τον κωδικό ενός διαχειριστή."),
+                       QStringLiteral("ΘΕΣΗ"), true}});
     if (const std::optional<int> done = line.Parse(argc, argv))
         return *done;
 
@@ -41,6 +47,12 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QTextStream out(stdout), err(stderr);
         return RunRestoreCommand(app.arguments(), out, err);
+    }
+    // A move of the office for its administrator at a terminal: no display, no window.
+    if (line.isSet(QStringLiteral("move-office-to"))) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return RunMoveOfficeCommand(line.value(QStringLiteral("move-office-to")), out, err, TerminalInput());
     }
     // An export for a script runs where there is no display.
     const bool exportOnly = line.isSet(QStringLiteral("export"));

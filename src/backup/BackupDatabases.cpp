@@ -1,3 +1,4 @@
+#include "backup/BackupServer.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "backup/LockedCopy.h"
@@ -5,6 +6,7 @@
 #include "platform/DatabaseErrorText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -58,8 +60,15 @@ void BackupWriter::checkWrite(const QString& path) const
 
 void BackupWriter::copyDatabases(const BackupEntry* previous)
 {
-    const QString mainPath = inFolder(m_sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
-    const QString userPath = inFolder(m_sources.databaseFolder, QStringLiteral("User.MDB"));
+    QString mainPath = inFolder(m_sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
+    QString userPath = inFolder(m_sources.databaseFolder, QStringLiteral("User.MDB"));
+    // A server's office is first read at one moment into files of its own, copied below as a folder's are.
+    const bool server = Database::IsServerAddress(m_sources.databaseFolder);
+    if (server) {
+        mainPath = inFolder(m_partial, QStringLiteral("server-main.snapshot"));
+        userPath = inFolder(m_partial, QStringLiteral("server-user.snapshot"));
+        SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
+    }
     const QDateTime t = m_options.now;
     const struct { QString role, name, source; } names[] = {
         {QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t), mainPath},
@@ -104,6 +113,10 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     // The lock is let go: the stations save again while the copies are checked and packed.
     keep(0, previous);
     keep(1, previous);
+    if (server) {
+        QFile::remove(mainPath);
+        QFile::remove(userPath);
+    }
     if (m_sources.appointments.isEmpty())
         return;
     try {

@@ -1,5 +1,6 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupServer.h"
 #include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
@@ -29,33 +30,6 @@ const QString UserName = QStringLiteral("User.MDB");
 QString noteFile()
 {
     return DataFolder() + QStringLiteral("Orvalis.restored");
-}
-
-// A backup's database file back as a plain file at `to`, on the disk; false when it could not be.
-bool writeBack(const BackupEntry& entry, const QString& role, const QString& to)
-{
-    QFile::remove(to);
-    const BackupFile* f = entry.manifest.file(role);
-    if (!f)
-        return false;
-    // As open as the backup's own copy, which is as open as the database it was taken of.
-    struct stat stored;
-    const QString storedPath = isPacked(*f) ? inFolder(inFolder(entry.path, chunkFolder(*f)), chunkName(0)) : inFolder(entry.path, f->name);
-    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::stat(native(storedPath).constData(), &stored) == 0) {
-        // A group the account may not give leaves the file the account's own.
-        [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), stored.st_gid);
-        ::fchmod(fd, stored.st_mode & 0660);
-    }
-    const QString fault = readBackupFile(entry.path, *f, fd);
-    const bool closed = ::close(fd) == 0;
-    if (fault.isEmpty() && closed && syncFile(to))
-        return true;
-    std::fprintf(stderr, "backup file not written back: %s\n", qPrintable(fault));
-    QFile::remove(to);
-    return false;
 }
 
 QString folderOf(const QString& path)
@@ -142,6 +116,8 @@ QString keepAside(const Current& c, const QString& label, const QDateTime& backu
 
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
 {
+    if (Database::IsServerAddress(sources.databaseFolder))
+        return ServerProgramsInTheWay(sources.databaseFolder);
     QStringList named;
     QStringList seen;
     for (const auto& [folder, programs] : watchedFolders(entry, sources))
@@ -163,6 +139,8 @@ QString InTheWayText(const QStringList& programs)
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
                             const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
 {
+    if (Database::IsServerAddress(sources.databaseFolder))
+        return RestoreIntoServer(entry, sources, backupFolder, now, onStep);
     RestoreResult result;
     const auto step = [&](RestoreStep s) {
         if (onStep)
@@ -190,17 +168,9 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         result.text = InTheWayText(others);
         return result;
     }
-    if (const QString fault = CheckBackup(entry); !fault.isEmpty()) {
-        result.text = QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
-                          .arg(BackupTimeText(entry.manifest.time), fault);
+    std::optional<BackupCounts> counts;
+    if (result.text = CheckForRestore(entry, counts); !result.text.isEmpty())
         return result;
-    }
-    const std::optional<BackupCounts> counts = CountBackup(entry);
-    if (!counts) {
-        result.text = QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
-                          .arg(BackupTimeText(entry.manifest.time));
-        return result;
-    }
     step(RestoreStep::Checked);
 
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
@@ -262,7 +232,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     const QString token = NewSwapToken();
     const std::pair<QString, QString> pair[] = {{MainName, QStringLiteral("main")}, {UserName, QStringLiteral("user")}};
     for (const auto& [name, role] : pair)
-        if (!writeBack(entry, role, SwapCopyPath(folder, name, token))) {
+        if (!ExtractBackupFile(entry, role, SwapCopyPath(folder, name, token))) {
             for (const auto& [n, r] : pair)
                 QFile::remove(SwapCopyPath(folder, n, token));
             result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
@@ -286,7 +256,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     QString appointmentsText;
     if (appointments) {
         const QString temp = sources.appointments + QStringLiteral(".restoring");
-        if (writeBack(entry, QStringLiteral("appointments"), temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+        if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
             appointmentsText = QStringLiteral(", %1 ραντεβού").arg(counts->appointments);
         else
             QFile::remove(temp);
@@ -325,6 +295,44 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     for (const QString& aside : std::as_const(kept))
         result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
     return result;
+}
+
+QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)
+{
+    if (const QString fault = CheckBackup(entry); !fault.isEmpty())
+        return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
+            .arg(BackupTimeText(entry.manifest.time), fault);
+    counts = CountBackup(entry);
+    if (!counts)
+        return QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
+            .arg(BackupTimeText(entry.manifest.time));
+    return QString();
+}
+
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)
+{
+    QFile::remove(to);
+    const BackupFile* f = entry.manifest.file(role);
+    if (!f)
+        return false;
+    // As open as the backup's own copy, which is as open as the database it was taken of.
+    struct stat stored;
+    const QString storedPath = isPacked(*f) ? inFolder(inFolder(entry.path, chunkFolder(*f)), chunkName(0)) : inFolder(entry.path, f->name);
+    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::stat(native(storedPath).constData(), &stored) == 0) {
+        // A group the account may not give leaves the file the account's own.
+        [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), stored.st_gid);
+        ::fchmod(fd, stored.st_mode & 0660);
+    }
+    const QString fault = readBackupFile(entry.path, *f, fd);
+    const bool closed = ::close(fd) == 0;
+    if (fault.isEmpty() && closed && syncFile(to))
+        return true;
+    std::fprintf(stderr, "backup file not written back: %s\n", qPrintable(fault));
+    QFile::remove(to);
+    return false;
 }
 
 bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password)
@@ -372,7 +380,8 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 QString CurrentOfficeName(const QString& databaseFolder)
 {
     try {
-        auto db = Database::OpenReadOnly(inFolder(databaseFolder, MainName));
+        auto db = Database::IsServerAddress(databaseFolder) ? Database::Open(databaseFolder)
+                                                             : Database::OpenReadOnly(inFolder(databaseFolder, MainName));
         return db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
     } catch (const DatabaseError&) {
         return QString();

@@ -9,6 +9,7 @@
 #include "backup/Backup.h"
 
 #include <functional>
+#include <optional>
 
 // The points a restore passes, in order; tests start a program at each.
 enum class RestoreStep { Locked, Checked, CurrentKept, CopiesWritten, Swapped, AppointmentsRestored, PhotosRestored, Count };
@@ -41,6 +42,15 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 QString CurrentOfficeName(const QString& databaseFolder);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
+
+// The backup checked whole and what it holds counted from its files: empty when it may be
+// restored, else why not, in Greek.
+QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts);
+
+// A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
+// `to`, flushed: every restore reads a backup's databases through here. False when the backup
+// lacks it or it could not be written.
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to);
 
 // The next start tells what the restore brought back: the text waits in the data folder.
 void NoteRestore(const QString& text);

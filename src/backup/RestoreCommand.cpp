@@ -82,10 +82,15 @@ std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupE
 
 } // namespace
 
+RestoreInput& TerminalInput()
+{
+    static StandardInput input;
+    return input;
+}
+
 int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
-    StandardInput input;
-    return RunRestoreCommand(arguments, out, err, input);
+    return RunRestoreCommand(arguments, out, err, TerminalInput());
 }
 
 int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input)

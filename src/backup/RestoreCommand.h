@@ -23,3 +23,6 @@ struct RestoreInput
     virtual std::optional<QString> line(const QString& prompt, bool secret) = 0;
 };
 int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input);
+// The terminal's input, as the commands read it: the prompt on it and a secret without echo; one
+// line an answer when the input is no terminal.
+RestoreInput& TerminalInput();

@@ -3,6 +3,7 @@
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
 #include "core/NameLists.h"
+#include "core/OfficeMove.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
@@ -10,11 +11,14 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramPresence.h"
+#include "platform/ServerPresence.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
+
+#include <cstdio>
 
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
@@ -43,6 +47,34 @@ bool announceIn(const QString& folder)
     return true;
 }
 
+// The office left `place` for `movedTo`: asked once, the settings follow it and the new place opens.
+bool followMovedOffice(const QString& place, const QString& movedTo)
+{
+    static int followed = 0;
+    const QString old = Database::IsServerAddress(place) ? Database::DisplayAddress(place) : place;
+    if (followed >= 4) {
+        MsgBox(QStringLiteral("Το γραφείο δεν βρέθηκε: το \"%1\" οδηγεί σε άλλη θέση, που οδηγεί πάλι αλλού.").arg(old), MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
+    }
+    if (MsgBox(QStringLiteral("Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
+                              "Να ανοίγει το πρόγραμμα το γραφείο από τη νέα του θέση;")
+                   .arg(old, movedTo),
+               MsgIcon::Question, MsgButtons::YesNo)
+        != MsgResult::Yes) {
+        DBUnavailable = true;
+        return false;
+    }
+    DBFolder = movedTo;
+    PhotosFolder = PhotosFolderOf(DBFolder);
+    if (!SaveSettings())
+        std::fprintf(stderr, "the office's new place was not saved in the settings\n");
+    ++followed;
+    const bool opened = OpenDatabases();
+    --followed;
+    return opened;
+}
+
 } // namespace
 
 QString DatabaseFolder()
@@ -60,6 +92,9 @@ static QString inFolder(const QString& folder, const QString& file)
 
 QString DefaultBackupFolder(const QString& databaseFolder)
 {
+    // A server's office is backed up into the station's own data folder unless the options say otherwise.
+    if (Database::IsServerAddress(databaseFolder))
+        return DataFolder() + QStringLiteral("Backup");
     return inFolder(databaseFolder, QStringLiteral("Backup"));
 }
 
@@ -90,7 +125,20 @@ bool OpenDatabases()
         // The office's server holds both databases, as two schemas of one database.
         try {
             OpenDatabasePair(folder, folder);
+            if (const QString movedTo = OfficeMovedTo(folder, dbMain.get()); !movedTo.isEmpty()) {
+                CloseDatabases();
+                return followMovedOffice(folder, movedTo);
+            }
         } catch (const DatabaseError& e) {
+            CloseDatabases();
+            if (e.isBusy()) {
+                MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια μεταφορά ή μια επαναφορά του γραφείου γίνεται "
+                                      "αυτή τη στιγμή στον διακομιστή \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
+                           .arg(Database::DisplayAddress(folder)),
+                       MsgIcon::Warning);
+                DBUnavailable = true;
+                return false;
+            }
             MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να συνδεθεί με τον διακομιστή του γραφείου \"")
                        + Database::DisplayAddress(folder) + QStringLiteral("\".\n") + DescribeForUser(e),
                    MsgIcon::Critical);
@@ -100,6 +148,8 @@ bool OpenDatabases()
         DBUnavailable = false;
         return true;
     }
+    if (const QString movedTo = OfficeMovedTo(folder); !movedTo.isEmpty())
+        return followMovedOffice(folder, movedTo);
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();
@@ -169,6 +219,9 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
             *failedPath = userPath;
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
         RequireProgramDatabase(*dbUser, DbFile::User);
+        // A move or a restore of the server's office waits for no program that opened it unseen.
+        if (dbMain->IsServer())
+            AnnounceOnServer(*dbMain, QStringLiteral("Orvalis"));
     } catch (...) {
         dbUser.reset();
         dbMain.reset();

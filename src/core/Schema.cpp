@@ -405,6 +405,20 @@ void ApplySchema(Database& db, DbFile file, bool force)
     tr.Commit();
 }
 
+void DropVersionTriggers(Database& db, DbFile file)
+{
+    for (const auto& v : DeclaredSchema().versionedTables()) {
+        if (v.file != file)
+            continue;
+        for (const QString& name : {addedTrigger(v.table), changedTrigger(v.table)}) {
+            if (db.IsServer())
+                db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quoted(serverName(name)), db.Qualified(serverName(v.table))));
+            else
+                db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + db.Qualified(name));
+        }
+    }
+}
+
 void CreateDatabaseFile(const QString& path, DbFile file)
 {
     // Built under a temporary name and renamed, so a failed setup leaves no half-made database.

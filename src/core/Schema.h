@@ -138,6 +138,10 @@ void ApplySchema(Database& db, DbFile file, bool force = false);
 // and month names that make no day, stay as they are.
 void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns);
 
+// Drops the triggers that give each row a new row_version, so that a copy of the rows keeps the
+// versions they had; the next ApplySchema makes them again.
+void DropVersionTriggers(Database& db, DbFile file);
+
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);
 // The same on an office server: the schemas "main" and "user" of the address's database, with the

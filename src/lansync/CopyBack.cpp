@@ -2,6 +2,7 @@
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
 #include "core/FileHelpers.h"
+#include "core/OfficeCopy.h"
 #include "core/Settings.h"
 #include "lansync/LanReplay.h"
 #include "platform/Database.h"
@@ -132,7 +133,14 @@ bool CopyBack::copyByBackup(QString& refusedSwap)
         copies.push_back({name, kind, file.fileName()});
     }
     try {
-        for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (Database::IsServerAddress(m_officeFolder)) {
+            // The server's office at one moment, into the two new files.
+            part(u"Αντιγραφή Β.Δ. "_s + Database::DisplayAddress(m_officeFolder), 0, 1);
+            if (const QString fault = CopyServerToFiles(m_officeFolder, copies[0].newPath, copies[1].newPath); !fault.isEmpty())
+                throw DatabaseError(SQLITE_CORRUPT, fault);
+            total(QString(), 2, -1);
+        }
+        for (std::size_t i = 0; i < copies.size() && !Database::IsServerAddress(m_officeFolder); ++i) {
             const Copy& c = copies[i];
             part(u"Αντιγραφή Β.Δ. "_s + c.name, 0, 1);
             auto source = Database::Open(officeFile(c.name));

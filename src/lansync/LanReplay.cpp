@@ -171,10 +171,17 @@ LanReplay::LanReplay(Database& localMain, Database& localUser, Database& officeM
     // leaves the journal in the same commit that stores its change in the office, so a run that
     // stops part-way and runs again neither loses a change nor writes a second notice for it; and
     // the reads take no locks of their own while the office's write transaction is open.
-    : m_localMain(officeMain.Attach(localMain.Path(), u"laptop"_s)),
-      m_localUser(officeMain.Attach(localUser.Path(), u"laptopuser"_s)), m_officeMain(officeMain),
-      m_officeUser(officeUser), m_localPhotos(std::move(localPhotos)), m_officePhotos(std::move(officePhotos))
+    : m_officeMain(officeMain), m_officeUser(officeUser), m_localPhotos(std::move(localPhotos)),
+      m_officePhotos(std::move(officePhotos)), m_separate(officeMain.IsServer())
 {
+    // A server's connection can not attach files: there the laptop's files keep a connection of their own.
+    if (m_separate) {
+        m_localMain = Database::Open(localMain.Path());
+        m_localUser = m_localMain->Attach(localUser.Path(), u"laptopuser"_s);
+    } else {
+        m_localMain = officeMain.Attach(localMain.Path(), u"laptop"_s);
+        m_localUser = officeMain.Attach(localUser.Path(), u"laptopuser"_s);
+    }
 }
 
 LanReplay::~LanReplay() = default;
@@ -217,6 +224,9 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
     while (next < rows.size()) {
         const qsizetype first = next;
         QStringList photos;   // removed from the office folder once the group is stored
+        // On a server: the journal's writes of the rows stored, made once the group is committed. A
+        // run that stops in between replays those rows again, which finds them stored.
+        std::vector<std::pair<QString, QVariantList>> journalWrites;
         std::exception_ptr failure;
         qsizetype failed = -1;
         try {
@@ -233,10 +243,15 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                     m_rowPhotos = &rowPhotos;
                     apply(row);
                     m_rowPhotos = nullptr;
-                    m_localMain->Execute(dropRow, {row.rowid});
+                    std::vector<std::pair<QString, QVariantList>> writes{{dropRow, {row.rowid}}};
                     for (const QString& name : std::as_const(rowPhotos))
-                        m_localMain->Execute(keepPhoto, {name, OfficePhotoKind});
+                        writes.push_back({keepPhoto, {name, OfficePhotoKind}});
+                    if (!m_separate)
+                        for (const auto& [sql, params] : writes)
+                            m_localMain->Execute(sql, params);
                     one.Commit();
+                    if (m_separate)
+                        journalWrites.insert(journalWrites.end(), writes.begin(), writes.end());
                 } catch (...) {
                     m_rowPhotos = nullptr;
                     failure = std::current_exception();
@@ -247,6 +262,12 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
             }
             // The rows before a failing one are stored all the same.
             group.Commit();
+            if (!journalWrites.empty()) {
+                Transaction journalGroup(*m_localMain);
+                for (const auto& [sql, params] : journalWrites)
+                    m_localMain->Execute(sql, params);
+                journalGroup.Commit();
+            }
         } catch (...) {
             // The group could not be stored: none of its rows is, and no photo goes.
             if (!failure) {

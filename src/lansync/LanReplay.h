@@ -99,8 +99,11 @@ private:
     void queueRemoval(const QString& uid, qint32 id, const QVariant& description, ObjectKind kind);
     QStringList sharedColumns(const QString& table, bool userFile);
 
-    std::unique_ptr<Database> m_localMain;   // the laptop's files, attached to the office connection
+    // The laptop's files, attached to the office connection; on an office server, a connection of
+    // their own, whose journal rows are let go of once the office has committed their changes.
+    std::unique_ptr<Database> m_localMain;
     std::unique_ptr<Database> m_localUser;
+    bool m_separate = false;
     Database& m_officeMain;
     Database& m_officeUser;
     QString m_localPhotos;

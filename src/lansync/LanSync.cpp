@@ -27,11 +27,17 @@ void reloadCatalogues()
 
 QString OfficeDatabaseFile(const QString& name)
 {
+    // An office server holds both databases at its one address.
+    if (Database::IsServerAddress(LanDBFolder))
+        return LanDBFolder;
     return LanDBFolder + u'/' + name;
 }
 
 bool OfficeFilesPresent()
 {
+    // Whether the server answers is found out by connecting to it.
+    if (Database::IsServerAddress(LanDBFolder))
+        return true;
     return FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
 }
 

@@ -11,7 +11,8 @@
 class Database;
 class LanReplay;
 
-// A file of the office folder, LanDBFolder as stored followed by "/" and the name.
+// A file of the office folder, LanDBFolder as stored followed by "/" and the name; an office
+// server's address as it stands.
 QString OfficeDatabaseFile(const QString& name);
 
 // Both office files are there.

@@ -662,6 +662,19 @@ qint64 Database::CounterValue(const QString& table, bool* found)
     return have ? NullToZero(seq) : 0;
 }
 
+void Database::SetCounterValue(const QString& table, qint64 value)
+{
+    if (IsServer()) {
+        Execute(QStringLiteral("INSERT INTO %1 (name, last) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET last = excluded.last")
+                    .arg(Qualified(QStringLiteral("orvalis_counters"))),
+                {table.toLower(), value});
+        return;
+    }
+    const QString sequence = Qualified(QStringLiteral("sqlite_sequence"));
+    if (Execute(QStringLiteral("UPDATE %1 SET seq=? WHERE name=?").arg(sequence), {value, table}) == 0)
+        Execute(QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?)").arg(sequence), {table, value});
+}
+
 bool Database::IsKeyColumn(const QString& table, const QString& column)
 {
     if (IsServer())

@@ -164,6 +164,8 @@ public:
     // The highest number a counted key of the table ever took, also when its rows are gone;
     // found=false when the table never counted one.
     qint64 CounterValue(const QString& table, bool* found = nullptr);
+    // Sets that highest number, as a copy of the database carries it over with the rows.
+    void SetCounterValue(const QString& table, qint64 value);
     // The column is (part of) the table's primary key.
     bool IsKeyColumn(const QString& table, const QString& column);
 

@@ -2,6 +2,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupStore.h"
 #include "backup/RestoreCommand.h"
+#include "ScriptedInput.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
@@ -105,18 +106,6 @@ struct Child
     }
 };
 
-struct ScriptedInput : RestoreInput
-{
-    std::deque<QString> lines;
-    std::optional<QString> line(const QString&, bool) override
-    {
-        if (lines.empty())
-            return std::nullopt;
-        QString l = lines.front();
-        lines.pop_front();
-        return l;
-    }
-};
 } // namespace
 
 // The restore as the office meets it: over damaged and missing files, with other programs running

@@ -3,7 +3,10 @@
 #include "estates/Estate.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
+#include "core/OfficeCopy.h"
+#include "lansync/CopyBack.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 
 #include <QTest>
 
@@ -44,6 +47,41 @@ private slots:
     void cleanup()
     {
         world.reset();
+    }
+
+    void anOfficeServerTakesTheReplayAndIsCopiedDown()
+    {
+        const QString address = ServerCluster::Shared().officeDatabase();
+        world->closeOffice();
+        LanDBFolder = address;
+        world->officeMain = Database::Open(address);
+        world->officeUser = world->officeMain->Attach(address, QStringLiteral("user"));
+        officeFiller();
+        std::unique_ptr<Client> kept(newClient(QStringLiteral("Ο'Μπράιαν")));
+        std::unique_ptr<Client> gone(newClient(QStringLiteral("Διαγραμμένος")));
+        Coworker lawyer;
+        lawyer.LName = QStringLiteral("Δικηγόρος");
+        lawyer.Save();
+        world->run();
+        QCOMPARE(world->journalRows(), 0);
+        QVERIFY(officeId(QStringLiteral("clients"), QStringLiteral("cl_id"), QStringLiteral("cl_uid"), kept->UID) > 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT count(*) FROM coworkers WHERE co_lname = ?"), {lawyer.LName}).toInt(), 1);
+
+        world->later();
+        QVERIFY(gone->Delete(false).isEmpty());
+        world->run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(QStringLiteral("SELECT count(*) FROM clients WHERE cl_uid=?"), {gone->UID}).toInt(), 0);
+        QVERIFY(world->officeNotices().contains(QStringLiteral("1/3")));
+
+        // Copied down: the laptop's files become the server's office, row for row.
+        const QString local = world->local.folder.path();
+        world->local.folder.closeDatabases();
+        CopyBack copy(address, local);
+        QVERIFY2(copy.CopyMainDatabase(), qPrintable(copy.Error()));
+        world->local.folder.openDatabases();
+        QCOMPARE(CompareTallies(TallyOf(*dbMain, *world->officeMain), TallyOf(*world->officeMain, *dbMain), QString()), QString());
+        QCOMPARE(CompareTallies(TallyOf(*dbUser, *world->officeUser), TallyOf(*world->officeUser, *dbUser), QString()), QString());
     }
 
     void recordsArriveInTheOfficeWithTheirReferencesTranslated()

@@ -1,0 +1,263 @@
+#include "core/OfficeCopy.h"
+#include "platform/Database.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace {
+
+// A table of the place, not of the office: the mark a move leaves where the office was.
+bool placeOwn(const QString& table)
+{
+    return table.compare(QStringLiteral("orvalis_moved"), Qt::CaseInsensitive) == 0;
+}
+
+QString quoted(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Table names by lower case, as each engine spells them.
+QHash<QString, QString> tablesOf(Database& db)
+{
+    QHash<QString, QString> tables;
+    for (const QString& t : db.TableNames())
+        if (!placeOwn(t) && !t.contains(QStringLiteral("MSys")))
+            tables.insert(t.toLower(), t);
+    return tables;
+}
+
+QHash<QString, QString> columnsOf(Database& db, const QString& table)
+{
+    QHash<QString, QString> columns;
+    for (const QString& c : db.FieldNames(table))
+        columns.insert(c.toLower(), c);
+    return columns;
+}
+
+// Each row of a query, its values as the engine gives them; nothing kept.
+void eachRow(Database& db, const QString& sql, int columns, const std::function<void(const QVariantList&)>& fn)
+{
+    QVariantList row;
+    row.reserve(columns);
+    if (db.IsServer()) {
+        db.StreamRows(sql, {}, [&](const ServerRow& r) {
+            row.clear();
+            for (int c = 0; c < columns; ++c)
+                row << r.value(c);
+            fn(row);
+        });
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        throw DatabaseError(sqlite3_extended_errcode(db.handle()), QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" (") + sql + u')');
+    int rc;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            row.clear();
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row << QVariant(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_TEXT:
+                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+                    break;
+                case SQLITE_BLOB:
+                    row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                    break;
+                default:
+                    row << QVariant();
+                }
+            }
+            fn(row);
+        }
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    const int code = sqlite3_extended_errcode(db.handle());
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(code, message + QStringLiteral(" (") + sql + u')');
+}
+
+// A row's hash, the same whichever engine gave the values: a whole number stored as a real on one
+// side (a REAL column holding 3) counts as the whole number.
+quint64 rowHash(const QVariantList& row)
+{
+    QByteArray bytes;
+    for (const QVariant& v : row) {
+        if (IsNull(v)) {
+            bytes += 'N';
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            bytes += 'B' + QByteArray::number(v.toByteArray().size()) + ':' + v.toByteArray();
+        } else if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
+                bytes += 'I' + QByteArray::number(qint64(d));
+            else
+                bytes += 'R' + QByteArray::number(d, 'g', 17);
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            bytes += 'I' + QByteArray::number(v.toLongLong());
+        } else {
+            const QByteArray text = v.toString().toUtf8();
+            bytes += 'T' + QByteArray::number(text.size()) + ':' + text;
+        }
+        bytes += '\x1f';
+    }
+    return quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0x4f7276616c6973));
+}
+
+// The columns both have, by lower-case name in order, spelled as `db` spells them.
+QStringList sharedColumns(const QHash<QString, QString>& mine, const QHash<QString, QString>& theirs)
+{
+    QStringList names;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+        if (theirs.contains(it.key()))
+            names << it.key();
+    names.sort();
+    for (QString& n : names)
+        n = mine.value(n);
+    return names;
+}
+
+QString columnList(const QStringList& columns)
+{
+    QStringList q;
+    for (const QString& c : columns)
+        q << quoted(c);
+    return q.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+DatabaseTally TallyOf(Database& db, Database& other)
+{
+    DatabaseTally tally;
+    const QHash<QString, QString> mine = tablesOf(db);
+    const QHash<QString, QString> theirs = tablesOf(other);
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        if (!theirs.contains(it.key()))
+            continue;
+        const QStringList columns = sharedColumns(columnsOf(db, it.value()), columnsOf(other, theirs.value(it.key())));
+        TableTally& t = tally[it.key()];
+        eachRow(db, QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), db.Qualified(it.value())), int(columns.size()),
+                [&t](const QVariantList& row) {
+                    ++t.rows;
+                    t.checksum += rowHash(row);
+                });
+    }
+    return tally;
+}
+
+QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const QString& what)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        const TableTally other = to.value(it.key(), TableTally{-1, 0});
+        if (other.rows != it->rows)
+            return QStringLiteral("ο πίνακας \"%1\" %2 έχει %3 εγγραφές αντί για %4").arg(it.key(), what).arg(qMax<qint64>(other.rows, 0)).arg(it->rows);
+        if (other.checksum != it->checksum)
+            return QStringLiteral("οι εγγραφές του πίνακα \"%1\" %2 διαφέρουν από τις αρχικές").arg(it.key(), what);
+    }
+    for (auto it = to.cbegin(); it != to.cend(); ++it)
+        if (!from.contains(it.key()))
+            return QStringLiteral("ο πίνακας \"%1\" %2 δεν υπάρχει στην αρχική βάση").arg(it.key(), what);
+    return QString();
+}
+
+QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress)
+{
+    const QHash<QString, QString> source = tablesOf(from);
+    const QHash<QString, QString> target = tablesOf(to);
+    for (auto it = source.cbegin(); it != source.cend(); ++it)
+        if (!target.contains(it.key()))
+            throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table in the copy: ") + it.value());
+    // The copied rows keep the versions they had: a save begun before the copy is still told
+    // apart from one made after it.
+    DropVersionTriggers(to, kind);
+    for (const QString& table : target)
+        to.Execute(QStringLiteral("DELETE FROM ") + to.Qualified(table));
+    DatabaseTally copied;
+    QStringList names = source.keys();
+    names.sort();
+    for (const QString& key : names) {
+        const QString table = source.value(key);
+        if (progress)
+            progress(table);
+        const QHash<QString, QString> fromColumns = columnsOf(from, table);
+        const QHash<QString, QString> toColumns = columnsOf(to, target.value(key));
+        for (auto c = fromColumns.cbegin(); c != fromColumns.cend(); ++c)
+            if (!toColumns.contains(c.key()))
+                throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such column in the copy: %1.%2").arg(table, c.value()));
+        const QStringList read = sharedColumns(fromColumns, toColumns);
+        const QStringList write = sharedColumns(toColumns, fromColumns);
+        const int width = int(read.size());
+        // Many rows a statement: on a server each statement is a round trip of its own.
+        const int perStatement = qBound(1, 900 / qMax(1, width), 200);
+        const QString one = QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(u',') + QLatin1Char(')');
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(to.Qualified(target.value(key)), columnList(write));
+        QVariantList pending;
+        int rows = 0;
+        const auto flush = [&] {
+            if (rows == 0)
+                return;
+            to.Execute(insert + QStringList(rows, one).join(u','), pending);
+            pending.clear();
+            rows = 0;
+        };
+        TableTally& t = copied[key];
+        eachRow(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columnList(read), from.Qualified(table)), width,
+                [&](const QVariantList& row) {
+                    ++t.rows;
+                    t.checksum += rowHash(row);
+                    pending += row;
+                    if (++rows == perStatement)
+                        flush();
+                });
+        flush();
+        bool counted = false;
+        const qint64 counter = from.CounterValue(table, &counted);
+        if (counted)
+            to.SetCounterValue(target.value(key), counter);
+    }
+    // The target's tally over the same columns, read back in the target's transaction.
+    const QString fault = CompareTallies(copied, TallyOf(to, from), QStringLiteral("στη νέα θέση"));
+    if (!fault.isEmpty())
+        return fault;
+    // The version the rows come from: an older one is brought up to date as an open of its file would.
+    to.SetSchemaVersion(from.SchemaVersion());
+    ApplySchema(to, kind);
+    return QString();
+}
+
+QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile)
+{
+    auto server = Database::Open(address);
+    auto serverUser = server->Attach(address, QStringLiteral("user"));
+    server->Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    auto endRead = qScopeGuard([&] {
+        try {
+            server->Execute(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError&) {}
+    });
+    CreateDatabaseFile(mainFile, DbFile::Main);
+    CreateDatabaseFile(userFile, DbFile::User);
+    auto file = Database::Open(mainFile);
+    auto fileUser = file->Attach(userFile, QStringLiteral("user"));
+    Transaction tr(*file);
+    QString fault = CopyDatabaseRows(*server, *file, DbFile::Main);
+    if (fault.isEmpty())
+        fault = CopyDatabaseRows(*serverUser, *fileUser, DbFile::User);
+    if (fault.isEmpty())
+        tr.Commit();
+    return fault;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// One database of an office (the main or the user one) copied into another of either engine: the
+// schema made by the program's own schema code on the target, every row of every table copied in
+// the caller's transaction, the counters carried, and each table's row count and checksum read on
+// both sides. Moving an office, a backup of an office server and its restore, and the LAN copy of
+// a server office all copy through here.
+
+#include "core/Schema.h"
+
+#include <QMap>
+#include <QString>
+#include <functional>
+
+class Database;
+
+struct TableTally
+{
+    qint64 rows = 0;
+    quint64 checksum = 0;   // of the rows in any order: each row's hash, added up
+    bool operator==(const TableTally&) const = default;
+};
+// Every table's tally, by lower-case name.
+using DatabaseTally = QMap<QString, TableTally>;
+
+// What a database holds, table by table, over the tables and columns `other` has too. Reads only;
+// a consistent tally needs the caller's read transaction or a database nobody writes.
+DatabaseTally TallyOf(Database& db, Database& other);
+// Empty when both hold the same rows; else which table differs, in Greek.
+QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const QString& what);
+
+// Replaces every row of `to` (a database of the program's current schema) by the rows of `from`,
+// with the counted keys' counters and each row's version, then compares the tallies of both sides
+// and brings `to` up to date from the version `from` had. Open a transaction on `to` around it and
+// commit it only when this returns empty; otherwise it says, in Greek, what differs. Raises
+// DatabaseError when a row can not be written, and when `from` holds a table or column the
+// program does not know. `progress` hears each table's name.
+QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress = {});
+
+// The office's main and user schemas on the server at `address`, as they stood at one moment (one
+// read-only repeatable-read transaction, which no saving station waits for), into the new database
+// files `mainFile` and `userFile`. Returns what differs, in Greek, when the files' tallies do not
+// match what was read; raises DatabaseError.
+QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile);

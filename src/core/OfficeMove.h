@@ -1,0 +1,27 @@
+#pragma once
+// Moving an office between a folder of files and an office server, in one verified step: every
+// table and row copied (OfficeCopy), the row counts and checksums compared on both sides, the
+// source left as it was but for a mark that names the new place, which a station opening the old
+// place reads and follows after one question. Refused while any other program has the office open.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Database;
+
+struct MoveResult
+{
+    bool ok = false;
+    QString text;   // Greek: what was moved, or why nothing was
+};
+
+// `from` and `to`: a folder or a postgresql:// address. The program's own databases must be closed.
+MoveResult MoveOffice(const QString& from, const QString& to, const std::function<void(const QString& step)>& progress = {});
+
+// The place a move left in `place` as the office's new one; empty when the office was not moved
+// away from there. `openMain`: the server's main database when it is open already.
+QString OfficeMovedTo(const QString& place, Database* openMain = nullptr);
+
+// Whether `name` and `password` are an administrator's of the office's main database at `place`.
+bool IsOfficeAdministrator(const QString& place, const QString& name, const QString& password);

@@ -1,0 +1,167 @@
+#include "backup/Backup.h"
+#include "backup/BackupRestore.h"
+#include "backup/MoveCommand.h"
+#include "backup/RestoreCommand.h"
+#include "ScriptedInput.h"
+#include "core/Databases.h"
+#include "core/OfficeMove.h"
+#include "core/Settings.h"
+#include "core/User.h"
+#include "core/OfficeCopy.h"
+#include "core/Schema.h"
+#include "platform/ServerPresence.h"
+#include "support/OfficePair.h"
+#include "support/ServerCluster.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
+
+// Rows of the kinds a copy can get wrong: Greek text with quotes, Nulls, reals, the user file's.
+void fill(const QString& place, int clients)
+{
+    OfficePair o(place);
+    Transaction tr(*o.main);
+    for (int i = 1; i <= clients; ++i)
+        o.main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_firstname) VALUES (?, ?, ?)"_s,
+                        {u"C%1"_s.arg(i), u"Ιωάννου «%1»"_s.arg(i), i % 2 ? QVariant(u"Ντίνα"_s) : QVariant()});
+    o.main->Execute(u"INSERT INTO estates (est_uid, est_code, est_sm) VALUES ('E1', 'Α-1', 72.25)"_s);
+    o.user->Execute(u"INSERT INTO %1 (co_uid, co_lname) VALUES ('W1', 'Συμβολαιογράφος')"_s.arg(o.user->Qualified(u"coworkers"_s)));
+    tr.Commit();
+}
+
+// The backup's own files and the office at `place` hold the same rows.
+QString differs(const BackupEntry& entry, const QString& place)
+{
+    auto main = Database::OpenReadOnly(QDir(entry.path).filePath(entry.manifest.file(u"main"_s)->name));
+    auto user = Database::OpenReadOnly(QDir(entry.path).filePath(entry.manifest.file(u"user"_s)->name));
+    OfficePair o(place);
+    const QString fault = CompareTallies(TallyOf(*main, *o.main), TallyOf(*o.main, *main), u"(main)"_s);
+    return fault.isEmpty() ? CompareTallies(TallyOf(*user, *o.user), TallyOf(*o.user, *user), u"(user)"_s) : fault;
+}
+
+} // namespace
+
+class tst_ServerBackup : public QObject
+{
+    Q_OBJECT
+
+    std::optional<QTemporaryDir> backupDir;
+    QString backups() const { return backupDir->path(); }
+
+    BackupSources sources(const TestFolder& folder, const QString& place) const
+    {
+        return {place, folder.file(u"Apprem.MDB"_s), folder.file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"CODE-1"_s};
+    }
+    BackupEntry taken(const BackupResult& r) const
+    {
+        for (const BackupEntry& e : ListBackups(backups()))
+            if (e.path == r.path)
+                return e;
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        backupDir.emplace();
+    }
+    void aBackupRestoresIntoEitherEngine_data()
+    {
+        QTest::addColumn<bool>("fromServer");
+        QTest::addColumn<bool>("intoServer");
+        QTest::newRow("server into server") << true << true;
+        QTest::newRow("server into folder") << true << false;
+        QTest::newRow("folder into server") << false << true;
+    }
+    void aBackupRestoresIntoEitherEngine()
+    {
+        QFETCH(bool, fromServer);
+        QFETCH(bool, intoServer);
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString files = folder.path().chopped(1);
+        const QString from = fromServer ? ServerCluster::Shared().officeDatabase() : files;
+        fill(from, 40);
+
+        const BackupResult backup = TakeBackup(sources(folder, from), backups(), {T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        QCOMPARE(entry.manifest.clients, qint64(40));
+        QCOMPARE(entry.manifest.schema, SchemaVersion);
+        QCOMPARE(differs(entry, from), QString());
+
+        // The place restored into has moved on since, or is another office's fresh one.
+        QString into = from;
+        if (intoServer != fromServer)
+            into = intoServer ? ServerCluster::Shared().officeDatabase() : files;
+        fill(into, 3);
+        QVERIFY(!differs(entry, into).isEmpty());
+
+        const RestoreResult restored = RestoreBackup(entry, sources(folder, into), backups(), T0.addSecs(3600));
+        QVERIFY2(restored.ok, qPrintable(restored.text));
+        QCOMPARE(differs(entry, into), QString());
+        // What the place held before is kept as one more backup.
+        QCOMPARE(int(ListBackups(backups()).size()), 2);
+        OfficePair o(into);
+        QCOMPARE(o.main->CounterValue(u"clients"_s), qint64(40));
+    }
+
+    void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 5);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        fill(server, 2);
+        auto station = Database::Open(server);
+        AnnounceOnServer(*station, u"Orvalis"_s, u"STATION-2"_s);
+        QCOMPARE(ProgramsInTheWay(taken(backup), sources(folder, server)).size(), 1);
+        const RestoreResult refused = RestoreBackup(taken(backup), sources(folder, server), backups(), T0.addSecs(60));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.text.contains(u"STATION-2"_s), qPrintable(refused.text));
+        QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 7);
+    }
+
+    // "--move-office-to" sends every station elsewhere: only the office's administrator moves it,
+    // and this station's settings then name the new place.
+    void theMoveCommandIsTheAdministratorsAlone()
+    {
+        TestFolder folder;
+        dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        fill(folder.path(), 2);
+        folder.closeDatabases();
+        QVERIFY(SaveSettings());
+        const QString server = ServerCluster::Shared().emptyDatabase();
+        QString out, err;
+        QTextStream os(&out), es(&err);
+
+        ScriptedInput wrong;
+        wrong.lines = {u"Διαχειριστής"_s, u"λάθος"_s};
+        QCOMPARE(RunMoveOfficeCommand(server, os, es, wrong), 3);
+        QCOMPARE(OfficeMovedTo(folder.path()), QString());
+
+        ScriptedInput right;
+        right.lines = {u"διαχειριστής"_s, u"σωστός"_s};
+        QCOMPARE(RunMoveOfficeCommand(server, os, es, right), 0);
+        QCOMPARE(DBFolder, server);
+        QVERIFY(ReadSettings());
+        QCOMPARE(DBFolder, server);
+        QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
+    }
+};
+
+QTEST_MAIN(tst_ServerBackup)
+#include "tst_serverbackup.moc"
