@@ -4,6 +4,7 @@
 #include "core/DbEvents.h"
 #include "core/Databases.h"
 #include "platform/AppServices.h"
+#include "platform/ServerListener.h"
 #include "platform/WindowRegistry.h"
 
 #include <QHash>
@@ -13,6 +14,11 @@
 namespace {
 
 constexpr int PollIntervalMs = 500;
+// With a listening connection the server tells of each notice; the timer only catches one that
+// came while the connection was being made again, and gives failed handlers their next try.
+constexpr int ListeningPollIntervalMs = 5000;
+// A notice that came while this station was writing is read this long after, not at the next tick.
+constexpr int NoticeRetryMs = 50;
 constexpr int PollBusyTimeoutMs = 100;
 constexpr int UserBusyTimeoutMs = 10000;   // what every connection of the program waits otherwise
 constexpr int NoticeLifetimeSecs = 10 * 60;
@@ -79,6 +85,9 @@ ChangePoller::ChangePoller(std::function<Database*()> database, const QString& r
     dbtimer->setObjectName(QStringLiteral("dbtimer"));
     dbtimer->setInterval(PollIntervalMs);
     connect(dbtimer, &QTimer::timeout, this, &ChangePoller::CheckForUpdates);
+    m_noticeDue = new QTimer(this);
+    m_noticeDue->setSingleShot(true);
+    connect(m_noticeDue, &QTimer::timeout, this, &ChangePoller::CheckForUpdates);
     Form_Load();
 }
 
@@ -101,6 +110,7 @@ void ResumeChangePollers()
 void ChangePoller::Suspend()
 {
     dbtimer->stop();
+    stopListening();
 }
 
 void ChangePoller::Resume()
@@ -112,6 +122,37 @@ void ChangePoller::Resume()
 bool ChangePoller::IsPolling() const
 {
     return dbtimer->isActive();
+}
+
+bool ChangePoller::IsListening() const
+{
+    return m_listener && m_listener->IsListening();
+}
+
+void ChangePoller::listenOn(Database& db)
+{
+    stopListening();
+    m_listenTried.start();
+    if (db.IsServer()) {
+        try {
+            m_listener = db.Listen(QLatin1String(ChangeNoticeChannel));
+        } catch (const DatabaseError&) {
+            // The server refuses a second connection (its limit is reached): this station polls.
+        }
+    }
+    if (m_listener) {
+        connect(m_listener.get(), &ServerListener::Notified, m_noticeDue, [this] { m_noticeDue->start(0); });
+        // Polled at the files' pace until the next tick makes the connection again.
+        connect(m_listener.get(), &ServerListener::Lost, dbtimer, [this] { dbtimer->setInterval(PollIntervalMs); });
+    }
+    dbtimer->setInterval(m_listener ? ListeningPollIntervalMs : PollIntervalMs);
+}
+
+void ChangePoller::stopListening()
+{
+    m_listener.reset();
+    m_noticeDue->stop();
+    dbtimer->setInterval(PollIntervalMs);
 }
 
 void ChangePoller::Form_Load()
@@ -141,6 +182,8 @@ void ChangePoller::StartOn(Database& db)
     } else if (!db.FieldExists(QStringLiteral("dbupdates"), QStringLiteral("src_run"))) {
         ApplySchema(db, DbFile::Main, true);
     }
+    // Listening starts before the mark is taken, so no notice falls between the two unannounced.
+    listenOn(db);
     m_mark = lastSeq(db);
     m_retry.clear();
     m_samples.clear();
@@ -150,13 +193,14 @@ void ChangePoller::StartOn(Database& db)
 
 void ChangePoller::CheckForUpdates()
 {
-    // A handler that shows a message runs the event loop, and this timer with it.
-    if (m_polling)
-        return;
+    // A handler that shows a message runs the event loop, and this timer with it. A tick never
+    // runs inside an operation of this station that is still writing.
     Database* db = m_database();
-    // A tick never runs inside an operation of this station that is still writing.
-    if (!db || db->TransactionDepth() > 0)
+    if (m_polling || !db || db->TransactionDepth() > 0) {
+        if (m_listener && db)
+            m_noticeDue->start(NoticeRetryMs);
         return;
+    }
     const QPointer<ChangePoller> alive(this);
     struct Polling
     {
@@ -174,10 +218,16 @@ void ChangePoller::CheckForUpdates()
         // The same file reopened goes on from its mark; another file starts a mark of its own.
         if (db->Path() != m_seenPath) {
             StartOn(*db);
-        } else if (!ReadNotices(*db, due)) {
-            m_reloadDue = true;
-            m_reloadTries = 0;
-            m_retry.clear();
+        } else {
+            // The listening connection broke (the server restarted): made again before the read,
+            // so nothing written after the read goes untold.
+            if (db->IsServer() && !IsListening() && m_listenTried.hasExpired(ListeningPollIntervalMs))
+                listenOn(*db);
+            if (!ReadNotices(*db, due)) {
+                m_reloadDue = true;
+                m_reloadTries = 0;
+                m_retry.clear();
+            }
         }
     } catch (const DatabaseError&) {
         // Another station holds the lock or the share is gone: the next tick tries again.

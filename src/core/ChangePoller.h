@@ -1,18 +1,23 @@
 #pragma once
 // The hidden poller: every 500 ms it reads the change notices other program runs wrote into
-// dbupdates since the last one it handled, and raises the same events here. Each station keeps its
+// dbupdates since the last one it handled, and raises the same events here. On an office server
+// it reads them when the server tells it that notices were written (LISTEN), and polls only
+// seldom, for a notice its listening connection may have missed. Each station keeps its
 // own mark (the highest seq handled), so every notice reaches every other station; a station that
 // finds notices missing (it slept, or they expired unread) has every cache and list reload instead.
 
 #include "core/ChangeKinds.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Database;
 class QTimer;
+class ServerListener;
 class DbEvents;
 
 // The catalogues (dispositions, types, locations) register their RemoteUpdate here at start-up;
@@ -38,6 +43,8 @@ public:
     ~ChangePoller() override;
 
     bool IsPolling() const;
+    // On a server: the server tells this station of new notices as they are committed.
+    bool IsListening() const;
     qint64 LastHandled() const { return m_mark; }
 
     // One poll; the timer calls it every 500 ms.
@@ -67,11 +74,17 @@ private:
     // minutes ago by the same clock. No other station's clock is consulted.
     void ClearExpiredUpdates(Database& db, qint64 top);
     void DispatchRemoteChange(ObjectKind Kind, qint32 ID, ChangeAction Action);
+    // Listens on a server's notices, or polls at the files' pace when it can not.
+    void listenOn(Database& db);
+    void stopListening();
 
     std::function<Database*()> m_database;
     QString m_token;
     DbEvents* m_events;
     QTimer* dbtimer;
+    std::unique_ptr<ServerListener> m_listener;
+    QTimer* m_noticeDue;   // a notice came: read it as soon as no operation of this station writes
+    QElapsedTimer m_listenTried;   // a server that refuses is not asked again at every tick
 
     QString m_seenPath;   // the file the mark belongs to
     qint64 m_mark = 0;

@@ -7,6 +7,9 @@
 
 class Database;
 
+// What an office server's dbupdates trigger notifies on, and its stations listen to.
+inline constexpr char ChangeNoticeChannel[] = "orvalis_changes";
+
 class DbEvents : public QObject
 {
     Q_OBJECT

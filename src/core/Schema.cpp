@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "core/DbEvents.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/SqlFunctions.h"
@@ -133,10 +134,15 @@ struct SchemaObject
     QString name;
 };
 
-std::vector<SchemaObject> declaredObjects(DbFile file)
+// On a server, a change notice also wakes the stations that listen (ChangeNoticeChannel).
+const QString NoticeTrigger = QStringLiteral("dbupdates_notify");
+
+std::vector<SchemaObject> declaredObjects(const Database& db, DbFile file)
 {
     const SchemaBuilder& s = DeclaredSchema();
     std::vector<SchemaObject> objects;
+    if (db.IsServer() && file == DbFile::Main)
+        objects.push_back({QStringLiteral("trigger"), NoticeTrigger});
     for (const auto& t : s.tables())
         if (t.file == file)
             for (const auto& col : t.indexed)
@@ -284,13 +290,25 @@ void createVersionTriggers(Database& db, const SchemaBuilder& s, const Versioned
     db.Execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2").arg(changed, watched.join(QLatin1Char(','))) + body);
 }
 
+// Once per statement that writes notices, sent when its transaction commits: a station reads
+// every notice since its mark anyway, so the message carries nothing.
+void createNoticeTrigger(Database& db)
+{
+    const QString fn = db.Qualified(NoticeTrigger);
+    db.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                              "PERFORM pg_notify('%2', ''); RETURN NULL; END $f$")
+                   .arg(fn, QLatin1String(ChangeNoticeChannel)));
+    db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %3()")
+                   .arg(quoted(NoticeTrigger), db.Qualified(QStringLiteral("dbupdates")), fn));
+}
+
 } // namespace
 
 QStringList MissingSchemaObjects(Database& db, DbFile file)
 {
     const QHash<QString, QString> have = objectsIn(db);
     QStringList missing;
-    for (const SchemaObject& o : declaredObjects(file))
+    for (const SchemaObject& o : declaredObjects(db, file))
         if (have.value(o.name.toLower()) != o.type)
             missing << o.name;
     return missing;
@@ -299,7 +317,7 @@ QStringList MissingSchemaObjects(Database& db, DbFile file)
 QString MisusedSchemaName(Database& db, DbFile file)
 {
     const QHash<QString, QString> have = objectsIn(db);
-    for (const SchemaObject& o : declaredObjects(file)) {
+    for (const SchemaObject& o : declaredObjects(db, file)) {
         const auto found = have.constFind(o.name.toLower());
         if (found != have.constEnd() && *found != o.type)
             return QStringLiteral("%1 is a %2, not a %3").arg(o.name, *found, o.type);
@@ -371,6 +389,8 @@ void ApplySchema(Database& db, DbFile file, bool force)
     for (const auto& v : s.versionedTables())
         if (v.file == file)
             createVersionTriggers(db, s, v);
+    if (db.IsServer() && file == DbFile::Main)
+        createNoticeTrigger(db);
     const QHash<QString, QString> present = db.IsServer() ? db.SchemaObjects() : QHash<QString, QString>();
     for (const auto& v : s.views()) {
         if (v.file != file)

@@ -27,6 +27,7 @@ quint8 CustomLanguageFont = 0;
 quint8 LanSync = 0;
 QString LanDBFolder;
 QString PhotosFolder;
+QString ServerPhotosFolder;
 
 quint8 Gridlines = 0;
 quint8 AutorunReminder = 0;
@@ -264,6 +265,11 @@ QString RemoveBlanks(QString text)
 
 QString PhotosFolderOf(const QString& folder)
 {
+    if (Database::IsServerAddress(folder)) {
+        if (ServerPhotosFolder.isEmpty())
+            return DataFolder() + QStringLiteral("PHOTOS/");
+        return ServerPhotosFolder.endsWith(QLatin1Char('/')) ? ServerPhotosFolder : ServerPhotosFolder + QLatin1Char('/');
+    }
     if (folder.size() <= 1)
         return folder;
     return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
@@ -358,6 +364,7 @@ namespace {
 void resetBackupOptions()
 {
     BackupFolder.clear();
+    ServerPhotosFolder.clear();
     BackupPeriod = 60;
     BackupKeepDays = 14;
     BackupKeepWeeks = 8;
@@ -371,6 +378,10 @@ void readBackupOption(const QString& key, const QString& line)
     const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     if (key == QLatin1String("BACKUPFOLDER")) {
         BackupFolder = value;
+        return;
+    }
+    if (key == QLatin1String("PHOTOSFOLDER")) {
+        ServerPhotosFolder = value;
         return;
     }
     const std::pair<const char*, qint32*> numbers[] = {{"BACKUPPERIOD", &BackupPeriod},
@@ -389,6 +400,8 @@ QString backupOptionLines()
     QString text;
     if (!BackupFolder.isEmpty())
         text += QStringLiteral("Backup Folder = ") + BackupFolder + QStringLiteral("\r\n");
+    if (!ServerPhotosFolder.isEmpty())
+        text += QStringLiteral("Photos Folder = ") + ServerPhotosFolder + QStringLiteral("\r\n");
     const std::tuple<const char*, qint32, qint32> numbers[] = {{"Backup Period = ", BackupPeriod, 60},
                                                                {"Backup Days = ", BackupKeepDays, 14},
                                                                {"Backup Weeks = ", BackupKeepWeeks, 8},
@@ -455,6 +468,9 @@ std::optional<int> ReadIniSettings()
             if (key == QLatin1String(name))
                 *text = value;
     }
+    // The options name where a server's office keeps its photos.
+    if (Database::IsServerAddress(DBFolder))
+        PhotosFolder = PhotosFolderOf(DBFolder);
     return state;
 }
 

@@ -23,8 +23,11 @@ extern quint8 LanSync;
 extern QString LanDBFolder;
 extern QString PhotosFolder;  // DBFolder without its trailing "/" + "/PHOTOS/"
 // The photo folder of a database folder: without its trailing "/", + "/PHOTOS/"; a text of one
-// character or none is taken as it is.
+// character or none is taken as it is. An office on a server keeps its photos in a folder the
+// stations share, as each station reaches it: ServerPhotosFolder (the options file's "Photos
+// Folder"), else "PHOTOS" in the station's data folder (an office of one computer).
 QString PhotosFolderOf(const QString& folder);
+extern QString ServerPhotosFolder;
 
 // Options of the options file.
 extern quint8 Gridlines;

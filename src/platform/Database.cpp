@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/SqlFunctions.h"
 #include "platform/ServerEngine.h"
+#include "platform/ServerListener.h"
 #include "platform/StoredValue.h"
 
 #include <sqlite3.h>
@@ -537,6 +538,13 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params, bool* 
     if (rc != SQLITE_DONE)
         raise(m_conn->db, rc, sql);
     return {};
+}
+
+std::unique_ptr<ServerListener> Database::Listen(const QString& channel)
+{
+    if (!IsServer())
+        return nullptr;
+    return std::unique_ptr<ServerListener>(new ServerListener(server::Listen(server(), channel)));
 }
 
 void Database::StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)

@@ -20,6 +20,7 @@ struct sqlite3_stmt;
 struct ServerConnection;
 struct ServerResult;
 struct pg_result;
+class ServerListener;
 
 // One row of a query streamed from an office server, read in place: each column as the server
 // sent it, valid until the next row.
@@ -145,6 +146,9 @@ public:
     // First column of the first row; an invalid QVariant and found=false when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& params = {}, bool* found = nullptr);
     qint64 LastInsertId() const;
+    // On a server: a connection of its own that is told of every notice sent on channel (a
+    // trigger's pg_notify); null on the files, which can not tell. Raises when it can not connect.
+    std::unique_ptr<ServerListener> Listen(const QString& channel);
     // On a server: runs a query and hands its rows to fn one at a time as they arrive, none kept.
     void StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
 

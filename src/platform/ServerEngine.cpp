@@ -706,6 +706,45 @@ qint64 LastInsertId(const ServerConnection& c)
     return c.lastInsertId;
 }
 
+pg_conn* Listen(const ServerConnection& c, const QString& channel)
+{
+    // The parameters c was made with, its password among them, so no address is kept anywhere.
+    PQconninfoOption* options = PQconninfo(c.conn);
+    if (!options)
+        throw DatabaseError(SQLITE_NOMEM, QStringLiteral("out of memory"));
+    std::vector<const char*> keys, values;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString why = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+        PQfinish(conn);
+        throw DatabaseError(SQLITE_CANTOPEN, why);
+    }
+    PQsetNoticeProcessor(conn, dropNotice, nullptr);
+    const QByteArray name = channel.toUtf8();
+    char* quoted = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
+    Result res(PQexec(conn, (QByteArray("LISTEN ") + quoted).constData()), &PQclear);
+    PQfreemem(quoted);
+    if (!res || !succeeded(res.get())) {
+        try {
+            raise(conn, res.get(), QStringLiteral("LISTEN"));
+        } catch (...) {
+            PQfinish(conn);
+            throw;
+        }
+    }
+    // Notices are read from the socket as it becomes readable, never by a blocking call.
+    PQsetnonblocking(conn, 1);
+    return conn;
+}
+
 void SetBusyTimeout(ServerConnection& c, int ms)
 {
     plain(c, "SELECT set_config('lock_timeout', $1, false)", {QByteArray::number(qMax(ms, 1)) + "ms"});

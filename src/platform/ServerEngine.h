@@ -12,6 +12,7 @@
 #include <vector>
 
 struct ServerConnection;
+struct pg_conn;
 class ServerRow;
 
 struct ServerResult
@@ -43,6 +44,9 @@ qint64 LastInsertRowid(const ServerConnection& c);
 // Streams the rows of a query one at a time to fn; a throw from fn cancels the rest.
 void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
 void SetBusyTimeout(ServerConnection& c, int ms);
+// A second connection made as c was (the same server, database, user and password), which listens
+// on channel; raises DatabaseError when it can not be made.
+pg_conn* Listen(const ServerConnection& c, const QString& channel);
 // The write lock of one schema for the rest of the open transaction, waited for through the busy
 // timeout: writers of one schema take turns as they do on a file.
 void LockSchema(ServerConnection& c, const QString& schema);

@@ -1,4 +1,5 @@
 #include "core/AppState.h"
+#include "core/RecordSave.h"
 #include "core/DbEvents.h"
 #include "core/ChangePoller.h"
 #include "core/Databases.h"
@@ -7,10 +8,13 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/SystemHelpers.h"
+#include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "parties/CoworkerList.h"
 #include "parties/PartyFixture.h"
 #include "platform/AppServices.h"
+#include "support/OtherStation.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
 #include "types/Types.h"
@@ -141,6 +145,44 @@ private slots:
                         {LocalIP});
         a.poller->CheckForUpdates();
         QCOMPARE(moreA.count(), 1);
+    }
+
+    // Two stations on their own connections, each with an editor on the same client: B's save
+    // reaches A within a second, on the server because the server tells A (A's poller would not
+    // tick again for seconds), and A's stale save is asked about, never written over B's.
+    void anotherStationsSaveIsToldAndAskedAbout()
+    {
+        ScriptedMessages messages;
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_address) VALUES (?, 1, ?, ?)"),
+                        {NewUID(), QStringLiteral("Παππάς"), QStringLiteral("Αρχική")});
+        const qint32 id = qint32(dbMain->LastInsertId());
+        DbEvents hub;
+        ChangePoller stationA([] { return dbMain.get(); }, QStringLiteral("station-a"), &hub);
+        QCOMPARE(stationA.IsListening(), dbMain->IsServer());
+        QSignalSpy told(&hub, &DbEvents::ClientChanged);
+        Client atA;
+        QVERIFY(atA.Load(id));
+        OtherStation b;
+        b.act([&] {
+            Client atB;
+            QVERIFY(atB.Load(id));
+            atB.Address = QStringLiteral("Του Β");
+            QVERIFY(atB.Save());
+        });
+        QElapsedTimer since;
+        since.start();
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 1000);
+        qInfo("the save reached the other station in %lld ms", qint64(since.elapsed()));
+        QCOMPARE(told.at(0).at(0).toInt(), id);
+
+        atA.Address = QStringLiteral("Του Α");
+        messages.expect(MsgResult::No);
+        QVERIFY(!SaveAskingOnConflict([&] { return atA.Save(); }, atA.OverwriteVersion, [&] { atA.Load(id); }));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(atA.Address, QStringLiteral("Του Β"));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_address FROM clients WHERE cl_id = ?"), {id}).toString(),
+                 QStringLiteral("Του Β"));
+        QVERIFY(!messages.unexpected());
     }
 
     void noticesBeforeStartAreNotReplayed()

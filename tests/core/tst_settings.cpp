@@ -308,6 +308,33 @@ private slots:
         }
     }
 
+    // An office on a server keeps its photos in a shared folder each station names in its options
+    // (blanks and Greek kept whole); without one, the station's own data folder holds them.
+    void photosFolderOfAnOfficeOnAServer()
+    {
+        TestFolder folder(false);
+        QStringList records = FullRecords();
+        records[9] = QStringLiteral("postgresql://server/office");
+        WriteFileBytes(SettingsFilePath(), File(records));
+        QVERIFY(ReadSettings());
+        QCOMPARE(PhotosFolder, DataFolder() + QStringLiteral("PHOTOS/"));
+
+        const QString shared = QStringLiteral("/mnt/κοινός φάκελος/PHOTOS");
+        WriteFileBytes(OptionsFilePath(), "Gridlines = 1\r\nPhotos Folder = " + *ToCodePage1253(shared) + "\r\n");
+        ReadIniSettings();
+        QCOMPARE(PhotosFolder, shared + u'/');
+        QVERIFY(SaveIniSettings(false));
+        ServerPhotosFolder.clear();
+        ReadIniSettings();
+        QCOMPARE(PhotosFolder, shared + u'/');
+        // A folder office's photos stay beside its databases whatever the options say.
+        records[9] = QStringLiteral("/srv/data");
+        WriteFileBytes(SettingsFilePath(), File(records));
+        QVERIFY(ReadSettings());
+        ReadIniSettings();
+        QCOMPARE(PhotosFolder, QStringLiteral("/srv/data/PHOTOS/"));
+    }
+
     void optionsFileIsWrittenExactly()
     {
         TestFolder folder(false);

@@ -93,11 +93,12 @@ struct ServerCluster::Private
     void start()
     {
         QStringList args{QStringLiteral("-D"), data(), QStringLiteral("-k"), dir.path(),
-                         QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                         // A test cluster keeps nothing past its run: no waiting for the disk.
-                         QStringLiteral("-c"), QStringLiteral("fsync=off"),
-                         QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
-                         QStringLiteral("-c"), QStringLiteral("full_page_writes=off")};
+                         QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
+        // A test cluster keeps nothing past its run: no waiting for the disk. A benchmark that
+        // sets ORVALIS_TEST_SERVER_DURABLE=1 waits for it, as an office's server does.
+        if (qEnvironmentVariableIntValue("ORVALIS_TEST_SERVER_DURABLE") != 1)
+            args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+                 << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
         prepare(server, as, true);
         server.start(bin + QStringLiteral("postgres"), args);
         if (!server.waitForStarted(10000))
