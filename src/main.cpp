@@ -1,12 +1,16 @@
 #include "backup/BackupCommand.h"
 #include "backup/MoveCommand.h"
 #include "backup/RestoreCommand.h"
+#include "core/Settings.h"
 #include "core/Startup.h"
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/CommandLineExport.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 #include "platform/CommandLine.h"
+#include "platform/Database.h"
+
+#include <QDir>
 
 #include <QTextStream>
 
@@ -32,9 +36,24 @@ int main(int argc, char* argv[])
                        QStringLiteral("Μεταφέρει χωρίς παράθυρο όλο το γραφείο στη ΘΕΣΗ (έναν κατάλογο ή μια διεύθυνση "
                                       "postgresql:// του διακομιστή του γραφείου), σε ένα ελεγμένο βήμα· ζητά το όνομα και "
                                       "τον κωδικό ενός διαχειριστή."),
-                       QStringLiteral("ΘΕΣΗ"), true}});
+                       QStringLiteral("ΘΕΣΗ"), true},
+                      {QStringLiteral("office"),
+                       QStringLiteral("Το γραφείο αυτής της εκτέλεσης, αντί για εκείνο των ρυθμίσεων: ο ΦΑΚΕΛΟΣ της βάσης "
+                                      "δεδομένων ή μια διεύθυνση postgresql:// του διακομιστή του γραφείου, χωρίς κωδικό "
+                                      "πρόσβασης (αυτός φυλάγεται στο ~/.pgpass)."),
+                       QStringLiteral("ΓΡΑΦΕΙΟ")}});
     if (const std::optional<int> done = line.Parse(argc, argv))
         return *done;
+    if (line.isSet(QStringLiteral("office"))) {
+        const QString office = line.value(QStringLiteral("office"));
+        // A password on the command line is seen by every user of the computer and kept in shell histories.
+        if (Database::IsServerAddress(office) && Database::DisplayAddress(office) != office) {
+            QTextStream(stderr) << QStringLiteral("Orvalis: η διεύθυνση του γραφείου περιέχει κωδικό πρόσβασης· "
+                                                  "φυλάξτε τον στο ~/.pgpass και δώστε τη διεύθυνση χωρίς αυτόν.\n");
+            return 2;
+        }
+        SetOfficeForRun(Database::IsServerAddress(office) ? office : QDir(office).absolutePath());
+    }
 
     // A backup for the office's own scheduler: no display, no window, no login.
     if (line.isSet(QStringLiteral("backup"))) {

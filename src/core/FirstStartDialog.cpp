@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Icons.h"
+#include "core/OfficeServerBox.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
@@ -77,6 +78,10 @@ FirstStartDialog::FirstStartDialog(QWidget* parent)
     cmdJoinFolder = new QPushButton(QStringLiteral("Αναζήτηση..."), this);
     cmdJoinFolder->setObjectName(QStringLiteral("cmdJoinFolder"));
 
+    optOfficeServer = new QRadioButton(QStringLiteral("Σύνδεση με τον διακομιστή βάσης δεδομένων του γραφείου"), this);
+    optOfficeServer->setObjectName(QStringLiteral("optOfficeServer"));
+    serverBox = new OfficeServerBox(this);
+
     cmdOK = new QPushButton(QStringLiteral("Συνέχεια"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -97,6 +102,9 @@ FirstStartDialog::FirstStartDialog(QWidget* parent)
     grid->addWidget(joinNote, 5, 1, 1, 2);
     grid->addWidget(txtJoinFolder, 6, 1);
     grid->addWidget(cmdJoinFolder, 6, 2);
+    grid->setRowMinimumHeight(7, 12);
+    grid->addWidget(optOfficeServer, 8, 0, 1, 3);
+    grid->addWidget(serverBox, 9, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -114,6 +122,7 @@ FirstStartDialog::FirstStartDialog(QWidget* parent)
     optNewOffice->setChecked(true);
     followChoice();
     connect(optNewOffice, &QRadioButton::toggled, this, &FirstStartDialog::followChoice);
+    connect(optOfficeServer, &QRadioButton::toggled, this, &FirstStartDialog::followChoice);
     connect(cmdNewFolder, &QPushButton::clicked, this, [this] { chooseFolder(txtNewFolder); });
     connect(cmdJoinFolder, &QPushButton::clicked, this, [this] { chooseFolder(txtJoinFolder); });
     connect(cmdOK, &QPushButton::clicked, this, &FirstStartDialog::cmdOK_Click);
@@ -132,8 +141,13 @@ bool FirstStartDialog::AskAgain(const QString& fault)
     dialog.m_again = true;
     dialog.lblQuestion->setText(QStringLiteral("Ο φάκελος της βάσης δεδομένων του γραφείου δεν μπορεί να χρησιμοποιηθεί.\n")
                                 + fault + QStringLiteral("\n\nΠού βρίσκονται τα δεδομένα του γραφείου σας;"));
-    dialog.optJoinOffice->setChecked(true);
-    dialog.txtJoinFolder->setText(DatabaseFolder());
+    if (Database::IsServerAddress(DatabaseFolder())) {
+        dialog.optOfficeServer->setChecked(true);
+        dialog.serverBox->Show(DatabaseFolder());
+    } else {
+        dialog.optJoinOffice->setChecked(true);
+        dialog.txtJoinFolder->setText(DatabaseFolder());
+    }
     dialog.fitFolderBoxes();
     return dialog.exec() == QDialog::Accepted;
 }
@@ -157,10 +171,12 @@ void FirstStartDialog::fitFolderBoxes()
 void FirstStartDialog::followChoice()
 {
     const bool makeNew = optNewOffice->isChecked();
+    const bool onServer = optOfficeServer->isChecked();
     txtNewFolder->setEnabled(makeNew);
     cmdNewFolder->setEnabled(makeNew);
-    txtJoinFolder->setEnabled(!makeNew);
-    cmdJoinFolder->setEnabled(!makeNew);
+    txtJoinFolder->setEnabled(!makeNew && !onServer);
+    cmdJoinFolder->setEnabled(!makeNew && !onServer);
+    serverBox->setEnabled(onServer);
 }
 
 void FirstStartDialog::chooseFolder(QLineEdit* box)
@@ -173,7 +189,9 @@ void FirstStartDialog::chooseFolder(QLineEdit* box)
 
 void FirstStartDialog::cmdOK_Click()
 {
-    const bool done = optNewOffice->isChecked() ? makeNewOffice(txtNewFolder->text()) : joinOffice(txtJoinFolder->text());
+    const bool done = optNewOffice->isChecked()      ? makeNewOffice(txtNewFolder->text())
+                      : optOfficeServer->isChecked() ? joinServer()
+                                                     : joinOffice(txtJoinFolder->text());
     if (done)
         accept();
 }
@@ -219,6 +237,17 @@ bool FirstStartDialog::joinOffice(const QString& text)
                MsgIcon::Warning, MsgButtons::Ok, kCaption);
         return false;
     }
+    return makeStationFiles() && writeSettings(folder);
+}
+
+bool FirstStartDialog::joinServer()
+{
+    const QString address = serverBox->CheckedAddress(kCaption);
+    return !address.isEmpty() && makeStationFiles() && writeSettings(address);
+}
+
+bool FirstStartDialog::makeStationFiles()
+{
     // The appointments are this computer's own: its file is made here, whatever the office holds.
     if (!makeFolder(DataFolder()))
         return false;
@@ -231,7 +260,7 @@ bool FirstStartDialog::joinOffice(const QString& text)
                MsgIcon::Critical, MsgButtons::Ok, kCaption);
         return false;
     }
-    return writeSettings(folder);
+    return true;
 }
 
 bool FirstStartDialog::writeSettings(const QString& folder)

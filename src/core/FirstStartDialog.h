@@ -1,11 +1,13 @@
 #pragma once
 // The first start of an installed program, before any settings file exists: where does the office's
-// data live? Either a new office on this computer, whose databases are made in a folder the user
-// accepts or picks, or an office whose database folder exists already (a share of the office's
-// server), which is checked before it is taken. The answer becomes the settings file.
+// data live? A new office on this computer, whose databases are made in a folder the user accepts
+// or picks; an office whose database folder exists already (a share of the office's server); or
+// the office's database server. Folder or server is checked before it is taken. The answer becomes
+// the settings file.
 
 #include <QDialog>
 
+class OfficeServerBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +36,8 @@ private:
     void followChoice();
     bool makeNewOffice(const QString& folder);
     bool joinOffice(const QString& folder);
+    bool joinServer();
+    bool makeStationFiles();
     bool writeSettings(const QString& folder);
 
     QLabel* lblQuestion;
@@ -43,6 +47,8 @@ private:
     QRadioButton* optJoinOffice;
     QLineEdit* txtJoinFolder;
     QPushButton* cmdJoinFolder;
+    QRadioButton* optOfficeServer;
+    OfficeServerBox* serverBox;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
     bool m_again = false;

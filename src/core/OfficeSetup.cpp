@@ -4,11 +4,13 @@
 #include "core/Settings.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/ServerFault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <cstdio>
 
 namespace {
 struct OfficeFile
@@ -67,8 +69,38 @@ QString OfficeFolderFault(const QString& folder)
     return OfficeFolderWriteFault(folder);
 }
 
+QString OfficeServerFault(const QString& address)
+{
+    const QString shown = Database::DisplayAddress(address);
+    try {
+        const auto main = Database::Open(address);
+        const auto user = main->Attach(address, QStringLiteral("user"));
+        for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
+            const int version = db->SchemaVersion();
+            if (version > 0 && version < SchemaVersion)
+                return QStringLiteral("Η βάση του γραφείου στον διακομιστή είναι από παλαιότερη έκδοση του προγράμματος και "
+                                      "πρέπει πρώτα να αναβαθμιστεί. Ζητήστε από τον διαχειριστή να εκτελέσει την εντολή "
+                                      "«OrvalisSetup --office %1».")
+                    .arg(shown);
+            if (version > SchemaVersion)
+                return QStringLiteral("Η βάση του γραφείου στον διακομιστή είναι από νεότερη έκδοση του προγράμματος. "
+                                      "Εγκαταστήστε τη νεότερη έκδοση σε αυτόν τον υπολογιστή.");
+            if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(shown), qPrintable(fault));
+                return ServerFaultText(int(ServerFault::Reason::NotOffice));
+            }
+        }
+    } catch (const DatabaseError& e) {
+        return DescribeForUser(e);
+    }
+    return QString();
+}
+
 QString OfficeFolderWriteFault(const QString& folder)
 {
+    // A server answers for its own writes, statement by statement.
+    if (Database::IsServerAddress(folder))
+        return QString();
     if (folder.trimmed().isEmpty())
         return QStringLiteral("Δεν ορίσατε φάκελο.");
     if (!QFileInfo(folder).isDir())

@@ -19,5 +19,11 @@ QString OfficeFolderFault(const QString& folder);
 // Empty when the folder exists and the station may write there: a new file can be made and removed
 // (the engine writes its journal beside each database) and each office database there opens for
 // writing. Else the reason, in Greek, naming the folder or the file. Tried, not judged by the
-// permission bits, which neither a read-only share nor a server's own rules show.
+// permission bits, which neither a read-only share nor a server's own rules show. Empty for a
+// server's address: the server answers for its own writes.
 QString OfficeFolderWriteFault(const QString& folder);
+// Empty when the address reaches an office server whose database holds this program's office at
+// the schema this program writes; else the reason, in Greek: the server not reached, the login
+// refused, no such database or no office in it, a schema of an older program (its upgrade is the
+// setup step's, "OrvalisSetup --office", run once for the office) or of a newer one.
+QString OfficeServerFault(const QString& address);

@@ -117,6 +117,10 @@ QByteArray UnscrambleBytes(const QByteArray& scrambled)
 enum class Kind { Text, Int32, Byte };
 
 // Records that carry no setting of ours are kept as read, by record number (1-based).
+// Orvalis --office: the office of this run, and the office the settings file names.
+QString g_officeForRun;
+QString g_fileOffice;
+
 std::array<QString, kRecordCount + 1> g_reserved = [] {
     std::array<QString, kRecordCount + 1> r;
     for (int n : {5, 6, 7, 9, 16})
@@ -275,6 +279,11 @@ QString PhotosFolderOf(const QString& folder)
     return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
 }
 
+void SetOfficeForRun(const QString& office)
+{
+    g_officeForRun = office;
+}
+
 QString SettingsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".SET"); }
 QString OptionsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".INI"); }
 
@@ -332,6 +341,10 @@ bool ReadSettings()
 
     for (int n = 2; n <= kRecordCount; ++n)
         Store(records[n], texts[n]);
+    if (!g_officeForRun.isEmpty()) {
+        g_fileOffice = DBFolder;
+        DBFolder = g_officeForRun;
+    }
     if (DBFolder.isEmpty())
         DBFolder = DataFolder();
     PhotosFolder = PhotosFolderOf(DBFolder);
@@ -344,7 +357,10 @@ bool SaveSettings()
     const auto& records = Records();
     QByteArray content;
     for (int n = 1; n <= kRecordCount; ++n) {
-        const std::optional<QByteArray> plain = ToCodePage1253(n == 1 ? QString::fromLatin1(kHeader) : Value(records[n]));
+        QString value = n == 1 ? QString::fromLatin1(kHeader) : Value(records[n]);
+        if (records[n].text == &DBFolder && !g_officeForRun.isEmpty() && DBFolder == g_officeForRun)
+            value = g_fileOffice;
+        const std::optional<QByteArray> plain = ToCodePage1253(value);
         if (!plain)
             return false;
         WriteSettingsRecord(*plain, content);

@@ -7,7 +7,9 @@
 #include "core/LanJournal.h"
 #include "core/WindowHelpers.h"
 #include "core/SystemHelpers.h"
+#include "core/OfficeServerBox.h"
 #include "core/Settings.h"
+#include "core/User.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/GridLines.h"
 #include "widgets/NumericBox.h"
@@ -308,8 +310,15 @@ void OptionsDialog::buildDatabasePage(QWidget* page)
     connect(cmdResetWeb, &QPushButton::clicked, this, &OptionsDialog::cmdResetWeb_Click);
     connect(chkLanSync, &QCheckBox::toggled, this, &OptionsDialog::chkLanSync_Click);
 
+    fraOfficeServer = named(new QGroupBox(u"Διακομιστής βάσης δεδομένων του γραφείου"_s, page), u"fraOfficeServer"_s);
+    fraOfficeServer->setCheckable(true);
+    m_serverBox = new OfficeServerBox(fraOfficeServer);
+    (new QVBoxLayout(fraOfficeServer))->addWidget(m_serverBox);
+    connect(fraOfficeServer, &QGroupBox::toggled, this, &OptionsDialog::followOfficePlace);
+
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(folder);
+    layout->addWidget(fraOfficeServer);
     layout->addWidget(cmdResetWeb, 0, Qt::AlignLeft);
     layout->addWidget(lan);
     layout->addStretch();
@@ -329,7 +338,14 @@ void OptionsDialog::Form_Load()
                          static_cast<QWidget*>(txtWebUserName), static_cast<QWidget*>(txtWebPassword)})
         box->setEnabled(!lanClient);
 
-    txtDBFolder->setText(DBFolder);
+    const bool onServer = Database::IsServerAddress(DBFolder);
+    txtDBFolder->setText(onServer ? QString() : DBFolder);
+    fraOfficeServer->setChecked(onServer);
+    m_serverBox->Show(DBFolder);
+    // Which server the office uses is an administrator's choice; with the databases unavailable
+    // nobody is logged in, and the setting may be what needs mending.
+    fraOfficeServer->setEnabled(CurrentUser.IsAdmin || DBUnavailable);
+    followOfficePlace();
     m_backupPage->Load();
     m_dbFolderAtLoad = DBFolder;
 
@@ -373,6 +389,29 @@ void OptionsDialog::chkProxy_Click()
     nmProxyPort->setEnabled(on);
     txtProxy->setPalette(paintedBase(txtProxy->palette(), on));
     nmProxyPort->setBackColor(paintedBase(nmProxyPort->palette(), on).color(QPalette::Base));
+}
+
+void OptionsDialog::followOfficePlace()
+{
+    // A station that is not allowed to leave the server does not pick a folder either.
+    const bool folder = !fraOfficeServer->isChecked();
+    txtDBFolder->setEnabled(folder);
+    cmdDBFolder->setEnabled(folder);
+}
+
+std::optional<QString> OptionsDialog::chosenOfficePlace()
+{
+    if (!fraOfficeServer->isChecked()) {
+        txtDBFolder->setText(trimFolder(txtDBFolder->text()));
+        return txtDBFolder->text();
+    }
+    // The server as loaded, with no new password, needs no check: the station works on it now.
+    if (m_serverBox->Address() == m_dbFolderAtLoad && !m_serverBox->PasswordTyped())
+        return m_dbFolderAtLoad;
+    const QString address = m_serverBox->CheckedAddress(kCaption);
+    if (address.isEmpty())
+        return std::nullopt;
+    return address;
 }
 
 void OptionsDialog::chkLanSync_Click()
@@ -431,6 +470,12 @@ bool OptionsDialog::ApplyOptions()
         }
     }
 
+    const std::optional<QString> officePlace = chosenOfficePlace();
+    if (!officePlace) {
+        TabStrip->setCurrentIndex(4);
+        return false;
+    }
+
     WebServer = txtWebServer->text().trimmed();
     WebPort = *portNumber(nmWebPort->text());
     WebUserName = txtWebUserName->text().trimmed();
@@ -439,8 +484,7 @@ bool OptionsDialog::ApplyOptions()
     Proxy = txtProxy->text().trimmed();
     ProxyPort = *portNumber(nmProxyPort->text());
 
-    txtDBFolder->setText(trimFolder(txtDBFolder->text()));
-    DBFolder = txtDBFolder->text();
+    DBFolder = *officePlace;
 
     CustomLanguage = txtCustomLanguage->text();
     CustomLanguageFont = quint8(std::max(0, cmbLangFont->currentIndex()));

@@ -4,10 +4,13 @@
 // users page and the web reset write to the databases at once.
 
 #include <QDialog>
+#include <optional>
 #include <array>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class OfficeServerBox;
 class QLabel;
 class QLineEdit;
 class BackupOptionsPage;
@@ -39,6 +42,9 @@ private:
     void buildViewPage(QWidget* page);
     void buildLanguagesPage(QWidget* page);
     void buildDatabasePage(QWidget* page);
+    void followOfficePlace();
+    // The office's place the page names, the server's checked once it changed; nullopt when refused.
+    std::optional<QString> chosenOfficePlace();
 
     void Form_Load();
     bool ApplyOptions();
@@ -96,6 +102,9 @@ private:
     QComboBox* cmbLangFont;
 
     QLineEdit* txtDBFolder;
+    // The office on a database server instead of the folder: an administrator's to change.
+    QGroupBox* fraOfficeServer;
+    OfficeServerBox* m_serverBox;
     QPushButton* cmdDBFolder;
     QPushButton* cmdResetWeb;
     QCheckBox* chkLanSync;

@@ -4,6 +4,7 @@
 #include "platform/SqlFunctions.h"
 #include "platform/ServerEngine.h"
 #include "platform/ServerListener.h"
+#include "platform/ServerFault.h"
 #include "platform/StoredValue.h"
 
 #include <sqlite3.h>
@@ -179,6 +180,28 @@ CompanionNotAFile::CompanionNotAFile(const QString& path)
 {
 }
 
+namespace {
+int serverFaultCode(ServerFault::Reason reason)
+{
+    switch (reason) {
+    case ServerFault::Reason::Unreachable:
+        return SQLITE_CANTOPEN;
+    case ServerFault::Reason::Login:
+        return SQLITE_AUTH;
+    case ServerFault::Reason::NoDatabase:
+    case ServerFault::Reason::NotOffice:
+        return SQLITE_NOTADB;
+    default:
+        return SQLITE_IOERR;
+    }
+}
+} // namespace
+
+ServerFault::ServerFault(Reason reason, const QString& message)
+    : DatabaseError(serverFaultCode(reason), message), m_reason(reason)
+{
+}
+
 // ---------------------------------------------------------------- Database
 
 std::unique_ptr<Database> Database::openFile(const QString& path, int flags, int busyTimeoutMs)
@@ -234,8 +257,13 @@ std::unique_ptr<Database> Database::openServer(const QString& address, int busyT
     db->m_conn->server = server::Connect(address, busyTimeoutMs);
     db->m_path = server::DisplayAddress(address);
     if (!server::SchemaExists(*db->m_conn->server, db->m_schema))
-        throw DatabaseError(SQLITE_NOTADB, QStringLiteral("file is not a database: ") + db->m_path);
+        throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office's schema main: ") + db->m_path);
     return db;
+}
+
+void Database::SetServerReplyMargin(int ms)
+{
+    server::SetReplyMargin(ms);
 }
 
 void Database::CreateServerSchema(const QString& address, const QString& schema)
@@ -246,6 +274,10 @@ void Database::CreateServerSchema(const QString& address, const QString& schema)
 
 ServerConnection& Database::server() const
 {
+    // After a restart of the server a station goes on where no transaction was cut: it connects
+    // again. Inside a transaction the broken connection is reported, and the transaction is lost.
+    if (m_conn->depth == 0)
+        server::Revive(*m_conn->server);
     return *m_conn->server;
 }
 
@@ -290,8 +322,8 @@ std::unique_ptr<Database> Database::Attach(const QString& path, const QString& s
     if (IsServer()) {
         // The user's tables are a schema of the same database, on the same connection.
         if (!server::SchemaExists(server(), schema))
-            throw DatabaseError(SQLITE_NOTADB, QStringLiteral("file is not a database: ") + m_path
-                                                   + QStringLiteral(" (") + schema + u')');
+            throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office's schema ") + schema
+                                                                  + QStringLiteral(": ") + m_path);
         std::unique_ptr<Database> db(new Database);
         db->m_conn = m_conn;
         db->m_path = m_path;
@@ -437,9 +469,19 @@ ServerResult Database::runOnServer(const QString& sql, const QVariantList& param
     if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
         claimWrite();
     ++c.statements;
-    if (c.depth == 0 && !c.controlling && !dynaset && server::IsWrite(sql))
-        return server::RunLocked(server(), m_schema, sql, params);
-    return server::Run(server(), sql, params, dynaset, c.depth > 0 && !c.controlling);
+    try {
+        if (c.depth == 0 && !c.controlling && !dynaset && server::IsWrite(sql))
+            return server::RunLocked(server(), m_schema, sql, params);
+        return server::Run(server(), sql, params, dynaset, c.depth > 0 && !c.controlling);
+    } catch (const ServerFault& fault) {
+        // The server restarted since the last statement. A read, or the start of a transaction,
+        // is asked again on a new connection; a write is not, as it may have been done.
+        static const QRegularExpression again(QStringLiteral("^\\s*(SELECT|BEGIN)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (c.depth > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
+            throw;
+        return server::Run(server(), sql, params, dynaset, false);
+    }
 }
 
 int Database::Execute(const QString& sql, const QVariantList& params)
@@ -555,7 +597,18 @@ void Database::StreamRows(const QString& sql, const QVariantList& params, const 
     if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
         claimWrite();
     ++c.statements;
-    server::Stream(server(), sql, params, fn);
+    // As a read outside a transaction: asked again after a restart of the server, when no row came.
+    bool delivered = false;
+    try {
+        server::Stream(server(), sql, params, [&](const ServerRow& row) {
+            delivered = true;
+            fn(row);
+        });
+    } catch (const ServerFault& fault) {
+        if (c.depth > 0 || fault.reason() != ServerFault::Reason::Lost || delivered)
+            throw;
+        server::Stream(server(), sql, params, fn);
+    }
 }
 
 qint64 Database::LastInsertId() const

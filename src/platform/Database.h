@@ -114,6 +114,9 @@ public:
     static bool IsServerAddress(const QString& place);
     // The address without its password, as it may be shown or logged.
     static QString DisplayAddress(const QString& address);
+    // How long an office server may stay silent beyond the busy timeout before a statement gives
+    // up (ServerFault, stalled): 20 s unless a test asks for less.
+    static void SetServerReplyMargin(int ms);
     // Makes the schema `schema` in the server's database if it lacks it; only the setup step and
     // tests call this. Opening it is then Open / Attach.
     static void CreateServerSchema(const QString& address, const QString& schema);

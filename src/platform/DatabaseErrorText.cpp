@@ -1,6 +1,7 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/Database.h"
 #include "platform/DatabaseCompanion.h"
+#include "platform/ServerFault.h"
 
 #include <sqlite3.h>
 #include <cerrno>
@@ -43,6 +44,30 @@ QString DatabaseErrorText(int code)
     }
 }
 
+QString ServerFaultText(int reason)
+{
+    switch (ServerFault::Reason(reason)) {
+    case ServerFault::Reason::Unreachable:
+        return QStringLiteral("Ο διακομιστής του γραφείου δεν απαντά. Ελέγξτε ότι λειτουργεί, ότι το όνομα και η θύρα του "
+                              "είναι σωστά και ότι ο υπολογιστής έχει σύνδεση με το δίκτυο του γραφείου.");
+    case ServerFault::Reason::Login:
+        return QStringLiteral("Ο διακομιστής του γραφείου δεν δέχτηκε τον χρήστη ή τον κωδικό πρόσβασης. Ελέγξτε τα "
+                              "στοιχεία σύνδεσης ή ρωτήστε τον διαχειριστή αν άλλαξε ο κωδικός.");
+    case ServerFault::Reason::NoDatabase:
+        return QStringLiteral("Η βάση δεδομένων που ορίσατε δεν υπάρχει στον διακομιστή του γραφείου. Ελέγξτε το όνομά της.");
+    case ServerFault::Reason::NotOffice:
+        return QStringLiteral("Η βάση δεδομένων του διακομιστή δεν είναι βάση του προγράμματος. Ελέγξτε το όνομά της, "
+                              "ή ζητήστε από τον διαχειριστή να την ετοιμάσει με την εντολή «OrvalisSetup --office».");
+    case ServerFault::Reason::Lost:
+        return QStringLiteral("Η σύνδεση με τον διακομιστή του γραφείου διακόπηκε και η τελευταία ενέργεια δεν "
+                              "ολοκληρώθηκε. Ό,τι δεν αποθηκεύτηκε παραμένει στο παράθυρο: δοκιμάστε ξανά σε λίγο.");
+    case ServerFault::Reason::Stalled:
+        return QStringLiteral("Ο διακομιστής του γραφείου δεν απάντησε εγκαίρως και η ενέργεια διακόπηκε χωρίς να "
+                              "αποθηκευτεί. Ελέγξτε τη σύνδεση με το δίκτυο του γραφείου και δοκιμάστε ξανά.");
+    }
+    return DatabaseErrorText(SQLITE_ERROR);
+}
+
 QString DescribeForUser(const DatabaseError& error)
 {
     std::fprintf(stderr, "database error %d: %s\n", error.code(), qPrintable(error.message()));
@@ -51,6 +76,8 @@ QString DescribeForUser(const DatabaseError& error)
         return QStringLiteral("Δίπλα στη βάση δεδομένων, στη θέση του ημερολογίου της, βρίσκεται το \"%1\", που δεν είναι "
                               "κανονικό αρχείο (είναι φάκελος ή σωλήνωση). Αφαιρέστε το και ξεκινήστε ξανά το πρόγραμμα.")
             .arg(companion->path());
+    if (const auto* fault = dynamic_cast<const ServerFault*>(&error))
+        return ServerFaultText(int(fault->reason()));
     return DatabaseErrorText(error.code());
 }
 

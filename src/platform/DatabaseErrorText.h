@@ -9,6 +9,8 @@ class DatabaseError;
 
 // The sentence for an engine result code (primary or extended).
 QString DatabaseErrorText(int code);
+// The sentence for a ServerFault's reason.
+QString ServerFaultText(int reason);
 // The sentence for this error; writes the engine's text with the statement to the standard error output.
 QString DescribeForUser(const DatabaseError& error);
 // What a system error (errno) of a file means, in a few Greek words for a message; the number for

@@ -1,5 +1,6 @@
 #include "platform/ServerEngine.h"
 #include "platform/Database.h"
+#include "platform/ServerFault.h"
 #include "platform/StoredValue.h"
 
 #include <libpq-fe.h>
@@ -7,12 +8,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <optional>
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
 
 // What the server's types are numbered in its catalogue (pg_type.oid); stable across versions.
 namespace {
@@ -23,6 +28,9 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
 struct ServerConnection
 {
     PGconn* conn = nullptr;
+    // What it was opened with: a station connects again after the server restarted.
+    QByteArray address;
+    int busyTimeoutMs = 10000;
     qint64 lastInsertId = 0;
     // Statements prepared on the server, by their translated text (and whether their parameters
     // were given types): a save or a replay runs the same few statements thousands of times.
@@ -87,6 +95,15 @@ int codeOf(const QByteArray& state)
         msg += QStringLiteral(" [") + QString::fromLatin1(state) + QLatin1Char(']');
     if (!context.isEmpty())
         msg += QStringLiteral(" (") + context + QLatin1Char(')');
+    // The connection itself broke (the server stopped, the network went): whatever the statement
+    // was, it did not take effect unless a commit's reply was all that was lost.
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        throw ServerFault(ServerFault::Reason::Lost, msg);
+    // A table file the server could not make longer (the disk full, or a file-size limit reached)
+    // is told as a full disk, whatever class the server gave the error.
+    const QByteArray function = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SOURCE_FUNCTION)) : QByteArray();
+    if (function == "mdextend" || function == "mdzeroextend" || function == "FileFallocate")
+        throw DatabaseError(SQLITE_FULL, msg);
     throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : codeOf(state), msg);
 }
 
@@ -181,10 +198,68 @@ struct Spellings
     }
 };
 
+// How long the server may stay silent, beyond the busy timeout, before a statement gives up.
+std::atomic<int> g_replyMargin{20000};
+
+// The server stopped answering: the connection is dropped at once, so the server rolls back what
+// it held as soon as it notices, and the next statement outside a transaction connects again.
+[[noreturn]] void stalled(ServerConnection& c)
+{
+    const int waited = c.busyTimeoutMs + g_replyMargin.load();
+    PQfinish(c.conn);
+    c.conn = nullptr;
+    c.prepared.clear();
+    throw ServerFault(ServerFault::Reason::Stalled, QStringLiteral("no reply from the server within %1 ms").arg(waited));
+}
+
+// Waits until the reply can be read without blocking, or until the server was silent too long.
+void awaitReply(ServerConnection& c)
+{
+    QDeadlineTimer deadline(c.busyTimeoutMs + g_replyMargin.load());
+    while (c.conn && PQisBusy(c.conn)) {
+        pollfd p{PQsocket(c.conn), POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            stalled(c);
+        // A broken connection: PQgetResult reports it.
+        if (ready < 0 || !PQconsumeInput(c.conn))
+            return;
+        deadline.setRemainingTime(c.busyTimeoutMs + g_replyMargin.load());
+    }
+}
+
+PGresult* nextResult(ServerConnection& c)
+{
+    awaitReply(c);
+    return c.conn ? PQgetResult(c.conn) : nullptr;
+}
+
 bool succeeded(const PGresult* res)
 {
     const ExecStatusType s = PQresultStatus(res);
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_SINGLE_TUPLE;
+}
+
+// The reply to what was just sent, waited for under the deadline: the first failed result, else
+// the last. Null when nothing could be sent (raise then reads the connection's error).
+Result reply(ServerConnection& c, int sent)
+{
+    Result kept(nullptr, &PQclear);
+    if (!sent)
+        return kept;
+    while (PGresult* next = nextResult(c)) {
+        Result res(next, &PQclear);
+        if (!kept || succeeded(kept.get()))
+            kept = std::move(res);
+    }
+    return kept;
+}
+
+Result exec(ServerConnection& c, const char* sql)
+{
+    return reply(c, c.conn ? PQsendQuery(c.conn, sql) : 0);
 }
 
 // A statement of the layer's own, with text parameters.
@@ -193,7 +268,7 @@ Result plain(ServerConnection& c, const char* sql, const QList<QByteArray>& para
     std::vector<const char*> values;
     for (const QByteArray& p : params)
         values.push_back(p.isNull() ? nullptr : p.constData());
-    Result res(PQexecParams(c.conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0), &PQclear);
+    Result res = reply(c, c.conn ? PQsendQueryParams(c.conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) : 0);
     if (!res || !succeeded(res.get()))
         raise(c.conn, res.get(), QString::fromUtf8(sql));
     return res;
@@ -349,7 +424,7 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
     QByteArray name = c.prepared.value(key);
     if (name.isEmpty()) {
         if (c.prepared.size() >= MaxPrepared) {
-            Result gone(PQexec(c.conn, "DEALLOCATE ALL"), &PQclear);
+            Result gone = exec(c, "DEALLOCATE ALL");
             c.prepared.clear();
         }
         name = "orvalis_" + QByteArray::number(++c.nextName);
@@ -357,9 +432,9 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
         if (typed)
             for (const QVariant& v : params)
                 types.push_back(typeOf(StoredValue::Of(v)));
-        Result prepared(PQprepare(c.conn, name.constData(), text.constData(), int(params.size()),
-                                  typed ? types.data() : nullptr),
-                        &PQclear);
+        Result prepared = reply(c, c.conn ? PQsendPrepare(c.conn, name.constData(), text.constData(), int(params.size()),
+                                                          typed ? types.data() : nullptr)
+                                          : 0);
         if (!prepared || !succeeded(prepared.get())) {
             const QByteArray state(prepared ? PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE) : nullptr);
             // A parameter whose type the statement does not tell: once more, with the values' types.
@@ -400,13 +475,13 @@ Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantLi
     const QByteArray name = preparedName(c, text, params, typed, key);
     const BoundValues bound(params);
     const auto& values = bound.values;
-    Result res(PQexecPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0), &PQclear);
+    Result res = reply(c, c.conn ? PQsendQueryPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) : 0);
     if (!res || !succeeded(res.get())) {
         // A table changed since the statement was prepared: its plan gives other columns now.
         const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
         if (state == "0A000" && c.prepared.contains(key)) {
             c.prepared.remove(key);
-            Result gone(PQexec(c.conn, ("DEALLOCATE " + name).constData()), &PQclear);
+            Result gone = exec(c, ("DEALLOCATE " + name).constData());
             throw Replan();
         }
         raise(c.conn, res.get(), QString::fromUtf8(text));
@@ -416,7 +491,7 @@ Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantLi
 
 void simple(ServerConnection& c, const char* sql)
 {
-    Result res(PQexec(c.conn, sql), &PQclear);
+    Result res = exec(c, sql);
     if (!res || !succeeded(res.get()))
         raise(c.conn, res.get(), QString::fromUtf8(sql));
 }
@@ -506,23 +581,106 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     return out;
 }
 
+namespace {
+
+// What a refused connection means for the user. The server's SQLSTATE is in the message, as the
+// connection was made with verbose errors.
+ServerFault refusal(PGconn* conn, const QString& shown)
+{
+    const QString why = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+    const QString message = why + QStringLiteral(": ") + shown;
+    static const QRegularExpression statePattern(QStringLiteral("\\b(?:FATAL|ERROR):\\s+([0-9A-Z]{5}):"));
+    const QString state = statePattern.match(why).captured(1);
+    if (conn && PQconnectionNeedsPassword(conn))
+        return ServerFault(ServerFault::Reason::Login, message);
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return ServerFault(ServerFault::Reason::Login, message);
+    if (state == QLatin1String("3D000"))
+        return ServerFault(ServerFault::Reason::NoDatabase, message);
+    return ServerFault(ServerFault::Reason::Unreachable, message);
+}
+
+// Connects under the address's connect_timeout (ours when it sets none), the whole attempt, not
+// each step of it: a server behind a stalled network is told as unreachable, not waited on.
+PGconn* connectTo(const QByteArray& address)
+{
+    // The address may set each of these itself. Keepalives find a peer that went away while the
+    // station waits on it; the TCP user timeout, data the network stopped carrying.
+    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", nullptr};
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    const QString shown = DisplayAddress(QString::fromUtf8(address));
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) {
+        const ServerFault fault = refusal(conn, shown);
+        PQfinish(conn);
+        throw fault;
+    }
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    int seconds = 10;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "connect_timeout") == 0 && o->val)
+                seconds = QByteArray(o->val).toInt();
+        PQconninfoFree(options);
+    }
+    QDeadlineTimer deadline = seconds > 0 ? QDeadlineTimer(qMax(seconds, 2) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        pollfd p{PQsocket(conn), short(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&p, 1, deadline.isForever() ? -1 : int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            PQfinish(conn);
+            throw ServerFault(ServerFault::Reason::Unreachable,
+                              QStringLiteral("no answer within %1 s: ").arg(qMax(seconds, 2)) + shown);
+        }
+        step = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const ServerFault fault = refusal(conn, shown);
+        PQfinish(conn);
+        throw fault;
+    }
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    PQsetNoticeProcessor(conn, dropNotice, nullptr);
+    return conn;
+}
+
+void setUp(ServerConnection& c)
+{
+    // Unqualified names find the office's tables and then the user's, as on the attached files.
+    simple(c, "SET search_path TO main, \"user\"");
+    SetBusyTimeout(c, c.busyTimeoutMs);
+}
+
+} // namespace
+
 std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs)
 {
     auto c = std::make_shared<ServerConnection>();
-    const QByteArray dbname = address.toUtf8();
-    // The address may set each of these itself; a stalled network ends the attempt after a while.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"10", "Orvalis", dbname.constData(), "UTF8", nullptr};
-    c->conn = PQconnectdbParams(keys, values, 1);
-    if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
-        const QString why = c->conn ? QString::fromUtf8(PQerrorMessage(c->conn)).trimmed() : QStringLiteral("out of memory");
-        throw DatabaseError(SQLITE_CANTOPEN, why + QStringLiteral(": ") + DisplayAddress(address));
-    }
-    PQsetNoticeProcessor(c->conn, dropNotice, nullptr);
-    // Unqualified names find the office's tables and then the user's, as on the attached files.
-    simple(*c, "SET search_path TO main, \"user\"");
-    SetBusyTimeout(*c, busyTimeoutMs);
+    c->address = address.toUtf8();
+    c->busyTimeoutMs = busyTimeoutMs;
+    c->conn = connectTo(c->address);
+    setUp(*c);
     return c;
+}
+
+void Revive(ServerConnection& c)
+{
+    if (c.conn && PQstatus(c.conn) == CONNECTION_OK)
+        return;
+    PQfinish(c.conn);
+    c.conn = nullptr;
+    c.prepared.clear();
+    c.conn = connectTo(c.address);
+    setUp(c);
+}
+
+void SetReplyMargin(int ms)
+{
+    g_replyMargin = qMax(ms, 0);
 }
 
 ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
@@ -560,8 +718,11 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
         }
     } catch (...) {
         if (statementSavepoint) {
-            Result undo(PQexec(c.conn, "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement"),
-                        &PQclear);
+            try {
+                Result undo = exec(c, "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement");
+            } catch (const DatabaseError&) {
+                // The statement's own fault is the one to report.
+            }
         }
         throw;
     }
@@ -669,13 +830,13 @@ void Stream(ServerConnection& c, const QString& sql, const QVariantList& params,
     QByteArray key;
     const QByteArray name = preparedName(c, text, params, typed, key);
     const BoundValues bound(params);
-    if (!PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
+    if (!c.conn || !PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
         raise(c.conn, nullptr, sql);
     PQsetSingleRowMode(c.conn);
     Result failed(nullptr, &PQclear);
     bool stopped = false;
     try {
-        while (PGresult* next = PQgetResult(c.conn)) {
+        while (PGresult* next = nextResult(c)) {
             Result res(next, &PQclear);
             if (stopped)
                 continue;
@@ -693,7 +854,7 @@ void Stream(ServerConnection& c, const QString& sql, const QVariantList& params,
             PQcancel(cancel, why, int(sizeof why));
             PQfreeCancel(cancel);
         }
-        while (PGresult* rest = PQgetResult(c.conn))
+        while (PGresult* rest = nextResult(c))
             PQclear(rest);
         throw;
     }
@@ -747,6 +908,7 @@ pg_conn* Listen(const ServerConnection& c, const QString& channel)
 
 void SetBusyTimeout(ServerConnection& c, int ms)
 {
+    c.busyTimeoutMs = ms;
     plain(c, "SELECT set_config('lock_timeout', $1, false)", {QByteArray::number(qMax(ms, 1)) + "ms"});
 }
 

@@ -26,9 +26,15 @@ struct ServerResult
 
 namespace server {
 
-// Connects; raises DatabaseError (SQLITE_CANTOPEN, or SQLITE_NOTADB when the database lacks the
-// schema "main") with the address shown without its password.
+// Connects; raises ServerFault (not reached, login refused, no such database) with the address
+// shown without its password. A statement the server leaves unanswered for longer than the busy
+// timeout and the reply margin raises ServerFault (stalled) and drops the connection; a broken
+// connection raises ServerFault (lost).
 std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs);
+// Connects again when the connection broke (a restart of the server); does nothing while it holds.
+void Revive(ServerConnection& c);
+// The reply margin of every connection: 20 s unless a test asks for less.
+void SetReplyMargin(int ms);
 // Runs one statement. Inside a transaction (and not one of the transaction's own statements) a
 // failed statement undoes only itself, as on the files, where the transaction goes on after it.
 ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,

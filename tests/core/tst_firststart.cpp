@@ -7,6 +7,8 @@
 #include "platform/Database.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
+#include "platform/ServerAddress.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 #include <unistd.h>
@@ -415,6 +418,64 @@ private slots:
         QVERIFY2(looked.isEmpty(), ScreenWalk::Report(u"frmFirstStart-again"_s, looked).constData());
         QVERIFY2(question.contains(u"δεν υπάρχει"_s) && question.contains(QDir::cleanPath(office)), qPrintable(question));
         QCOMPARE(QDir::cleanPath(offered), QDir::cleanPath(office));
+    }
+
+    // The third answer: the office's server, checked before it is taken (a refusal says why and
+    // writes nothing), then the station works on it from its next start, the password kept apart.
+    void joiningTheOfficeServer()
+    {
+        ServerCluster& cluster = ServerCluster::Shared();
+        const QString office = cluster.officeDatabase();
+        const QString database = QUrl(office).path().mid(1);
+        qputenv("PGPASSFILE", QFile::encodeName(scratch.path() + QStringLiteral("/pgpass")));
+        cluster.setPasswordRole(u"station"_s, u"μυστικό"_s);
+        const auto fill = [&](FirstStartDialog& dialog, const QString& name, const QString& password) {
+            dialog.findChild<QRadioButton*>(u"optOfficeServer"_s)->setChecked(true);
+            QVERIFY(!dialog.findChild<QLineEdit*>(u"txtJoinFolder"_s)->isEnabled());
+            dialog.findChild<QLineEdit*>(u"txtServerHost"_s)->setText(cluster.socketFolder());
+            dialog.findChild<QLineEdit*>(u"txtServerDatabase"_s)->setText(name);
+            dialog.findChild<QLineEdit*>(u"txtServerUser"_s)->setText(u"station"_s);
+            dialog.findChild<QLineEdit*>(u"txtServerPassword"_s)->setText(password);
+        };
+
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        {
+            FirstStartDialog dialog;
+            fill(dialog, database, u"λάθος"_s);
+            dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY2(msgs.lastText().contains(u"δεν δέχτηκε τον χρήστη ή τον κωδικό"_s), qPrintable(msgs.lastText()));
+            fill(dialog, u"nooffice"_s, u"μυστικό"_s);
+            dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY2(msgs.lastText().contains(u"δεν υπάρχει στον διακομιστή"_s), qPrintable(msgs.lastText()));
+            QCOMPARE(FilesUnder(home), QStringList());
+            QVERIFY(!QFile::exists(PasswordFilePath()));
+        }
+        QStringList looked;
+        WhenAsked([&](FirstStartDialog& dialog) {
+            fill(dialog, database, u"μυστικό"_s);
+            looked = ScreenWalk::Shoot(&dialog, u"frmFirstStart-server"_s);
+            dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        });
+        Main();
+        QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(looked.isEmpty(), ScreenWalk::Report(u"frmFirstStart-server"_s, looked).constData());
+        QVERIFY(dbMain->IsServer());
+        QVERIFY(Database::IsServerAddress(DBFolder));
+        QVERIFY(!DBFolder.contains(u"μυστικό"_s) && !DBFolder.contains(u"%CE"_s));
+        QCOMPARE(FilesUnder(home), (QStringList{u".config/Orvalis/Orvalis.SET"_s, u".local/share/Orvalis/Apprem.MDB"_s}));
+        QFile settings(SettingsFilePath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("station:"));
+        CloseDatabases();
+        dbAppointments.reset();
+        // The next start asks nothing: the address from the settings, the password from the file.
+        Main();
+        QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY(dbMain->IsServer());
+        qunsetenv("PGPASSFILE");
     }
 
     void newOfficeIsNotMadeOverAnExistingOne()

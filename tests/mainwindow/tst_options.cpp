@@ -22,6 +22,13 @@
 #include "support/ReadLock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
+#include "support/ServerCluster.h"
+#include "support/ScreenWalk.h"
+#include "core/OfficeSetup.h"
+#include "platform/ServerAddress.h"
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QUrl>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -308,6 +315,51 @@ private slots:
         QCOMPARE(DBFolder, expectedDB);
         QCOMPARE(LanDBFolder, expectedLan);
         QCOMPARE(FileBytes(OptionsFilePath()), iniBefore);
+    }
+
+    // The office on a server: shown to everyone, changed by an administrator only, and a new server
+    // is checked before the settings name it.
+    void theOfficeServerIsAnAdministratorsToChange()
+    {
+        ServerCluster& cluster = ServerCluster::Shared();
+        const QString office = cluster.officeDatabase();
+        DBFolder = office;
+        QVERIFY(SaveSettings());
+        {
+            CurrentUser.IsAdmin = false;
+            OptionsDialog dialog;
+            auto* server = child<QGroupBox>(&dialog, u"fraOfficeServer"_s);
+            QVERIFY(server->isChecked());
+            QVERIFY(!server->isEnabled());
+            QVERIFY(!child<QLineEdit>(&dialog, u"txtDBFolder"_s)->isEnabled());
+            QCOMPARE(child<QLineEdit>(&dialog, u"txtServerHost"_s)->text(), cluster.socketFolder());
+            CurrentUser.IsAdmin = true;
+        }
+        ScriptedMessages msgs;
+        ScopedAppExit exits;
+        OptionsDialog dialog;
+        dialog.show();
+        child<QTabWidget>(&dialog, u"TabStrip"_s)->setCurrentIndex(4);
+        SCREEN_LOOK(&dialog, u"frmOptions-database-server"_s);
+        QVERIFY(child<QGroupBox>(&dialog, u"fraOfficeServer"_s)->isEnabled());
+
+        // Not the program's database: told, and the settings keep the office they named.
+        msgs.expect(MsgResult::Ok);
+        retype(&dialog, u"txtServerDatabase"_s, QUrl(cluster.emptyDatabase()).path().mid(1));
+        QVERIFY(!clickOKEnds(&dialog));
+        QVERIFY2(msgs.lastText().contains(u"δεν είναι βάση του προγράμματος"_s), qPrintable(msgs.lastText()));
+        QVERIFY(ReadSettings());
+        QCOMPARE(DBFolder, office);
+
+        // Another office of the program: taken, and the program ends to open it.
+        const QString other = cluster.officeDatabase();
+        retype(&dialog, u"txtServerDatabase"_s, QUrl(other).path().mid(1));
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(clickOKEnds(&dialog));
+        QCOMPARE(msgs.lastText(), kRestart);
+        QVERIFY(ReadSettings());
+        QCOMPARE(PlaceOf(DBFolder)->database, QUrl(other).path().mid(1));
+        QCOMPARE(OfficeServerFault(DBFolder), QString());
     }
 
     void folderButtonsUseThePicker()

@@ -88,6 +88,14 @@ private slots:
         }
         QTest::newRow("Orvalis: help names every option")
             << u"Orvalis"_s << QStringList{u"--help"_s} << 0 << u"--export ΑΡΧΕΙΟ"_s << QString();
+        QTest::newRow("Orvalis: help names the office")
+            << u"Orvalis"_s << QStringList{u"--help"_s} << 0 << u"--office ΓΡΑΦΕΙΟ"_s << QString();
+        // A password on a command line is seen by every user of the computer: refused before anything runs.
+        const QString withPassword = u"postgresql://agent:secret@server/orvalis"_s;
+        QTest::newRow("Orvalis: an office address with a password")
+            << u"Orvalis"_s << QStringList{u"--backup"_s, u"--office"_s, withPassword} << 2 << QString() << u"κωδικό πρόσβασης"_s;
+        QTest::newRow("OrvalisSetup: an office address with a password")
+            << u"OrvalisSetup"_s << QStringList{u"--office"_s, withPassword} << 2 << QString() << u"κωδικό πρόσβασης"_s;
         QTest::newRow("Orvalis: a value missing") << u"Orvalis"_s << QStringList{u"--export"_s} << 2 << QString()
                                                   << u"η επιλογή «--export» θέλει τιμή."_s;
         QTest::newRow("Orvalis: a flag given a value") << u"Orvalis"_s << QStringList{u"--backup=ναι"_s} << 2 << QString()

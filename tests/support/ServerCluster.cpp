@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <signal.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -61,10 +63,15 @@ RunAs unprivileged()
     return r;
 }
 
-void prepare(QProcess& p, const RunAs& as, bool followParent)
+void prepare(QProcess& p, const RunAs& as, bool followParent, qint64 fileSizeLimit = 0)
 {
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setChildProcessModifier([as, followParent] {
+    p.setChildProcessModifier([as, followParent, fileSizeLimit] {
+        if (fileSizeLimit > 0) {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(125);
+        }
         if (as.change) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
                 ::_exit(126);
@@ -87,6 +94,8 @@ struct ServerCluster::Private
     QProcess server;
     int made = 0;
     bool haveTemplate = false;
+    qint64 fileSizeLimit = 0;
+    QStringList passwordRoles;
 
     QString data() const { return dir.path() + QStringLiteral("/data"); }
 
@@ -99,7 +108,7 @@ struct ServerCluster::Private
         if (qEnvironmentVariableIntValue("ORVALIS_TEST_SERVER_DURABLE") != 1)
             args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
                  << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
-        prepare(server, as, true);
+        prepare(server, as, true, fileSizeLimit);
         server.start(bin + QStringLiteral("postgres"), args);
         if (!server.waitForStarted(10000))
             throw std::runtime_error("the test server did not start");
@@ -137,7 +146,7 @@ struct ServerCluster::Private
     {
         Connection c = maintenance();
         std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c.get(), sql.toUtf8().constData()), &PQclear);
-        if (PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+        if (PQresultStatus(res.get()) != PGRES_COMMAND_OK && PQresultStatus(res.get()) != PGRES_TUPLES_OK)
             throw std::runtime_error(sql.toStdString() + ": " + PQresultErrorMessage(res.get()));
     }
 };
@@ -209,10 +218,46 @@ void ServerCluster::drop(const QString& address)
     d->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
-void ServerCluster::restart()
+void ServerCluster::restart(qint64 fileSizeLimit)
 {
     d->stop();
+    d->fileSizeLimit = fileSizeLimit;
     d->start();
+}
+
+QString ServerCluster::socketFolder() const
+{
+    return d->dir.path();
+}
+
+void ServerCluster::setPasswordRole(const QString& role, const QString& password)
+{
+    QString quoted = password;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (d->passwordRoles.contains(role)) {
+        d->run(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(role, quoted));
+        return;
+    }
+    d->run(QStringLiteral("SET password_encryption = 'scram-sha-256'; CREATE ROLE %1 LOGIN SUPERUSER PASSWORD '%2'").arg(role, quoted));
+    // Its line before the cluster's own "trust" ones, which would let it in without a password.
+    QFile hba(d->data() + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadWrite))
+        throw std::runtime_error("can not read the test server's pg_hba.conf");
+    const QByteArray rest = hba.readAll();
+    hba.resize(0);
+    hba.seek(0);
+    hba.write("local all " + role.toUtf8() + " scram-sha-256\n" + rest);
+    hba.close();
+    d->passwordRoles << role;
+    d->run(QStringLiteral("SELECT pg_reload_conf()"));
+    // The server reads the file again on its own time: until it asks the role for a password.
+    const QByteArray info = QStringLiteral("host=%1 user=%2 dbname=postgres passfile=/dev/null").arg(d->dir.path(), role).toUtf8();
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(20)) {
+        Connection c(PQconnectdb(info.constData()), &PQfinish);
+        if (PQconnectionNeedsPassword(c.get()))
+            return;
+    }
+    throw std::runtime_error("the test server did not take its new pg_hba.conf");
 }
 
 void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition)

@@ -31,8 +31,13 @@ public:
     QString officeDatabase();
     // Drops a database made here; its connections are ended first.
     void drop(const QString& address);
-    // Stops and starts the server, its databases kept (a restart while stations work).
-    void restart();
+    // Stops and starts the server, its databases kept (a restart while stations work). With a
+    // file-size limit the server can write no file past it, as on a full disk, until the next restart.
+    void restart(qint64 fileSizeLimit = 0);
+    // The folder of the server's socket: a test's proxy connects there.
+    QString socketFolder() const;
+    // A role that logs in with a password only (a superuser of the cluster), or its new password.
+    void setPasswordRole(const QString& role, const QString& password);
 
     ~ServerCluster();
 
