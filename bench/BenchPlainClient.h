@@ -20,11 +20,14 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 inline double MedianOf(QList<double> v)
 {
@@ -50,17 +53,18 @@ inline void PostPlainly(const QUrl& url, const QList<QByteArray>& bodies)
 
 // Python's HTTP client posting the bodies one after another over one connection, in a process of
 // its own that reports the wall and CPU time of the posts alone, not of its start. The event loop
-// runs meanwhile, so a site served by this very process answers.
+// runs meanwhile, so a site served by this very process answers. An https address is posted to
+// over TLS (http.client with the ssl module), trusting the authority in the PEM file authority.
 struct PlainPosts
 {
     double wall = 0, cpu = 0;   // ms
 };
 
-inline PlainPosts PostWithPython(const QUrl& url, const QList<QByteArray>& bodies)
+inline PlainPosts PostWithPython(const QUrl& url, const QList<QByteArray>& bodies, const QString& authority = {})
 {
     static const char* const script = R"(
-import http.client, struct, sys, time
-host, port, path, name = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+import http.client, ssl, struct, sys, time
+host, port, path, name, authority = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 data = open(name, 'rb').read()
 bodies, at = [], 0
 while at < len(data):
@@ -70,7 +74,10 @@ while at < len(data):
     bodies.append(data[at:at + n])
     at += n
 wall, cpu = time.perf_counter(), time.process_time()
-connection = http.client.HTTPConnection(host, port)
+if authority:
+    connection = http.client.HTTPSConnection(host, port, context=ssl.create_default_context(cafile=authority))
+else:
+    connection = http.client.HTTPConnection(host, port)
 for body in bodies:
     connection.request('POST', path, body, {'Content-Type': 'application/x-www-form-urlencoded'})
     connection.getresponse().read()
@@ -90,7 +97,7 @@ print((time.perf_counter() - wall) * 1000, (time.process_time() - cpu) * 1000)
     QObject::connect(&python, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&python, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), url.host(),
-                                             QString::number(url.port(80)), url.path(), name});
+                                             QString::number(url.port(80)), url.path(), name, authority});
     loop.exec();
     QFile::remove(name);
     const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
@@ -119,12 +126,20 @@ inline qint64 WritePhoto(const QString& path)
 // The site answers each publishing post after this long, as a real one does.
 constexpr int SiteDelayMillis = 20;
 
-// Run as "<bench> --site BODIES": the agency's site on the loopback. It writes its port on the
-// first line of its output, answers every chunk of a publishing post as taken, after the delay, and
-// appends each body to BODIES until "/.prog/stop" is asked for.
-inline int ServeAsSite(const QString& bodiesFile)
+// Run as "<bench> --site BODIES [CERTIFICATE KEY]": the agency's site on the loopback, over TLS
+// with that identity when one is given. It writes its port on the first line of its output,
+// answers every chunk of a publishing post as taken, after the delay, and appends each body to
+// BODIES until "/.prog/stop" is asked for.
+inline int ServeAsSite(const QString& bodiesFile, const QString& certificate = {}, const QString& key = {})
 {
-    LoopbackHttpServer site;
+    std::unique_ptr<LoopbackHttpServer> tls;
+    if (!certificate.isEmpty()) {
+        QFile keyFile(key);
+        keyFile.open(QIODevice::ReadOnly);
+        tls = std::make_unique<LoopbackHttpServer>(QSslCertificate::fromPath(certificate).value(0), QSslKey(keyFile.readAll(), QSsl::Ec));
+    }
+    std::unique_ptr<LoopbackHttpServer> plain = tls ? nullptr : std::make_unique<LoopbackHttpServer>();
+    LoopbackHttpServer& site = tls ? *tls : *plain;
     site.keepAlive = true;
     auto recording = std::make_shared<QFile>(bodiesFile);
     recording->open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -158,17 +173,29 @@ inline int ServeAsSite(const QString& bodiesFile)
 
 inline bool RunsAsSite(int argc, char** argv)
 {
-    return argc == 3 && std::strcmp(argv[1], "--site") == 0;
+    return (argc == 3 || argc == 5) && std::strcmp(argv[1], "--site") == 0;
 }
 
-// The site's process, started from the benchmark's own program; it ends with this object.
+// ServeAsSite with the arguments the site's process was started with.
+inline int ServeAsSite(int argc, char** argv)
+{
+    return argc == 5 ? ServeAsSite(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))
+                     : ServeAsSite(QString::fromLocal8Bit(argv[2]));
+}
+
+// The site's process, started from the benchmark's own program; it ends with this object. Given
+// the PEM files of a certificate and its key, it is an https site.
 class SiteProcess
 {
 public:
-    explicit SiteProcess(const QString& bodiesFile) : m_bodies(bodiesFile)
+    explicit SiteProcess(const QString& bodiesFile, const QString& certificate = {}, const QString& key = {})
+        : m_bodies(bodiesFile), m_scheme(certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--site"), bodiesFile});
+        QStringList arguments = {QStringLiteral("--site"), bodiesFile};
+        if (!certificate.isEmpty())
+            arguments << certificate << key;
+        m_process.start(QCoreApplication::applicationFilePath(), arguments);
         m_process.waitForReadyRead(30000);
         m_port = m_process.readLine().trimmed().toInt();
     }
@@ -177,8 +204,12 @@ public:
         m_process.kill();
         m_process.waitForFinished();
     }
-    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
-    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path)); }
+    // As the publishing options name it: an https site with its scheme.
+    QString server() const
+    {
+        return (m_scheme == QLatin1String("https") ? QStringLiteral("https://") : QString()) + QStringLiteral("127.0.0.1:%1").arg(m_port);
+    }
     // The bodies posted so far; the site keeps no more after this.
     QList<QByteArray> TakeBodies()
     {
@@ -199,5 +230,6 @@ public:
 private:
     QProcess m_process;
     QString m_bodies;
+    QString m_scheme;
     int m_port = 0;
 };

@@ -1,12 +1,14 @@
 #include "adverts/PrintPreviewWindow.h"
 #include "adverts/FindBar.h"
 #include "adverts/PrintPage.h"
+#include "records/RecordDialog.h"
 #include "widgets/WaitCursor.h"
 #include "platform/AppServices.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -19,6 +21,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,6 +29,49 @@ namespace {
 
 const QString kCaption = u"Εκτύπωση Εγγράφου"_s;
 QPointer<PrintPreviewWindow> g_window;
+
+// Qt's print dialog opens its printer's properties at the size their pages ask for, which on a
+// scaled screen runs a few points past its edge. While the print dialog is open, a window it opens
+// is made no larger than the screen's free area, as far as its controls let it shrink, and moved
+// onto it.
+class WithinScreen : public QObject
+{
+public:
+    explicit WithinScreen(QDialog* dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    ~WithinScreen() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* window = qobject_cast<QDialog*>(watched); window && window != m_dialog && opensFrom(window))
+                fit(window);
+        return false;
+    }
+
+private:
+    bool opensFrom(const QWidget* window) const
+    {
+        for (const QWidget* up = window->parentWidget(); up; up = up->parentWidget())
+            if (up == m_dialog)
+                return true;
+        return false;
+    }
+    static void fit(QWidget* window)
+    {
+        const QScreen* screen = window->screen();
+        if (!screen)
+            return;
+        const QSize size = FitScreen(window, window->size());
+        if (size != window->size())
+            window->resize(size);
+        const QRect room = screen->availableGeometry();
+        window->move(std::clamp(window->x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())),
+                     std::clamp(window->y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    }
+
+    QDialog* m_dialog;
+};
 
 } // namespace
 
@@ -144,6 +190,7 @@ void PrintTextDocument(QTextEdit* document, QWidget* owner)
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, owner);
+    const WithinScreen keep(&dialog);
     if (dialog.exec() == QDialog::Accepted)
         document->print(&printer);
 }

@@ -1,5 +1,5 @@
 #include "catalogues/EstateLocations.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/LocationPicker.h"
 #include "core/TextHelpers.h"

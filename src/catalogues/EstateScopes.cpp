@@ -1,5 +1,5 @@
 #include "catalogues/EstateScopes.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "platform/AppServices.h"
 

@@ -4,7 +4,7 @@
 // toolbar of the advertisement, picture and history pages, and page switching.
 
 #include "estates/EstateEditor.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditorHooks.h"
 #include "adverts/EstateAdvertise.h"

@@ -692,7 +692,8 @@ bool SyncEngine::postBatch(const WorkGroup& group, QString& batch, qint32 positi
 {
     bool cancel = false;
     emit PostingObjects(group.wgName, position, total, cancel);
-    if (cancel)
+    m_cancel = m_cancel || cancel;
+    if (m_cancel)
         return false;
     qint32 result = m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass, batch);
     QString info = m_post->PostInfo;
@@ -833,7 +834,8 @@ void SyncEngine::GetObjects()
         bool clearable = false;
         m_allApplied = false;
         emit GettingObjects(group.wgName, 1, 10, cancel);
-        if (!cancel) {
+        m_cancel = m_cancel || cancel;
+        if (!m_cancel) {
             const qint32 result = m_post->SendSync(group.wgServer, group.wgName, group.wgPass, group.StationPass,
                                                    SyncChunk(u"objects"_s, u"get"_s, QString()));
             if (result != 0) {
@@ -940,7 +942,8 @@ void SyncEngine::UpdateObjects()
         for (const auto& [count, kind] : ApplyOrder) {
             bool cancel = false;
             emit GettingObjects(QString(), count, 10, cancel);
-            if (cancel)
+            m_cancel = m_cancel || cancel;
+            if (m_cancel)
                 return;
             applyKind(kind);
         }

@@ -71,6 +71,10 @@ public:
     void QueueObject(qint32 ID, const QString& UID, ObjectKind objType, ChangeAction Action, const QString& Data);
 
     bool IsBusy = false;
+    // The batch or kind under way is finished, then the run ends as cancelled; a window asks for
+    // it, the engine decides where it stops.
+    void Cancel() { m_cancel = true; }
+    bool Cancelled() const { return m_cancel; }
 
 signals:
     void SyncPrepare();
@@ -102,6 +106,7 @@ private:
     // True only when every received record was applied, or refused for good and reported: then,
     // and only then, may the server forget them.
     bool m_allApplied = false;
+    bool m_cancel = false;
     QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
     QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet

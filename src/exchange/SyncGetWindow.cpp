@@ -31,15 +31,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
-
-} // namespace
-
 SyncGetWindow::SyncGetWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
@@ -76,10 +67,8 @@ void SyncGetWindow::GetObjects()
 {
     // The main window, which owns this one and the databases, closes only after the receive.
     const RunningJob job;
-    Panel->Cancel = false;
     m_error = false;
     Panel->lblSync->setText(u"Προετοιμασία παραλαβής..."_s);
-    yieldOnce();
     SyncEngine sync;
     Panel->SetRun(&sync);
     sync.ConfirmDeletions = [this] { SyncDelDialog(this).LoadItemsToRemove(); };
@@ -89,18 +78,17 @@ void SyncGetWindow::GetObjects()
         Panel->SetProgress(0, 1);
     });
     connect(&sync, &SyncEngine::SyncStart, this, [this] { Panel->lblSync->setText(u"Παραλαβή αντικειμένων"_s); });
-    connect(&sync, &SyncEngine::GettingObjects, this, [this](const QString&, qint32 count, qint32 max, bool& cancel) {
+    connect(&sync, &SyncEngine::GettingObjects, this, [this](const QString&, qint32 count, qint32 max, bool&) {
         Panel->lblSync->setText(u"Παρακαλώ περιμένετε"_s);
         Panel->SetProgress(count, max);
-        cancel = Panel->Cancel;
     });
     connect(&sync, &SyncEngine::SyncError, this, [this](const QString& text) {
         Panel->ShowSyncError(u"Παραλαβή αντικειμένων"_s, u"Σφάλμα παραλαβής"_s, text);
         m_error = true;
     });
-    connect(&sync, &SyncEngine::SyncEnd, this, [this] {
+    connect(&sync, &SyncEngine::SyncEnd, this, [this, &sync] {
         Panel->SetProgress(Panel->pBar->maximum(), Panel->pBar->maximum());
-        if (Panel->Cancel) {
+        if (sync.Cancelled()) {
             Panel->ShowSyncError(u"Παραλαβή από συνεργάτες"_s, u"Η παραλαβή διακόπηκε από τον χρήστη."_s);
             return;
         }
@@ -108,7 +96,6 @@ void SyncGetWindow::GetObjects()
                        m_error ? u"Η παραλαβή αντικειμένων αντιμετώπισε σφάλμα!"_s
                                : u"Η παραλαβή αντικειμένων από συνεργάτες ολοκληρώθηκε."_s,
                        u"Κλείσιμο φόρμας παραλαβής"_s);
-        yieldOnce();
     });
     sync.GetObjects();
     Panel->SetRun(nullptr);
@@ -186,10 +173,8 @@ SyncDelDialog::SyncDelDialog(QWidget* parent)
     layout->addLayout(body, 1);
     resize(twips(7275), twips(6255));
     const auto tickAll = [this](Qt::CheckState state) {
-        for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i)
             Tree->topLevelItem(i)->setCheckState(0, state);
-            yieldOnce();
-        }
     };
     connect(cmdSelectAll, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Checked); });
     connect(cmdClearAll, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Unchecked); });
@@ -218,7 +203,6 @@ int SyncDelDialog::FillItems()
             node->setData(0, Qt::UserRole, MakeXMLElement(u"ID"_s, d.id) + MakeXMLElement(u"UID"_s, d.uid)
                                                 + MakeXMLElement(u"TYPE"_s, qint32(d.kind)));
             node->setCheckState(0, Qt::Checked);
-            yieldOnce();
             break;
         }
     }

@@ -38,11 +38,6 @@ constexpr int TagRole = Qt::UserRole + 1;
 
 QPointer<SyncPostWindow> g_window;
 
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
-
 struct Kind
 {
     ObjectKind type;
@@ -307,7 +302,6 @@ void SyncPostWindow::LoadPendingDeletions()
                                       + MakeXMLElement(u"TYPE"_s, qint32(d.kind))
                                       + MakeXMLElement(u"ACTION"_s, qint32(ChangeAction::Deleted)));
         node->setExpanded(true);
-        yieldOnce();
     }
     UpdateSendCommands();
 }
@@ -357,7 +351,6 @@ void SyncPostWindow::AddObject(qint32 ID, ObjectKind objType, ChangeAction Actio
                                       + MakeXMLElement(u"PARENT"_s, found->parentUid)
                                       + MakeXMLElement(u"ACTION"_s, qint32(Action)));
         node->setExpanded(true);
-        yieldOnce();
     }
     linkParents();
     UpdateSendCommands();
@@ -391,7 +384,6 @@ void SyncPostWindow::linkParents()
         parent->addChild(taken);
         parent->setExpanded(true);
         taken->setExpanded(true);
-        yieldOnce();
     }
 }
 
@@ -419,10 +411,8 @@ void SyncPostWindow::checkAll(bool checked)
 {
     {
         const QSignalBlocker block(Tree);
-        for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
+        for (QTreeWidgetItemIterator it(Tree); *it; ++it)
             (*it)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-            yieldOnce();
-        }
     }
     UpdateSendCommands();
 }
@@ -480,25 +470,21 @@ void SyncPostWindow::SendRun()
         pages->setCurrentIndex(on ? 0 : 1);
     };
     connect(&sync, &SyncEngine::SyncStart, this, [this, editing] {
-        picSync->Cancel = false;
         editing(false);
         picSync->SetProgress(0, 1);
         picSync->lblSync->setText(u"Προετοιμασία..."_s);
         picSync->ShowSyncError(u"Αποστολή σε συνεργάτες"_s, u"Προετοιμασία δεδομένων για αποστολή."_s);
-        yieldOnce();
     });
-    connect(&sync, &SyncEngine::PostingObjects, this, [this](const QString&, qint32 count, qint32 max, bool& cancel) {
+    connect(&sync, &SyncEngine::PostingObjects, this, [this](const QString&, qint32 count, qint32 max, bool&) {
         picSync->SetProgress(count, max);
         picSync->lblSync->setText(u"Αντικείμενο %1 από %2"_s.arg(count).arg(max));
-        cancel = picSync->Cancel;
-        yieldOnce();
     });
     connect(&sync, &SyncEngine::SyncError, this, [this](const QString& text) {
         picSync->ShowSyncError(u"Σφάλμα αποστολής"_s, HtmlText(text));
         m_error = true;
     });
-    connect(&sync, &SyncEngine::SyncEnd, this, [this, editing] {
-        if (picSync->Cancel) {
+    connect(&sync, &SyncEngine::SyncEnd, this, [this, editing, &sync] {
+        if (sync.Cancelled()) {
             picSync->ShowSyncError(u"Αποστολή σε συνεργάτες"_s, u"Η αποστολή διακόπηκε από τον χρήστη."_s);
             editing(true);
         } else {
@@ -507,7 +493,6 @@ void SyncPostWindow::SendRun()
                                      : u"Η αποστολή αντικειμένων σε συνεργάτες ολοκληρώθηκε."_s,
                              u"Κλείσιμο φόρμας αποστολής"_s);
         }
-        yieldOnce();
     });
     sync.CollectObjects(ObjectTags());
     sync.SendObjects();

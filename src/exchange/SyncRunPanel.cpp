@@ -5,7 +5,6 @@
 #include "platform/MsgBox.h"
 #include "webpublish/ReportEntry.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -53,9 +52,8 @@ SyncRunPanel::SyncRunPanel(const Texts& texts, QWidget* parent) : QWidget(parent
             emit CloseRequested();
             return;
         }
-        if (m_sync->IsBusy)
-            Cancel = MsgBox(m_question, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
-        QCoreApplication::processEvents();
+        if (m_sync->IsBusy && MsgBox(m_question, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+            m_sync->Cancel();
     });
 }
 

@@ -26,11 +26,10 @@ public:
     QPushButton* cmdCancel;
     QTextBrowser* dErr;
 
-    // The run in progress, or none.
+    // The run it shows, or none. The panel only shows it: the user's yes to the cancel question
+    // goes to the run, which stops after the batch or kind under way.
     void SetRun(SyncEngine* sync) { m_sync = sync; }
     bool IsBusy() const;
-    // Set by the user's yes to the cancel question; the engine reads it at its next progress event.
-    bool Cancel = false;
     void SetProgress(qint32 value, qint32 max);
     void ShowSyncError(const QString& title, const QString& message, const QString& description = {});
     // The end of a run that was not cancelled: headline, closing entry, a close button.

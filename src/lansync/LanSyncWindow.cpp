@@ -10,6 +10,7 @@
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/WindowRegistry.h"
 
 #include <QApplication>
@@ -127,9 +128,7 @@ LanSyncWindow::LanSyncWindow(QWidget* parent)
     QFont bold = font;
     bold.setBold(true);
     heading->setFont(bold);
-    QPalette red = heading->palette();
-    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    heading->setPalette(red);
+    MarkCaption(heading, QColor(192, 0, 0));
     heading->setAlignment(Qt::AlignCenter);
     lblPart = new QLabel(u"Παρακαλώ περιμένετε ..."_s, lower);
     lblPart->setObjectName(u"lblPart"_s);

@@ -40,6 +40,7 @@
 #include "records/MainWindowHooks.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/RunningJob.h"
 #include "platform/WindowRegistry.h"
 #include "requests/InstallRequests.h"
@@ -430,9 +431,7 @@ void MainWindow::buildStatusBar()
     // Backups that are off, or that failed, stay in sight.
     auto* backup = new QLabel(bar);
     backup->setObjectName(u"sBarBackup"_s);
-    QPalette warning = backup->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
-    backup->setPalette(warning);
+    MarkCaption(backup, QColor(0xa0, 0, 0));
     bar->addPermanentWidget(backup);
     const auto showBackup = [backup] {
         backup->setText(BackupSchedule::shared().StatusText());

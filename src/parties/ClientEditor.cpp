@@ -268,6 +268,11 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     // Enter moves on everywhere, the notes box included.
     EnterMovesFocus(this);
     HoldWholeTexts(this);
+    // Qt opens a dialog no taller than two thirds of the screen, which a scaled one makes shorter
+    // than the form: it opens as tall as its form needs and the screen has room for, and is never
+    // made shorter than its form.
+    setMinimumSize(minimumSize().expandedTo(layout()->minimumSize()));
+    resize(FitScreen(this, sizeHint()));
 }
 
 ClientEditor::~ClientEditor()

@@ -1,5 +1,5 @@
 #include "parties/PartyBox.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyStore.h"
 #include "core/DialogInput.h"

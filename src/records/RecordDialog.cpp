@@ -1,5 +1,5 @@
 #include "records/RecordDialog.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -67,9 +68,46 @@ QVBoxLayout* SetUp(QWidget* window, const QString& name, const QString& title, i
     return top;
 }
 
+namespace {
+
+// A list's tool bar shows each caption under its picture where the window has the room, and the
+// pictures alone (the caption staying the tool tip's and the screen reader's) where it has not,
+// as on a scaled screen: no button falls behind the bar's extension arrow.
+class ListToolBar : public QToolBar
+{
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QToolBar::event(event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            fit();
+        return done;
+    }
+
+private:
+    void fit()
+    {
+        // Until the bar shows, the window is sized by the captioned bar's width.
+        if (!isVisible())
+            return;
+        if (toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            m_captioned = sizeHint().width();
+        const Qt::ToolButtonStyle wanted = width() >= m_captioned ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+        if (wanted != toolButtonStyle())
+            setToolButtonStyle(wanted);
+    }
+
+    int m_captioned = 0;
+};
+
+} // namespace
+
 QToolBar* AddToolBar(QVBoxLayout* top, const char* name, std::initializer_list<Tool> tools)
 {
-    auto* bar = new QToolBar;
+    auto* bar = new ListToolBar;
     bar->setObjectName(QString::fromLatin1(name));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setMinimumHeight(twips(540));

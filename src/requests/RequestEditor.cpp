@@ -1,5 +1,5 @@
 #include "requests/RequestEditor.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "requests/Request.h"
 #include "requests/RequestEditorHooks.h"
 #include "adverts/Advert.h"

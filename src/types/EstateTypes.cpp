@@ -1,5 +1,5 @@
 #include "types/EstateTypes.h"
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 #include "platform/AppServices.h"
 #include "types/TypeCatalogue.h"
 #include "types/EstateTypesDialog.h"

@@ -17,10 +17,10 @@
 #include "core/RecordSave.h"
 #include "platform/Dates.h"
 #include "support/ScriptedMessages.h"
+#include "support/Themes.h"
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
-#include "widgets/ReadableColours.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -789,27 +789,12 @@ private slots:
     // they read as under a light one (the guidelines' 4.5 : 1), and the captions stay marked.
     void markedCaptionsAndPickFieldsReadUnderTheTheme_data()
     {
-        QTest::addColumn<QPalette>("theme");
-        QPalette light = QApplication::style()->standardPalette();
-        QTest::newRow("light") << light;
-        // As GTK's dark theme gives it: light text everywhere, the tool tip's pale yellow left as it was.
-        QPalette dark = light;
-        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-        dark.setColor(QPalette::Text, QColor(0xff, 0xff, 0xff));
-        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
-        dark.setColor(QPalette::ToolTipText, QColor(0xff, 0xff, 0xff));
-        QTest::newRow("dark") << dark;
+        AddThemeRows();
     }
     void markedCaptionsAndPickFieldsReadUnderTheTheme()
     {
         QFETCH(QPalette, theme);
-        const QPalette before = QApplication::palette();
-        QApplication::setPalette(theme);
-        auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        const auto restore = UseTheme(theme);
         const qint32 owner = addClient(u"Παπαδόπουλος"_s);
         EstateEditor editor;
         QVERIFY(editor.Open(0, owner));

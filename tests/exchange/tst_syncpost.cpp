@@ -4,6 +4,8 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
+#include "exchange/SyncEngine.h"
+#include "exchange/SyncGetWindow.h"
 #include "exchange/SyncPostWindow.h"
 #include "exchange/SyncRunPanel.h"
 #include "exchange/SyncSelectDateDialog.h"
@@ -19,9 +21,11 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QNetworkProxy>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,12 +44,22 @@ class tst_SyncPost : public QObject
             fx->server.stations.append({12 + i, u"P%1"_s.arg(12 + i), u"Σταθμός %1"_s.arg(12 + i)});
         fx->StoreWorkgroup(u"Ομάδα"_s);
     }
-    static qint32 addClient(const QString& last)
+    static qint32 addClient(const QString& last, const QString& notes = {})
     {
         Client c;
         c.LName = last;
+        c.Notes = notes;
         c.Save();
         return c.ID;
+    }
+    // Whether work turned the event loop: a queued call waiting when it starts runs only if it did.
+    static bool turnsTheEventLoop(const std::function<void()>& work)
+    {
+        bool turned = false;
+        QObject probe;
+        QMetaObject::invokeMethod(&probe, [&turned] { turned = true; }, Qt::QueuedConnection);
+        work();
+        return turned;
     }
     static qint32 addEstate(const QString& code, qint32 owner)
     {
@@ -155,6 +169,100 @@ private slots:
         QCOMPARE(w->ReportEntries().size(), 2);
         QVERIFY(w->ReportEntries().last().contains(u"Η αποστολή αντικειμένων σε συνεργάτες ολοκληρώθηκε."_s));
         QCOMPARE(dbMain->Scalar(u"SELECT update_mode FROM clients"_s).toInt(), 1);
+    }
+
+    // The user's cancel goes to the engine, which finishes the batch under way and stops there; the
+    // window shows how the run ended and gives the list back.
+    void cancelStopsTheSendAfterTheBatchUnderWay()
+    {
+        storeWorkgroup(1);
+        SyncPostWindow* w = SyncPostWindow::shared();
+        // Each client fills a batch of its own.
+        for (const QString& name : {u"Α"_s, u"Β"_s, u"Γ"_s})
+            w->AddObject(addClient(name, QString(1100, u'χ')), ObjectKind::Client, ChangeAction::Changed);
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Yes);
+        int batches = 0;
+        fx->server.damage = [&](const QString& request, LoopbackHttpServer::Response&) {
+            if (request == u"objects/add"_s && ++batches == 1) {
+                QVERIFY(!w->tBar->isEnabled());
+                QCOMPARE(w->picSync->pBar->value(), 1);
+                QCOMPARE(w->picSync->pBar->maximum(), 3);
+                w->picSync->cmdCancel->click();
+            }
+        };
+        w->SendRun();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(batches, 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients WHERE update_mode=1"_s).toInt(), 1);
+        QVERIFY(w->ReportEntries().last().contains(u"Η αποστολή διακόπηκε από τον χρήστη."_s));
+        QVERIFY(w->tBar->isEnabled());
+        QCOMPARE(w->picSync->cmdCancel->text(), u"&Ακύρωση"_s);
+    }
+
+    // The windows only show what the engine does: none of their own work turns the event loop,
+    // where a second click could start another run or close the window under the first.
+    void windowsWorkWithoutTurningTheEventLoop_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("deletions listed, records added under their parents") << 0;
+        QTest::newRow("every station ticked and cleared") << 1;
+        QTest::newRow("a busy run asked to cancel") << 2;
+        QTest::newRow("received deletions listed and ticked") << 3;
+    }
+    void windowsWorkWithoutTurningTheEventLoop()
+    {
+        QFETCH(int, step);
+        storeWorkgroup(2);
+        dbUser->Execute(u"INSERT INTO sync_removed VALUES ('DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD', 4, 'Κ1', 2, 1)"_s);
+        const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
+        const qint32 estate = addEstate(u"Α7"_s, owner);
+        ScriptedMessages messages;
+        switch (step) {
+        case 0:
+            QVERIFY(!turnsTheEventLoop([&] {
+                SyncPostWindow* w = SyncPostWindow::shared();
+                w->AddObject(estate, ObjectKind::Estate, ChangeAction::Changed);
+                w->AddObject(owner, ObjectKind::Client, ChangeAction::Changed);
+            }));
+            QCOMPARE(SyncPostWindow::shared()->ObjectTags().size(), 3);
+            break;
+        case 1: {
+            SyncPostWindow* w = SyncPostWindow::shared();
+            QVERIFY(!turnsTheEventLoop([&] { w->findChild<QAction*>(u"checkall"_s)->trigger(); }));
+            QVERIFY(w->findChild<QAction*>(u"sync"_s)->isEnabled());
+            QVERIFY(!turnsTheEventLoop([&] { w->findChild<QAction*>(u"checknone"_s)->trigger(); }));
+            QVERIFY(!w->findChild<QAction*>(u"sync"_s)->isEnabled());
+            break;
+        }
+        case 2: {
+            SyncEngine engine;
+            engine.IsBusy = true;
+            SyncPostWindow* w = SyncPostWindow::shared();
+            w->picSync->SetRun(&engine);
+            messages.expect(MsgResult::No);
+            messages.expect(MsgResult::Yes);
+            QVERIFY(!turnsTheEventLoop([&] { w->picSync->cmdCancel->click(); }));
+            QVERIFY(!engine.Cancelled());
+            QVERIFY(!turnsTheEventLoop([&] { w->picSync->cmdCancel->click(); }));
+            QVERIFY(engine.Cancelled());
+            w->picSync->SetRun(nullptr);
+            break;
+        }
+        case 3: {
+            dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, 12)"_s,
+                            {dbMain->Scalar(u"SELECT cl_uid FROM clients"_s), qint32(ObjectKind::Client),
+                             qint32(ChangeAction::Deleted), u"<desc>Ιδιοκτήτης</desc>"_s});
+            SyncDelDialog dialog;
+            QVERIFY(!turnsTheEventLoop([&] {
+                dialog.FillItems();
+                dialog.cmdClearAll->click();
+            }));
+            QCOMPARE(dialog.Tree->topLevelItemCount(), 1);
+            QCOMPARE(dialog.Tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+            break;
+        }
+        }
     }
 
     void addByDateTakesTheDaysChanges()

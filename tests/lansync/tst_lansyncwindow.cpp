@@ -12,6 +12,7 @@
 #include "parties/Client.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
+#include "support/Themes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,26 @@ private slots:
         QVERIFY(!window.findChild<QPushButton*>(u"cmdReplicate"_s)->isVisible());
         SCREEN_LOOK(&window, u"lan-window"_s);
         window.close();
+    }
+
+    // The heading keeps its red as far as the theme lets it read.
+    void theHeadingReadsUnderTheTheme_data()
+    {
+        AddThemeRows();
+    }
+    void theHeadingReadsUnderTheTheme()
+    {
+        QFETCH(QPalette, theme);
+        const auto restore = UseTheme(theme);
+        LanSyncWindow window;
+        QLabel* heading = nullptr;
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == u"Παρακαλώ περιμένετε ...."_s)
+                heading = label;
+        QVERIFY(heading);
+        QVERIFY(ReadsInItsOwnColour(heading));
+        const QColor colour = heading->palette().color(QPalette::WindowText);
+        QVERIFY(colour.red() > 2 * std::max(colour.green(), colour.blue()));
     }
 
     void startUpReplaysConnectsAndExitCopiesBack()

@@ -38,6 +38,7 @@
 #include "records/MainWindowHooks.h"
 #include "platform/Database.h"
 #include "platform/WindowRegistry.h"
+#include "support/Themes.h"
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"
 #include "requests/FindEstatesWindow.h"
@@ -407,6 +408,23 @@ private slots:
             QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), QKeySequence(shortcut));
         QCOMPARE(action->isVisible(), visible);
+    }
+
+    // The status bar's backup warning keeps its red as far as the theme lets it read.
+    void theBackupWarningReadsUnderTheTheme_data()
+    {
+        AddThemeRows();
+    }
+    void theBackupWarningReadsUnderTheTheme()
+    {
+        QFETCH(QPalette, theme);
+        const auto restore = UseTheme(theme);
+        MainWindow w;
+        auto* warning = w.findChild<QLabel*>(u"sBarBackup"_s);
+        QVERIFY(warning);
+        QVERIFY(ReadsInItsOwnColour(warning));
+        const QColor colour = warning->palette().color(QPalette::WindowText);
+        QVERIFY(colour.red() > 2 * std::max(colour.green(), colour.blue()));
     }
 
     // A start-up step that no layer fills is skipped without a word: the splash would stay open over

@@ -4,22 +4,46 @@
 #include "platform/CodePage.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-LoopbackHttpServer::LoopbackHttpServer() : m_server(new QTcpServer(this))
+LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer(new QTcpServer)
 {
+    connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::take);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(const QSslCertificate& certificate, const QSslKey& key)
+    : LoopbackHttpServer(new QSslServer)
+{
+    QSslConfiguration identity = QSslConfiguration::defaultConfiguration();
+    identity.setLocalCertificate(certificate);
+    identity.setPrivateKey(key);
+    identity.setPeerVerifyMode(QSslSocket::VerifyNone);
+    static_cast<QSslServer*>(m_server)->setSslConfiguration(identity);
+    m_tls = true;
+    // A connection is handed over once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::take);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(QTcpServer* server) : m_server(server)
+{
+    m_server->setParent(this);
     m_server->listen(QHostAddress::LocalHost, 0);
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            ++m_connections;
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_pending.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+}
+
+void LoopbackHttpServer::take()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        ++m_connections;
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_pending.remove(socket);
+            socket->deleteLater();
+        });
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
@@ -36,7 +60,7 @@ void LoopbackHttpServer::route(const QString& path, Handler handler)
 
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port()).arg(path));
 }
 
 quint16 LoopbackHttpServer::port() const

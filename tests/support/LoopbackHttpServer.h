@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <functional>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
@@ -51,6 +53,8 @@ public:
     enum class SiteAnswer { Results, BadCredentials, Failed, Empty, ParseError, Warning, ServerError, Stall, Dropped };
 
     LoopbackHttpServer();
+    // The same server over TLS, with that identity; its addresses are https ones.
+    LoopbackHttpServer(const QSslCertificate& certificate, const QSslKey& key);
     ~LoopbackHttpServer() override;
 
     void route(const QString& path, int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
@@ -89,6 +93,9 @@ public:
 private:
     void serve(QTcpSocket* socket);
 
+    explicit LoopbackHttpServer(QTcpServer* server);
+    void take();
+
     QTcpServer* m_server;
     QHash<QString, Handler> m_routes;
     QHash<QTcpSocket*, QByteArray> m_pending;
@@ -97,4 +104,5 @@ private:
     QList<SiteAnswer> m_answers;
     QHash<QString, int> m_failing;
     int m_connections = 0;
+    bool m_tls = false;
 };

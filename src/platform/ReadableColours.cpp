@@ -1,4 +1,4 @@
-#include "widgets/ReadableColours.h"
+#include "platform/ReadableColours.h"
 
 #include <QPalette>
 #include <QWidget>
