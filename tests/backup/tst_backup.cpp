@@ -243,6 +243,44 @@ private slots:
         QCOMPARE(scalar(mainCopy(e), u"SELECT count(*) FROM clients"_s), 1);
     }
 
+    // The bulk of a copy is made before the lock: what stations change meanwhile (a file grown, its
+    // pages rewritten, the file shrunk) is mended under the lock, so each copy is the file's bytes at
+    // that moment exactly.
+    void changesDuringTheCopyAheadMended_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grown") << u"grown"_s;
+        QTest::newRow("rewritten") << u"rewritten"_s;
+        QTest::newRow("shrunk") << u"shrunk"_s;
+    }
+    void changesDuringTheCopyAheadMended()
+    {
+        QFETCH(QString, change);
+        {
+            Transaction tr(*dbMain);
+            for (int i = 0; i < 2000; ++i)
+                dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes) VALUES (?, 'Αρχικός', ?)"_s,
+                                {u"a%1"_s.arg(i), QString(200, QChar(u'α' + i % 20))});
+            tr.Commit();
+        }
+        const BackupResult r = take(T0, [&](BackupOptions& o) {
+            o.aheadCopied = [&] {
+                if (change == u"grown"_s)
+                    dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes) SELECT 'b' || cl_uid, 'Νέος', cl_notes FROM clients"_s);
+                else if (change == u"rewritten"_s)
+                    dbMain->Execute(u"UPDATE clients SET cl_notes = upper(cl_notes), cl_lastname = 'Αλλαγμένος'"_s);
+                else
+                    dbMain->Execute(u"DELETE FROM clients WHERE cl_uid LIKE 'a%'"_s), dbMain->Execute(u"VACUUM"_s);
+                dbUser->Execute(u"UPDATE coworkers SET co_lname = 'Αλλαγμένος'"_s);
+            };
+        });
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const BackupEntry e = ListBackups(backups()).front();
+        QCOMPARE(FileBytes(mainCopy(e)), FileBytes(folder->file(u"Orvalis.MDB"_s)));
+        QCOMPARE(FileBytes(userCopy(e)), FileBytes(folder->file(u"User.MDB"_s)));
+        QCOMPARE(e.manifest.clients, scalar(folder->file(u"Orvalis.MDB"_s), u"SELECT count(*) FROM clients"_s));
+    }
+
     // A station killed at any step of its backup leaves nothing that counts, and holds no lock:
     // the next backup is whole.
     void killedAtEachStep_data()
