@@ -47,6 +47,8 @@ struct BackupOptions
     // and on a thread of the pool before a copy's check, once the lock is let go.
     std::function<void()> whileHeld;
     std::function<void()> whileChecking;
+    // Tests: called once the main and user files were copied ahead, before their lock is taken.
+    std::function<void()> aheadCopied;
 };
 
 struct BackupResult

@@ -74,10 +74,16 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
         {QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t), mainPath},
         {QStringLiteral("user"), datedName(QStringLiteral("QZUser_"), t), userPath},
         {QStringLiteral("appointments"), datedName(QStringLiteral("QZApprem_"), t), m_sources.appointments}};
+    bool ahead[3] = {};
+    const auto copyAhead = [&](sqlite3* db, const char* schema, int i) {
+        const QString to = inFolder(m_partial, names[i].name + QStringLiteral(".part"));
+        checkWrite(to);
+        ahead[i] = CopyAhead(db, schema, to, m_modes.file);
+    };
     const auto read = [&](sqlite3* db, const char* schema, int i) {
         const QString to = inFolder(m_partial, names[i].name + QStringLiteral(".part"));
         checkWrite(to);
-        if (!CopyLocked(db, schema, to, m_modes.file))
+        if (!CopyLocked(db, schema, to, m_modes.file, ahead[i]))
             writeFailed(m_backupFolder, errno);
         manifest.files.push_back({names[i].role, names[i].name, 0, QString(), 0, {}});
     };
@@ -91,6 +97,14 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
         reading = userPath;
         auto user = source->Attach(userPath, QStringLiteral("user"));
         reading = mainPath;
+        // The bulk of both copies before the lock, which then holds the stations only while the
+        // blocks that changed meanwhile are found and written again.
+        if (attempt == 1) {
+            copyAhead(source->handle(), "main", 0);
+            copyAhead(source->handle(), "user", 1);
+            if (m_options.aheadCopied)
+                m_options.aheadCopied();
+        }
         // One read transaction over both files, so that both copies are of one moment. Every
         // station's transaction takes the main file's lock before the user file's, so taking
         // the main file's first can not deadlock.
@@ -121,6 +135,7 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
         return;
     try {
         auto source = Database::Open(m_sources.appointments);
+        copyAhead(source->handle(), "main", 2);
         executeSql(source->handle(), "BEGIN");
         auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
         source->Scalar(QStringLiteral("SELECT count(*) FROM ") + source->Qualified(QStringLiteral("sqlite_master")));

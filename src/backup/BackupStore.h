@@ -33,8 +33,8 @@ inline bool isPacked(const BackupFile& f)
     return f.chunkSize > 0;
 }
 
-// The plain copy at `copy` packed into `backupPath`: `into` gets its size, its parts and their frames,
-// and `sha256` must be the copy's whole hash. A part that the previous backup's file (`previous`, in
+// The plain copy at `copy` packed into `backupPath`: `into` gets its size, its parts and their frames
+// (its whole hash is the caller's, who read the copy back through readBackupFile against it). A part that the previous backup's file (`previous`, in
 // `previousPath`) holds with the same bytes is linked to its frame, unless `failLink` says the link
 // fails. False with errno set when a frame could not be written.
 bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, const BackupFile* previous,

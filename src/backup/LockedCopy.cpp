@@ -3,6 +3,8 @@
 #include "platform/Database.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
@@ -85,6 +87,31 @@ int copyInKernel(int from, int to, qint64 size)
 } // namespace
 
 namespace {
+
+bool readAt(int fd, char* into, qint64 n, qint64 at)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t r = ::pread(fd, into + done, size_t(n - done), at + done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            return false;
+        }
+        done += r;
+    }
+    return true;
+}
+
+sqlite3_file* fileOf(sqlite3* db, const char* schema)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no file behind the database ") + QString::fromUtf8(schema));
+    return file;
+}
+
 bool copyTo(int fd, sqlite3* db, const char* schema, sqlite3_file* file, sqlite3_int64 size)
 {
     if (const int from = engineDescriptor(db, schema, file); from >= 0)
@@ -101,16 +128,68 @@ bool copyTo(int fd, sqlite3* db, const char* schema, sqlite3_file* file, sqlite3
     }
     return true;
 }
+
+// The copy made ahead, made the file's bytes as they are now: every block compared with the file's,
+// the ones that differ written again, on several threads. It reads what lies in memory already (the
+// file and the copy were both just read or written), so it costs the stations far less than a copy.
+bool mend(int fd, int from, sqlite3_int64 size)
+{
+    if (::ftruncate(fd, size) != 0)
+        return false;
+    constexpr qint64 Part = qint64(1) << 20;
+    std::atomic<qint64> next = 0;
+    std::atomic<int> error = 0;
+    backup::onPool(4, [&] {
+        std::unique_ptr<char[]> theirs(new char[Part]), ours(new char[Part]);
+        for (qint64 at; error == 0 && (at = next.fetch_add(Part)) < size;) {
+            const qint64 n = std::min(Part, size - at);
+            if (!readAt(from, theirs.get(), n, at) || !readAt(fd, ours.get(), n, at)
+                || (std::memcmp(theirs.get(), ours.get(), size_t(n)) != 0 && !writeAt(fd, theirs.get(), int(n), at)))
+                error = errno ? errno : EIO;
+        }
+    });
+    errno = error;
+    return error == 0;
+}
+
+bool finish(int fd, bool copied)
+{
+    const int error = errno;
+    // A share reports a write it could not make at the latest when the file is closed.
+    if (::close(fd) != 0)
+        return false;
+    errno = error;
+    return copied;
+}
+
 } // namespace
 
-bool CopyLocked(sqlite3* db, const char* schema, const QString& to, unsigned mode)
+bool CopyAhead(sqlite3* db, const char* schema, const QString& to, unsigned mode)
 {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no file behind the database ") + QString::fromUtf8(schema));
+    sqlite3_file* file = fileOf(db, schema);
+    const int from = engineDescriptor(db, schema, file);
+    struct stat st;
+    if (from < 0 || ::fstat(from, &st) != 0)
+        return false;
+    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, mode);
+    return finish(fd, copyInKernel(from, fd, st.st_size) > 0);
+}
+
+bool CopyLocked(sqlite3* db, const char* schema, const QString& to, unsigned mode, bool ahead)
+{
+    sqlite3_file* file = fileOf(db, schema);
     sqlite3_int64 size = 0;
     if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
         throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    const int from = ahead ? engineDescriptor(db, schema, file) : -1;
+    if (from >= 0) {
+        const int fd = ::open(native(to).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0)
+            return finish(fd, mend(fd, from, size));
+    }
     const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return false;
@@ -122,12 +201,7 @@ bool CopyLocked(sqlite3* db, const char* schema, const QString& to, unsigned mod
         ::close(fd);
         throw;
     }
-    const int error = errno;
-    // A share reports a write it could not make at the latest when the file is closed.
-    if (::close(fd) != 0)
-        return false;
-    errno = error;
-    return copied;
+    return finish(fd, copied);
 }
 
 void executeSql(sqlite3* db, const char* sql)

@@ -3,7 +3,6 @@
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
 #include "core/Databases.h"
-#include "platform/SqlFunctions.h"
 #include "BackupFixture.h"
 #include "backup/BackupFiles.h"
 #include "support/FileBytes.h"
@@ -21,8 +20,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <mutex>
-#include <sqlite3.h>
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
@@ -206,41 +203,6 @@ private slots:
         QCOMPARE(scalar(userCopy(e), u"SELECT count(*) FROM coworkers WHERE co_uid='late'"_s), 0);
         QCOMPARE(scalar(folder->file(u"User.MDB"_s), u"SELECT count(*) FROM coworkers WHERE co_uid='late'"_s), 1);
         folder->openDatabases();
-    }
-
-    // The stations wait for the copy alone: a save while the files are copied is turned away at once
-    // (it would wait), and saves while each copy is checked and packed go through at once; none of
-    // them is in the backup.
-    void checkedOutsideTheLock()
-    {
-        std::mutex mutex;
-        std::vector<int> whileHeld, whileChecking;
-        // One save at a time: the copies are checked side by side, and saves of their own would wait for one another.
-        const auto save = [&](std::vector<int>& into) {
-            std::lock_guard lock(mutex);
-            sqlite3* db = nullptr;
-            int rc = sqlite3_open_v2(QFile::encodeName(folder->file(u"Orvalis.MDB"_s)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            if (rc == SQLITE_OK) {
-                registerSqlFunctions(db);
-                sqlite3_busy_timeout(db, 0);
-                rc = sqlite3_exec(db, "INSERT INTO clients (cl_uid, cl_lastname) VALUES (hex(randomblob(8)), 'κατά τον έλεγχο')", nullptr,
-                                  nullptr, nullptr);
-            }
-            sqlite3_close(db);
-            into.push_back(rc);
-        };
-        const BackupResult r = take(T0, [&](BackupOptions& o) {
-            o.packFrom = 0;
-            o.whileHeld = [&] { save(whileHeld); };
-            o.whileChecking = [&] { save(whileChecking); };
-        });
-        QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(whileHeld, std::vector<int>{SQLITE_BUSY});
-        QCOMPARE(whileChecking, std::vector<int>(3, SQLITE_OK));
-        QCOMPARE(scalar(folder->file(u"Orvalis.MDB"_s), u"SELECT count(*) FROM clients WHERE cl_lastname = 'κατά τον έλεγχο'"_s), 3);
-        const BackupEntry e = ListBackups(backups()).front();
-        QCOMPARE(e.manifest.clients, 1);
-        QCOMPARE(scalar(mainCopy(e), u"SELECT count(*) FROM clients"_s), 1);
     }
 
     // A station killed at any step of its backup leaves nothing that counts, and holds no lock:

@@ -248,7 +248,9 @@ private slots:
         QList<QDateTime> times;
         for (int m = 12; m >= 1; --m)
             times << end.addMonths(-m);
-        for (int d = 8 * 7; d >= 1; --d)
+        for (int w = 8; w >= 1; --w)
+            times << end.addDays(-7 * w);
+        for (int d = 14; d >= 1; --d)
             times << end.addDays(-d);
         for (int h = 23; h >= 0; --h)
             times << end.addSecs(-3600 * h);
