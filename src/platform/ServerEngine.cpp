@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QSet>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -36,6 +37,11 @@ struct ServerConnection
     // were given types): a save or a replay runs the same few statements thousands of times.
     QHash<QByteArray, QByteArray> prepared;
     int nextName = 0;
+    // Statements run once so far, unprepared: most of a session's statements run only once, and
+    // preparing one costs a round trip of its own.
+    QSet<QByteArray> seen;
+    // Statements whose parameters the server can not type from the statement alone.
+    QSet<QByteArray> needsTypes;
     qint64 lastInsertRowid = 0;
     // table as an INSERT names it -> what its RETURNING gives: the counted key (the id reported),
     // then the hidden row key a dynaset finds the new row by
@@ -413,11 +419,35 @@ const QList<QPair<QString, QString>>& columnsOf(ServerConnection& c, Oid table, 
     return *c.columnNames.insert(table, columns);
 }
 
+// A statement to be run again: prepared before a change of its table, or refused for lack of its
+// parameters' types while a transaction of the caller's waits.
+struct Replan
+{
+};
+
+std::vector<Oid> typesOf(const QVariantList& params)
+{
+    std::vector<Oid> types;
+    for (const QVariant& v : params)
+        types.push_back(typeOf(StoredValue::Of(v)));
+    return types;
+}
+
+// A parameter whose type the statement does not tell: the statement is given the values' types
+// from now on. A transaction the refusal ended is for the caller to undo first.
+void needTypes(ServerConnection& c, const QByteArray& text)
+{
+    c.needsTypes.insert(text);
+    if (PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+        throw Replan();
+}
+
 // The name of the statement prepared (once) for a translated text; typed: the parameters carry
 // their types. key: what the cache keeps it under.
 QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key)
 {
     constexpr qsizetype MaxPrepared = 500;
+    typed = typed || c.needsTypes.contains(text);
     key = text;
     if (typed)
         key.prepend('\x01');
@@ -428,10 +458,7 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
             c.prepared.clear();
         }
         name = "orvalis_" + QByteArray::number(++c.nextName);
-        std::vector<Oid> types;
-        if (typed)
-            for (const QVariant& v : params)
-                types.push_back(typeOf(StoredValue::Of(v)));
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
         Result prepared = reply(c, c.conn ? PQsendPrepare(c.conn, name.constData(), text.constData(), int(params.size()),
                                                           typed ? types.data() : nullptr)
                                           : 0);
@@ -439,6 +466,7 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
             const QByteArray state(prepared ? PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE) : nullptr);
             // A parameter whose type the statement does not tell: once more, with the values' types.
             if (!typed && state == "42P18") {
+                needTypes(c, text);
                 typed = true;
                 return preparedName(c, text, params, typed, key);
             }
@@ -448,11 +476,6 @@ QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVari
     }
     return name;
 }
-
-// A statement prepared before a change of its table, to be prepared again.
-struct Replan
-{
-};
 
 struct BoundValues
 {
@@ -471,10 +494,31 @@ struct BoundValues
 // Runs a translated statement, prepared once.
 Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
 {
-    QByteArray key;
-    const QByteArray name = preparedName(c, text, params, typed, key);
     const BoundValues bound(params);
     const auto& values = bound.values;
+    typed = typed || c.needsTypes.contains(text);
+    const QByteArray first = typed ? '\x01' + text : text;
+    if (!c.prepared.contains(first) && !c.seen.contains(first)) {
+        // Run unprepared the first time; prepared from the second.
+        if (c.seen.size() >= 5000)
+            c.seen.clear();
+        c.seen.insert(first);
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
+        Result res = reply(c, c.conn ? PQsendQueryParams(c.conn, text.constData(), int(values.size()),
+                                                         typed ? types.data() : nullptr, values.data(), nullptr, nullptr, 0)
+                                     : 0);
+        if (!res || !succeeded(res.get())) {
+            const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
+            if (!typed && state == "42P18") {
+                needTypes(c, text);
+                return runPrepared(c, text, params, true);
+            }
+            raise(c.conn, res.get(), QString::fromUtf8(text));
+        }
+        return res;
+    }
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
     Result res = reply(c, c.conn ? PQsendQueryPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) : 0);
     if (!res || !succeeded(res.get())) {
         // A table changed since the statement was prepared: its plan gives other columns now.
@@ -828,7 +872,12 @@ void Stream(ServerConnection& c, const QString& sql, const QVariantList& params,
                                               .arg(params.size()).arg(expected).arg(sql));
     bool typed = false;
     QByteArray key;
-    const QByteArray name = preparedName(c, text, params, typed, key);
+    QByteArray name;
+    try {
+        name = preparedName(c, text, params, typed, key);
+    } catch (const Replan&) {
+        raise(c.conn, nullptr, sql);
+    }
     const BoundValues bound(params);
     if (!c.conn || !PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
         raise(c.conn, nullptr, sql);

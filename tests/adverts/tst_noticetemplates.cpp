@@ -3,6 +3,7 @@
 #include "adverts/NoticeTemplatesDialog.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "types/TypeFixture.h"
 
 #include <QTest>
@@ -127,8 +128,8 @@ private slots:
     {
         dbUser->Execute(u"INSERT INTO notice_templates (tpl_id, tpl_text, tpl_lang) VALUES (?, 'παλιό', 'GR')"_s, {land});
         // The user file is attached to the main connection: the trigger names its schema.
-        dbUser->Execute(u"CREATE TRIGGER "_s + dbUser->Qualified(u"refuse"_s)
-                        + u" BEFORE INSERT ON notice_templates WHEN NEW.tpl_lang='UK' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        CreateRefusingTrigger(*dbUser, dbUser->IsServer() ? u"refuse"_s : dbUser->Qualified(u"refuse"_s),
+                              u"BEFORE INSERT ON notice_templates"_s, u"NEW.tpl_lang='UK'"_s);
         NoticeTemplatesDialog d;
         d.NodeClick(node(d, land));
         edit(d, 1, u"νέο"_s);

@@ -97,8 +97,7 @@ private slots:
         // An empty name is stored as Null by AddItem, as "" by UpdateItem.
         QVERIFY(dbMain->Scalar(QStringLiteral("SELECT lang_name FROM languages WHERE lang_id='UD'")).isNull());
         LangList().UpdateItem(QStringLiteral("UD"));
-        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT typeof(lang_name) FROM languages WHERE lang_id='UD'")).toString(),
-                 QStringLiteral("text"));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM languages WHERE lang_id='UD' AND lang_name = ''")).toInt(), 1);
         // Added after "Αγγλικά" though its name sorts first: stays last until the next load.
         auto an = LangItemPtr::create();
         an->Key = QStringLiteral("AN");

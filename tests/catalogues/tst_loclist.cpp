@@ -6,6 +6,7 @@
 #include "core/SystemHelpers.h"
 #include "widgets/Progress.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>
@@ -240,8 +241,8 @@ private slots:
         QCOMPARE(LocList().ListCount(), 2);
 
         // A failure half way leaves the tables and the cache as they were.
-        dbMain->Execute(QStringLiteral("CREATE TRIGGER no_country BEFORE DELETE ON locations WHEN old.loc_type = 0 "
-                                       "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+        CreateRefusingTrigger(*dbMain, QStringLiteral("no_country"), QStringLiteral("BEFORE DELETE ON locations"),
+                              QStringLiteral("OLD.loc_type = 0"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, LocList().Remove(1));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM locations")).toInt(), 2);
         QCOMPARE(LocList().ListCount(), 2);

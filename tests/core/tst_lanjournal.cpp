@@ -133,9 +133,15 @@ private slots:
         LogLanChange(7, ObjectKind::Estate, ChangeAction::Changed);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT obj_order FROM lan_sync WHERE obj_id=7")).toInt(), 42);
         // Every journaled change asks for the highest number: an index answers without reading the journal.
-        auto plan = dbMain->OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN SELECT MAX(obj_order) FROM lan_sync"));
-        QVERIFY2(plan->Fields(QStringLiteral("detail")).toString().contains(QStringLiteral("INDEX")),
-                 qPrintable(plan->Fields(QStringLiteral("detail")).toString()));
+        QString plan;
+        if (dbMain->IsServer()) {
+            for (auto rs = dbMain->OpenRecordset(QStringLiteral("EXPLAIN SELECT MAX(obj_order) FROM lan_sync")); !rs->isEOF(); rs->MoveNext())
+                plan += rs->Fields(0).toString() + u'\n';
+        } else {
+            plan = dbMain->OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN SELECT MAX(obj_order) FROM lan_sync"))
+                       ->Fields(QStringLiteral("detail")).toString();
+        }
+        QVERIFY2(plan.contains(QStringLiteral("INDEX"), Qt::CaseInsensitive), qPrintable(plan));
     }
 };
 

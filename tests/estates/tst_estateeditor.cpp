@@ -18,6 +18,7 @@
 #include "platform/Dates.h"
 #include "support/ScriptedMessages.h"
 #include "support/Themes.h"
+#include "support/ServerCluster.h"
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
@@ -502,7 +503,7 @@ private slots:
     {
         QFETCH(QString, trigger);
         const qint32 owner = addClient(u"Ιδιοκτήτης"_s);
-        dbMain->Execute(u"CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s.arg(trigger));
+        CreateRefusingTrigger(*dbMain, u"refuse"_s, trigger);
         EstateEditor editor;
         QVERIFY(editor.Open(0, owner));
         child<QPlainTextEdit>(&editor, "txtNotes")->setPlainText(u"σημειώσεις"_s);
@@ -517,7 +518,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(&editor, "txtCode")->text(), QString());
         QCOMPARE(child<QPlainTextEdit>(&editor, "txtNotes")->toPlainText(), u"σημειώσεις"_s);
         // Once the fault is gone the same window stores the estate with its advertisement.
-        dbMain->Execute(u"DROP TRIGGER refuse"_s);
+        DropRefusingTrigger(*dbMain, u"refuse"_s, trigger.section(u' ', -1));
         world->messages.expect(MsgResult::Ok);
         QVERIFY(editor.SaveEstate());
         QCOMPARE(count(u"SELECT count(*) FROM estates"_s), 1);
@@ -530,7 +531,7 @@ private slots:
         const qint32 id = storedEstate(addClient(u"Ιδιοκτήτης"_s));
         const QString source = world->types.folder.file(u"photo.jpg"_s);
         ImageFiles::Write(source, 32, 24, "jpeg");
-        dbMain->Execute(u"CREATE TRIGGER no_images BEFORE INSERT ON est_images BEGIN SELECT RAISE(ABORT, 'full'); END"_s);
+        CreateRefusingTrigger(*dbMain, u"no_images"_s, u"BEFORE INSERT ON est_images"_s);
         EstateEditor editor;
         QVERIFY(editor.Open(id, 0));
         auto image = std::make_unique<Image>();

@@ -6,6 +6,7 @@
 #include "PartyFixture.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -191,10 +192,9 @@ void TestContactImport::aFailedSaveImportsNothing()
 {
     const ContactImportPlan plan = PlanContactImport(sample("android-21.vcf"));
     // The second client's insert fails, after the first one was written.
-    dbMain->Execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.clients WHEN NEW.cl_lastname='Αλεξίου' "
-                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    CreateRefusingTrigger(*dbMain, u"refuse"_s, u"BEFORE INSERT ON clients"_s, u"NEW.cl_lastname='Αλεξίου'"_s);
     const ContactImportResult done = ImportContacts(plan.entries);
-    dbMain->Execute(u"DROP TRIGGER temp.refuse"_s);
+    DropRefusingTrigger(*dbMain, u"refuse"_s, u"clients"_s);
     QVERIFY(!done.error.isEmpty());
     QCOMPARE(done.added, 0);
     QCOMPARE(clientCount(), 0);

@@ -7,6 +7,7 @@
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequests.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -472,8 +473,7 @@ private slots:
         ScriptedMessages messages;
         messages.expect(MsgResult::Ok);
         if (breakSave)
-            dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON requests BEGIN "
-                                           "SELECT RAISE(ABORT, 'refused'); END"));
+            CreateRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON requests"));
         const QString uid = NewUID();
         queue(uid, data);
         QCOMPARE(Request().SyncUpdate(uid, ChangeAction::Added, data), QString());

@@ -12,6 +12,7 @@
 #include "requests/RequestEditor.h"
 #include "requests/RequestEditorHooks.h"
 #include "support/DialogDriver.h"
+#include "support/ServerCluster.h"
 #include "support/ScriptedMessages.h"
 #include "types/EstateTypes.h"
 #include "widgets/NumericBox.h"
@@ -354,10 +355,10 @@ private slots:
         open(0, client);
         child<QLineEdit>(u"txtCode"_qs)->setText(u"ΝΕΟ-1"_qs);
         child<QPlainTextEdit>(u"txtNotes"_qs)->setPlainText(u"κρατήστε με"_qs);
-        dbMain->Execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON requests BEGIN SELECT RAISE(ABORT, 'no'); END"_qs);
+        CreateRefusingTrigger(*dbMain, u"refuse"_qs, u"BEFORE INSERT ON requests"_qs);
         messages->expect(MsgResult::Ok);
         QVERIFY(!editor->Save());
-        dbMain->Execute(u"DROP TRIGGER refuse"_qs);
+        DropRefusingTrigger(*dbMain, u"refuse"_qs, u"requests"_qs);
         QVERIFY(messages->lastText().startsWith(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_qs));
         QCOMPARE(messages->shown().last().icon, MsgIcon::Warning);
         QCOMPARE(child<QLineEdit>(u"txtCode"_qs)->text(), u"ΝΕΟ-1"_qs);

@@ -123,6 +123,8 @@ struct ServerCluster::Private
 
     void stop()
     {
+        finishDrop();
+        keeper.reset();
         if (server.state() == QProcess::NotRunning)
             return;
         // SIGINT: the fast shutdown, which ends the sessions and writes what it holds.
@@ -133,21 +135,45 @@ struct ServerCluster::Private
         }
     }
 
-    Connection maintenance() const
+    // One connection for the cluster's own statements, kept for the run. A database is dropped
+    // while the test goes on: the next statement here waits for the drop's end.
+    Connection keeper{nullptr, &PQfinish};
+    bool dropping = false;
+
+    PGconn* maintenance()
     {
+        finishDrop();
+        if (keeper && PQstatus(keeper.get()) == CONNECTION_OK)
+            return keeper.get();
         const QByteArray info = QStringLiteral("host=%1 user=%2 dbname=postgres").arg(dir.path(), Role).toUtf8();
-        Connection c(PQconnectdb(info.constData()), &PQfinish);
-        if (PQstatus(c.get()) != CONNECTION_OK)
-            throw std::runtime_error(std::string("no connection to the test server: ") + PQerrorMessage(c.get()));
-        return c;
+        keeper.reset(PQconnectdb(info.constData()));
+        if (PQstatus(keeper.get()) != CONNECTION_OK)
+            throw std::runtime_error(std::string("no connection to the test server: ") + PQerrorMessage(keeper.get()));
+        return keeper.get();
     }
 
-    void run(const QString& sql) const
+    void finishDrop()
     {
-        Connection c = maintenance();
-        std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c.get(), sql.toUtf8().constData()), &PQclear);
+        if (!dropping)
+            return;
+        dropping = false;
+        while (PGresult* res = PQgetResult(keeper.get()))
+            PQclear(res);
+    }
+
+    void run(const QString& sql)
+    {
+        std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(maintenance(), sql.toUtf8().constData()), &PQclear);
         if (PQresultStatus(res.get()) != PGRES_COMMAND_OK && PQresultStatus(res.get()) != PGRES_TUPLES_OK)
             throw std::runtime_error(sql.toStdString() + ": " + PQresultErrorMessage(res.get()));
+    }
+
+    void runLater(const QString& sql)
+    {
+        PGconn* c = maintenance();
+        if (!PQsendQuery(c, sql.toUtf8().constData()))
+            throw std::runtime_error(sql.toStdString() + ": " + PQerrorMessage(c));
+        dropping = true;
     }
 };
 
@@ -208,18 +234,22 @@ QString ServerCluster::officeDatabase()
         d->haveTemplate = true;
     }
     const QString name = QStringLiteral("office%1").arg(++d->made);
-    d->run(QStringLiteral("CREATE DATABASE %1 TEMPLATE office_template").arg(name));
+    // Copied as files: logging the copy page by page takes twice as long for a database this small.
+    d->run(QStringLiteral("CREATE DATABASE %1 TEMPLATE office_template STRATEGY FILE_COPY").arg(name));
     return address(name);
 }
 
 void ServerCluster::drop(const QString& address)
 {
     const QString name = QUrl(address).path().mid(1);
-    d->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    d->runLater(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
 void ServerCluster::restart(qint64 fileSizeLimit)
 {
+    // The kept connection does not outlive the server it was made to.
+    d->finishDrop();
+    d->keeper.reset();
     d->stop();
     d->fileSizeLimit = fileSizeLimit;
     d->start();
@@ -271,4 +301,9 @@ void CreateRefusingTrigger(Database& db, const QString& name, const QString& tim
                               "$f$ BEGIN RAISE EXCEPTION 'refused'; END $f$").arg(name));
     db.Execute(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW %3 EXECUTE FUNCTION %1_refuse()")
                    .arg(name, timing, condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(condition)));
+}
+
+void DropRefusingTrigger(Database& db, const QString& name, const QString& table)
+{
+    db.Execute(db.IsServer() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table) : QStringLiteral("DROP TRIGGER %1").arg(name));
 }

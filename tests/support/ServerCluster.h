@@ -13,6 +13,8 @@ class Database;
 // A trigger that makes a write fail, in the dialect of the database's engine: `timing` as
 // "BEFORE DELETE ON users", `condition` (may be empty) as "NEW.field_id = 3".
 void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition = {});
+// Drops such a trigger of `table` again.
+void DropRefusingTrigger(Database& db, const QString& name, const QString& table);
 
 class ServerCluster
 {

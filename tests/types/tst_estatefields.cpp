@@ -1,5 +1,6 @@
 #include "TypeFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "types/EstateFields.h"
 #include "types/FilterFieldsDialog.h"
 
@@ -157,8 +158,7 @@ private slots:
         TypeFixture f;
         Setup s = build(f);
         dbMain->Execute(u"INSERT INTO type_values VALUES(?, ?, 7, 'παλιό')"_qs, {s.notes->ID, s.type->ID});
-        dbMain->Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON type_values WHEN NEW.field_id=%1 "
-                        "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs.arg(s.rooms->ID));
+        CreateRefusingTrigger(*dbMain, u"refuse"_qs, u"BEFORE INSERT ON type_values"_qs, u"NEW.field_id=%1"_qs.arg(s.rooms->ID));
         QWidget host;
         auto* fields = new EstateFields(&host);
         fields->LoadTypeFields(s.type->ID);

@@ -1,5 +1,6 @@
 #include "TypeFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 
 #include <QTest>
 
@@ -166,7 +167,7 @@ private slots:
         auto type = f.addType(QStringLiteral("Αποθήκη"));
         auto field = f.addField(type, QStringLiteral("Θέα"));
         dbMain->Execute(QStringLiteral("INSERT INTO type_values VALUES(?, ?, 1, 'x')"), {field->ID, type->ID});
-        dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON type_values BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        CreateRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON type_values"));
         field->FieldType = FieldSingle;
         field->setCaption(QStringLiteral("GR"), QStringLiteral("Άλλη"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, field->dbUpdateField());
@@ -184,7 +185,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, field->dbUpdateField(changed));
         QCOMPARE(field->FieldType, int(FieldText));
         QCOMPARE(field->Caption(), QStringLiteral("Θέα"));
-        dbMain->Execute(QStringLiteral("DROP TRIGGER refuse"));
+        DropRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("type_values"));
         field->dbUpdateField(changed);
         QCOMPARE(field->FieldType, int(FieldSingle));
         QCOMPARE(f.value(QStringLiteral("SELECT field_caption FROM type_fields WHERE field_id=?"), {field->ID}).toString(),
