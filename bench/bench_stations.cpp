@@ -1,0 +1,285 @@
+// Ten stations at work on one office, on the database folder and on an office server: each its own
+// process, which opens the office, loads one of 20 clients, lets its user type for a moment while
+// it hears the other stations, changes the address and saves it as the client editor does (asked,
+// and answering "Yes", when another station stored the client since the load). Figures: saves per
+// second of the ten together, the save's p50 and p95 (its question included), the questions asked,
+// and how long a save takes, from its start, to reach the other stations (their change notices).
+// Then the estate list's first opening on the server at 100,000 estates (F6 in a fresh process,
+// the window painted: wall time, the server's work included) against its own query in psql over
+// the same address. Exits 1 when a notice p95 passes a second on the server or the opening passes
+// 1.5 times psql.
+//
+// The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
+// the folder's files wait for the disk at each commit, and so does it.
+
+#include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "core/ChangePoller.h"
+#include "core/RecordSave.h"
+#include "core/Settings.h"
+#include "core/SystemHelpers.h"
+#include "core/User.h"
+#include "estates/EstateListWindow.h"
+#include "estates/EstateList.h"
+#include "parties/Client.h"
+#include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
+#include "support/TestFolder.h"
+#include "BenchEstates.h"
+#include "BenchListWindow.h"
+#include "BenchPlaces.h"
+#include "BenchRuns.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int Stations = 10;
+constexpr int Clients = 20;
+constexpr int Seconds = 15;
+// What a user takes to change an address between the load and the save.
+constexpr int TypingMs = 150;
+constexpr int ListRuns = 5;
+const QString Marker = QStringLiteral("t=");
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void openOffice(const QString& place)
+{
+    DBFolder = place;
+    DBUnavailable = false;
+    if (Database::IsServerAddress(place))
+        OpenDatabasePair(place, place);
+    else
+        OpenDatabasePair(place + QStringLiteral("Orvalis.MDB"), place + QStringLiteral("User.MDB"));
+}
+
+QString joined(const std::vector<double>& values)
+{
+    QStringList texts;
+    for (double v : values)
+        texts << QString::number(v, 'f', 2);
+    return texts.join(u',');
+}
+
+// One station: "--station PLACE INDEX". Prints its figures, one per line.
+int station(const QString& place, int index)
+{
+    ScriptedMessages messages;
+    messages.answerAllWith(MsgResult::Yes);
+    openOffice(place);
+    CurrentUser.LoginDefault();
+    // The other stations' notices reach a hub of their own: this station's own saves are not timed.
+    DbEvents heard;
+    ChangePoller poller([] { return dbMain.get(); }, RunToken(), &heard);
+    std::vector<double> reached, latency;
+    QObject::connect(&heard, &DbEvents::ClientChanged, [&reached](qint32 id, ChangeAction) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QString text = dbMain->Scalar(QStringLiteral("SELECT cl_address FROM clients WHERE cl_id = ?"), {id}).toString();
+        if (text.startsWith(Marker))
+            reached.push_back(double(now - text.mid(Marker.size()).toLongLong()));
+    });
+    std::mt19937 pick(quint32(index) * 7919u + 1);
+    int saves = 0, failed = 0;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < Seconds * 1000) {
+        const qint32 id = qint32(1 + pick() % Clients);
+        Client client;
+        client.Load(id);
+        wait(TypingMs);
+        QElapsedTimer save;
+        save.start();
+        client.Address = Marker + QString::number(QDateTime::currentMSecsSinceEpoch());
+        try {
+            if (SaveAskingOnConflict([&] { return client.Save(); }, client.OverwriteVersion, [&] { client.Load(id); }))
+                ++saves;
+        } catch (const DatabaseError&) {
+            ++failed;
+        }
+        latency.push_back(double(save.nsecsElapsed()) / 1e6);
+    }
+    // The last saves of the others still reach this station.
+    wait(1500);
+    std::printf("saves %d\nfailed %d\nasked %d\nlatency %s\nreached %s\n", saves, failed, messages.count(),
+                qPrintable(joined(latency)), qPrintable(joined(reached)));
+    return 0;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+std::vector<double> numbers(const QByteArray& line)
+{
+    std::vector<double> out;
+    for (const QByteArray& n : line.split(','))
+        if (!n.isEmpty())
+            out.push_back(n.toDouble());
+    return out;
+}
+
+// The ten stations on the office; false when a notice's p95 is over the limit given (ms, 0: none).
+bool stations(const char* title, const QString& place, double noticeLimit)
+{
+    dbMain->Execute(QStringLiteral("DELETE FROM clients"));
+    for (int i = 1; i <= Clients; ++i)
+        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname) VALUES (?, ?, 1, ?)"),
+                        {i, NewUID(), QStringLiteral("Πελάτης %1").arg(i)});
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < Stations; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), place, QString::number(i)});
+        running.push_back(std::move(p));
+    }
+    int saves = 0, failed = 0, asked = 0;
+    std::vector<double> latency, reached;
+    for (auto& p : running) {
+        p->waitForFinished((Seconds + 60) * 1000);
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+            const QByteArray value = line.mid(line.indexOf(' ') + 1);
+            if (line.startsWith("saves "))
+                saves += value.toInt();
+            else if (line.startsWith("failed "))
+                failed += value.toInt();
+            else if (line.startsWith("asked "))
+                asked += value.toInt();
+            else if (line.startsWith("latency "))
+                for (double v : numbers(value))
+                    latency.push_back(v);
+            else if (line.startsWith("reached "))
+                for (double v : numbers(value))
+                    reached.push_back(v);
+        }
+    }
+    const double p95 = percentile(reached, 0.95);
+    const bool ok = noticeLimit <= 0 || (!reached.empty() && p95 <= noticeLimit);
+    std::printf("-- %s: %d stations, %d s, a client of %d, %d ms typing between load and save\n", title, Stations,
+                Seconds, Clients, TypingMs);
+    std::printf("  saves %d (%.1f per second), failed %d, questions asked %d\n", saves, double(saves) / Seconds, failed,
+                asked);
+    std::printf("  save p50 %.1f ms, p95 %.1f ms\n", percentile(latency, 0.5), percentile(latency, 0.95));
+    std::printf("  a save reached another station: p50 %.0f ms, p95 %.0f ms (%zu notices)   %s\n",
+                percentile(reached, 0.5), p95, reached.size(), ok ? "ok" : "OVER");
+    return ok;
+}
+
+// "--list ADDRESS": the estate list's first opening in this fresh process, wall milliseconds.
+int listChild(const QString& address)
+{
+    ScriptedMessages messages;
+    messages.answerAllWith(MsgResult::Ok);
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    openOffice(address);
+    LoadCataloguesAndLogIn();
+    InstallMainWindow();
+    BenchMain main;
+    QElapsedTimer t;
+    t.start();
+    main.Choose(QStringLiteral("mnEstateList"));
+    std::printf("%.3f\n", double(t.nsecsElapsed()) / 1e6);
+    main.CloseAll();
+    CloseDatabases();
+    return 0;
+}
+
+// The same query in psql, its rows fetched whole and dropped; the server's time as psql reports it.
+double psqlMillis(const QString& address, QString query, const QVariantList& params)
+{
+    for (const QVariant& p : params)
+        query.replace(query.indexOf(u'?'), 1, QString::number(p.toLongLong()));
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=main,\"user\""));
+    psql.setProcessEnvironment(env);
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-o"),
+                                        QStringLiteral("/dev/null"), address});
+    if (!psql.waitForStarted())
+        return -1;
+    psql.write(QByteArrayLiteral("\\timing on\n") + query.toUtf8() + ";\n");
+    psql.closeWriteChannel();
+    if (!psql.waitForFinished(600000) || psql.exitCode() != 0)
+        return -1;
+    static const QRegularExpression timing(QStringLiteral("Time: ([0-9.]+) ms"));
+    const auto m = timing.match(QString::fromUtf8(psql.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+bool listOnServer(const QString& address)
+{
+    const int estates = 100000, clients = 50000;
+    const QList<int> areas = AddBenchPlacesAndClients(clients);
+    AddBenchEstates(0, estates, areas, clients);
+    LoadCataloguesAndLogIn();
+    InstallMainWindow();
+    QVariantList params;
+    QString sql;
+    {
+        BenchMain main;
+        main.Choose(QStringLiteral("mnEstateList"));
+        sql = EstateListWindow::ViewEstates(0)->list()->GetListSQL(0, params);
+        main.CloseAll();
+    }
+    const auto child = [&] {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list"), address});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            return -1.0;
+        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+        return lines.last().toDouble();
+    };
+    const Medians m = AlternateFigures(ListRuns, child, [&] { return psqlMillis(address, sql, params); });
+    std::printf("-- the estate list on the server, %d estates\n", estates);
+    std::printf("  (wall medians of %d alternating runs; the floor is psql's own timing of the query)\n", ListRuns);
+    const bool ok = m.floor > 0 && m.ratio() <= 1.5;
+    std::printf("  first opening (fresh process) %9.1f ms   psql %9.1f ms   ratio %5.2f   budget 1.50   %s\n", m.program,
+                m.floor, m.ratio(), ok ? "ok" : "OVER");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == u"--station")
+        return station(args.at(2), args.at(3).toInt());
+    if (args.size() >= 3 && args.at(1) == u"--list")
+        return listChild(args.at(2));
+
+    qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
+    bool ok = true;
+    {
+        qputenv("ORVALIS_TEST_SERVER", "0");
+        TestFolder folder;
+        ok &= stations("the database folder", folder.path(), 0);
+    }
+    {
+        qputenv("ORVALIS_TEST_SERVER", "1");
+        TestFolder folder;
+        ok &= stations("the office server", folder.serverAddress(), 1000);
+    }
+    {
+        TestFolder folder;
+        ok &= listOnServer(folder.serverAddress());
+    }
+    return ok ? 0 : 1;
+}
