@@ -91,7 +91,13 @@ void plainImport(const QString& path)
                        -1, &st, nullptr);
     QString fields[n];
     const auto set = [&](int i, const QString& v) { fields[i] = v; };
-    for (QByteArrayView line : QByteArrayView(unfolded).split("\r\n")) {
+    const QByteArrayView all(unfolded);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = all.indexOf("\r\n", at);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(at, end - at);
+        at = end + 2;
         const qsizetype colon = line.indexOf(':');
         if (colon < 0)
             continue;
