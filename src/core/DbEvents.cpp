@@ -1,10 +1,49 @@
 #include "core/DbEvents.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "platform/Application.h"
 
 #include <QRandomGenerator>
 
 DbEvents DBEvents;
+
+namespace {
+// More gathered events than this are raised as one.
+constexpr size_t MostSingleEvents = 200;
+}
+
+void DbEvents::RaiseClientEvent(qint32 ID, ChangeAction Action)
+{
+    if (m_gathering == 0) {
+        emit ClientChanged(ID, Action);
+        return;
+    }
+    if (m_gathered.size() <= MostSingleEvents)
+        m_gathered.emplace_back(ID, Action);
+}
+
+DbEvents::GatheredClientEvents::GatheredClientEvents()
+{
+    ++DBEvents.m_gathering;
+}
+
+DbEvents::GatheredClientEvents::~GatheredClientEvents()
+{
+    if (--DBEvents.m_gathering > 0)
+        return;
+    const auto gathered = std::exchange(DBEvents.m_gathered, {});
+    // The data is stored when the events go: a list that fails to read must not end the run.
+    try {
+        if (gathered.size() > MostSingleEvents) {
+            emit DBEvents.ClientChanged(0, ChangeAction::Changed);
+            return;
+        }
+        for (const auto& [id, action] : gathered)
+            emit DBEvents.ClientChanged(id, action);
+    } catch (const std::exception& error) {
+        ShowUnexpectedError(error);
+    }
+}
 
 const QString& RunToken()
 {

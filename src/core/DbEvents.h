@@ -4,6 +4,8 @@
 
 #include "core/ChangeKinds.h"
 #include <QObject>
+#include <utility>
+#include <vector>
 
 class Database;
 
@@ -18,7 +20,8 @@ public:
     using QObject::QObject;
 
     void RaiseOfficeInfoEvent() { emit OfficeInfoChanged(); }
-    void RaiseClientEvent(qint32 ID, ChangeAction Action) { emit ClientChanged(ID, Action); }
+    // An ID of 0 says that any number of clients changed: every list of them reads its rows again.
+    void RaiseClientEvent(qint32 ID, ChangeAction Action);
     void RaiseClientFlagsEvent(qint32 ID) { emit ClientFlagsChanged(ID); }
     void RaiseEstateEvent(qint32 ID, ChangeAction Action) { emit EstateChanged(ID, Action); }
     void RaiseRequestEvent(qint32 ID, ChangeAction Action) { emit RequestChanged(ID, Action); }
@@ -28,6 +31,18 @@ public:
     // Notices were missed (this station slept, or they expired before it read them): every cache
     // and every open list reads its rows again.
     void RaiseReloadAllEvent() { emit ReloadAll(); }
+
+    // While one lives, the client events raised wait (an import's thousands of saves, raised together
+    // by its commit) and go at its end: as they came when they are few, else as one event of ID 0, so
+    // that a list reads its rows once rather than looking each of them up among its own.
+    class GatheredClientEvents
+    {
+    public:
+        GatheredClientEvents();
+        ~GatheredClientEvents();
+        GatheredClientEvents(const GatheredClientEvents&) = delete;
+        GatheredClientEvents& operator=(const GatheredClientEvents&) = delete;
+    };
 
 signals:
     void OfficeInfoChanged();
@@ -39,6 +54,10 @@ signals:
     void HistoryChanged(qint32 ID, ChangeAction Action);
     void VisChanged();
     void ReloadAll();
+
+private:
+    int m_gathering = 0;
+    std::vector<std::pair<qint32, ChangeAction>> m_gathered;
 };
 
 // The one hub of the run.

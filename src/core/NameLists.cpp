@@ -213,6 +213,10 @@ private:
     {
         if (!current())
             return;   // the next list reads everything anyway
+        if (id <= 0) {
+            m_main = nullptr;   // any number of records changed: the next list reads everything
+            return;
+        }
         try {
             QVariant first, occup;
             if (action != ChangeAction::Deleted) {

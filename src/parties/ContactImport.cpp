@@ -1,6 +1,7 @@
 #include "parties/ContactImport.h"
 #include "parties/Client.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 
@@ -70,7 +71,7 @@ QString ContactImportEntry::name() const
     return !contact.organisation.isEmpty() ? contact.organisation : QStringLiteral("(κάρτα της γραμμής %1)").arg(line);
 }
 
-ContactImportPlan PlanContactImport(const QString& path)
+ContactImportPlan PlanContactImport(const QString& path, const ContactImportProgress& progress)
 {
     ContactImportPlan plan;
     plan.path = path;
@@ -89,10 +90,8 @@ ContactImportPlan PlanContactImport(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("δεν επιτρέπεται η ανάγνωσή του."));
-    // Read no more than the limit allows, even from a file that grows while it is read.
-    const VCardFile cards = ReadVCards(file.read(VCardLimits::FileBytes + 1));
-    if (!cards.error.isEmpty())
-        return fail(cards.error);
+    // The bar counts the bytes of the file as it was found; one that grows meanwhile ends at its end.
+    const int total = int(std::max<qint64>(info.size(), 1));
 
     // A client the user may not see is matched by nothing: the card comes in as a new client, as it
     // would if that one were not there, so the preview tells nothing of him; only his uid is kept
@@ -118,7 +117,7 @@ ContactImportPlan PlanContactImport(const QString& path)
     }
     // The new ones of this file, so that a contact written twice is not added twice.
     QHash<QString, int> newUid, newMobile, newMail, newLandline;
-    for (const VCardEntry& card : cards.cards) {
+    const auto take = [&](const VCardEntry& card) {
         ContactImportEntry e;
         e.contact = card.contact;
         e.line = card.line;
@@ -170,16 +169,36 @@ ContactImportPlan PlanContactImport(const QString& path)
                 newLandline.insert(key, e.line);
         }
         plan.entries << e;
+    };
+    QString error;
+    const VCardReading read = ReadVCards(file, take, &error, [&](qint64 done) {
+        return !progress || progress(int(std::min<qint64>(done, total)), total);
+    });
+    if (read != VCardReading::Read) {
+        plan.entries.clear();
+        if (read == VCardReading::Stopped) {
+            plan.cancelled = true;
+            return plan;
+        }
+        return fail(error);
     }
     return plan;
 }
 
-ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen)
+ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen, const ContactImportProgress& progress)
 {
     ContactImportResult result;
+    const int total = int(chosen.size());
+    int done = 0;
     try {
         Transaction tr(*dbMain);
         for (const ContactImportEntry& e : chosen) {
+            // Asked before each entry: a stop leaves the transaction, and every entry written in it, undone.
+            if (progress && !progress(done++, total)) {
+                result = {};
+                result.cancelled = true;
+                return result;
+            }
             if (e.kind == ContactImportEntry::Kind::Refused)
                 continue;
             Client c;
@@ -191,7 +210,13 @@ ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen)
             if (c.Save())
                 ++(e.kind == ContactImportEntry::Kind::New ? result.added : result.merged);
         }
-        tr.Commit();
+        {
+            // The commit raises every client's event: an open list reads its rows once, not once a client.
+            const DbEvents::GatheredClientEvents gathered;
+            tr.Commit();
+        }
+        if (progress)
+            progress(total, total);
     } catch (const DatabaseError& error) {
         result = {};
         result.error = QStringLiteral("Η εισαγωγή των επαφών δεν έγινε: %1\nΔεν εισήχθη καμία επαφή.").arg(DescribeForUser(error));

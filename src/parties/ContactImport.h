@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct ContactImportEntry
 {
@@ -27,18 +28,25 @@ struct ContactImportPlan
 {
     QString path;
     QString error;   // the Greek message naming the file when it can not be read; no entries then
+    bool cancelled = false;   // stopped by the progress; no entries then
     QList<ContactImportEntry> entries;
 };
 
-// Reads the file and sorts its cards against the clients of the office.
-ContactImportPlan PlanContactImport(const QString& path);
+// How far a stage has come (done of total, both growing to the end); false stops it.
+using ContactImportProgress = std::function<bool(int done, int total)>;
+
+// Reads the file a piece at a time and sorts each card against the clients of the office as it is
+// read; the progress counts the file's bytes.
+ContactImportPlan PlanContactImport(const QString& path, const ContactImportProgress& progress = {});
 
 struct ContactImportResult
 {
     int added = 0, merged = 0;
-    QString error;   // nothing was imported when set
+    bool cancelled = false;   // stopped by the progress: nothing was imported
+    QString error;            // nothing was imported when set
 };
 
 // Saves the entries in one transaction: a new client for each new one, the missing fields of the
-// client for each existing one. All or nothing.
-ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen);
+// client for each existing one. All or nothing: a failure or a stop by the progress (which counts the
+// entries) rolls every one back.
+ContactImportResult ImportContacts(const QList<ContactImportEntry>& chosen, const ContactImportProgress& progress = {});

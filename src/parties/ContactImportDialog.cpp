@@ -1,20 +1,30 @@
 #include "parties/ContactImportDialog.h"
 #include "records/ExportFile.h"
 #include "platform/MsgBox.h"
+#include "platform/RunningJob.h"
+#include "widgets/Progress.h"
 #include "widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 const QString Title = QStringLiteral("Εισαγωγή επαφών (vCard)");
+// Below these a stage ends before a bar would be read.
+constexpr qint64 ProgressBytes = 256 * 1024;
+constexpr qsizetype ProgressEntries = 500;
 constexpr int EntryRole = Qt::UserRole;
 
 // A text from a card shown on its own: a direction control in it (U+202E) must not turn round what
@@ -55,17 +65,16 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
         ++counts[int(e.kind)];
     const QString groups[3] = {QStringLiteral("Νέοι πελάτες (%1)"), QStringLiteral("Υπάρχοντες πελάτες (%1)"),
                                QStringLiteral("Δεν εισάγονται (%1)")};
+    // The rows are made apart from the list and given to it whole: a row added to a shown list has it
+    // lay out its rows again, every one of them, which 100,000 cards would do 100,000 times.
     QTreeWidgetItem* group[3];
+    QList<QTreeWidgetItem*> rows[3];
     for (int g = 0; g < 3; ++g) {
-        group[g] = new QTreeWidgetItem(lstContacts, {groups[g].arg(counts[g])});
-        group[g]->setFirstColumnSpanned(true);
+        group[g] = new QTreeWidgetItem(QStringList{groups[g].arg(counts[g])});
         QFont bold = group[g]->font(0);
         bold.setBold(true);
         group[g]->setFont(0, bold);
-        if (g < 2 && counts[g] > 0) {
-            group[g]->setFlags(group[g]->flags() | Qt::ItemIsAutoTristate | Qt::ItemIsUserCheckable);
-            group[g]->setCheckState(0, g == 0 ? Qt::Checked : Qt::Unchecked);
-        }
+        rows[g].reserve(counts[g]);
     }
     for (int i = 0; i < m_entries.size(); ++i) {
         const ContactImportEntry& e = m_entries.at(i);
@@ -85,8 +94,9 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
         // What the card holds that no field keeps is said on its row, not lost without a word.
         if (e.kind != ContactImportEntry::Kind::Refused && !e.contact.ignored.isEmpty())
             what += QStringLiteral("· θα αγνοηθούν: ") + e.contact.ignored.join(QStringLiteral(", "));
-        auto* item = new QTreeWidgetItem(group[int(e.kind)], {isolated(e.name()), isolated(e.contact.mobile),
-                                                              isolated(e.contact.email), isolated(what)});
+        auto* item = new QTreeWidgetItem(QStringList{isolated(e.name()), isolated(e.contact.mobile),
+                                                     isolated(e.contact.email), isolated(what)});
+        rows[int(e.kind)] << item;
         item->setData(0, EntryRole, i);
         item->setToolTip(3, what);
         const bool takeable = e.kind == ContactImportEntry::Kind::New || (e.kind == ContactImportEntry::Kind::Existing && !e.fills.isEmpty());
@@ -98,8 +108,28 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         }
     }
-    for (QTreeWidgetItem* g : group)
+    for (int g = 0; g < 3; ++g) {
+        group[g]->addChildren(rows[g]);
+        if (g < 2 && counts[g] > 0) {
+            group[g]->setFlags(group[g]->flags() | Qt::ItemIsAutoTristate | Qt::ItemIsUserCheckable);
+            group[g]->setCheckState(0, g == 0 ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    // The rows are as high as the first (uniform heights): high enough that their check boxes stand apart.
+    const int rowHeight = std::max(lstContacts->fontMetrics().height(),
+                                   lstContacts->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, lstContacts)) + 6;
+    for (QTreeWidgetItem* g : group) {
+        QFont bold = lstContacts->font();
+        bold.setBold(true);
+        const int width = QFontMetrics(bold).horizontalAdvance(g->text(0))
+            + lstContacts->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, lstContacts) + 16;
+        g->setSizeHint(0, QSize(width, rowHeight));
+    }
+    lstContacts->addTopLevelItems({group[0], group[1], group[2]});
+    for (QTreeWidgetItem* g : group) {
+        g->setFirstColumnSpanned(true);
         g->setExpanded(true);
+    }
     lstContacts->header()->setStretchLastSection(true);
     lstContacts->setColumnWidth(0, 230);
     lstContacts->setColumnWidth(1, 130);
@@ -117,7 +147,7 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(lstContacts, &QTreeWidget::itemChanged, this, [this] { UpdateCommands(); });
+    connect(lstContacts, &QTreeWidget::itemChanged, this, &ContactImportDialog::UpdateCommandsLater);
     UpdateCommands();
     // The merge's fields and the reasons are long: the window takes the width a small screen has.
     resize(1180, 560);
@@ -145,13 +175,45 @@ void ContactImportDialog::UpdateCommands()
     cmdImport->setText(n > 0 ? QStringLiteral("&Εισαγωγή (%1)").arg(n) : QStringLiteral("&Εισαγωγή"));
 }
 
+void ContactImportDialog::UpdateCommandsLater()
+{
+    if (std::exchange(m_updateDue, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updateDue = false;
+        UpdateCommands();
+    }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// A stage under the shared progress window, with its cancel, once it is long enough to be waited for.
+template <class Stage>
+auto WithProgress(bool shown, const QString& text, int steps, Stage stage)
+{
+    if (!shown)
+        return stage(ContactImportProgress{});
+    ShowProgress(Title, text, steps, false);
+    const auto close = qScopeGuard([] { CloseProgress(); });
+    return stage([](int done, int) { return !ProgressStepCancelled(done); });
+}
+
+} // namespace
+
 void ImportContactsFromFile(QWidget* owner, const QString& path)
 {
+    // The window that started the import closes only after it.
+    const RunningJob job;
     ContactImportPlan plan;
     {
         WaitCursor wait;
-        plan = PlanContactImport(path);
+        const qint64 size = QFileInfo(path).size();
+        plan = WithProgress(size > ProgressBytes, QStringLiteral("Ανάγνωση επαφών ..."),
+                            int(std::clamp<qint64>(size, 1, VCardLimits::FileBytes)),
+                            [&path](const ContactImportProgress& progress) { return PlanContactImport(path, progress); });
     }
+    if (plan.cancelled)
+        return;
     if (!plan.error.isEmpty()) {
         MsgBox(plan.error, MsgIcon::Critical, MsgButtons::Ok, Title);
         return;
@@ -165,9 +227,13 @@ void ImportContactsFromFile(QWidget* owner, const QString& path)
     ContactImportResult result;
     {
         WaitCursor wait;
-        result = ImportContacts(chosen);
+        result = WithProgress(chosen.size() > ProgressEntries, QStringLiteral("Εισαγωγή %1 επαφών ...").arg(chosen.size()),
+                              int(chosen.size()),
+                              [&chosen](const ContactImportProgress& progress) { return ImportContacts(chosen, progress); });
     }
-    if (!result.error.isEmpty())
+    if (result.cancelled)
+        MsgBox(QStringLiteral("Η εισαγωγή διακόπηκε. Δεν εισήχθη καμία επαφή."), MsgIcon::Information, MsgButtons::Ok, Title);
+    else if (!result.error.isEmpty())
         MsgBox(result.error, MsgIcon::Critical, MsgButtons::Ok, Title);
     else
         MsgBox(QStringLiteral("Νέοι πελάτες: %1\nΠελάτες που συμπληρώθηκαν: %2").arg(result.added).arg(result.merged),

@@ -21,11 +21,14 @@ public:
 
 private:
     void UpdateCommands();
+    // Once for all the ticks a change brings: a group's box ticks each of its rows.
+    void UpdateCommandsLater();
 
     QList<ContactImportEntry> m_entries;
     QTreeWidget* lstContacts;
     QLabel* lblSummary;
     QPushButton *cmdImport, *cmdCancel;
+    bool m_updateDue = false;
 };
 
 // The command: the file asked for, its preview shown, the ticked contacts imported.

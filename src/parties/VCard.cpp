@@ -3,8 +3,12 @@
 #include "parties/Coworker.h"
 #include "core/Databases.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace {
 
@@ -449,12 +453,78 @@ void finishCard(CardState& card)
     }
 }
 
-// The content lines of the data, folded lines joined and 2.1's quoted-printable soft breaks undone.
+// The text of a file of cards, a piece at a time, as UTF-8: a file saved as UTF-16 says so by its
+// byte-order mark and is recoded piece by piece; a UTF-8 mark is dropped.
+class CardText
+{
+public:
+    explicit CardText(QIODevice& in) : m_in(in) {}
+
+    // Appends the next piece to the buffer; false at the end of the file or on an error.
+    bool more(QByteArray& to)
+    {
+        if (m_end)
+            return false;
+        QByteArray piece = m_in.read(Piece);
+        if (piece.isEmpty()) {
+            m_end = true;
+            return false;
+        }
+        // Read no more than the limit allows, even from a file that grows while it is read.
+        m_read += piece.size();
+        if (m_read > VCardLimits::FileBytes) {
+            error = QStringLiteral("είναι μεγαλύτερο από %1 MB.").arg(VCardLimits::FileBytes / (1024 * 1024));
+            m_end = true;
+            return false;
+        }
+        QByteArrayView bytes(piece);
+        if (!m_started) {
+            m_started = true;
+            if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+                m_utf16.emplace(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+                bytes = bytes.sliced(2);
+            } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+                bytes = bytes.sliced(3);
+            }
+        }
+        if (!m_utf16) {
+            to.append(bytes);
+            return true;
+        }
+        QString text = m_utf16->decode(bytes);
+        if (m_utf16->hasError()) {
+            error = QStringLiteral("δεν είναι έγκυρο κείμενο UTF-16.");
+            m_end = true;
+            return false;
+        }
+        // A mark inside a file written in pieces stands for nothing.
+        if (!m_recodedAny && text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        m_recodedAny = m_recodedAny || !text.isEmpty();
+        to += text.toUtf8();
+        return true;
+    }
+    // The bytes of the file read so far.
+    qint64 read() const { return m_read; }
+    // Whether the bytes kept back stand for as many of the file (UTF-8 as read).
+    bool recoded() const { return m_utf16.has_value(); }
+
+    QString error;
+
+private:
+    static constexpr qint64 Piece = 1024 * 1024;
+    QIODevice& m_in;
+    std::optional<QStringDecoder> m_utf16;
+    qint64 m_read = 0;
+    bool m_started = false, m_end = false, m_recodedAny = false;
+};
+
+// The content lines of the file, folded lines joined and 2.1's quoted-printable soft breaks undone.
 // A picture longer than a line may be loses its data; any other property that long refuses the file.
 class LogicalLines
 {
 public:
-    explicit LogicalLines(QByteArrayView data) : m_data(data) {}
+    explicit LogicalLines(QIODevice& in) : m_text(in) {}
 
     // The next line and the number of its first line; false at the end or on an error.
     bool next(QByteArray& line, int& lineNo)
@@ -498,6 +568,14 @@ public:
         }
     }
 
+    // How far into the file the lines handed out reach, in its bytes; never less than before.
+    qint64 done() const
+    {
+        const qint64 held = m_buffer.size() - m_pos + (m_have ? m_current.size() : 0);
+        return m_text.recoded() ? m_text.read() : std::max<qint64>(0, m_text.read() - held);
+    }
+    qint64 read() const { return m_text.read(); }
+
     QString error;
 
 private:
@@ -515,16 +593,38 @@ private:
     {
         return QStringLiteral("η γραμμή %1 είναι μεγαλύτερη από %2 MB.").arg(lineNo).arg(VCardLimits::LineBytes / (1024 * 1024));
     }
-    // The next physical line that is not blank into m_current; false on an error.
+    // The next physical line that is not blank into m_current; false on an error. The file is read a
+    // piece at a time: only the line being read and what follows it in its piece are held.
     bool readPhysical()
     {
-        while (m_pos < m_data.size()) {
+        for (;;) {
             // A line ends in CR LF, LF, or a CR alone, as some old programs write.
             qsizetype end = m_pos;
-            while (end < m_data.size() && m_data[end] != '\n' && m_data[end] != '\r')
+            const qsizetype size = m_buffer.size();
+            const char* data = m_buffer.constData();
+            while (end < size && data[end] != '\n' && data[end] != '\r')
                 ++end;
-            QByteArrayView phys = m_data.sliced(m_pos, end - m_pos);
-            m_pos = end + (end + 1 < m_data.size() && m_data[end] == '\r' && m_data[end + 1] == '\n' ? 2 : 1);
+            // A line's end not yet read, or a CR whose LF may be in the next piece.
+            if (!m_atEnd && (end == size || (data[end] == '\r' && end + 1 == size))) {
+                if (end - m_pos > VCardLimits::LineBytes) {
+                    error = tooLong(m_lineNo + 1);
+                    return false;
+                }
+                m_buffer.remove(0, m_pos);
+                m_pos = 0;
+                if (!m_text.more(m_buffer)) {
+                    if (!m_text.error.isEmpty()) {
+                        error = m_text.error;
+                        return false;
+                    }
+                    m_atEnd = true;
+                }
+                continue;
+            }
+            if (m_pos >= size)
+                return true;
+            const QByteArrayView phys = QByteArrayView(m_buffer).sliced(m_pos, end - m_pos);
+            m_pos = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
             ++m_lineNo;
             if (phys.size() > VCardLimits::LineBytes) {
                 error = tooLong(m_lineNo);
@@ -537,11 +637,12 @@ private:
             m_have = true;
             return true;
         }
-        return true;
     }
 
-    QByteArrayView m_data;
+    CardText m_text;
+    QByteArray m_buffer;
     qsizetype m_pos = 0;
+    bool m_atEnd = false;
     int m_lineNo = 0, m_start = 0;
     QByteArray m_current;
     bool m_have = false;
@@ -695,31 +796,15 @@ VCardContact ContactOfCoworker(const Coworker& co)
     return c;
 }
 
-VCardFile ReadVCards(const QByteArray& input)
+VCardReading ReadVCards(QIODevice& in, const std::function<void(VCardEntry&)>& take, QString* error,
+                        const std::function<bool(qint64)>& progress)
 {
-    VCardFile file;
-    const auto fail = [&file](const QString& why) {
-        file.cards.clear();
-        file.error = why;
-        return file;
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return VCardReading::Refused;
     };
-    if (input.size() > VCardLimits::FileBytes)
-        return fail(QStringLiteral("είναι μεγαλύτερο από %1 MB.").arg(VCardLimits::FileBytes / (1024 * 1024)));
-    QByteArrayView data(input);
-    // A file saved as UTF-16 says so by its byte-order mark; the cards are read as UTF-8.
-    QByteArray recoded;
-    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        const QString text = utf16.decode(data.sliced(2));
-        if (utf16.hasError())
-            return fail(QStringLiteral("δεν είναι έγκυρο κείμενο UTF-16."));
-        recoded = text.toUtf8();
-        data = recoded;
-    }
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data = data.sliced(3);
-
-    LogicalLines lines(data);
+    LogicalLines lines(in);
     QByteArray line;
     int lineNo = 0, depth = 0, count = 0;
     CardState card;
@@ -738,7 +823,9 @@ VCardFile ReadVCards(const QByteArray& input)
         } else if (bare == "END:VCARD") {
             if (depth > 0 && --depth == 0) {
                 finishCard(card);
-                file.cards << card.entry;
+                take(card.entry);
+                if (progress && !progress(lines.done()))
+                    return VCardReading::Stopped;
             }
         } else if (depth == 1 && card.entry.refused.isEmpty()) {
             readProperty(line, lineNo, card);
@@ -748,9 +835,22 @@ VCardFile ReadVCards(const QByteArray& input)
         return fail(lines.error);
     if (depth > 0) {
         card.entry.refused = QStringLiteral("το αρχείο τελειώνει πριν τελειώσει η κάρτα: είναι κομμένο");
-        file.cards << card.entry;
+        take(card.entry);
     }
-    if (file.cards.isEmpty())
+    if (count == 0)
         return fail(QStringLiteral("δεν έχει καμία επαφή vCard."));
+    if (progress && !progress(lines.read()))
+        return VCardReading::Stopped;
+    return VCardReading::Read;
+}
+
+VCardFile ReadVCards(const QByteArray& input)
+{
+    VCardFile file;
+    QBuffer buffer;
+    buffer.setData(input);
+    buffer.open(QIODevice::ReadOnly);
+    if (ReadVCards(buffer, [&file](VCardEntry& e) { file.cards << e; }, &file.error) != VCardReading::Read)
+        file.cards.clear();
     return file;
 }

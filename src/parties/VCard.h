@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Client;
+class QIODevice;
 class Coworker;
 
 struct VCardContact
@@ -71,3 +73,10 @@ struct VCardFile
 // folded lines; pictures, sounds and keys are skipped. A card that breaks the format is refused on its
 // own; a file too large, with too long a line or too many cards, or with no card at all, is refused whole.
 VCardFile ReadVCards(const QByteArray& data);
+
+enum class VCardReading { Read, Refused, Stopped };
+// The same from a device read a piece at a time, so that a file of 100,000 cards is never held whole:
+// each card goes to take() as it ends, then progress(how far into the file, in bytes) is asked whether
+// to go on. Refused: *error says why, in Greek, and the cards already taken count for nothing.
+VCardReading ReadVCards(QIODevice& in, const std::function<void(VCardEntry&)>& take, QString* error,
+                        const std::function<bool(qint64 done)>& progress = {});

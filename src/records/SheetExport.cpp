@@ -248,6 +248,16 @@ SheetTable::SheetTable(const QAbstractItemModel* model, QList<int> columns)
     : m_model(model), m_list(qobject_cast<const RecordListModel*>(model)), m_columns(std::move(columns)),
       m_dateFormat(ShortDateFormat())
 {
+    bool digits = true;
+    for (QChar ch : std::as_const(m_dateFormat)) {
+        if (ch.isLetter())
+            digits = digits && (ch == u'd' || ch == u'M' || ch == u'y');
+        else if (!m_dateSeparators.contains(ch))
+            m_dateSeparators += ch;
+    }
+    // A form with names of months or days: every candidate is tried.
+    if (!digits)
+        m_dateSeparators.clear();
     for (int c : std::as_const(m_columns))
         m_numeric.append(m_model->headerData(c, Qt::Horizontal, RecordListModel::QuantityRole).toBool());
 }
@@ -285,23 +295,43 @@ QVariant SheetTable::cell(int row, int column) const
             return d;
         return m_list->text(row, c).trimmed();
     }
-    const QString text = m_model->data(m_model->index(row, c)).toString();
+    // A record list's text is read from its rows, as its view reads it, without a value made for it.
+    const QString text = m_list ? (row < m_list->rowCount() ? m_list->text(row, c) : QString())
+                                : m_model->data(m_model->index(row, c)).toString();
     if (text.isEmpty())
         return text;
     if (m_numeric.at(column)) {
         bool ok = false;
-        const double v = QLocale().toDouble(text.trimmed(), &ok);
+        const double v = m_locale.toDouble(text.trimmed(), &ok);
         if (ok)
             return v;
         return text;
     }
     // Only a text in the very form the program shows its dates: a code that looks like a date stays a code.
     if (text.size() >= 8 && text.size() <= 10 && text.at(0).isDigit()) {
-        if (const QDate iso = QDate::fromString(text, Qt::ISODate); iso.isValid() && text.size() == 10)
-            return iso;
-        const QDate d = QLocale().toDate(text, m_dateFormat);
-        if (d.isValid() && FormatShortDate(d) == text)
-            return d;
+        if (text.size() == 10 && text.at(4) == u'-') {
+            if (const QDate iso = QDate::fromString(text, Qt::ISODate); iso.isValid())
+                return iso;
+        }
+        // Parsing a date is slow: a phone number or a code, digits alone, is no date in a form with separators.
+        bool candidate = true;
+        if (!m_dateSeparators.isEmpty()) {
+            bool separated = false;
+            for (QChar ch : text) {
+                const bool separator = m_dateSeparators.contains(ch);
+                separated = separated || separator;
+                if (!separator && !ch.isDigit()) {
+                    candidate = false;
+                    break;
+                }
+            }
+            candidate = candidate && separated;
+        }
+        if (candidate) {
+            const QDate d = m_locale.toDate(text, m_dateFormat);
+            if (d.isValid() && FormatShortDate(d) == text)
+                return d;
+        }
     }
     return text;
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -50,6 +51,9 @@ private:
     QList<int> m_columns;
     QList<bool> m_numeric;
     QString m_dateFormat;
+    QLocale m_locale;
+    // The date form's separators, when it writes its dates in digits and those alone.
+    QString m_dateSeparators;
 };
 
 // Called every so many rows with the number written; false stops the writing.

@@ -14,6 +14,11 @@ void UpdateProgress(int value, const QString& label = {});
 // Moves the bar and paints it (some twenty times a second at most) without letting any event in: for
 // the steps of a job inside a transaction, which no click may enter.
 void ShowProgressStep(int value);
+// The same for a job the user may cancel while it holds a transaction: some twenty times a second the
+// window's own clicks and every window's painting are let in, and nothing else (no other window's
+// keys, clicks or closing, no timer), so that no command can run inside the job's transaction. True
+// once the window's cancel was pressed.
+bool ProgressStepCancelled(int value);
 void CloseProgress();
 
 // The window while it is loaded, else nullptr.

@@ -43,7 +43,10 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     cmdCancel = new QPushButton(QStringLiteral("&Ακύρωση"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setFocusPolicy(Qt::NoFocus);
-    connect(cmdCancel, &QPushButton::clicked, this, &QWidget::hide);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        hide();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -66,6 +69,7 @@ void ProgressDialog::Initialize(const QString& FormTitle, const QString& Title, 
         MaxValue = 1;
     prgBar->setMaximum(MaxValue);
     cmdCancel->setEnabled(Cancel);
+    m_cancelled = false;
     m_mayClose = false;
     show();
     raise();

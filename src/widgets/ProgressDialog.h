@@ -19,6 +19,8 @@ public:
     // An empty text keeps the label; a value outside the bar's range is ignored.
     void Update(int NewValue, const QString& newTitle);
     void Terminate();
+    // Whether the cancel button was pressed since the window was last initialised.
+    bool Cancelled() const { return m_cancelled; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -28,4 +30,5 @@ private:
     QProgressBar* prgBar;
     QPushButton* cmdCancel;
     bool m_mayClose = true;
+    bool m_cancelled = false;
 };

@@ -2,14 +2,22 @@
 #include "parties/ContactExport.h"
 #include "parties/ContactImport.h"
 #include "parties/ContactImportDialog.h"
+#include "parties/ClientList.h"
 #include "core/Databases.h"
+#include "core/DbEvents.h"
+#include "widgets/Progress.h"
+#include "widgets/ProgressDialog.h"
 #include "PartyFixture.h"
 #include "support/DialogDriver.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +52,46 @@ QByteArray card(const QByteArray& body)
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
 }
 
+// Every stored value of every client, and the notices and journal rows: what an import may change.
+QStringList officeState()
+{
+    QStringList rows;
+    for (const char* sql : {"SELECT * FROM clients ORDER BY cl_id", "SELECT * FROM dbupdates ORDER BY seq",
+                            "SELECT * FROM lan_sync ORDER BY obj_order"}) {
+        for (auto rs = dbMain->OpenRecordset(QString::fromLatin1(sql)); !rs->isEOF(); rs->MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs->FieldCount(); ++i)
+                cells << rs->Fields(i).toString();
+            rows << cells.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// The steps a stage reported: each no less than the one before, none past the total, the last at it.
+struct Steps
+{
+    QList<std::pair<int, int>> seen;
+    ContactImportProgress recorder(int stopAt = -1)
+    {
+        return [this, stopAt](int done, int total) {
+            seen.append({done, total});
+            return done != stopAt;
+        };
+    }
+    QString fault() const
+    {
+        if (seen.isEmpty())
+            return u"no step reported"_s;
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            const auto [done, total] = seen.at(i);
+            if (done < 0 || done > total || total != seen.first().second || (i > 0 && done < seen.at(i - 1).first))
+                return u"step %1: %2 of %3 after %4"_s.arg(i).arg(done).arg(total).arg(i > 0 ? seen.at(i - 1).first : 0);
+        }
+        return seen.last().first == seen.last().second ? QString() : u"ends at %1 of %2"_s.arg(seen.last().first).arg(seen.last().second);
+    }
+};
+
 } // namespace
 
 class TestContactImport : public QObject
@@ -75,6 +123,9 @@ private slots:
     void oddlyWrittenFilesAreRead();
     void aCardKeepsWhatItCanAndSaysTheRest();
     void aLandlineCardImportedTwiceIsAddedOnce();
+    void aCancelLeavesTheClientsAsTheyWere_data();
+    void aCancelLeavesTheClientsAsTheyWere();
+    void theCommandShowsItsProgressAndItsCancelImportsNothing();
 };
 
 void TestContactImport::phoneExportsAreRead_data()
@@ -230,7 +281,10 @@ void TestContactImport::exportedClientsComeBackWhole_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("count");
-    QTest::newRow("4.0, 1,000 clients") << int(VCardVersion::V4) << 1000;
+    // An office's own export, read a piece (a megabyte) at a time, sorted and saved without a step that
+    // grows with the square of the clients, while a list of them is open; the 100,000 of a large office
+    // are timed by bench_contactimport.
+    QTest::newRow("4.0, an office of 2,000") << int(VCardVersion::V4) << 2000;
     // The same fields in the older version's writing: fewer clients, to keep the run short.
     QTest::newRow("3.0") << int(VCardVersion::V3) << 200;
 }
@@ -282,17 +336,31 @@ void TestContactImport::exportedClientsComeBackWhole()
         }
         QVERIFY(WriteContacts(out, ContactKind::Client, ids, VCardVersion(version)));
     }
-    // Into an empty office.
+    // Into an empty office, with the list of its clients open.
     dbMain->Execute(u"DELETE FROM clients"_s);
+    ClientList list;
+    list.Load(0);
+    QSignalSpy events(&DBEvents, &DbEvents::ClientChanged);
     QTemporaryDir dir;
-    const ContactImportPlan plan = PlanContactImport(write(dir, u"clients.vcf"_s, out.data()));
+    const QString path = write(dir, u"clients.vcf"_s, out.data());
+    out.close();
+    Steps reading, writing;
+    const ContactImportPlan plan = PlanContactImport(path, reading.recorder());
     QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QVERIFY2(reading.fault().isEmpty(), qPrintable(reading.fault()));
+    QVERIFY(count < 1000 || QFileInfo(path).size() > 1024 * 1024);
+    QCOMPARE(reading.seen.last().second, int(QFileInfo(path).size()));
     QCOMPARE(plan.entries.size(), count);
     for (const ContactImportEntry& e : plan.entries)
         QVERIFY2(e.kind == Kind::New, qPrintable(e.reason));
-    const ContactImportResult done = ImportContacts(plan.entries);
+    const ContactImportResult done = ImportContacts(plan.entries, writing.recorder());
     QVERIFY2(done.error.isEmpty(), qPrintable(done.error));
     QCOMPARE(done.added, count);
+    QVERIFY2(writing.fault().isEmpty(), qPrintable(writing.fault()));
+    QCOMPARE(writing.seen.last().second, count);
+    // The open list read its rows again once, not once a client.
+    QCOMPARE(list.ListCount(), count);
+    QVERIFY2(events.count() <= 200, qPrintable(QString::number(events.count())));
     QList<QStringList> after;
     for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id FROM clients ORDER BY cl_id"_s); !rs->isEOF(); rs->MoveNext()) {
         Client c;
@@ -302,6 +370,16 @@ void TestContactImport::exportedClientsComeBackWhole()
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < before.size(); ++i)
         QCOMPARE(after.at(i), before.at(i));
+
+    // The same file again adds nothing and changes nothing: every card is the client it made.
+    const QStringList imported = officeState();
+    const ContactImportPlan again = PlanContactImport(path);
+    QCOMPARE(again.entries.size(), count);
+    for (const ContactImportEntry& e : again.entries)
+        QVERIFY2(e.kind == Kind::Existing && e.fills.isEmpty(), qPrintable(e.name() + u": "_s + e.fills.join(u", "_s)));
+    const ContactImportResult none = ImportContacts(again.entries);
+    QCOMPARE(none.added + none.merged, 0);
+    QVERIFY(officeState() == imported);
 }
 
 void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
@@ -401,6 +479,14 @@ void TestContactImport::oddlyWrittenFilesAreRead_data()
         be += char(c.unicode() >> 8);
         be += char(c.unicode() & 0xFF);
     }
+    // A file is read a megabyte at a time: a line end that falls across two pieces is one line end.
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r")}) {
+        QByteArray head = QByteArray(card("N:Πρώτη;Α;;;\r\nNOTE;ENCODING=QUOTED-PRINTABLE:=CE=B1=\r\n")).replace("\r\n", end)
+            + "BEGIN:VCARD" + end + "VERSION:3.0" + end + "N:Δεύτερη;Β;;;" + end + "NOTE:";
+        head += QByteArray(1024 * 1024 - 1 - head.size(), 'x') + end + "END:VCARD" + end
+            + QByteArray(card("N:Τρίτη;Γ;;;\r\n")).replace("\r\n", end);
+        QTest::newRow(end.size() == 2 ? "CR LF across two pieces" : "CR alone at a piece's end") << head;
+    }
     QTest::newRow("UTF-16, little end first") << le;
     QTest::newRow("UTF-16, big end first") << be;
 }
@@ -476,6 +562,111 @@ void TestContactImport::aLandlineCardImportedTwiceIsAddedOnce()
         QVERIFY2(e.kind == Kind::Existing, qPrintable(e.name() + u": "_s + e.reason));
     QCOMPARE(ImportContacts(again.entries).added, 0);
     QCOMPARE(clientCount(), 2);
+}
+
+void TestContactImport::aCancelLeavesTheClientsAsTheyWere_data()
+{
+    QTest::addColumn<bool>("reading");   // else the writing
+    QTest::addColumn<int>("stopAt");     // the step at which the progress answers "stop"
+    QTest::newRow("reading, at the first card") << true << 1;
+    QTest::newRow("reading, half-way") << true << -2;
+    QTest::newRow("writing, before the first") << false << 0;
+    QTest::newRow("writing, after merges and new ones") << false << 45;
+    QTest::newRow("writing, before the last") << false << 59;
+}
+
+// One transaction: a cancel at any point leaves every client, notice and journal row as it was,
+// merges into existing clients included.
+void TestContactImport::aCancelLeavesTheClientsAsTheyWere()
+{
+    QFETCH(bool, reading);
+    QFETCH(int, stopAt);
+    QByteArray data;
+    for (int i = 0; i < 60; ++i) {
+        // The first ten are clients the office has, whose cards bring their mail.
+        data += card("N:Πελάτης " + QByteArray::number(i) + ";Όνομα;;;\r\nTEL;TYPE=CELL:69000" + QByteArray::number(10000 + i)
+                     + "\r\nEMAIL:p" + QByteArray::number(i) + "@example.gr\r\n");
+        if (i < 10) {
+            Client known;
+            known.LName = u"Γνωστός %1"_s.arg(i);
+            known.Mobile = u"69000%1"_s.arg(10000 + i);
+            QVERIFY(known.Save());
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = write(dir, u"γραφείο.vcf"_s, data);
+    if (stopAt == -2)
+        stopAt = int(data.size() / 2);
+    const QStringList before = officeState();
+    QSignalSpy events(&DBEvents, &DbEvents::ClientChanged);
+    if (reading) {
+        // The step nearest the point asked for is the one that stops.
+        Steps steps;
+        int stopped = -1;
+        const ContactImportPlan plan = PlanContactImport(path, [&](int done, int total) {
+            steps.seen.append({done, total});
+            if (done >= stopAt && stopped < 0)
+                stopped = done;
+            return stopped < 0;
+        });
+        QVERIFY(plan.cancelled);
+        QVERIFY(plan.error.isEmpty());
+        QVERIFY(plan.entries.isEmpty());
+        QVERIFY(stopped > 0 && stopped < data.size());
+    } else {
+        const ContactImportPlan plan = PlanContactImport(path);
+        QCOMPARE(plan.entries.size(), 60);
+        QCOMPARE(plan.entries.at(0).kind, Kind::Existing);
+        Steps steps;
+        const ContactImportResult done = ImportContacts(plan.entries, steps.recorder(stopAt));
+        QVERIFY(done.cancelled);
+        QVERIFY(done.error.isEmpty());
+        QCOMPARE(done.added + done.merged, 0);
+        QCOMPARE(steps.seen.last().first, stopAt);
+    }
+    QVERIFY(officeState() == before);
+    QCOMPARE(events.count(), 0);
+}
+
+void TestContactImport::theCommandShowsItsProgressAndItsCancelImportsNothing()
+{
+    QByteArray data;
+    for (int i = 0; i < 1500; ++i)
+        data += card("N:Επαφή " + QByteArray::number(i) + ";Όνομα;;;\r\nTEL;TYPE=CELL:6911" + QByteArray::number(100000 + i)
+                     + "\r\nNOTE:" + QByteArray(120, 'n') + "\r\n");
+    QVERIFY(data.size() > 256 * 1024);
+    QTemporaryDir dir;
+    const QString path = write(dir, u"κινητό.vcf"_s, data);
+    const QStringList before = officeState();
+    ScriptedMessages messages;
+    messages.expect(MsgResult::Ok);
+    DialogDriver driver;
+    QStringList shown;
+    // The cancel is pressed as soon as the writing's bar shows.
+    std::function<void()> pressCancel = [&] {
+        ProgressDialog* w = ProgressWindow();
+        if (w && w->isVisible() && w->windowTitle() == u"Εισαγωγή επαφών (vCard)"_s
+            && w->findChild<QLabel*>(u"lblCaption"_s)->text().startsWith(u"Εισαγωγή"_s)) {
+            shown << w->findChild<QLabel*>(u"lblCaption"_s)->text();
+            SCREEN_LOOK(w, u"contact-import-progress"_s);
+            w->findChild<QPushButton*>(u"cmdCancel"_s)->click();
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
+    };
+    driver.then<ContactImportDialog>([&](ContactImportDialog* d) {
+        auto* import = d->findChild<QPushButton*>(u"cmdImport"_s);
+        QCOMPARE(import->text(), u"&Εισαγωγή (1500)"_s);
+        SCREEN_LOOK(d, u"contact-import-preview"_s);
+        QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
+        import->click();
+    });
+    ImportContactsFromFile(nullptr, path);
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(shown, QStringList{u"Εισαγωγή 1500 επαφών ..."_s});
+    QCOMPARE(messages.lastText(), u"Η εισαγωγή διακόπηκε. Δεν εισήχθη καμία επαφή."_s);
+    QVERIFY(!ProgressWindow());
+    QVERIFY(officeState() == before);
 }
 
 QTEST_MAIN(TestContactImport)

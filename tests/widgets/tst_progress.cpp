@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 class tst_Progress : public QObject
 {
@@ -75,6 +76,39 @@ private slots:
         QVERIFY(!w);
         QVERIFY(!ProgressWindow());
         UpdateProgress(1);
+    }
+
+    // Inside a job's transaction only the window's own cancel may come in: another window's click is
+    // dropped and a timer waits, so no command runs in the middle of the job.
+    void aStepLetsInTheCancelAlone()
+    {
+        int max = 10;
+        ShowProgress(QStringLiteral("t"), QStringLiteral("l"), max, false);
+        QPushButton other(QStringLiteral("Άλλο"));
+        other.show();
+        int otherClicks = 0, ticks = 0;
+        connect(&other, &QPushButton::clicked, this, [&] { ++otherClicks; });
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start(0);
+        QMetaObject::invokeMethod(qApp, [&] { QTest::mouseClick(&other, Qt::LeftButton); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [] { QTest::mouseClick(cancel(), Qt::LeftButton); }, Qt::QueuedConnection);
+        QVERIFY(ProgressStepCancelled(1));
+        QCOMPARE(otherClicks, 0);
+        QCOMPARE(ticks, 0);
+        QVERIFY(!ProgressWindow()->isVisible());
+        // Between yields the bar moves without letting anything in.
+        QVERIFY(ProgressStepCancelled(2));
+        QCOMPARE(bar()->value(), 2);
+
+        // Outside the job, the program runs as before.
+        QCoreApplication::processEvents();
+        QVERIFY(ticks > 0);
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(otherClicks, 1);
+        // A new job starts uncancelled.
+        ShowProgress(QStringLiteral("t"), QStringLiteral("l"), max, false);
+        QVERIFY(!ProgressStepCancelled(1));
     }
 
     void secondJobTakesOverTheWindow()
