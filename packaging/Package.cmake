@@ -64,6 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvalis developers <orvalis@orvalis.gr>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link become the package's dependencies through dpkg-shlibdeps: Qt,
+# SQLite, OpenSSL, zstd (the backups' packed databases), libical, libpq.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Writer opens the label sheets and the advertisements, Calc the exported spreadsheets; on a Wayland
 # desktop the program runs natively with Qt's Wayland platform.

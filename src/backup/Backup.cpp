@@ -36,10 +36,9 @@ void BackupWriter::finishChecks()
             qWarning("backup: the copy of %s failed its check: %s", qPrintable(source), qPrintable(c.fault));
             throw Failure{LiveDatabaseDamaged(source), true};
         }
-        if (c.sha256.isEmpty() || !c.synced)
-            writeFailed(m_backupFolder, EIO);
-        f.sha256 = c.sha256;
-        f.size = c.size;
+        if (c.error != 0)
+            writeFailed(m_backupFolder, c.error);
+        f = c.file;
         if (f.role == QLatin1String("main")) {
             manifest.estates = c.counts.estates;
             manifest.requests = c.counts.requests;
@@ -49,9 +48,6 @@ void BackupWriter::finishChecks()
         } else if (f.role == QLatin1String("appointments")) {
             manifest.appointments = c.counts.appointments;
         }
-        const QString part = inFolder(m_partial, f.name + QStringLiteral(".part"));
-        if (::rename(native(part).constData(), native(inFolder(m_partial, f.name)).constData()) != 0)
-            writeFailed(m_backupFolder, errno);
     }
 }
 

@@ -35,13 +35,18 @@ struct BackupOptions
     // When above 0: nothing is taken (skipped) when, once the lock is held, the newest backup is
     // younger than this; another station has just taken it.
     qint64 minAgeSecs = 0;
+    // A database file of at least this size is packed (BackupStore.h); a smaller one is kept plain,
+    // as packing would save little room on it.
+    qint64 packFrom = qint64(1) << 20;
     // Tests: called at each step; and a write that fails as a full disk would.
     std::function<void(BackupStep)> onStep;
     std::function<bool(const QString& path)> failWrite;
     // Tests: a hard link that fails as on a file system without them.
     std::function<bool(const QString& path)> failLink;
-    // Tests: called while the databases are held for the copy, between the main file and the user file.
+    // Tests: called while the databases are held for the copy, between the main file and the user file;
+    // and on a thread of the pool before a copy's check, once the lock is let go.
     std::function<void()> whileHeld;
+    std::function<void()> whileChecking;
 };
 
 struct BackupResult

@@ -1,6 +1,6 @@
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
-#include "backup/LockedCopy.h"
+#include "backup/BackupStore.h"
 #include "core/DatabaseCheck.h"
 #include "platform/Database.h"
 #include "platform/SqlFunctions.h"
@@ -33,16 +33,18 @@ void countInto(Database& db, DbFile kind, BackupCounts& counts)
     }
 }
 
-// A read-only connection of its own over a copy's bytes in memory; null when they are no database.
-sqlite3* openImage(const LockedCopy& image)
+// What a check may map of a copy of its own, per connection: the pages a check touches count as the
+// program's memory while they are mapped, and a large office's file must not all be.
+constexpr qint64 MappedLimit = qint64(32) << 20;
+
+// A read-only connection of its own to a copy; null when it is no database.
+sqlite3* openCopy(const QString& path)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(native(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         registerSqlFunctions(db);
-        if (sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(const_cast<char*>(image.bytes())), image.size(),
-                                image.size(), SQLITE_DESERIALIZE_READONLY)
-            == SQLITE_OK)
-            return db;
+        sqlite3_exec(db, QByteArray("PRAGMA mmap_size=" + QByteArray::number(MappedLimit)).constData(), nullptr, nullptr, nullptr);
+        return db;
     }
     sqlite3_close(db);
     return nullptr;
@@ -103,7 +105,7 @@ DbFile kindOfRole(const QString& role)
     return role == QLatin1String("main") ? DbFile::Main : role == QLatin1String("user") ? DbFile::User : DbFile::Appointments;
 }
 
-// An own copy is mapped whole: the check of the indexes reads pages all over the file, and through the
+// An own copy is mapped, up to a limit: the check of the indexes reads pages all over the file, and through the
 // page cache of a connection each read is a system call. A file of an earlier backup is read the
 // plain way: mapped, a file cut short meanwhile on a share would end the program.
 QString databaseFault(const QString& path, DbFile kind, BackupCounts* counts, bool ownCopy, bool integrity)
@@ -114,7 +116,7 @@ QString databaseFault(const QString& path, DbFile kind, BackupCounts* counts, bo
     try {
         auto db = Database::OpenReadOnly(path);
         if (ownCopy)
-            db->Scalar(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(st.st_size)));
+            db->Scalar(QStringLiteral("PRAGMA mmap_size=%1").arg(std::min<qint64>(st.st_size, MappedLimit)));
         if (integrity && db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
             return QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(QFileInfo(path).fileName());
         if (!ProgramDatabaseFault(*db, kind, DatabaseCheck::Tables).isEmpty())
@@ -127,13 +129,12 @@ QString databaseFault(const QString& path, DbFile kind, BackupCounts* counts, bo
     return QString();
 }
 
-// Runs while the same bytes are written, and the file read back must then hash as they do.
-QString imageFault(const LockedCopy& image, const QString& name)
+QString integrityFault(const QString& path, const QString& name)
 {
     std::atomic<bool> faulty = false;
     std::atomic<size_t> next = 0;
     std::vector<QByteArray> checks;
-    sqlite3* first = openImage(image);
+    sqlite3* first = openCopy(path);
     if (first)
         checks = integrityChecks(first);
     if (checks.empty()) {
@@ -146,7 +147,7 @@ QString imageFault(const LockedCopy& image, const QString& name)
             return;
         sqlite3* db = spare.exchange(nullptr);
         if (!db)
-            db = openImage(image);
+            db = openCopy(path);
         for (size_t at = 0; db && !faulty && (at = next++) < checks.size();)
             if (!checkPasses(db, checks[at]))
                 faulty = true;
@@ -165,13 +166,10 @@ using namespace backup;
 QString CheckBackup(const BackupEntry& entry)
 {
     for (const BackupFile& f : entry.manifest.files) {
-        const QString path = inFolder(entry.path, f.name);
-        struct stat st;
-        if (kindAt(path, &st) != Kind::File)
-            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
-        if (st.st_size != f.size || sha256Of(path) != f.sha256)
-            return QStringLiteral("το αρχείο \"%1\" άλλαξε μετά τη λήψη του αντιγράφου").arg(f.name);
-        const QString fault = databaseFault(path, kindOfRole(f.role));
+        const BackupFileCopy copy(entry, f, true);
+        if (!copy.fault().isEmpty())
+            return copy.fault();
+        const QString fault = databaseFault(copy.path(), kindOfRole(f.role));
         if (!fault.isEmpty())
             return fault;
     }
@@ -185,25 +183,24 @@ QString CheckBackup(const BackupEntry& entry)
 
 QString QuickBackupFault(const BackupEntry& entry)
 {
-    for (const BackupFile& f : entry.manifest.files) {
-        struct stat st;
-        if (kindAt(inFolder(entry.path, f.name), &st) != Kind::File)
-            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
-        if (st.st_size != f.size)
-            return QStringLiteral("το αρχείο \"%1\" άλλαξε μετά τη λήψη του αντιγράφου").arg(f.name);
-    }
+    for (const BackupFile& f : entry.manifest.files)
+        if (const QString fault = quickFileFault(entry.path, f); !fault.isEmpty())
+            return fault;
     return QString();
 }
 
 std::optional<BackupCounts> CountBackup(const BackupEntry& entry)
 {
     BackupCounts counts;
-    for (const QString role : {QStringLiteral("main"), QStringLiteral("appointments")}) {
+    for (const QString& role : {QStringLiteral("main"), QStringLiteral("appointments")}) {
         const BackupFile* f = entry.manifest.file(role);
         if (!f)
             continue;
+        const BackupFileCopy copy(entry, *f, false);
+        if (!copy.fault().isEmpty())
+            return std::nullopt;
         try {
-            auto db = Database::OpenReadOnly(inFolder(entry.path, f->name));
+            auto db = Database::OpenReadOnly(copy.path());
             countInto(*db, kindOfRole(role), counts);
         } catch (const DatabaseError&) {
             return std::nullopt;

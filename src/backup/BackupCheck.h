@@ -1,14 +1,12 @@
 #pragma once
-// The checks of a backup's copies: the engine's integrity check, run on the bytes a backup has just
-// read while they are written, and the program's own check that a file is one of its databases,
+// The checks of a backup's copies: the engine's integrity check, run on the copy a backup has just
+// made once the databases' lock is let go, and the program's own check that a file is one of its databases,
 // with what it holds counted from the copy itself.
 
 #include "backup/BackupManifest.h"
 #include "core/Schema.h"
 
 #include <QString>
-
-class LockedCopy;
 
 // What a copy holds, counted from the copy.
 struct BackupCounts
@@ -34,11 +32,11 @@ namespace backup {
 DbFile kindOfRole(const QString& role);
 // Why the file is no whole database of the given kind; empty when it is one. With `counts`, also
 // what the file holds. `ownCopy`: a copy this backup has just written, that nothing else changes
-// while it is read, mapped whole for speed. `integrity`: with the engine's integrity check.
+// while it is read, mapped (up to a limit) for speed. `integrity`: with the engine's integrity check.
 QString databaseFault(const QString& path, DbFile kind, BackupCounts* counts = nullptr, bool ownCopy = false,
                       bool integrity = true);
-// The engine's integrity check of a copy's bytes as they were read, in memory, its parts on up to
-// four threads of the shared pool; `name` names the copy in the message.
-QString imageFault(const LockedCopy& image, const QString& name);
+// The engine's integrity check of a copy the backup has just made, its parts on up to four threads of
+// the shared pool; `name` names the copy in the message.
+QString integrityFault(const QString& path, const QString& name);
 
 } // namespace backup

@@ -1,3 +1,4 @@
+#include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "backup/LockedCopy.h"
 #include "platform/Database.h"
@@ -19,11 +20,6 @@ QString datedName(const QString& prefix, const QDateTime& t)
 {
     return prefix + t.toString(QStringLiteral("dd-MM-yy_HHmmss")) + QStringLiteral(".MDB");
 }
-
-// What the copies may keep in memory while the databases are locked; past it, the rest is written
-// while the lock is held. An office's database of a few hundred megabytes is read in memory whole,
-// and a larger one costs the program no more than this.
-constexpr qint64 Memory = qint64(192) << 20;
 
 } // namespace
 
@@ -69,19 +65,12 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
         {QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t), mainPath},
         {QStringLiteral("user"), datedName(QStringLiteral("QZUser_"), t), userPath},
         {QStringLiteral("appointments"), datedName(QStringLiteral("QZApprem_"), t), m_sources.appointments}};
-    std::vector<std::shared_ptr<LockedCopy>> copies;
-    const auto read = [&](LockedCopy& copy, sqlite3* db, const char* schema, int i) {
+    const auto read = [&](sqlite3* db, const char* schema, int i) {
         const QString to = inFolder(m_partial, names[i].name + QStringLiteral(".part"));
         checkWrite(to);
-        if (!copy.read(db, schema, to, m_modes.file))
+        if (!CopyLocked(db, schema, to, m_modes.file))
             writeFailed(m_backupFolder, errno);
-        manifest.files.push_back({names[i].role, names[i].name, 0, QString()});
-    };
-    // Once the lock is let go.
-    const auto keepAll = [&] {
-        for (const std::shared_ptr<LockedCopy>& c : copies)
-            keep(c, m_checks.size(), previous);
-        copies.clear();
+        manifest.files.push_back({names[i].role, names[i].name, 0, QString(), 0, {}});
     };
     QString reading = mainPath;
     // Stations that save one after the other can keep a reader out for the whole busy timeout;
@@ -89,10 +78,6 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     for (int attempt = 1;; ++attempt)
     try {
         manifest.files.clear();
-        qint64 memoryLeft = Memory;
-        copies.clear();
-        copies.push_back(std::make_shared<LockedCopy>(mainPath, memoryLeft));
-        copies.push_back(std::make_shared<LockedCopy>(userPath, memoryLeft));
         auto source = Database::Open(mainPath);
         reading = userPath;
         auto user = source->Attach(userPath, QStringLiteral("user"));
@@ -106,31 +91,31 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
         reading = userPath;
         user->Scalar(QStringLiteral("SELECT count(*) FROM ") + user->Qualified(QStringLiteral("sqlite_master")));
         reading = mainPath;
-        read(*copies[0], source->handle(), "main", 0);
+        read(source->handle(), "main", 0);
         if (m_options.whileHeld)
             m_options.whileHeld();
         reading = userPath;
-        read(*copies[1], source->handle(), "user", 1);
+        read(source->handle(), "user", 1);
         break;
     } catch (const DatabaseError& e) {
         if (!e.isBusy() || attempt >= 6)
             failed(reading, e);
     }
-    keepAll();
+    // The lock is let go: the stations save again while the copies are checked and packed.
+    keep(0, previous);
+    keep(1, previous);
     if (m_sources.appointments.isEmpty())
         return;
     try {
-        qint64 memoryLeft = Memory;
-        copies.push_back(std::make_shared<LockedCopy>(m_sources.appointments, memoryLeft));
         auto source = Database::Open(m_sources.appointments);
         executeSql(source->handle(), "BEGIN");
         auto endRead = qScopeGuard([&] { sqlite3_exec(source->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
         source->Scalar(QStringLiteral("SELECT count(*) FROM ") + source->Qualified(QStringLiteral("sqlite_master")));
-        read(*copies[0], source->handle(), "main", 2);
+        read(source->handle(), "main", 2);
     } catch (const DatabaseError& e) {
         failed(m_sources.appointments, e);
     }
-    keepAll();
+    keep(2, previous);
 }
 
 void BackupWriter::failed(const QString& source, const DatabaseError& e) const
@@ -148,61 +133,92 @@ void BackupWriter::failed(const QString& source, const DatabaseError& e) const
                       .arg(QDir::toNativeSeparators(source), DatabaseErrorText(e.code()))};
 }
 
-void BackupWriter::keep(const std::shared_ptr<LockedCopy>& copy, size_t file, const BackupEntry* previous)
+void BackupWriter::keep(size_t file, const BackupEntry* previous)
 {
-    const BackupFile& f = manifest.files[file];
-    const QString part = inFolder(m_partial, f.name + QStringLiteral(".part"));
-    const QString source = file == 0 ? inFolder(m_sources.databaseFolder, QStringLiteral("Orvalis.MDB"))
-                           : file == 1 ? inFolder(m_sources.databaseFolder, QStringLiteral("User.MDB"))
-                                       : m_sources.appointments;
-    const DbFile kind = kindOfRole(f.role);
-    const QString imageHash = copy->whole() ? sha256OfBytes(copy->bytes(), copy->size()) : QString();
-    // A file that did not change since the previous backup is that backup's copy again: linked, not
-    // written a second time, and not checked again, as its check passed when it was taken.
-    const BackupFile* same = previous ? previous->manifest.file(f.role) : nullptr;
-    struct stat st;
-    if (same && !imageHash.isEmpty() && same->sha256 == imageHash && same->size == copy->size()
-        && kindAt(inFolder(previous->path, same->name), &st) == Kind::File && st.st_size == same->size
-        && ::link(native(inFolder(previous->path, same->name)).constData(), native(part + QStringLiteral(".same")).constData()) == 0) {
-        copy->drop();
-        if (::rename(native(part + QStringLiteral(".same")).constData(), native(part).constData()) != 0)
-            writeFailed(m_backupFolder, errno);
-        Checked c;
-        c.sha256 = imageHash;
-        c.size = same->size;
-        c.synced = true;
-        const BackupManifest& m = previous->manifest;
-        c.counts = {m.estates, m.requests, m.clients, m.appointments, m.schema, m.office};
-        std::promise<Checked> done;
-        done.set_value(c);
-        m_checks.push_back(done.get_future());
-        return;
-    }
-    // The engine's check of the bytes as they were read, beside their write; then the file read back
-    // through the program's check and hashed, which must match the bytes checked.
-    std::future<QString> image;
-    if (copy->whole())
-        image = inPool([copy, source] { return imageFault(*copy, QFileInfo(source).fileName()); });
-    const bool written = copy->write();
-    const int error = errno;
-    if (!written) {
-        if (image.valid())
-            image.wait();
-        writeFailed(m_backupFolder, error);
-    }
-    m_checks.push_back(inPool([part, kind, inMemory = copy->whole(), imageHash, image = image.valid() ? image.share() : std::shared_future<QString>()] {
-        Checked c;
-        c.synced = syncFile(part);
-        c.fault = databaseFault(part, kind, &c.counts, true, !inMemory);
-        c.sha256 = sha256Of(part);
-        if (inMemory && imageHash != c.sha256)
-            c.sha256.clear();   // the disk holds other bytes than were checked
-        c.size = QFileInfo(part).size();
-        // Joined here, not waited on: the image's check was queued first, so it has started.
-        if (image.valid() && c.fault.isEmpty())
-            c.fault = image.get();
+    const QString copy = inFolder(m_partial, manifest.files[file].name + QStringLiteral(".part"));
+    m_checks.push_back(inPool([this, copy, f = manifest.files[file], previous] { return settle(copy, f, previous); }));
+}
+
+// On a thread of the pool, while the photos are copied. The copy is hashed; a file with the bytes of
+// the previous backup's is that backup's file again, linked, not checked again, as its check passed
+// when it was taken. Any other copy is checked (the engine's integrity check, then the program's
+// own), packed unless it is small, and read back from where it is kept, which must give the bytes
+// checked.
+BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file, const BackupEntry* previous) const
+{
+    Checked c;
+    c.file = file;
+    auto removeCopy = qScopeGuard([&] { ::unlink(native(copy).constData()); });
+    if (m_options.failWrite && m_options.failWrite(inFolder(m_partial, chunkFolder(file)))) {
+        c.error = ENOSPC;
         return c;
-    }));
+    }
+    const QString sha256 = sha256Of(copy);
+    struct stat st;
+    if (sha256.isEmpty() || kindAt(copy, &st) != Kind::File) {
+        c.error = EIO;
+        return c;
+    }
+    const BackupFile* same = previous ? previous->manifest.file(file.role) : nullptr;
+    if (same && same->sha256 == sha256 && same->size == st.st_size && quickFileFault(previous->path, *same).isEmpty()) {
+        // Every part linked, or the plain file of an earlier version as it is.
+        bool linked = true;
+        if (isPacked(*same)) {
+            linked = m_modes.makeFolder(inFolder(m_partial, chunkFolder(file)));
+            for (size_t i = 0; linked && i < same->chunks.size(); ++i) {
+                const QString to = inFolder(inFolder(m_partial, chunkFolder(file)), chunkName(i));
+                linked = !(m_options.failLink && m_options.failLink(to))
+                         && ::link(native(inFolder(inFolder(previous->path, chunkFolder(*same)), chunkName(i))).constData(),
+                                   native(to).constData())
+                                == 0;
+            }
+        } else {
+            const QString to = inFolder(m_partial, file.name);
+            linked = !(m_options.failLink && m_options.failLink(to))
+                     && ::link(native(inFolder(previous->path, same->name)).constData(), native(to).constData()) == 0;
+        }
+        if (linked) {
+            const BackupManifest& m = previous->manifest;
+            c.file = *same;
+            c.file.role = file.role;
+            c.file.name = file.name;
+            c.counts = {m.estates, m.requests, m.clients, m.appointments, m.schema, m.office};
+            return c;
+        }
+        // A folder that takes no links: the file is packed anew, what was linked of it goes.
+        QDir(inFolder(m_partial, chunkFolder(file))).removeRecursively();
+        ::unlink(native(inFolder(m_partial, file.name)).constData());
+    }
+    if (m_options.whileChecking)
+        m_options.whileChecking();
+    // The engine's check first, on several threads; then the program's, which counts what the copy holds.
+    c.fault = integrityFault(copy, file.name);
+    if (c.fault.isEmpty())
+        c.fault = databaseFault(copy, kindOfRole(file.role), &c.counts, true, false);
+    if (!c.fault.isEmpty())
+        return c;
+    c.file.sha256 = sha256;
+    c.file.size = st.st_size;
+    // A small file is kept as it is: packing it would save little room.
+    bool kept = false;
+    if (st.st_size < m_options.packFrom) {
+        kept = ::rename(native(copy).constData(), native(inFolder(m_partial, file.name)).constData()) == 0;
+        if (kept)
+            removeCopy.dismiss();
+    } else {
+        kept = packFile(copy, m_partial, c.file, same, previous ? previous->path : QString(), m_modes, m_options.failLink);
+    }
+    if (!kept) {
+        c.error = errno ? errno : EIO;
+        c.file.sha256.clear();
+        return c;
+    }
+    if (const QString fault = readBackupFile(m_partial, c.file, -1); !fault.isEmpty()) {
+        qWarning("backup: %s read back differs: %s", qPrintable(file.name), qPrintable(fault));
+        c.error = EIO;
+        c.file.sha256.clear();
+    }
+    return c;
 }
 
 } // namespace backup

@@ -29,9 +29,18 @@ constexpr qint64 ManifestLimit = 16 << 20;
 QByteArray toJson(const BackupManifest& m)
 {
     QJsonArray files;
-    for (const BackupFile& f : m.files)
-        files.append(QJsonObject{{QStringLiteral("role"), f.role}, {QStringLiteral("name"), f.name},
-                                 {QStringLiteral("size"), double(f.size)}, {QStringLiteral("sha256"), f.sha256}});
+    for (const BackupFile& f : m.files) {
+        QJsonObject o{{QStringLiteral("role"), f.role}, {QStringLiteral("name"), f.name}, {QStringLiteral("size"), double(f.size)},
+                      {QStringLiteral("sha256"), f.sha256}};
+        if (f.chunkSize > 0) {
+            QJsonArray chunks;
+            for (const BackupChunk& c : f.chunks)
+                chunks.append(QJsonArray{c.sha256, double(c.packed)});
+            o.insert(QStringLiteral("chunkSize"), double(f.chunkSize));
+            o.insert(QStringLiteral("chunks"), chunks);
+        }
+        files.append(o);
+    }
     QJsonArray photos;
     for (const BackupPhoto& p : m.photos)
         photos.append(p.shared.isEmpty() ? QJsonArray{p.name, double(p.size)}
@@ -86,10 +95,25 @@ std::optional<BackupManifest> readManifest(const QString& folder)
     for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
         const QJsonObject f = v.toObject();
         BackupFile file{f.value(QStringLiteral("role")).toString(), f.value(QStringLiteral("name")).toString(),
-                        qint64(f.value(QStringLiteral("size")).toDouble()), f.value(QStringLiteral("sha256")).toString()};
+                        qint64(f.value(QStringLiteral("size")).toDouble()), f.value(QStringLiteral("sha256")).toString(), 0, {}};
         // A name that leads out of the backup's folder is no name of ours.
-        if (FileInFolder(dummyFolder, file.name).isEmpty())
+        if (FileInFolder(dummyFolder, file.name).isEmpty() || file.size < 0)
             return std::nullopt;
+        if (f.contains(QStringLiteral("chunkSize"))) {
+            // Parts of a size no version wrote, or not as many as the file's size needs, are no manifest of ours.
+            file.chunkSize = qint64(f.value(QStringLiteral("chunkSize")).toDouble());
+            if (file.chunkSize < 4096 || file.chunkSize > (qint64(64) << 20))
+                return std::nullopt;
+            for (const QJsonValue& c : f.value(QStringLiteral("chunks")).toArray()) {
+                const QJsonArray pair = c.toArray();
+                BackupChunk chunk{pair.at(0).toString(), qint64(pair.at(1).toDouble())};
+                if (!SharedCopyName.match(chunk.sha256).hasMatch() || chunk.packed <= 0)
+                    return std::nullopt;
+                file.chunks.push_back(chunk);
+            }
+            if (qint64(file.chunks.size()) != (file.size + file.chunkSize - 1) / file.chunkSize)
+                return std::nullopt;
+        }
         m.files.push_back(file);
     }
     for (const QJsonValue& v : o.value(QStringLiteral("photos")).toArray()) {

@@ -10,12 +10,22 @@
 #include <optional>
 #include <vector>
 
+// One part of a packed database file: the SHA-256 of its bytes and the size of its frame.
+struct BackupChunk
+{
+    QString sha256;
+    qint64 packed = 0;
+};
+
 struct BackupFile
 {
     QString role;   // "main", "user", "appointments"
     QString name;   // file name inside the backup's folder
-    qint64 size = 0;
+    qint64 size = 0;   // of the database file itself
     QString sha256;
+    // Packed (BackupStore.h): the size of a part and each part; 0 for the plain file of earlier versions.
+    qint64 chunkSize = 0;
+    std::vector<BackupChunk> chunks;
 };
 
 struct BackupPhoto

@@ -1,5 +1,6 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace backup;
@@ -28,10 +31,31 @@ QString noteFile()
     return DataFolder() + QStringLiteral("Orvalis.restored");
 }
 
-bool copyFlushed(const QString& from, const QString& to)
+// A backup's database file back as a plain file at `to`, on the disk; false when it could not be.
+bool writeBack(const BackupEntry& entry, const QString& role, const QString& to)
 {
     QFile::remove(to);
-    return QFile::copy(from, to) && syncFile(to);
+    const BackupFile* f = entry.manifest.file(role);
+    if (!f)
+        return false;
+    // As open as the backup's own copy, which is as open as the database it was taken of.
+    struct stat stored;
+    const QString storedPath = isPacked(*f) ? inFolder(inFolder(entry.path, chunkFolder(*f)), chunkName(0)) : inFolder(entry.path, f->name);
+    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::stat(native(storedPath).constData(), &stored) == 0) {
+        // A group the account may not give leaves the file the account's own.
+        [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), stored.st_gid);
+        ::fchmod(fd, stored.st_mode & 0660);
+    }
+    const QString fault = readBackupFile(entry.path, *f, fd);
+    const bool closed = ::close(fd) == 0;
+    if (fault.isEmpty() && closed && syncFile(to))
+        return true;
+    std::fprintf(stderr, "backup file not written back: %s\n", qPrintable(fault));
+    QFile::remove(to);
+    return false;
 }
 
 QString folderOf(const QString& path)
@@ -238,7 +262,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     const QString token = NewSwapToken();
     const std::pair<QString, QString> pair[] = {{MainName, QStringLiteral("main")}, {UserName, QStringLiteral("user")}};
     for (const auto& [name, role] : pair)
-        if (!copyFlushed(inFolder(entry.path, entry.manifest.file(role)->name), SwapCopyPath(folder, name, token))) {
+        if (!writeBack(entry, role, SwapCopyPath(folder, name, token))) {
             for (const auto& [n, r] : pair)
                 QFile::remove(SwapCopyPath(folder, n, token));
             result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
@@ -262,8 +286,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     QString appointmentsText;
     if (appointments) {
         const QString temp = sources.appointments + QStringLiteral(".restoring");
-        const QString copy = inFolder(entry.path, entry.manifest.file(QStringLiteral("appointments"))->name);
-        if (copyFlushed(copy, temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+        if (writeBack(entry, QStringLiteral("appointments"), temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
             appointmentsText = QStringLiteral(", %1 ραντεβού").arg(counts->appointments);
         else
             QFile::remove(temp);
@@ -312,7 +335,10 @@ bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const 
         return false;
     try {
         // As the login compares names: without regard to case, never a pattern.
-        auto db = Database::OpenReadOnly(inFolder(entry.path, main->name));
+        const BackupFileCopy copy(entry, *main, false);
+        if (!copy.fault().isEmpty())
+            return false;
+        auto db = Database::OpenReadOnly(copy.path());
         auto rs = db->OpenRecordset(
             QStringLiteral("SELECT user_pass FROM users WHERE user_name = ? COLLATE GREEKCI AND user_isadmin <> 0 ORDER BY user_id"),
             {name});

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 class DatabaseError;
-class LockedCopy;
 
 namespace backup {
 
@@ -33,8 +32,9 @@ public:
                  const QString& partial, const Modes& modes);
 
     void step(BackupStep s) const;
-    // The three databases into the backup's folder. A file with the same bytes as the previous
-    // backup's is linked to it instead, and its earlier check stands.
+    // The three databases copied into the backup's folder under their lock, then each copy checked and
+    // packed on the pool. A file with the same bytes as the previous backup's is linked to it instead,
+    // and its earlier check stands.
     void copyDatabases(const BackupEntry* previous);
     // The photos: a hard link to the previous backup's copy of a photo that did not change, or one
     // shared copy where the folder takes no links.
@@ -50,9 +50,9 @@ public:
 private:
     struct Checked
     {
-        QString fault, sha256;
-        qint64 size = 0;
-        bool synced = false;
+        QString fault;
+        BackupFile file;   // as the manifest will name it; its hash empty when the copy could not be made
+        int error = 0;     // why not
         BackupCounts counts;
     };
     struct PhotoCopy
@@ -65,8 +65,9 @@ private:
 
     void checkWrite(const QString& path) const;
     [[noreturn]] void failed(const QString& source, const DatabaseError& e) const;
-    // The bytes read, kept as a new copy or found in the previous backup.
-    void keep(const std::shared_ptr<LockedCopy>& copy, size_t file, const BackupEntry* previous);
+    // The copy made under the lock, checked and packed, or found in the previous backup.
+    void keep(size_t file, const BackupEntry* previous);
+    Checked settle(const QString& copy, BackupFile file, const BackupEntry* previous) const;
     bool linkPhoto(const QString& from, const QString& to) const;
     QString sharePhoto(const QString& from, const struct stat& st);
     void copyAll(std::vector<PhotoCopy>& all);

@@ -4,96 +4,50 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
 #include <sqlite3.h>
-#include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using backup::native;
 
-LockedCopy::LockedCopy(const QString& from, qint64& memoryLeft)
+namespace {
+
+constexpr int Block = 4 << 20;
+
+// The engine's descriptor of the file, or -1. The engine names no way to it; its own file object for
+// Unix begins with the methods, the file system that opened it and the lock record, then the
+// descriptor, and has for many years. Taken only when the object names the file system that the
+// connection reports and the descriptor is of the very file the connection has open; anything else
+// is copied through the engine's reads instead. It is only ever read from, never closed.
+int engineDescriptor(sqlite3* db, const char* schema, sqlite3_file* file)
 {
-    struct stat st;
-    if (::stat(native(from).constData(), &st) != 0)
-        return;
-    // Room for a little growth before the lock; in whole large pages, which the system
-    // hands out in far fewer steps.
-    constexpr qint64 Large = 2 << 20;
-    const qint64 want = std::min<qint64>((qint64(st.st_size) + Large) / Large * Large, memoryLeft / Large * Large);
-    if (want <= 0)
-        return;
-    void* p = ::mmap(nullptr, size_t(want), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return;
-    ::madvise(p, size_t(want), MADV_HUGEPAGE);
-    if (::madvise(p, size_t(want), MADV_POPULATE_WRITE) != 0)
-        for (qint64 at = 0; at < want; at += 4096)
-            static_cast<char*>(p)[at] = 0;
-    m_buffer = static_cast<char*>(p);
-    m_capacity = want;
-    memoryLeft -= want;
+    sqlite3_vfs* vfs = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs || !vfs->zName
+        || qstrncmp(vfs->zName, "unix", 4) != 0)
+        return -1;
+    struct Head
+    {
+        const sqlite3_io_methods* methods;
+        sqlite3_vfs* vfs;
+        void* inode;
+        int fd;
+    };
+    const Head* head = reinterpret_cast<const Head*>(file);
+    const char* name = sqlite3_db_filename(db, schema);
+    struct stat mine, theirs;
+    if (head->vfs != vfs || head->fd < 0 || !name || ::stat(name, &mine) != 0 || ::fstat(head->fd, &theirs) != 0
+        || mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino || !S_ISREG(theirs.st_mode))
+        return -1;
+    return head->fd;
 }
 
-LockedCopy::~LockedCopy()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (m_buffer)
-        ::munmap(m_buffer, size_t(m_capacity));
-}
-
-bool LockedCopy::read(sqlite3* db, const char* schema, const QString& to, unsigned mode)
-{
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no file behind the database ") + QString::fromUtf8(schema));
-    sqlite3_int64 size = 0;
-    if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
-        throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-    m_size = size;
-    m_fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (m_fd >= 0)
-        ::fchmod(m_fd, mode);
-    if (m_fd < 0)
-        return false;
-    std::unique_ptr<char[]> spill;
-    for (sqlite3_int64 at = 0; at < size;) {
-        const int n = int(std::min<sqlite3_int64>(Block, size - at));
-        // What does not fit the memory (a file grown since, or past the limit) is written at once.
-        const bool held = at + n <= m_capacity;
-        if (!held && !spill)
-            spill.reset(new char[Block]);
-        char* into = held ? m_buffer + at : spill.get();
-        if (const int rc = file->pMethods->xRead(file, into, n, at); rc != SQLITE_OK)
-            throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        if (held)
-            m_held = at + n;
-        else if (!writeAt(into, n, at))
-            return false;
-        at += n;
-    }
-    return true;
-}
-
-bool LockedCopy::write()
-{
-    for (qint64 at = 0; at < m_held; at += Block)
-        if (!writeAt(m_buffer + at, int(std::min<qint64>(Block, m_held - at)), at))
-            return false;
-    return ::close(std::exchange(m_fd, -1)) == 0;
-}
-
-void LockedCopy::drop()
-{
-    if (m_fd >= 0)
-        ::close(std::exchange(m_fd, -1));
-}
-
-bool LockedCopy::writeAt(const char* bytes, int n, qint64 at) const
+bool writeAt(int fd, const char* bytes, int n, qint64 at)
 {
     for (int done = 0; done < n;) {
-        const ssize_t w = ::pwrite(m_fd, bytes + done, size_t(n - done), at + done);
+        const ssize_t w = ::pwrite(fd, bytes + done, size_t(n - done), at + done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -104,6 +58,76 @@ bool LockedCopy::writeAt(const char* bytes, int n, qint64 at) const
         done += int(w);
     }
     return true;
+}
+
+// Inside the kernel, from the engine's descriptor: 1 done, 0 not possible here (nothing written), -1
+// failed with errno set.
+int copyInKernel(int from, int to, qint64 size)
+{
+    if (::ioctl(to, FICLONE, from) == 0)
+        return 1;
+    loff_t in = 0, out = 0;
+    while (in < size) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(std::min<qint64>(qint64(1) << 30, size - in)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            return 0;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;   // the file ended before its size: the lock did not hold it
+            return -1;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+namespace {
+bool copyTo(int fd, sqlite3* db, const char* schema, sqlite3_file* file, sqlite3_int64 size)
+{
+    if (const int from = engineDescriptor(db, schema, file); from >= 0)
+        if (const int done = copyInKernel(from, fd, size); done != 0)
+            return done > 0;
+    std::unique_ptr<char[]> buffer(new char[Block]);
+    for (sqlite3_int64 at = 0; at < size;) {
+        const int n = int(std::min<sqlite3_int64>(Block, size - at));
+        if (const int rc = file->pMethods->xRead(file, buffer.get(), n, at); rc != SQLITE_OK)
+            throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        if (!writeAt(fd, buffer.get(), n, at))
+            return false;
+        at += n;
+    }
+    return true;
+}
+} // namespace
+
+bool CopyLocked(sqlite3* db, const char* schema, const QString& to, unsigned mode)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no file behind the database ") + QString::fromUtf8(schema));
+    sqlite3_int64 size = 0;
+    if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+        throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, mode);
+    bool copied = false;
+    try {
+        copied = copyTo(fd, db, schema, file, size);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const int error = errno;
+    // A share reports a write it could not make at the latest when the file is closed.
+    if (::close(fd) != 0)
+        return false;
+    errno = error;
+    return copied;
 }
 
 void executeSql(sqlite3* db, const char* sql)

@@ -3,8 +3,10 @@
 // "Backup" folder: what the backup tests share.
 
 #include "backup/Backup.h"
+#include "backup/BackupStore.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QObject>
 #include <functional>
 #include <optional>
@@ -29,4 +31,26 @@ protected:
             adjust(o);
         return TakeBackup(sources(), backups(), o);
     }
+    // A backup's database file read back as the restore reads it, into a file of the test folder;
+    // empty when it could not be.
+    QString readBack(const BackupEntry& e, const QString& role)
+    {
+        const QString to = folder->file(QStringLiteral("readback-%1-%2.MDB").arg(role).arg(++readBacks));
+        QFile out(to);
+        if (!e.manifest.file(role) || !out.open(QIODevice::WriteOnly))
+            return QString();
+        const QString fault = backup::readBackupFile(e.path, *e.manifest.file(role), out.handle());
+        out.close();
+        return fault.isEmpty() ? to : QString();
+    }
+    // Where the bytes of a backup's database file lie, to damage them: its first frame, or the plain file.
+    static QString storedFile(const BackupEntry& e, const QString& role)
+    {
+        const BackupFile& f = *e.manifest.file(role);
+        return backup::isPacked(f) ? e.path + QLatin1Char('/') + backup::chunkFolder(f) + QLatin1Char('/') + backup::chunkName(0)
+                                   : e.path + QLatin1Char('/') + f.name;
+    }
+
+private:
+    int readBacks = 0;
 };

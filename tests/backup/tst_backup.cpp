@@ -3,6 +3,7 @@
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
 #include "core/Databases.h"
+#include "platform/SqlFunctions.h"
 #include "BackupFixture.h"
 #include "backup/BackupFiles.h"
 #include "support/FileBytes.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
@@ -19,6 +21,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
+#include <sqlite3.h>
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
@@ -61,8 +65,8 @@ class tst_Backup : public BackupFixture
 {
     Q_OBJECT
 
-    QString mainCopy(const BackupEntry& e) const { return e.path + u"/"_s + e.manifest.file(u"main"_s)->name; }
-    QString userCopy(const BackupEntry& e) const { return e.path + u"/"_s + e.manifest.file(u"user"_s)->name; }
+    QString mainCopy(const BackupEntry& e) { return readBack(e, u"main"_s); }
+    QString userCopy(const BackupEntry& e) { return readBack(e, u"user"_s); }
 
 private slots:
     void init()
@@ -204,6 +208,41 @@ private slots:
         folder->openDatabases();
     }
 
+    // The stations wait for the copy alone: a save while the files are copied is turned away at once
+    // (it would wait), and saves while each copy is checked and packed go through at once; none of
+    // them is in the backup.
+    void checkedOutsideTheLock()
+    {
+        std::mutex mutex;
+        std::vector<int> whileHeld, whileChecking;
+        // One save at a time: the copies are checked side by side, and saves of their own would wait for one another.
+        const auto save = [&](std::vector<int>& into) {
+            std::lock_guard lock(mutex);
+            sqlite3* db = nullptr;
+            int rc = sqlite3_open_v2(QFile::encodeName(folder->file(u"Orvalis.MDB"_s)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            if (rc == SQLITE_OK) {
+                registerSqlFunctions(db);
+                sqlite3_busy_timeout(db, 0);
+                rc = sqlite3_exec(db, "INSERT INTO clients (cl_uid, cl_lastname) VALUES (hex(randomblob(8)), 'κατά τον έλεγχο')", nullptr,
+                                  nullptr, nullptr);
+            }
+            sqlite3_close(db);
+            into.push_back(rc);
+        };
+        const BackupResult r = take(T0, [&](BackupOptions& o) {
+            o.packFrom = 0;
+            o.whileHeld = [&] { save(whileHeld); };
+            o.whileChecking = [&] { save(whileChecking); };
+        });
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(whileHeld, std::vector<int>{SQLITE_BUSY});
+        QCOMPARE(whileChecking, std::vector<int>(3, SQLITE_OK));
+        QCOMPARE(scalar(folder->file(u"Orvalis.MDB"_s), u"SELECT count(*) FROM clients WHERE cl_lastname = 'κατά τον έλεγχο'"_s), 3);
+        const BackupEntry e = ListBackups(backups()).front();
+        QCOMPARE(e.manifest.clients, 1);
+        QCOMPARE(scalar(mainCopy(e), u"SELECT count(*) FROM clients"_s), 1);
+    }
+
     // A station killed at any step of its backup leaves nothing that counts, and holds no lock:
     // the next backup is whole.
     void killedAtEachStep_data()
@@ -216,12 +255,16 @@ private slots:
         QTest::newRow("verified") << int(BackupStep::Verified) << 0;
         QTest::newRow("manifest written") << int(BackupStep::ManifestWritten) << 0;
         QTest::newRow("renamed") << int(BackupStep::Renamed) << 1;
+        // Past the steps: while the copies, made and let go, are checked and packed.
+        QTest::newRow("checking and packing") << int(BackupStep::Count) << 0;
     }
     void killedAtEachStep()
     {
         QFETCH(int, step);
         QFETCH(int, whole);
         QVERIFY(take(T0).ok);
+        // A change, so that the next backup has a copy to check and pack.
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('c2', 'Νέος')"_s);
         // No connection is carried across the fork: the engine's locks belong to one process.
         folder->closeDatabases();
         dbAppointments.reset();
@@ -233,8 +276,13 @@ private slots:
         if (child == 0) {
             BackupOptions o;
             o.now = T0.addSecs(60);
+            o.packFrom = 0;
             o.onStep = [step](BackupStep s) {
                 if (int(s) == step)
+                    ::raise(SIGKILL);
+            };
+            o.whileChecking = [step] {
+                if (step == int(BackupStep::Count))
                     ::raise(SIGKILL);
             };
             TakeBackup(from, to, o);
@@ -260,6 +308,7 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::newRow("database copy") << u"QZUser_"_s;
+        QTest::newRow("packed database") << u"QZ_04-03-24_110000.MDB.chunks"_s;
         QTest::newRow("photo") << u"p2.jpg"_s;
         QTest::newRow("manifest") << u"manifest.json"_s;
     }
@@ -267,8 +316,10 @@ private slots:
     {
         QFETCH(QString, failing);
         QVERIFY(take(T0).ok);
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('c2', 'Νέος')"_s);
         const QByteArray live = FileBytes(folder->file(u"Orvalis.MDB"_s));
         const BackupResult r = take(T0.addSecs(3600), [&](BackupOptions& o) {
+            o.packFrom = 0;
             o.failWrite = [&](const QString& path) { return QFileInfo(path).fileName().startsWith(failing); };
         });
         QVERIFY(!r.ok);
@@ -415,20 +466,19 @@ private slots:
         const QString good = ListBackups(backups()).front().path;
         const QString b = backups() + u"/"_s;
         auto copyBackup = [&](const QString& name) {
-            QVERIFY(QDir().mkpath(b + name));
-            for (const QString& f : QDir(good).entryList(QDir::Files))
-                QVERIFY(QFile::copy(good + u"/"_s + f, b + name + u"/"_s + f));
+            const int copied = QProcess::execute(u"cp"_s, {u"-r"_s, good, b + name});
+            return copied == 0 ? BackupEntry{b + name, name, ListBackups(backups()).front().manifest} : BackupEntry{};
         };
-        copyBackup(u"Orvalis_2024-01-01_000000"_s);   // truncated
-        const QString truncated = b + u"Orvalis_2024-01-01_000000/QZ_04-03-24_100000.MDB"_s;
+        // Truncated.
+        const QString truncated = storedFile(copyBackup(u"Orvalis_2024-01-01_000000"_s), u"main"_s);
         QFile(truncated).resize(QFileInfo(truncated).size() / 2);
-        copyBackup(u"Orvalis_2024-01-02_000000"_s);   // damaged in the middle, size kept
-        const QString damaged = b + u"Orvalis_2024-01-02_000000/QZUser_04-03-24_100000.MDB"_s;
+        // Damaged in the middle, size kept.
+        const QString damaged = storedFile(copyBackup(u"Orvalis_2024-01-02_000000"_s), u"user"_s);
         {
             QFile f(damaged);
             QVERIFY(f.open(QIODevice::ReadWrite));
             f.seek(f.size() / 2);
-            f.write(QByteArray(4096, '\x5a'));
+            f.write(QByteArray(std::min<qint64>(4096, f.size() / 2), '\x5a'));
         }
         QVERIFY(QDir().mkpath(b + u"Orvalis_2024-01-03_000000"_s));   // no manifest
         WriteFileBytes(b + u"Orvalis_2024-01-03_000000/QZ_x.MDB"_s, "foreign");
@@ -504,7 +554,7 @@ private slots:
         QVERIFY(take(T0).ok);
         QVERIFY(take(T0.addDays(40)).ok);
         const BackupEntry newest = ListBackups(backups()).front();
-        QFile(mainCopy(newest)).resize(100);
+        QFile(storedFile(newest, u"main"_s)).resize(100);
         QVERIFY(PruneBackups(backups(), T0.addYears(3), KeepRules{}, QString()).done);
         QCOMPARE(ListBackups(backups()).size(), size_t(2));
     }

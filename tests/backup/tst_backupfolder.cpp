@@ -1,5 +1,6 @@
 #include "BackupFixture.h"
 #include "core/Databases.h"
+#include "platform/Database.h"
 #include "support/FileBytes.h"
 #include "support/TestFolder.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <grp.h>
+#include <random>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,7 @@ class tst_BackupFolder : public BackupFixture
         m.time = t.addSecs(forgedBy);
         m.station = u"ΣΤΑΘΜΟΣ-1"_s;
         m.office = office;
-        m.files = {{u"main"_s, u"QZ.MDB"_s, 4, u"x"_s}, {u"user"_s, u"QZUser.MDB"_s, 4, u"y"_s}};
+        m.files = {{u"main"_s, u"QZ.MDB"_s, 4, u"x"_s, 0, {}}, {u"user"_s, u"QZUser.MDB"_s, 4, u"y"_s, 0, {}}};
         WriteFileBytes(path + u"/QZ.MDB"_s, damaged ? "ab" : "abcd");
         WriteFileBytes(path + u"/QZUser.MDB"_s, "abcd");
         WriteFileBytes(path + u"/manifest.json"_s, backup::toJson(m));
@@ -198,6 +200,87 @@ private slots:
         const BackupEntry newest = ListBackups(backups()).front();
         QVERIFY(newest.manifest.file(u"main"_s)->sha256 != list.front().manifest.file(u"main"_s)->sha256);
         QCOMPARE(newest.manifest.clients, 201);
+    }
+
+    // A year of backups under the default keeping rules, of a database that changes every hour: what
+    // the rules keep takes no more room than a 163 MB office may give its databases' backups in 3 GB
+    // beside its 5,000 photos (about 358 MB), scaled to this office's files. The packed file is one
+    // zstd stream of the database, which zstd itself reads back.
+    void yearOfChangesFitsTheTarget()
+    {
+        const QStringList words{u"Διαμέρισμα"_s, u"μονοκατοικία"_s, u"Αθήνα"_s, u"Θεσσαλονίκη"_s, u"θέα"_s, u"θάλασσα"_s,
+                                u"πάρκινγκ"_s, u"αποθήκη"_s, u"ηλιακός"_s, u"ανακαινισμένο"_s, u"Παπαδόπουλος"_s, u"Γεωργίου"_s,
+                                u"όροφος"_s, u"τζάκι"_s, u"κήπος"_s, u"μετρό"_s, u"Κηφισιά"_s, u"Πειραιάς"_s, u"τιμή"_s, u"τ.μ."_s};
+        std::mt19937 random(58);
+        const auto text = [&](int n) {
+            QStringList t;
+            for (int i = 0; i < n; ++i)
+                t << words[int(random() % words.size())];
+            return t.join(u' ');
+        };
+        int clients = 0;
+        const auto addClient = [&] {
+            ++clients;
+            dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_firstname, cl_address, cl_mobile, cl_notes) "
+                            "VALUES (?, ?, ?, ?, ?, ?)"_s,
+                            {u"c%1"_s.arg(clients), text(1), text(1), text(3), u"69%1"_s.arg(random() % 100000000, 8, 10, QChar(u'0')),
+                             text(25)});
+        };
+        // Each hour three clients are edited and one is added.
+        const auto work = [&](qint64 hours) {
+            Transaction tr(*dbMain);
+            for (qint64 h = 0; h < hours; ++h) {
+                for (int e = 0; e < 3; ++e)
+                    dbMain->Execute(u"UPDATE clients SET cl_notes = ? WHERE cl_id = ?"_s, {text(25), int(random() % uint(clients)) + 1});
+                addClient();
+            }
+            tr.Commit();
+        };
+        {
+            Transaction tr(*dbMain);
+            for (int i = 0; i < 4000; ++i)
+                addClient();
+            tr.Commit();
+        }
+        // A backup at each time the rules keep, after every hour's work before it: the backups taken
+        // between them would be let go, and what they shared is shared by these.
+        const QDateTime end = T0.addYears(1);
+        QList<QDateTime> times;
+        for (int m = 12; m >= 1; --m)
+            times << end.addMonths(-m);
+        for (int d = 8 * 7; d >= 1; --d)
+            times << end.addDays(-d);
+        for (int h = 23; h >= 0; --h)
+            times << end.addSecs(-3600 * h);
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        QDateTime last = times.front();
+        for (const QDateTime& t : std::as_const(times)) {
+            work(last.secsTo(t) / 3600 + 1);
+            const BackupResult r = take(t);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            last = t;
+        }
+        QVERIFY(PruneBackups(backups(), end, KeepRules{}, ListBackups(backups()).front().manifest.office).done);
+        const std::vector<BackupEntry> kept = ListBackups(backups());
+        qint64 databases = 0;
+        for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s})
+            databases += QFileInfo(folder->file(name)).size();
+        const qint64 room = diskUse(backups()) - diskUse(photos());
+        const qint64 target = databases * (3000 - 358) / 163;
+        qInfo("%zu backups kept of %lld bytes of databases take %lld bytes, %.2f times the databases; the target is %lld",
+              kept.size(), databases, room, double(room) / double(databases), target);
+        QVERIFY(kept.size() >= 40);
+        QVERIFY2(room <= target, qPrintable(u"%1 against %2"_s.arg(room).arg(target)));
+
+        // zstd alone, the frames in their order, gives the database the manifest names.
+        const BackupFile& main = *kept.front().manifest.file(u"main"_s);
+        QProcess zstd;
+        zstd.start(u"sh"_s, {u"-c"_s, u"cat \"$0\"/*.zst | zstd -dc | sha256sum"_s, kept.front().path + u"/"_s + backup::chunkFolder(main)});
+        QVERIFY(zstd.waitForFinished(60000));
+        QCOMPARE(QString::fromLatin1(zstd.readAllStandardOutput().left(64)), main.sha256);
+        QCOMPARE(CheckBackup(kept.back()), QString());
+        QCOMPARE(CountBackup(kept.front())->clients, clients);
     }
 
     // A lock file that can not be used is a failed backup that names it, never "another station".

@@ -1,5 +1,6 @@
 #include "backup/Backup.h"
 #include "backup/BackupRestore.h"
+#include "backup/BackupStore.h"
 #include "backup/RestoreCommand.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextStream>
 
@@ -25,6 +27,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
 const QString AsideTime = u"2024-03-04_100000"_s;
+
+// The bytes of a backup's database file, read back as the restore reads them; empty when they can not be.
+QByteArray backupBytes(const BackupEntry& e, const QString& role)
+{
+    QTemporaryFile out;
+    if (!e.manifest.file(role) || !out.open() || !backup::readBackupFile(e.path, *e.manifest.file(role), out.handle()).isEmpty())
+        return QByteArray();
+    out.seek(0);
+    return out.readAll();
+}
 
 // A program of the office in a process of its own: this test's executable in a mode of its own.
 //   hold FOLDER: announces itself as Orvalis, says "ready", and runs until it is ended.
@@ -120,10 +132,11 @@ class tst_Restore : public QObject
     QString live(const QString& name) const { return folder->file(name); }
     qint64 clients() const { return Database::OpenReadOnly(live(u"Orvalis.MDB"_s))->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(); }
 
-    BackupEntry takeOne()
+    BackupEntry takeOne(qint64 packFrom = BackupOptions().packFrom)
     {
         BackupOptions o;
         o.now = T0;
+        o.packFrom = packFrom;
         const BackupResult r = TakeBackup(sources(), backups(), o);
         if (!r.ok)
             qWarning("%s", qPrintable(r.error));
@@ -271,7 +284,7 @@ private slots:
         const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
         QVERIFY2(r.ok, qPrintable(r.text));
         QCOMPARE(clients(), 1);
-        QCOMPARE(FileBytes(path), FileBytes(entry.path + u"/"_s + entry.manifest.file(file == u"User.MDB"_s ? u"user"_s : u"main"_s)->name));
+        QCOMPARE(FileBytes(path), backupBytes(entry, file == u"User.MDB"_s ? u"user"_s : u"main"_s));
         const QString damagedAside = path + u".damaged-before-restore-"_s + AsideTime;
         const QString keptAside = partner + u".kept-before-restore-"_s + AsideTime;
         if (damage == u"missing"_s) {
@@ -302,6 +315,58 @@ private slots:
         QCOMPARE(list[0].manifest.kind, u"before-restore"_s);
         QCOMPARE(CountBackup(list[0])->clients, 0);
         QVERIFY(QDir(folder->path()).entryList({u"*before-restore*"_s}).isEmpty());
+    }
+
+    // A backup with every file packed, and one an earlier version wrote, each database a plain file
+    // beside its manifest: listed, checked, counted and restored, its administrator known; the
+    // backup of the current files links the file that did not change to the backup's, in its form.
+    void restoresEitherForm_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("packed") << false;
+        QTest::newRow("plain, of an earlier version") << true;
+    }
+    void restoresEitherForm()
+    {
+        QFETCH(bool, plain);
+        BackupEntry entry = takeOne(0);
+        QVERIFY(backup::isPacked(*entry.manifest.file(u"main"_s)));
+        for (BackupFile& f : entry.manifest.files) {
+            if (!plain)
+                break;
+            QFile file(entry.path + u"/"_s + f.name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(backup::readBackupFile(entry.path, f, file.handle()), QString());
+            file.close();
+            QVERIFY(QDir(entry.path + u"/"_s + backup::chunkFolder(f)).removeRecursively());
+            f.chunkSize = 0;
+            f.chunks.clear();
+        }
+        if (plain) {
+            QVERIFY(QFile::remove(entry.path + u"/manifest.json"_s));
+            WriteFileBytes(entry.path + u"/manifest.json"_s, backup::toJson(entry.manifest));
+        }
+        const std::vector<BackupEntry> listed = ListBackups(backups());
+        QCOMPARE(listed.size(), size_t(1));
+        entry = listed.front();
+        QCOMPARE(backup::isPacked(*entry.manifest.file(u"main"_s)), !plain);
+        QCOMPARE(QuickBackupFault(entry), QString());
+        QCOMPARE(CheckBackup(entry), QString());
+        QCOMPARE(CountBackup(entry)->clients, 1);
+        QVERIFY(IsBackupAdministrator(entry, u"admin"_s, u"σωστός"_s));
+
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(clients(), 1);
+        const BackupEntry before = ListBackups(backups()).front();
+        QCOMPARE(before.manifest.kind, u"before-restore"_s);
+        QCOMPARE(backup::isPacked(*before.manifest.file(u"user"_s)), !plain);
+        QCOMPARE(CheckBackup(before), QString());
+        QCOMPARE(CountBackup(before)->clients, 0);
+        folder->openDatabases();
     }
 
     // Where nobody can log in, the backup's own administrators may restore it.

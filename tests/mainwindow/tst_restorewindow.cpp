@@ -1,3 +1,4 @@
+#include "backup/BackupStore.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
@@ -63,7 +64,10 @@ private slots:
     void listsAndRefuses()
     {
         const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
-        QFile(list[1].path + u"/"_s + list[1].manifest.file(u"main"_s)->name).resize(4096);
+        const BackupFile& main = *list[1].manifest.file(u"main"_s);
+        QFile(backup::isPacked(main) ? list[1].path + u"/"_s + backup::chunkFolder(main) + u"/"_s + backup::chunkName(0)
+                                     : list[1].path + u"/"_s + main.name)
+            .resize(100);
         RestoreDialog dialog;
         dialog.show();
         auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);

@@ -49,7 +49,7 @@ pass "file list ($(grep -vc '/$' "$scratch/files") files)"
 # opens the exported spreadsheets) and xdg-utils recommended,
 # and no maintainer script that could touch the users' data
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6network6 libsqlite3-0 libc6; do
+for lib in libqt6widgets6 libqt6network6 libsqlite3-0 libzstd1 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
@@ -147,7 +147,7 @@ scheduled=$(ls -d "$backups"/Orvalis_* 2>/dev/null | grep -v '\.partial$' | head
 if [ -z "$scheduled" ]; then
   fail "the running program took no backup: $(cat "$scratch/Orvalis.log")"
 else
-  ls "$scheduled"/QZApprem_*.MDB >/dev/null 2>&1 || fail "the scheduled backup lacks the appointments: $(ls "$scheduled")"
+  ls -d "$scheduled"/QZApprem_*.MDB* >/dev/null 2>&1 || fail "the scheduled backup lacks the appointments: $(ls "$scheduled")"
   pass "the running program took its scheduled backup"
 fi
 # The headless command of an office's own scheduler, without a display.

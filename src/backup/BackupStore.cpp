@@ -1,0 +1,256 @@
+#include "backup/BackupStore.h"
+#include "backup/BackupFiles.h"
+#include "platform/DatabaseErrorText.h"
+
+#include <QDir>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+#include <zstd.h>
+
+namespace backup {
+
+namespace {
+
+// Fast enough to keep up with the disk, and within a little of what slower levels save on a database.
+constexpr int Level = 3;
+
+bool readAt(int fd, char* into, qint64 n, qint64 at)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t r = ::pread(fd, into + done, size_t(n - done), at + done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;   // the copy is shorter than it was a moment ago
+            return false;
+        }
+        done += r;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* bytes, qint64 n)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t w = ::write(fd, bytes + done, size_t(n - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += w;
+    }
+    return true;
+}
+
+// A new frame of `modes`, never in place of something already there.
+bool writeFrame(const QString& path, const char* bytes, qint64 n, const Modes& modes)
+{
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modes.file);
+    if (fd < 0)
+        return false;
+    modes.apply(fd, false);
+    const bool ok = writeAll(fd, bytes, n);
+    const int error = errno;
+    if (::close(fd) != 0 && ok)
+        return false;
+    errno = error;
+    return ok;
+}
+
+} // namespace
+
+QString chunkFolder(const BackupFile& f)
+{
+    return f.name + QStringLiteral(".chunks");
+}
+
+QString chunkName(size_t index)
+{
+    return QStringLiteral("%1.zst").arg(index, 6, 10, QLatin1Char('0'));
+}
+
+bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, const BackupFile* previous,
+              const QString& previousPath, const Modes& modes, const std::function<bool(const QString&)>& failLink)
+{
+    const int fd = ::open(native(copy).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto closeCopy = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const QString folder = inFolder(backupPath, chunkFolder(into));
+    if (!modes.makeFolder(folder))
+        return false;
+    into.size = st.st_size;
+    into.chunkSize = ChunkSize;
+    into.chunks.assign(size_t((into.size + ChunkSize - 1) / ChunkSize), BackupChunk());
+    // Parts of the previous backup's file that may be shared: only a packed file of the same part size.
+    const bool sharing = previous && isPacked(*previous) && previous->chunkSize == ChunkSize;
+    const QString previousFolder = sharing ? inFolder(previousPath, chunkFolder(*previous)) : QString();
+    std::atomic<size_t> next = 0;
+    std::atomic<int> error = 0;
+    onPool(4, [&] {
+        std::vector<char> bytes(static_cast<size_t>(ChunkSize));
+        std::vector<char> frame(ZSTD_compressBound(size_t(ChunkSize)));
+        std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+        if (!context) {
+            error = ENOMEM;
+            return;
+        }
+        // Each frame carries its own checksum, so that zstd alone can also test a backup.
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, Level);
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+        for (size_t i; error == 0 && (i = next++) < into.chunks.size();) {
+            const qint64 at = qint64(i) * ChunkSize;
+            const qint64 n = std::min(ChunkSize, into.size - at);
+            if (!readAt(fd, bytes.data(), n, at)) {
+                error = errno;
+                return;
+            }
+            BackupChunk& chunk = into.chunks[i];
+            chunk.sha256 = sha256OfBytes(bytes.data(), n);
+            const QString path = inFolder(folder, chunkName(i));
+            if (sharing && i < previous->chunks.size() && previous->chunks[i].sha256 == chunk.sha256) {
+                const QString earlier = inFolder(previousFolder, chunkName(i));
+                struct stat frameSt;
+                // The frame must still be the one the previous backup wrote; one that changed is written anew.
+                if (kindAt(earlier, &frameSt) == Kind::File && frameSt.st_size == previous->chunks[i].packed
+                    && !(failLink && failLink(path)) && ::link(native(earlier).constData(), native(path).constData()) == 0) {
+                    chunk.packed = previous->chunks[i].packed;
+                    continue;
+                }
+            }
+            const size_t packed = ZSTD_compress2(context.get(), frame.data(), frame.size(), bytes.data(), size_t(n));
+            if (ZSTD_isError(packed)) {
+                error = ENOMEM;
+                return;
+            }
+            chunk.packed = qint64(packed);
+            if (!writeFrame(path, frame.data(), chunk.packed, modes)) {
+                error = errno ? errno : EIO;
+                return;
+            }
+        }
+    });
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    syncPath(folder, true);
+    return true;
+}
+
+QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)
+{
+    const QString damaged = QStringLiteral("το αρχείο \"%1\" άλλαξε μετά τη λήψη του αντιγράφου").arg(f.name);
+    const QString missing = QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+    const QString unwritten = QStringLiteral("το αρχείο \"%1\" δεν μπόρεσε να γραφτεί (%2)");
+    Hash whole = newHash();
+    if (!whole)
+        return damaged;
+    qint64 total = 0;
+    if (!isPacked(f)) {
+        const int fd = ::open(native(inFolder(backupPath, f.name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return missing;
+        auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        std::vector<char> buffer(size_t(1) << 20);
+        ssize_t n;
+        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+            EVP_DigestUpdate(whole.get(), buffer.data(), size_t(n));
+            total += n;
+            if (out >= 0 && !writeAll(out, buffer.data(), n))
+                return unwritten.arg(f.name, SystemErrorText(errno));
+        }
+        if (n < 0)
+            return damaged;
+    } else {
+        std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+        std::vector<char> bytes(static_cast<size_t>(f.chunkSize));
+        std::vector<char> frame(ZSTD_compressBound(size_t(f.chunkSize)));
+        const QString folder = inFolder(backupPath, chunkFolder(f));
+        for (size_t i = 0; i < f.chunks.size(); ++i) {
+            const BackupChunk& chunk = f.chunks[i];
+            const qint64 expected = std::min(f.chunkSize, f.size - qint64(i) * f.chunkSize);
+            struct stat st;
+            if (kindAt(inFolder(folder, chunkName(i)), &st) != Kind::File)
+                return missing;
+            // A frame larger than any part packs into is not read at all.
+            if (st.st_size != chunk.packed || chunk.packed > qint64(frame.size()))
+                return damaged;
+            const int fd = ::open(native(inFolder(folder, chunkName(i))).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                return missing;
+            const bool read = readAt(fd, frame.data(), chunk.packed, 0);
+            ::close(fd);
+            if (!read || !context)
+                return damaged;
+            const size_t n = ZSTD_decompressDCtx(context.get(), bytes.data(), bytes.size(), frame.data(), size_t(chunk.packed));
+            if (ZSTD_isError(n) || qint64(n) != expected || sha256OfBytes(bytes.data(), expected) != chunk.sha256)
+                return damaged;
+            EVP_DigestUpdate(whole.get(), bytes.data(), n);
+            total += qint64(n);
+            if (out >= 0 && !writeAll(out, bytes.data(), qint64(n)))
+                return unwritten.arg(f.name, SystemErrorText(errno));
+        }
+    }
+    if (total != f.size || hexDigest(whole.get()) != f.sha256)
+        return damaged;
+    return QString();
+}
+
+QString quickFileFault(const QString& backupPath, const BackupFile& f)
+{
+    struct stat st;
+    if (!isPacked(f)) {
+        if (kindAt(inFolder(backupPath, f.name), &st) != Kind::File)
+            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        if (st.st_size != f.size)
+            return QStringLiteral("το αρχείο \"%1\" άλλαξε μετά τη λήψη του αντιγράφου").arg(f.name);
+        return QString();
+    }
+    const QString folder = inFolder(backupPath, chunkFolder(f));
+    for (size_t i = 0; i < f.chunks.size(); ++i) {
+        if (kindAt(inFolder(folder, chunkName(i)), &st) != Kind::File)
+            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        if (st.st_size != f.chunks[i].packed)
+            return QStringLiteral("το αρχείο \"%1\" άλλαξε μετά τη λήψη του αντιγράφου").arg(f.name);
+    }
+    return QString();
+}
+
+} // namespace backup
+
+using namespace backup;
+
+BackupFileCopy::BackupFileCopy(const BackupEntry& entry, const BackupFile& f, bool verify)
+{
+    if (!isPacked(f)) {
+        m_path = inFolder(entry.path, f.name);
+        if (verify)
+            m_fault = readBackupFile(entry.path, f, -1);
+        else if (kindAt(m_path) != Kind::File)
+            m_fault = QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        return;
+    }
+    // The system's folder for temporary files, never the backup's: a reader may not write there, and a
+    // copy left by a crash must not be taken for a part of a backup.
+    m_temp = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("Orvalis-backup-XXXXXX.MDB")));
+    if (!m_temp->open()) {
+        m_fault = QStringLiteral("το αρχείο \"%1\" δεν μπόρεσε να γραφτεί (%2)").arg(f.name, m_temp->errorString());
+        return;
+    }
+    m_fault = readBackupFile(entry.path, f, m_temp->handle());
+    m_temp->close();
+    m_path = m_temp->fileName();
+}

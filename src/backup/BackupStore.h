@@ -1,0 +1,67 @@
+#pragma once
+// How a backup keeps a database file. A backup of this version packs it: the file is cut into parts of
+// a fixed size, each compressed into a zstd frame of its own in a folder beside the manifest, and a
+// part whose bytes did not change since the previous backup is a hard link to that backup's frame.
+// An office database changes in place, page by page, so an hour's work touches few parts, and the
+// backups the keeping rules hold share the rest. The frames, read in order, are one zstd stream of
+// the whole file. A small file (BackupOptions::packFrom), and every file of a backup of an earlier
+// version, is kept plain. Whatever reads a backup's
+// database file back (the check, the counts, the restore) goes through readBackupFile, which knows
+// both forms.
+
+#include "backup/BackupManifest.h"
+
+#include <QString>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <memory>
+
+namespace backup {
+
+struct Modes;
+
+// The size of a part; a multiple of every page size the engine uses.
+constexpr qint64 ChunkSize = qint64(256) << 10;
+
+// The folder of a packed file's frames inside its backup's folder, and a frame's name in it.
+QString chunkFolder(const BackupFile& f);
+QString chunkName(size_t index);
+// Whether the backup keeps this file packed (else: the plain file of an earlier version).
+inline bool isPacked(const BackupFile& f)
+{
+    return f.chunkSize > 0;
+}
+
+// The plain copy at `copy` packed into `backupPath`: `into` gets its size, its parts and their frames,
+// and `sha256` must be the copy's whole hash. A part that the previous backup's file (`previous`, in
+// `previousPath`) holds with the same bytes is linked to its frame, unless `failLink` says the link
+// fails. False with errno set when a frame could not be written.
+bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, const BackupFile* previous,
+              const QString& previousPath, const Modes& modes, const std::function<bool(const QString&)>& failLink);
+
+// The one way back from a backup's database file to its bytes: into `fd` (nowhere when -1), each part
+// checked against its hash and the whole against the manifest's size and hash. Empty when the bytes
+// are the ones the backup's check passed; else why not, in Greek, naming the file.
+QString readBackupFile(const QString& backupPath, const BackupFile& f, int fd);
+
+// Empty when each part of the file is there with its size; reads no frame.
+QString quickFileFault(const QString& backupPath, const BackupFile& f);
+
+} // namespace backup
+
+// A backup's database file where the engine can open it: the plain file of an earlier backup as it
+// lies, or a packed one read back into a temporary file of the user's alone, which goes with this.
+class BackupFileCopy
+{
+public:
+    // `verify`: a plain file is also hashed against the manifest (a packed one always is).
+    BackupFileCopy(const BackupEntry& entry, const BackupFile& f, bool verify);
+    QString path() const { return m_path; }
+    // Why the file could not be read back whole; empty when path() holds its bytes.
+    QString fault() const { return m_fault; }
+
+private:
+    std::unique_ptr<QTemporaryFile> m_temp;
+    QString m_path, m_fault;
+};
