@@ -49,7 +49,7 @@ extern char** environ;
 namespace {
 
 constexpr int Runs = 5;
-constexpr int Estates = 245000, Clients = 20000, Appointments = 20000;
+constexpr int Estates = 251000, Clients = 20000, Appointments = 20000;
 constexpr int Photos = 5000, NewPhotos = 10, ChangedEstates = 20;
 constexpr qint64 LargeBytes = 1800LL * 1000 * 1000;
 constexpr int SaveGapMs = 20;
@@ -187,6 +187,7 @@ Office MakeOffice(const QString& scratch)
     o.backups = o.folder + QStringLiteral("Backup");
     QDir().mkpath(o.photos);
     QDir().mkpath(DataFolder());
+    QDir().mkpath(ConfigFolder());
     if (!WriteNewSettings(o.folder)) {
         std::fprintf(stderr, "the settings could not be written\n");
         std::exit(2);
@@ -260,14 +261,17 @@ QStringList AddPhotos(const QString& folder, int from, int count)
     return made;
 }
 
-// A small change, as an hour of an office's work leaves one: a few estates saved again.
-void ChangeEstates(int round)
+// A small change, as an hour of an office's work leaves one: a few estates saved again; `hours` such
+// changes in one go.
+void ChangeEstates(int round, int hours = 1)
 {
-    std::mt19937 random(uint(round) + 100);
     Transaction tr(*dbMain);
-    for (int i = 0; i < ChangedEstates; ++i)
-        dbMain->Execute(QStringLiteral("UPDATE estates SET est_address = ?, est_finalprice = ? WHERE est_id = ?"),
-                        {QStringLiteral("Οδός Ερμού %1").arg(round), 90000.0 + round, 1 + int(random() % Estates)});
+    for (int h = round; h < round + hours; ++h) {
+        std::mt19937 random(uint(h) + 100);
+        for (int i = 0; i < ChangedEstates; ++i)
+            dbMain->Execute(QStringLiteral("UPDATE estates SET est_address = ?, est_finalprice = ? WHERE est_id = ?"),
+                            {QStringLiteral("Οδός Ερμού %1").arg(h), 90000.0 + h, 1 + int(random() % Estates)});
+    }
     tr.Commit();
 }
 
@@ -361,10 +365,11 @@ int StationMain(const QString& folder)
 
 // A year of an office changing every hour under the default keeping rules: backups taken by the
 // program's own backup code in this process, dated by a clock of the benchmark's (the command reads
-// the real one), one at the end of each day and every hour of the last, the rules applied after
-// each. What counts at the end is what the rules keep: every backup of the last day and the newest
-// of each of 14 days, 8 weeks and 12 months; the backups between them of a day that is let go cost
-// no room once removed.
+// the real one), the rules applied after each. Every hour's change is made, but backups are taken
+// only where one ends up kept: each hour of the last day, the end of each day of the last eight weeks
+// and of each month before. A backup taken between them would be let go by the rules, and its parts
+// that a kept one shares are linked from the one before it all the same, so the room at the end is
+// the room of a year of hourly backups, for a seventh of the time.
 void SimulatedYear(const Office& o)
 {
     Clear(o.backups);
@@ -372,7 +377,9 @@ void SimulatedYear(const Office& o)
     const QString load = Load();
     QElapsedTimer took;
     took.start();
-    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDate first(2025, 1, 1);
+    const QDateTime start(first, QTime(0, 0), Qt::UTC);
+    constexpr int Days = 365;
     const BackupSources sources = CurrentBackupSources();
     int hour = 0, taken = 0;
     const auto backupAt = [&](const QDateTime& now) {
@@ -386,13 +393,18 @@ void SimulatedYear(const Office& o)
         ++taken;
         PruneBackups(o.backups, now, KeepRules{}, r.office);
     };
-    for (int day = 0; day < 365; ++day) {
-        for (int h = 0; h < 24; ++h) {
-            ChangeEstates(1000 + hour++);
-            if (day == 364)
+    for (int day = 0; day < Days; ++day) {
+        const QDate date = first.addDays(day);
+        if (day == Days - 1) {
+            for (int h = 0; h < 24; ++h) {
+                ChangeEstates(hour++);
                 backupAt(start.addDays(day).addSecs(h * 3600 + 1800));
+            }
+            break;
         }
-        if (day < 364)
+        ChangeEstates(hour, 24);
+        hour += 24;
+        if (day >= Days - 1 - 8 * 7 || date.day() == date.daysInMonth())
             backupAt(start.addDays(day).addSecs(23 * 3600 + 1800));
     }
     CloseDatabases();
@@ -483,6 +495,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--station"))
         return StationMain(args.value(2));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool large = args.contains(QStringLiteral("--large")) || qEnvironmentVariable("ORVALIS_BENCH_LARGE") == u"1";
     if (Spawn(QStringLiteral("sqlite3"), {QStringLiteral("-version")}, QDir::tempPath()).code != 0) {
         std::fprintf(stderr, "the sqlite3 shell is missing: no floor to measure against\n");
