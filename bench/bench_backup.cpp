@@ -9,9 +9,10 @@
 // one after a small change (a few estates saved, 10 new photos) within 1.3 times of its floor.
 // Also the room of 24 hourly backups of an unchanged office (within 1.1 times of one backup) and of
 // an office changing every hour, and the room a year of the default keeping rules leaves. With
-// --large (or ORVALIS_BENCH_LARGE=1) the main file grows to 1.8 GB, and one backup of it is taken
-// while a station saves every 20 ms: the backup process's peak resident memory and the station's
-// longest save. Each figure carries the machine's load. Exits 1 when a budget is missed.
+// --large (or ORVALIS_BENCH_LARGE=1; --large-only for nothing else) the main file grows to 1.8 GB,
+// and a first and an hourly backup of it are taken while a station saves every 20 ms: the backup
+// process's peak resident memory and the station's longest save. Each figure carries the machine's
+// load. Exits 1 when a budget is missed.
 
 #include "backup/Backup.h"
 #include "backup/BackupSchedule.h"
@@ -446,6 +447,7 @@ void LargeOffice(const Office& o, const QString& floorFolder)
 {
     QElapsedTimer made;
     made.start();
+    OpenDatabasePair(o.folder + DatabaseNames[0], o.folder + DatabaseNames[1]);
     GrowMainFile(o.folder + DatabaseNames[0], LargeBytes);
     CloseDatabases();
     std::printf("\nlarge office: databases %.0f MB (grown in %.0f s)\n", double(DatabaseBytes(o)) / 1e6,
@@ -518,6 +520,11 @@ int main(int argc, char** argv)
 
     const QString floor = scratch + QStringLiteral("/Floor");
     bool ok = true;
+    // The large office alone, when its figures are all that is wanted.
+    if (args.contains(QStringLiteral("--large-only"))) {
+        LargeOffice(office, floor);
+        return 0;
+    }
 
     // The first backup: every database and every photo, against the shell's copies and a cp of the folder.
     long peakKb = 0;
