@@ -1,21 +1,28 @@
-// Backups of an office with 200,000 estates and 5,000 photos, each against its floor (the same
-// copies made the plainest way, by the sqlite3 shell and cp as processes), medians of alternating
-// runs of wall time (a backup is mostly reading and writing files, which CPU time would not see):
-// the first backup within 1.3 times of its floor; a second, hourly backup after 10 new photos within
-// 1.3 times of its floor. The floor copies each database with the sqlite3 shell and checks the copy
-// with its integrity check; the program's side is the backup and the keeping rules after it, as
-// "Orvalis --backup" runs them. Also the room of 24 hourly backups of an unchanged office. Also the time a station's save takes (p95 of small committed updates on a
-// connection of its own) during a backup against the same without one. Prints where a backup's
-// time goes, step by step (the checks run beside the copies: a step ends when the work of its own
-// thread does). Exits 1 when a budget is missed. The longest step of a backup is the engine's
-// integrity check of the main file's copy (about 0.6 s on these 131 MB, on the bytes in memory while
-// they are written): a backup counts only once checked, so that cost stays and shows here.
+// Backups as the user takes them: the whole "Orvalis --backup" process, from its start to its exit,
+// run from an unpacked installation (a read-only program folder beside its data folder) with the
+// settings in the home's XDG folders pointing at an office of realistic Greek records (about 163 MB
+// in the three database files) and 5,000 photos. Against it the honest floor, the same copies made
+// the plainest way as processes: the sqlite3 shell's ".backup" of each database file and its
+// integrity check of the copy (a backup that is not checked is no backup), and cp of the photos.
+// Medians of wall time (a backup is mostly reading and writing files, which CPU time would not see)
+// of alternating runs, each after a sync: the first backup within 1.3 times of its floor, an hourly
+// one after a small change (a few estates saved, 10 new photos) within 1.3 times of its floor.
+// Also the room of 24 hourly backups of an unchanged office (within 1.1 times of one backup) and of
+// an office changing every hour, and the room a year of the default keeping rules leaves. With
+// --large (or ORVALIS_BENCH_LARGE=1; --large-only for nothing else) the main file grows to 1.8 GB,
+// and a first and an hourly backup of it are taken while a station saves every 20 ms: the backup
+// process's peak resident memory and the station's longest save. Each figure carries the machine's
+// load. Exits 1 when a budget is missed.
 
 #include "backup/Backup.h"
+#include "backup/BackupSchedule.h"
+#include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/OfficeSetup.h"
+#include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "platform/Database.h"
-#include "support/TestFolder.h"
+#include "platform/ProgramFolders.h"
 #include "BenchPlaces.h"
 #include "BenchRuns.h"
 
@@ -24,52 +31,180 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 constexpr int Runs = 5;
-constexpr int Estates = 200000, Clients = 20000, Appointments = 20000;
-constexpr int Photos = 5000, NewPhotos = 10;
-constexpr int Saves = 200;
-const QStringList DatabaseNames{QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB"), QStringLiteral("Apprem.MDB")};
+constexpr int Estates = 251000, Clients = 20000, Appointments = 20000;
+constexpr int Photos = 5000, NewPhotos = 10, ChangedEstates = 20;
+constexpr qint64 LargeBytes = 1800LL * 1000 * 1000;
+constexpr int SaveGapMs = 20;
+const QStringList DatabaseNames{QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB")};
 
-double WallMillis(const std::function<void()>& fn)
+// The machine is shared: each figure says how busy it was.
+QString Load()
 {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const double load = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : 0;
+    return QStringLiteral("load %1%2").arg(load, 0, 'f', 2).arg(load > 8 ? QStringLiteral(" (above 8)") : QString());
+}
+
+struct Exit
+{
+    double ms = 0;
+    long peakKb = 0;   // the process's peak resident memory
+    int code = -1;
+    QByteArray out, err;
+};
+
+// Runs a program to its end as a process of its own, with its output in files of `scratch`; env
+// empty: this process's environment.
+Exit Spawn(const QString& program, const QStringList& args, const QString& scratch, const QStringList& env = {})
+{
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)}, envBytes;
+    for (const QString& a : args)
+        argBytes.push_back(a.toUtf8());
+    for (const QString& e : env)
+        envBytes.push_back(e.toUtf8());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(scratch + QStringLiteral("/spawn.out")),
+                     err = QFile::encodeName(scratch + QStringLiteral("/spawn.err"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Exit e;
     QElapsedTimer t;
     t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Written data on its way to the disk before the next run, so that no run pays for the one before.
-void SyncAll()
-{
-    ::sync();
-}
-
-bool RunProcess(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(program), qPrintable(args.join(u' ')),
-                     p.readAllStandardError().constData());
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.isEmpty() ? environ : envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        std::fprintf(stderr, "%s could not be started\n", qPrintable(program));
         std::exit(2);
     }
-    return true;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    e.ms = double(t.nsecsElapsed()) / 1e6;
+    e.peakKb = usage.ru_maxrss;
+    e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile o(QString::fromLocal8Bit(out)), r(QString::fromLocal8Bit(err));
+    if (o.open(QIODevice::ReadOnly))
+        e.out = o.readAll();
+    if (r.open(QIODevice::ReadOnly))
+        e.err = r.readAll();
+    return e;
+}
+
+// The same, for a step that must succeed: a figure of a failed run means nothing.
+Exit MustRun(const QString& program, const QStringList& args, const QString& scratch, const QStringList& env = {})
+{
+    Exit e = Spawn(program, args, scratch, env);
+    if (e.code != 0) {
+        std::fprintf(stderr, "%s %s failed (%d): %s%s\n", qPrintable(program), qPrintable(args.join(u' ')), e.code,
+                     e.out.constData(), e.err.constData());
+        std::exit(2);
+    }
+    return e;
+}
+
+// An installation as the package puts it, and an office as its first start makes one: the program
+// in a read-only folder beside the package's data folder, the settings and the appointments in the
+// home's XDG folders, the office's two databases and its photos in the folder the settings name.
+struct Office
+{
+    QString scratch, home, program, folder, photos, backups;
+
+    QStringList env() const
+    {
+        QStringList e{QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + home,
+                      QStringLiteral("LANG=C.UTF-8")};
+        if (qEnvironmentVariableIsSet("ORVALIS_SCRAMBLE_KEY"))
+            e << QStringLiteral("ORVALIS_SCRAMBLE_KEY=") + qEnvironmentVariable("ORVALIS_SCRAMBLE_KEY");
+        return e;
+    }
+    // "Orvalis --backup", as the office's scheduler runs it.
+    Exit backup() const { return MustRun(program, {QStringLiteral("--backup")}, scratch, env()); }
+};
+
+Office MakeOffice(const QString& scratch)
+{
+    Office o;
+    o.scratch = scratch;
+    o.home = scratch + QStringLiteral("/home");
+    const QString lib = scratch + QStringLiteral("/root/usr/lib/orvalis/");
+    QDir().mkpath(lib);
+    QDir().mkpath(scratch + QStringLiteral("/root/usr/share/orvalis"));
+    o.program = lib + QStringLiteral("Orvalis");
+    if (!QFile::copy(QStringLiteral(BENCH_ORVALIS), o.program)) {
+        std::fprintf(stderr, "could not copy %s\n", BENCH_ORVALIS);
+        std::exit(2);
+    }
+    // Read-only, as installed; writable again at the end, so that the scratch folder can go.
+    static QString programFolder;
+    programFolder = lib;
+    QFile(lib).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    static QString scratchFolder;
+    scratchFolder = scratch;
+    std::atexit([] {
+        QFile(programFolder).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(scratchFolder).removeRecursively();
+    });
+    // This process writes the settings where the installed program reads them.
+    qputenv("HOME", QFile::encodeName(o.home));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    SetAppFolder(lib);
+    SetAppExeName(QStringLiteral("Orvalis"));
+    if (!InstalledProgram()) {
+        std::fprintf(stderr, "the unpacked program is not taken as installed\n");
+        std::exit(2);
+    }
+    o.folder = UserDataFolder() + QStringLiteral("Office/");
+    o.photos = PhotosFolderOf(o.folder);
+    o.backups = o.folder + QStringLiteral("Backup");
+    QDir().mkpath(o.photos);
+    QDir().mkpath(DataFolder());
+    QDir().mkpath(ConfigFolder());
+    if (!WriteNewSettings(o.folder)) {
+        std::fprintf(stderr, "the settings could not be written\n");
+        std::exit(2);
+    }
+    CreateMissingDatabases(o.folder, DataFolder());
+    OpenDatabasePair(o.folder + DatabaseNames[0], o.folder + DatabaseNames[1]);
+    dbAppointments = Database::Open(DataFolder() + QStringLiteral("Apprem.MDB"));
+    return o;
 }
 
 // Estates with realistic rows: the fields an office fills in, a note of a few sentences, terms for
 // the rented ones; the clients who own them, and the appointments of the diary.
 void FillDatabases()
 {
+    dbMain->Execute(QStringLiteral("UPDATE info SET comp_name = ? WHERE info_id = 1"),
+                    {QStringLiteral("Κτηματομεσιτικό Γραφείο Αθηνών")});
     const QList<int> areas = AddBenchPlaces();
     std::mt19937 random(7);
     const QString note = QStringLiteral("Διαμέρισμα σε πολύ καλή κατάσταση, φωτεινό, με θέα, κοντά σε συγκοινωνίες, σχολεία "
@@ -109,126 +244,249 @@ void FillDatabases()
 }
 
 // Photos of the size of a listing's pictures, 40 to 100 KB each of bytes that do not compress.
-void AddPhotos(const QString& folder, int from, int count)
+QStringList AddPhotos(const QString& folder, int from, int count)
 {
     std::mt19937_64 random(from + 1);
     std::vector<quint64> bytes;
+    QStringList made;
     for (int i = from; i < from + count; ++i) {
         const size_t size = 40 * 1024 + random() % (60 * 1024);
         bytes.resize(size / 8 + 1);
         for (quint64& b : bytes)
             b = random();
-        QFile f(folder + QStringLiteral("/IMG%1.JPG").arg(i, 6, 10, QLatin1Char('0')));
+        made << folder + QStringLiteral("IMG%1.JPG").arg(i, 6, 10, QLatin1Char('0'));
+        QFile f(made.last());
         if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(bytes.data()), qint64(size)) != qint64(size))
             std::exit(2);
     }
+    return made;
 }
 
-qint64 FolderBytes(const QString& folder)
+// A small change, as an hour of an office's work leaves one: a few estates saved again; `hours` such
+// changes in one go.
+void ChangeEstates(int round, int hours = 1)
 {
-    qint64 total = 0;
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
-        total += f.size();
-    return total;
+    Transaction tr(*dbMain);
+    for (int h = round; h < round + hours; ++h) {
+        std::mt19937 random(uint(h) + 100);
+        for (int i = 0; i < ChangedEstates; ++i)
+            dbMain->Execute(QStringLiteral("UPDATE estates SET est_address = ?, est_finalprice = ? WHERE est_id = ?"),
+                            {QStringLiteral("Οδός Ερμού %1").arg(h), 90000.0 + h, 1 + int(random() % Estates)});
+    }
+    tr.Commit();
 }
 
-// Where a backup's time went: the time to each step from the one before it.
-struct Steps
+// The room a folder takes, each file with several links counted once.
+qint64 RoomOf(const QString& path, const QString& scratch)
 {
-    std::vector<std::vector<double>> times = std::vector<std::vector<double>>(size_t(BackupStep::Count));
-    void print() const
-    {
-        static const char* names[] = {"lock, listing", "databases copied", "photos copied",
-                                      "checks waited for (integrity, fsync, sha256)", "manifest written, syncfs",
-                                      "renamed"};
-        for (size_t s = 0; s < times.size(); ++s)
-            std::printf("    %-52s %9.2f ms\n", names[s], Median(times[s]));
-    }
-};
+    return MustRun(QStringLiteral("du"), {QStringLiteral("-sb"), path}, scratch).out.split('\t').value(0).toLongLong();
+}
 
-struct Office
+qint64 DatabaseBytes(const Office& o)
 {
-    QString databases;   // ends in "/"
-    QString photos;
-    BackupSources sources() const
-    {
-        return {databases, databases + DatabaseNames[2], photos, QStringLiteral("ΣΤΑΘΜΟΣ-1")};
-    }
-};
-
-// One backup; exits when it is not verified, since a figure of a failed backup means nothing.
-BackupResult Backup(const Office& office, const QString& to, const QDateTime& now, Steps* steps = nullptr)
-{
-    BackupOptions options;
-    options.now = now;
-    QElapsedTimer t;
-    t.start();
-    if (steps)
-        options.onStep = [&](BackupStep s) { steps->times[size_t(s)].push_back(double(t.restart())); };
-    BackupResult r = TakeBackup(office.sources(), to, options);
-    if (!r.ok) {
-        std::fprintf(stderr, "backup failed: %s\n", qPrintable(r.error));
-        std::exit(2);
-    }
-    // What the command does after its backup: the keeping rules, which read no backup's files.
-    PruneBackups(to, now, KeepRules{}, r.office);
-    return r;
+    return QFileInfo(o.folder + DatabaseNames[0]).size() + QFileInfo(o.folder + DatabaseNames[1]).size()
+           + QFileInfo(DataFolder() + QStringLiteral("Apprem.MDB")).size();
 }
 
 // The floor of a backup's databases: the sqlite3 shell's ".backup" of each file and its integrity
-// check of the copy, as processes: a backup that is not checked is no backup, so the honest floor
-// checks too. It neither syncs nor hashes.
-void ShellBackups(const Office& office, const QString& to)
+// check of the copy, as processes. It neither syncs nor hashes.
+void ShellBackups(const Office& o, const QString& to)
 {
-    for (const QString& name : DatabaseNames) {
-        RunProcess(QStringLiteral("sqlite3"), {office.databases + name, QStringLiteral(".backup '%1'").arg(to + u'/' + name)});
-        RunProcess(QStringLiteral("sqlite3"), {to + u'/' + name, QStringLiteral("PRAGMA integrity_check")});
+    const QStringList files{o.folder + DatabaseNames[0], o.folder + DatabaseNames[1], DataFolder() + QStringLiteral("Apprem.MDB")};
+    for (const QString& file : files) {
+        const QString copy = to + u'/' + QFileInfo(file).fileName();
+        MustRun(QStringLiteral("sqlite3"), {file, QStringLiteral(".backup '%1'").arg(copy)}, o.scratch);
+        const Exit check = MustRun(QStringLiteral("sqlite3"), {copy, QStringLiteral("PRAGMA integrity_check")}, o.scratch);
+        if (check.out.trimmed() != "ok") {
+            std::fprintf(stderr, "the shell's copy of %s is not sound: %s\n", qPrintable(file), check.out.constData());
+            std::exit(2);
+        }
     }
 }
 
-double P95(std::vector<double> v)
+void Clear(const QString& path)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(double(v.size()) * 0.95))];
+    QDir(path).removeRecursively();
+    ::sync();
 }
 
-// A station saving: small committed updates of one estate each, on a connection of its own, one
-// every `gap` ms; the time of each save.
-std::vector<double> StationSaves(const Office& office, double gap)
+QStringList BackupsIn(const QString& folder)
 {
-    auto db = Database::Open(office.databases + DatabaseNames[0]);
-    std::vector<double> times;
-    std::mt19937 random(11);
-    for (int i = 0; i < Saves; ++i) {
-        const int id = 1 + int(random() % Estates);
-        times.push_back(WallMillis([&] {
-            Transaction tr(*db);
-            db->Execute(QStringLiteral("UPDATE estates SET est_address=? WHERE est_id=?"),
-                        {QStringLiteral("Οδός Ερμού %1").arg(i), id});
-            tr.Commit();
-        }));
-        QThread::usleep(qulonglong(gap * 1000));
-    }
-    return times;
+    QStringList names = QDir(folder).entryList({QStringLiteral("Orvalis_*")}, QDir::Dirs);
+    names.removeIf([](const QString& n) { return n.endsWith(QLatin1String(".partial")); });
+    return names;
 }
 
-// Saves spread over one backup taken at the same time on another thread, and the backup's time.
-std::vector<double> SavesDuringBackup(const Office& office, const QString& to, const QDateTime& now, double gap,
-                                      double* backupMs)
-{
-    std::thread backup([&] { *backupMs = WallMillis([&] { Backup(office, to, now); }); });
-    std::vector<double> saves = StationSaves(office, gap);
-    backup.join();
-    return saves;
-}
-
-bool ReportWall(const char* what, const Medians& m, double budget)
+bool ReportWall(const char* what, const Medians& m, double budget, long peakKb, const QString& load)
 {
     const bool ok = m.ratio() <= budget;
-    std::printf("%-34s %9.2f ms   floor %9.2f ms   ratio %5.2f   budget %4.2f   %s\n", what, m.program, m.floor,
-                m.ratio(), budget, ok ? "ok" : "OVER");
-    std::printf("  (wall-time medians of %d alternating runs, each after a sync)\n", Runs);
+    std::printf("%-30s %9.0f ms   floor %9.0f ms   ratio %5.2f   budget %4.2f   %s\n", what, m.program, m.floor, m.ratio(),
+                budget, ok ? "ok" : "OVER");
+    std::printf("  (wall-time medians of %d alternating runs, each after a sync; the backup's peak memory %.0f MB; %s)\n",
+                Runs, double(peakKb) / 1024, qPrintable(load));
     return ok;
+}
+
+// A station saving: a small committed update of one estate every 20 ms on the office's databases,
+// opened as a station opens them, until its standard input closes; then the count, the median and
+// the longest save on its standard output.
+int StationMain(const QString& folder)
+{
+    OpenDatabasePair(folder + DatabaseNames[0], folder + DatabaseNames[1]);
+    std::vector<double> saves;
+    std::atomic<bool> stop{false};
+    std::thread watch([&] {
+        char c;
+        while (::read(0, &c, 1) > 0) {}
+        stop = true;
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::mt19937 random(11);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 next = 0;
+    for (int i = 0; !stop; ++i) {
+        QElapsedTimer t;
+        t.start();
+        Transaction tr(*dbMain);
+        dbMain->Execute(QStringLiteral("UPDATE estates SET est_address = ? WHERE est_id = ?"),
+                        {QStringLiteral("Οδός Σταδίου %1").arg(i), 1 + int(random() % 1000)});
+        tr.Commit();
+        saves.push_back(double(t.nsecsElapsed()) / 1e6);
+        next += SaveGapMs;
+        const qint64 wait = next - clock.elapsed();
+        if (wait > 0)
+            QThread::msleep(ulong(wait));
+    }
+    watch.join();
+    std::printf("%zu %.2f %.2f\n", saves.size(), Median(saves), *std::max_element(saves.begin(), saves.end()));
+    return 0;
+}
+
+// A year of an office changing every hour under the default keeping rules: backups taken by the
+// program's own backup code in this process, dated by a clock of the benchmark's (the command reads
+// the real one), the rules applied after each. Every hour's change is made, but backups are taken
+// only where one ends up kept: each hour of the last day, the end of each day of the last eight weeks
+// and of each month before. A backup taken between them would be let go by the rules, and its parts
+// that a kept one shares are linked from the one before it all the same, so the room at the end is
+// the room of a year of hourly backups, for a seventh of the time.
+void SimulatedYear(const Office& o)
+{
+    Clear(o.backups);
+    OpenDatabasePair(o.folder + DatabaseNames[0], o.folder + DatabaseNames[1]);
+    const QString load = Load();
+    QElapsedTimer took;
+    took.start();
+    const QDate first(2025, 1, 1);
+    const QDateTime start(first, QTime(0, 0), Qt::UTC);
+    constexpr int Days = 365;
+    const BackupSources sources = CurrentBackupSources();
+    int hour = 0, taken = 0;
+    const auto backupAt = [&](const QDateTime& now) {
+        BackupOptions options;
+        options.now = now;
+        const BackupResult r = TakeBackup(sources, o.backups, options);
+        if (!r.ok) {
+            std::fprintf(stderr, "a backup of the simulated year failed: %s\n", qPrintable(r.error));
+            std::exit(2);
+        }
+        ++taken;
+        PruneBackups(o.backups, now, KeepRules{}, r.office);
+    };
+    for (int day = 0; day < Days; ++day) {
+        const QDate date = first.addDays(day);
+        if (day == Days - 1) {
+            for (int h = 0; h < 24; ++h) {
+                ChangeEstates(hour++);
+                backupAt(start.addDays(day).addSecs(h * 3600 + 1800));
+            }
+            break;
+        }
+        ChangeEstates(hour, 24);
+        hour += 24;
+        if (day >= Days - 1 - 8 * 7 || date.day() == date.daysInMonth())
+            backupAt(start.addDays(day).addSecs(23 * 3600 + 1800));
+    }
+    CloseDatabases();
+    const qint64 room = RoomOf(o.backups, o.scratch);
+    std::printf("a simulated year of the default keeping rules (14 days, 8 weeks, 12 months), an office changing each "
+                "hour: %.1f MB in %d backups kept of %d taken (%.0f s)   (%s)\n",
+                double(room) / 1e6, int(BackupsIn(o.backups).size()), taken, double(took.elapsed()) / 1e3,
+                qPrintable(load));
+    Clear(o.backups);
+}
+
+// Grows the main file by copies of its own estates under new ids until it holds `bytes`.
+void GrowMainFile(const QString& path, qint64 bytes)
+{
+    const QString columns = QStringLiteral(
+        "user_id, est_code, est_type, est_scope, est_ownerid, est_clientname, est_sm, est_address, est_location, "
+        "est_referencepoint, est_scopeprice, est_finalprice, est_indate, est_deadline, est_lastbriefing, est_isdone, "
+        "est_coworkerid");
+    for (int round = 1; QFileInfo(path).size() < bytes; ++round) {
+        const qint64 offset = qint64(round) * Estates;
+        Transaction tr(*dbMain);
+        dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, %1) SELECT est_id + ?, "
+                                       "hex(randomblob(16)), %1 FROM estates WHERE est_id <= ?")
+                            .arg(columns),
+                        {offset, Estates});
+        dbMain->Execute(QStringLiteral("INSERT INTO est_notes (est_id, est_notes) SELECT est_id + ?, est_notes "
+                                       "FROM est_notes WHERE est_id <= ?"),
+                        {offset, Estates});
+        dbMain->Execute(QStringLiteral("INSERT INTO est_terms (est_id, Guaranty, Terms) SELECT est_id + ?, Guaranty, Terms "
+                                       "FROM est_terms WHERE est_id <= ?"),
+                        {offset, Estates});
+        tr.Commit();
+    }
+}
+
+// One backup of the large office while a station saves every 20 ms: the backup's time and peak
+// memory, the station's saves.
+void LargeOffice(const Office& o, const QString& floorFolder)
+{
+    QElapsedTimer made;
+    made.start();
+    OpenDatabasePair(o.folder + DatabaseNames[0], o.folder + DatabaseNames[1]);
+    GrowMainFile(o.folder + DatabaseNames[0], LargeBytes);
+    CloseDatabases();
+    std::printf("\nlarge office: databases %.0f MB (grown in %.0f s)\n", double(DatabaseBytes(o)) / 1e6,
+                double(made.elapsed()) / 1e3);
+    // The shell's copy for scale, and a first backup to stand as the previous one.
+    Clear(o.backups);
+    Clear(floorFolder);
+    QDir().mkpath(floorFolder);
+    QElapsedTimer f;
+    f.start();
+    ShellBackups(o, floorFolder);
+    const double floorMs = double(f.elapsed());
+    Clear(floorFolder);
+    for (int k = 0; k < 2; ++k) {
+        const bool first = k == 0;
+        if (!first) {
+            OpenDatabasePair(o.folder + DatabaseNames[0], o.folder + DatabaseNames[1]);
+            ChangeEstates(2);
+            CloseDatabases();
+        }
+        QProcess station;
+        station.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), o.folder});
+        if (!station.waitForReadyRead(60000) || !station.readLine().startsWith("ready")) {
+            std::fprintf(stderr, "the station did not start: %s\n", station.readAllStandardError().constData());
+            std::exit(2);
+        }
+        QThread::msleep(500);
+        const QString load = Load();
+        const Exit backup = o.backup();
+        QThread::msleep(500);
+        station.closeWriteChannel();
+        station.waitForFinished(60000);
+        const QList<QByteArray> said = station.readAllStandardOutput().trimmed().split(' ');
+        std::printf("%s backup of the large office: %.0f ms (the shell's copies and checks alone: %.0f ms), peak memory "
+                    "%.0f MB; a station saving every %d ms: %s saves, median %s ms, longest %s ms   (%s)\n",
+                    first ? "first" : "hourly", backup.ms, floorMs, double(backup.peakKb) / 1024, SaveGapMs,
+                    said.value(0).constData(), said.value(1).constData(), said.value(2).constData(), qPrintable(load));
+    }
+    Clear(o.backups);
 }
 
 } // namespace
@@ -236,130 +494,127 @@ bool ReportWall(const char* what, const Medians& m, double budget)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (QProcess::execute(QStringLiteral("sqlite3"), {QStringLiteral("-version")}) != 0) {
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--station"))
+        return StationMain(args.value(2));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool large = args.contains(QStringLiteral("--large")) || qEnvironmentVariable("ORVALIS_BENCH_LARGE") == u"1";
+    if (Spawn(QStringLiteral("sqlite3"), {QStringLiteral("-version")}, QDir::tempPath()).code != 0) {
         std::fprintf(stderr, "the sqlite3 shell is missing: no floor to measure against\n");
         return 2;
     }
-    TestFolder folder;
-    const Office office{folder.path(), folder.path() + QStringLiteral("Photos")};
-    QDir().mkpath(office.photos);
+    QTemporaryDir scratchDir;
+    const QString scratch = scratchDir.path();
+    const Office office = MakeOffice(scratch);
     QElapsedTimer made;
     made.start();
     FillDatabases();
-    folder.closeDatabases();
-    dbAppointments.reset();
     AddPhotos(office.photos, 0, Photos);
-    qint64 databaseBytes = 0;
-    for (const QString& name : DatabaseNames)
-        databaseBytes += QFileInfo(office.databases + name).size();
+    CloseDatabases();
+    dbAppointments.reset();
     std::printf("estates: %d, clients: %d, appointments: %d, databases %.1f MB; photos: %d, %.1f MB (made in %.1f s)\n",
-                Estates, Clients, Appointments, double(databaseBytes) / 1e6, Photos,
-                double(FolderBytes(office.photos)) / 1e6, double(made.elapsed()) / 1e3);
+                Estates, Clients, Appointments, double(DatabaseBytes(office)) / 1e6, Photos,
+                double(RoomOf(office.photos, scratch)) / 1e6, double(made.elapsed()) / 1e3);
+    std::printf("the program: %s --backup, installed layout, settings in %s/.config\n", qPrintable(office.program),
+                qPrintable(office.home));
 
-    QTemporaryDir scratch;
-    const QString backups = scratch.filePath(QStringLiteral("Backup")), floor = scratch.filePath(QStringLiteral("Floor"));
-    const auto clear = [](const QString& path) {
-        QDir(path).removeRecursively();
-        SyncAll();
-    };
-    QDateTime now(QDate(2025, 3, 3), QTime(9, 0));
+    const QString floor = scratch + QStringLiteral("/Floor");
     bool ok = true;
+    // The large office alone, when its figures are all that is wanted.
+    if (args.contains(QStringLiteral("--large-only"))) {
+        LargeOffice(office, floor);
+        return 0;
+    }
 
     // The first backup: every database and every photo, against the shell's copies and a cp of the folder.
-    Steps firstSteps;
+    long peakKb = 0;
+    QString load = Load();
     const Medians first = AlternateFigures(
         Runs,
         [&] {
-            clear(backups);
-            return WallMillis([&] { Backup(office, backups, now, &firstSteps); });
+            Clear(office.backups);
+            const Exit e = office.backup();
+            peakKb = std::max(peakKb, e.peakKb);
+            return e.ms;
         },
         [&] {
-            clear(floor);
-            return WallMillis([&] {
-                QDir().mkpath(floor);
-                ShellBackups(office, floor);
-                RunProcess(QStringLiteral("cp"), {QStringLiteral("-r"), office.photos, floor + QStringLiteral("/Photos")});
-            });
+            Clear(floor);
+            QElapsedTimer t;
+            t.start();
+            QDir().mkpath(floor);
+            ShellBackups(office, floor);
+            MustRun(QStringLiteral("cp"), {QStringLiteral("-r"), office.photos, floor + QStringLiteral("/PHOTOS")}, scratch);
+            return double(t.nsecsElapsed()) / 1e6;
         });
-    clear(floor);
-    ok &= ReportWall("first backup", first, 1.3);
-    firstSteps.print();
+    Clear(floor);
+    const qint64 oneBackup = RoomOf(office.backups, scratch);
+    ok &= ReportWall("first backup", first, 1.3, peakKb, load + QStringLiteral(" at the start, ") + Load() + QStringLiteral(" at the end"));
 
-    // The hourly backup after 10 new photos. Its floor copies only those 10 photos, and the three
-    // databases as the first floor does: a backup copies the databases every time, since any save
-    // changes them, so no backup can cost less than the shell's copy of them plus the new photos.
-    clear(backups);
-    const BackupResult base = Backup(office, backups, now);
-    AddPhotos(office.photos, Photos, NewPhotos);
-    QStringList added;
-    for (int i = Photos; i < Photos + NewPhotos; ++i)
-        added << office.photos + QStringLiteral("/IMG%1.JPG").arg(i, 6, 10, QLatin1Char('0'));
-    const QDateTime later = now.addSecs(3600);
-    Steps hourlySteps;
-    QString taken;
+    // The hourly backup after a small change. Its floor copies only the new photos, and the three
+    // databases as the first floor does.
+    OpenDatabasePair(office.folder + DatabaseNames[0], office.folder + DatabaseNames[1]);
+    ChangeEstates(1);
+    CloseDatabases();
+    const QStringList added = AddPhotos(office.photos, Photos, NewPhotos);
+    const QStringList before = BackupsIn(office.backups);
+    peakKb = 0;
+    load = Load();
     const Medians hourly = AlternateFigures(
         Runs,
         [&] {
-            if (!taken.isEmpty())
-                clear(taken);
-            return WallMillis([&] { taken = Backup(office, backups, later, &hourlySteps).path; });
+            for (const QString& name : BackupsIn(office.backups))
+                if (!before.contains(name))
+                    Clear(office.backups + u'/' + name);
+            const Exit e = office.backup();
+            peakKb = std::max(peakKb, e.peakKb);
+            return e.ms;
         },
         [&] {
-            clear(floor);
-            return WallMillis([&] {
-                QDir().mkpath(floor + QStringLiteral("/Photos"));
-                ShellBackups(office, floor);
-                RunProcess(QStringLiteral("cp"), added + QStringList{floor + QStringLiteral("/Photos/")});
-            });
+            Clear(floor);
+            QElapsedTimer t;
+            t.start();
+            QDir().mkpath(floor + QStringLiteral("/PHOTOS"));
+            ShellBackups(office, floor);
+            MustRun(QStringLiteral("cp"), added + QStringList{floor + QStringLiteral("/PHOTOS/")}, scratch);
+            return double(t.nsecsElapsed()) / 1e6;
         });
-    clear(floor);
-    clear(taken);
-    ok &= ReportWall("hourly backup, 10 new photos", hourly, 1.3);
-    hourlySteps.print();
+    Clear(floor);
+    ok &= ReportWall("hourly backup, small change", hourly, 1.3, peakKb, load + QStringLiteral(" at the start, ") + Load() + QStringLiteral(" at the end"));
 
-    // A station's saves: alone, then spread over a backup taken at the same time (a first one, then
-    // an hourly one).
-    for (int k = 0; k < 2; ++k) {
-        const bool full = k == 0;
-        const double backupMs = full ? first.program : hourly.program;
-        const double gap = backupMs / Saves;
-        SyncAll();
-        const std::vector<double> alone = StationSaves(office, gap);
-        SyncAll();
-        double took = 0;
-        const QString to = full ? floor : backups;
-        const std::vector<double> during = SavesDuringBackup(office, to, full ? now : later, gap, &took);
-        std::printf("%s: a station's save, p95 %.2f ms alone, %.2f ms during the backup (median %.2f / %.2f ms, "
-                    "longest %.2f / %.2f ms; %d saves, one every %.1f ms; the backup took %.0f ms)\n",
-                    full ? "first backup" : "hourly backup", P95(alone), P95(during), Median(alone), Median(during),
-                    *std::max_element(alone.begin(), alone.end()), *std::max_element(during.begin(), during.end()),
-                    Saves, gap, took);
-        if (full)
-            clear(floor);
-        else
-            for (const BackupEntry& e : ListBackups(backups))
-                if (e.path != base.path)
-                    clear(e.path);
+    // Twenty-four hourly backups, of an unchanged office and of one changing between them. The
+    // program's clock is real: the 24 are all of the last day, which the keeping rules keep whole.
+    for (const bool changing : {false, true}) {
+        Clear(office.backups);
+        load = Load();
+        for (int h = 0; h < 24; ++h) {
+            if (changing && h > 0) {
+                OpenDatabasePair(office.folder + DatabaseNames[0], office.folder + DatabaseNames[1]);
+                ChangeEstates(h + 10);
+                CloseDatabases();
+            }
+            office.backup();
+            // The program names a backup by its second.
+            QThread::msleep(1000);
+        }
+        const qint64 day = RoomOf(office.backups, scratch);
+        const int kept = int(BackupsIn(office.backups).size());
+        if (changing) {
+            std::printf("24 hourly backups of an office changing each hour: %.1f MB (%d kept), one backup %.1f MB, "
+                        "ratio %.2f   (%s)\n",
+                        double(day) / 1e6, kept, double(oneBackup) / 1e6, double(day) / double(oneBackup), qPrintable(load));
+        } else {
+            const bool small = day <= oneBackup * 11 / 10;
+            std::printf("24 hourly backups of an unchanged office: %.1f MB (%d kept), one backup %.1f MB, ratio %.2f, "
+                        "budget 1.10   %s   (%s)\n",
+                        double(day) / 1e6, kept, double(oneBackup) / 1e6, double(day) / double(oneBackup),
+                        small ? "ok" : "OVER", qPrintable(load));
+            ok &= small;
+        }
     }
-    // Twenty-four hourly backups of an office where nothing changed: the databases and the photos
-    // are linked to the previous backup, so the whole takes about the room of one.
-    clear(backups);
-    // du counts a file with several links once.
-    const auto roomOf = [](const QString& path) {
-        QProcess du;
-        du.start(QStringLiteral("du"), {QStringLiteral("-sb"), path});
-        du.waitForFinished(600000);
-        return du.readAllStandardOutput().split('\t').value(0).toLongLong();
-    };
-    Backup(office, backups, now);
-    const qint64 one = roomOf(backups);
-    for (int h = 1; h < 24; ++h)
-        Backup(office, backups, now.addSecs(h * 3600));
-    const qint64 day = roomOf(backups);
-    const bool small = day <= one * 11 / 10;
-    std::printf("24 hourly backups of an unchanged office: %.1f MB, one backup %.1f MB, ratio %.2f, budget 1.10   %s\n",
-                double(day) / 1e6, double(one) / 1e6, double(day) / double(one), small ? "ok" : "OVER");
-    ok &= small;
-    clear(backups);
+
+    SimulatedYear(office);
+    if (large)
+        LargeOffice(office, floor);
+    Clear(office.backups);
     return ok ? 0 : 1;
 }
