@@ -47,6 +47,7 @@ private:
     void chkLanSync_Click();
     void chooseFolder(QLineEdit* box);
     void cmdResetWeb_Click();
+    void cmdMoveOffice_Click();
     void TipTimer_Timer();
 
     void EnableUserButtons();
@@ -98,6 +99,7 @@ private:
     QLineEdit* txtDBFolder;
     QPushButton* cmdDBFolder;
     QPushButton* cmdResetWeb;
+    QPushButton* cmdMoveOffice;
     QCheckBox* chkLanSync;
     QLineEdit* txtLanDBFolder;
     QPushButton* cmdLanDBFolder;
