@@ -9,6 +9,8 @@
 #include "core/SystemHelpers.h"
 #include "core/OfficeServerBox.h"
 #include "core/Settings.h"
+#include "core/Databases.h"
+#include "core/OfficeMove.h"
 #include "core/User.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/GridLines.h"
@@ -287,6 +289,8 @@ void OptionsDialog::buildDatabasePage(QWidget* page)
     cmdDBFolder = named(new QPushButton(u"Εύ&ρεση"_s, page), u"cmdDBFolder"_s);
     cmdResetWeb = named(new QPushButton(u"Αρχικοποίηση βάσης"_s, page), u"cmdResetWeb"_s);
     cmdResetWeb->setToolTip(u"Αρχικοποίηση βάσης"_s);
+    cmdMoveOffice = named(new QPushButton(u"Μεταφορά γραφείου..."_s, page), u"cmdMoveOffice"_s);
+    cmdMoveOffice->setToolTip(u"Μεταφορά όλου του γραφείου σε άλλον κατάλογο ή στον διακομιστή του γραφείου"_s);
     auto* folder = new QGridLayout;
     folder->addWidget(new QLabel(u"Κατάλογος βάσης"_s, page), 0, 0, 1, 2);
     folder->addWidget(txtDBFolder, 1, 0);
@@ -308,6 +312,7 @@ void OptionsDialog::buildDatabasePage(QWidget* page)
     connect(cmdDBFolder, &QPushButton::clicked, this, [this] { chooseFolder(txtDBFolder); });
     connect(cmdLanDBFolder, &QPushButton::clicked, this, [this] { chooseFolder(txtLanDBFolder); });
     connect(cmdResetWeb, &QPushButton::clicked, this, &OptionsDialog::cmdResetWeb_Click);
+    connect(cmdMoveOffice, &QPushButton::clicked, this, &OptionsDialog::cmdMoveOffice_Click);
     connect(chkLanSync, &QCheckBox::toggled, this, &OptionsDialog::chkLanSync_Click);
 
     fraOfficeServer = named(new QGroupBox(u"Διακομιστής βάσης δεδομένων του γραφείου"_s, page), u"fraOfficeServer"_s);
@@ -319,7 +324,11 @@ void OptionsDialog::buildDatabasePage(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(folder);
     layout->addWidget(fraOfficeServer);
-    layout->addWidget(cmdResetWeb, 0, Qt::AlignLeft);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(cmdResetWeb);
+    actions->addWidget(cmdMoveOffice);
+    actions->addStretch();
+    layout->addLayout(actions);
     layout->addWidget(lan);
     layout->addStretch();
 }
@@ -346,6 +355,7 @@ void OptionsDialog::Form_Load()
     // nobody is logged in, and the setting may be what needs mending.
     fraOfficeServer->setEnabled(CurrentUser.IsAdmin || DBUnavailable);
     followOfficePlace();
+    cmdMoveOffice->setEnabled(CurrentUser.IsAdmin);
     m_backupPage->Load();
     m_dbFolderAtLoad = DBFolder;
 
@@ -551,6 +561,40 @@ void OptionsDialog::TipTimer_Timer()
         return;
     sBar->showMessage(tips().value(name));
     m_tipTag = name;
+}
+
+void OptionsDialog::cmdMoveOffice_Click()
+{
+    const QString title = u"Μεταφορά γραφείου"_s;
+    // The move sends every station elsewhere: the administrator's alone, whatever the button shows.
+    if (!CurrentUser.IsAdmin) {
+        MsgBox(u"Μόνο ένας διαχειριστής μπορεί να μεταφέρει το γραφείο."_s, MsgIcon::Information, MsgButtons::Ok, title);
+        return;
+    }
+    const std::optional<QString> answer =
+        InputBox(u"Η νέα θέση του γραφείου: ένας κατάλογος χωρίς βάση δεδομένων, ή η διεύθυνση postgresql:// "
+                 "του διακομιστή του γραφείου."_s,
+                 title);
+    const QString to = answer ? answer->trimmed() : QString();
+    if (to.isEmpty())
+        return;
+    if (MsgBox(u"Όλοι οι πίνακες και οι εγγραφές του γραφείου θα αντιγραφούν στο \"%1\" και θα ελεγχθούν. "
+               "Η τωρινή θέση θα μείνει όπως είναι και θα οδηγεί τους σταθμούς στη νέα. Να γίνει η μεταφορά;"_s
+                   .arg(Database::IsServerAddress(to) ? Database::DisplayAddress(to) : to),
+               MsgIcon::Question, MsgButtons::YesNo, title)
+        != MsgResult::Yes)
+        return;
+    const MoveResult moved = MoveOffice(DatabaseFolder(), to);
+    if (!moved.ok) {
+        MsgBox(moved.text, MsgIcon::Warning, MsgButtons::Ok, title);
+        return;
+    }
+    DBFolder = to;
+    PhotosFolder = PhotosFolderOf(DBFolder);
+    SaveSettings();
+    MsgBox(moved.text + u"\nΤο πρόγραμμα θα τερματιστεί· ανοίξτε το ξανά για να συνεχίσετε από τη νέα θέση."_s,
+           MsgIcon::Information, MsgButtons::Ok, title);
+    AppExit(0);
 }
 
 void OptionsDialog::cmdResetWeb_Click()

@@ -53,6 +53,7 @@ private:
     void chkLanSync_Click();
     void chooseFolder(QLineEdit* box);
     void cmdResetWeb_Click();
+    void cmdMoveOffice_Click();
     void TipTimer_Timer();
 
     void EnableUserButtons();
@@ -107,6 +108,7 @@ private:
     OfficeServerBox* m_serverBox;
     QPushButton* cmdDBFolder;
     QPushButton* cmdResetWeb;
+    QPushButton* cmdMoveOffice;
     QCheckBox* chkLanSync;
     QLineEdit* txtLanDBFolder;
     QPushButton* cmdLanDBFolder;

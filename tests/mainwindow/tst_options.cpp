@@ -13,6 +13,7 @@
 #include "core/LangTaggedText.h"
 #include "core/Settings.h"
 #include "mainwindow/OptionsDialog.h"
+#include "core/OfficeMove.h"
 #include "widgets/GridLines.h"
 #include "widgets/ChooseFolderDialog.h"
 #include "platform/AppServices.h"
@@ -20,6 +21,7 @@
 #include "platform/MsgBox.h"
 #include "platform/WindowRegistry.h"
 #include "support/ReadLock.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "support/ServerCluster.h"
@@ -565,6 +567,45 @@ private slots:
         child<QTabWidget>(&dialog, u"TabStrip"_s)->setCurrentIndex(3);
         child(&dialog, u"chkLanguage(2)"_s)->setFocus();
         QTRY_COMPARE(bar->currentMessage(), QString());
+    }
+
+    // The move of the office from the database page: an administrator's, with the new place typed,
+    // asked once, and the program ended to open there.
+    void theOfficeIsMovedFromTheDatabasePageByAnAdministrator()
+    {
+        DBFolder = m_folder->path().chopped(1);
+        const QString old = DatabaseFolder();
+        QTemporaryDir elsewhere;
+        const QString to = elsewhere.filePath(u"office"_s);
+        ScriptedMessages msgs;
+        ScopedAppExit exits;
+        CurrentUser.IsAdmin = false;
+        QVERIFY(!child<QPushButton>(std::make_unique<OptionsDialog>().get(), u"cmdMoveOffice"_s)->isEnabled());
+        CurrentUser.IsAdmin = true;
+        OptionsDialog dialog;
+        auto* move = child<QPushButton>(&dialog, u"cmdMoveOffice"_s);
+        QVERIFY(move->isEnabled());
+        auto* tabs = dialog.findChild<QTabWidget*>(u"TabStrip"_s);
+        for (int page = 0; page < tabs->count(); ++page)
+            if (tabs->tabText(page) == u"Βάση δεδομένων"_s)
+                tabs->setCurrentIndex(page);
+        dialog.show();
+        SCREEN_LOOK(&dialog, u"options-database"_s);
+        msgs.expectInput(to);
+        msgs.expect(MsgResult::Yes);
+        msgs.expect(MsgResult::Ok);
+        bool ended = false;
+        try {
+            move->click();
+        } catch (const AppExitCalled&) {
+            ended = true;
+        }
+        QVERIFY(ended);
+        QVERIFY2(msgs.lastText().contains(u"μεταφέρθηκε"_s), qPrintable(msgs.lastText()));
+        QCOMPARE(exits.calls(), 1);
+        QCOMPARE(DBFolder, to);
+        QVERIFY(QFile::exists(QDir(to).filePath(u"Orvalis.MDB"_s)));
+        QCOMPARE(OfficeMovedTo(old), to);
     }
 
     void webResetRefusedWhileEstatesAreOpen()
