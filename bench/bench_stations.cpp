@@ -178,6 +178,8 @@ bool stations(const char* title, const QString& place, double noticeLimit)
     std::printf("  save p50 %.1f ms, p95 %.1f ms\n", percentile(latency, 0.5), percentile(latency, 0.95));
     std::printf("  a save reached another station: p50 %.0f ms, p95 %.0f ms (%zu notices)   %s\n",
                 percentile(reached, 0.5), p95, reached.size(), ok ? "ok" : "OVER");
+    // The list's part takes minutes: these figures are not held back until it ends.
+    std::fflush(stdout);
     return ok;
 }
 
