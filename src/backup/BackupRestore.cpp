@@ -263,16 +263,10 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     }
     step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
-    if (!sources.photosFolder.isEmpty()) {
-        QDir().mkpath(sources.photosFolder);
-        try {
-            auto db = Database::OpenReadOnly(inFolder(folder, MainName));
-            auto rs = db->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
-            for (; !rs->isEOF(); rs->MoveNext())
-                ++(RestoreBackupPhoto(entry, rs->Fields(0).toString(), sources.photosFolder) ? photos : missing);
-        } catch (const DatabaseError& e) {
-            std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
-        }
+    try {
+        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
     }
     step(RestoreStep::PhotosRestored);
     result.ok = true;
@@ -307,6 +301,20 @@ QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& c
         return QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
             .arg(BackupTimeText(entry.manifest.time));
     return QString();
+}
+
+void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing)
+{
+    if (photosFolder.isEmpty())
+        return;
+    QDir().mkpath(photosFolder);
+    try {
+        auto rs = restored.OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
+        for (; !rs->isEOF(); rs->MoveNext())
+            ++(RestoreBackupPhoto(entry, rs->Fields(0).toString(), photosFolder) ? photos : missing);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "photos of the restored office unread: %s\n", qPrintable(e.message()));
+    }
 }
 
 bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)

@@ -47,6 +47,10 @@ QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
 // restored, else why not, in Greek.
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts);
 
+// The photos the restored rows of `restored` name, brought back from the backup into
+// `photosFolder` (none when it is empty); counted as brought back or missing from the backup.
+void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing);
+
 // A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
 // `to`, flushed: every restore reads a backup's databases through here. False when the backup
 // lacks it or it could not be written.

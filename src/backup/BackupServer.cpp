@@ -146,16 +146,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         step(RestoreStep::Swapped);
         step(RestoreStep::AppointmentsRestored);
         int photos = 0, missing = 0;
-        if (!sources.photosFolder.isEmpty()) {
-            QDir().mkpath(sources.photosFolder);
-            try {
-                const auto rs = server.main->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
-                for (const QVariantList& row : rs->rows())
-                    ++(RestoreBackupPhoto(entry, row.at(0).toString(), sources.photosFolder) ? photos : missing);
-            } catch (const DatabaseError& e) {
-                std::fprintf(stderr, "photos of the restored office unread: %s\n", qPrintable(e.message()));
-            }
-        }
+        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing);
         step(RestoreStep::PhotosRestored);
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
