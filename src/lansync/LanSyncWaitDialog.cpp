@@ -1,5 +1,6 @@
 #include "lansync/LanSyncWaitDialog.h"
 #include "platform/AppServices.h"
+#include "platform/ReadableColours.h"
 #include "platform/WindowRegistry.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@ LanSyncWaitDialog::LanSyncWaitDialog(QWidget* parent)
     setFixedSize(twips(6900), twips(3300));
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 0, 0));
+    // The notice's red, only as dark as its white text needs to be read.
+    p.setColor(QPalette::Window, ReadableOn(QColor(255, 0, 0), Qt::white));
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
 

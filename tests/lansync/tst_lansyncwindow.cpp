@@ -6,6 +6,7 @@
 #include "core/StartupHooks.h"
 #include "lansync/CopyBack.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/ReadableColours.h"
 #include "lansync/LanSync.h"
 #include "lansync/LanSyncWaitDialog.h"
 #include "lansync/LanSyncWindow.h"
@@ -77,6 +78,9 @@ private slots:
         LanSyncWaitDialog* wait = new LanSyncWaitDialog;
         wait->StartMessage();
         QCOMPARE(wait->findChild<QLabel*>(u"Label1"_s)->text(), u"Γίνεται έλεγχος για σύνδεση με την κύρια Γ.Δ."_s);
+        const QColor red = wait->palette().color(QPalette::Window);
+        QVERIFY(red.red() > 150 && red.green() == 0 && red.blue() == 0);
+        QVERIFY(ContrastRatio(red, wait->palette().color(QPalette::WindowText)) >= kReadableContrast);
         SCREEN_LOOK(wait, u"lan-wait"_s);
         wait->StopMessage();
 
