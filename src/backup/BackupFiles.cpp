@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -240,6 +241,39 @@ void onPool(int most, const std::function<void()>& work)
     std::unique_lock lock(shared->mutex);
     shared->closed = true;
     shared->ended.wait(lock, [&] { return shared->running == 0; });
+}
+
+bool readWhole(int fd, char* into, qint64 n, qint64 at)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t r = ::pread(fd, into + done, size_t(n - done), at + done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;   // shorter than it was a moment ago
+            return false;
+        }
+        done += r;
+    }
+    return true;
+}
+
+bool writeWhole(int fd, const char* bytes, qint64 n, qint64 at)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t w = at < 0 ? ::write(fd, bytes + done, size_t(n - done))
+                                 : ::pwrite(fd, bytes + done, size_t(n - done), at + done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += w;
+    }
+    return true;
 }
 
 } // namespace backup

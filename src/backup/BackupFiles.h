@@ -27,6 +27,12 @@ void syncPath(const QString& path, bool folder);
 // A file's bytes on the disk; false when the system could not write them.
 bool syncFile(const QString& path);
 
+// `n` bytes read whole from offset `at`; false with errno set (EIO when the file ended first).
+bool readWhole(int fd, char* into, qint64 n, qint64 at);
+// `n` bytes written whole at offset `at`, or where the descriptor stands when `at` is negative;
+// false with errno set (ENOSPC when the disk took nothing more).
+bool writeWhole(int fd, const char* bytes, qint64 n, qint64 at = -1);
+
 using Hash = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
 Hash newHash();
 QString hexDigest(EVP_MD_CTX* hash);

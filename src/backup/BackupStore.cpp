@@ -19,38 +19,6 @@ namespace {
 // Fast enough to keep up with the disk, and within a little of what slower levels save on a database.
 constexpr int Level = 3;
 
-bool readAt(int fd, char* into, qint64 n, qint64 at)
-{
-    for (qint64 done = 0; done < n;) {
-        const ssize_t r = ::pread(fd, into + done, size_t(n - done), at + done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;   // the copy is shorter than it was a moment ago
-            return false;
-        }
-        done += r;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char* bytes, qint64 n)
-{
-    for (qint64 done = 0; done < n;) {
-        const ssize_t w = ::write(fd, bytes + done, size_t(n - done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += w;
-    }
-    return true;
-}
-
 // A new frame of `modes`, never in place of something already there.
 bool writeFrame(const QString& path, const char* bytes, qint64 n, const Modes& modes)
 {
@@ -58,7 +26,7 @@ bool writeFrame(const QString& path, const char* bytes, qint64 n, const Modes& m
     if (fd < 0)
         return false;
     modes.apply(fd, false);
-    const bool ok = writeAll(fd, bytes, n);
+    const bool ok = writeWhole(fd, bytes, n);
     const int error = errno;
     if (::close(fd) != 0 && ok)
         return false;
@@ -113,7 +81,7 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
         for (size_t i; error == 0 && (i = next++) < into.chunks.size();) {
             const qint64 at = qint64(i) * ChunkSize;
             const qint64 n = std::min(ChunkSize, into.size - at);
-            if (!readAt(fd, bytes.data(), n, at)) {
+            if (!readWhole(fd, bytes.data(), n, at)) {
                 error = errno;
                 return;
             }
@@ -169,7 +137,7 @@ QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)
         while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
             EVP_DigestUpdate(whole.get(), buffer.data(), size_t(n));
             total += n;
-            if (out >= 0 && !writeAll(out, buffer.data(), n))
+            if (out >= 0 && !writeWhole(out, buffer.data(), n))
                 return unwritten.arg(f.name, SystemErrorText(errno));
         }
         if (n < 0)
@@ -191,7 +159,7 @@ QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)
             const int fd = ::open(native(inFolder(folder, chunkName(i))).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0)
                 return missing;
-            const bool read = readAt(fd, frame.data(), chunk.packed, 0);
+            const bool read = readWhole(fd, frame.data(), chunk.packed, 0);
             ::close(fd);
             if (!read || !context)
                 return damaged;
@@ -200,7 +168,7 @@ QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)
                 return damaged;
             EVP_DigestUpdate(whole.get(), bytes.data(), n);
             total += qint64(n);
-            if (out >= 0 && !writeAll(out, bytes.data(), qint64(n)))
+            if (out >= 0 && !writeWhole(out, bytes.data(), qint64(n)))
                 return unwritten.arg(f.name, SystemErrorText(errno));
         }
     }

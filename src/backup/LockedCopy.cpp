@@ -46,22 +46,6 @@ int engineDescriptor(sqlite3* db, const char* schema, sqlite3_file* file)
     return head->fd;
 }
 
-bool writeAt(int fd, const char* bytes, int n, qint64 at)
-{
-    for (int done = 0; done < n;) {
-        const ssize_t w = ::pwrite(fd, bytes + done, size_t(n - done), at + done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += int(w);
-    }
-    return true;
-}
-
 // Inside the kernel, from the engine's descriptor: 1 done, 0 not possible here (nothing written), -1
 // failed with errno set.
 int copyInKernel(int from, int to, qint64 size)
@@ -88,22 +72,6 @@ int copyInKernel(int from, int to, qint64 size)
 
 namespace {
 
-bool readAt(int fd, char* into, qint64 n, qint64 at)
-{
-    for (qint64 done = 0; done < n;) {
-        const ssize_t r = ::pread(fd, into + done, size_t(n - done), at + done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            if (r == 0)
-                errno = EIO;
-            return false;
-        }
-        done += r;
-    }
-    return true;
-}
-
 sqlite3_file* fileOf(sqlite3* db, const char* schema)
 {
     sqlite3_file* file = nullptr;
@@ -122,7 +90,7 @@ bool copyTo(int fd, sqlite3* db, const char* schema, sqlite3_file* file, sqlite3
         const int n = int(std::min<sqlite3_int64>(Block, size - at));
         if (const int rc = file->pMethods->xRead(file, buffer.get(), n, at); rc != SQLITE_OK)
             throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        if (!writeAt(fd, buffer.get(), n, at))
+        if (!backup::writeWhole(fd, buffer.get(), n, at))
             return false;
         at += n;
     }
@@ -143,8 +111,8 @@ bool mend(int fd, int from, sqlite3_int64 size)
         std::unique_ptr<char[]> theirs(new char[Part]), ours(new char[Part]);
         for (qint64 at; error == 0 && (at = next.fetch_add(Part)) < size;) {
             const qint64 n = std::min(Part, size - at);
-            if (!readAt(from, theirs.get(), n, at) || !readAt(fd, ours.get(), n, at)
-                || (std::memcmp(theirs.get(), ours.get(), size_t(n)) != 0 && !writeAt(fd, theirs.get(), int(n), at)))
+            if (!backup::readWhole(from, theirs.get(), n, at) || !backup::readWhole(fd, ours.get(), n, at)
+                || (std::memcmp(theirs.get(), ours.get(), size_t(n)) != 0 && !backup::writeWhole(fd, theirs.get(), n, at)))
                 error = errno ? errno : EIO;
         }
     });
