@@ -4,10 +4,7 @@
 // and answering "Yes", when another station stored the client since the load). Figures: saves per
 // second of the ten together, the save's p50 and p95 (its question included), the questions asked,
 // and how long a save takes, from its start, to reach the other stations (their change notices).
-// Then the estate list's first opening on the server at 100,000 estates (F6 in a fresh process,
-// the window painted: wall time, the server's work included) against its own query in psql over
-// the same address. Exits 1 when a notice p95 passes a second on the server or the opening passes
-// 1.5 times psql.
+// Exits 1 when a notice p95 passes a second on the server. (The lists on the server: bench_serverlist.)
 //
 // The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
 // the folder's files wait for the disk at each commit, and so does it.
@@ -19,23 +16,17 @@
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "core/User.h"
-#include "estates/EstateListWindow.h"
-#include "estates/EstateList.h"
 #include "parties/Client.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
-#include "BenchEstates.h"
-#include "BenchListWindow.h"
-#include "BenchPlaces.h"
-#include "BenchRuns.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QRegularExpression>
+#include <algorithm>
 #include <QTimer>
 #include <cstdio>
 #include <random>
@@ -183,79 +174,6 @@ bool stations(const char* title, const QString& place, double noticeLimit)
     return ok;
 }
 
-// "--list ADDRESS": the estate list's first opening in this fresh process, wall milliseconds.
-int listChild(const QString& address)
-{
-    ScriptedMessages messages;
-    messages.answerAllWith(MsgResult::Ok);
-    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
-    openOffice(address);
-    LoadCataloguesAndLogIn();
-    InstallMainWindow();
-    BenchMain main;
-    QElapsedTimer t;
-    t.start();
-    main.Choose(QStringLiteral("mnEstateList"));
-    std::printf("%.3f\n", double(t.nsecsElapsed()) / 1e6);
-    main.CloseAll();
-    CloseDatabases();
-    return 0;
-}
-
-// The same query in psql, its rows fetched whole and dropped; the server's time as psql reports it.
-double psqlMillis(const QString& address, QString query, const QVariantList& params)
-{
-    for (const QVariant& p : params)
-        query.replace(query.indexOf(u'?'), 1, QString::number(p.toLongLong()));
-    QProcess psql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=main,\"user\""));
-    psql.setProcessEnvironment(env);
-    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-o"),
-                                        QStringLiteral("/dev/null"), address});
-    if (!psql.waitForStarted())
-        return -1;
-    psql.write(QByteArrayLiteral("\\timing on\n") + query.toUtf8() + ";\n");
-    psql.closeWriteChannel();
-    if (!psql.waitForFinished(600000) || psql.exitCode() != 0)
-        return -1;
-    static const QRegularExpression timing(QStringLiteral("Time: ([0-9.]+) ms"));
-    const auto m = timing.match(QString::fromUtf8(psql.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
-bool listOnServer(const QString& address)
-{
-    const int estates = 100000, clients = 50000;
-    const QList<int> areas = AddBenchPlacesAndClients(clients);
-    AddBenchEstates(0, estates, areas, clients);
-    LoadCataloguesAndLogIn();
-    InstallMainWindow();
-    QVariantList params;
-    QString sql;
-    {
-        BenchMain main;
-        main.Choose(QStringLiteral("mnEstateList"));
-        sql = EstateListWindow::ViewEstates(0)->list()->GetListSQL(0, params);
-        main.CloseAll();
-    }
-    const auto child = [&] {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list"), address});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
-            return -1.0;
-        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
-        return lines.last().toDouble();
-    };
-    const Medians m = AlternateFigures(ListRuns, child, [&] { return psqlMillis(address, sql, params); });
-    std::printf("-- the estate list on the server, %d estates\n", estates);
-    std::printf("  (wall medians of %d alternating runs; the floor is psql's own timing of the query)\n", ListRuns);
-    const bool ok = m.floor > 0 && m.ratio() <= 1.5;
-    std::printf("  first opening (fresh process) %9.1f ms   psql %9.1f ms   ratio %5.2f   budget 1.50   %s\n", m.program,
-                m.floor, m.ratio(), ok ? "ok" : "OVER");
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,8 +182,6 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args.at(1) == u"--station")
         return station(args.at(2), args.at(3).toInt());
-    if (args.size() >= 3 && args.at(1) == u"--list")
-        return listChild(args.at(2));
 
     qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
     bool ok = true;
@@ -278,10 +194,6 @@ int main(int argc, char** argv)
         qputenv("ORVALIS_TEST_SERVER", "1");
         TestFolder folder;
         ok &= stations("the office server", folder.serverAddress(), 1000);
-    }
-    {
-        TestFolder folder;
-        ok &= listOnServer(folder.serverAddress());
     }
     return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <optional>
 #include <atomic>
 #include <cerrno>
@@ -540,6 +541,121 @@ void simple(ServerConnection& c, const char* sql)
         raise(c.conn, res.get(), QString::fromUtf8(sql));
 }
 
+// The layer's own commands sent around a statement in the same round trip: before it (a savepoint,
+// or a transaction and its lock) and after it (the release, the commit); undo, sent after a failure,
+// leaves the connection as it was before them.
+struct Wrapping
+{
+    QList<QByteArray> before, after;
+    const char* undo = nullptr;
+};
+
+// Reads back the replies to a pipeline of n commands and its end, in order: each command's first
+// failure, else its result. Leaves pipeline mode; a broken connection is raised as lost.
+std::vector<Result> readPipeline(ServerConnection& c, int n)
+{
+    std::vector<Result> replies;
+    for (int k = 0; k < n; ++k) {
+        Result kept(nullptr, &PQclear);
+        while (PGresult* next = nextResult(c)) {
+            Result res(next, &PQclear);
+            if (!kept || succeeded(kept.get()))
+                kept = std::move(res);
+        }
+        if (!c.conn || PQstatus(c.conn) != CONNECTION_OK)
+            raise(c.conn, kept.get());
+        replies.push_back(std::move(kept));
+    }
+    Result end(nextResult(c), &PQclear);
+    if (!c.conn || PQstatus(c.conn) != CONNECTION_OK || !end || PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC)
+        raise(c.conn, end.get(), QStringLiteral("pipeline"));
+    if (!PQexitPipelineMode(c.conn))
+        raise(c.conn, nullptr, QStringLiteral("pipeline"));
+    return replies;
+}
+
+// Runs a translated statement wrapped in the layer's own commands, all in one round trip: a
+// statement inside a transaction costs what it costs alone. Sent as runPrepared sends it (unprepared
+// the first time, prepared with it from the second); a statement refused for its plan or its
+// parameters' types is undone and sent once more, as the server did nothing of it.
+Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap)
+{
+    constexpr qsizetype MaxPrepared = 500;
+    const BoundValues bound(params);
+    const int count = int(bound.values.size());
+    for (int attempt = 0;; ++attempt) {
+        const bool typed = c.needsTypes.contains(text);
+        const QByteArray key = typed ? '\x01' + text : text;
+        QByteArray name = c.prepared.value(key);
+        bool preparing = false;
+        if (name.isEmpty() && !c.seen.contains(key)) {
+            if (c.seen.size() >= 5000)
+                c.seen.clear();
+            c.seen.insert(key);
+        } else if (name.isEmpty()) {
+            if (c.prepared.size() >= MaxPrepared) {
+                Result gone = exec(c, "DEALLOCATE ALL");
+                c.prepared.clear();
+            }
+            name = "orvalis_" + QByteArray::number(++c.nextName);
+            preparing = true;
+        }
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
+        if (!c.conn || !PQenterPipelineMode(c.conn))
+            raise(c.conn, nullptr, QString::fromUtf8(text));
+        QList<QByteArray> queued;   // what each reply answers
+        const auto queue = [&](bool sent, const QByteArray& what) {
+            if (sent) {
+                queued << what;
+                return;
+            }
+            // Only a broken connection or a full memory refuses to queue: what went is read back first.
+            if (PQstatus(c.conn) == CONNECTION_OK && PQpipelineSync(c.conn))
+                readPipeline(c, int(queued.size()));
+            raise(c.conn, nullptr, QString::fromUtf8(what));
+        };
+        for (const QByteArray& command : wrap.before)
+            queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+        if (preparing)
+            queue(PQsendPrepare(c.conn, name.constData(), text.constData(), count, typed ? types.data() : nullptr), text);
+        const int statementAt = int(queued.size());
+        queue(name.isEmpty() ? PQsendQueryParams(c.conn, text.constData(), count, typed ? types.data() : nullptr,
+                                                 bound.values.data(), nullptr, nullptr, 0)
+                             : PQsendQueryPrepared(c.conn, name.constData(), count, bound.values.data(), nullptr, nullptr, 0),
+              text);
+        for (const QByteArray& command : wrap.after)
+            queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+        if (!PQpipelineSync(c.conn))
+            raise(c.conn, nullptr, QString::fromUtf8(text));
+        std::vector<Result> replies = readPipeline(c, int(queued.size()));
+        // A statement prepared stays prepared, whatever became of the transaction around it.
+        if (preparing && replies.at(size_t(statementAt - 1)) && succeeded(replies.at(size_t(statementAt - 1)).get()))
+            c.prepared.insert(key, name);
+        const auto failed = std::find_if(replies.begin(), replies.end(),
+                                         [](const Result& r) { return !r || !succeeded(r.get()); });
+        if (failed == replies.end())
+            return std::move(replies.at(size_t(statementAt)));
+        // The statement's own fault is the one to report, not the undo's.
+        Result undo = exec(c, wrap.undo);
+        const int at = int(failed - replies.begin());
+        const QByteArray state(*failed ? PQresultErrorField(failed->get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (attempt < 2 && (at == statementAt || (preparing && at == statementAt - 1))) {
+            // A parameter whose type the statement does not tell: once more, with the values' types.
+            if (!typed && state == "42P18") {
+                c.needsTypes.insert(text);
+                continue;
+            }
+            // A table changed since the statement was prepared: its plan gives other columns now.
+            if (state == "0A000" && !preparing && !name.isEmpty()) {
+                c.prepared.remove(key);
+                Result gone = exec(c, ("DEALLOCATE " + name).constData());
+                continue;
+            }
+        }
+        raise(c.conn, failed->get(), QString::fromUtf8(queued.at(at)));
+    }
+}
+
 } // namespace
 
 bool ServerRow::isNull(int c) const
@@ -727,8 +843,10 @@ void SetReplyMargin(int ms)
     g_replyMargin = qMax(ms, 0);
 }
 
-ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
-                 bool statementSavepoint)
+namespace {
+
+ServerResult runStatement(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
+                          const Wrapping* wrap)
 {
     int expected = 0;
     QByteArray text = Translate(sql, &expected);
@@ -746,32 +864,19 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
         if (!returning.isEmpty())
             text += " RETURNING " + returning;
     }
-    if (statementSavepoint)
-        simple(c, "SAVEPOINT orvalis_statement");
     Result res(nullptr, &PQclear);
-    try {
+    if (wrap) {
+        res = runWrapped(c, text, params, *wrap);
+    } else {
         try {
             res = runPrepared(c, text, params, false);
         } catch (const Replan&) {
-            // Outside a savepoint, the failed statement ended a transaction of the caller's.
-            if (!statementSavepoint && PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+            // The failed statement ended a transaction of the caller's.
+            if (PQtransactionStatus(c.conn) == PQTRANS_INERROR)
                 throw;
-            if (statementSavepoint)
-                simple(c, "ROLLBACK TO SAVEPOINT orvalis_statement");
             res = runPrepared(c, text, params, false);
         }
-    } catch (...) {
-        if (statementSavepoint) {
-            try {
-                Result undo = exec(c, "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement");
-            } catch (const DatabaseError&) {
-                // The statement's own fault is the one to report.
-            }
-        }
-        throw;
     }
-    if (statementSavepoint)
-        simple(c, "RELEASE SAVEPOINT orvalis_statement");
 
     ServerResult out;
     const PGresult* r = res.get();
@@ -834,26 +939,24 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     return out;
 }
 
+} // namespace
+
+ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
+                 bool statementSavepoint)
+{
+    // On the files a failed statement leaves the transaction going: here its savepoint is undone.
+    static const Wrapping savepoint{{"SAVEPOINT orvalis_statement"}, {"RELEASE SAVEPOINT orvalis_statement"},
+                                    "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement"};
+    return runStatement(c, sql, params, dynaset, statementSavepoint ? &savepoint : nullptr);
+}
+
 ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString& sql, const QVariantList& params)
 {
-    const auto rollback = [&c] { Result undo(PQexec(c.conn, "ROLLBACK"), &PQclear); };
-    try {
-        // Taken with the BEGIN in one round trip; the transaction ends with the statement.
-        const QByteArray lock = "BEGIN; SELECT pg_advisory_xact_lock(1330795073, " + QByteArray::number(schemaLockKey(schema)) + ")";
-        simple(c, lock.constData());
-        ServerResult result;
-        try {
-            result = Run(c, sql, params, false, false);
-        } catch (const Replan&) {
-            rollback();
-            return RunLocked(c, schema, sql, params);
-        }
-        simple(c, "COMMIT");
-        return result;
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    // The transaction, its lock, the statement and the commit in one round trip.
+    const Wrapping locked{{"BEGIN", "SELECT pg_advisory_xact_lock(1330795073, " + QByteArray::number(schemaLockKey(schema)) + ")"},
+                          {"COMMIT"},
+                          "ROLLBACK"};
+    return runStatement(c, sql, params, false, &locked);
 }
 
 bool IsWrite(const QString& sql)

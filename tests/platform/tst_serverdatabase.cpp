@@ -162,6 +162,49 @@ private slots:
         QCOMPARE(db->Scalar(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM t")).toString(), QStringLiteral("outer,kept"));
     }
 
+    // A statement inside a transaction goes to the server with its savepoint in one round trip:
+    // unprepared on its first run, prepared with it on the second, prepared before from the third.
+    // Wherever it fails, it alone is undone, and so is one the server refused for its plan or its
+    // parameters' types before it is sent again.
+    void aFailedStatementAnywhereInATransactionUndoesOnlyItself_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::newRow("first run") << 1;
+        QTest::newRow("second run") << 2;
+        QTest::newRow("third run") << 3;
+    }
+    void aFailedStatementAnywhereInATransactionUndoesOnlyItself()
+    {
+        QFETCH(int, failing);
+        const auto own = Database::Open(address);
+        own->Execute(QStringLiteral("INSERT INTO t (id, name) VALUES (1, 'there')"));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(own->OpenRecordset(QStringLiteral("SELECT * FROM plain"))->FieldNames(), QStringList({"v"}));
+        const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+        const QString count = QStringLiteral("SELECT count(*) FROM t WHERE ? IS NULL OR id > ?");
+        {
+            Transaction tr(*own);
+            for (int run = 1; run <= 4; ++run) {
+                if (run == failing)
+                    QVERIFY_THROWS_EXCEPTION(DatabaseError, own->Execute(insert, {1, QStringLiteral("twice")}));
+                else
+                    own->Execute(insert, {10 + run, QStringLiteral("run %1").arg(run)});
+                QCOMPARE(own->Scalar(count, {QVariant(), 0}).toInt(), run + 1 - (run >= failing ? 1 : 0));
+            }
+            own->Execute(QStringLiteral("ALTER TABLE main.plain ADD COLUMN w text"));
+            QCOMPARE(own->OpenRecordset(QStringLiteral("SELECT * FROM plain"))->FieldNames(), QStringList({"v", "w"}));
+            own->Execute(QStringLiteral("UPDATE t SET n = 5 WHERE id > 10"));
+            tr.Commit();
+        }
+        QStringList expected{QStringLiteral("there")};
+        for (int run = 1; run <= 4; ++run)
+            if (run != failing)
+                expected << QStringLiteral("run %1").arg(run);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM t")).toString(), expected.join(u','));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE n = 5")).toInt(), 3);
+        QCOMPARE(db->FieldNames(QStringLiteral("plain")), QStringList({"v", "w"}));
+    }
+
     void writersTakeTurnsAsOnTheFiles()
     {
         auto other = Database::Open(address, 100);

@@ -1,0 +1,186 @@
+// The estate list on an office server at 100,000 estates (the benchmark's own cluster, fsync on):
+// its first opening (F6 in a fresh process of the program, until the window painted its first rows;
+// wall time, the server's work included) against the same query in psql, the user's own tool, as a
+// whole command (`psql -c` with the statement the server is sent, its output to /dev/null): medians
+// of alternating runs, within 1.5 times of it. Also the time the fill of the office takes through the
+// program's layer, one transaction of single-row statements, as the lists' other benchmarks fill
+// their folder. Exits 1 when the budget is missed.
+//
+// `--fill N` fills N estates only and prints their time.
+
+#include "core/Databases.h"
+#include "estates/EstateList.h"
+#include "estates/EstateListWindow.h"
+#include "platform/ServerEngine.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFolder.h"
+#include "BenchEstates.h"
+#include "BenchListWindow.h"
+#include "BenchRuns.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+constexpr int Estates = 100000;
+constexpr int Clients = 50000;
+constexpr int Runs = 5;
+constexpr double Budget = 1.5;
+const QString Item = QStringLiteral("mnEstateList");
+
+double wallMillis(const std::function<void()>& fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
+}
+
+// "--list ADDRESS": the estate list's first opening in this fresh process, once the program shows
+// its main window; wall milliseconds, then the process's peak resident megabytes.
+int listChild(const QString& address)
+{
+    ScriptedMessages messages;
+    messages.answerAllWith(MsgResult::Ok);
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    DBFolder = address;
+    DBUnavailable = false;
+    OpenDatabasePair(address, address);
+    LoadCataloguesAndLogIn();
+    InstallMainWindow();
+    BenchMain main;
+    const double ms = wallMillis([&] { main.Choose(Item); });
+    const int rows = EstateListWindow::ViewEstates(0)->list()->ListCount();
+    std::printf("%d\n%.1f\n%.3f\n", rows, ResidentPeak() / 1e6, ms);
+    main.CloseAll();
+    CloseDatabases();
+    return rows > 0 ? 0 : 1;
+}
+
+struct ChildFigures
+{
+    double ms = -1, peakMB = 0;
+    int rows = 0;
+};
+
+ChildFigures runChild(const QString& address)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list"), address});
+    ChildFigures f;
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return f;
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    if (lines.size() >= 3) {
+        f.rows = lines.at(lines.size() - 3).toInt();
+        f.peakMB = lines.at(lines.size() - 2).toDouble();
+        f.ms = lines.last().toDouble();
+    }
+    return f;
+}
+
+// The statement as the server is sent it, its parameters written in (whole numbers only).
+QString serverStatement(const QString& sql, const QVariantList& params)
+{
+    QString text = QString::fromUtf8(server::Translate(sql));
+    for (qsizetype i = params.size(); i >= 1; --i)
+        text.replace(QRegularExpression(QStringLiteral("\\$%1(?![0-9])").arg(i)), QString::number(params.at(i - 1).toLongLong()));
+    return text;
+}
+
+// psql running the statement over the address, start to exit, its rows written to /dev/null.
+double psqlMillis(const QString& address, const QString& statement)
+{
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=main,\"user\""));
+    psql.setProcessEnvironment(env);
+    psql.setStandardOutputFile(QProcess::nullDevice());
+    bool ok = false;
+    const double ms = wallMillis([&] {
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), statement, address});
+        ok = psql.waitForFinished(600000) && psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
+    });
+    return ok ? ms : -1;
+}
+
+// The places, clients and estates of the office, timed; the statements it took.
+double fill(int estates, int clients)
+{
+    const qint64 before = dbMain->StatementCount();
+    int images = 0;
+    const double ms = wallMillis([&] {
+        const QList<int> areas = AddBenchPlacesAndClients(clients);
+        images = AddBenchEstates(0, estates, areas, clients);
+    });
+    const qint64 statements = dbMain->StatementCount() - before;
+    std::printf("filled %d estates, %d clients, %d pictures through the layer: %.1f s, %lld statements (%.0f per second)"
+                "   load %s\n",
+                estates, clients, images, ms / 1e3, statements, double(statements) / (ms / 1e3), qPrintable(loadAverage()));
+    std::fflush(stdout);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == u"--list")
+        return listChild(args.at(2));
+
+    qputenv("ORVALIS_TEST_SERVER", "1");
+    qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
+    ScriptedMessages messages;
+    messages.answerAllWith(MsgResult::Ok);
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    TestFolder folder;
+    const QString address = folder.serverAddress();
+    if (args.size() >= 3 && args.at(1) == u"--fill") {
+        const int estates = args.at(2).toInt();
+        fill(estates, qMax(1, estates / 2));
+        return 0;
+    }
+    fill(Estates, Clients);
+    dbMain->Execute(QStringLiteral("ANALYZE"));
+
+    LoadCataloguesAndLogIn();
+    InstallMainWindow();
+    QVariantList params;
+    QString sql;
+    {
+        BenchMain main;
+        main.Choose(Item);
+        sql = EstateListWindow::ViewEstates(0)->list()->GetListSQL(0, params);
+        main.CloseAll();
+    }
+    const QString statement = serverStatement(sql, params);
+    ChildFigures last;
+    const Medians m = AlternateFigures(
+        Runs,
+        [&] {
+            last = runChild(address);
+            return last.ms;
+        },
+        [&] { return psqlMillis(address, statement); });
+    const bool ok = last.ms > 0 && m.floor > 0 && m.ratio() <= Budget;
+    std::printf("-- the estate list on the office server, %d estates: %d rows shown\n", Estates, last.rows);
+    std::printf("  first opening (fresh process) %9.1f ms   psql -c %9.1f ms   ratio %5.2f   budget %4.2f   %s\n", m.program,
+                m.floor, m.ratio(), Budget, ok ? "ok" : "OVER");
+    std::printf("  (wall medians of %d alternating runs after one of each; the program's peak resident size %.0f MB)"
+                "   load %s\n",
+                Runs, last.peakMB, qPrintable(loadAverage()));
+    return ok ? 0 : 1;
+}
