@@ -10,14 +10,19 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // Estates from..from+count-1 (ids from + 1 on), under the places and clients given; returns the
-// number of pictures added.
-inline int AddBenchEstates(int from, int count, const QList<int>& areas, int clients)
+// number of pictures added. All in one transaction, or a transaction for every perTransaction.
+inline int AddBenchEstates(int from, int count, const QList<int>& areas, int clients, int perTransaction = 0)
 {
     int images = 0;
-    Transaction tr(*dbMain);
+    std::optional<Transaction> tr(std::in_place, *dbMain);
     for (int i = from; i < from + count; ++i) {
+        if (perTransaction > 0 && i > from && (i - from) % perTransaction == 0) {
+            tr->Commit();
+            tr.emplace(*dbMain);
+        }
         const int scope = 1 + i % 2;
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_uid, user_id, est_code, est_type, est_scope, "
                                        "est_ownerid, est_sm, est_address, est_location, est_scopeprice, est_indate, "
@@ -38,6 +43,6 @@ inline int AddBenchEstates(int from, int count, const QList<int>& areas, int cli
             dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"),
                             {NewUID(), i + 1, QStringLiteral("x.jpg")});
     }
-    tr.Commit();
+    tr->Commit();
     return images;
 }

@@ -33,10 +33,10 @@ inline QList<int> AddBenchPlaces()
     return areas;
 }
 
-// Clients with ids 1 to count.
-inline void AddBenchClients(int count)
+// Clients with ids from + 1 to from + count.
+inline void AddBenchClients(int count, int from = 0)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = from; i < from + count; ++i)
         dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname, cl_firstname) "
                                        "VALUES (?,?,?,?,?)"),
                         {i + 1, NewUID(), 1, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("Όνομα")});

@@ -1,12 +1,13 @@
 // The estate list on an office server at 100,000 estates (the benchmark's own cluster, fsync on):
 // its first opening (F6 in a fresh process of the program, until the window painted its first rows;
 // wall time, the server's work included) against the same query in psql, the user's own tool, as a
-// whole command (`psql -c` with the statement the server is sent, its output to /dev/null): medians
+// whole command (`psql -At -c` with the statement the server is sent, its rows written unaligned to
+// /dev/null; its aligned table for reference): medians
 // of alternating runs, within 1.5 times of it. Also the time the fill of the office takes through the
-// program's layer, one transaction of single-row statements, as the lists' other benchmarks fill
-// their folder. Exits 1 when the budget is missed.
+// program's layer, in single-row statements as the lists' other benchmarks fill their folder.
+// Exits 1 when the budget is missed.
 //
-// `--fill N` fills N estates only and prints their time.
+// `--fill N [PER]` fills N estates only (a transaction every PER, 0: one for all) and prints the time.
 
 #include "core/Databases.h"
 #include "estates/EstateList.h"
@@ -30,6 +31,10 @@ constexpr int Estates = 100000;
 constexpr int Clients = 50000;
 constexpr int Runs = 5;
 constexpr double Budget = 1.5;
+// Every row a transaction adds to a table with a counted key writes the table's counter row again,
+// and the server walks all of that row's versions the transaction made before it: one transaction
+// of 100,000 estates would take hours. The office is filled a transaction per this many estates.
+constexpr int FillBatch = 500;
 const QString Item = QStringLiteral("mnEstateList");
 
 double wallMillis(const std::function<void()>& fn)
@@ -98,8 +103,9 @@ QString serverStatement(const QString& sql, const QVariantList& params)
     return text;
 }
 
-// psql running the statement over the address, start to exit, its rows written to /dev/null.
-double psqlMillis(const QString& address, const QString& statement)
+// psql running the statement over the address, start to exit, its rows written to /dev/null:
+// unaligned, the plainest it writes them, or in its aligned table, as a user reads them.
+double psqlMillis(const QString& address, const QString& statement, bool aligned = false)
 {
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -108,26 +114,44 @@ double psqlMillis(const QString& address, const QString& statement)
     psql.setStandardOutputFile(QProcess::nullDevice());
     bool ok = false;
     const double ms = wallMillis([&] {
-        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), statement, address});
+        QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
+        if (!aligned)
+            args << QStringLiteral("-A") << QStringLiteral("-t");
+        psql.start(QStringLiteral("psql"), args << QStringLiteral("-c") << statement << address);
         ok = psql.waitForFinished(600000) && psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
     });
     return ok ? ms : -1;
 }
 
-// The places, clients and estates of the office, timed; the statements it took.
-double fill(int estates, int clients)
+// The places, clients and estates of the office, timed: all in one transaction, or a transaction
+// for every perTransaction estates (and for twice as many clients).
+double fill(int estates, int clients, int perTransaction)
 {
     const qint64 before = dbMain->StatementCount();
     int images = 0;
     const double ms = wallMillis([&] {
-        const QList<int> areas = AddBenchPlacesAndClients(clients);
-        images = AddBenchEstates(0, estates, areas, clients);
+        QList<int> areas;
+        {
+            Transaction tr(*dbMain);
+            areas = AddBenchPlaces();
+            if (perTransaction <= 0)
+                AddBenchClients(clients);
+            tr.Commit();
+        }
+        for (int from = 0; perTransaction > 0 && from < clients; from += 2 * perTransaction) {
+            Transaction tr(*dbMain);
+            AddBenchClients(qMin(2 * perTransaction, clients - from), from);
+            tr.Commit();
+        }
+        images = AddBenchEstates(0, estates, areas, clients, perTransaction);
     });
     const qint64 statements = dbMain->StatementCount() - before;
-    std::printf("filled %d estates, %d clients, %d pictures through the layer: %.1f s, %lld statements (%.0f per second)"
-                "   load %s\n",
-                estates, clients, images, ms / 1e3, statements, double(statements) / (ms / 1e3), qPrintable(loadAverage()));
+    std::printf("filled %d estates, %d clients, %d pictures through the layer, %s: %.1f s, %lld statements "
+                "(%.0f per second)   load %s\n",
+                estates, clients, images,
+                perTransaction > 0 ? qPrintable(QStringLiteral("a transaction every %1 estates").arg(perTransaction))
+                                   : "one transaction",
+                ms / 1e3, statements, double(statements) / (ms / 1e3), qPrintable(loadAverage()));
     std::fflush(stdout);
     return ms;
 }
@@ -150,11 +174,11 @@ int main(int argc, char** argv)
     const QString address = folder.serverAddress();
     if (args.size() >= 3 && args.at(1) == u"--fill") {
         const int estates = args.at(2).toInt();
-        fill(estates, qMax(1, estates / 2));
+        fill(estates, qMax(1, estates / 2), args.size() >= 4 ? args.at(3).toInt() : FillBatch);
         return 0;
     }
-    fill(Estates, Clients);
-    dbMain->Execute(QStringLiteral("ANALYZE"));
+    fill(Estates, Clients, FillBatch);
+    dbMain->Execute(QStringLiteral("VACUUM ANALYZE"));
 
     LoadCataloguesAndLogIn();
     InstallMainWindow();
@@ -175,10 +199,14 @@ int main(int argc, char** argv)
             return last.ms;
         },
         [&] { return psqlMillis(address, statement); });
+    std::vector<double> table;
+    for (int i = 0; i < Runs; ++i)
+        table.push_back(psqlMillis(address, statement, true));
     const bool ok = last.ms > 0 && m.floor > 0 && m.ratio() <= Budget;
     std::printf("-- the estate list on the office server, %d estates: %d rows shown\n", Estates, last.rows);
-    std::printf("  first opening (fresh process) %9.1f ms   psql -c %9.1f ms   ratio %5.2f   budget %4.2f   %s\n", m.program,
-                m.floor, m.ratio(), Budget, ok ? "ok" : "OVER");
+    std::printf("  first opening (fresh process) %9.1f ms   psql -At -c %9.1f ms   ratio %5.2f   budget %4.2f   %s\n",
+                m.program, m.floor, m.ratio(), Budget, ok ? "ok" : "OVER");
+    std::printf("  (psql -c, its aligned table: %.1f ms, the median of %d runs after)\n", Median(table), Runs);
     std::printf("  (wall medians of %d alternating runs after one of each; the program's peak resident size %.0f MB)"
                 "   load %s\n",
                 Runs, last.peakMB, qPrintable(loadAverage()));
