@@ -37,21 +37,18 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
-bool restoresAppointments(const BackupEntry& entry, const BackupSources& sources)
-{
-    // The appointments are a station's own: only this station's backup brings them back.
-    return entry.manifest.file(QStringLiteral("appointments")) && !sources.appointments.isEmpty()
-           && entry.manifest.station == sources.station;
-}
-
 // The folders whose programs must have ended, with the programs each is checked for.
 std::vector<std::pair<QString, QStringList>> watchedFolders(const BackupEntry& entry, const BackupSources& sources)
 {
-    const QString databases = QDir(sources.databaseFolder).canonicalPath();
-    std::vector<std::pair<QString, QStringList>> folders{{sources.databaseFolder, {QStringLiteral("Orvalis")}}};
-    if (restoresAppointments(entry, sources)) {
+    // A server's office is watched on the server; the appointments stay in the station's folder.
+    const bool server = Database::IsServerAddress(sources.databaseFolder);
+    const QString databases = server ? QString() : QDir(sources.databaseFolder).canonicalPath();
+    std::vector<std::pair<QString, QStringList>> folders;
+    if (!server)
+        folders.push_back({sources.databaseFolder, {QStringLiteral("Orvalis")}});
+    if (RestoresAppointments(entry, sources)) {
         const QString appointments = folderOf(sources.appointments);
-        if (QDir(appointments).canonicalPath() == databases)
+        if (!server && QDir(appointments).canonicalPath() == databases)
             folders[0].second << QStringLiteral("Brinomel");
         else
             folders.push_back({appointments, {QStringLiteral("Orvalis"), QStringLiteral("Brinomel")}});
@@ -114,10 +111,23 @@ QString keepAside(const Current& c, const QString& label, const QDateTime& backu
 
 } // namespace
 
+bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources)
+{
+    // The appointments are a station's own: only this station's backup brings them back.
+    return entry.manifest.file(QStringLiteral("appointments")) && !sources.appointments.isEmpty()
+           && entry.manifest.station == sources.station;
+}
+
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
 {
+    QStringList named;
     if (Database::IsServerAddress(sources.databaseFolder))
-        return ServerProgramsInTheWay(sources.databaseFolder);
+        named = ServerProgramsInTheWay(sources.databaseFolder);
+    return named + FolderProgramsInTheWay(entry, sources);
+}
+
+QStringList FolderProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
+{
     QStringList named;
     QStringList seen;
     for (const auto& [folder, programs] : watchedFolders(entry, sources))
@@ -148,22 +158,10 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     };
     // Held until the restore returns: a program that starts meanwhile waits for it before it
     // announces itself, so the check below sees every program that can still write.
-    const QString who = QStringLiteral("%1 (χρήστης %2)").arg(sources.station, ThisUser());
     std::vector<std::unique_ptr<RestoreLock>> locks;
-    const auto folders = watchedFolders(entry, sources);
-    for (const auto& folder : folders) {
-        auto lock = std::make_unique<RestoreLock>(folder.first, who);
-        if (!lock->held()) {
-            result.text = lock->error().isEmpty()
-                              ? QStringLiteral("Μια άλλη επαναφορά γίνεται αυτή τη στιγμή (%1), και η επαναφορά δεν έγινε.").arg(lock->holder())
-                              : lock->error() + QStringLiteral(" Η επαναφορά δεν έγινε.");
-            return result;
-        }
-        locks.push_back(std::move(lock));
-    }
+    if (result.text = LockRestoredFolders(entry, sources, locks); !result.text.isEmpty())
+        return result;
     step(RestoreStep::Locked);
-    for (const auto& folder : folders)
-        RemoveEndedPresences(folder.first);
     if (const QStringList others = ProgramsInTheWay(entry, sources); !others.isEmpty()) {
         result.text = InTheWayText(others);
         return result;
@@ -176,7 +174,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
     // and what is there is kept aside in its folder instead, never in the backup folder.
     const QString folder = sources.databaseFolder;
-    const bool appointments = restoresAppointments(entry, sources);
+    const bool appointments = RestoresAppointments(entry, sources);
     std::vector<Current> current{examine(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
                                  examine(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
     if (appointments)
@@ -253,14 +251,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         return result;
     }
     step(RestoreStep::Swapped);
-    QString appointmentsText;
-    if (appointments) {
-        const QString temp = sources.appointments + QStringLiteral(".restoring");
-        if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp) && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
-            appointmentsText = QStringLiteral(", %1 ραντεβού").arg(counts->appointments);
-        else
-            QFile::remove(temp);
-    }
+    const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
     step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
     try {
@@ -289,6 +280,43 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     for (const QString& aside : std::as_const(kept))
         result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
     return result;
+}
+
+QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sources, std::vector<std::unique_ptr<RestoreLock>>& locks)
+{
+    const QString who = QStringLiteral("%1 (χρήστης %2)").arg(sources.station, ThisUser());
+    const auto folders = watchedFolders(entry, sources);
+    for (const auto& folder : folders) {
+        auto lock = std::make_unique<RestoreLock>(folder.first, who);
+        if (!lock->held())
+            return lock->error().isEmpty()
+                       ? QStringLiteral("Μια άλλη επαναφορά γίνεται αυτή τη στιγμή (%1), και η επαναφορά δεν έγινε.").arg(lock->holder())
+                       : lock->error() + QStringLiteral(" Η επαναφορά δεν έγινε.");
+        locks.push_back(std::move(lock));
+    }
+    for (const auto& folder : folders)
+        RemoveEndedPresences(folder.first);
+    return QString();
+}
+
+bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sources, bool& sound, QString& aside)
+{
+    const Current c = examine(sources.appointments, DbFile::Appointments, DatabaseCheck::Tables);
+    sound = c.fault.isEmpty();
+    if (sound || c.missing)
+        return true;
+    aside = keepAside(c, QStringLiteral("damaged"), entry.manifest.time);
+    return !aside.isEmpty();
+}
+
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count)
+{
+    const QString temp = sources.appointments + QStringLiteral(".restoring");
+    if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp)
+        && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+        return QStringLiteral(", %1 ραντεβού").arg(count);
+    QFile::remove(temp);
+    return QString();
 }
 
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)

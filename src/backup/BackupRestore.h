@@ -9,7 +9,11 @@
 #include "backup/Backup.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class RestoreLock;
 
 // The points a restore passes, in order; tests start a program at each.
 enum class RestoreStep { Locked, Checked, CurrentKept, CopiesWritten, Swapped, AppointmentsRestored, PhotosRestored, Count };
@@ -20,10 +24,15 @@ struct RestoreResult
     QString text;   // Greek: what was restored, or why nothing was
 };
 
+// Whether a restore of `entry` brings back the appointments: only this station's own backup does.
+bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources);
+
 // The programs that have the files the restore of `entry` replaces open now, named by station,
 // user and program: every other Orvalis of the database folder, and, when the restore brings the
 // appointments back, every Orvalis and Brinomel of the appointments' folder.
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources);
+// Those of them that announced themselves in a folder (on a server's office: the appointments').
+QStringList FolderProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources);
 // The refusal that names them.
 QString InTheWayText(const QStringList& programs);
 
@@ -42,6 +51,18 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 QString CurrentOfficeName(const QString& databaseFolder);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
+
+// The restore locks of the folders whose files a restore of `entry` replaces (a server's office:
+// the appointments' folder alone), held in `locks` until the restore returns, and the
+// announcements of programs that ended there cleared. Empty when all were taken, else why not.
+QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sources, std::vector<std::unique_ptr<RestoreLock>>& locks);
+// The station's appointments before a restore replaces them: `sound` when the file may go into the
+// backup of what was there; a damaged one is kept aside untouched beside itself, named in `aside`.
+// False when it could not be kept.
+bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sources, bool& sound, QString& aside);
+// The backup's appointments put in place of the station's file: the restore's words for them
+// (", 3 ραντεβού"), or empty when they could not be written and the file stayed as it was.
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count);
 
 // The backup checked whole and what it holds counted from its files: empty when it may be
 // restored, else why not, in Greek.

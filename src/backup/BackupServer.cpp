@@ -5,6 +5,7 @@
 #include "core/OfficeCopy.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/ProgramPresence.h"
 #include "platform/ServerPresence.h"
 
 #include <QDir>
@@ -88,8 +89,12 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             result.text = QStringLiteral("Μια άλλη επαναφορά ή μεταφορά του γραφείου γίνεται αυτή τη στιγμή, και η επαναφορά δεν έγινε.");
             return result;
         }
+        // The appointments' folder too, when the restore brings this station's back.
+        std::vector<std::unique_ptr<RestoreLock>> locks;
+        if (result.text = LockRestoredFolders(entry, sources, locks); !result.text.isEmpty())
+            return result;
         step(RestoreStep::Locked);
-        QStringList others;
+        QStringList others = FolderProgramsInTheWay(entry, sources);
         for (const RunningProgram& p : RunningOnServer(*server.main))
             others << p.describe();
         if (!others.isEmpty()) {
@@ -100,10 +105,19 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         if (result.text = CheckForRestore(entry, counts); !result.text.isEmpty())
             return result;
         step(RestoreStep::Checked);
-        // What the server holds now becomes one more backup; the appointments are this station's
-        // own and stay as they are.
+        // What the server holds now becomes one more backup, with this station's appointments when
+        // the restore replaces them; damaged ones are kept aside instead.
+        const bool appointments = RestoresAppointments(entry, sources);
         BackupSources before = sources;
-        before.appointments.clear();
+        bool appointmentsSound = false;
+        QString appointmentsAside;
+        if (appointments && !KeepAppointmentsBefore(entry, sources, appointmentsSound, appointmentsAside)) {
+            result.text = QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
+                              .arg(QDir::toNativeSeparators(sources.appointments));
+            return result;
+        }
+        if (!appointmentsSound)
+            before.appointments.clear();
         BackupOptions options;
         options.now = now;
         options.kind = QStringLiteral("before-restore");
@@ -144,22 +158,26 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             return result;
         }
         step(RestoreStep::Swapped);
+        const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
         step(RestoreStep::AppointmentsRestored);
         int photos = 0, missing = 0;
         RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing);
         step(RestoreStep::PhotosRestored);
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
-                                     "%4 ακίνητα, %5 ζητήσεις, %6 πελάτες, %7 φωτογραφίες.")
+                                     "%4 ακίνητα, %5 ζητήσεις, %6 πελάτες%7, %8 φωτογραφίες.")
                           .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station)
                           .arg(counts->estates)
                           .arg(counts->requests)
                           .arg(counts->clients)
+                          .arg(appointmentsText)
                           .arg(photos);
         if (missing > 0)
             result.text += QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
         result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(taken.path);
+        if (!appointmentsAside.isEmpty())
+            result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(appointmentsAside));
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));
         result.ok = false;

@@ -4,6 +4,7 @@
 #include "core/DatabaseCheck.h"
 #include "core/Databases.h"
 #include "core/FileHelpers.h"
+#include "core/OfficeMove.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
 #include "lansync/LanReplay.h"
@@ -31,6 +32,41 @@ QString OfficeDatabaseFile(const QString& name)
     if (Database::IsServerAddress(LanDBFolder))
         return LanDBFolder;
     return LanDBFolder + u'/' + name;
+}
+
+bool FollowMovedOffice(const QString& declined)
+{
+    // A note naming a place whose note names another: followed a few steps, never in a circle.
+    for (int step = 0; step < 4 && !LanDBFolder.isEmpty(); ++step) {
+        QString movedTo;
+        try {
+            movedTo = OfficeMovedTo(LanDBFolder);
+        } catch (const DatabaseError& e) {
+            // The opening that follows says why the office could not be reached.
+            std::fprintf(stderr, "office's move note unread: %s\n", qPrintable(e.message()));
+            return true;
+        }
+        if (movedTo.isEmpty())
+            return true;
+        const QString old = Database::IsServerAddress(LanDBFolder) ? Database::DisplayAddress(LanDBFolder) : LanDBFolder;
+        if (MsgBox(u"Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
+                   "Να συγχρονίζεται ο υπολογιστής με το γραφείο στη νέα του θέση;"_s.arg(old, movedTo),
+                   MsgIcon::Question, MsgButtons::YesNo)
+            != MsgResult::Yes) {
+            MsgBox(declined + u", γιατί το γραφείο μεταφέρθηκε από το \"%1\" στο \"%2\".\n"
+                              "Οι αλλαγές του υπολογιστή έμειναν σε αυτόν και το πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s
+                                  .arg(old, movedTo),
+                   MsgIcon::Warning);
+            return false;
+        }
+        LanDBFolder = movedTo;
+        if (!SaveSettings())
+            std::fprintf(stderr, "the office's new place was not saved in the settings\n");
+    }
+    if (LanDBFolder.isEmpty())
+        return true;
+    MsgBox(u"Το γραφείο δεν βρέθηκε: το \"%1\" οδηγεί σε άλλη θέση, που οδηγεί πάλι αλλού."_s.arg(LanDBFolder), MsgIcon::Critical);
+    return false;
 }
 
 bool OfficeFilesPresent()

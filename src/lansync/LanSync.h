@@ -15,6 +15,11 @@ class LanReplay;
 // server's address as it stands.
 QString OfficeDatabaseFile(const QString& name);
 
+// The office left the place LanDBFolder names (a move left its note there): asked once, this
+// computer follows it as a station does, LanDBFolder and the settings naming the new place. Declined,
+// the user is told that `declined` (Greek: what is not done) and this computer goes on with its own
+// copy. False when the office is not at LanDBFolder when it returns.
+bool FollowMovedOffice(const QString& declined);
 // Both office files are there.
 bool OfficeFilesPresent();
 // dbMain and dbUser become the office files, and the shared catalogues are read from them. False

@@ -330,6 +330,9 @@ bool LanSyncWindow::replayJournal()
 
 bool LanSyncWindow::OpenMainDatabase()
 {
+    if (!FollowMovedOffice(u"Ο συγχρονισμός με την κύρια βάση δεδομένων δεν έγινε"_s))
+        return false;
+    txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
     // Replaying into the program's own databases would copy them over themselves.
     if (LanDBFolder.isEmpty() || sameFolder(LanDBFolder, DataFolder()) || sameFolder(LanDBFolder, DatabaseFolder())) {
         MsgBox(u"Δεν έχετε ορίσει τον φάκελο δικτύου που βρίσκεται η βάση δεδομένων\n"
@@ -358,6 +361,12 @@ void LanSyncWindow::StartCopy()
     cmdReplicate->setEnabled(false);
     cmdCancel->setEnabled(false);
     m_office.Close();
+    if (!FollowMovedOffice(u"Η κύρια βάση δεδομένων δεν μεταφέρθηκε στον υπολογιστή"_s)) {
+        unsetCursor();
+        unload();
+        return;
+    }
+    txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
     CopyBack copy(LanDBFolder, DatabaseFolder());
     copy.SetPartProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
     copy.SetTotalProgress([this](const QString& text, int value, int maximum) { SetTotalProgress(text, value, maximum); });

@@ -90,6 +90,9 @@ private slots:
         QFETCH(bool, intoServer);
         TestFolder folder;
         folder.closeDatabases();
+        // This station's appointments come back with the office, whichever engine holds it.
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
+        dbAppointments.reset();
         const QString files = folder.path().chopped(1);
         const QString from = fromServer ? ServerCluster::Shared().officeDatabase() : files;
         fill(from, 40);
@@ -107,12 +110,21 @@ private slots:
             into = intoServer ? ServerCluster::Shared().officeDatabase() : files;
         fill(into, 3);
         QVERIFY(!differs(entry, into).isEmpty());
+        const auto appointments = [&] {
+            auto db = Database::OpenReadOnly(folder.file(u"Apprem.MDB"_s));
+            return db->Scalar(u"SELECT group_concat(app_subject) FROM appointments"_s).toString();
+        };
+        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"UPDATE appointments SET app_subject = 'Άλλο'"_s);
 
         const RestoreResult restored = RestoreBackup(entry, sources(folder, into), backups(), T0.addSecs(3600));
         QVERIFY2(restored.ok, qPrintable(restored.text));
         QCOMPARE(differs(entry, into), QString());
-        // What the place held before is kept as one more backup.
+        QCOMPARE(appointments(), u"Υπογραφή"_s);
+        QVERIFY2(restored.text.contains(u"1 ραντεβού"_s), qPrintable(restored.text));
+        // What the place held before is kept as one more backup, with the appointments it replaced.
         QCOMPARE(int(ListBackups(backups()).size()), 2);
+        for (const BackupEntry& e : ListBackups(backups()))
+            QVERIFY2(e.manifest.file(u"appointments"_s), qPrintable(e.manifest.kind));
         OfficePair o(into);
         QCOMPARE(o.main->CounterValue(u"clients"_s), qint64(40));
     }

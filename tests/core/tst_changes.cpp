@@ -15,6 +15,7 @@
 #include "platform/AppServices.h"
 #include "support/OtherStation.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
 #include "types/Types.h"
@@ -183,6 +184,26 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_address FROM clients WHERE cl_id = ?"), {id}).toString(),
                  QStringLiteral("Του Β"));
         QVERIFY(!messages.unexpected());
+    }
+
+    // The server restarts under a listening station: the station listens again by itself, and a
+    // notice written after that is told within a second, not at the next of its seldom polls.
+    void aRestartedServerIsListenedToAgain()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files have no server to restart");
+        DbEvents hub;
+        ChangePoller station([] { return dbMain.get(); }, QStringLiteral("station-a"), &hub);
+        QVERIFY(station.IsListening());
+        QSignalSpy told(&hub, &DbEvents::EstateChanged);
+        ServerCluster::Shared().restart();
+        QTRY_VERIFY_WITH_TIMEOUT(!station.IsListening(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(station.IsListening(), 15000);
+
+        auto other = Database::Open(folder->serverAddress());
+        WriteChangeNotice(*other, ObjectKind::Estate, 12, ChangeAction::Changed, QStringLiteral("run-other"));
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 1000);
+        QCOMPARE(told.at(0).at(0).toInt(), 12);
     }
 
     void noticesBeforeStartAreNotReplayed()

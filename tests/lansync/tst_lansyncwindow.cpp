@@ -3,6 +3,8 @@
 #include "core/ChangePoller.h"
 #include "core/DatabaseSwap.h"
 #include "core/LanJournal.h"
+#include "core/OfficeMove.h"
+#include "core/Settings.h"
 #include "core/StartupHooks.h"
 #include "lansync/CopyBack.h"
 #include "platform/DatabaseErrorText.h"
@@ -181,6 +183,54 @@ private slots:
         QVERIFY(!LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
         QVERIFY(count(*dbMain, u"lan_sync"_s) > 0);
+    }
+
+    // The office moved to another place since this computer last saw it: asked once, the laptop
+    // follows it as a station does; declined, nothing goes to the place it left.
+    void aMovedOfficeIsFollowedOrLeftAlone_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::newRow("followed") << true;
+        QTest::newRow("declined") << false;
+    }
+    void aMovedOfficeIsFollowedOrLeftAlone()
+    {
+        QFETCH(bool, follow);
+        ScriptedMessages messages;
+        QVERIFY(addLocalClient(u"Ταξιδιώτης"_s) > 0);
+        world->closeOffice();
+        const QString left = LanDBFolder;
+        QTemporaryDir newPlace;
+        const QString moved = newPlace.filePath(u"office"_s);
+        const MoveResult move = MoveOffice(left, moved);
+        QVERIFY2(move.ok, qPrintable(move.text));
+        const QByteArray before = FileBytes(world->office(u"Orvalis.MDB"_s));
+
+        messages.expect(follow ? MsgResult::Yes : MsgResult::No);
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 2);
+        QVERIFY2(messages.shown().at(0).text.contains(moved), qPrintable(messages.shown().at(0).text));
+        QCOMPARE(FileBytes(world->office(u"Orvalis.MDB"_s)), before);
+        if (follow) {
+            QVERIFY(LanOnline);
+            QCOMPARE(LanDBFolder, moved);
+            QCOMPARE(dbMain->Path(), moved + u"/Orvalis.MDB"_s);
+            QCOMPARE(count(*dbMain, u"clients"_s), 1);
+            QCOMPARE(window.findChild<QLineEdit*>(u"txtRemDB"_s)->text(), moved + u"/Orvalis.MDB"_s);
+            LanDBFolder.clear();
+            QVERIFY(ReadSettings());
+            QCOMPARE(LanDBFolder, moved);
+        } else {
+            QCOMPARE(messages.lastText(), u"Ο συγχρονισμός με την κύρια βάση δεδομένων δεν έγινε, γιατί το γραφείο μεταφέρθηκε από "
+                                          "το \"%1\" στο \"%2\".\nΟι αλλαγές του υπολογιστή έμειναν σε αυτόν και το πρόγραμμα θα "
+                                          "συνεχίσει με την τοπική βάση δεδομένων."_s.arg(left, moved));
+            QVERIFY(!LanOnline);
+            QCOMPARE(LanDBFolder, left);
+            QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
+            QVERIFY(count(*dbMain, u"lan_sync"_s) > 0);
+        }
     }
 
     void aFailedReplayStaysOnTheLocalDatabases()
