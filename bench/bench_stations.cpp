@@ -9,6 +9,7 @@
 // The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
 // the folder's files wait for the disk at each commit, and so does it.
 
+#include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
 #include "core/ChangePoller.h"
