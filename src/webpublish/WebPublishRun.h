@@ -20,7 +20,8 @@ class WebPost;
 class Image;
 class ImageList;
 
-// The confirmation log of the publishing runs: beside the databases, whose state it completes.
+// The confirmation log of the publishing runs: beside the databases, whose state it completes (on
+// an office server, beside the photos folder the stations share).
 QString ConfirmationLogPath();
 
 class WebPublishRun : public QObject

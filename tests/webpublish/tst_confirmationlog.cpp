@@ -42,14 +42,18 @@ void markPending(PublishList& estates)
     }
 }
 
-// The second process: publishes every pending estate of the folder and is killed, as by a crash,
-// the moment the reply to its post number `replies` has come in.
-int publishAndCrash(int replies, const QString& folder, quint16 port)
+// The second process: publishes every pending estate of the office (the folder's files, or the
+// server's database at `office`) and is killed, as by a crash, the moment the reply to its post
+// number `replies` has come in.
+int publishAndCrash(int replies, const QString& folder, quint16 port, const QString& office)
 {
     SetAppFolder(folder);
     SetAppExeName(u"Orvalis"_s);
-    DBFolder = folder;
-    OpenDatabasePair(folder + u"Orvalis.MDB"_s, folder + u"User.MDB"_s);
+    DBFolder = office.isEmpty() ? folder : office;
+    if (office.isEmpty())
+        OpenDatabasePair(folder + u"Orvalis.MDB"_s, folder + u"User.MDB"_s);
+    else
+        OpenDatabasePair(office, office);
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Ok);
     WebFixture::UseSite(port, folder);
@@ -123,7 +127,8 @@ void publishAndCrashIn(WebFixture& f, int replies)
     QProcess crashing;
     crashing.setProcessChannelMode(QProcess::ForwardedChannels);
     crashing.start(QCoreApplication::applicationFilePath(),
-                   {QString::fromLatin1(CrashOption), QString::number(replies), f.folder.path(), QString::number(f.site.port())});
+                   {QString::fromLatin1(CrashOption), QString::number(replies), f.folder.path(), QString::number(f.site.port()),
+                    f.folder.serverAddress()});
     QEventLoop wait;
     QObject::connect(&crashing, &QProcess::finished, &wait, &QEventLoop::quit);
     QTimer::singleShot(120'000, &wait, &QEventLoop::quit);
@@ -622,8 +627,9 @@ private slots:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], CrashOption) == 0)
-        return publishAndCrash(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]), quint16(QByteArray(argv[4]).toUInt()));
+    if (argc == 6 && qstrcmp(argv[1], CrashOption) == 0)
+        return publishAndCrash(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]), quint16(QByteArray(argv[4]).toUInt()),
+                               QString::fromLocal8Bit(argv[5]));
     TestConfirmationLog test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
