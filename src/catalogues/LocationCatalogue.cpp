@@ -193,7 +193,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     for (qint32 id : subtree)
         idArray.append(id);
     const QString ids = asJson(idArray);
-    const QString inSubtree = QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    const QString inSubtree = QStringLiteral(" IN (SELECT CAST(value AS INTEGER) FROM json_each(?))");
     const auto step = [showProgress](int value) {
         if (showProgress)
             ShowProgressStep(value);
@@ -263,11 +263,12 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     }
     if (!published.isEmpty())
         dbUser->Execute(QStringLiteral("INSERT INTO removed_items (item_id, item_type) "
-                                       "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?)"),
+                                       "SELECT CAST(json_extract(value, '$[0]') AS INTEGER), "
+                                       "CAST(json_extract(value, '$[1]') AS INTEGER) FROM json_each(?)"),
                         {asJson(published)});
     if (!partners.isEmpty())
         dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
-                                       "SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
+                                       "SELECT json_extract(value, '$[0]'), CAST(json_extract(value, '$[1]') AS INTEGER), "
                                        "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"),
                         {int(ObjectKind::Location), stamp, asJson(partners)});
     for (qint32 id : subtree) {

@@ -47,10 +47,10 @@ qint64 LocationUses(qint32 ID)
     return dbMain
         ->Scalar(QStringLiteral("WITH RECURSIVE below(id) AS (SELECT loc_id FROM locations WHERE loc_id=?"
                                 " UNION SELECT locations.loc_id FROM locations JOIN below ON locations.loc_parent = below.id) "
-                                "SELECT (SELECT count(*) FROM estates WHERE est_location IN below)"
-                                " + (SELECT count(*) FROM requests WHERE req_location1 IN below)"
-                                " + (SELECT count(*) FROM requests WHERE req_location2 IN below)"
-                                " + (SELECT count(*) FROM requests WHERE req_location3 IN below)"),
+                                "SELECT (SELECT count(*) FROM estates WHERE est_location IN (SELECT id FROM below))"
+                                " + (SELECT count(*) FROM requests WHERE req_location1 IN (SELECT id FROM below))"
+                                " + (SELECT count(*) FROM requests WHERE req_location2 IN (SELECT id FROM below))"
+                                " + (SELECT count(*) FROM requests WHERE req_location3 IN (SELECT id FROM below))"),
                  {ID})
         .toLongLong();
 }

@@ -66,11 +66,11 @@ void writeNames(const QString& table, const QString& prefix, ObjectKind kind, co
     const QString json = QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     dbMain->Execute(u"UPDATE %1 SET %2_name=json_extract(j.value, '$[1]'), "
                     "%2_postaction=CASE %2_postaction WHEN ?3 THEN ?4 ELSE %2_postaction END, last_update=?1%3 "
-                    "FROM json_each(?2) AS j WHERE %2_id=json_extract(j.value, '$[0]')"_s
+                    "FROM json_each(?2) AS j WHERE %2_id=CAST(json_extract(j.value, '$[0]') AS INTEGER)"_s
                         .arg(table, prefix, writesMode ? u", update_mode=0"_s : QString()),
                     {stamp, json, StoredPost(PostState::Published), StoredPost(PostState::Update)});
     dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
-                    "SELECT ?, json_extract(value, '$[0]'), ?, ?, ? FROM json_each(?)"_s,
+                    "SELECT ?, CAST(json_extract(value, '$[0]') AS INTEGER), ?, ?, ? FROM json_each(?)"_s,
                     {int(kind), int(ChangeAction::Changed), LocalIP, RunToken(), json});
     // Only a LAN client keeps a journal, and it can not uninstall languages: no statement here.
     for (const RenamedItem& item : items)

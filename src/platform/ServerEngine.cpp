@@ -685,6 +685,9 @@ QByteArray Translate(const QString& sql, int* parameterCount)
                 else
                     out.append(" COLLATE \"C\" ");
                 out.append("ILIKE");
+            } else if (word == "BINARY" && lastWord == "COLLATE") {
+                // The files' code-point order, which the server calls "C" (BINARY is its keyword).
+                out.append("\"C\"");
             } else {
                 out.append(token);
             }

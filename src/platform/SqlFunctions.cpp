@@ -188,9 +188,31 @@ void InstallServerFunctions(Database& db)
         "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN v IS NULL THEN s WHEN s IS NULL THEN v ELSE s || sep || v END'"));
     db.Execute(QStringLiteral("CREATE OR REPLACE AGGREGATE main.group_concat(text, text) "
                               "(SFUNC = main.group_concat_step, STYPE = text)"));
+    // A list of values bound as one JSON array, and the items of an array in it, as the files'
+    // json_each and json_extract give them, but always as text: a statement that compares or
+    // stores one as a number says CAST(… AS INTEGER), which the files read the same.
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT json_array_elements_text(list::json)'"));
+    // Paths of array places and member names ($[0], $.name[2]); any other path is refused rather
+    // than read as none.
+    db.Execute(QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION main.json_extract(doc text, path text) RETURNS text LANGUAGE plpgsql IMMUTABLE
+AS $f$
+BEGIN
+    IF path IS NULL OR path COLLATE "C" !~ '^\$(\[[0-9]+\]|\.[A-Za-z_][A-Za-z0-9_]*)*$' THEN
+        RAISE EXCEPTION 'bad JSON path: %', path USING ERRCODE = '22023';
+    END IF;
+    RETURN doc::json #>> ARRAY(SELECT coalesce(m.step[1], m.step[2])
+                               FROM regexp_matches(path COLLATE "C", '\[([0-9]+)\]|\.([A-Za-z_][A-Za-z0-9_]*)', 'g')
+                                    WITH ORDINALITY AS m(step, n)
+                               ORDER BY m.n);
+END
+$f$)SQL"));
     // The engine's patterns as a regular expression, case folded as the files' jetlike folds (the
-    // final sigma too). The value is compared under the binary collation: the program's greekci
-    // can not run a regular expression.
+    // final sigma too). A truth value, as statements use it as a condition (WHERE jetlike(…),
+    // NOT jetlike(…)); it reads back as 1 or 0, as the files give it. The value is compared under
+    // the binary collation: the program's greekci can not run a regular expression.
     db.Execute(QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION main.jetlike_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE
 AS $f$ SELECT translate(lower(t COLLATE "und-x-icu"), 'ς', 'σ') COLLATE "C" $f$)SQL"));
@@ -198,7 +220,7 @@ AS $f$ SELECT translate(lower(t COLLATE "und-x-icu"), 'ς', 'σ') COLLATE "C" $f
 CREATE OR REPLACE FUNCTION main.jetlike_char(ch text) RETURNS text LANGUAGE sql IMMUTABLE
 AS $f$ SELECT CASE WHEN ch COLLATE "C" ~ '^[!-/:-@\[-`{-~]$' THEN '\' || ch ELSE ch END $f$)SQL"));
     db.Execute(QStringLiteral(R"SQL(
-CREATE OR REPLACE FUNCTION main.jetlike(value text, pattern text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE
+CREATE OR REPLACE FUNCTION main.jetlike(value text, pattern text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE
 AS $f$
 DECLARE
     p text;
@@ -245,7 +267,7 @@ BEGIN
                 END IF;
             END LOOP;
             IF j > n THEN
-                RETURN 0;
+                RETURN false;
             END IF;
             re := re || '[' || cls || ']';
             i := j + 1;
@@ -254,7 +276,8 @@ BEGIN
             i := i + 1;
         END IF;
     END LOOP;
-    RETURN CASE WHEN main.jetlike_fold(value) ~ (re || '$') THEN 1 ELSE 0 END;
+    -- A function's result takes its caller's collation, the Greek one for a column of the program.
+    RETURN (main.jetlike_fold(value) COLLATE "C") ~ (re || '$');
 END
 $f$)SQL"));
 }

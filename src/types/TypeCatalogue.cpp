@@ -165,7 +165,7 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
     }
     const auto json = [](const QJsonArray& values) { return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)); };
     const QString typeIds = json(ids);
-    const QString inTypes = u" IN (SELECT value FROM json_each(?))"_s;
+    const QString inTypes = u" IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"_s;
 
     Transaction mainTx(*dbMain);
     reloadOnRollback();
@@ -176,10 +176,10 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
                     "WHERE type_postaction<>? AND type_id"_s + inTypes,
                     {StoredTable(WebTable::Types), StoredPost(PostState::Add), typeIds});
     if (!publishedFields.isEmpty())
-        dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT value, ? FROM json_each(?)"_s,
+        dbUser->Execute(u"INSERT INTO removed_items (item_id, item_type) SELECT CAST(value AS INTEGER), ? FROM json_each(?)"_s,
                         {StoredTable(WebTable::TypeFields), json(publishedFields)});
     if (!partners.isEmpty())
-        dbUser->Execute(u"INSERT INTO sync_removed SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), "
+        dbUser->Execute(u"INSERT INTO sync_removed SELECT json_extract(value, '$[0]'), CAST(json_extract(value, '$[1]') AS INTEGER), "
                         "json_extract(value, '$[2]'), ?, ? FROM json_each(?)"_s,
                         {int(ObjectKind::Type), GetTimeStamp(), json(partners)});
     for (const TypeItemPtr& victim : std::as_const(victims)) {

@@ -173,7 +173,8 @@ private slots:
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT est_location FROM estates WHERE est_id=1")).toInt(), 0);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT est_location FROM estates WHERE est_id=2")).toInt(), 1);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT adv_postaction FROM est_advertise WHERE est_id=1")).toInt(), 2);
-        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT req_location1 || req_location2 || req_location3 FROM requests")).toString(),
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT CAST(req_location1 AS TEXT) || CAST(req_location2 AS TEXT) || CAST(req_location3 AS TEXT) "
+                                                "FROM requests")).toString(),
                  QStringLiteral("010"));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT adv_postaction FROM req_advertise")).toInt(), 2);
         // One notice per request, however many of its slots held the location.

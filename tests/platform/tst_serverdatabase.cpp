@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT 'ά;?' || $1") << 1;
         QTest::newRow("quoted name, collation") << "SELECT \"InDate\" COLLATE \"C\" FROM \"T\""
                                                 << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
+        QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
+                                                     << QByteArray("SELECT a FROM t WHERE a=$1 COLLATE \"C\" OR binary=$2") << 2;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -321,6 +323,68 @@ private slots:
             sqlite3_finalize(st);
             QCOMPARE(db->Scalar(sql, {pattern}).toInt(), expected);
         }
+    }
+
+    // The files' JSON lists and their code-point comparison, written once: the same rows of the
+    // same types from both engines.
+    void filesDialectAnswersAsOnTheFiles_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::newRow("numbers against a whole column")
+            << "SELECT name FROM t WHERE n IN (SELECT CAST(value AS INTEGER) FROM json_each(?)) ORDER BY n"
+            << QVariantList{"[3,1,-7,99]"};
+        QTest::newRow("texts and null") << "SELECT value FROM json_each(?)" << QVariantList{"[\"Αθήνα\",\"a\\\"b\",null,\"\"]"};
+        QTest::newRow("empty list") << "SELECT count(*) FROM json_each(?)" << QVariantList{"[]"};
+        QTest::newRow("places of rows")
+            << "SELECT json_extract(value, '$[0]'), CAST(json_extract(value, '$[1]') AS INTEGER), "
+               "json_extract(value, '$[2]'), json_extract(value, '$[9]') FROM json_each(?)"
+            << QVariantList{"[[\"{a-1}\",7,\"Όνομα, με \\\"εισαγωγικά\\\"\"],[\"u2\",-8,null]]"};
+        QTest::newRow("names of a list") << "SELECT json_extract(?, '$.b[1]'), json_extract(?, '$.c')"
+                                         << QVariantList{"{\"b\":[\"x\",\"ψ\"]}", "{\"b\":1}"};
+        QTest::newRow("joined and written")
+            << "UPDATE t SET name=json_extract(j.value, '$[1]') FROM json_each(?) AS j "
+               "WHERE t.n=CAST(json_extract(j.value, '$[0]') AS INTEGER)"
+            << QVariantList{"[[1,\"ένα\"],[3,\"τρία\"]]"};
+        QTest::newRow("code points, not the Greek collation")
+            << "SELECT n FROM t WHERE name=? COLLATE BINARY ORDER BY n" << QVariantList{"Άλφα"};
+        QTest::newRow("pattern as a condition")
+            << "SELECT n FROM t WHERE jetlike(name, ?) OR NOT jetlike(name, ?) AND n < 0 ORDER BY n"
+            << QVariantList{"άλφ*", "[α-ω]*"};
+        QTest::newRow("pattern as a number") << "SELECT jetlike(name, ?) FROM t ORDER BY n" << QVariantList{"άλφ*"};
+    }
+    void filesDialectAnswersAsOnTheFiles()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QTemporaryDir dir;
+        auto files = Database::Create(dir.filePath(QStringLiteral("t.db")));
+        files->Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT COLLATE GREEKCI, n INTEGER)"));
+        const auto rowsOf = [&sql, &params](Database& on) {
+            for (const auto& [name, n] : {std::pair{"Άλφα", 1}, {"ΆΛΦΑ", 2}, {"άλφα", 3}, {"Βήτα", -7}})
+                on.Execute(QStringLiteral("INSERT INTO t (name, n) VALUES (?, ?)"), {QString::fromUtf8(name), n});
+            QList<QVariantList> rows;
+            if (sql.startsWith(QLatin1String("UPDATE"))) {
+                on.Execute(sql, params);
+                for (auto rs = on.OpenRecordset(QStringLiteral("SELECT n, name FROM t ORDER BY n")); !rs->isEOF(); rs->MoveNext())
+                    rows << QVariantList{rs->Fields(0), rs->Fields(1)};
+                return rows;
+            }
+            for (auto rs = on.OpenRecordset(sql, params); !rs->isEOF(); rs->MoveNext()) {
+                QVariantList row;
+                for (int c = 0; c < rs->FieldCount(); ++c)
+                    row << rs->Fields(c);
+                rows << row;
+            }
+            return rows;
+        };
+        const QList<QVariantList> expected = rowsOf(*files);
+        const QList<QVariantList> got = rowsOf(*db);
+        QCOMPARE(got, expected);
+        for (qsizetype r = 0; r < got.size(); ++r)
+            for (qsizetype c = 0; c < got[r].size(); ++c)
+                QCOMPARE(got[r][c].typeId(), expected[r][c].typeId());
+        QVERIFY(!expected.isEmpty());
     }
 
     // A result's columns are named as the files name them, though the server keeps every name in

@@ -158,7 +158,7 @@ private slots:
         // Three estates' values for each field.
         dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
                         "SELECT field_id, type_id, estate, 'x' FROM type_fields, "
-                        "(SELECT 1 AS estate UNION SELECT 2 UNION SELECT 3)"_qs);
+                        "(SELECT 1 AS estate UNION SELECT 2 UNION SELECT 3) AS estates"_qs);
         auto kept = f.addType(u"Άλλο"_qs);
         f.addField(kept, u"Εμβαδόν"_qs);
         dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
@@ -170,7 +170,7 @@ private slots:
         std::unique_ptr<ReadLock> reader;
         if (refused) {
             dbMain->SetBusyTimeout(50);
-            reader = std::make_unique<ReadLock>(dbMain->Path());
+            reader = std::make_unique<ReadLock>(f.folder.file(u"Orvalis.MDB"_qs));
             QVERIFY(reader->held());
         }
         const qint64 statements = dbMain->StatementCount();
