@@ -329,7 +329,7 @@ bool ReportWall(const char* what, const Medians& m, double budget, long peakKb, 
 
 // A station saving: a small committed update of one estate every 20 ms on the office's databases,
 // opened as a station opens them, until its standard input closes; then the count, the median and
-// the longest save on its standard output.
+// the longest save, and when that began (ms after "ready"), on its standard output.
 int StationMain(const QString& folder)
 {
     OpenDatabasePair(folder + DatabaseNames[0], folder + DatabaseNames[1]);
@@ -345,22 +345,26 @@ int StationMain(const QString& folder)
     std::mt19937 random(11);
     QElapsedTimer clock;
     clock.start();
-    qint64 next = 0;
+    qint64 next = 0, longestAt = 0;
     for (int i = 0; !stop; ++i) {
         QElapsedTimer t;
         t.start();
+        const qint64 began = clock.elapsed();
         Transaction tr(*dbMain);
         dbMain->Execute(QStringLiteral("UPDATE estates SET est_address = ? WHERE est_id = ?"),
                         {QStringLiteral("Οδός Σταδίου %1").arg(i), 1 + int(random() % 1000)});
         tr.Commit();
         saves.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (saves.back() >= *std::max_element(saves.begin(), saves.end()))
+            longestAt = began;
         next += SaveGapMs;
         const qint64 wait = next - clock.elapsed();
         if (wait > 0)
             QThread::msleep(ulong(wait));
     }
     watch.join();
-    std::printf("%zu %.2f %.2f\n", saves.size(), Median(saves), *std::max_element(saves.begin(), saves.end()));
+    std::printf("%zu %.2f %.2f %lld\n", saves.size(), Median(saves), *std::max_element(saves.begin(), saves.end()),
+                static_cast<long long>(longestAt));
     return 0;
 }
 
@@ -474,17 +478,22 @@ void LargeOffice(const Office& o, const QString& floorFolder)
             std::fprintf(stderr, "the station did not start: %s\n", station.readAllStandardError().constData());
             std::exit(2);
         }
+        QElapsedTimer saving;
+        saving.start();
         QThread::msleep(500);
         const QString load = Load();
+        const qint64 started = saving.elapsed();
         const Exit backup = o.backup();
         QThread::msleep(500);
         station.closeWriteChannel();
         station.waitForFinished(60000);
         const QList<QByteArray> said = station.readAllStandardOutput().trimmed().split(' ');
         std::printf("%s backup of the large office: %.0f ms (the shell's copies and checks alone: %.0f ms), peak memory "
-                    "%.0f MB; a station saving every %d ms: %s saves, median %s ms, longest %s ms   (%s)\n",
+                    "%.0f MB; a station saving every %d ms: %s saves, median %s ms, longest %s ms (begun %.1f s into "
+                    "the backup)   (%s)\n",
                     first ? "first" : "hourly", backup.ms, floorMs, double(backup.peakKb) / 1024, SaveGapMs,
-                    said.value(0).constData(), said.value(1).constData(), said.value(2).constData(), qPrintable(load));
+                    said.value(0).constData(), said.value(1).constData(), said.value(2).constData(),
+                    double(said.value(3).toLongLong() - started) / 1e3, qPrintable(load));
     }
     Clear(o.backups);
 }

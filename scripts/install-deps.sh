@@ -16,8 +16,9 @@ lean_packages+=(libreoffice-calc python3-vobject python3-icalendar gnumeric calc
 packages+=(zlib1g-dev libical-dev pkg-config)
 # The package is made and checked with Debian's own tools; its programs are driven on a display of their own.
 packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
-# The backups keep the databases compressed with zstd.
-packages+=(libzstd-dev)
+# The backups keep the databases compressed with zstd, and know the blocks of a copy by xxHash's XXH3
+# (its header alone, compiled in).
+packages+=(libzstd-dev libxxhash-dev)
 # The office server's client library, and the server the tests start in a temporary folder of their own.
 packages+=(libpq-dev postgresql)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.

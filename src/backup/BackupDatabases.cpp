@@ -74,7 +74,7 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
         {QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t), mainPath},
         {QStringLiteral("user"), datedName(QStringLiteral("QZUser_"), t), userPath},
         {QStringLiteral("appointments"), datedName(QStringLiteral("QZApprem_"), t), m_sources.appointments}};
-    bool ahead[3] = {};
+    AheadCopy ahead[3];
     const auto copyAhead = [&](sqlite3* db, const char* schema, int i) {
         const QString to = inFolder(m_partial, names[i].name + QStringLiteral(".part"));
         checkWrite(to);

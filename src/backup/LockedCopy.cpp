@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
@@ -12,6 +13,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 using backup::native;
 
@@ -97,27 +101,66 @@ bool copyTo(int fd, sqlite3* db, const char* schema, sqlite3_file* file, sqlite3
     return true;
 }
 
-// The copy made ahead, made the file's bytes as they are now: every block compared with the file's,
-// the ones that differ written again, on several threads. It reads what lies in memory already (the
-// file and the copy were both just read or written), so it costs the stations far less than a copy.
-bool mend(int fd, int from, sqlite3_int64 size)
+// A block small enough to stay in a core's cache between its read and its hash.
+constexpr qint64 Part = qint64(256) << 10;
+
+AheadCopy::Block hashOf(const char* bytes, qint64 n)
 {
-    if (::ftruncate(fd, size) != 0)
-        return false;
-    constexpr qint64 Part = qint64(1) << 20;
+    const XXH128_hash_t h = XXH3_128bits(bytes, size_t(n));
+    return {h.low64, h.high64, n};
+}
+
+bool same(const AheadCopy::Block& a, const AheadCopy::Block& b)
+{
+    return a.length == b.length && a.low == b.low && a.high == b.high;
+}
+
+// What one thread of eachPiece has: a buffer, made when first needed, and the piece it wrote last.
+struct Worker
+{
+    std::unique_ptr<char[]> bytes;
+    qint64 lastAt = -1, lastN = 0;
+    char* buffer(qint64 n)
+    {
+        if (!bytes)
+            bytes.reset(new char[size_t(n)]);
+        return bytes.get();
+    }
+};
+
+// `work` for each piece of `step` bytes of a file of `size` bytes, on up to `threads` threads;
+// false with errno set when a piece's work failed, and no piece is started after that.
+bool eachPiece(qint64 size, qint64 step, int threads, const std::function<bool(qint64 at, qint64 n, Worker& w)>& work)
+{
     std::atomic<qint64> next = 0;
     std::atomic<int> error = 0;
-    backup::onPool(4, [&] {
-        std::unique_ptr<char[]> theirs(new char[Part]), ours(new char[Part]);
-        for (qint64 at; error == 0 && (at = next.fetch_add(Part)) < size;) {
-            const qint64 n = std::min(Part, size - at);
-            if (!backup::readWhole(from, theirs.get(), n, at) || !backup::readWhole(fd, ours.get(), n, at)
-                || (std::memcmp(theirs.get(), ours.get(), size_t(n)) != 0 && !backup::writeWhole(fd, theirs.get(), n, at)))
+    backup::onPool(threads, [&] {
+        Worker w;
+        for (qint64 at; error == 0 && (at = next.fetch_add(step)) < size;)
+            if (!work(at, std::min(step, size - at), w))
                 error = errno ? errno : EIO;
-        }
     });
     errno = error;
     return error == 0;
+}
+
+// The copy made ahead, made the file's bytes as they are now: every block of the file read and
+// hashed, the ones whose hash is not the copy's written again. The copy is not read at all, and
+// the file's pages lie in memory (the copy ahead just read them): this is bound by how fast memory
+// is read, and every core of the pool takes part, as the stations wait meanwhile. (Hashing the
+// pages where they lie, through a mapping, was slower: the copy into a small buffer runs through
+// the kernel's own large pages, and the hash then reads the core's cache.)
+bool mend(int fd, int from, sqlite3_int64 size, const std::vector<AheadCopy::Block>& blocks)
+{
+    if (::ftruncate(fd, size) != 0)
+        return false;
+    return eachPiece(size, Part, 16, [&](qint64 at, qint64 n, Worker& w) {
+        char* bytes = w.buffer(Part);
+        if (!backup::readWhole(from, bytes, n, at))
+            return false;
+        const size_t i = size_t(at / Part);
+        return (i < blocks.size() && same(blocks[i], hashOf(bytes, n))) || backup::writeWhole(fd, bytes, n, at);
+    });
 }
 
 bool finish(int fd, bool copied)
@@ -132,31 +175,52 @@ bool finish(int fd, bool copied)
 
 } // namespace
 
-bool CopyAhead(sqlite3* db, const char* schema, const QString& to, unsigned mode)
+AheadCopy CopyAhead(sqlite3* db, const char* schema, const QString& to, unsigned mode)
 {
+    AheadCopy copy;
     sqlite3_file* file = fileOf(db, schema);
     const int from = engineDescriptor(db, schema, file);
     struct stat st;
     if (from < 0 || ::fstat(from, &st) != 0)
-        return false;
+        return copy;
     const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
-        return false;
+        return copy;
     ::fchmod(fd, mode);
-    return finish(fd, copyInKernel(from, fd, st.st_size) > 0);
+    // Each block hashed as it is written: the hash is of the copy's bytes, whatever the stations
+    // wrote meanwhile. A block that could not be read whole (the file shrank) is left unknown.
+    // The copy is sent to the disk as it is written, each thread waiting for its block before last:
+    // a file this large left to the system's write-back goes out at once half a minute later, and
+    // the stations' saves wait behind it meanwhile.
+    copy.blocks.resize(size_t((st.st_size + Part - 1) / Part));
+    const bool copied = eachPiece(st.st_size, Part, 4, [&](qint64 at, qint64 n, Worker& w) {
+        if (!backup::readWhole(from, w.buffer(Part), n, at))
+            return errno == EIO || errno == 0;
+        copy.blocks[size_t(at / Part)] = hashOf(w.buffer(Part), n);
+        if (!backup::writeWhole(fd, w.buffer(Part), n, at))
+            return false;
+        ::sync_file_range(fd, at, n, SYNC_FILE_RANGE_WRITE);
+        if (w.lastAt >= 0)
+            ::sync_file_range(fd, w.lastAt, w.lastN, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        w.lastAt = at;
+        w.lastN = n;
+        return true;
+    });
+    copy.made = finish(fd, copied);
+    return copy;
 }
 
-bool CopyLocked(sqlite3* db, const char* schema, const QString& to, unsigned mode, bool ahead)
+bool CopyLocked(sqlite3* db, const char* schema, const QString& to, unsigned mode, const AheadCopy& ahead)
 {
     sqlite3_file* file = fileOf(db, schema);
     sqlite3_int64 size = 0;
     if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
         throw DatabaseError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-    const int from = ahead ? engineDescriptor(db, schema, file) : -1;
+    const int from = ahead.made ? engineDescriptor(db, schema, file) : -1;
     if (from >= 0) {
         const int fd = ::open(native(to).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0)
-            return finish(fd, mend(fd, from, size));
+            return finish(fd, mend(fd, from, size, ahead.blocks));
     }
     const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)

@@ -73,14 +73,16 @@ private slots:
         QCOMPARE(scalar(readBack(e, u"main"_s), u"SELECT count(*) FROM clients"_s), 1);
     }
 
-    // The bulk of a copy is made before the lock: what stations change meanwhile (a file grown, its
-    // pages rewritten, the file shrunk) is mended under the lock, so each copy is the file's bytes at
-    // that moment exactly.
+    // The bulk of a copy is made before the lock, each of its blocks hashed as written: what stations
+    // change after that (a file grown, its pages rewritten, one page among unchanged ones, the file
+    // shrunk) is mended under the lock, so each copy is the file's bytes at that moment exactly. The
+    // file spans several of the pieces read at a time under the lock.
     void changesDuringTheCopyAheadMended_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("grown") << u"grown"_s;
         QTest::newRow("rewritten") << u"rewritten"_s;
+        QTest::newRow("one page") << u"one page"_s;
         QTest::newRow("shrunk") << u"shrunk"_s;
     }
     void changesDuringTheCopyAheadMended()
@@ -88,7 +90,7 @@ private slots:
         QFETCH(QString, change);
         {
             Transaction tr(*dbMain);
-            for (int i = 0; i < 2000; ++i)
+            for (int i = 0; i < 12000; ++i)
                 dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes) VALUES (?, 'Αρχικός', ?)"_s,
                                 {u"a%1"_s.arg(i), QString(200, QChar(u'α' + i % 20))});
             tr.Commit();
@@ -99,6 +101,8 @@ private slots:
                     dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes) SELECT 'b' || cl_uid, 'Νέος', cl_notes FROM clients"_s);
                 else if (change == u"rewritten"_s)
                     dbMain->Execute(u"UPDATE clients SET cl_notes = upper(cl_notes), cl_lastname = 'Αλλαγμένος'"_s);
+                else if (change == u"one page"_s)
+                    dbMain->Execute(u"UPDATE clients SET cl_lastname = 'Αλλαγμένος' WHERE cl_uid = 'a9000'"_s);
                 else
                     dbMain->Execute(u"DELETE FROM clients WHERE cl_uid LIKE 'a%'"_s), dbMain->Execute(u"VACUUM"_s);
                 dbUser->Execute(u"UPDATE coworkers SET co_lname = 'Αλλαγμένος'"_s);
