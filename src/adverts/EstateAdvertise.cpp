@@ -81,6 +81,7 @@ EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
     List->setObjectName(u"List"_s);
     List->setColumnCount(1);
     List->setHeaderLabels({u"Χαρακτηριστικά"_s});
+    List->setAccessibleName(u"Χαρακτηριστικά"_s);
     List->setRootIsDecorated(false);
     List->setFixedWidth(170);
     EnterRuns(List, [this] { insertKeyword(List->currentItem()); });

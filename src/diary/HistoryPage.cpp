@@ -14,6 +14,7 @@ HistoryPage::HistoryPage(QWidget* parent) : EstateHistoryPage(parent)
     hList = new HistoryList(this);
     hstList = new QTreeView(this);
     hstList->setObjectName(QStringLiteral("hstList"));
+    hstList->setAccessibleName(QStringLiteral("Ιστορικό ακινήτου"));
     setFocusProxy(hstList);
     layout->addWidget(hstList);
     connect(hList, &HistoryList::Changed, this, &EstateHistoryPage::Changed);

@@ -44,6 +44,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -198,6 +199,9 @@ EstateEditor::EditorPage EstateEditor::DataPage()
     add(MarkedCaption(u"Τ.μ."_s), Pair({nmSM}));
     addWidget(Caption(u"Διεύθυνση"_s), txtAddress);
     QLabel* locCaption = MarkedCaption(u"Τοποθεσία"_s);
+    // The caption leads to the list of places; a reader takes a list's name from the list alone.
+    locCaption->setBuddy(cmbLoc->list());
+    cmbLoc->list()->setAccessibleName(u"Τοποθεσία"_s);
     grid->addWidget(locCaption, row, 0, Qt::AlignTop);
     grid->addWidget(cmbLoc, row++, 1);
     add(MarkedCaption(u"Τιμή διάθεσης"_s), Pair({nmPrice0, Unit(u"€"_s), nmPrice1, Unit(u"Δρχ"_s)}));
@@ -339,6 +343,7 @@ EstateEditor::EditorPage EstateEditor::HistoryPage()
         hstList = hList;
     } else {
         hstList = new QTreeView;
+        hstList->setAccessibleName(u"Ιστορικό ακινήτου"_s);
     }
     hstList->setObjectName(u"hstList"_s);
     return {Page(Pages, "history", {hstList}), hstList};

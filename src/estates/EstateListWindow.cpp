@@ -90,6 +90,7 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     ctFilter->setObjectName(u"ctFilter"_s);
     List = new QTreeView;
     List->setObjectName(u"List"_s);
+    List->setAccessibleName(u"Ακίνητα"_s);
     AddFilteredList(top, ctFilter, 3600, List);
     AddExportTool(tBar, List, u"Ακίνητα"_s);
     sBarPanel1 = AddStatusBar(top);

@@ -59,6 +59,9 @@ FilterPanel::FilterPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(sTitle);
 
     Tree = new FilterTreeView(m_state.Tree(), this);
+    // The title leads to the tree; a reader takes a list's name from the list alone.
+    sTitle->setBuddy(Tree);
+    Tree->setAccessibleName(sTitle->text());
     layout->addWidget(Tree, 1);
 
     frSM = new QGroupBox(u"Τ.μ."_s, this);

@@ -44,6 +44,7 @@ ImageStrip::ImageStrip(QWidget* parent) : QWidget(parent)
 
     List = new QListWidget(this);
     List->setObjectName(QStringLiteral("List"));
+    List->setAccessibleName(QStringLiteral("Εικόνες ακινήτου"));
     List->setViewMode(QListView::IconMode);
     List->setIconSize(QSize(StripThumbWidth, StripThumbHeight));
     List->setResizeMode(QListView::Adjust);

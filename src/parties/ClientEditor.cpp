@@ -38,10 +38,12 @@
 
 namespace {
 
-QTreeView* ListPage(const char* name)
+// A page's list, named for a screen reader by what it lists.
+QTreeView* ListPage(const char* name, const QString& spoken)
 {
     auto* v = new QTreeView;
     v->setObjectName(QString::fromLatin1(name));
+    v->setAccessibleName(spoken);
     v->setRootIsDecorated(false);
     return v;
 }
@@ -119,7 +121,11 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     right->addRow(Caption(QStringLiteral("FAX")), txtFAX);
     right->addRow(Caption(QStringLiteral("Κινητό")), txtMobile);
     AddButtonRow(right, QStringLiteral("Email"), txtEmail, cmdSendMail);
-    right->addRow(Caption(QStringLiteral("Είδος πελάτη")), lstType);
+    QLabel* typeCaption = Caption(QStringLiteral("Είδος πελάτη"));
+    typeCaption->setBuddy(lstType);
+    // The caption leads to the list; a reader takes a list's name from the list alone.
+    lstType->setAccessibleName(QStringLiteral("Είδος πελάτη"));
+    right->addRow(typeCaption, lstType);
     right->addRow(Caption(QStringLiteral("Ημ/νία κατ.")), dtInDate);
     cols->addLayout(left, 1);
     cols->addSpacing(12);
@@ -187,11 +193,11 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
         }
         a->setData(QString::fromLatin1(t.tag));
     }
-    estList = ListPage("estList");
-    reqList = ListPage("reqList");
+    estList = ListPage("estList", QStringLiteral("Ακίνητα του πελάτη"));
+    reqList = ListPage("reqList", QStringLiteral("Ζητήσεις του πελάτη"));
     for (QTreeView* list : {estList, reqList})
         ShowGridLines(list, Gridlines == 1);
-    hstList = ListPage("hstList");
+    hstList = ListPage("hstList", QStringLiteral("Ιστορικό πελάτη"));
     {
         const QString name = QStringLiteral("Ιστορικό πελάτη");
         QList<QAction*> more;

@@ -109,6 +109,7 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
 
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
+    List->setAccessibleName(QStringLiteral("Πελάτες"));
     top->addWidget(List, 1);
     AddExportTool(tlBar, List, ClientExportName,
                   {ContactExportAction(this, ContactKind::Client, [this] { return cList; }, ClientExportName)});

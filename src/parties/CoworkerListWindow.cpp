@@ -54,6 +54,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     search->addStretch(2);
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
+    List->setAccessibleName(QStringLiteral("Συνεργάτες"));
     ShowGridLines(List, Gridlines == 1);
     top->addWidget(List, 1);
     AddExportTool(tBar, List, CoworkerExportName,

@@ -77,6 +77,7 @@ FinderWindow::FinderWindow(const QString& name, int widthTwips, int heightTwips,
     ctFilter = new FilterPanel(this);
     List = new QTreeView(this);
     List->setObjectName(u"List"_s);
+    List->setAccessibleName(texts.menuTitle);
     RecordListWindow::AddFilteredList(top, ctFilter, 3600, List);
     RecordListWindow::AddExportTool(tBar, List, texts.menuTitle);
     ctFilter->hide();

@@ -75,6 +75,7 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     ctFilter->setObjectName(u"ctFilter"_s);
     List = new QTreeView;
     List->setObjectName(u"List"_s);
+    List->setAccessibleName(u"Ζητήσεις"_s);
     AddFilteredList(top, ctFilter, 3600, List);
     AddExportTool(tBar, List, u"Ζητήσεις"_s);
     sBarPanel1 = AddStatusBar(top);

@@ -548,6 +548,11 @@ private slots:
     // missing: the text passes its own check, and only the picture can tell. The line is taken out
     // at 19 places spread over the text, and each damaged text goes through a whole receive. The
     // floor is what this check catches of this picture; a change that catches fewer is a step back.
+    // The three it misses (line 20 of the baseline, 79 and 97 of the progressive) leave a stream the
+    // decoder reads to its last bit: the codes after the gap fall into step at a block boundary with
+    // every block counted, no warning, the padding of the last byte and the markers where they
+    // belong. What changed is the picture alone (a colour mean shifted from one block on, or the
+    // last refinement bits of some blocks), and neither the JPEG nor its text carries a sum to tell.
     void aPictureThatLostOneLineStaysOnTheServer_data()
     {
         QTest::addColumn<QByteArray>("jpeg");

@@ -48,6 +48,7 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -257,6 +258,24 @@ private slots:
         // A column the design ends with "…" is left alone.
         if (fault == u"column")
             QVERIFY(ScreenWalk::Shoot(window.get(), u"check-elided"_s, {.elidedColumns = {u"List:1"_s}}).filter(u"column"_s).isEmpty());
+    }
+
+    // A list is said by its own name: a reader takes a box's name from the caption leading to it,
+    // but not a list's, so a caption alone leaves the list unnamed.
+    void theNameWalkAsksEveryListForItsName()
+    {
+        QWidget window;
+        window.setObjectName(u"frmTest"_s);
+        auto* layout = new QVBoxLayout(&window);
+        auto* caption = new QLabel(u"Είδος πελάτη"_s);
+        auto* roles = new QListWidget;
+        caption->setBuddy(roles);
+        layout->addWidget(caption);
+        layout->addWidget(roles);
+        window.show();
+        QCOMPARE(ScreenWalk::Unnamed(&window), QStringList{u"frmTest/QListWidget has no name a screen reader can say"_s});
+        roles->setAccessibleName(u"Είδος πελάτη"_s);
+        QCOMPARE(ScreenWalk::Unnamed(&window), QStringList());
     }
 
     void initTestCase()

@@ -350,8 +350,10 @@ QStringList Unnamed(QWidget* window)
                            || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
                            || qobject_cast<QTextEdit*>(w);
         const bool button = qobject_cast<QAbstractButton*>(w);
+        // A list, tree or table: a reader says its name before its rows. Its headings are its own.
+        const bool view = qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w);
         // A box inside another control (a combo box's, a date's) is said with that one.
-        if ((!input && !button) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())
+        if ((!input && !button && !view) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())
             || qobject_cast<QComboBox*>(w->parentWidget()))
             continue;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);

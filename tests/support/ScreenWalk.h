@@ -29,8 +29,9 @@ struct Look
 // with the control's place in the window ("frmClient_Edit/fraData/txtCity: ...").
 QStringList Shoot(QWidget* window, const QString& name, const Look& look = {});
 
-// Each input control and button of the window (its hidden pages aside) that a screen reader could
-// not name: a box with neither a name nor a caption leading to it, a button that shows only a sign.
+// Each input control, button, list, tree and table of the window (its hidden pages aside) that a
+// screen reader could not name: a box with neither a name nor a caption leading to it, a button that
+// shows only a sign, a list without a name (a reader does not take a list's name from a caption).
 QStringList Unnamed(QWidget* window);
 
 // Says every fault on a line of its own, since QTest would cut a long message short, and returns
