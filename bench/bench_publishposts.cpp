@@ -5,8 +5,8 @@
 // which the program trusts through the process's TLS configuration and Python's client through
 // its ssl module. The site runs in a process of its own, so the CPU counted is the client's alone.
 // Medians of alternating runs: the run's wall time within 1.1 times the floor's, its CPU per post
-// within 2 times the floor's. The run makes every confirmation durable before the next post, on
-// the ordinary disk of the temporary folder.
+// within 2 times the floor's. The run keeps its confirmation log on the ordinary disk of the
+// temporary folder, each add's line on the disk before the add goes.
 
 #include "BenchPlainClient.h"
 #include "BenchRuns.h"
@@ -23,6 +23,7 @@
 #include "support/TlsSite.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/PublishList.h"
+#include "webpublish/WebPost.h"
 #include "webpublish/WebPostWindow.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ bool Compare(const TestFolder& folder, int Estates, qint64 photoBytes, const QSt
     const QUrl parser = site.url(QStringLiteral("/.prog/parser.php"));
 
     PublishList estates;
+    int connections = 0;
     const auto program = [&] {
         dbMain->Execute(QStringLiteral("UPDATE est_advertise SET adv_postaction=2"));
         dbMain->Execute(QStringLiteral("UPDATE est_images SET img_postaction=1"));
@@ -79,6 +81,7 @@ bool Compare(const TestFolder& folder, int Estates, qint64 photoBytes, const QSt
             WebPostWindow w;
             w.Initialize(&estates, nullptr);
             w.DoPost();
+            connections = w.Post().Connections();
         });
     };
     // The warm-up run gives the bodies the floor posts.
@@ -107,6 +110,7 @@ bool Compare(const TestFolder& folder, int Estates, qint64 photoBytes, const QSt
     std::printf("publishing over %s: %d estates, %lld posts per run, pictures of %lld bytes, bodies of %lld bytes on average, "
                 "site answering after %d ms; medians of %d alternating runs\n",
                 qPrintable(scheme), Estates, qint64(bodies.size()), photoBytes, qint64(bytes / posts), SiteDelayMillis, Runs);
+    std::printf("connections the run opened: %d%s\n", connections, scheme == QLatin1String("https") ? " (a TLS handshake each)" : "");
     const double pw = MedianOf(programWall), fw = MedianOf(floorWall);
     const double pc = MedianOf(programCpu) / posts, fc = MedianOf(floorCpu) / posts;
     const bool wallOk = pw <= 1.1 * fw, cpuOk = pc <= 2 * fc;

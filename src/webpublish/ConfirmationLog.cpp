@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <algorithm>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +161,88 @@ qint64 sizeOf(int fd)
 
 } // namespace
 
+// Syncs the log's file on a thread of its own, so that the disk's wait falls while a post waits for
+// the site. Asked for a count of writings, it syncs whatever was written by then.
+class ConfirmationLog::Syncer
+{
+public:
+    explicit Syncer(int fd) : m_fd(fd), m_thread([this] { loop(); }) {}
+    ~Syncer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Syncer(const Syncer&) = delete;
+    Syncer& operator=(const Syncer&) = delete;
+
+    // Every writing through `written` is done: a sync begun from now on covers them.
+    void Ask(qint64 written)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (written <= m_asked)
+                return;
+            m_asked = written;
+        }
+        m_changed.notify_all();
+    }
+    bool Wait(qint64 written)
+    {
+        Ask(written);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_synced >= written || m_failed; });
+        return !m_failed;
+    }
+    bool Failed()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+    qint64 Synced()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_synced;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stop || (m_asked > m_synced && !m_failed); });
+            if (m_stop)
+                return;
+            const qint64 through = m_asked;
+            lock.unlock();
+            int result;
+            do
+                result = ::fdatasync(m_fd);
+            while (result != 0 && errno == EINTR);
+            lock.lock();
+            if (result != 0)
+                m_failed = true;
+            else
+                m_synced = std::max(m_synced, through);
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_asked = 0;
+    qint64 m_synced = 0;
+    bool m_failed = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+ConfirmationLog::ConfirmationLog() = default;
+
 ConfirmationLog::~ConfirmationLog()
 {
     Release();
@@ -164,13 +250,22 @@ ConfirmationLog::~ConfirmationLog()
 
 void ConfirmationLog::Release()
 {
+    // A sync under way ends before the file closes; what no sync covered yet is synced now, unless
+    // a sync failed (then whether the lines reached the disk is not known either way).
+    bool failed = false;
+    qint64 synced = 0;
+    if (m_syncer) {
+        failed = m_syncer->Failed();
+        synced = m_syncer->Synced();
+        m_syncer.reset();
+    }
     if (m_fd >= 0) {
-        if (m_unsynced)
+        if (!failed && synced < m_written)
             ::fdatasync(m_fd);
         ::close(m_fd);
     }
     m_fd = -1;
-    m_unsynced = false;
+    m_written = m_writtenBeforePost = m_announcedThrough = 0;
 }
 
 bool ConfirmationLog::Take(const QString& path, Found& found)
@@ -183,6 +278,7 @@ bool ConfirmationLog::Take(const QString& path, Found& found)
     m_olderForm = false;
     m_doubts.clear();
     m_inFlight.reset();
+    m_announced.clear();
     Refused refused = Refused::No;
     m_fd = openLocked(path, refused);
     if (refused == Refused::NotAFile) {
@@ -263,11 +359,10 @@ bool ConfirmationLog::begin()
     m_uid = NewUID();
     WebPublishStore::RegisterConfirmationLog(m_uid);
     const QByteArray header = Magic + m_uid.toLatin1() + '\n';
-    if (::ftruncate(m_fd, 0) != 0 || !writeAll(m_fd, header) || ::fdatasync(m_fd) != 0) {
+    if (::ftruncate(m_fd, 0) != 0 || !writeAll(m_fd, header) || !syncedThrough(++m_written)) {
         Release();
         return false;
     }
-    m_unsynced = false;
     syncFolder(m_path);
     m_headerBytes = header.size();
     m_last = 0;
@@ -306,29 +401,82 @@ bool ConfirmationLog::write(const QByteArray& lines, bool sync)
         Release();
         return false;
     }
-    m_unsynced = true;
-    return !sync || Sync();
+    ++m_written;
+    if (sync)
+        return syncedThrough(m_written);
+    syncLater();
+    return true;
+}
+
+bool ConfirmationLog::syncedThrough(qint64 written)
+{
+    if (m_fd < 0)
+        return false;
+    if (!m_syncer)
+        m_syncer = std::make_unique<Syncer>(m_fd);
+    if (!m_syncer->Wait(written)) {
+        // Whether the lines reached the disk is not known: what holds them must store them.
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void ConfirmationLog::syncLater()
+{
+    if (m_fd < 0)
+        return;
+    if (!m_syncer)
+        m_syncer = std::make_unique<Syncer>(m_fd);
+    m_syncer->Ask(m_written);
 }
 
 bool ConfirmationLog::Sync()
 {
+    return syncedThrough(m_written);
+}
+
+bool ConfirmationLog::BeforePost()
+{
     if (m_fd < 0)
         return false;
-    if (!m_unsynced)
-        return true;
-    if (::fdatasync(m_fd) != 0) {
-        // Whether the lines reached the disk is not known: what holds them must store them.
-        m_unsynced = false;
+    if (m_syncer && m_syncer->Failed()) {
         Release();
         return false;
     }
-    m_unsynced = false;
+    if (!syncedThrough(m_writtenBeforePost))
+        return false;
+    m_writtenBeforePost = m_written;
+    syncLater();
     return true;
+}
+
+bool ConfirmationLog::Announce(const QList<Confirmed>& posts)
+{
+    if (posts.isEmpty())
+        return true;
+    if (m_fd < 0 || m_last > RenumberAt)
+        return false;
+    QByteArray lines;
+    for (const Confirmed& post : posts) {
+        m_announced.removeIf([&](const Confirmed& a) { return sameThing(a, post); });
+        m_announced << post;
+        lines += numbered('P', post);
+    }
+    if (!write(lines, false))
+        return false;
+    m_announcedThrough = m_written;
+    return true;
+}
+
+bool ConfirmationLog::Withdraw()
+{
+    return !std::exchange(m_announced, {}).isEmpty();
 }
 
 bool ConfirmationLog::writeCarried()
 {
-    QList<Confirmed> carried = m_doubts;
+    QList<Confirmed> carried = m_doubts + m_announced;
     if (m_inFlight)
         carried << *m_inFlight;
     if (carried.isEmpty())
@@ -347,6 +495,7 @@ bool ConfirmationLog::Append(const QList<Confirmed>& confirmed)
         Settled(c);
         if (m_inFlight && sameThing(*m_inFlight, c))
             m_inFlight.reset();
+        m_announced.removeIf([&](const Confirmed& a) { return sameThing(a, c); });
     }
     if (m_fd < 0)
         return false;
@@ -359,17 +508,22 @@ bool ConfirmationLog::Append(const QList<Confirmed>& confirmed)
     for (const Confirmed& c : confirmed)
         lines += numbered('C', c);
     // The numbers stay taken even when the writing fails: the lines may be on the disk in part,
-    // and the group that stores them notes them as stored. They reach the disk before the next post
-    // goes, with its own line when it has one.
+    // and the group that stores them notes them as stored. They reach the disk while the next post
+    // waits for its reply.
     return write(lines, false);
 }
 
 bool ConfirmationLog::Posting(const Confirmed& post)
 {
+    const auto announced = std::find_if(m_announced.cbegin(), m_announced.cend(), [&](const Confirmed& a) { return sameThing(a, post); });
+    const bool noted = announced != m_announced.cend();
+    if (noted)
+        m_announced.erase(announced);
     m_inFlight = post;
-    if (m_fd < 0 || m_last > RenumberAt)
+    if (m_fd < 0 || (!noted && m_last > RenumberAt))
         return false;
-    return write(numbered('P', post));
+    // Announced, its line was written already and is on the disk by now, or nearly.
+    return noted ? syncedThrough(m_announcedThrough) : write(numbered('P', post));
 }
 
 void ConfirmationLog::Unanswered()
@@ -412,6 +566,5 @@ void ConfirmationLog::Stored(Found* found)
         Release();
         return;
     }
-    m_unsynced = false;
     writeCarried();
 }

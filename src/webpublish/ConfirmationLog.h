@@ -1,9 +1,7 @@
 #pragma once
-// The site's confirmations on the disk, a line each, written as each reply comes in and synced
-// before the next post goes (with that post's own line when it has one: one sync a post). A run
-// that ends without storing them in the database (a crash, a power cut, a killed program) leaves
-// them here, and the next run stores them first: nothing the site took is sent to it again but the
-// one post whose reply had not been written yet.
+// The site's confirmations on the disk, a line each, written as each reply comes in. A run that
+// ends without storing them in the database (a crash, a power cut, a killed program) leaves them
+// here, and the next run stores them first.
 //
 // One file beside the databases, held by one run at a time through a lock that the system drops
 // with the process. Its first line names the log; the database notes how far each log is stored,
@@ -13,10 +11,18 @@
 // a line that does not check out is not used, and the file is kept aside after the others are
 // stored; a last line cut short is the one whose writing the crash interrupted.
 //
-// A post that the site would refuse to take twice (an add) is noted before it goes. When no line
-// confirms it, the run was killed between the site's reply and its line, or the reply never came:
-// the post is in doubt, and what the site holds settles it. A doubt is carried to the new file
-// each time the file is cut back, until it is settled.
+// A post that the site would refuse to take twice (an add) is noted before it goes, and its line
+// is on the disk before the post leaves. When no line confirms it, the run was killed between the
+// site's reply and its line, or the reply never came: the post is in doubt, and what the site
+// holds settles it. A doubt is carried to the new file each time the file is cut back, until it is
+// settled. The adds of one estate are noted together, before the estate's own post, so that their
+// lines reach the disk while that post waits for its reply; one noted and never sent is a doubt
+// like any other, settled the same way.
+//
+// The disk is synced in the background, while the posts wait for the site: a program killed at any
+// point has every line written, and the system writes them out. A power cut costs at most the line
+// of the reply just taken besides the post in flight, since a confirmation is on the disk before the
+// post after the next one goes: an add's own line settles that add, and an update is sent again.
 //
 // Each line names the state of the thing as the post carried it and the web epoch of then: a
 // confirmation marks published only a thing still in that state, and nothing from before a web
@@ -26,6 +32,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class ConfirmationLog
@@ -34,7 +41,7 @@ public:
     // The largest log a run can leave: a few thousand confirmations.
     static constexpr qint64 MaxBytes = 1 << 20;
 
-    ConfirmationLog() = default;
+    ConfirmationLog();
     ~ConfirmationLog();
     ConfirmationLog(const ConfirmationLog&) = delete;
     ConfirmationLog& operator=(const ConfirmationLog&) = delete;
@@ -58,15 +65,24 @@ public:
     QString Uid() const { return m_uid; }
     // The number of the last line written.
     qint64 Last() const { return m_last; }
-    // Writes the lines; they reach the disk with the next Sync or Posting. False when the writing
-    // failed: the log is let go, and what it holds stays for the next run. A confirmation settles the
-    // doubt on its thing.
+    // Writes the lines; they reach the disk in the background. False when the writing failed: the
+    // log is let go, and what it holds stays for the next run. A confirmation settles the doubt on
+    // its thing.
     bool Append(const QList<Confirmed>& confirmed);
-    // Syncs what was written since the last sync; called before each post goes. False when that
-    // failed (the log is let go) or the log is not held.
+    // Syncs what was written so far and waits for it. False when that failed (the log is let go)
+    // or the log is not held.
     bool Sync();
+    // A post is about to go: what was written before the last post went is on the disk, and what
+    // was written since is synced while this one waits. False as Sync.
+    bool BeforePost();
+    // Adds about to go, each noted in doubt from now on; their lines are synced in the background.
+    bool Announce(const QList<Confirmed>& posts);
+    // Those noted and not sent after all: once the file is cut back, their lines are gone. False
+    // when there were none.
+    bool Withdraw();
     // A post in doubt until its reply is in (Answered) or, when none comes (Unanswered), until a
-    // later confirmation or Settled. Its line is synced with the lines written before it.
+    // later confirmation or Settled. Its line (written now unless it was announced) is on the disk
+    // before this returns.
     bool Posting(const Confirmed& post);
     void Answered() { m_inFlight.reset(); }
     void Unanswered();
@@ -84,6 +100,7 @@ public:
     static constexpr qint64 RenumberAt = qint64(1) << 62;
 
 private:
+    class Syncer;
     bool begin();
     bool setAside(Found& found);
     // Writes the lines, synced at once or left for the next sync.
@@ -91,13 +108,23 @@ private:
     // The lines of the carried doubts and of the post in flight, numbered on.
     bool writeCarried();
     QByteArray numbered(char kind, const Confirmed& c);
+    // Waits until what the writing numbered `written` left is on the disk; false (the log let go)
+    // when a sync failed.
+    bool syncedThrough(qint64 written);
+    // Starts a sync of everything written, unless one is under way for it.
+    void syncLater();
     qint64 m_headerBytes = 0;
     qint64 m_last = 0;
     bool m_olderForm = false;
-    bool m_unsynced = false;
+    // The writings so far, and how many of them were done when the last post went.
+    qint64 m_written = 0;
+    qint64 m_writtenBeforePost = 0;
+    qint64 m_announcedThrough = 0;   // the writing of the last announced lines
+    std::unique_ptr<Syncer> m_syncer;
     int m_fd = -1;
     QString m_path;
     QString m_uid;
     QList<Confirmed> m_doubts;
     std::optional<Confirmed> m_inFlight;
+    QList<Confirmed> m_announced;   // noted, not gone yet
 };

@@ -50,8 +50,22 @@ void ConfirmationStore::Keep(const QList<Confirmed>& confirmed, std::function<vo
 
 void ConfirmationStore::BeforePost()
 {
-    if (!m_log.Sync())
+    if (!m_log.BeforePost())
         m_unlogged = true;
+}
+
+void ConfirmationStore::Announce(const QList<Confirmed>& posts)
+{
+    if (!m_log.Announce(posts))
+        m_unlogged = true;
+}
+
+void ConfirmationStore::Withdraw()
+{
+    // As for settled doubts, the file is cut back at once only when it holds no confirmation still
+    // to store; else with the group.
+    if (m_log.Withdraw() && m_confirmed.isEmpty() && !m_failed)
+        m_log.Stored();
 }
 
 void ConfirmationStore::Posting(const Confirmed& post)

@@ -27,9 +27,14 @@ public:
     void SetGroup(int records, qint64 millis);
     // Keeps the confirmations of one reply and what is to show once they are stored.
     void Keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
-    // A post is about to go: what the log was given reaches the disk first. When it can not, the
-    // group is due to be stored at once.
+    // A post is about to go: what the log was given before the last post went is on the disk first,
+    // and what came since goes while this one waits. When it can not, the group is due to be stored
+    // at once.
     void BeforePost();
+    // Adds about to go, noted ahead so that their lines reach the disk while other posts wait;
+    // Withdraw lets go of those that did not go after all.
+    void Announce(const QList<Confirmed>& posts);
+    void Withdraw();
     // A post the site would refuse to take twice is about to go; after it, whether its reply came.
     void Posting(const Confirmed& post);
     void Answered(bool answered) { answered ? m_log.Answered() : m_log.Unanswered(); }

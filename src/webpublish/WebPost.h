@@ -37,6 +37,8 @@ public:
     QString Unencodable;
 
     bool IsBusy() const;
+    // How many connections the posts to the site opened since Initialize (over https, each a handshake).
+    int Connections() const { return m_inet.Connections(); }
     void Initialize(bool PostToFile, bool PostToServer);
     void Terminate();
     qint32 SendRequest(const QString& Data);

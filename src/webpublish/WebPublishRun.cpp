@@ -631,8 +631,22 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
         setStep(m_step, m_stepMaximum + 1);
     additions.LoadImagesToPost(item->ID, PostState::Add);
     setStep(m_step, m_stepMaximum + additions.ListCount());
+    // The adds of the estate are noted together, ahead: their lines reach the disk while the
+    // estate's own post waits for the site, and none waits for the disk itself. Those that do not
+    // go after all are let go at the end.
+    QList<Confirmed> adds;
+    if (!estate.isEmpty() && item->WebAction == PostState::Add)
+        adds << estatePost;
+    QHash<qint32, Confirmed> additionPosts;
+    for (int j = 1; j <= additions.ListCount(); ++j) {
+        const Confirmed post = picturePosted(additions.List(j).imgID);
+        additionPosts.insert(post.id, post);
+        adds << post;
+    }
+    m_confirmations.Announce(adds);
 
     const auto estateError = [&] {
+        m_confirmations.Withdraw();
         AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
                        u"Το ακίνητο με αριθμό μητρώου <b>"_s + escaped(item->Code)
                            + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
@@ -668,11 +682,12 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     for (int j = 1; j <= k; ++j) {
         action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(j).arg(k));
         Image& image = additions.List(j);
-        postPicture(additions, image, item->Code, picturePosted(image.imgID));
+        postPicture(additions, image, item->Code, additionPosts.value(image.imgID));
         setStep(m_step + 1, m_stepMaximum);
         if (m_cancel)
             break;
     }
+    m_confirmations.Withdraw();
     return true;
 }
 

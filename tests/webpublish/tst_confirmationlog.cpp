@@ -161,7 +161,8 @@ private slots:
         // A picture the site may hold is taken off it first, then added.
         QTest::newRow("at a picture's reply, the site took it") << 5 << true << true;
         QTest::newRow("at a picture's reply, the site never got it") << 5 << false << true;
-        // The site's list says whether it holds the estate.
+        // The site's list says whether it holds the estate. Its two pictures are noted on the log
+        // by then and neither went: each is taken off the site to be sure and added once.
         QTest::newRow("at an estate's reply, the site took it") << 7 << true << false;
         QTest::newRow("at an estate's reply, the site never got it") << 7 << false << true;
     }
@@ -404,6 +405,69 @@ private slots:
             QVERIFY(f.site.SitePosts().last().data().contains(u"Ανακαινισμένο"_s));
         QCOMPARE(advState(f, id), 4);
         QVERIFY(f.site.SiteHolds.contains(key));
+    }
+
+    // Every add is on the log by the time the site has it, also when the file is cut back between
+    // the adds noted ahead and their posts (a group stored after every reply); the adds of an
+    // estate the site refused, which never went, leave no doubt behind.
+    void everyAddIsOnTheLogWhenTheSiteHasIt_data()
+    {
+        QTest::addColumn<qint64>("groupMillis");
+        QTest::addColumn<bool>("refuseFirst");
+        QTest::newRow("groups as usual") << qint64(3'600'000) << false;
+        QTest::newRow("a group after every reply") << qint64(0) << false;
+        QTest::newRow("the first estate refused") << qint64(0) << true;
+    }
+    void everyAddIsOnTheLogWhenTheSiteHasIt()
+    {
+        QFETCH(qint64, groupMillis);
+        QFETCH(bool, refuseFirst);
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        QList<qint32> estates;
+        for (const QString& code : {u"E1"_s, u"E2"_s}) {
+            estates << f.addEstate(code, 1);
+            for (const QString& name : {code + u"a.jpg"_s, code + u"b.jpg"_s})
+                WebFixture::WebImage(estates.last(), name, 1);
+        }
+        if (refuseFirst)
+            f.site.FailChunk(u"objects"_s, estates.first());
+        const QHash<QString, WebTable> tables = {{u"objects"_s, WebTable::Objects}, {u"images"_s, WebTable::Images}};
+        // The things the log holds in doubt now, as "table/id" of the stored table numbers.
+        const auto noted = [] {
+            QSet<QString> things;
+            for (const QByteArray& line : FileBytes(ConfirmationLogPath()).split('\n'))
+                if (const QList<QByteArray> parts = line.split(' '); parts.size() == 9 && parts[1] == "P")
+                    things << QString::fromLatin1(parts[2] + '/' + parts[3]);
+            return things;
+        };
+        QStringList missing;
+        PublishList list;
+        markPending(list);
+        WebPublishRun w;
+        w.SetLists(&list, nullptr);
+        w.SetConfirmationGroup(1000, groupMillis);
+        connect(&w.Post(), &WebPost::StateChange, this, [&](WebPost::TransferState state) {
+            if (state == WebPost::TransferState::Sending || f.site.SitePosts().isEmpty())
+                return;
+            const QSet<QString> held = noted();
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().last()))
+                if (chunk.action == u"add"_s && tables.contains(chunk.table))
+                    if (const QString key = QString::number(StoredTable(tables.value(chunk.table))) + u'/' + QString::number(chunk.id); !held.contains(key))
+                        missing << chunk.key();
+        });
+        w.Run();
+        QCOMPARE(w.RunEnd(), refuseFirst ? WebPublishRun::End::Failed : WebPublishRun::End::Finished);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+        QCOMPARE(f.site.SitePosts().size(), refuseFirst ? 1 : 6);
+        // Nothing is left in doubt: the next run takes nothing off the site.
+        QCOMPARE(noted(), QSet<QString>());
+        const qsizetype before = f.site.SitePosts().size();
+        EveryEstateRun again;
+        for (qsizetype i = before; i < f.site.SitePosts().size(); ++i)
+            for (const Chunk& chunk : chunksOf(f.site.SitePosts().at(i)))
+                QVERIFY2(chunk.action != u"delete"_s, qPrintable(chunk.key()));
     }
 
     // A line numbered at the counter's end is stored, and the lines after it are read by the
