@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <functional>
 
 class QAbstractItemModel;
@@ -29,6 +28,16 @@ enum class SheetFormat {
     CsvComma,
 };
 
+// A cell as the writers take it: a number, a date or a text.
+struct SheetValue
+{
+    enum Kind { Text, Number, Date };
+    Kind kind = Text;
+    QString text;
+    double number = 0;
+    QDate date;
+};
+
 class SheetTable
 {
 public:
@@ -40,20 +49,39 @@ public:
     int rowCount() const;
     int columnCount() const { return int(m_columns.size()); }
     QStringList headings() const;
-    // The value of a cell: a number (double), a date (QDate) or a text (QString). A column the model
-    // marks as quantities (RecordListModel::QuantityRole) holds numbers; a list's date column, and a
-    // cell in the program's date form or as a date is stored, hold dates; anything else is text.
-    QVariant cell(int row, int column) const;
+    // The value of a cell, into value (its text's storage used again): a number, a date or a text. A
+    // column the model marks as quantities (RecordListModel::QuantityRole) holds numbers; a list's date
+    // column, and a cell in the program's date form or as a date is stored, hold dates; anything else
+    // is text.
+    void cell(int row, int column, SheetValue& value) const;
 
 private:
+    enum class Column { Text, Quantity, ListDate };
+    // A quantity written as this locale shows one, read without QLocale's general parser; false when
+    // the text has another form, which QLocale then reads.
+    bool plainNumber(QStringView text, double& v) const;
+    // A text in the short date form, read by its sections; -1 not a date, 0 a date, 1 undecided.
+    int shortDate(QStringView text, QDate& date) const;
+
     const QAbstractItemModel* m_model;
     const RecordListModel* m_list;   // the same model, when a record list's
     QList<int> m_columns;
-    QList<bool> m_numeric;
+    QList<Column> m_kinds;
     QString m_dateFormat;
     QLocale m_locale;
     // The date form's separators, when it writes its dates in digits and those alone.
     QString m_dateSeparators;
+    bool m_dateNames = false;   // the form has names of months or days
+    // The date form in sections ('d', 'M', 'y' with their widths, or a separator), when it is one
+    // that a text can be read back by: then a date's text is read without QLocale's parser.
+    struct DateSection
+    {
+        char16_t what;   // 'd', 'M', 'y', or the separator itself
+        int width;       // 1: one or two digits, no leading zero; 2 or 4 digits exactly
+    };
+    QList<DateSection> m_dateSections;
+    // The locale's signs, when its numbers are plain enough to be read by digits.
+    char16_t m_point = 0, m_group = 0, m_minus = 0;
 };
 
 // Called every so many rows with the number written; false stops the writing.

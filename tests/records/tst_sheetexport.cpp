@@ -103,6 +103,7 @@ private slots:
     void theTypedNameDecidesTheType_data();
     void theTypedNameDecidesTheType();
     void cellsKeepTheirKindInEveryReader();
+    void numbersAndDatesAreReadAndWrittenAsTheLocaleDoes();
     void theOfficesFilesAreNeverWrittenOver_data();
     void theOfficesFilesAreNeverWrittenOver();
 };
@@ -342,6 +343,7 @@ const QList<CellCase> CellCases{
     {u"ερωτηματικό"_s, u"a; b"_s, {}},
     {u"γραμμές"_s, u"πρώτη\nδεύτερη"_s, {}},
     {u"εισαγωγικά"_s, u"ο \"κήπος\""_s, {}},
+    {u"σύμβολα"_s, u"<β> & γ 🏠"_s, {}},
 };
 
 const CellCase& caseOf(const QString& label)
@@ -463,6 +465,77 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
             }
         }
         QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), CellCases.size());
+    }
+}
+
+void TestSheetExport::numbersAndDatesAreReadAndWrittenAsTheLocaleDoes()
+{
+    // The texts a list shows, in this session's locale: quantities in a quantity column, dates and
+    // look-alikes in a text column. Each must become what QLocale reads it as, and a number be
+    // written as QString::number writes it.
+    const QLocale shown;
+    const QString G = shown.groupSeparator(), D = shown.decimalPoint(), M = shown.negativeSign();
+    QStringList quantities;
+    for (double v : {0.0, 0.1, 0.5, 1.25, 7.0, 40.5, 1234.5, 95000.0, 1250000.5, 0.30000000000000004, 2.0 / 3.0,
+                     1e-5, 123456789.125, 999999999999999.0, 1e15, 12345678901234567.0, 1e21, -5.0, -1234.75, -1.5e300})
+        quantities << shown.toString(v, 'f', 2) << shown.toString(v, 'g', 15) << shown.toString(v, 'g', 17)
+                   << QString::number(v, 'f', 3).replace(u'.', D);
+    for (const char* form : {"1G234", "12G34", "1234G567", "1G2345", "0G123", "00D5", "0D5", "D5", "1D", "-0", "M7",
+                             "+5", " 12", "12 ", "1e5", "12345678901234567890", "1G234G567D891011121314", "χωρίς τιμή",
+                             "12GG345", "G123", "123G", "1D2D3", "1G234D5G6"})
+        quantities << QString::fromUtf8(form).replace(u'G', G).replace(u'D', D).replace(u'M', M);
+    QStringList dates;
+    for (QDate d = QDate(2024, 1, 1); d.year() == 2024; d = d.addDays(1))
+        dates << FormatShortDate(d) << d.toString(u"dd/MM/yyyy"_s);
+    for (QDate d : {QDate(1999, 12, 31), QDate(2031, 10, 7), QDate(999, 5, 3), QDate(10000, 1, 1)})
+        dates << FormatShortDate(d) << d.toString(Qt::ISODate);
+    dates << u"31/2/2024"_s << u"29/2/2023"_s << u"2024-02-30"_s << u"05/3/2024"_s << u"5/03/2024"_s << u"5/3/02024"_s
+          << u"5/3/2024/"_s << u"5//3/2024"_s << u"123/4/2024"_s << u"5-3-2024"_s << u"5.3.2024"_s << u"210 1234567"_s;
+
+    RecordListModel model({u"q"_s, u"t"_s}, {u"Ποσό"_s, u"Κείμενο"_s}, -1, 0);
+    model.setQuantityColumns({0});
+    std::vector<RecordRow> rows;
+    for (qsizetype i = 0; i < std::max(quantities.size(), dates.size()); ++i)
+        rows.push_back({int(i + 1), {quantities.value(i), dates.value(i)}, {}});
+    fill(model, rows, false);
+    const SheetTable table(&model, {0, 1});
+    QBuffer semicolon, comma;
+    QVERIFY(semicolon.open(QIODevice::WriteOnly) && comma.open(QIODevice::WriteOnly));
+    QVERIFY(WriteSheet(semicolon, SheetFormat::CsvSemicolon, table, {}));
+    QVERIFY(WriteSheet(comma, SheetFormat::CsvComma, table, {}));
+    const QList<QByteArray> semicolonLines = semicolon.data().split('\n'), commaLines = comma.data().split('\n');
+
+    SheetValue value;
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const QString q = model.text(r, 0), t = model.text(r, 1);
+        table.cell(r, 0, value);
+        bool ok = false;
+        const double want = shown.toDouble(QStringView(q).trimmed(), &ok);
+        const QByteArray at = q.toUtf8() + " | " + t.toUtf8();
+        QVERIFY2((value.kind == SheetValue::Number) == (ok && !q.isEmpty()), at.constData());
+        if (value.kind == SheetValue::Number) {
+            QVERIFY2(value.number == want || (std::isnan(value.number) && std::isnan(want)), at.constData());
+            QString text = QString::number(want, 'g', 15);
+            if (text.contains(u'e'))
+                text = QString::number(want, 'f', 6);
+            QVERIFY2(commaLines.at(r + 1).startsWith(text.toLatin1() + ','), at + ": " + commaLines.at(r + 1));
+            text.replace(u'.', u',');
+            const QByteArray field = text.contains(u',') ? '"' + text.toLatin1() + '"' : text.toLatin1();
+            QVERIFY2(semicolonLines.at(r + 1).startsWith(field + ';'), at + ": " + semicolonLines.at(r + 1));
+        }
+        table.cell(r, 1, value);
+        // Only a text of the date form's length that begins with a digit is read as a date at all.
+        QDate date = QDate::fromString(t, Qt::ISODate);
+        if (!date.isValid() && t.size() >= 8 && t.size() <= 10 && t.at(0).isDigit()) {
+            date = shown.toDate(t, ShortDateFormat());
+            if (FormatShortDate(date) != t)
+                date = {};
+        }
+        QVERIFY2((value.kind == SheetValue::Date) == date.isValid(), at.constData());
+        if (date.isValid()) {
+            QCOMPARE(value.date, date);
+            QVERIFY2(commaLines.at(r + 1).endsWith(',' + date.toString(Qt::ISODate).toLatin1() + '\r'), at.constData());
+        }
     }
 }
 
