@@ -632,8 +632,8 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     additions.LoadImagesToPost(item->ID, PostState::Add);
     setStep(m_step, m_stepMaximum + additions.ListCount());
     // The adds of the estate are noted together, ahead: their lines reach the disk while the
-    // estate's own post waits for the site, and none waits for the disk itself. Those that do not
-    // go after all are let go at the end.
+    // estate's own post waits for the site, not each before its own post. Those that do not go
+    // after all are let go at the end.
     QList<Confirmed> adds;
     if (!estate.isEmpty() && item->WebAction == PostState::Add)
         adds << estatePost;
