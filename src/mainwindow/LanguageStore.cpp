@@ -26,7 +26,9 @@ void purgeColumn(const QString& table, const QString& column, const QString& cod
 {
     const QString open = u"<%1>"_s.arg(code);
     const QString close = u"</%1>"_s.arg(code);
-    dbMain->Execute(u"UPDATE %1 SET %2 = NULLIF(replace(%2, substr(%2, instr(%2, ?1), "
+    // Replaced by code points, as on the files: an office server replaces nothing under the Greek
+    // collation of the program's texts.
+    dbMain->Execute(u"UPDATE %1 SET %2 = NULLIF(replace(%2 COLLATE BINARY, substr(%2, instr(%2, ?1), "
                     "instr(%2, ?2) + length(?2) - instr(%2, ?1)), ''), '') "
                     "WHERE instr(%2, ?1) > 0 AND instr(%2, ?2) >= instr(%2, ?1) + length(?1)"_s.arg(table, column),
                     {open, close});

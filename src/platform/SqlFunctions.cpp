@@ -180,13 +180,20 @@ void InstallServerFunctions(Database& db)
     db.Execute(QStringLiteral(
         "CREATE OR REPLACE FUNCTION main.ifnull(a anycompatible, b anycompatible) RETURNS anycompatible "
         "LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"));
+    // A place in a text as substr takes it (an integer, not a bigint), found by code points as on
+    // the files: the server finds nothing under a Greek column's collation.
     db.Execute(QStringLiteral(
-        "CREATE OR REPLACE FUNCTION main.instr(a text, b text) RETURNS bigint "
-        "LANGUAGE sql IMMUTABLE AS 'SELECT strpos(a, b)::bigint'"));
+        "CREATE OR REPLACE FUNCTION main.instr(a text, b text) RETURNS integer "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT strpos(a COLLATE \"C\", b)'"));
     db.Execute(QStringLiteral(
         "CREATE OR REPLACE FUNCTION main.group_concat_step(s text, v text, sep text) RETURNS text "
         "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN v IS NULL THEN s WHEN s IS NULL THEN v ELSE s || sep || v END'"));
     db.Execute(QStringLiteral("CREATE OR REPLACE AGGREGATE main.group_concat(text, text) "
+                              "(SFUNC = main.group_concat_step, STYPE = text)"));
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.group_concat_step(s text, v text) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT main.group_concat_step(s, v, '','')'"));
+    db.Execute(QStringLiteral("CREATE OR REPLACE AGGREGATE main.group_concat(text) "
                               "(SFUNC = main.group_concat_step, STYPE = text)"));
     // A list of values bound as one JSON array, and the items of an array in it, as the files'
     // json_each and json_extract give them, but always as text: a statement that compares or

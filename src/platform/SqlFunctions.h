@@ -9,7 +9,8 @@ class Database;
 void registerSqlFunctions(sqlite3* db);
 // The same on an office server, made once in its schema "main" (which the other schemas' columns
 // and the connections' search path reach): the collation greekci, jetlike, and the few functions
-// of the files' engine that the program's statements and views use (ifnull, instr, group_concat).
+// of the files' engine that the program's statements and views use (ifnull, instr, group_concat,
+// json_each, json_extract).
 void InstallServerFunctions(Database& db);
 
 // The pattern match itself, for callers that filter in C++.

@@ -351,6 +351,11 @@ private slots:
         QTest::newRow("pattern as a condition")
             << "SELECT n FROM t WHERE jetlike(name, ?) OR NOT jetlike(name, ?) AND n < 0 ORDER BY n"
             << QVariantList{"άλφ*", "[α-ω]*"};
+        QTest::newRow("texts joined") << "SELECT group_concat(name), group_concat(name, ?) FROM (SELECT name FROM t ORDER BY n) AS o"
+                                      << QVariantList{" | "};
+        QTest::newRow("places in a text")
+            << "SELECT substr(name, instr(name, ?), instr(name, ?) + length(?) - instr(name, ?)) FROM t ORDER BY n"
+            << QVariantList{"λ", "α", "α", "λ"};
         QTest::newRow("pattern as a number") << "SELECT jetlike(name, ?) FROM t ORDER BY n" << QVariantList{"άλφ*"};
     }
     void filesDialectAnswersAsOnTheFiles()

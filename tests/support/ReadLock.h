@@ -16,9 +16,11 @@
 class ReadLock
 {
 public:
+    // `file` names the main database as the folder's file or as the open database's own place
+    // (Database::Path(), the server's address).
     explicit ReadLock(const QString& file)
     {
-        const QString name = QFileInfo(file).fileName();
+        const QString name = Database::IsServerAddress(file) ? QStringLiteral("Orvalis.MDB") : QFileInfo(file).fileName();
         if (ServerCluster::Selected() && Database::IsServerAddress(DBFolder)
             && (name == QLatin1String("Orvalis.MDB") || name == QLatin1String("User.MDB"))) {
             m_db = Database::Open(DBFolder, 50);

@@ -170,7 +170,7 @@ private slots:
         std::unique_ptr<ReadLock> reader;
         if (refused) {
             dbMain->SetBusyTimeout(50);
-            reader = std::make_unique<ReadLock>(f.folder.file(u"Orvalis.MDB"_qs));
+            reader = std::make_unique<ReadLock>(dbMain->Path());
             QVERIFY(reader->held());
         }
         const qint64 statements = dbMain->StatementCount();
