@@ -188,6 +188,12 @@ void InstallServerFunctions(Database& db)
         "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN v IS NULL THEN s WHEN s IS NULL THEN v ELSE s || sep || v END'"));
     db.Execute(QStringLiteral("CREATE OR REPLACE AGGREGATE main.group_concat(text, text) "
                               "(SFUNC = main.group_concat_step, STYPE = text)"));
+    // Without a separator the files' engine puts a comma.
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.group_concat_step(s text, v text) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS 'SELECT main.group_concat_step(s, v, '','')'"));
+    db.Execute(QStringLiteral("CREATE OR REPLACE AGGREGATE main.group_concat(text) "
+                              "(SFUNC = main.group_concat_step, STYPE = text)"));
     // The engine's patterns as a regular expression, case folded as the files' jetlike folds (the
     // final sigma too). The value is compared under the binary collation: the program's greekci
     // can not run a regular expression.

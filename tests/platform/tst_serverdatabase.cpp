@@ -316,6 +316,33 @@ private slots:
         ServerCluster::Shared().drop(address);
     }
 
+    // The files' functions that statements use answer on the server as on the files.
+    void filesFunctionsAnswerAsOnTheFiles_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("group_concat with its comma") << "SELECT group_concat(v) FROM plain";
+        QTest::newRow("group_concat of numbers") << "SELECT group_concat(n || '/' || v) FROM plain";
+        QTest::newRow("group_concat with a separator") << "SELECT group_concat(v, '; ') FROM plain";
+        QTest::newRow("group_concat of nothing") << "SELECT group_concat(v) FROM plain WHERE v = 'none'";
+        QTest::newRow("ifnull") << "SELECT ifnull(NULL, 'x')";
+        QTest::newRow("instr") << "SELECT instr('αβγ', 'γ')";
+    }
+    void filesFunctionsAnswerAsOnTheFiles()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        auto files = Database::Create(dir.filePath(QStringLiteral("f.db")));
+        files->Execute(QStringLiteral("CREATE TABLE plain (v text, n integer)"));
+        db->Execute(QStringLiteral("ALTER TABLE main.plain ADD COLUMN n bigint"));
+        for (Database* d : {files.get(), db.get()})
+            for (const auto& [v, n] : {std::pair<QVariant, int>{QStringLiteral("α"), 1}, {QVariant(), 2}, {QStringLiteral("γ"), 3}})
+                d->Execute(QStringLiteral("INSERT INTO plain (v, n) VALUES (?, ?)"), {v, n});
+        const QVariant onFiles = files->Scalar(sql);
+        const QVariant onServer = db->Scalar(sql);
+        QCOMPARE(onServer.isNull(), onFiles.isNull());
+        QCOMPARE(onServer.toString(), onFiles.toString());
+    }
+
     void failuresSayWhatWentWrong()
     {
         try {
