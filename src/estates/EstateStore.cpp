@@ -25,7 +25,7 @@ QList<EstateCandidate> EstateStore::PickCandidates(qint32 finalClientID, const Q
     const QString columns = u"SELECT est_id, est_code, est_type, est_scope, est_address FROM estates WHERE "_s;
     const auto rs = finalClientID > 0
         ? dbMain->OpenRecordset(columns + u"est_clientid=?"_s, {finalClientID})
-        : dbMain->OpenRecordset(columns + u"jetlike(est_code, ?)"_s, {CodePrefixPattern(codeStart)});
+        : dbMain->OpenRecordset(columns + u"jetlike(est_code, ?) <> 0"_s, {CodePrefixPattern(codeStart)});
     QList<EstateCandidate> candidates;
     for (const QVariantList& r : rs->rows())
         candidates.append({qint32(NullToZero(r[0])), NullToEmpty(r[1]).toString(), qint32(NullToZero(r[2])),

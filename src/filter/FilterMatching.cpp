@@ -134,7 +134,7 @@ const QSet<qint32>& FilterState::criteriaHits(qint32 typeID) const
         QSet<qint32> found;
         auto rs = dbMain->OpenRecordset(
             plain ? u"SELECT estate_id FROM type_values WHERE field_id=? AND field_value=? COLLATE BINARY"_s
-                  : u"SELECT estate_id FROM type_values WHERE field_id=? AND jetlike(field_value, ?)"_s,
+                  : u"SELECT estate_id FROM type_values WHERE field_id=? AND jetlike(field_value, ?) <> 0"_s,
             {criterion->ID, pattern});
         for (; !rs->isEOF(); rs->MoveNext())
             found.insert(qint32(NullToZero(rs->Fields(0))));

@@ -22,7 +22,7 @@ QList<PartyRow> PartyStore::ClientsByPhone(const QString& start)
     auto clients = dbMain->OpenRecordset(
         QStringLiteral("SELECT n.cl_id, n.cl_name, n.cl_phone1, n.cl_phone2, n.cl_fax, n.cl_mobile FROM client_names n "
                        "JOIN clients c ON c.cl_id=n.cl_id "
-                       "WHERE (jetlike(n.cl_phone1,?1) OR jetlike(n.cl_phone2,?1) OR jetlike(n.cl_fax,?1) OR jetlike(n.cl_mobile,?1)) "
+                       "WHERE (jetlike(n.cl_phone1,?1) <> 0 OR jetlike(n.cl_phone2,?1) <> 0 OR jetlike(n.cl_fax,?1) <> 0 OR jetlike(n.cl_mobile,?1) <> 0) "
                        "AND (?2 OR c.user_id IS NULL OR c.user_id=?3)"),
         {pattern, CurrentUser.VIEW_CLIENTS, CurrentUser.ID});
     for (; !clients->isEOF(); clients->MoveNext())
@@ -37,7 +37,7 @@ QList<PartyRow> PartyStore::CoworkersByPhone(const QString& start)
     QList<PartyRow> found;
     auto coworkers = dbUser->OpenRecordset(
         QStringLiteral("SELECT co_id, co_lname, co_fname, co_phone1, co_phone2, co_fax, co_mobile FROM coworkers "
-                       "WHERE jetlike(co_phone1,?1) OR jetlike(co_phone2,?1) OR jetlike(co_fax,?1) OR jetlike(co_mobile,?1)"),
+                       "WHERE jetlike(co_phone1,?1) <> 0 OR jetlike(co_phone2,?1) <> 0 OR jetlike(co_fax,?1) <> 0 OR jetlike(co_mobile,?1) <> 0"),
         {pattern});
     for (; !coworkers->isEOF(); coworkers->MoveNext())
         found.append({qint32(NullToZero(coworkers->Fields(0))), FullName(coworkers->Fields(1), coworkers->Fields(2)),

@@ -260,7 +260,8 @@ BEGIN
             i := i + 1;
         END IF;
     END LOOP;
-    RETURN CASE WHEN main.jetlike_fold(value) ~ (re || '$') THEN 1 ELSE 0 END;
+    -- A call takes its collation from its arguments, not from the folding's own: named here.
+    RETURN CASE WHEN main.jetlike_fold(value) COLLATE "C" ~ ((re || '$') COLLATE "C") THEN 1 ELSE 0 END;
 END
 $f$)SQL"));
 }

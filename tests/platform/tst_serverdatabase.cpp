@@ -243,6 +243,14 @@ private slots:
 
     // The files' LIKE folds ASCII letters only, on a Greek column too, which the server refuses
     // to compare with LIKE as it stands.
+    // The estates' codes and the names are greekci columns, which no regular expression takes.
+    void jetLikeMatchesAGreekColumn()
+    {
+        db->Execute(QStringLiteral("INSERT INTO t (name) VALUES ('Κ7'), ('Λ8'), (NULL)"));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(name) FROM t WHERE jetlike(name, ?) <> 0"), {QStringLiteral("κ*")}).toString(),
+                 QStringLiteral("Κ7"));
+    }
+
     void likeAgreesWithTheFiles_data()
     {
         QTest::addColumn<QString>("value");
