@@ -1,6 +1,7 @@
 #include "HistoryFixture.h"
 #include "core/DbEvents.h"
 #include "diary/History.h"
+#include "support/ServerCluster.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
@@ -327,14 +328,14 @@ private slots:
         h.ClientName = QStringLiteral("Επισκέπτης");
         QSignalSpy added(&h, &History::NewSaved);
         QSignalSpy hub(&DBEvents, &DbEvents::HistoryChanged);
-        dbMain->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON est_history BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        CreateRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON est_history"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, h.Save());
         QCOMPARE(h.ID, 0);
         QVERIFY(h.IsDirty());
         QCOMPARE(added.count(), 0);
         QCOMPARE(hub.count(), 0);
         QVERIFY(world->party.rec.journal().isEmpty());
-        dbMain->Execute(QStringLiteral("DROP TRIGGER refuse"));
+        DropRefusingTrigger(*dbMain, QStringLiteral("refuse"), QStringLiteral("est_history"));
         QVERIFY(h.Save());
         QCOMPARE(added.count(), 1);
     }

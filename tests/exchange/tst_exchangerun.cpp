@@ -12,6 +12,7 @@
 #include "images/UuCodec.h"
 #include "parties/Client.h"
 #include "platform/CodePage.h"
+#include "support/ServerCluster.h"
 #include "support/ExchangeServer.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
@@ -292,8 +293,7 @@ private slots:
     {
         received(ObjectKind::Client, uidOf(u'A'), clientRecord(u"Άλφα"_s, 2601010000));
         received(ObjectKind::Client, uidOf(u'B'), clientRecord(u"Βήτα"_s, 2601010000));
-        dbMain->Execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.cl_lastname='Βήτα' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        CreateRefusingTrigger(*dbMain, u"refuse"_s, u"BEFORE INSERT ON clients"_s, u"NEW.cl_lastname='Βήτα'"_s);
         Receive r;
         r.engine.GetObjects();
         QCOMPARE(r.messages.count(), 1);
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(r.errors.at(0).at(0).toString().contains(u"θα ζητηθούν ξανά"_s));
 
         // The next receive takes both again: the applied one harmlessly, the other for good.
-        dbMain->Execute(u"DROP TRIGGER temp.refuse"_s);
+        DropRefusingTrigger(*dbMain, u"refuse"_s, u"clients"_s);
         r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
         QVERIFY(cleared());

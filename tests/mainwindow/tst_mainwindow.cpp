@@ -38,6 +38,7 @@
 #include "records/MainWindowHooks.h"
 #include "platform/Database.h"
 #include "platform/WindowRegistry.h"
+#include "support/ServerCluster.h"
 #include "support/Themes.h"
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"
@@ -1212,6 +1213,8 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
     {
         QFETCH(bool, damagedUserFile);
         QFETCH(QString, user);
+        if (damagedUserFile && ServerCluster::Selected())
+            QSKIP("a damaged user file is the folder's own");
         TestFolder folder;
         writeSettings(damagedUserFile ? 0 : 1, folder.path());
         folder.closeDatabases();

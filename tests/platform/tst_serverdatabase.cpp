@@ -357,6 +357,9 @@ private slots:
             << "SELECT substr(name, instr(name, ?), instr(name, ?) + length(?) - instr(name, ?)) FROM t ORDER BY n"
             << QVariantList{"λ", "α", "α", "λ"};
         QTest::newRow("pattern as a number") << "SELECT jetlike(name, ?) FROM t ORDER BY n" << QVariantList{"άλφ*"};
+        QTest::newRow("nothing joined") << "SELECT group_concat(name) FROM t WHERE n > 100" << QVariantList{};
+        QTest::newRow("a missing value's stand-in") << "SELECT ifnull(NULL, ?), ifnull(name, ?) FROM t ORDER BY n"
+                                                    << QVariantList{"x", "y"};
     }
     void filesDialectAnswersAsOnTheFiles()
     {

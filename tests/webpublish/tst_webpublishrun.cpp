@@ -7,6 +7,7 @@
 #include "webpublish/WebPost.h"
 #include "webpublish/WebPublishRun.h"
 
+#include "support/ServerCluster.h"
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -296,8 +297,7 @@ private slots:
             WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
             estates.Add(WebFixture::EstateItem(ids.last(), 1));
         }
-        dbMain->Execute(u"CREATE TRIGGER no_pictures BEFORE UPDATE OF img_postaction ON est_images "
-                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        CreateRefusingTrigger(*dbMain, u"no_pictures"_s, u"BEFORE UPDATE OF img_postaction ON est_images"_s);
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
         w.SetConfirmationGroup(1, 3'600'000);
