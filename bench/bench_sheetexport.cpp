@@ -1,7 +1,8 @@
 // The estate list of 200,000 estates exported to CSV, two ways, each against its floor, medians of
 // five alternating runs within 2 times of it:
 // - the writing: the user's command on the loaded list (the rows it shows, its columns, quantities
-//   and dates as values, texts quoted) against the same loaded rows written as CSV by plain code;
+//   and dates as values, texts quoted), in each of the two CSV types, against the same loaded rows
+//   written as CSV by plain code;
 // - the whole command as the user runs it from F6: the list opened and filled, then exported, against
 //   the list's query stepped with every column written as CSV by plain code.
 // Also the OpenDocument form, for information. Exits 1 when a budget is missed.
@@ -122,10 +123,10 @@ int main(int argc, char** argv)
         const QString sql = list.GetListSQL(0, params);
         // The typed name decides the file's type; a file of that name is removed before each run
         // (untimed), so that no question stops it.
-        const auto program = [&](const QString& file) {
-            return [&, file] {
-                ExportFile::SetChooser([file](QWidget*, const QString&, const QString&, const QStringList&, int) {
-                    return std::optional<ExportFile::Choice>({file, 0});
+        const auto program = [&](const QString& file, int type = 0) {
+            return [&, file, type] {
+                ExportFile::SetChooser([file, type](QWidget*, const QString&, const QString&, const QStringList&, int) {
+                    return std::optional<ExportFile::Choice>({file, type});
                 });
                 ExportViewToSheet(window, &view, QStringLiteral("Ακίνητα"));
             };
@@ -135,6 +136,8 @@ int main(int argc, char** argv)
         const auto remove = [&] { QFile::remove(csv); QFile::remove(ods); };
         const auto floor = [&] { PlainRowsCsv(view, plain); };
         bool ok = ReportRatio("writing 200,000 estates to CSV", AlternatePrepared(Runs, remove, program(csv), floor), 2.0, Runs);
+        // The comma-separated type chosen in the box, the name typed with the same suffix.
+        ok &= ReportRatio("the same, comma-separated", AlternatePrepared(Runs, remove, program(csv, 2), floor), 2.0, Runs);
         ReportRatio("writing them to .ods (information)", AlternatePrepared(Runs, remove, program(ods), floor), 1000.0, Runs);
         main.CloseAll();
 
