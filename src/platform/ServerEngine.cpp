@@ -443,28 +443,22 @@ void needTypes(ServerConnection& c, const QByteArray& text)
         throw Replan();
 }
 
-// A name for a statement to prepare; the server keeps a few hundred of a connection's at the most.
-QByteArray newPreparedName(ServerConnection& c)
-{
-    constexpr qsizetype MaxPrepared = 500;
-    if (c.prepared.size() >= MaxPrepared) {
-        Result gone = exec(c, "DEALLOCATE ALL");
-        c.prepared.clear();
-    }
-    return "orvalis_" + QByteArray::number(++c.nextName);
-}
-
 // The name of the statement prepared (once) for a translated text; typed: the parameters carry
 // their types. key: what the cache keeps it under.
 QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key)
 {
+    constexpr qsizetype MaxPrepared = 500;
     typed = typed || c.needsTypes.contains(text);
     key = text;
     if (typed)
         key.prepend('\x01');
     QByteArray name = c.prepared.value(key);
     if (name.isEmpty()) {
-        name = newPreparedName(c);
+        if (c.prepared.size() >= MaxPrepared) {
+            Result gone = exec(c, "DEALLOCATE ALL");
+            c.prepared.clear();
+        }
+        name = "orvalis_" + QByteArray::number(++c.nextName);
         const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
         Result prepared = reply(c, c.conn ? PQsendPrepare(c.conn, name.constData(), text.constData(), int(params.size()),
                                                           typed ? types.data() : nullptr)
@@ -497,6 +491,48 @@ struct BoundValues
         }
     }
 };
+
+// Runs a translated statement, prepared once.
+Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
+{
+    const BoundValues bound(params);
+    const auto& values = bound.values;
+    typed = typed || c.needsTypes.contains(text);
+    const QByteArray first = typed ? '\x01' + text : text;
+    if (!c.prepared.contains(first) && !c.seen.contains(first)) {
+        // Run unprepared the first time; prepared from the second.
+        if (c.seen.size() >= 5000)
+            c.seen.clear();
+        c.seen.insert(first);
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
+        Result res = reply(c, c.conn ? PQsendQueryParams(c.conn, text.constData(), int(values.size()),
+                                                         typed ? types.data() : nullptr, values.data(), nullptr, nullptr, 0)
+                                     : 0);
+        if (!res || !succeeded(res.get())) {
+            const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
+            if (!typed && state == "42P18") {
+                needTypes(c, text);
+                return runPrepared(c, text, params, true);
+            }
+            raise(c.conn, res.get(), QString::fromUtf8(text));
+        }
+        return res;
+    }
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
+    Result res = reply(c, c.conn ? PQsendQueryPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) : 0);
+    if (!res || !succeeded(res.get())) {
+        // A table changed since the statement was prepared: its plan gives other columns now.
+        const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (state == "0A000" && c.prepared.contains(key)) {
+            c.prepared.remove(key);
+            Result gone = exec(c, ("DEALLOCATE " + name).constData());
+            throw Replan();
+        }
+        raise(c.conn, res.get(), QString::fromUtf8(text));
+    }
+    return res;
+}
 
 void simple(ServerConnection& c, const char* sql)
 {
@@ -538,14 +574,13 @@ std::vector<Result> readPipeline(ServerConnection& c, int n)
     return replies;
 }
 
-// Runs a translated statement, wrapped in the layer's own commands, all in one round trip: a
-// statement inside a transaction costs what it costs alone. Most of a session's statements run only
-// once, and preparing one costs a round trip of its own: a statement goes unprepared the first time,
-// prepared with its run the second, and prepared from then on. One the server refused for its plan
-// or its parameters' types did nothing: it is undone and sent once more, unless its failure ended a
-// transaction of the caller's.
+// Runs a translated statement wrapped in the layer's own commands, all in one round trip: a
+// statement inside a transaction costs what it costs alone. Sent as runPrepared sends it (unprepared
+// the first time, prepared with it from the second); a statement refused for its plan or its
+// parameters' types is undone and sent once more, as the server did nothing of it.
 Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap)
 {
+    constexpr qsizetype MaxPrepared = 500;
     const BoundValues bound(params);
     const int count = int(bound.values.size());
     for (int attempt = 0;; ++attempt) {
@@ -558,7 +593,11 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
                 c.seen.clear();
             c.seen.insert(key);
         } else if (name.isEmpty()) {
-            name = newPreparedName(c);
+            if (c.prepared.size() >= MaxPrepared) {
+                Result gone = exec(c, "DEALLOCATE ALL");
+                c.prepared.clear();
+            }
+            name = "orvalis_" + QByteArray::number(++c.nextName);
             preparing = true;
         }
         const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
@@ -597,12 +636,10 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
         if (failed == replies.end())
             return std::move(replies.at(size_t(statementAt)));
         // The statement's own fault is the one to report, not the undo's.
-        if (wrap.undo)
-            Result undo = exec(c, wrap.undo);
+        Result undo = exec(c, wrap.undo);
         const int at = int(failed - replies.begin());
         const QByteArray state(*failed ? PQresultErrorField(failed->get(), PG_DIAG_SQLSTATE) : nullptr);
-        if (attempt < 2 && (at == statementAt || (preparing && at == statementAt - 1))
-            && PQtransactionStatus(c.conn) != PQTRANS_INERROR) {
+        if (attempt < 2 && (at == statementAt || (preparing && at == statementAt - 1))) {
             // A parameter whose type the statement does not tell: once more, with the values' types.
             if (!typed && state == "42P18") {
                 c.needsTypes.insert(text);
@@ -830,8 +867,19 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
         if (!returning.isEmpty())
             text += " RETURNING " + returning;
     }
-    static const Wrapping alone;
-    Result res = runWrapped(c, text, params, wrap ? *wrap : alone);
+    Result res(nullptr, &PQclear);
+    if (wrap) {
+        res = runWrapped(c, text, params, *wrap);
+    } else {
+        try {
+            res = runPrepared(c, text, params, false);
+        } catch (const Replan&) {
+            // The failed statement ended a transaction of the caller's.
+            if (PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+                throw;
+            res = runPrepared(c, text, params, false);
+        }
+    }
 
     ServerResult out;
     const PGresult* r = res.get();
