@@ -346,6 +346,7 @@ int StationMain(const QString& folder)
     QElapsedTimer clock;
     clock.start();
     qint64 next = 0, longestAt = 0;
+    double longest = -1;
     for (int i = 0; !stop; ++i) {
         QElapsedTimer t;
         t.start();
@@ -355,16 +356,15 @@ int StationMain(const QString& folder)
                         {QStringLiteral("Οδός Σταδίου %1").arg(i), 1 + int(random() % 1000)});
         tr.Commit();
         saves.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (saves.back() >= *std::max_element(saves.begin(), saves.end()))
-            longestAt = began;
+        if (saves.back() > longest)
+            longest = saves.back(), longestAt = began;
         next += SaveGapMs;
         const qint64 wait = next - clock.elapsed();
         if (wait > 0)
             QThread::msleep(ulong(wait));
     }
     watch.join();
-    std::printf("%zu %.2f %.2f %lld\n", saves.size(), Median(saves), *std::max_element(saves.begin(), saves.end()),
-                static_cast<long long>(longestAt));
+    std::printf("%zu %.2f %.2f %lld\n", saves.size(), Median(saves), longest, static_cast<long long>(longestAt));
     return 0;
 }
 

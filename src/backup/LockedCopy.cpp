@@ -189,9 +189,11 @@ AheadCopy CopyAhead(sqlite3* db, const char* schema, const QString& to, unsigned
     ::fchmod(fd, mode);
     // Each block hashed as it is written: the hash is of the copy's bytes, whatever the stations
     // wrote meanwhile. A block that could not be read whole (the file shrank) is left unknown.
-    // The copy is sent to the disk as it is written, each thread waiting for its block before last:
-    // a file this large left to the system's write-back goes out at once half a minute later, and
-    // the stations' saves wait behind it meanwhile.
+    // A large copy is sent to the disk as it is written, each thread waiting for its block before
+    // last: left to the system's write-back, it goes out at once half a minute later, while it is
+    // still checked and packed, and the stations' saves wait behind it meanwhile. A smaller one is
+    // packed and gone before that, never written out at all.
+    const bool sendAsWritten = st.st_size >= qint64(256) << 20;
     copy.blocks.resize(size_t((st.st_size + Part - 1) / Part));
     const bool copied = eachPiece(st.st_size, Part, 4, [&](qint64 at, qint64 n, Worker& w) {
         if (!backup::readWhole(from, w.buffer(Part), n, at))
@@ -199,6 +201,8 @@ AheadCopy CopyAhead(sqlite3* db, const char* schema, const QString& to, unsigned
         copy.blocks[size_t(at / Part)] = hashOf(w.buffer(Part), n);
         if (!backup::writeWhole(fd, w.buffer(Part), n, at))
             return false;
+        if (!sendAsWritten)
+            return true;
         ::sync_file_range(fd, at, n, SYNC_FILE_RANGE_WRITE);
         if (w.lastAt >= 0)
             ::sync_file_range(fd, w.lastAt, w.lastN, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
