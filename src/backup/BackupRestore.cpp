@@ -159,17 +159,10 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     // Held until the restore returns: a program that starts meanwhile waits for it before it
     // announces itself, so the check below sees every program that can still write.
     std::vector<std::unique_ptr<RestoreLock>> locks;
-    if (result.text = LockRestoredFolders(entry, sources, locks); !result.text.isEmpty())
-        return result;
-    step(RestoreStep::Locked);
-    if (const QStringList others = ProgramsInTheWay(entry, sources); !others.isEmpty()) {
-        result.text = InTheWayText(others);
-        return result;
-    }
     std::optional<BackupCounts> counts;
-    if (result.text = CheckForRestore(entry, counts); !result.text.isEmpty())
+    result.text = LockAndCheckForRestore(entry, sources, locks, [&] { return ProgramsInTheWay(entry, sources); }, counts, step);
+    if (!result.text.isEmpty())
         return result;
-    step(RestoreStep::Checked);
 
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
     // and what is there is kept aside in its folder instead, never in the backup folder.
@@ -329,6 +322,22 @@ QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& c
         return QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
             .arg(BackupTimeText(entry.manifest.time));
     return QString();
+}
+
+QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& sources,
+                               std::vector<std::unique_ptr<RestoreLock>>& locks,
+                               const std::function<QStringList()>& inTheWay, std::optional<BackupCounts>& counts,
+                               const std::function<void(RestoreStep)>& step)
+{
+    if (QString refused = LockRestoredFolders(entry, sources, locks); !refused.isEmpty())
+        return refused;
+    step(RestoreStep::Locked);
+    if (const QStringList others = inTheWay(); !others.isEmpty())
+        return InTheWayText(others);
+    if (QString refused = CheckForRestore(entry, counts); !refused.isEmpty())
+        return refused;
+    step(RestoreStep::Checked);
+    return {};
 }
 
 void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing)

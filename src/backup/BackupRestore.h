@@ -68,6 +68,15 @@ QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sourc
 // restored, else why not, in Greek.
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts);
 
+// The steps every restore takes before it touches a file, whichever engine it restores into: the
+// restore locks (held in `locks` until the restore returns), no program in the way (`inTheWay`,
+// asked under the locks), the backup checked and counted. Empty when the restore may go on, else
+// why not, in Greek.
+QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& sources,
+                               std::vector<std::unique_ptr<RestoreLock>>& locks,
+                               const std::function<QStringList()>& inTheWay, std::optional<BackupCounts>& counts,
+                               const std::function<void(RestoreStep)>& step);
+
 // The photos the restored rows of `restored` name, brought back from the backup into
 // `photosFolder` (none when it is empty); counted as brought back or missing from the backup.
 void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing);

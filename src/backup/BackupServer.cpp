@@ -91,20 +91,16 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         }
         // The appointments' folder too, when the restore brings this station's back.
         std::vector<std::unique_ptr<RestoreLock>> locks;
-        if (result.text = LockRestoredFolders(entry, sources, locks); !result.text.isEmpty())
-            return result;
-        step(RestoreStep::Locked);
-        QStringList others = FolderProgramsInTheWay(entry, sources);
-        for (const RunningProgram& p : RunningOnServer(*server.main))
-            others << p.describe();
-        if (!others.isEmpty()) {
-            result.text = InTheWayText(others);
-            return result;
-        }
         std::optional<BackupCounts> counts;
-        if (result.text = CheckForRestore(entry, counts); !result.text.isEmpty())
+        const auto inTheWay = [&] {
+            QStringList others = FolderProgramsInTheWay(entry, sources);
+            for (const RunningProgram& p : RunningOnServer(*server.main))
+                others << p.describe();
+            return others;
+        };
+        result.text = LockAndCheckForRestore(entry, sources, locks, inTheWay, counts, step);
+        if (!result.text.isEmpty())
             return result;
-        step(RestoreStep::Checked);
         // What the server holds now becomes one more backup, with this station's appointments when
         // the restore replaces them; damaged ones are kept aside instead.
         const bool appointments = RestoresAppointments(entry, sources);
