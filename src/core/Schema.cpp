@@ -128,6 +128,12 @@ QString changedTrigger(const QString& table)
     return table + QStringLiteral("_row_version_changed");
 }
 
+// On a server, a counted key keeps its highest number given when the highest row is deleted.
+QString counterGoneTrigger(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_counter_gone");
+}
+
 struct SchemaObject
 {
     QString type;   // as sqlite_master names it
@@ -137,6 +143,11 @@ struct SchemaObject
 // On a server, a change notice also wakes the stations that listen (ChangeNoticeChannel).
 const QString NoticeTrigger = QStringLiteral("dbupdates_notify");
 
+bool isCounter(const QString& type)
+{
+    return type.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive);
+}
+
 std::vector<SchemaObject> declaredObjects(const Database& db, DbFile file)
 {
     const SchemaBuilder& s = DeclaredSchema();
@@ -144,9 +155,14 @@ std::vector<SchemaObject> declaredObjects(const Database& db, DbFile file)
     if (db.IsServer() && file == DbFile::Main)
         objects.push_back({QStringLiteral("trigger"), NoticeTrigger});
     for (const auto& t : s.tables())
-        if (t.file == file)
+        if (t.file == file) {
             for (const auto& col : t.indexed)
                 objects.push_back({QStringLiteral("index"), indexName(t, col)});
+            if (db.IsServer())
+                for (const auto& c : t.columns)
+                    if (isCounter(c.type))
+                        objects.push_back({QStringLiteral("trigger"), counterGoneTrigger(t.name)});
+        }
     for (const auto& v : s.versionedTables())
         if (v.file == file)
             for (const QString& name : {addedTrigger(v.table), changedTrigger(v.table)})
@@ -166,11 +182,6 @@ QHash<QString, QString> objectsIn(Database& db)
 int schemaVersionOf(Database& db)
 {
     return db.SchemaVersion();
-}
-
-bool isCounter(const QString& type)
-{
-    return type.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive);
 }
 
 // A declared type as the server spells it: whole numbers are 64-bit there as on the files, and the
@@ -224,28 +235,42 @@ QString createTableSql(const Database& db, const TableDecl& t)
 }
 
 // A counted key on a server, numbered as the files' AUTOINCREMENT numbers it: the next number
-// after the highest ever given or stored, kept in a row of the schema's counter table. The row is
-// written inside the adding transaction, so a rollback gives its number back (no holes), and a
-// second writer waits for the first one's commit (numbers become visible in order).
+// after the highest ever given or stored. The highest row is read from the key's index; the
+// counter table's row keeps only what no row shows any more (a highest row deleted, or a counter
+// set ahead by a copy). Writing that row for every added row would make a transaction that adds
+// many rows slow down with each one (its own row versions pile up under one key), so an add only
+// locks it, and a delete writes it only where the highest row goes. The lock is held to the
+// commit: a second writer waits for the first (numbers become visible in order) and a rollback
+// gives its numbers back (no holes).
 void createCounter(Database& db, const TableDecl& t, const QString& column)
 {
     const QString table = serverName(t.name);
     const QString col = quoted(serverName(column));
     const QString counters = db.Qualified(QStringLiteral("orvalis_counters"));
     const QString fn = db.Qualified(table + QStringLiteral("_counter"));
+    const QString gone = db.Qualified(counterGoneTrigger(table));
     db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name text PRIMARY KEY, last bigint NOT NULL)").arg(counters));
     db.Execute(QStringLiteral("INSERT INTO %1 (name, last) SELECT ?, COALESCE(max(%2), 0) FROM %3 ON CONFLICT (name) DO NOTHING")
                    .arg(counters, col, db.Qualified(table)),
                {table});
     db.Execute(QStringLiteral(
                    "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                   "PERFORM 1 FROM %3 WHERE name = '%4' FOR UPDATE; "
                    "IF NEW.%2 IS NULL THEN "
-                   "UPDATE %3 SET last = last + 1 WHERE name = '%4' RETURNING last INTO NEW.%2; "
-                   "ELSE UPDATE %3 SET last = greatest(last, NEW.%2) WHERE name = '%4'; END IF; "
-                   "RETURN NEW; END $f$")
-                   .arg(fn, col, counters, table));
+                   "SELECT greatest(c.last, (SELECT max(%2) FROM %5)) + 1 INTO NEW.%2 FROM %3 c WHERE c.name = '%4'; "
+                   "END IF; RETURN NEW; END $f$")
+                   .arg(fn, col, counters, table, db.Qualified(table)));
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(quoted(table + QStringLiteral("_counter")), db.Qualified(table), fn));
+    db.Execute(QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                   "UPDATE %3 c SET last = g.top FROM (SELECT max(%2) AS top FROM gone) g WHERE c.name = '%4' "
+                   "AND g.top > c.last AND g.top > COALESCE((SELECT max(%2) FROM %5), 0); "
+                   "RETURN NULL; END $f$")
+                   .arg(gone, col, counters, table, db.Qualified(table)));
+    db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER DELETE ON %2 REFERENCING OLD TABLE AS gone "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION %3()")
+                   .arg(quoted(counterGoneTrigger(table)), db.Qualified(table), gone));
 }
 
 // ALTER TABLE can not add a primary key; a column added later is plain.
@@ -363,6 +388,11 @@ void ApplySchema(Database& db, DbFile file, bool force)
                     keepSpelling(db, t.name, c.name);
                 }
         } else {
+            // A server made by an earlier version numbers its rows again as this one does.
+            if (db.IsServer())
+                for (const auto& c : t.columns)
+                    if (isCounter(c.type))
+                        createCounter(db, t, c.name);
             const QStringList have = db.FieldNames(t.name);
             for (const auto& c : t.columns) {
                 bool found = false;

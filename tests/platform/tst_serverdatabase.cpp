@@ -16,6 +16,9 @@ class tst_ServerDatabase : public QObject
 
     QString address;
     std::unique_ptr<Database> db;
+    QTemporaryDir filesDir;
+    std::unique_ptr<Database> files;     // the office's schema on files and on the server, side by side
+    std::unique_ptr<Database> office;
 
 private slots:
     void initTestCase()
@@ -33,7 +36,12 @@ private slots:
                                    "n bigint, price double precision, data bytea, rowid bigserial NOT NULL UNIQUE)"));
         db->Execute(QStringLiteral("CREATE TABLE main.plain (v text, rowid bigserial NOT NULL UNIQUE)"));
     }
-    void cleanupTestCase() { db.reset(); }
+    void cleanupTestCase()
+    {
+        db.reset();
+        files.reset();
+        office.reset();
+    }
 
     void placeholdersSkipTextsNamesAndComments_data()
     {
@@ -239,6 +247,93 @@ private slots:
         second.Commit();
         db->Execute(QStringLiteral("UPDATE t SET n = 2"));
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE n = 2")).toInt(), 2);
+    }
+
+    // The program's counted keys give on the server the numbers the files' AUTOINCREMENT gives,
+    // step by step: "+" adds a row, "+3" three in one statement, "=50" one with its own number,
+    // "-max", "-min", "-all" delete, "^80" sets the counter, "[" begins, "]" commits and "!" rolls
+    // back the innermost transaction.
+    void countedKeysNumberAsOnTheFiles_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("adds") << "+ + +";
+        QTest::newRow("the highest deleted") << "+ + + -max +";
+        QTest::newRow("the highest deleted one by one") << "+3 -max -max -max + +";
+        QTest::newRow("the lowest deleted") << "+3 -min +";
+        QTest::newRow("all deleted") << "+3 -all +";
+        QTest::newRow("adds rolled back") << "+ [ +3 ! +";
+        QTest::newRow("a delete rolled back") << "+3 [ -max ! +";
+        QTest::newRow("a savepoint rolled back") << "[ + [ + + -max ! + ] +";
+        QTest::newRow("added and deleted in one transaction") << "[ +3 -max -max + ] +";
+        QTest::newRow("a number of its own") << "+ =50 + -max -max +";
+        QTest::newRow("the counter set ahead") << "+ ^80 +";
+        QTest::newRow("the counter set behind") << "+3 ^1 +";
+        QTest::newRow("many in one statement") << "+3 +3 -max +";
+    }
+    void countedKeysNumberAsOnTheFiles()
+    {
+        QFETCH(QString, steps);
+        if (!files) {
+            files = Database::Create(filesDir.filePath(QStringLiteral("Orvalis.MDB")));
+            ApplySchema(*files, DbFile::Main);
+            office = Database::Open(ServerCluster::Shared().officeDatabase());
+        }
+        const auto run = [&steps](Database& d) {
+            d.Execute(QStringLiteral("DELETE FROM clients"));
+            d.SetCounterValue(QStringLiteral("clients"), 0);
+            std::vector<std::unique_ptr<Transaction>> open;
+            for (const QString& step : steps.split(u' ')) {
+                if (step == u"+")
+                    d.Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('a')"));
+                else if (step == u"+3")
+                    d.Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('b'), ('c'), ('d')"));
+                else if (step.startsWith(u'='))
+                    d.Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_lastname) VALUES (?, 'e')"), {step.mid(1).toLongLong()});
+                else if (step == u"-max")
+                    d.Execute(QStringLiteral("DELETE FROM clients WHERE cl_id = (SELECT max(cl_id) FROM clients)"));
+                else if (step == u"-min")
+                    d.Execute(QStringLiteral("DELETE FROM clients WHERE cl_id = (SELECT min(cl_id) FROM clients)"));
+                else if (step == u"-all")
+                    d.Execute(QStringLiteral("DELETE FROM clients"));
+                else if (step.startsWith(u'^'))
+                    d.SetCounterValue(QStringLiteral("clients"), step.mid(1).toLongLong());
+                else if (step == u"[")
+                    open.push_back(std::make_unique<Transaction>(d));
+                else if (step == u"]") {
+                    open.back()->Commit();
+                    open.pop_back();
+                } else if (step == u"!")
+                    open.pop_back();
+            }
+            QStringList ids;
+            for (auto rs = d.OpenRecordset(QStringLiteral("SELECT cl_id FROM clients ORDER BY cl_id")); !rs->isEOF(); rs->MoveNext())
+                ids << rs->Fields(0).toString();
+            return ids.join(u',') + QStringLiteral(" counter ") + QString::number(d.CounterValue(QStringLiteral("clients")));
+        };
+        const QString onFiles = run(*files);
+        QCOMPARE(run(*office), onFiles);
+    }
+
+    // A transaction that adds many rows, as a move or a laptop's replay does, does not write the
+    // counter's row for each one: its versions would pile up under one key, each add slower than
+    // the last.
+    void manyAddsInOneTransactionLeaveTheCounterRowAlone()
+    {
+        auto office = Database::Open(ServerCluster::Shared().officeDatabase());
+        Transaction tr(*office);
+        for (int i = 0; i < 2000; ++i)
+            office->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES (?)"), {QString::number(i)});
+        office->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_lastname) VALUES (5000, 'far')"));
+        office->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id > 1000"));
+        office->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('next')"));
+        QCOMPARE(office->Scalar(QStringLiteral("SELECT cl_id FROM clients WHERE cl_lastname = 'next'")).toLongLong(), 5001);
+        QVERIFY2(office->Scalar(QStringLiteral("SELECT n_tup_upd FROM pg_stat_xact_user_tables "
+                                               "WHERE schemaname = 'main' AND relname = 'orvalis_counters'"))
+                         .toLongLong()
+                     <= 1,
+                 "the counter's row was written for each row added");
+        tr.Commit();
+        QCOMPARE(office->CounterValue(QStringLiteral("clients")), 5001);
     }
 
     void greekCollationIgnoresCaseNotAccents()
