@@ -246,6 +246,9 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver()
     QTemporaryDir elsewhere;
     const QString given = how == u"name" ? folder.file(name) : elsewhere.filePath(name);
     const QString office = folder.file(target);
+    // An office on a server has no database file in its folder to link to.
+    if (how == u"hardlink" && !folder.serverAddress().isEmpty() && target.endsWith(u".MDB"_s))
+        QSKIP("the office's records are on its server");
     if (how == u"symlink")
         QVERIFY(QFile::link(office, given));
     else if (how == u"hardlink")
