@@ -77,9 +77,9 @@ qint32 UserStore::Save(qint32 id, const UserRow& row, const std::optional<QStrin
 void UserStore::SetDefault(qint32 id)
 {
     Transaction t(*dbMain);
-    dbMain->Execute(u"UPDATE users SET user_default=FALSE"_s);
+    dbMain->Execute(u"UPDATE users SET user_default=0"_s);
     if (id != 0)
-        dbMain->Execute(u"UPDATE users SET user_default=TRUE WHERE user_id=?"_s, {id});
+        dbMain->Execute(u"UPDATE users SET user_default=1 WHERE user_id=?"_s, {id});
     t.Commit();
 }
 

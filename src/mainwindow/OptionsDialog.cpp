@@ -21,6 +21,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/ServerAddress.h"
 #include "platform/WindowRegistry.h"
 
 #include <QApplication>
@@ -415,8 +416,11 @@ std::optional<QString> OptionsDialog::chosenOfficePlace()
         txtDBFolder->setText(trimFolder(txtDBFolder->text()));
         return txtDBFolder->text();
     }
-    // The server as loaded, with no new password, needs no check: the station works on it now.
-    if (m_serverBox->Address() == m_dbFolderAtLoad && !m_serverBox->PasswordTyped())
+    // The server as loaded, with no new password, needs no check: the station works on it now. Its
+    // address stays as the settings spell it, with any option the boxes do not show; the same
+    // place written another way is no change.
+    const auto loaded = PlaceOf(m_dbFolderAtLoad);
+    if (loaded && m_serverBox->Address() == AddressOf(*loaded) && !m_serverBox->PasswordTyped())
         return m_dbFolderAtLoad;
     const QString address = m_serverBox->CheckedAddress(kCaption);
     if (address.isEmpty())

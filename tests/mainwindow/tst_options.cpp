@@ -142,6 +142,13 @@ class tst_Options : public QObject
 private:
     QTemporaryDir m_config;
     std::unique_ptr<TestFolder> m_folder;
+    // Where the settings name the office: a folder of its own, or the fixture's office server.
+    QString office() const
+    {
+        return m_folder->serverAddress().isEmpty() ? m_folder->path() + u"data"_s : m_folder->serverAddress();
+    }
+    // For the cases about the folder's own boxes, which an office on a server keeps closed.
+    void officeInAFolder() { DBFolder = m_folder->path() + u"data"_s; }
 
     qint32 addUser(const QString& name)
     {
@@ -170,7 +177,7 @@ private slots:
     void init()
     {
         m_folder = std::make_unique<TestFolder>();
-        resetSettings(m_folder->path() + u"data"_s);
+        resetSettings(office());
         QVERIFY(SaveSettings());
         LangList().InitLanguages();
         LocList().LoadLocations();
@@ -226,7 +233,7 @@ private slots:
         QCOMPARE(Proxy, u"gate"_s);
         QCOMPARE(ProxyPort, 3128);
         QCOMPARE(UseProxy, quint8(1));
-        QCOMPARE(DBFolder, m_folder->path() + u"data"_s);
+        QCOMPARE(DBFolder, office());
         QCOMPARE(CustomLanguage, u"Σουηδικά"_s);
         QCOMPARE(CustomLanguageFont, quint8(2));
         QCOMPARE(Gridlines, quint8(0));
@@ -366,6 +373,7 @@ private slots:
 
     void folderButtonsUseThePicker()
     {
+        officeInAFolder();
         const QString picked = m_folder->path() + u"picked"_s;
         QStringList started;
         DialogDriver driver;
@@ -476,6 +484,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, tickCustom);
         QFETCH(QString, message);
+        if (control == u"txtDBFolder"_s)
+            officeInAFolder();
 
         const QByteArray before = FileBytes(SettingsFilePath());
         const QString folderBefore = DBFolder;
@@ -529,9 +539,12 @@ private slots:
         QCOMPARE(child(&dialog, u"picTab(3)"_s)->isEnabled(), !unavailable);
         QCOMPARE(child<QTreeWidget>(&dialog, u"usrList"_s)->topLevelItemCount(), unavailable ? 0 : 1);
         QVERIFY(!child(&dialog, u"cmdUserEdit"_s)->isEnabled() || !lanClient);
-        // The view options and both folders stay editable.
-        for (const char* name : {"chkShowGrids", "chkHideCountry", "txtDBFolder", "cmdDBFolder", "chkLanSync"})
-            QVERIFY2(child(&dialog, QString::fromLatin1(name))->isEnabled(), name);
+        // The view options and both folders (or the office's server) stay editable.
+        QStringList editable{u"chkShowGrids"_s, u"chkHideCountry"_s, u"chkLanSync"_s};
+        editable << (m_folder->serverAddress().isEmpty() ? QStringList{u"txtDBFolder"_s, u"cmdDBFolder"_s}
+                                                         : QStringList{u"fraOfficeServer"_s});
+        for (const QString& name : editable)
+            QVERIFY2(child(&dialog, name)->isEnabled(), qPrintable(name));
         QCOMPARE(child(&dialog, u"txtLanDBFolder"_s)->isEnabled(), lanClient);
         QVERIFY(!child(&dialog, u"chkLanguage(0)"_s)->isEnabled());
         QVERIFY(child<QCheckBox>(&dialog, u"chkLanguage(0)"_s)->isChecked());
@@ -573,7 +586,8 @@ private slots:
     // asked once, and the program ended to open there.
     void theOfficeIsMovedFromTheDatabasePageByAnAdministrator()
     {
-        DBFolder = m_folder->path().chopped(1);
+        if (m_folder->serverAddress().isEmpty())
+            DBFolder = m_folder->path().chopped(1);
         const QString old = DatabaseFolder();
         QTemporaryDir elsewhere;
         const QString to = elsewhere.filePath(u"office"_s);
