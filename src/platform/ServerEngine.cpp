@@ -695,6 +695,29 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     int highest = 0;
     QByteArray lastWord;          // the last word, in upper case, while only blanks followed it
     qsizetype lastWordAt = -1;    // where it starts in out
+    // The files put Nulls first in an ascending order and last in a descending one, the server the
+    // other way round: each term of an ORDER BY that does not say where its Nulls go is told the
+    // files' place. A function body of the server's own (quoted in $) is left as written.
+    struct OrderTerm
+    {
+        int depth;                // of the parentheses the ORDER BY stands in
+        qsizetype end = -1;       // where the term's last piece ends in out
+        bool descending = false;
+        bool saysNulls = false;
+    };
+    std::vector<OrderTerm> orders;
+    int depth = 0;
+    const bool placeNulls = !in.contains('$');
+    const auto endTerm = [&out, &orders](bool clauseEnds) {
+        OrderTerm& t = orders.back();
+        if (!t.saysNulls && t.end >= 0)
+            out.insert(t.end, t.descending ? " NULLS LAST" : " NULLS FIRST");
+        if (clauseEnds)
+            orders.pop_back();
+        else
+            t = OrderTerm{t.depth};
+    };
+    const auto inOrderHere = [&orders, &depth] { return !orders.empty() && orders.back().depth == depth; };
     scan(in, [&](Token kind, QByteArrayView token) {
         switch (kind) {
         case Token::Parameter: {
@@ -714,6 +737,16 @@ QByteArray Translate(const QString& sql, int* parameterCount)
             break;
         case Token::Word: {
             const QByteArray word = token.toByteArray().toUpper();
+            if (inOrderHere()) {
+                static const QByteArrayList clauseEnds{"LIMIT", "OFFSET", "FOR",    "FETCH",     "ROWS",  "RANGE",
+                                                       "GROUPS", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
+                if (clauseEnds.contains(word))
+                    endTerm(true);
+                else if (word == "ASC" || word == "DESC")
+                    orders.back().descending = word == "DESC";
+                else if (word == "NULLS")
+                    orders.back().saysNulls = true;
+            }
             if (word == "LIKE") {
                 // The files' LIKE folds ASCII letters only, whatever the column's collation; the
                 // server refuses LIKE under the Greek collation, which is not deterministic.
@@ -728,17 +761,40 @@ QByteArray Translate(const QString& sql, int* parameterCount)
             } else {
                 out.append(token);
             }
+            if (placeNulls && word == "BY" && lastWord == "ORDER")
+                orders.push_back(OrderTerm{depth});
+            else if (!orders.empty() && depth >= orders.back().depth)
+                orders.back().end = out.size();
             lastWord = word;
             lastWordAt = out.size() - token.size();
             return;
         }
+        case Token::Other:
+            if (token == "," && inOrderHere())
+                endTerm(false);
+            else if (token == ";")
+                while (!orders.empty())
+                    endTerm(true);
+            else if (token == ")" && inOrderHere())
+                endTerm(true);
+            out.append(token);
+            if (token == "(")
+                ++depth;
+            else if (token == ")")
+                --depth;
+            break;
         default:
             out.append(token);
             break;
         }
-        if (kind != Token::Blank && kind != Token::Comment)
+        if (kind != Token::Blank && kind != Token::Comment) {
             lastWord.clear();
+            if (!orders.empty() && depth >= orders.back().depth && token != "," && token != ";")
+                orders.back().end = out.size();
+        }
     });
+    while (!orders.empty())
+        endTerm(true);
     if (parameterCount)
         *parameterCount = highest;
     return out;

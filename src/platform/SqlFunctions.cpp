@@ -170,6 +170,20 @@ void registerSqlFunctions(sqlite3* db)
                                jetlikeFunc, nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+// CREATE OR REPLACE keeps a function's result type: one that an earlier version made with another
+// is dropped first, or the office's upgrade would stop there.
+void dropIfReturningOther(Database& db, const QString& signature, const QString& type)
+{
+    const QVariant have =
+        db.Scalar(QStringLiteral("SELECT format_type(prorettype, NULL) FROM pg_proc WHERE oid = to_regprocedure(?)"), {signature});
+    if (!IsNull(have) && have.toString() != type)
+        db.Execute(QStringLiteral("DROP FUNCTION ") + signature);
+}
+
+} // namespace
+
 void InstallServerFunctions(Database& db)
 {
     // ICU's root locale at the secondary strength, as QCollator compares with case ignored: accents
@@ -182,6 +196,7 @@ void InstallServerFunctions(Database& db)
         "LANGUAGE sql IMMUTABLE AS 'SELECT COALESCE(a, b)'"));
     // A place in a text as substr takes it (an integer, not a bigint), found by code points as on
     // the files: the server finds nothing under a Greek column's collation.
+    dropIfReturningOther(db, QStringLiteral("main.instr(text, text)"), QStringLiteral("integer"));
     db.Execute(QStringLiteral(
         "CREATE OR REPLACE FUNCTION main.instr(a text, b text) RETURNS integer "
         "LANGUAGE sql IMMUTABLE AS 'SELECT strpos(a COLLATE \"C\", b)'"));
@@ -226,6 +241,7 @@ AS $f$ SELECT translate(lower(t COLLATE "und-x-icu"), 'ς', 'σ') COLLATE "C" $f
     db.Execute(QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION main.jetlike_char(ch text) RETURNS text LANGUAGE sql IMMUTABLE
 AS $f$ SELECT CASE WHEN ch COLLATE "C" ~ '^[!-/:-@\[-`{-~]$' THEN '\' || ch ELSE ch END $f$)SQL"));
+    dropIfReturningOther(db, QStringLiteral("main.jetlike(text, text)"), QStringLiteral("boolean"));
     db.Execute(QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION main.jetlike(value text, pattern text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE
 AS $f$

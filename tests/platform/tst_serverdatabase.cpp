@@ -59,6 +59,14 @@ private slots:
                                                 << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
         QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
                                                      << QByteArray("SELECT a FROM t WHERE a=$1 COLLATE \"C\" OR binary=$2") << 2;
+        QTest::newRow("nulls placed as on the files")
+            << "SELECT a FROM t ORDER BY a, f(b, ?) DESC LIMIT ?"
+            << QByteArray("SELECT a FROM t ORDER BY a NULLS FIRST, f(b, $1) DESC NULLS LAST LIMIT $2") << 2;
+        QTest::newRow("nulls placed in a window, a subquery, not where said")
+            << "SELECT rank() OVER (ORDER BY x DESC) FROM (SELECT x FROM t ORDER BY (x) NULLS LAST) AS s ORDER BY 1 -- c"
+            << QByteArray("SELECT rank() OVER (ORDER BY x DESC NULLS LAST) FROM (SELECT x FROM t ORDER BY (x) NULLS LAST) AS s "
+                          "ORDER BY 1 NULLS FIRST -- c")
+            << 0;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -336,6 +344,20 @@ private slots:
         QCOMPARE(office->CounterValue(QStringLiteral("clients")), 5001);
     }
 
+    // An office's server made by an earlier version, whose functions answered in other types, is
+    // brought up to date by the upgrade instead of stopping it.
+    void functionsOfAnEarlierVersionAreMadeAgain()
+    {
+        db->Execute(QStringLiteral("DROP FUNCTION main.instr(text, text)"));
+        db->Execute(QStringLiteral("CREATE FUNCTION main.instr(a text, b text) RETURNS bigint LANGUAGE sql AS 'SELECT 0::bigint'"));
+        db->Execute(QStringLiteral("DROP FUNCTION main.jetlike(text, text)"));
+        db->Execute(QStringLiteral("CREATE FUNCTION main.jetlike(v text, p text) RETURNS integer LANGUAGE sql AS 'SELECT 0'"));
+        InstallServerFunctions(*db);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT pg_typeof(instr('αβγ', 'γ'))::text || instr('αβγ', 'γ')")).toString(),
+                 QStringLiteral("integer3"));
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM (SELECT 'Άλφα' AS v) AS o WHERE jetlike(v, 'άλφ*')")).toInt(), 1);
+    }
+
     void greekCollationIgnoresCaseNotAccents()
     {
         for (const char* n : {"ΑΛΦΑ", "βήτα", "άλφα", "Γάμμα", "alpha"})
@@ -453,6 +475,12 @@ private slots:
             << QVariantList{"λ", "α", "α", "λ"};
         QTest::newRow("pattern as a number") << "SELECT jetlike(name, ?) FROM t ORDER BY n" << QVariantList{"άλφ*"};
         QTest::newRow("nothing joined") << "SELECT group_concat(name) FROM t WHERE n > 100" << QVariantList{};
+        QTest::newRow("nulls first going up") << "SELECT n FROM t ORDER BY nullif(n, 3), n" << QVariantList{};
+        QTest::newRow("nulls last going down, a window")
+            << "SELECT n, row_number() OVER (ORDER BY nullif(n, ?) DESC) FROM t ORDER BY nullif(n, 1) DESC, n"
+            << QVariantList{2};
+        QTest::newRow("nulls in a subquery cut short")
+            << "SELECT n FROM (SELECT n FROM t ORDER BY nullif(n, -7) LIMIT ?) AS o ORDER BY n" << QVariantList{2};
         QTest::newRow("a missing value's stand-in") << "SELECT ifnull(NULL, ?), ifnull(name, ?) FROM t ORDER BY n"
                                                     << QVariantList{"x", "y"};
     }
