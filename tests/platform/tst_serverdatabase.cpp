@@ -342,6 +342,16 @@ private slots:
                  "the counter's row was written for each row added");
         tr.Commit();
         QCOMPARE(office->CounterValue(QStringLiteral("clients")), 5001);
+
+        // A server made before the counters kept the highest deleted number this way is brought
+        // up to date when the office opens.
+        office->Execute(QStringLiteral("DROP TRIGGER clients_counter_gone ON clients"));
+        QCOMPARE(MissingSchemaObjects(*office, DbFile::Main), QStringList{QStringLiteral("clients_counter_gone")});
+        ApplySchema(*office, DbFile::Main);
+        QCOMPARE(MissingSchemaObjects(*office, DbFile::Main), QStringList());
+        office->Execute(QStringLiteral("DELETE FROM clients WHERE cl_id = 5001"));
+        office->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('after')"));
+        QCOMPARE(office->Scalar(QStringLiteral("SELECT cl_id FROM clients WHERE cl_lastname = 'after'")).toLongLong(), 5002);
     }
 
     // An office's server made by an earlier version, whose functions answered in other types, is
