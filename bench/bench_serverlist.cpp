@@ -31,9 +31,8 @@ constexpr int Estates = 100000;
 constexpr int Clients = 50000;
 constexpr int Runs = 5;
 constexpr double Budget = 1.5;
-// Every row a transaction adds to a table with a counted key writes the table's counter row again,
-// and the server walks all of that row's versions the transaction made before it: one transaction
-// of 100,000 estates would take hours. The office is filled a transaction per this many estates.
+// The office is filled a transaction per this many estates, as stations would add them (`--fill N 0`
+// fills it in one, as a move of an office does).
 constexpr int FillBatch = 500;
 const QString Item = QStringLiteral("mnEstateList");
 
