@@ -9,6 +9,7 @@
 #include "estates/Estate.h"
 #include "parties/Client.h"
 #include "support/ExternalReader.h"
+#include "support/HostileTarget.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -244,19 +245,12 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver()
     }
     // The names are given from elsewhere, as a script would.
     QTemporaryDir elsewhere;
-    const QString given = how == u"name" ? folder.file(name) : elsewhere.filePath(name);
     const QString office = folder.file(target);
     // An office on a server has no database file in its folder to link to.
     if (how == u"hardlink" && !folder.serverAddress().isEmpty() && target.endsWith(u".MDB"_s))
         QSKIP("the office's records are on its server");
-    if (how == u"symlink")
-        QVERIFY(QFile::link(office, given));
-    else if (how == u"hardlink")
-        QVERIFY(::link(QFile::encodeName(office).constData(), QFile::encodeName(given).constData()) == 0);
-    else if (how == u"folder")
-        QVERIFY(QDir().mkpath(given));
-    else if (how == u"fifo")
-        QVERIFY(::mkfifo(QFile::encodeName(given).constData(), 0600) == 0);
+    const QString given = MakeHostileTarget(how, name, office, elsewhere.path(), folder.path());
+    QVERIFY(!given.isEmpty());
     QDir files(folder.path());
     QMap<QString, QByteArray> before;
     for (const QString& f : files.entryList(QDir::Files))

@@ -4,6 +4,7 @@
 #include "platform/Dates.h"
 #include "support/ExternalReader.h"
 #include "support/ScriptedMessages.h"
+#include "support/HostileTarget.h"
 #include "support/TestFolder.h"
 #include "core/Databases.h"
 
@@ -568,22 +569,8 @@ void TestSheetExport::theOfficesFilesAreNeverWrittenOver()
         file.write("the office's own");
     }
     QTemporaryDir elsewhere;
-    QString given = elsewhere.filePath(name);
-    const QString office = folder.file(target);
-    if (how == u"symlink") {
-        QVERIFY(QFile::link(office, given));
-    } else if (how == u"chain") {
-        QVERIFY(QFile::link(office, elsewhere.filePath(u"first"_s)));
-        QVERIFY(QFile::link(u"first"_s, given));
-    } else if (how == u"hardlink") {
-        QVERIFY(::link(QFile::encodeName(office).constData(), QFile::encodeName(given).constData()) == 0);
-    } else if (how == u"inside") {
-        given = QDir(office).filePath(name);
-    } else if (how == u"folder") {
-        QVERIFY(QDir().mkpath(given));
-    } else if (how == u"fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(given).constData(), 0600) == 0);
-    }
+    const QString given = MakeHostileTarget(how, name, folder.file(target), elsewhere.path(), folder.path());
+    QVERIFY(!given.isEmpty());
     QMap<QString, QByteArray> before;
     for (const QString& f : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s, u"Orvalis.INI"_s, u"PHOTOS/7/b.jpg"_s})
         before[f] = readAll(folder.file(f));
