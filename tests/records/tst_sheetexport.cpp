@@ -21,9 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <optional>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
