@@ -697,7 +697,8 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     qsizetype lastWordAt = -1;    // where it starts in out
     // The files put Nulls first in an ascending order and last in a descending one, the server the
     // other way round: each term of an ORDER BY that does not say where its Nulls go is told the
-    // files' place. A function body of the server's own (quoted in $) is left as written.
+    // files' place. A function body of the server's own (quoted in $, which the files' dialect
+    // has only inside texts) is left as written.
     struct OrderTerm
     {
         int depth;                // of the parentheses the ORDER BY stands in
@@ -707,7 +708,7 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     };
     std::vector<OrderTerm> orders;
     int depth = 0;
-    const bool placeNulls = !in.contains('$');
+    bool placeNulls = true;
     const auto endTerm = [&out, &orders](bool clauseEnds) {
         OrderTerm& t = orders.back();
         if (!t.saysNulls && t.end >= 0)
@@ -770,7 +771,10 @@ QByteArray Translate(const QString& sql, int* parameterCount)
             return;
         }
         case Token::Other:
-            if (token == "," && inOrderHere())
+            if (token == "$") {
+                placeNulls = false;
+                orders.clear();
+            } else if (token == "," && inOrderHere())
                 endTerm(false);
             else if (token == ";")
                 while (!orders.empty())

@@ -67,6 +67,10 @@ private slots:
             << QByteArray("SELECT rank() OVER (ORDER BY x DESC NULLS LAST) FROM (SELECT x FROM t ORDER BY (x) NULLS LAST) AS s "
                           "ORDER BY 1 NULLS FIRST -- c")
             << 0;
+        QTest::newRow("nulls placed past a JSON path, not in a function body")
+            << "SELECT json_extract(v, '$[0]') FROM t ORDER BY 1; CREATE FUNCTION f() AS $f$ SELECT 1 ORDER BY 1 $f$"
+            << QByteArray("SELECT json_extract(v, '$[0]') FROM t ORDER BY 1 NULLS FIRST; CREATE FUNCTION f() AS $f$ SELECT 1 ORDER BY 1 $f$")
+            << 0;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
