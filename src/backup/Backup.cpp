@@ -1,6 +1,7 @@
 #include "backup/Backup.h"
 #include "backup/BackupWriter.h"
 #include "core/AboutDialog.h"
+#include "platform/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,7 @@ void BackupWriter::finishChecks()
             manifest.clients = c.counts.clients;
             manifest.schema = c.counts.schema;
             manifest.office = c.counts.office;
+            manifest.identity = c.counts.identity;
         } else if (f.role == QLatin1String("appointments")) {
             manifest.appointments = c.counts.appointments;
         }
@@ -76,6 +78,16 @@ void BackupWriter::writeManifest()
 }
 
 } // namespace backup
+
+QStringList KeptAsideFolders(const BackupSources& sources)
+{
+    QStringList folders;
+    if (!sources.databaseFolder.isEmpty() && !Database::IsServerAddress(sources.databaseFolder))
+        folders << QDir::cleanPath(sources.databaseFolder);
+    if (!sources.appointments.isEmpty() && !folders.contains(QFileInfo(sources.appointments).absolutePath()))
+        folders << QFileInfo(sources.appointments).absolutePath();
+    return folders;
+}
 
 BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options, bool wait)
 {
@@ -132,6 +144,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     work.manifest.time = options.now;
     work.manifest.station = sources.station;
     work.manifest.stationCode = sources.stationCode;
+    work.manifest.user = ThisUser();
     work.manifest.version = ProgramVersion();
     work.manifest.kind = options.kind;
     try {
@@ -163,6 +176,6 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     }
     result.ok = true;
     result.path = final;
-    result.office = work.manifest.office;
+    result.office = {work.manifest.identity, work.manifest.office, sources.stationCode, KeptAsideFolders(sources)};
     return result;
 }

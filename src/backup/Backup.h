@@ -57,7 +57,7 @@ struct BackupResult
     bool skipped = false;       // another station holds the lock: nothing was done, nothing is wrong
     bool liveDamaged = false;   // the office's own file is damaged: the way out is a restore
     QString path;               // the new backup's folder
-    QString office;             // the office's name as the new backup read it
+    BackupOffice office;        // the office as the new backup read it
     QString error;              // Greek, for the user
 };
 
@@ -68,6 +68,10 @@ struct BackupResult
 // station to finish.
 BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options,
                         bool wait = false);
+
+// The folders where a restore keeps the files it replaces aside: the database folder (not on a
+// server) and the appointments'.
+QStringList KeptAsideFolders(const BackupSources& sources);
 
 // Restores photo `name` of the backup into `photosFolder` unless the same file is there; false
 // when the backup lacks it or it could not be written.

@@ -2,6 +2,7 @@
 #include "backup/BackupFiles.h"
 #include "backup/BackupStore.h"
 #include "core/DatabaseCheck.h"
+#include "core/OfficeIdentity.h"
 #include "platform/Database.h"
 #include "platform/SqlFunctions.h"
 
@@ -28,6 +29,7 @@ void countInto(Database& db, DbFile kind, BackupCounts& counts)
         counts.clients = count(db, QStringLiteral("clients"));
         counts.schema = db.Scalar(QStringLiteral("PRAGMA user_version")).toInt();
         counts.office = db.Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+        counts.identity = OfficeIdentity(db);
     } else if (kind == DbFile::Appointments) {
         counts.appointments = count(db, QStringLiteral("appointments"));
     }

@@ -14,6 +14,7 @@ struct BackupCounts
     qint64 estates = 0, requests = 0, clients = 0, appointments = 0;
     int schema = 0;
     QString office;   // the office's name in its details
+    QString identity; // the office's identity; empty in a file of an earlier version
 };
 
 // Empty when every file of the backup is whole (size, checksum, the engine's integrity check and

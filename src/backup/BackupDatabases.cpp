@@ -210,7 +210,7 @@ BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file,
             c.file = *same;
             c.file.role = file.role;
             c.file.name = file.name;
-            c.counts = {m.estates, m.requests, m.clients, m.appointments, m.schema, m.office};
+            c.counts = {m.estates, m.requests, m.clients, m.appointments, m.schema, m.office, m.identity};
             return c;
         }
         // A folder that takes no links: the file is packed anew, what was linked of it goes.

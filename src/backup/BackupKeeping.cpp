@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QMap>
 #include <QSet>
 
 #include <unistd.h>
@@ -148,7 +149,63 @@ QString PruneReport::Text() const
     return parts.join(QLatin1Char('\n'));
 }
 
-PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const QString& office)
+std::vector<KeptAside> FilesKeptAside(const QStringList& folders)
+{
+    static const QRegularExpression asideName(
+        QStringLiteral("^.+\\.MDB\\.(kept|damaged)-before-restore-(\\d{4}-\\d{2}-\\d{2}_\\d{6})(-\\d{1,3})?(-journal)?$"));
+    QMap<QString, KeptAside> restores;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*-before-restore-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+            const QRegularExpressionMatch m = asideName.match(name);
+            struct stat st;
+            const QString path = dir.filePath(name);
+            if (!m.hasMatch() || kindAt(path, &st) != Kind::File)
+                continue;
+            // The files of one restore share the restored backup's time and the number that tells
+            // a second restore of it apart.
+            KeptAside& r = restores[m.captured(2) + m.captured(3)];
+            const QDateTime named = QDateTime::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd_HHmmss"));
+            const QDateTime linked = QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec);
+            const QDateTime time = std::max(named, linked);
+            if (!r.time.isValid() || time > r.time)
+                r.time = time;
+            r.files << path;
+            r.damaged = r.damaged || m.captured(1) == QLatin1String("damaged");
+            r.size += st.st_size;
+        }
+    }
+    std::vector<KeptAside> listed;
+    for (KeptAside& r : restores)
+        listed.push_back(std::move(r));
+    std::sort(listed.begin(), listed.end(), [](const KeptAside& a, const KeptAside& b) { return a.time > b.time; });
+    return listed;
+}
+
+namespace {
+// Each restore's files go as a backup of their time would among the others: never the newest.
+int removeKeptAside(const QStringList& folders, const QDateTime& now, const KeepRules& rules)
+{
+    const std::vector<KeptAside> kept = FilesKeptAside(folders);
+    std::vector<BackupEntry> asBackups;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        BackupEntry e;
+        e.manifest.time = kept[i].time;
+        e.name = Program + QLatin1Char('_') + kept[i].time.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+        e.path = QString::number(i);
+        asBackups.push_back(std::move(e));
+    }
+    int removed = 0;
+    for (const BackupEntry& e : BackupsToRemove(asBackups, now, rules, [](const BackupEntry&) { return true; })) {
+        for (const QString& file : kept[e.path.toULongLong()].files)
+            QFile::remove(file);
+        ++removed;
+    }
+    return removed;
+}
+} // namespace
+
+PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const BackupOffice& office)
 {
     PruneReport report;
     BackupLock lock(backupFolder, QString());
@@ -162,7 +219,7 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
             report.future << e.name;
             continue;
         }
-        if (!namedForItsTime(e) || (!e.manifest.office.isEmpty() && e.manifest.office != office)) {
+        if (!namedForItsTime(e) || !OfOffice(e.manifest, office)) {
             report.foreign << e.name;
             continue;
         }
@@ -180,5 +237,6 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
             ++report.removed;
     }
     removeUnnamedSharedCopies(backupFolder);
+    report.removed += removeKeptAside(office.keptAsideIn, now, rules);
     return report;
 }

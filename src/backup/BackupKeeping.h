@@ -33,11 +33,26 @@ struct PruneReport
     QString Text() const;
 };
 
-// Removes what the rules let go, under the folder's lock, among the backups of `office` (the
-// office's name as its newest backup read it; backups of earlier versions name none and count as
-// the office's own), and the shared photo copies that this program made and no manifest names
-// any more. Reads no backup's files: what counts was checked when it was taken.
-PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const QString& office);
+// Removes what the rules let go, under the folder's lock, among the backups of `office` (as its
+// newest backup read it, OfOffice), the shared photo copies that this program made and no manifest
+// names any more, and the files restores kept aside in the office's folders, each restore's as a
+// backup of its time among themselves. Reads no backup's files: what counts was checked when it
+// was taken.
+PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const BackupOffice& office);
+
+// The files one restore kept aside beside the ones it replaced ("….kept-before-restore-…", and
+// "….damaged-before-restore-…" for a damaged one), with their journals.
+struct KeptAside
+{
+    // When they were kept: their name gives the time of the backup restored over them, so the
+    // time their link was made (a file's change of status) is taken where it is later.
+    QDateTime time;
+    QStringList files;
+    bool damaged = false;   // one of them was damaged
+    qint64 size = 0;
+};
+// Those in `folders`, newest first. Only regular files named as a restore names them.
+std::vector<KeptAside> FilesKeptAside(const QStringList& folders);
 
 namespace backup {
 // What a run cut short or a removal half done left; only ever called under the lock. Only folders

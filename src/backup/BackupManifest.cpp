@@ -51,6 +51,8 @@ QByteArray toJson(const BackupManifest& m)
                        {QStringLiteral("station"), m.station},
                        {QStringLiteral("stationCode"), m.stationCode},
                        {QStringLiteral("office"), m.office},
+                       {QStringLiteral("officeIdentity"), m.identity},
+                       {QStringLiteral("user"), m.user},
                        {QStringLiteral("version"), m.version},
                        {QStringLiteral("schema"), m.schema},
                        {QStringLiteral("kind"), m.kind},
@@ -83,6 +85,8 @@ std::optional<BackupManifest> readManifest(const QString& folder)
     m.station = o.value(QStringLiteral("station")).toString();
     m.stationCode = o.value(QStringLiteral("stationCode")).toString();
     m.office = o.value(QStringLiteral("office")).toString();
+    m.identity = o.value(QStringLiteral("officeIdentity")).toString();
+    m.user = o.value(QStringLiteral("user")).toString();
     m.version = o.value(QStringLiteral("version")).toString();
     m.schema = o.value(QStringLiteral("schema")).toInt();
     m.kind = o.value(QStringLiteral("kind")).toString();
@@ -161,6 +165,25 @@ bool namedForItsTime(const BackupEntry& entry)
 } // namespace backup
 
 using namespace backup;
+
+bool OfOffice(const BackupManifest& m, const BackupOffice& office)
+{
+    if (!m.identity.isEmpty() && !office.identity.isEmpty())
+        return m.identity == office.identity;
+    const auto same = [](const QString& a, const QString& b) { return !a.isEmpty() && a == b; };
+    return same(m.stationCode, office.stationCode) || same(m.office, office.name);
+}
+
+bool TellsOffice(const BackupManifest& m, const BackupOffice& office)
+{
+    const auto both = [](const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty(); };
+    return both(m.identity, office.identity) || both(m.stationCode, office.stationCode) || both(m.office, office.name);
+}
+
+QString TakenBy(const BackupManifest& m)
+{
+    return m.user.isEmpty() ? m.station : QStringLiteral("%1, χρήστης %2").arg(m.station, m.user);
+}
 
 QString BackupTimeText(const QDateTime& t)
 {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct BackupManifest
     QString station;       // the host that took it
     QString stationCode;   // the installation's code; empty in backups of earlier versions
     QString office;        // the office's name as its details gave it; empty when none was set
+    QString identity;      // the office's identity; empty in backups of earlier versions
+    QString user;          // the account that took it; empty in backups of earlier versions
     QString version;
     int schema = 0;
     QString kind;   // "scheduled", "command", "before-restore"
@@ -63,6 +66,26 @@ struct BackupEntry
     QString name;   // its name
     BackupManifest manifest;
 };
+
+// The office a backup is weighed against: its identity, and for backups of earlier versions, which
+// carry none, the station code and the office's name they are matched by.
+struct BackupOffice
+{
+    QString identity;
+    QString name;
+    QString stationCode;
+    // Where the files kept aside before a restore lie: the database folder, the appointments'.
+    QStringList keptAsideIn;
+};
+
+// Whether the backup is of `office`: by the identity, when both have one; else (a backup, or an
+// office not yet opened, of an earlier version) by the same station code or the same office name.
+// Two empty names are never the same office.
+bool OfOffice(const BackupManifest& m, const BackupOffice& office);
+// Whether anything tells the two apart: an identity, a station code or a name on both sides.
+bool TellsOffice(const BackupManifest& m, const BackupOffice& office);
+// The station and the account that took the backup, as the lists show them.
+QString TakenBy(const BackupManifest& m);
 
 // A backup's time as the windows, messages and the command line show it.
 QString BackupTimeText(const QDateTime& t);

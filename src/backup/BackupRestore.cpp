@@ -5,6 +5,8 @@
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
+#include "core/OfficeIdentity.h"
+#include "core/Schema.h"
 #include "core/User.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -111,11 +113,32 @@ QString keepAside(const Current& c, const QString& label, const QDateTime& backu
 
 } // namespace
 
+namespace {
+// The office keeps its identity whichever backup it gets back (an earlier version's, another
+// office's): its stations and its backups go on knowing it. False when it could not be written.
+bool keepOfficeIdentity(const QString& mainCopy, const QString& identity)
+{
+    if (identity.isEmpty())
+        return true;
+    try {
+        auto db = Database::Open(mainCopy);
+        // A file of an earlier version is first brought up to date, as its first open would.
+        ApplySchema(*db, DbFile::Main);
+        if (OfficeIdentity(*db) != identity)
+            SetOfficeIdentity(*db, identity);
+        return true;
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "office's identity not kept: %s\n", qPrintable(e.message()));
+        return false;
+    }
+}
+} // namespace
+
 bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources)
 {
     // The appointments are a station's own: only this station's backup brings them back.
     return entry.manifest.file(QStringLiteral("appointments")) && !sources.appointments.isEmpty()
-           && entry.manifest.station == sources.station;
+           && !entry.manifest.stationCode.isEmpty() && entry.manifest.stationCode == sources.stationCode;
 }
 
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
@@ -167,6 +190,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
     // and what is there is kept aside in its folder instead, never in the backup folder.
     const QString folder = sources.databaseFolder;
+    const BackupOffice officeBefore = CurrentOffice(sources);
     const bool appointments = RestoresAppointments(entry, sources);
     std::vector<Current> current{examine(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
                                  examine(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
@@ -231,6 +255,14 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
                               .arg(folder);
             return result;
         }
+    if (!keepOfficeIdentity(SwapCopyPath(folder, MainName, token), officeBefore.identity)) {
+        for (const auto& [n, r] : pair)
+            QFile::remove(SwapCopyPath(folder, n, token));
+        result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
+                                     "και η επαναφορά δεν έγινε.")
+                          .arg(folder);
+        return result;
+    }
     step(RestoreStep::CopiesWritten);
     try {
         BeginDatabaseSwap(folder, token);
@@ -404,13 +436,14 @@ bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const 
     return false;
 }
 
-QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const QString& stationCode,
-                            const QString& office)
+QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office)
 {
-    const QString code = entry.manifest.stationCode;
-    const bool otherCode = !code.isEmpty() && !stationCode.isEmpty() && code != stationCode;
-    const bool otherName = !office.isEmpty() && counts.office != office;
-    if (!otherCode && !otherName)
+    // The identity the backup's own file holds, where its manifest names none.
+    BackupManifest held = entry.manifest;
+    if (held.identity.isEmpty())
+        held.identity = counts.identity;
+    held.office = counts.office;
+    if (OfOffice(held, office) || !TellsOffice(held, office))
         return QString();
     const auto named = [](const QString& name, const QString& code) {
         const QString shown = name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(name);
@@ -419,18 +452,22 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
                           "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
                           "Να γίνει η επαναφορά;")
-        .arg(BackupTimeText(entry.manifest.time), named(counts.office, code), named(office, stationCode));
+        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode), named(office.name, office.stationCode));
 }
 
-QString CurrentOfficeName(const QString& databaseFolder)
+BackupOffice CurrentOffice(const BackupSources& sources)
 {
+    BackupOffice office;
+    office.stationCode = sources.stationCode;
+    office.keptAsideIn = KeptAsideFolders(sources);
     try {
-        auto db = Database::IsServerAddress(databaseFolder) ? Database::Open(databaseFolder)
-                                                             : Database::OpenReadOnly(inFolder(databaseFolder, MainName));
-        return db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+        auto db = Database::IsServerAddress(sources.databaseFolder) ? Database::Open(sources.databaseFolder)
+                                                                     : Database::OpenReadOnly(inFolder(sources.databaseFolder, MainName));
+        office.name = db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+        office.identity = OfficeIdentity(*db);
     } catch (const DatabaseError&) {
-        return QString();
     }
+    return office;
 }
 
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts)

@@ -24,7 +24,8 @@ struct RestoreResult
     QString text;   // Greek: what was restored, or why nothing was
 };
 
-// Whether a restore of `entry` brings back the appointments: only this station's own backup does.
+// Whether a restore of `entry` brings back the appointments: only this station's own backup does,
+// told by its station code (two accounts of one computer share a host name).
 bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources);
 
 // The programs that have the files the restore of `entry` replaces open now, named by station,
@@ -43,12 +44,11 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
 // Whether `name` is an administrator in the backup's own copy of the users and `password` is his there:
 // where nobody can log in to the current files, the backup's administrator may restore it.
 bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password);
-// Empty when the backup is of this office; else the question naming both offices (the station
-// codes or the office names that differ).
-QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const QString& stationCode,
-                            const QString& office);
-// The office's name in the current main file; empty when it can not be read.
-QString CurrentOfficeName(const QString& databaseFolder);
+// Empty when the backup is of this office (OfOffice); else the question naming both offices.
+QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
+// This office as its current main file and this station tell it; its identity and name are empty
+// when the file can not be read.
+BackupOffice CurrentOffice(const BackupSources& sources);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
 

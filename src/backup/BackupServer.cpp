@@ -3,6 +3,7 @@
 #include "backup/BackupWriter.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeIdentity.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/ProgramPresence.h"
@@ -141,7 +142,10 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             RequireProgramDatabase(*fromMain, DbFile::Main);
             RequireProgramDatabase(*fromUser, DbFile::User);
             Transaction tr(*server.main);
+            const QString identity = OfficeIdentity(*server.main);
             fault = CopyDatabaseRows(*fromMain, *server.main, DbFile::Main);
+            if (fault.isEmpty() && !identity.isEmpty())
+                SetOfficeIdentity(*server.main, identity);
             if (fault.isEmpty())
                 fault = CopyDatabaseRows(*fromUser, *server.user, DbFile::User);
             if (fault.isEmpty())

@@ -117,7 +117,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             const std::optional<BackupCounts> counts = CountBackup(e);
             if (!counts)
                 continue;
-            out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << e.manifest.station
+            out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenBy(e.manifest)
                 << QLatin1Char('\t')
                 << QStringLiteral("%1 ακίνητα, %2 ζητήσεις, %3 πελάτες, %4 ραντεβού")
                        .arg(counts->estates)
@@ -163,7 +163,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    if (const QString question = OtherOfficeQuestion(*entry, *counts, StationCode, CurrentOfficeName(sources.databaseFolder));
+    if (const QString question = OtherOfficeQuestion(*entry, *counts, CurrentOffice(sources));
         !question.isEmpty()) {
         const std::optional<QString> answer = input.line(question + QStringLiteral(" (ναι/όχι) "), false);
         const QString yes = answer ? answer->trimmed().toLower() : QString();

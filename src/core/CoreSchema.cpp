@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "core/OfficeIdentity.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,8 +33,12 @@ void DeclareCoreSchema(SchemaBuilder& s)
              {u"comp_phones"_s, SqlText},
              {u"comp_fax"_s, SqlText},
              {u"comp_url"_s, SqlText},
-             {u"comp_email"_s, SqlText}});
+             {u"comp_email"_s, SqlText},
+             {u"office_uid"_s, SqlText}});
     s.row(DbFile::Main, u"info"_s, u"info_id"_s, 1, {u"info_id"_s}, {1});
+    // A new office gets its identity as its file is made; one of an earlier version at its first
+    // open, once, under the upgrade's lock, so two stations starting together give it one.
+    s.step(DbFile::Main, 6, GiveOfficeIdentity);
 
     // The design's four columns first. seq numbers the notices, so every station reads each one and
     // notices when it missed some; src_run names the program run that wrote it.

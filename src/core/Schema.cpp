@@ -75,6 +75,7 @@ const std::vector<SchemaAddition>& SchemaAdditions()
             {DbFile::Main, QStringLiteral("dbupdates"), QStringLiteral("src_run"), 2},
             {DbFile::Appointments, QStringLiteral("appointments"), RowVersionColumn, 5},
             {DbFile::Main, QStringLiteral("web_posted"), QString(), 5},
+            {DbFile::Main, QStringLiteral("info"), QStringLiteral("office_uid"), 6},
         };
         for (const char* table : {"clients", "estates", "requests", "est_history"})
             a.push_back({DbFile::Main, QString::fromLatin1(table), RowVersionColumn, 4});

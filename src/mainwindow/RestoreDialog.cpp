@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     lstBackups->setObjectName(u"lstBackups"_s);
     lstBackups->setRootIsDecorated(false);
     lstBackups->setUniformRowHeights(true);
-    lstBackups->setHeaderLabels({u"Ημερομηνία και ώρα"_s, u"Σταθμός"_s, u"Μέγεθος"_s, u"Ακίνητα"_s, u"Ζητήσεις"_s,
+    lstBackups->setHeaderLabels({u"Ημερομηνία και ώρα"_s, u"Σταθμός και χρήστης"_s, u"Μέγεθος"_s, u"Ακίνητα"_s, u"Ζητήσεις"_s,
                                  u"Πελάτες"_s, u"Ραντεβού"_s, u"Φωτογραφίες"_s, u"Έλεγχος"_s});
     cmdRestore = new QPushButton(u"&Επαναφορά"_s, this);
     cmdRestore->setObjectName(u"cmdRestore"_s);
@@ -120,7 +121,11 @@ void RestoreDialog::LoadBackups()
     WaitCursor wait;
     const QString folder = CurrentBackupFolder();
     lblFolder->setText(u"Αντίγραφα ασφαλείας στον κατάλογο \"%1\". Επιλέξτε το αντίγραφο που θα πάρει τη θέση των τρεχόντων "
-                       "αρχείων· τα τρέχοντα αρχεία φυλάγονται πρώτα ως ένα ακόμη αντίγραφο."_s.arg(folder));
+                       "αρχείων· τα τρέχοντα αρχεία φυλάγονται πρώτα ως ένα ακόμη αντίγραφο. Ένα κατεστραμμένο αρχείο δεν "
+                       "μπαίνει σε αντίγραφο: μένει ανέγγιχτο στον φάκελό του με νέο όνομα (\"….damaged-before-restore-…\"), "
+                       "και όταν το Orvalis.MDB ή το User.MDB είναι κατεστραμμένο ή λείπει, το άλλο φυλάγεται δίπλα του "
+                       "(\"….kept-before-restore-…\"). Τα αρχεία αυτά φαίνονται στο τέλος του καταλόγου και διαγράφονται "
+                       "με τους κανόνες διατήρησης όπως ένα αντίγραφο της ίδιας ώρας."_s.arg(folder));
     lstBackups->clear();
     m_entries = ListBackups(folder);
     m_whole.clear();
@@ -135,7 +140,7 @@ void RestoreDialog::LoadBackups()
         m_whole.push_back(fault.isEmpty());
         m_counts.push_back(counts);
         const BackupManifest& m = e.manifest;
-        const QString station = m.kind == u"before-restore"_s ? m.station + u" (πριν από επαναφορά)"_s : m.station;
+        const QString station = m.kind == u"before-restore"_s ? TakenBy(m) + u" (πριν από επαναφορά)"_s : TakenBy(m);
         const auto number = [&](qint64 BackupCounts::*field) { return counts ? QString::number((*counts).*field) : QString(); };
         auto* item = new QTreeWidgetItem(lstBackups, {BackupTimeText(m.time), station, megabytes(m.totalSize()),
                                                       number(&BackupCounts::estates), number(&BackupCounts::requests),
@@ -148,6 +153,18 @@ void RestoreDialog::LoadBackups()
         if (!fault.isEmpty())
             for (int c = 0; c < item->columnCount(); ++c)
                 item->setForeground(c, Qt::red);
+    }
+    // What restores kept aside: listed to be known and found, restored by hand only.
+    for (const KeptAside& k : FilesKeptAside(KeptAsideFolders(CurrentBackupSources()))) {
+        QStringList names;
+        for (const QString& file : k.files)
+            names << QFileInfo(file).fileName();
+        auto* item = new QTreeWidgetItem(lstBackups, {BackupTimeText(k.time), u"Φυλαγμένα πριν από επαναφορά"_s, megabytes(k.size),
+                                                      {}, {}, {}, {}, {}, names.join(u", "_s)});
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(8, k.files.join(u'\n'));
+        m_whole.push_back(false);
+        m_counts.push_back(std::nullopt);
     }
     for (int c = 0; c < lstBackups->columnCount(); ++c)
         lstBackups->resizeColumnToContents(c);
@@ -179,7 +196,7 @@ void RestoreDialog::cmdRestore_Click()
         return;
     }
     const BackupCounts& counts = *m_counts[size_t(row)];
-    const QString office = OtherOfficeQuestion(entry, counts, StationCode, CurrentOfficeName(sources.databaseFolder));
+    const QString office = OtherOfficeQuestion(entry, counts, CurrentOffice(sources));
     if (!office.isEmpty() && MsgBox(office, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     if (DBUnavailable && !provesBackupAdministrator(this, entry))

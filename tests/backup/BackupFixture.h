@@ -3,6 +3,7 @@
 // "Backup" folder: what the backup tests share.
 
 #include "backup/Backup.h"
+#include "backup/BackupRestore.h"
 #include "backup/BackupStore.h"
 #include "support/TestFolder.h"
 
@@ -23,6 +24,8 @@ protected:
         return {folder->path(), folder->file(QStringLiteral("Apprem.MDB")), photos(), QStringLiteral("ΣΤΑΘΜΟΣ-1"),
                 QStringLiteral("CODE-1")};
     }
+    // This office as the keeping rules and the restore weigh backups against it.
+    BackupOffice office() const { return CurrentOffice(sources()); }
     BackupResult take(const QDateTime& now, const std::function<void(BackupOptions&)>& adjust = {})
     {
         BackupOptions o;

@@ -466,7 +466,7 @@ private slots:
         // Two years on, the rules would let every old backup go but the newest; the copies whose
         // names and manifests disagree are not placed by either date: kept, and told. The foreign
         // entries stay as they are.
-        const PruneReport report = PruneBackups(backups(), T0.addYears(2), KeepRules{}, QString());
+        const PruneReport report = PruneBackups(backups(), T0.addYears(2), KeepRules{}, office());
         QVERIFY(report.done);
         QCOMPARE(report.foreign, (QStringList{u"Orvalis_2024-01-02_000000"_s, u"Orvalis_2024-01-01_000000"_s}));
         QStringList left = QDir(backups()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
@@ -517,7 +517,7 @@ private slots:
         QVERIFY(take(T0.addDays(40)).ok);
         const BackupEntry newest = ListBackups(backups()).front();
         QFile(storedFile(newest, u"main"_s)).resize(100);
-        QVERIFY(PruneBackups(backups(), T0.addYears(3), KeepRules{}, QString()).done);
+        QVERIFY(PruneBackups(backups(), T0.addYears(3), KeepRules{}, office()).done);
         QCOMPARE(ListBackups(backups()).size(), size_t(2));
     }
 };
@@ -605,7 +605,7 @@ void tst_Backup::sharedCopiesWhereLinksFail()
         QCOMPARE(CheckBackup(e), QString());
 
     // A year on, the first backup goes, and with it only the old bytes of p1.
-    QVERIFY(PruneBackups(backups(), T0.addDays(40 + 400), KeepRules{}, QString()).done);
+    QVERIFY(PruneBackups(backups(), T0.addDays(40 + 400), KeepRules{}, office()).done);
     const std::vector<BackupEntry> kept = ListBackups(backups());
     QCOMPARE(kept.size(), size_t(1));
     QCOMPARE(CheckBackup(kept[0]), QString());

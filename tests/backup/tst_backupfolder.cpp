@@ -1,5 +1,6 @@
 #include "BackupFixture.h"
 #include "core/Databases.h"
+#include "core/Schema.h"
 #include "platform/Database.h"
 #include "support/FileBytes.h"
 #include "support/TestFolder.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <grp.h>
@@ -121,7 +123,7 @@ private slots:
                 bad << nameOf(now.addDays(550));
             }
             plant(now);
-            last = PruneBackups(backups(), now, rules, Office);
+            last = PruneBackups(backups(), now, rules, office());
             QVERIFY(last.done);
         }
         now = now.addDays(-1);
@@ -144,6 +146,50 @@ private slots:
         QCOMPARE(last.future.size(), 1);
         QVERIFY(!last.damaged.isEmpty() && !last.foreign.isEmpty());
         QVERIFY(last.Text().contains(u"μεταγενέστερη"_s));
+    }
+
+    // Two offices made by the setup, both without a name and on stations of one code, backed up
+    // into one folder: each office's keeping rules count and remove its own backups alone.
+    void twoUnnamedOfficesLeaveEachOthersBackups()
+    {
+        dbMain->Execute(u"UPDATE info SET comp_name = NULL WHERE info_id = 1"_s);
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        const BackupSources otherSources{other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-1"_s, sources().stationCode};
+        const QDateTime start(T0.date(), T0.time(), Qt::UTC);
+        QStringList mine, theirs;
+        BackupResult mineLast, theirsLast;
+        for (int day = 0; day < 40; ++day) {
+            mineLast = take(start.addDays(day));
+            QVERIFY2(mineLast.ok, qPrintable(mineLast.error));
+            mine << QFileInfo(mineLast.path).fileName();
+            BackupOptions o;
+            o.now = start.addDays(day).addSecs(60);
+            theirsLast = TakeBackup(otherSources, backups(), o);
+            QVERIFY2(theirsLast.ok, qPrintable(theirsLast.error));
+            theirs << QFileInfo(theirsLast.path).fileName();
+        }
+        QVERIFY(!mineLast.office.identity.isEmpty() && !theirsLast.office.identity.isEmpty());
+        QVERIFY(mineLast.office.identity != theirsLast.office.identity);
+        QCOMPARE(mineLast.office.identity, office().identity);
+        const auto left = [&](const QStringList& names) {
+            QStringList present;
+            for (const QString& n : names)
+                if (QFileInfo::exists(backups() + u"/"_s + n))
+                    present << n;
+            return present;
+        };
+        const QDateTime end = start.addDays(39).addSecs(120);
+        const PruneReport report = PruneBackups(backups(), end, KeepRules{}, mineLast.office);
+        QVERIFY(report.done);
+        QCOMPARE(left(theirs), theirs);
+        QCOMPARE(report.foreign.size(), theirs.size());
+        const QStringList mineKept = left(mine);
+        QVERIFY2(mineKept.size() < mine.size() && mineKept.contains(mine.last()), qPrintable(mineKept.join(u' ')));
+        QVERIFY(PruneBackups(backups(), end, KeepRules{}, theirsLast.office).done);
+        QCOMPARE(left(mine), mineKept);
+        QCOMPARE(left(theirs).size(), mineKept.size());
     }
 
     // A backup dated in the future is no previous backup: the next one shares no photo with it.
@@ -172,7 +218,7 @@ private slots:
         WriteFileBytes(hashy, "mine too");
         QVERIFY(take(T0).ok);
         QVERIFY(take(T0.addDays(1)).ok);
-        QVERIFY(PruneBackups(backups(), T0.addYears(2), KeepRules{}, Office).done);
+        QVERIFY(PruneBackups(backups(), T0.addYears(2), KeepRules{}, office()).done);
         QVERIFY(QFileInfo::exists(partial + u"/notes.txt"_s));
         QVERIFY(QFileInfo::exists(hashy));
     }
@@ -263,7 +309,7 @@ private slots:
             QVERIFY2(r.ok, qPrintable(r.error));
             last = t;
         }
-        QVERIFY(PruneBackups(backups(), end, KeepRules{}, ListBackups(backups()).front().manifest.office).done);
+        QVERIFY(PruneBackups(backups(), end, KeepRules{}, office()).done);
         const std::vector<BackupEntry> kept = ListBackups(backups());
         qint64 databases = 0;
         for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s})

@@ -4,6 +4,8 @@
 #include "backup/RestoreCommand.h"
 #include "ScriptedInput.h"
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "platform/DatabaseErrorText.h"
@@ -306,6 +308,157 @@ private slots:
         QVERIFY(QDir(folder->path()).entryList({u"*before-restore*"_s}).isEmpty());
     }
 
+    // A second station of the office (another station code, the same host name, as two accounts
+    // of one computer have) restores the first station's backup without the other office's
+    // question, and keeps its own appointments; the first station gets its own back.
+    void secondStationKeepsItsAppointments()
+    {
+        const auto addAppointment = [](const QString& file, const QString& subject) {
+            Database::Open(file)->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES (?, '2024-03-05', '10:00:00')"_s,
+                                          {subject});
+        };
+        const auto appointments = [](const QString& file) {
+            return Database::OpenReadOnly(file)->Scalar(u"SELECT count(*) FROM appointments"_s).toLongLong();
+        };
+        addAppointment(live(u"Apprem.MDB"_s), u"Πρώτου σταθμού"_s);
+        const BackupEntry entry = takeOne();
+        QCOMPARE(entry.manifest.identity, CurrentOffice(sources()).identity);
+        QVERIFY(!entry.manifest.user.isEmpty());
+        QVERIFY(TakenBy(entry.manifest).contains(entry.manifest.user));
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        addAppointment(live(u"Apprem.MDB"_s), u"Πρώτου σταθμού, μετά"_s);
+
+        BackupSources second = sources();
+        second.stationCode = u"ST-2"_s;
+        second.appointments = folder->file(u"Apprem-2.MDB"_s);
+        CreateDatabaseFile(second.appointments, DbFile::Appointments);
+        addAppointment(second.appointments, u"Δεύτερου σταθμού"_s);
+        const QByteArray secondsOwn = FileBytes(second.appointments);
+        QVERIFY(!RestoresAppointments(entry, second));
+        QCOMPARE(OtherOfficeQuestion(entry, *CountBackup(entry), CurrentOffice(second)), QString());
+
+        folder->closeDatabases();
+        dbAppointments.reset();
+        RestoreResult r = RestoreBackup(entry, second, backups(), T0.addSecs(60));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(clients(), 1);
+        QCOMPARE(FileBytes(second.appointments), secondsOwn);
+        QCOMPARE(appointments(live(u"Apprem.MDB"_s)), 2);
+        QVERIFY2(!r.text.contains(u"ραντεβού"_s), qPrintable(r.text));
+
+        r = RestoreBackup(entry, sources(), backups(), T0.addSecs(120));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(appointments(live(u"Apprem.MDB"_s)), 1);
+        QCOMPARE(FileBytes(second.appointments), secondsOwn);
+        folder->openDatabases();
+    }
+
+    // An office made by an earlier version gets its identity at its first start, keeps it through
+    // a restore of a backup that has none, and its older backups, matched by this station's code,
+    // still count as its own for the keeping rules.
+    void olderOfficeGetsItsIdentity()
+    {
+        dbMain->Execute(u"ALTER TABLE info DROP COLUMN office_uid"_s);
+        dbMain->SetSchemaVersion(SchemaVersion - 1);
+        QStringList older;
+        for (int day = 0; day < 3; ++day) {
+            BackupOptions o;
+            o.now = T0.addDays(day);
+            const BackupResult r = TakeBackup(sources(), backups(), o);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(r.office.identity, QString());
+            older << r.path;
+        }
+        QCOMPARE(ListBackups(backups()).front().manifest.identity, QString());
+
+        // The first start of this version.
+        folder->closeDatabases();
+        QVERIFY(OpenDatabases());
+        UpgradeDatabase();
+        const QString identity = OfficeIdentity(*dbMain);
+        QVERIFY(!identity.isEmpty());
+        folder->closeDatabases();
+        QVERIFY(OpenDatabases());
+        UpgradeDatabase();
+        QCOMPARE(OfficeIdentity(*dbMain), identity);
+
+        BackupOptions o;
+        o.now = T0.addDays(3);
+        const BackupResult now = TakeBackup(sources(), backups(), o);
+        QVERIFY2(now.ok, qPrintable(now.error));
+        QCOMPARE(now.office.identity, identity);
+        QCOMPARE(ListBackups(backups()).front().manifest.identity, identity);
+        const BackupEntry oldest = ListBackups(backups()).back();
+        QCOMPARE(OtherOfficeQuestion(oldest, *CountBackup(oldest), CurrentOffice(sources())), QString());
+
+        // A backup without an identity brought back leaves the office the one it was.
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const RestoreResult r = RestoreBackup(oldest, sources(), backups(), T0.addDays(3).addSecs(60));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        folder->openDatabases();
+        QCOMPARE(OfficeIdentity(*dbMain), identity);
+
+        const PruneReport report = PruneBackups(backups(), T0.addYears(2), KeepRules{}, now.office);
+        QVERIFY(report.done);
+        QCOMPARE(report.foreign, QStringList());
+        for (const QString& path : std::as_const(older))
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(ListBackups(backups()).size(), size_t(1));
+    }
+
+    // What restores over damaged files kept aside in the database folder is listed with the time it
+    // was kept, and the keeping rules remove it as a backup of that time; nothing else of the folder.
+    void keptAsideFilesAreListedAndKept()
+    {
+        // Dated ahead of the machine's clock, so that each restore's time is its backup's.
+        const QDateTime t(QDate(2031, 5, 6), QTime(9, 0, 0));
+        const auto takeAt = [&](const QDateTime& when) {
+            BackupOptions o;
+            o.now = when;
+            return TakeBackup(sources(), backups(), o);
+        };
+        QVERIFY(takeAt(t).ok);
+        QVERIFY(takeAt(t.addSecs(3600)).ok);
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const auto damageAndRestore = [&](const BackupEntry& entry, const QDateTime& when) {
+            QByteArray bytes = FileBytes(live(u"Orvalis.MDB"_s));
+            bytes.replace(100, 3000, QByteArray(3000, 'x'));
+            WriteFileBytes(live(u"Orvalis.MDB"_s), bytes);
+            return RestoreBackup(entry, sources(), backups(), when).ok;
+        };
+        QVERIFY(damageAndRestore(list[1], t.addSecs(7200)));
+        QVERIFY(damageAndRestore(list[0], t.addSecs(7260)));
+        const QString decoy = live(u"Orvalis.MDB.kept-before-restore-2031-05-06_090000.txt"_s);
+        WriteFileBytes(decoy, "mine");
+        QVERIFY(QFile::link(live(u"User.MDB"_s), live(u"User.MDB.kept-before-restore-2031-05-06_090000-7"_s)));
+
+        const std::vector<KeptAside> kept = FilesKeptAside(KeptAsideFolders(sources()));
+        QCOMPARE(kept.size(), size_t(2));
+        QCOMPARE(kept[0].time, t.addSecs(3600));
+        QCOMPARE(kept[1].time, t);
+        for (const KeptAside& k : kept) {
+            QVERIFY(k.damaged);
+            QCOMPARE(k.files.size(), 3);   // the damaged main file, the user file, this station's appointments
+            QVERIFY(k.size > 0);
+        }
+
+        // Two years on, the older goes as a backup of its time would; the newest stays, as the
+        // newest backup does.
+        const BackupOffice here = CurrentOffice(sources());
+        QVERIFY(PruneBackups(backups(), t.addYears(2), KeepRules{}, here).done);
+        const std::vector<KeptAside> after = FilesKeptAside(KeptAsideFolders(sources()));
+        QCOMPARE(after.size(), size_t(1));
+        QCOMPARE(after[0].files, kept[0].files);
+        for (const QString& gone : kept[1].files)
+            QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(QFileInfo::exists(decoy));
+        QVERIFY(QFileInfo(live(u"User.MDB.kept-before-restore-2031-05-06_090000-7"_s)).isSymLink());
+        folder->openDatabases();
+    }
+
     // A backup with every file packed, and one an earlier version wrote, each database a plain file
     // beside its manifest: listed, checked, counted and restored, its administrator known; the
     // backup of the current files links the file that did not change to the backup's, in its form.
@@ -382,28 +535,38 @@ private slots:
         QCOMPARE(IsBackupAdministrator(entry, name, password), proven);
     }
 
-    // Another office's backup is named with both offices; this office's asks nothing.
+    // Another office is another identity, never another station of the office nor two empty
+    // names; a backup of an earlier version, which carries none, is the office's by its station
+    // code or its office's name.
     void otherOffice_data()
     {
+        QTest::addColumn<QString>("identity");
         QTest::addColumn<QString>("backupCode");
         QTest::addColumn<QString>("backupOffice");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("this office") << u"ST-1"_s << u"Γραφείο Α"_s << false;
-        QTest::newRow("backup of an earlier version") << QString() << u"Γραφείο Α"_s << false;
-        QTest::newRow("another station code") << u"ST-9"_s << u"Γραφείο Α"_s << true;
-        QTest::newRow("another office name") << u"ST-1"_s << u"Γραφείο Β"_s << true;
+        QTest::newRow("this office") << u"ID-A"_s << u"ST-1"_s << u"Γραφείο Α"_s << false;
+        QTest::newRow("another station of it") << u"ID-A"_s << u"ST-2"_s << u"Γραφείο Α"_s << false;
+        QTest::newRow("renamed since") << u"ID-A"_s << u"ST-2"_s << u"Γραφείο Β"_s << false;
+        QTest::newRow("another office of the same name") << u"ID-B"_s << u"ST-1"_s << u"Γραφείο Α"_s << true;
+        QTest::newRow("earlier version, this station") << QString() << u"ST-1"_s << u"Γραφείο Β"_s << false;
+        QTest::newRow("earlier version, this name") << QString() << u"ST-9"_s << u"Γραφείο Α"_s << false;
+        QTest::newRow("earlier version, neither") << QString() << u"ST-9"_s << u"Γραφείο Β"_s << true;
+        QTest::newRow("earlier version, nothing to tell") << QString() << QString() << QString() << false;
     }
     void otherOffice()
     {
+        QFETCH(QString, identity);
         QFETCH(QString, backupCode);
         QFETCH(QString, backupOffice);
         QFETCH(bool, asked);
         BackupEntry entry;
         entry.manifest.time = T0;
         entry.manifest.stationCode = backupCode;
+        entry.manifest.identity = identity;
         BackupCounts counts;
         counts.office = backupOffice;
-        const QString q = OtherOfficeQuestion(entry, counts, u"ST-1"_s, u"Γραφείο Α"_s);
+        counts.identity = identity;
+        const QString q = OtherOfficeQuestion(entry, counts, BackupOffice{u"ID-A"_s, u"Γραφείο Α"_s, u"ST-1"_s, {}});
         QCOMPARE(!q.isEmpty(), asked);
         if (asked)
             QVERIFY2(q.contains(u"Γραφείο Α"_s) && q.contains(backupOffice) && (backupCode == u"ST-1"_s || q.contains(backupCode)),

@@ -3,6 +3,9 @@
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
+#include "core/SystemHelpers.h"
+#include "platform/ProgramPresence.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "mainwindow/OptionsDialog.h"
@@ -117,6 +120,10 @@ private slots:
         file.write(json);
         file.close();
         dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        // Another office: another identity (a station code of its own alone would be a second station).
+        const QString identity = OfficeIdentity(*dbMain);
+        SetOfficeIdentity(*dbMain, NewUID());
+        dbMain->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
         const QString code = StationCode;
         StationCode = u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s;
         RestoreDialog dialog;
@@ -127,9 +134,36 @@ private slots:
         dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
         StationCode = code;
         QCOMPARE(messages->count(), 1);
-        QVERIFY2(messages->lastText().contains(u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s) && messages->lastText().contains(u"ST-1"_s),
+        QVERIFY2(messages->lastText().contains(u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s) && messages->lastText().contains(u"ST-1"_s)
+                     && messages->lastText().contains(u"«Γραφείο Β»"_s) && messages->lastText().contains(u"χωρίς όνομα"_s),
                  qPrintable(messages->lastText()));
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 1);
+        SetOfficeIdentity(*dbMain, identity);
+    }
+
+    // Each row names the station and the account that took it; the files restores kept aside
+    // follow the backups with their time and their names, and are not restored from here.
+    void takenByAndKeptAside()
+    {
+        const QString aside = u"-before-restore-2024-03-04_100000"_s;
+        QVERIFY(QFile::copy(folder->file(u"User.MDB"_s), folder->file(u"User.MDB.kept"_s + aside)));
+        QFile damaged(folder->file(u"Orvalis.MDB.damaged"_s + aside));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(5000, 'x'));
+        damaged.close();
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        QCOMPARE(rows->topLevelItemCount(), 3);
+        QCOMPARE(rows->topLevelItem(0)->text(1), u"%1, χρήστης %2"_s.arg(QSysInfo::machineHostName(), ThisUser()));
+        QTreeWidgetItem* kept = rows->topLevelItem(2);
+        QCOMPARE(kept->text(1), u"Φυλαγμένα πριν από επαναφορά"_s);
+        QVERIFY2(kept->text(8).contains(u"Orvalis.MDB.damaged"_s + aside) && kept->text(8).contains(u"User.MDB.kept"_s + aside),
+                 qPrintable(kept->text(8)));
+        QVERIFY(dialog.findChild<QLabel*>(u"lblFolder"_s)->text().contains(u"κανόνες διατήρησης"_s));
+        SCREEN_LOOK(&dialog, u"restore-window-kept-aside"_s);
+        rows->setCurrentItem(kept);
+        QVERIFY(!dialog.findChild<QPushButton*>(u"cmdRestore"_s)->isEnabled());
     }
 
     // Where the databases do not open, nobody is logged in: the restore goes on only for a name and
