@@ -114,18 +114,22 @@ QString keepAside(const Current& c, const QString& label, const QDateTime& backu
 } // namespace
 
 namespace {
-// The office keeps its identity whichever backup it gets back (an earlier version's, another
-// office's): its stations and its backups go on knowing it. False when it could not be written.
+// A backup brings back the identity it holds: the office it was taken of is the office restored
+// (a new installation made for it becomes it, after the other office's question). One of an
+// earlier version holds none: the place keeps the identity it had, or its first open would give it
+// a new one, and its stations and backups would no longer know it. False when it could not be
+// written.
 bool keepOfficeIdentity(const QString& mainCopy, const QString& identity)
 {
     if (identity.isEmpty())
         return true;
     try {
         auto db = Database::Open(mainCopy);
-        // A file of an earlier version is first brought up to date, as its first open would.
+        if (!OfficeIdentity(*db).isEmpty())
+            return true;
+        // Brought up to date first, as its first open would.
         ApplySchema(*db, DbFile::Main);
-        if (OfficeIdentity(*db) != identity)
-            SetOfficeIdentity(*db, identity);
+        SetOfficeIdentity(*db, identity);
         return true;
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "office's identity not kept: %s\n", qPrintable(e.message()));

@@ -142,7 +142,8 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             RequireProgramDatabase(*fromMain, DbFile::Main);
             RequireProgramDatabase(*fromUser, DbFile::User);
             Transaction tr(*server.main);
-            const QString identity = OfficeIdentity(*server.main);
+            // A backup of an earlier version holds no identity: the office keeps the one it had.
+            const QString identity = OfficeIdentity(*fromMain).isEmpty() ? OfficeIdentity(*server.main) : QString();
             fault = CopyDatabaseRows(*fromMain, *server.main, DbFile::Main);
             if (fault.isEmpty() && !identity.isEmpty())
                 SetOfficeIdentity(*server.main, identity);

@@ -157,8 +157,13 @@ void RestoreDialog::LoadBackups()
     // What restores kept aside: listed to be known and found, restored by hand only.
     for (const KeptAside& k : FilesKeptAside(KeptAsideFolders(CurrentBackupSources()))) {
         QStringList names;
-        for (const QString& file : k.files)
-            names << QFileInfo(file).fileName();
+        for (const QString& file : k.files) {
+            // "Orvalis.MDB.damaged-before-restore-…" shown as the file it was; its journal goes with it.
+            const QString name = QFileInfo(file).fileName();
+            const qsizetype label = name.lastIndexOf(u'.', name.indexOf(u"-before-restore-"_s));
+            if (!name.endsWith(u"-journal"_s))
+                names << name.left(label) + (name.mid(label + 1).startsWith(u"damaged"_s) ? u" (κατεστραμμένο)"_s : QString());
+        }
         auto* item = new QTreeWidgetItem(lstBackups, {BackupTimeText(k.time), u"Φυλαγμένα πριν από επαναφορά"_s, megabytes(k.size),
                                                       {}, {}, {}, {}, {}, names.join(u", "_s)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);

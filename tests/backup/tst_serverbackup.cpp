@@ -12,6 +12,7 @@
 #include "platform/ServerPresence.h"
 #include "support/OfficePair.h"
 #include "support/ServerCluster.h"
+#include "core/OfficeIdentity.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -103,6 +104,9 @@ private slots:
         QCOMPARE(entry.manifest.clients, qint64(40));
         QCOMPARE(entry.manifest.schema, SchemaVersion);
         QCOMPARE(differs(entry, from), QString());
+        // The backup names the office it was taken of, whichever engine held it.
+        QVERIFY(!entry.manifest.identity.isEmpty());
+        QCOMPARE(entry.manifest.identity, OfficeIdentity(*OfficePair(from).main));
 
         // The place restored into has moved on since, or is another office's fresh one.
         QString into = from;
@@ -127,6 +131,8 @@ private slots:
             QVERIFY2(e.manifest.file(u"appointments"_s), qPrintable(e.manifest.kind));
         OfficePair o(into);
         QCOMPARE(o.main->CounterValue(u"clients"_s), qint64(40));
+        // The office restored is the backup's, identity and all.
+        QCOMPARE(OfficeIdentity(*o.main), entry.manifest.identity);
     }
 
     void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()
@@ -154,6 +160,7 @@ private slots:
         TestFolder folder;
         dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
         fill(folder.path(), 2);
+        const QString identity = OfficeIdentity(*dbMain);
         folder.closeDatabases();
         QVERIFY(SaveSettings());
         const QString server = ServerCluster::Shared().emptyDatabase();
@@ -172,6 +179,8 @@ private slots:
         QVERIFY(ReadSettings());
         QCOMPARE(DBFolder, server);
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
+        // The office moved is the same office: its identity went with its rows.
+        QCOMPARE(OfficeIdentity(*OfficePair(server).main), identity);
     }
 };
 

@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(rows->topLevelItem(0)->text(1), u"%1, χρήστης %2"_s.arg(QSysInfo::machineHostName(), ThisUser()));
         QTreeWidgetItem* kept = rows->topLevelItem(2);
         QCOMPARE(kept->text(1), u"Φυλαγμένα πριν από επαναφορά"_s);
-        QVERIFY2(kept->text(8).contains(u"Orvalis.MDB.damaged"_s + aside) && kept->text(8).contains(u"User.MDB.kept"_s + aside),
-                 qPrintable(kept->text(8)));
+        QCOMPARE(kept->text(8), u"Orvalis.MDB (κατεστραμμένο), User.MDB"_s);
+        QVERIFY2(kept->toolTip(8).contains(folder->file(u"User.MDB.kept"_s + aside)), qPrintable(kept->toolTip(8)));
         QVERIFY(dialog.findChild<QLabel*>(u"lblFolder"_s)->text().contains(u"κανόνες διατήρησης"_s));
         SCREEN_LOOK(&dialog, u"restore-window-kept-aside"_s);
         rows->setCurrentItem(kept);
