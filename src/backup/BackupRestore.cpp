@@ -111,9 +111,6 @@ QString keepAside(const Current& c, const QString& label, const QDateTime& backu
     return aside;
 }
 
-} // namespace
-
-namespace {
 // A backup brings back the identity it holds: the office it was taken of is the office restored
 // (a new installation made for it becomes it, after the other office's question). One of an
 // earlier version holds none: the place keeps the identity it had, or its first open would give it
