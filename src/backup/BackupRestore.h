@@ -47,6 +47,10 @@ bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const 
 // codes or the office names that differ).
 QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const QString& stationCode,
                             const QString& office);
+// Empty when the office's folder holds its files; else the question whether the office is to live
+// there from now on (a share not mounted leaves an empty folder, where a restore would make a second
+// office nobody else sees). Its answer is "no" unless the user says otherwise.
+QString NoOfficeHereQuestion(const BackupSources& sources);
 // The office's name in the current main file; empty when it can not be read.
 QString CurrentOfficeName(const QString& databaseFolder);
 // What a restore's messages say of a backup: its time and the counts of its check.
