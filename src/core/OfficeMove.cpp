@@ -259,7 +259,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
     }
     Pair target;
     QString newMain, newUser;
-    bool made = false;   // the new place holds what this move wrote, and is no office yet
+    bool made = false;     // the new place holds what this move wrote, and is no office yet
+    bool marked = false;   // the old place names the new one: what is left is taking the new place's mark away
     // Whatever this move made at the new place goes again: nobody has opened it. On a server the
     // move's mark stays with the empty tables, so they are no office to a station given the address.
     const auto dropNew = [&] {
@@ -321,6 +322,15 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         }
         RequireProgramDatabase(*source.main, DbFile::Main);
         RequireProgramDatabase(*source.user, DbFile::User);
+        // The copy read again as committed, beside the source as it still stands.
+        const auto checkCopy = [&] {
+            step(QStringLiteral("Έλεγχος των εγγραφών στις δύο θέσεις..."));
+            QString fault = CompareTallies(TallyOf(*source.main, *target.main), TallyOf(*target.main, *source.main), QStringLiteral("στη νέα θέση"));
+            reached("checking");
+            if (fault.isEmpty())
+                fault = CompareTallies(TallyOf(*source.user, *target.user), TallyOf(*target.user, *source.user), QStringLiteral("στη νέα θέση"));
+            return fault;
+        };
 
         // A move of this office cut short at the new place is taken up again; another's is not ours.
         const QString movingFrom = UnfinishedMoveFrom(to);
@@ -340,14 +350,11 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         }
         if (goOn) {
             // Nobody could write at either place since: the copy is checked once more before it is the office.
-            step(QStringLiteral("Έλεγχος των εγγραφών στις δύο θέσεις..."));
             if (toServer)
                 openPair(target, to, to);
             else
                 openPair(target, inFolder(to, MainName), inFolder(to, UserName));
-            QString fault = CompareTallies(TallyOf(*source.main, *target.main), TallyOf(*target.main, *source.main), QStringLiteral("στη νέα θέση"));
-            if (fault.isEmpty())
-                fault = CompareTallies(TallyOf(*source.user, *target.user), TallyOf(*target.user, *source.user), QStringLiteral("στη νέα θέση"));
+            const QString fault = checkCopy();
             if (fault.isEmpty()) {
                 unmarkMoving(to, target.main.get());
                 result.ok = true;
@@ -422,14 +429,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                 tr.Commit();
         }
         reached("copied");
-        if (fault.isEmpty()) {
-            // Read again as committed, beside the source as it still stands.
-            step(QStringLiteral("Έλεγχος των εγγραφών στις δύο θέσεις..."));
-            fault = CompareTallies(TallyOf(*source.main, *target.main), TallyOf(*target.main, *source.main), QStringLiteral("στη νέα θέση"));
-            reached("checking");
-            if (fault.isEmpty())
-                fault = CompareTallies(TallyOf(*source.user, *target.user), TallyOf(*target.user, *source.user), QStringLiteral("στη νέα θέση"));
-        }
+        if (fault.isEmpty())
+            fault = checkCopy();
         if (!fault.isEmpty()) {
             dropNew();
             result.text = QStringLiteral("Το γραφείο δεν μεταφέρθηκε, γιατί ο έλεγχος μετά την αντιγραφή βρήκε διαφορά: %1. "
@@ -457,6 +458,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         writeMark(from, *source.main, markName(to));
         // From here on the copy is the office: nothing of it is removed, whatever fails.
         made = false;
+        marked = true;
         reached("marked");
         unmarkMoving(to, target.main.get());
         result.ok = true;
@@ -470,7 +472,10 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         std::fprintf(stderr, "move of the office failed: %s\n", qPrintable(e.message()));
         result.ok = false;
         dropNew();
-        result.text = QStringLiteral("Το γραφείο δεν μεταφέρθηκε: %1\nΗ παλιά θέση έμεινε όπως ήταν.").arg(DescribeForUser(e));
+        result.text = marked ? QStringLiteral("Η μεταφορά του γραφείου στο \"%1\" δεν ολοκληρώθηκε: %2\nΕκτελέστε ξανά την ίδια "
+                                              "εντολή για να ολοκληρωθεί.")
+                                   .arg(shown(to), DescribeForUser(e))
+                             : QStringLiteral("Το γραφείο δεν μεταφέρθηκε: %1\nΗ παλιά θέση έμεινε όπως ήταν.").arg(DescribeForUser(e));
     }
     return result;
 }
