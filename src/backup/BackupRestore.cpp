@@ -4,6 +4,7 @@
 #include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
+#include "core/Databases.h"
 #include "core/DatabaseSwap.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
@@ -454,6 +455,17 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
                           "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
                           "Να γίνει η επαναφορά;")
         .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode), named(office.name, office.stationCode));
+}
+
+QString NoOfficeHereQuestion(const BackupSources& sources)
+{
+    if (Database::IsServerAddress(sources.databaseFolder) || HoldsOfficeFiles(sources.databaseFolder))
+        return QString();
+    return QStringLiteral("Στον κατάλογο \"%1\" δεν βρίσκονται τα αρχεία του γραφείου. Αν είναι ο κοινόχρηστος φάκελος του "
+                          "γραφείου και δεν είναι συνδεδεμένος, μια επαναφορά εδώ θα έφτιαχνε ένα δεύτερο γραφείο, που δεν "
+                          "το βλέπει κανένας άλλος σταθμός.\n"
+                          "Να βρίσκεται από τώρα το γραφείο στον κατάλογο \"%1\";")
+        .arg(QDir::toNativeSeparators(sources.databaseFolder));
 }
 
 BackupOffice CurrentOffice(const BackupSources& sources)

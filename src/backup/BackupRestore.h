@@ -49,6 +49,10 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 // This office as its current main file and this station tell it; its identity and name are empty
 // when the file can not be read.
 BackupOffice CurrentOffice(const BackupSources& sources);
+// Empty when the office's folder holds its files; else the question whether the office is to live
+// there from now on (a share not mounted leaves an empty folder, where a restore would make a second
+// office nobody else sees). Its answer is "no" unless the user says otherwise.
+QString NoOfficeHereQuestion(const BackupSources& sources);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
 

@@ -172,6 +172,14 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
     }
+    if (const QString here = NoOfficeHereQuestion(sources); !here.isEmpty()) {
+        const std::optional<QString> answer = input.line(here + QStringLiteral(" (ναι/όχι) "), false);
+        const QString yes = answer ? answer->trimmed().toLower() : QString();
+        if (yes != QStringLiteral("ναι") && yes != QStringLiteral("yes")) {
+            err << here.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
+            return 1;
+        }
+    }
     const RestoreResult result = RestoreBackup(*entry, sources, folder, Now());
     if (!result.ok) {
         err << result.text << Qt::endl;

@@ -14,6 +14,7 @@
 #include "platform/ServerPresence.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -115,6 +116,14 @@ void OpenAppointmentsDatabase()
     }
 }
 
+bool HoldsOfficeFiles(const QString& folder)
+{
+    for (const char* name : {"Orvalis.MDB", "User.MDB", "Orvalis.swap"})
+        if (QFileInfo::exists(inFolder(folder, QString::fromLatin1(name))))
+            return true;
+    return false;
+}
+
 // Announces this program in the database folder first (waiting while a restore runs there), so that
 // no restore swaps the files under it unseen.
 bool OpenDatabases()
@@ -128,6 +137,12 @@ bool OpenDatabases()
             if (const QString movedTo = OfficeMovedTo(folder, dbMain.get()); !movedTo.isEmpty()) {
                 CloseDatabases();
                 return followMovedOffice(folder, movedTo);
+            }
+            if (const QString unfinished = UnfinishedMoveText(folder, dbMain.get()); !unfinished.isEmpty()) {
+                CloseDatabases();
+                MsgBox(unfinished, MsgIcon::Critical);
+                DBUnavailable = true;
+                return false;
             }
         } catch (const DatabaseError& e) {
             CloseDatabases();
@@ -150,6 +165,28 @@ bool OpenDatabases()
     }
     if (const QString movedTo = OfficeMovedTo(folder); !movedTo.isEmpty())
         return followMovedOffice(folder, movedTo);
+    if (const QString unfinished = UnfinishedMoveText(folder); !unfinished.isEmpty()) {
+        MsgBox(unfinished, MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
+    }
+    // A share that is not mounted leaves its mount point: a folder, often writable, with none of the
+    // office's files. Nothing is written there and no restore is offered into it: a station working
+    // there would be a second office nobody else sees.
+    if (!HoldsOfficeFiles(folder)) {
+        if (MsgBox(QStringLiteral("Τα αρχεία του γραφείου δεν βρίσκονται στο \"%1\": είναι συνδεδεμένος ο κοινόχρηστος "
+                                  "φάκελος;\n"
+                                  "Συνδέστε τον κοινόχρηστο φάκελο του γραφείου και πατήστε \"Επανάληψη\". Αν ο κατάλογος "
+                                  "δεν είναι σωστός, ορίστε τον σωστό στην καρτέλα \"Βάση δεδομένων\" των επιλογών του "
+                                  "προγράμματος. Αν τα αρχεία χάθηκαν, ο διαχειριστής μπορεί να τα επαναφέρει από ένα "
+                                  "αντίγραφο ασφαλείας.")
+                       .arg(QDir::toNativeSeparators(folder)),
+                   MsgIcon::Warning, MsgButtons::RetryCancel)
+            == MsgResult::Retry)
+            return OpenDatabases();
+        DBUnavailable = true;
+        return false;
+    }
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();

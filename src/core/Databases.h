@@ -22,6 +22,9 @@ QString CurrentBackupFolder();
 
 void OpenAppointmentsDatabase();   // failure: message, then the program ends
 bool OpenDatabases();              // sets DBUnavailable
+// Whether a folder holds any of the office's files (either database, or a swap of them begun): a
+// mount point whose share is not mounted holds none, and is no place to work or restore into unasked.
+bool HoldsOfficeFiles(const QString& folder);
 // Opens the main file and attaches the user file to it as dbMain and dbUser; raises on failure,
 // leaving both closed.
 // failedPath, when given, names the file that could not be opened.

@@ -8,10 +8,12 @@
 
 namespace {
 
-// A table of the place, not of the office: the mark a move leaves where the office was.
+// A table of the place, not of the office: the mark a move leaves where the office was, and the one
+// it keeps where the office goes until the move is complete.
 bool placeOwn(const QString& table)
 {
-    return table.compare(QStringLiteral("orvalis_moved"), Qt::CaseInsensitive) == 0;
+    return table.compare(QStringLiteral("orvalis_moved"), Qt::CaseInsensitive) == 0
+        || table.compare(QStringLiteral("orvalis_moving"), Qt::CaseInsensitive) == 0;
 }
 
 QString quoted(const QString& id)

@@ -35,8 +35,8 @@ const InfoField fields[OfficeDetailsStore::FieldCount] = {
 
 void showDatabaseError(const DatabaseError& e)
 {
-    MsgBox(QStringLiteral("Τα στοιχεία του γραφείου δεν ήταν δυνατό να διαβαστούν ή να αποθηκευτούν.\n") + DescribeForUser(e),
-           MsgIcon::Critical);
+    TellDatabaseError(QStringLiteral("Τα στοιχεία του γραφείου δεν ήταν δυνατό να διαβαστούν ή να αποθηκευτούν.\n"), e,
+                      MsgIcon::Critical);
 }
 
 } // namespace

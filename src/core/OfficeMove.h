@@ -23,5 +23,16 @@ MoveResult MoveOffice(const QString& from, const QString& to, const std::functio
 // away from there. `openMain`: the server's main database when it is open already.
 QString OfficeMovedTo(const QString& place, Database* openMain = nullptr);
 
+// Where a move into `place` comes from while it is not complete (made, copied, checked, but the old
+// place not yet marked nor this one let go); empty when none. Such a place is no office yet: no
+// station opens it, and only the move, run again, goes on there or starts over.
+QString UnfinishedMoveFrom(const QString& place, Database* openMain = nullptr);
+// What a station given such a place is told; empty when the place is no unfinished move's.
+QString UnfinishedMoveText(const QString& place, Database* openMain = nullptr);
+
+// Tests: called at each stage of a move ("made", "copied", "checking", "renamed", "marked"), so a
+// test can end the process at that point.
+void SetMoveCheckpoint(std::function<void(const QString& stage)> hook);
+
 // Whether `name` and `password` are an administrator's of the office's main database at `place`.
 bool IsOfficeAdministrator(const QString& place, const QString& name, const QString& password);

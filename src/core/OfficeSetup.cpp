@@ -1,5 +1,6 @@
 #include "core/OfficeSetup.h"
 #include "core/DatabaseCheck.h"
+#include "core/OfficeMove.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
@@ -54,6 +55,8 @@ QString OfficeFolderFault(const QString& folder)
         return QStringLiteral("Δεν ορίσατε φάκελο.");
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("Ο φάκελος «%1» δεν υπάρχει.").arg(folder);
+    if (const QString unfinished = UnfinishedMoveText(folder); !unfinished.isEmpty())
+        return unfinished;
     for (const OfficeFile& f : kOfficeFiles) {
         const QString name = QString::fromLatin1(f.name);
         const QString path = QDir(folder).filePath(name);
@@ -74,6 +77,8 @@ QString OfficeServerFault(const QString& address)
     const QString shown = Database::DisplayAddress(address);
     try {
         const auto main = Database::Open(address);
+        if (const QString unfinished = UnfinishedMoveText(address, main.get()); !unfinished.isEmpty())
+            return unfinished;
         const auto user = main->Attach(address, QStringLiteral("user"));
         for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
             const int version = db->SchemaVersion();

@@ -5,6 +5,7 @@
 #include "core/FirstStartDialog.h"
 #include "core/NameLists.h"
 #include "core/OfficeSetup.h"
+#include "core/PageCheck.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
@@ -98,5 +99,8 @@ int RunOrvalis(QApplication& app)
     Main();
     // Only a run of the program backs up by itself: the tests that call Main never start it.
     run(StartupHooks::Get().startBackups);
+    // Damage inside a table passes the open unseen: every page is read once, behind the window.
+    if (!DBUnavailable)
+        CheckOfficePages();
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "core/StartupHooks.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
 
 StartupHooks& StartupHooks::Get()
@@ -17,3 +18,9 @@ void TellWithRestoreOffer(const QString& text)
              == MsgResult::Yes)
         offerRestore();
 }
+
+namespace {
+// Whichever window meets a damaged office file (a list, an editor, a finder, a save) tells it as
+// the start does, with the restore offered: the layer below tells every database error through this.
+const bool damageToldAsAtStart = (SetDamageTeller(TellWithRestoreOffer), true);
+} // namespace

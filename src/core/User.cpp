@@ -39,6 +39,11 @@ bool rightAt(const QString& rights, int position)
 // no one is let in unchecked; the user may try again.
 bool retryAfterReadError(const DatabaseError& e)
 {
+    // A damaged file is not read by trying again: the restore is offered, as at the start.
+    if (IsDamage(e)) {
+        TellDatabaseError(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n"), e);
+        return false;
+    }
     return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + DescribeForUser(e),
                   MsgIcon::Critical, MsgButtons::RetryCancel)
         == MsgResult::Retry;

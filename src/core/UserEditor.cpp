@@ -108,7 +108,7 @@ UserEditor::UserEditor(qint32 id, QWidget* parent)
             saved = SaveUser();
         } catch (const DatabaseError& e) {
             // Another station may hold the lock: the dialog stays open for another OK.
-            MsgBox(QStringLiteral("Τα στοιχεία του χρήστη δεν αποθηκεύτηκαν.\n") + DescribeForUser(e), MsgIcon::Critical);
+            TellDatabaseError(QStringLiteral("Τα στοιχεία του χρήστη δεν αποθηκεύτηκαν.\n"), e, MsgIcon::Critical);
         }
         if (saved)
             accept();

@@ -266,8 +266,7 @@ bool HistoryEditor::SaveBeforeClose()
             return false;
     } catch (const DatabaseError& e) {
         // The typed viewing stays in the window, to be saved again.
-        MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση της καταχώρησης.\n"_s + DescribeForUser(e),
-               MsgIcon::Warning);
+        TellDatabaseError(u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση της καταχώρησης.\n"_s, e);
         return false;
     }
     return true;

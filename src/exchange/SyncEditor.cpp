@@ -193,7 +193,7 @@ void SyncEditor::SaveWorkgroup()
     try {
         Group().Save();
     } catch (const DatabaseError& e) {
-        MsgBox(u"Η ομάδα εργασίας δεν αποθηκεύτηκε.\n"_s + DescribeForUser(e), MsgIcon::Critical);
+        TellDatabaseError(u"Η ομάδα εργασίας δεν αποθηκεύτηκε.\n"_s, e, MsgIcon::Critical);
         return;
     } catch (const std::exception& e) {
         MsgBox(u"Η ομάδα εργασίας δεν αποθηκεύτηκε.\n"_s + QString::fromUtf8(e.what()), MsgIcon::Critical);

@@ -171,7 +171,7 @@ void OptionsDialog::SaveLanguages()
         CloseProgress();
         QApplication::restoreOverrideCursor();
         LangList().InitLanguages();
-        MsgBox(DescribeForUser(e), MsgIcon::Critical);
+        TellDatabaseError(QString(), e, MsgIcon::Critical);
         return;
     }
     CloseProgress();

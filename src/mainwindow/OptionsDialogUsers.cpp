@@ -163,7 +163,7 @@ void OptionsDialog::chkUserDefault_Click()
     try {
         UserStore::SetDefault(ticked ? idOf(selected) : 0);
     } catch (const DatabaseError& e) {
-        MsgBox(DescribeForUser(e), MsgIcon::Critical);
+        TellDatabaseError(QString(), e, MsgIcon::Critical);
         LoadUsers();
         return;
     }
@@ -223,7 +223,7 @@ void OptionsDialog::cmdUserRemove_Click()
         }
         UserStore::Remove(id, heir);
     } catch (const DatabaseError& e) {
-        MsgBox(DescribeForUser(e), MsgIcon::Critical);
+        TellDatabaseError(QString(), e, MsgIcon::Critical);
         LoadUsers();
         return;
     }

@@ -204,6 +204,9 @@ void RestoreDialog::cmdRestore_Click()
     const QString office = OtherOfficeQuestion(entry, counts, CurrentOffice(sources));
     if (!office.isEmpty() && MsgBox(office, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
+    if (const QString here = NoOfficeHereQuestion(sources);
+        !here.isEmpty() && MsgBox(here, MsgIcon::Question, MsgButtons::YesNo, {}, 1) != MsgResult::Yes)
+        return;
     if (DBUnavailable && !provesBackupAdministrator(this, entry))
         return;
     if (MsgBox(u"Τα τρέχοντα αρχεία θα φυλαχτούν και στη θέση τους θα μπουν τα αρχεία της %1.\n"

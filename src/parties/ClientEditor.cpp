@@ -334,12 +334,15 @@ qint32 ClientEditor::Edit(qint32 ID, bool ShowModal, const QString& tabKey)
         }
     } catch (const std::exception& e) {
         const auto* db = dynamic_cast<const DatabaseError*>(&e);
-        MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά το άνοιγμα της καρτέλας πελάτη."),
-                           QStringLiteral("Αρ. Σφάλματος: ") + QString::number(db ? db->code() : 0),
-                           QStringLiteral("Περιγραφή: ") + (db ? DescribeForUser(*db) : QString::fromLocal8Bit(e.what())),
-                           QStringLiteral("Πηγή: ") + QStringLiteral("frmClient_Edit")}
-                   .join(u'\n'),
-               MsgIcon::Warning);
+        if (db && IsDamage(*db))
+            TellDatabaseError(QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά το άνοιγμα της καρτέλας πελάτη.\n"), *db);
+        else
+            MsgBox(QStringList{QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά το άνοιγμα της καρτέλας πελάτη."),
+                               QStringLiteral("Αρ. Σφάλματος: ") + QString::number(db ? db->code() : 0),
+                               QStringLiteral("Περιγραφή: ") + (db ? DescribeForUser(*db) : QString::fromLocal8Bit(e.what())),
+                               QStringLiteral("Πηγή: ") + QStringLiteral("frmClient_Edit")}
+                       .join(u'\n'),
+                   MsgIcon::Warning);
         close();
         return 0;
     }

@@ -21,11 +21,10 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 void ShowUnexpectedError(const std::exception& error)
 {
-    int number = 0;
-    QString description = QString::fromLocal8Bit(error.what());
+    // An editor, a finder or a save that met a damaged file offers the restore, as the start does.
     if (const auto* db = dynamic_cast<const DatabaseError*>(&error)) {
-        number = db->code();
-        description = DescribeForUser(*db);
+        TellDatabaseError(QStringLiteral("Σφάλμα: ") + QString::number(db->code()) + QLatin1Char('\n'), *db);
+        return;
     }
-    MsgBox(QStringLiteral("Σφάλμα: ") + QString::number(number) + QLatin1Char('\n') + description, MsgIcon::Warning);
+    MsgBox(QStringLiteral("Σφάλμα: 0\n") + QString::fromLocal8Bit(error.what()), MsgIcon::Warning);
 }

@@ -81,6 +81,34 @@ QString DescribeForUser(const DatabaseError& error)
     return DatabaseErrorText(error.code());
 }
 
+bool IsDamage(const DatabaseError& error)
+{
+    const int code = error.code() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+namespace {
+std::function<void(const QString&)>& damageTeller()
+{
+    static std::function<void(const QString&)> teller;
+    return teller;
+}
+} // namespace
+
+void SetDamageTeller(std::function<void(const QString& text)> teller)
+{
+    damageTeller() = std::move(teller);
+}
+
+void TellDatabaseError(const QString& text, const DatabaseError& error, MsgIcon icon)
+{
+    const QString told = text + DescribeForUser(error);
+    if (IsDamage(error) && damageTeller())
+        damageTeller()(told);
+    else
+        MsgBox(told, icon);
+}
+
 QString SystemErrorText(int error)
 {
     switch (error) {

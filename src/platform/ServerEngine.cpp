@@ -87,6 +87,9 @@ int codeOf(const QByteArray& state)
         return SQLITE_READONLY;
     if (state == "57014")
         return SQLITE_INTERRUPT;
+    // A table's or an index's page the server found damaged: a backup is the way out, as on the files.
+    if (state == "XX001" || state == "XX002")
+        return SQLITE_CORRUPT;
     if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("53") || state.startsWith("58"))
         return SQLITE_IOERR;
     return SQLITE_ERROR;

@@ -318,9 +318,9 @@ void RecordList::Load(qint32 id)
         // A damaged page or a lost share: the list is left empty rather than half read, and the user
         // learns which file failed.
         const QString file = !m_readFile.isEmpty() ? m_readFile : dbMain ? dbMain->Path() : QString();
-        MsgBox(QStringLiteral("Η λίστα δεν διαβάστηκε από το αρχείο \"") + QDir::toNativeSeparators(file)
-                   + QStringLiteral("\".\n") + DescribeForUser(e),
-               MsgIcon::Warning);
+        TellDatabaseError(QStringLiteral("Η λίστα δεν διαβάστηκε από το αρχείο \"") + QDir::toNativeSeparators(file)
+                              + QStringLiteral("\".\n"),
+                          e);
     }
     for (qint32 deleted : std::exchange(m_pendingDeletes, {}))
         m_model->removeId(deleted);

@@ -4,14 +4,17 @@
 #include "backup/RestoreCommand.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 
 struct ScriptedInput : RestoreInput
 {
     std::deque<QString> lines;
-    std::optional<QString> line(const QString&, bool) override
+    QStringList prompts;   // as asked
+    std::optional<QString> line(const QString& prompt, bool) override
     {
+        prompts << prompt;
         if (lines.empty())
             return std::nullopt;
         QString l = lines.front();

@@ -617,6 +617,42 @@ private slots:
         QCOMPARE(ListBackups(backups()).front().manifest.kind, u"before-restore"_s);
         folder->openDatabases();
     }
+
+    // Where the office's folder holds none of its files (a share not mounted leaves its mount point
+    // so), a restore there makes the office live there only when the administrator says so.
+    void intoAFolderThatHeldNoOffice_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("Enter") << QString() << false;
+        QTest::newRow("no") << u"όχι"_s << false;
+        QTest::newRow("yes") << u"ναι"_s << true;
+    }
+    void intoAFolderThatHeldNoOffice()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, restored);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        takeOne();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        for (const QString& file : {u"Orvalis.MDB"_s, u"User.MDB"_s})
+            QVERIFY(QFile::remove(live(file)));
+        QVERIFY(!NoOfficeHereQuestion(sources()).isEmpty());
+
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput input;
+        input.lines = {u"admin"_s, u"σωστός"_s, answer};
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, input), restored ? 0 : 1);
+        QVERIFY2(input.prompts.size() == 3 && input.prompts.last().contains(u"δεν βρίσκονται τα αρχεία του γραφείου"_s),
+                 qPrintable(input.prompts.join(u'|')));
+        QCOMPARE(QFile::exists(live(u"Orvalis.MDB"_s)), restored);
+        QCOMPARE(QFile::exists(live(u"User.MDB"_s)), restored);
+        if (restored)
+            folder->openDatabases();
+    }
 };
 
 int main(int argc, char** argv)

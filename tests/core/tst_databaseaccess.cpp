@@ -10,6 +10,8 @@
 #include "support/TestFolder.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTest>
 
@@ -133,6 +135,8 @@ private slots:
     void openDatabasesReportsAMissingFileAndCreatesNothing()
     {
         TestFolder folder(false);
+        // The user file beside it: the folder is the office's, and its main file was lost.
+        CreateDatabaseFile(folder.file(QStringLiteral("User.MDB")), DbFile::User);
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
@@ -195,6 +199,57 @@ private slots:
         QVERIFY(msgs.lastText().endsWith(QStringLiteral("Να ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;")));
         QCOMPARE(offered, 1);
         QVERIFY(unavailableWhenOffered);
+    }
+
+    // The office's share not mounted: its mount point is an empty folder the station may write.
+    // The station is told so and may try again once it is connected; no restore is offered into it
+    // and nothing is written there.
+    void anEmptyFolderWhereTheOfficeWasAsksForTheShare_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected, then tried again") << true;
+        QTest::newRow("given up") << false;
+    }
+    void anEmptyFolderWhereTheOfficeWasAsksForTheShare()
+    {
+        QFETCH(bool, connected);
+        TestFolder folder;
+        folder.closeDatabases();
+        QTemporaryDir share;
+        for (const char* name : {"Orvalis.MDB", "User.MDB"})
+            QVERIFY(QFile::rename(folder.file(QString::fromLatin1(name)), share.filePath(QString::fromLatin1(name))));
+        const auto entries = [&folder] { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+        const QStringList before = entries();
+        int offered = 0;
+        StartupHooks::Get().offerRestore = [&offered] { ++offered; };
+        ScriptedMessages msgs;
+        QStringList leftInTheFolder;
+        msgs.onShow([&](const MsgRequest&) {
+            leftInTheFolder = entries();
+            if (connected && msgs.count() == 1)
+                for (const char* name : {"Orvalis.MDB", "User.MDB"})
+                    QFile::rename(share.filePath(QString::fromLatin1(name)), folder.file(QString::fromLatin1(name)));
+        });
+        msgs.expect(MsgResult::Retry);
+        if (!connected)
+            msgs.expect(MsgResult::Cancel);
+        QCOMPARE(OpenDatabases(), connected);
+        StartupHooks::Get().offerRestore = nullptr;
+        QCOMPARE(offered, 0);
+        QCOMPARE(msgs.count(), connected ? 1 : 2);
+        QCOMPARE(leftInTheFolder, before);
+        for (const MsgRequest& told : msgs.shown()) {
+            QVERIFY2(told.text.startsWith(QStringLiteral("Τα αρχεία του γραφείου δεν βρίσκονται στο \"%1\": είναι συνδεδεμένος ο "
+                                                         "κοινόχρηστος φάκελος;")
+                                              .arg(QDir::toNativeSeparators(DatabaseFolder()))),
+                     qPrintable(told.text));
+            QCOMPARE(told.buttons, MsgButtons::RetryCancel);
+        }
+        QCOMPARE(bool(dbMain), connected);
+        QCOMPARE(DBUnavailable, !connected);
+        if (!connected)
+            QCOMPARE(entries(), before);
+        CloseDatabases();
     }
 
     void aDamagedUserFileIsNamedAndSaysWhatToDo()

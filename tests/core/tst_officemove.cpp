@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -193,10 +194,77 @@ private slots:
         }
         CloseDatabases();
     }
+
+    // A move killed at any point leaves a place no station takes for the office, and the same move
+    // run again goes on or starts over by itself, to an office moved whole.
+    void aMoveKilledOnTheWayIsTakenUpAgain_data()
+    {
+        QTest::addColumn<bool>("toServer");
+        QTest::addColumn<QString>("stage");
+        for (const char* stage : {"made", "copied", "checking", "renamed", "marked"}) {
+            QTest::addRow("folder, killed %s", stage) << false << QString::fromLatin1(stage);
+            if (qstrcmp(stage, "renamed") != 0)
+                QTest::addRow("server, killed %s", stage) << true << QString::fromLatin1(stage);
+        }
+    }
+    void aMoveKilledOnTheWayIsTakenUpAgain()
+    {
+        QFETCH(bool, toServer);
+        QFETCH(QString, stage);
+        QTemporaryDir elsewhere;
+        const QString to = toServer ? ServerCluster::Shared().emptyDatabase() : elsewhere.filePath(u"office"_s);
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {u"--move"_s, office(), to, stage});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // Whatever it holds, the new place is no office to a station given it.
+        QCOMPARE(UnfinishedMoveFrom(to), office());
+        DBFolder = to;
+        {
+            ScriptedMessages msgs;
+            msgs.answerAllWith(MsgResult::Cancel);
+            QVERIFY(!OpenDatabases());
+            QVERIFY(!dbMain);
+            QVERIFY2(msgs.count() == 1 && msgs.lastText().contains(u"δεν ολοκληρώθηκε"_s), qPrintable(msgs.texts().join(u'|')));
+        }
+        // The old place is left for the new one only once the move said it was complete.
+        QCOMPARE(OfficeMovedTo(office()).isEmpty(), stage != u"marked"_s);
+
+        const MoveResult again = MoveOffice(office(), to);
+        QVERIFY2(again.ok, qPrintable(again.text));
+        QCOMPARE(UnfinishedMoveFrom(to), QString());
+        QCOMPARE(OfficeMovedTo(office()), toServer ? Database::DisplayAddress(to) : to);
+        {
+            OfficePair from(office()), moved(to);
+            expectSame(*from.main, *moved.main);
+            expectSame(*from.user, *moved.user);
+            QCOMPARE(TallyOf(*moved.main, *moved.main).value(u"clients"_s).rows, 29);
+        }
+        ScriptedMessages msgs;
+        QVERIFY(OpenDatabases());
+        QCOMPARE(msgs.count(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 29);
+        CloseDatabases();
+    }
 };
 
 int main(int argc, char** argv)
 {
+    // A move in a process of its own, killed at the stage named.
+    if (argc > 4 && qstrcmp(argv[1], "--move") == 0) {
+        QCoreApplication app(argc, argv);
+        const QString stage = QString::fromLocal8Bit(argv[4]);
+        SetMoveCheckpoint([stage](const QString& reached) {
+            if (reached == stage)
+                ::raise(SIGKILL);
+        });
+        const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::fprintf(stderr, "the move was not stopped: %s\n", qPrintable(result.text));
+        return 0;
+    }
     if (argc > 2 && qstrcmp(argv[1], "--announce") == 0) {
         QCoreApplication app(argc, argv);
         ProgramPresence presence(QString::fromLocal8Bit(argv[2]), u"Orvalis"_s, {}, u"ΣΤΑΘΜΟΣ-2"_s);

@@ -1,6 +1,7 @@
 #include "parties/PartyFixture.h"
 #include "core/DbEvents.h"
 #include "core/Icons.h"
+#include "core/StartupHooks.h"
 #include "core/SystemHelpers.h"
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
@@ -377,8 +378,12 @@ private slots:
 
         bool progressShown = false;
         QTimer::singleShot(0, this, [&progressShown] { progressShown = ProgressWindow() && ProgressWindow()->isVisible(); });
-        messages->expect(MsgResult::Ok);
+        // The list offers the restore as the start does, not an OK that leaves the user on the damaged file.
+        int offered = 0;
+        StartupHooks::Get().offerRestore = [&offered] { ++offered; };
+        messages->expect(MsgResult::Yes);
         list.Load(0);
+        StartupHooks::Get().offerRestore = nullptr;
         QVERIFY(progressShown);
         QVERIFY(!ProgressWindow());
         QCOMPARE(messages->count(), 1);
@@ -386,7 +391,10 @@ private slots:
                                                  + QDir::toNativeSeparators(path) + QStringLiteral("\".\n")),
                  qPrintable(messages->lastText()));
         QVERIFY(messages->lastText().contains(QStringLiteral("κατεστραμμένο")));
-        QCOMPARE(messages->shown().last().icon, MsgIcon::Warning);
+        QVERIFY(messages->lastText().endsWith(QStringLiteral("Να ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;")));
+        QCOMPARE(messages->shown().last().icon, MsgIcon::Critical);
+        QCOMPARE(messages->shown().last().buttons, MsgButtons::YesNo);
+        QCOMPARE(offered, 1);
         QCOMPARE(list.ListCount(), 0);
     }
 
