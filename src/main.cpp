@@ -8,6 +8,7 @@
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/Application.h"
 #include "platform/CommandLine.h"
+#include "platform/CommandLog.h"
 #include "platform/Database.h"
 
 #include <QDir>
@@ -56,16 +57,17 @@ int main(int argc, char* argv[])
     }
 
     // A backup for the office's own scheduler: no display, no window, no login.
+    // The terminal gets Greek sentences only; the engine's details go to the log they name.
     if (line.isSet(QStringLiteral("backup"))) {
         QCoreApplication app(argc, argv);
-        QTextStream out(stdout), err(stderr);
-        return RunBackupCommand(out, err);
+        return RunAtTerminal(CommandLogFile(), RunBackupCommand);
     }
     // A restore for a script or an administrator at a terminal: no display, no window.
     if (line.isSet(QStringLiteral("restore"))) {
         QCoreApplication app(argc, argv);
-        QTextStream out(stdout), err(stderr);
-        return RunRestoreCommand(app.arguments(), out, err);
+        return RunAtTerminal(CommandLogFile(), [&app](QTextStream& out, QTextStream& err) {
+            return RunRestoreCommand(app.arguments(), out, err);
+        });
     }
     // A move of the office for its administrator at a terminal: no display, no window.
     if (line.isSet(QStringLiteral("move-office-to"))) {

@@ -89,6 +89,42 @@ QStringList KeptAsideFolders(const BackupSources& sources)
     return folders;
 }
 
+namespace {
+
+// The restore locks of the folders whose files the backup reads, held shared until it returns: no
+// restore, and no swap of a copy-back, renames a file under it. The database folder's first, as a
+// restore takes them. Empty when all were taken, else why not, in Greek; `skipped` when a restore
+// runs there (and `wait` ran out).
+QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<std::unique_ptr<RestoreGate>>& gates, bool& restoring)
+{
+    QStringList folders;
+    if (!Database::IsServerAddress(sources.databaseFolder))
+        folders << QDir(sources.databaseFolder).absolutePath();
+    if (!sources.appointments.isEmpty()) {
+        const QString appointments = QFileInfo(sources.appointments).absolutePath();
+        if (folders.isEmpty() || QDir(appointments).canonicalPath() != QDir(folders[0]).canonicalPath())
+            folders << appointments;
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        if (!QFileInfo(folder).isDir())
+            continue;   // told as a missing file by the copy
+        auto gate = std::make_unique<RestoreGate>(folder, wait ? 10 * 60 * 1000 : 0);
+        if (gate->failed())
+            return gate->error() + QStringLiteral(" Αντίγραφο ασφαλείας δεν πάρθηκε: ζητήστε από τον διαχειριστή του "
+                                                  "υπολογιστή να δώσει στον λογαριασμό σας δικαίωμα ανάγνωσης σε αυτό.");
+        if (!gate->held()) {
+            restoring = true;
+            return QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2), "
+                                  "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα· θα παρθεί όταν ολοκληρωθεί.")
+                .arg(QDir::toNativeSeparators(folder), gate->holder());
+        }
+        gates.push_back(std::move(gate));
+    }
+    return QString();
+}
+
+} // namespace
+
 BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options, bool wait)
 {
     BackupResult result;
@@ -107,6 +143,14 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
         result.error = QStringLiteral("Ο κατάλογος των αντιγράφων ασφαλείας \"%1\" δεν επιτρέπει την εγγραφή. "
                                       "Τα προηγούμενα αντίγραφα έμειναν όπως ήταν.")
                            .arg(backupFolder);
+        return result;
+    }
+    // Before the backup folder's lock, as a restore takes them: neither ever waits for the other.
+    std::vector<std::unique_ptr<RestoreGate>> gates;
+    bool restoring = false;
+    if (QString refused = holdRestoreGates(sources, wait, gates, restoring); !refused.isEmpty()) {
+        result.skipped = restoring && !wait;
+        result.error = refused;
         return result;
     }
     BackupLock lock(backupFolder, sources.station, wait ? 10 * 60 * 1000 : 0, &modes);

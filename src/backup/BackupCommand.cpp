@@ -1,5 +1,6 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupSchedule.h"
+#include "core/AppState.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
 
@@ -30,4 +31,9 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << kept << Qt::endl;
     out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
     return 0;
+}
+
+QString CommandLogFile()
+{
+    return DataFolder() + QStringLiteral("Orvalis.log");
 }

@@ -151,43 +151,6 @@ bool copyFile(const QString& from, const QString& to, const struct stat& st, con
     return ok;
 }
 
-Modes Modes::Of(const QString& databaseFile)
-{
-    Modes m;
-    struct stat st;
-    if (::stat(native(databaseFile).constData(), &st) != 0)
-        return m;
-    m.file = st.st_mode & 0666;
-    // Whoever may read a file may open the folder that holds it.
-    m.folder = m.file | ((m.file & 0444) >> 2);
-    m.group = st.st_gid;
-    return m;
-}
-
-void Modes::apply(int fd, bool isFolder) const
-{
-    if (group != gid_t(-1))
-        (void)!::fchown(fd, uid_t(-1), group);
-    ::fchmod(fd, isFolder ? folder : file);
-}
-
-void Modes::applyTo(const QString& path, bool isFolder) const
-{
-    const int fd = ::open(native(path).constData(), (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    apply(fd, isFolder);
-    ::close(fd);
-}
-
-bool Modes::makeFolder(const QString& path) const
-{
-    if (::mkdir(native(path).constData(), folder) != 0)
-        return false;
-    applyTo(path, true);
-    return true;
-}
-
 namespace {
 // The backups' one pool of Qt's, shared by every step: its threads end as soon as there is no work,
 // so that a program which mostly waits for its user keeps no idle threads for its hourly backup.

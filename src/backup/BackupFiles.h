@@ -3,6 +3,8 @@
 // file's time, SHA-256, flushes, the modes the backup's files get, and work spread over one
 // thread pool of Qt's. Used by the backup module only.
 
+#include "platform/FileModes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -43,21 +45,13 @@ QString sha256OfBytes(const char* bytes, qint64 size);
 qint64 nanoseconds(const struct timespec& t);
 
 // How open the files a backup makes may be: never more than the database files they copy, with
-// their group, so that the accounts of one office's group can each take and read the backups and
-// nobody else can. Folders get the search right wherever the files may be read.
-struct Modes
+// their group (FileModes), so that the accounts of one office's group can each take and read the
+// backups and nobody else can.
+struct Modes : FileModes
 {
-    mode_t file = 0600;
-    mode_t folder = 0700;
-    gid_t group = gid_t(-1);   // -1: the creator's
-    // The modes of `databaseFile`, narrowed to read and write.
-    static Modes Of(const QString& databaseFile);
-    // Set on an open file or folder, whatever the umask made of it; a group the account may not
-    // give is left as it is.
-    void apply(int fd, bool folder) const;
-    void applyTo(const QString& path, bool folder) const;
-    // A folder made with these modes; false with errno set.
-    bool makeFolder(const QString& path) const;
+    Modes() = default;
+    Modes(const FileModes& modes) : FileModes(modes) {}
+    static Modes Of(const QString& databaseFile) { return FileModes::Of(databaseFile); }
 };
 
 // The file's bytes into a new file of `modes`, its time of change kept, so that the next backup

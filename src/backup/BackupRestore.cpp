@@ -9,6 +9,7 @@
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/User.h"
+#include "platform/CommandLog.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramPresence.h"
@@ -314,7 +315,12 @@ QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sourc
     const QString who = QStringLiteral("%1 (χρήστης %2)").arg(sources.station, ThisUser());
     const auto folders = watchedFolders(entry, sources);
     for (const auto& folder : folders) {
-        auto lock = std::make_unique<RestoreLock>(folder.first, who);
+        // A backup reading the files is waited for; whoever waits at a terminal is told.
+        auto lock = std::make_unique<RestoreLock>(folder.first, who, 10 * 60 * 1000, [&] {
+            WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
+                                           "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")
+                                .arg(QDir::toNativeSeparators(folder.first)));
+        });
         if (!lock->held())
             return lock->error().isEmpty()
                        ? QStringLiteral("Μια άλλη επαναφορά γίνεται αυτή τη στιγμή (%1), και η επαναφορά δεν έγινε.").arg(lock->holder())

@@ -10,6 +10,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <cstdio>
+
 BackupSources CurrentBackupSources()
 {
     // Where this station really keeps them: the appointments lie in the data folder, which is the
@@ -106,6 +108,9 @@ void BackupSchedule::finished(const BackupResult& result, const std::optional<QD
     if (period <= 0)
         return;
     const bool failed = !result.ok && !result.skipped;
+    // Skipped (a restore, or another station's backup, held the files): noted, tried again soon.
+    if (result.skipped && !result.error.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
     if (failed != m_failed) {
         m_failed = failed;
         emit stateChanged();

@@ -3,6 +3,7 @@
 #include "backup/BackupSchedule.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
+#include "platform/CommandLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,10 +23,8 @@ struct StandardInput : RestoreInput
         const bool terminal = ::isatty(STDIN_FILENO);
         termios saved {};
         const bool hide = terminal && secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-        if (terminal) {
-            std::fputs(prompt.toLocal8Bit().constData(), stderr);
-            std::fflush(stderr);
-        }
+        if (terminal)
+            WriteToTerminal(prompt);
         if (hide) {
             termios quiet = saved;
             quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -42,7 +41,7 @@ struct StandardInput : RestoreInput
         }
         if (hide) {
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-            std::fputs("\n", stderr);
+            WriteToTerminal(QStringLiteral("\n"));
         }
         if (!any)
             return std::nullopt;

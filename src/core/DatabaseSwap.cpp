@@ -1,6 +1,7 @@
 #include "core/DatabaseSwap.h"
 #include "core/DatabaseCheck.h"
 #include "platform/Database.h"
+#include "platform/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,9 +312,32 @@ void BeginDatabaseSwap(const QString& folder, const QString& token)
     syncPath(folder, true);
 }
 
+// Whether finishing would rename anything: a marker, or a live file's journal set aside.
+bool renamesLeft(const QString& folder)
+{
+    static const QRegularExpression aside(QStringLiteral("^(Orvalis|User)\\.MDB\\.[0-9a-f]{32}\\.old-journal$"));
+    if (entryAt(inFolder(folder, Marker)) != Entry::Missing)
+        return true;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (aside.match(name).hasMatch())
+            return true;
+    return false;
+}
+
 QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
 {
     const QString marker = inFolder(folder, Marker);
+    // The renames happen only under the folder's restore lock, which a backup holds shared while it
+    // reads the files: a backup never holds the main file of one moment and the user file of another.
+    // A restore's own swap holds it already.
+    std::unique_ptr<RestoreLock> lock;
+    if (renamesLeft(folder)) {
+        lock = std::make_unique<RestoreLock>(folder, QStringLiteral("%1 (χρήστης %2)").arg(ThisStation(), ThisUser()));
+        if (!lock->held())
+            throw DatabaseError(SQLITE_BUSY, lock->error().isEmpty()
+                                                 ? QStringLiteral("swap in %1 waits for a restore: %2").arg(folder, lock->holder())
+                                                 : lock->error());
+    }
     restoreAsideJournals(folder);
     QString refused;
     switch (entryAt(marker)) {

@@ -29,6 +29,8 @@ void BeginDatabaseSwap(const QString& folder, const QString& token);
 // copy in the folder. When the main copy was renamed already and the user copy is refused, the
 // folder holds the office's main file beside the old user file: nothing is moved, and HalfDoneSwap
 // is raised, for the two files must not be opened as a pair.
+// The renames are made under the folder's restore lock (ProgramPresence.h), which backups respect;
+// taken here unless this thread holds it (a restore); DatabaseError (busy) when another holds it.
 using SwapRename = std::function<bool(const QString& from, const QString& to)>;   // tests make it fail
 QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename = {});
 

@@ -30,8 +30,9 @@ namespace {
 std::unique_ptr<ProgramPresence> presence;
 
 // For as long as the program runs, it is one of those a restore of the folder waits for. While a
-// restore runs there, the program waits for it with a message that lets the user give up.
-bool announceIn(const QString& folder)
+// restore runs there, the program waits for it with a message that lets the user give up. False
+// when the user gave up; `refused` when the program could not announce itself (and has said why).
+bool announceIn(const QString& folder, bool& refused)
 {
     static QString announcedIn;
     if (presence && presence->held() && announcedIn == folder)
@@ -44,6 +45,7 @@ bool announceIn(const QString& folder)
                                    .arg(folder, QStringLiteral("%1")));
     if (!presence)
         return false;
+    refused = !presence->held();
     announcedIn = folder;
     return true;
 }
@@ -190,12 +192,15 @@ bool OpenDatabases()
     // A copy of the office's files that a crash cut short is finished before either file is read:
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();
-    if (!announceIn(folder)) {
+    bool unannounced = false;
+    if (!announceIn(folder, unannounced) || unannounced) {
+        DBUnavailable = true;
+        if (unannounced)
+            return false;
         MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια επαναφορά από αντίγραφο ασφαλείας γίνεται "
                               "αυτή τη στιγμή στον κατάλογο \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
                    .arg(folder),
                MsgIcon::Warning);
-        DBUnavailable = true;
         return false;
     }
     QString refusedSwap;

@@ -1,10 +1,13 @@
 #include "platform/ProgramPresence.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/FileModes.h"
 #include "platform/MsgBox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -62,6 +66,28 @@ void writeText(int fd, const QString& text)
         (void)!::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
 }
 
+// The modes of the folder's databases (the office's main file, or the appointments where only they
+// lie there); none when the folder holds neither yet.
+std::optional<FileModes> databaseModes(const QString& folder)
+{
+    for (const QString& name : {QStringLiteral("Orvalis.MDB"), QStringLiteral("Apprem.MDB")})
+        if (const QString path = QDir(folder).filePath(name); QFileInfo::exists(path))
+            return FileModes::Of(path);
+    return std::nullopt;
+}
+
+// A file this account owns gets the databases' group and modes, whatever its umask made of it: one
+// readable only to its maker would keep the other accounts of the office from announcing
+// themselves, or from seeing this one.
+void shareAsTheDatabases(int fd, const QString& folder)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return;
+    if (const std::optional<FileModes> modes = databaseModes(folder))
+        modes->apply(fd, false);
+}
+
 // The restore lock's file, opened without following a link and without hanging on a pipe; one this
 // account may only read (another account of the office made it) still takes a lock. -1 with errno.
 int openLockFile(const QString& folder)
@@ -80,7 +106,37 @@ int openLockFile(const QString& folder)
         errno = error;
         return -1;
     }
+    shareAsTheDatabases(fd, folder);
     return fd;
+}
+
+// Held shared or exclusively, the lock has no exclusive holder but this: a text left in it is that of
+// a restore that was killed, and would be read as a restore running.
+void clearStaleText(int fd)
+{
+    if (!readText(fd).isEmpty())
+        (void)!::ftruncate(fd, 0);
+}
+
+// The folders whose restore lock a thread of this process holds exclusively, with that thread.
+QMutex heldMutex;
+QHash<QString, Qt::HANDLE>& heldLocks()
+{
+    static auto* held = new QHash<QString, Qt::HANDLE>;
+    return *held;
+}
+
+QString folderKey(const QString& folder)
+{
+    const QString canonical = QDir(folder).canonicalPath();
+    return canonical.isEmpty() ? QDir(folder).absolutePath() : canonical;
+}
+
+bool heldByThisThread(const QString& folder)
+{
+    QMutexLocker locker(&heldMutex);
+    const auto it = heldLocks().constFind(folderKey(folder));
+    return it != heldLocks().constEnd() && *it == QThread::currentThreadId();
 }
 
 } // namespace
@@ -114,7 +170,13 @@ ProgramPresence::ProgramPresence(const QString& folder, const QString& program,
         m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(QDir::toNativeSeparators(lockPath), SystemErrorText(errno));
         return;
     }
-    // Shared: programs starting together do not wait for each other, only for a restore.
+    // Alone at the gate for a moment (nobody announcing, restoring or backing up): the files of
+    // programs that ended without going (killed, or their computer lost) are cleared. Then shared:
+    // programs starting together do not wait for each other, only for a restore.
+    if (::flock(gate, LOCK_EX | LOCK_NB) == 0) {
+        clearStaleText(gate);
+        RemoveEndedPresences(folder);
+    }
     while (::flock(gate, LOCK_SH | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
             m_error = QStringLiteral("Το αρχείο \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(QDir::toNativeSeparators(lockPath), SystemErrorText(errno));
@@ -128,6 +190,7 @@ ProgramPresence::ProgramPresence(const QString& folder, const QString& program,
         }
         QThread::msleep(100);
     }
+    clearStaleText(gate);
     m_path = QDir(folder).filePath(program + Infix + safePart(who) + QLatin1Char('.') + safePart(account) + QLatin1Char('.')
                                    + QString::number(::getpid()));
     {
@@ -144,6 +207,7 @@ ProgramPresence::ProgramPresence(const QString& folder, const QString& program,
         ::close(gate);
         return;
     }
+    shareAsTheDatabases(fd, folder);
     writeText(fd, who + QLatin1Char('\n') + account + QLatin1Char('\n') + program);
     m_fd = fd;
     {
@@ -188,10 +252,26 @@ std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QS
     auto presence = std::make_unique<ProgramPresence>(folder, program, waiting);
     if (cancelled)
         return nullptr;
-    // A folder that takes no file of ours takes no write either: the program goes on without.
-    if (!presence->held())
-        std::fprintf(stderr, "not announced: %s\n", qPrintable(presence->error()));
+    // Unannounced, the program would be invisible to a restore, which would replace the files under
+    // it and lose whatever it saved: it opens nothing.
+    if (!presence->held()) {
+        const QString text = NotAnnouncedText(folder, presence->error());
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            MsgBox(text, MsgIcon::Critical);
+    }
     return presence;
+}
+
+QString NotAnnouncedText(const QString& folder, const QString& error)
+{
+    return QStringLiteral("Το πρόγραμμα δεν άνοιξε τα αρχεία του καταλόγου \"%1\", γιατί δεν μπόρεσε να δηλώσει εκεί ότι "
+                          "τα χρησιμοποιεί: %2\n"
+                          "Χωρίς τη δήλωση αυτή, μια επαναφορά από αντίγραφο ασφαλείας σε άλλον σταθμό δεν θα το έβλεπε και "
+                          "ό,τι αποθήκευε θα χανόταν. Ζητήστε από τον διαχειριστή του υπολογιστή να δώσει στον λογαριασμό "
+                          "\"%3\" δικαίωμα ανάγνωσης και εγγραφής σε αυτό το αρχείο και στον κατάλογο, για παράδειγμα "
+                          "βάζοντάς τον στην ομάδα των αρχείων της βάσης δεδομένων.")
+        .arg(QDir::toNativeSeparators(folder), error, ThisUser());
 }
 
 QList<RunningProgram> RunningPrograms(const QString& folder, const QStringList& programs)
@@ -240,20 +320,29 @@ void RemoveEndedPresences(const QString& folder)
     }
 }
 
-RestoreLock::RestoreLock(const QString& folder, const QString& who)
+RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, const std::function<void()>& waiting)
+    : m_folder(folderKey(folder))
 {
+    if (heldByThisThread(folder)) {
+        m_again = true;
+        return;
+    }
     const int fd = openLockFile(folder);
     const QString path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
     if (fd < 0) {
         m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
         return;
     }
-    // A program that announces itself holds the lock shared for a moment only: waited for. Another
-    // restore is not.
-    int waited = 0;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < 3000 && readText(fd).isEmpty()) {
+    // Shared holders that wrote nothing are programs announcing themselves, for a moment, or backups
+    // reading the files, for as long as that takes: both waited for. Another restore is not.
+    bool told = false;
+    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < waitMs && readText(fd).isEmpty();
+         waited += 50) {
+        if (waited >= 1000 && !told && waiting) {
+            told = true;
+            waiting();
+        }
         QThread::msleep(50);
-        waited += 50;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
@@ -265,13 +354,57 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who)
     }
     m_fd = fd;
     writeText(fd, who);
+    QMutexLocker locker(&heldMutex);
+    heldLocks().insert(m_folder, QThread::currentThreadId());
 }
 
 RestoreLock::~RestoreLock()
 {
     if (m_fd < 0)
         return;
+    {
+        QMutexLocker locker(&heldMutex);
+        heldLocks().remove(m_folder);
+    }
     // Empty again: a holder that wrote nothing is a program announcing itself, not a restore.
     (void)!::ftruncate(m_fd, 0);
     ::close(m_fd);
+}
+
+RestoreGate::RestoreGate(const QString& folder, int waitMs)
+{
+    if (heldByThisThread(folder)) {
+        m_again = true;
+        return;
+    }
+    const int fd = openLockFile(folder);
+    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
+    if (fd < 0) {
+        m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
+        return;
+    }
+    for (int waited = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; waited += 100) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
+            ::close(fd);
+            return;
+        }
+        // A holder that wrote nothing is a program clearing what ended programs left, for a moment:
+        // no restore to wait for or to skip for.
+        m_holder = readText(fd);
+        if (waited >= waitMs && (!m_holder.isEmpty() || waited >= 3000)) {
+            ::close(fd);
+            return;
+        }
+        QThread::msleep(100);
+    }
+    m_holder.clear();
+    clearStaleText(fd);
+    m_fd = fd;
+}
+
+RestoreGate::~RestoreGate()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

@@ -5,7 +5,9 @@
 // a shared lock, which the system lets go of however the run ends. A restore holds the folder's
 // restore lock while it checks and swaps the files; a program that starts meanwhile takes that lock
 // shared for a moment before it announces itself, so it waits for the restore and never slips in
-// between the check and the swap.
+// between the check and the swap. A backup holds it shared while it reads the files (RestoreGate),
+// so that no swap renames them under it. The files get the databases' group and modes, so that
+// every account of the office's group sees every other's.
 
 #include <QList>
 #include <QString>
@@ -43,32 +45,64 @@ private:
 
 // Announces `program` as a run of the program does: while a restore holds the folder, `notice`
 // (Greek; "%1" is what the restore wrote of itself) is shown in a box whose Cancel gives up, or
-// written to the standard error output where there is no display. Null when the user gave up.
+// written to the standard error output where there is no display. Null when the user gave up. Not
+// held when the program could not announce itself: it has then told the user why and what to ask
+// the administrator, and must not open the databases, as a restore would not see it.
 std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice);
+// Why a program that could not announce itself opens nothing, for the user: `error` names the file.
+QString NotAnnouncedText(const QString& folder, const QString& error);
 
 // The programs announced in `folder` and running now, but for this process's own announcements;
 // only those of the given programs when any are named.
 QList<RunningProgram> RunningPrograms(const QString& folder, const QStringList& programs = {});
-// The files of announcements whose program has ended; only the restore lock's holder calls it,
-// for no program can announce itself meanwhile.
+// The files of announcements whose program has ended (a program killed leaves its file); only who
+// holds the restore lock exclusively calls it, for no program can announce itself meanwhile. A
+// program that starts while nobody holds it clears them too.
 void RemoveEndedPresences(const QString& folder);
 
-// The folder's restore lock, held exclusively by one restore; let go of when the object goes or
-// the process ends.
+// The folder's restore lock, held exclusively by one restore (or a move, or a swap's renames); let
+// go of when the object goes or the process ends. Taken again on the thread that holds it, it is
+// held already: a restore's own steps (its backup of what was there, its swap) pass.
 class RestoreLock
 {
 public:
-    // Tries once. `who` is what a waiting program reads of the restore.
-    RestoreLock(const QString& folder, const QString& who);
+    // Refused at once while another restore holds the lock; waits up to `waitMs` while backups hold
+    // it shared, calling `waiting` once when that takes longer than a second. `who` is what a
+    // waiting program reads of the restore.
+    RestoreLock(const QString& folder, const QString& who, int waitMs = 10 * 60 * 1000, const std::function<void()>& waiting = {});
     ~RestoreLock();
     RestoreLock(const RestoreLock&) = delete;
     RestoreLock& operator=(const RestoreLock&) = delete;
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_fd >= 0 || m_again; }
     QString holder() const { return m_holder; }   // when another restore holds it
     QString error() const { return m_error; }     // Greek, when the lock file is unusable
 
 private:
     int m_fd = -1;
+    bool m_again = false;
+    QString m_folder;
+    QString m_holder;
+    QString m_error;
+};
+
+// The folder's restore lock held shared for as long as the object lives, by a backup while it reads
+// the files: a restore (or a swap) waits for it, and one running is waited for up to `waitMs`.
+// Held at once on the thread that holds the folder's restore lock (a restore's own backup).
+class RestoreGate
+{
+public:
+    RestoreGate(const QString& folder, int waitMs);
+    ~RestoreGate();
+    RestoreGate(const RestoreGate&) = delete;
+    RestoreGate& operator=(const RestoreGate&) = delete;
+    bool held() const { return m_fd >= 0 || m_again; }
+    bool failed() const { return !m_error.isEmpty(); }
+    QString holder() const { return m_holder; }   // the running restore, when not held
+    QString error() const { return m_error; }     // Greek, when the lock file is unusable
+
+private:
+    int m_fd = -1;
+    bool m_again = false;
     QString m_holder;
     QString m_error;
 };

@@ -55,8 +55,8 @@ std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
         presence = AnnounceProgram(QFileInfo(path).absolutePath(), QStringLiteral("Brinomel"),
                                    QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή (%1). Το "
                                                   "πρόγραμμα υπενθυμίσεων θα ανοίξει τα ραντεβού μόλις ολοκληρωθεί."));
-        if (!presence)
-            return nullptr;   // the user gave up waiting
+        if (!presence || !presence->held())
+            return nullptr;   // the user gave up waiting, or was told why the program can not announce itself
         return Database::Open(path);
     } catch (const DatabaseError&) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + local

@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "platform/Database.h"
 #include "support/FileBytes.h"
+#include "support/OtherAccount.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <random>
 #include <optional>
 #include <sys/stat.h>
@@ -388,10 +388,11 @@ private slots:
     // readable only to its owner's group.
     void twoAccountsShareTheOffice()
     {
-        if (::geteuid() != 0)
+        const OtherAccount account;
+        if (!account.valid())
             QSKIP("needs root to act as a second account");
-        const gid_t group = 65534;
-        const uid_t other = 65534;
+        const gid_t group = account.gid();
+        const uid_t other = account.uid();
         const auto share = [&](const QString& path, mode_t mode) {
             QVERIFY(::chown(QFile::encodeName(path).constData(), 0, group) == 0);
             QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
@@ -413,12 +414,7 @@ private slots:
         env.insert(u"ORVALIS_BACKUP_CHILD"_s, QStringList{from.databaseFolder, from.appointments, from.photosFolder, from.station,
                                                           from.stationCode, backups(), T0.addSecs(3600).toString(Qt::ISODate)}
                                                   .join(u'\n'));
-        child.setProcessEnvironment(env);
-        child.setChildProcessModifier([group, other] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(other) != 0)
-                ::_exit(3);
-        });
-        child.start(QCoreApplication::applicationFilePath(), {});
+        account.start(child, {}, group, env);
         QVERIFY(child.waitForFinished(120000));
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardError().constData());
         folder->openDatabases();

@@ -1,29 +1,39 @@
 #include "backup/Backup.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupStore.h"
+#include "backup/BackupCommand.h"
 #include "backup/RestoreCommand.h"
 #include "ScriptedInput.h"
+#include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/User.h"
+#include "platform/CommandLog.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/ProgramPresence.h"
 #include "support/FileBytes.h"
+#include "support/OtherAccount.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTextStream>
 
 #include <deque>
 #include <optional>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,6 +65,35 @@ int childMain(const QStringList& args)
         std::getchar();   // until the test closes the pipe or ends the process
         return 0;
     }
+    if (mode == u"command"_s) {
+        // command FOLDER LOG ARGUMENTS…: "Orvalis --backup" or "--restore" of the program in FOLDER, as
+        // main runs them at a terminal.
+        SetAppFolder(folder);
+        SetAppExeName(u"Orvalis"_s);
+        const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(5);
+        return RunAtTerminal(args.value(4), [&](QTextStream& out, QTextStream& err) {
+            return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
+        });
+    }
+    if (mode == u"backup"_s) {
+        // backup FOLDER BACKUPS WAIT [HOLDMS]: a backup of another station, as "--backup" (WAIT 1) or
+        // the schedule (WAIT 0) takes it; with HOLDMS, it pauses that long once the files are copied.
+        BackupOptions o;
+        o.now = T0.addSecs(7200);
+        const int holdMs = args.value(6).toInt();
+        o.onStep = [holdMs](BackupStep s) {
+            if (s == BackupStep::Locked) {
+                std::printf("locked\n");
+                std::fflush(stdout);
+            }
+            if (s == BackupStep::DatabasesCopied && holdMs > 0)
+                QThread::msleep(holdMs);
+        };
+        const BackupResult r = TakeBackup({folder, folder + u"/Apprem.MDB"_s, folder + u"/PHOTOS"_s, u"ΣΤΑΘΜΟΣ-2"_s, u"ST-2"_s},
+                                          args.value(4), o, args.value(5) == u"1"_s);
+        std::printf("%s %s\n", r.ok ? "taken" : r.skipped ? "skipped" : "failed", qPrintable(r.ok ? r.path : r.error));
+        return r.ok ? 0 : r.skipped ? 4 : 1;
+    }
     DBFolder = folder;
     if (!OpenDatabases())
         return 3;
@@ -76,9 +115,12 @@ int childMain(const QStringList& args)
 struct Child
 {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    void start(const QStringList& args)
+    void start(const QStringList& args, const OtherAccount* as = nullptr)
     {
-        process->start(QCoreApplication::applicationFilePath(), QStringList{u"--child"_s} + args);
+        if (as)
+            as->start(*process, QStringList{u"--child"_s} + args);
+        else
+            process->start(QCoreApplication::applicationFilePath(), QStringList{u"--child"_s} + args);
         process->waitForStarted();
     }
     // Waits for text on either output; false when it never came.
@@ -214,6 +256,204 @@ private slots:
         for (const QString& uid : saved)
             QVERIFY2(db->Scalar(u"SELECT count(*) FROM clients WHERE cl_uid = ?"_s, {uid}).toInt() == 1, qPrintable(uid));
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM clients WHERE cl_uid = 'c1'"_s).toInt(), 1);
+    }
+
+    // A backup started at a step of a running restore: "--backup" waits for it and then holds the
+    // restored pair, both files as they are now; the schedule's is skipped with a note. Neither ever
+    // holds a main file of one moment beside a user file of another.
+    void backupDuringARestore_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("locked, waits") << int(RestoreStep::Locked) << true;
+        QTest::newRow("copies written, waits") << int(RestoreStep::CopiesWritten) << true;
+        QTest::newRow("swapped, waits") << int(RestoreStep::Swapped) << true;
+        QTest::newRow("copies written, skipped") << int(RestoreStep::CopiesWritten) << false;
+    }
+    void backupDuringARestore()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, wait);
+        const BackupEntry entry = takeOne();
+        // What is there before the restore differs from the backup in both files.
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('before', 'Πριν')"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        Child backup;
+        bool heldBack = false;
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60), [&](RestoreStep s) {
+            if (int(s) != step)
+                return;
+            backup.start({u"backup"_s, folder->path(), backups(), wait ? u"1"_s : u"0"_s});
+            if (wait) {
+                // Still at the gate a while later: it never began to copy.
+                heldBack = !backup.process->waitForFinished(1500) && !backup.awaits("locked", false, 10);
+            } else {
+                heldBack = backup.process->waitForFinished(30000) && backup.process->exitCode() == 4;
+            }
+        });
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QVERIFY2(heldBack, backup.buffered.constData());
+        QVERIFY(backup.process->state() == QProcess::NotRunning || backup.process->waitForFinished(60000));
+        const QString said = QString::fromUtf8(backup.buffered + backup.process->readAllStandardOutput());
+        if (!wait) {
+            QVERIFY2(said.startsWith(u"skipped"_s) && said.contains(u"επαναφορά"_s), qPrintable(said));
+            QCOMPARE(ListBackups(backups()).front().manifest.kind, u"before-restore"_s);
+            return;
+        }
+        QVERIFY2(backup.process->exitCode() == 0, qPrintable(said));
+        const BackupEntry taken = ListBackups(backups()).front();
+        QCOMPARE(taken.manifest.station, u"ΣΤΑΘΜΟΣ-2"_s);
+        QCOMPARE(backupBytes(taken, u"main"_s), FileBytes(live(u"Orvalis.MDB"_s)));
+        QCOMPARE(backupBytes(taken, u"user"_s), FileBytes(live(u"User.MDB"_s)));
+        QCOMPARE(backupBytes(taken, u"user"_s), backupBytes(entry, u"user"_s));
+    }
+
+    // A restore waits for a backup that is reading the files, then goes on; the backup holds the
+    // pair as it was before the restore.
+    void restoreWaitsForABackup()
+    {
+        const BackupEntry entry = takeOne();
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const QByteArray main = FileBytes(live(u"Orvalis.MDB"_s)), user = FileBytes(live(u"User.MDB"_s));
+        Child backup;
+        backup.start({u"backup"_s, folder->path(), backups(), u"1"_s, u"2500"_s});
+        QVERIFY(backup.awaits("locked"));
+        QElapsedTimer waited;
+        waited.start();
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QVERIFY2(waited.elapsed() >= 1500, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(backup.process->waitForFinished(60000));
+        QCOMPARE(backup.process->exitCode(), 0);
+        QCOMPARE(clients(), 1);
+        std::optional<BackupEntry> taken;
+        for (const BackupEntry& e : ListBackups(backups()))
+            if (e.manifest.station == u"ΣΤΑΘΜΟΣ-2"_s)
+                taken = e;
+        QVERIFY(taken);
+        QCOMPARE(backupBytes(*taken, u"main"_s), main);
+        QCOMPARE(backupBytes(*taken, u"user"_s), user);
+    }
+
+    // The announcement of a program that was killed stays behind it: it is not taken for a running
+    // program, and the next program that starts clears it.
+    void killedProgramIsCleared()
+    {
+        folder->closeDatabases();
+        dbAppointments.reset();
+        Child killed;
+        killed.start({u"hold"_s, folder->path()});
+        QVERIFY(killed.awaits("ready"));
+        const QList<RunningProgram> running = RunningPrograms(folder->path());
+        QCOMPARE(running.size(), 1);
+        const QString file = running[0].file;
+        ::kill(pid_t(killed.process->processId()), SIGKILL);
+        QVERIFY(killed.process->waitForFinished());
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(RunningPrograms(folder->path()).isEmpty());
+        {
+            ProgramPresence next(folder->path(), u"Orvalis"_s);
+            QVERIFY(next.held());
+            QVERIFY(!QFileInfo::exists(file));
+        }
+        folder->openDatabases();
+    }
+
+    // Another account of the office whose restore lock it may not open (made readable only to its
+    // maker by an earlier version under umask 077) refuses to open the office and says why, naming
+    // the file; once a program of the office has given the lock the databases' group and modes, that
+    // account announces itself under its own umask 077 and every account sees it.
+    void anAccountThatCanNotAnnounceOpensNothing()
+    {
+        const OtherAccount account;
+        if (!account.valid())
+            QSKIP("needs root to act as a second account");
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const auto share = [&](const QString& path, mode_t mode) {
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 0, account.gid()) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        };
+        share(folder->path(), 0770);
+        for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s})
+            share(live(name), 0660);
+        const QString lock = live(u"Orvalis.restore-lock"_s);
+        WriteFileBytes(lock, "");
+        QVERIFY(::chown(QFile::encodeName(lock).constData(), 1, 1) == 0 && ::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
+        const mode_t umaskBefore = ::umask(077);
+        Child refused;
+        refused.start({u"save"_s, folder->path(), u"1"_s}, &account);
+        ::umask(umaskBefore);
+        QVERIFY(refused.process->waitForFinished(60000));
+        const QString said = QString::fromUtf8(refused.process->readAllStandardError());
+        QCOMPARE(refused.process->exitCode(), 3);
+        QVERIFY2(said.contains(u"Orvalis.restore-lock"_s) && said.contains(u"διαχειριστή"_s), qPrintable(said));
+        QVERIFY(!refused.process->readAllStandardOutput().contains("saved"));
+        QCOMPARE(clients(), 1);
+
+        QVERIFY(QFile::remove(lock));
+        ::umask(077);
+        { ProgramPresence mine(folder->path(), u"Orvalis"_s); }
+        Child other;
+        other.start({u"hold"_s, folder->path()}, &account);
+        ::umask(umaskBefore);
+        QVERIFY2(other.awaits("ready"), other.buffered.constData());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(lock).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0660);
+        QCOMPARE(st.st_gid, account.gid());
+        const QList<RunningProgram> running = RunningPrograms(folder->path());
+        QCOMPARE(running.size(), 1);
+        QCOMPARE(running[0].user, u"nobody"_s);
+        QVERIFY(::stat(QFile::encodeName(running[0].file).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0660);
+        QCOMPARE(st.st_gid, account.gid());
+        other.process->closeWriteChannel();
+        QVERIFY(other.process->waitForFinished());
+        folder->openDatabases();
+    }
+
+    // "--backup" and "--restore" at a terminal, over a damaged main file: every line the terminal
+    // gets is a Greek sentence; the engine's details are in the log that the last one names.
+    void terminalHearsGreekOnly_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("backup") << QStringList{u"--backup"_s} << 1;
+        QTest::newRow("restore") << QStringList{u"--restore"_s, u"latest"_s} << 0;
+    }
+    void terminalHearsGreekOnly()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        takeOne();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        QByteArray damaged = FileBytes(live(u"Orvalis.MDB"_s));
+        for (qsizetype at = 4096; at < damaged.size(); at += 7)
+            damaged[at] = char(0x5a);
+        WriteFileBytes(live(u"Orvalis.MDB"_s), damaged);
+        const QString log = folder->file(u"logs/Orvalis.log"_s);
+        Child command;
+        command.start(QStringList{u"command"_s, folder->path(), log} + arguments);
+        command.process->write(u"admin\nσωστός\n"_s.toUtf8());
+        command.process->closeWriteChannel();
+        QVERIFY(command.process->waitForFinished(120000));
+        const QString terminal = QString::fromUtf8(command.process->readAllStandardOutput() + command.process->readAllStandardError());
+        QVERIFY2(command.process->exitCode() == exitCode, qPrintable(terminal));
+        static const QRegularExpression greek(u"[\u0386-\u03ce]"_s);
+        for (const QString& line : terminal.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(line.contains(greek), qPrintable(terminal));
+        QVERIFY2(terminal.contains(log), qPrintable(terminal));
+        QVERIFY(FileBytes(log).size() > 0);
+        if (exitCode == 0)
+            folder->openDatabases();
     }
 
     // A connection left open across a restore (a program that never announced itself) is told
