@@ -454,6 +454,38 @@ private slots:
         QCOMPARE(ListBackups(backups()).front().manifest.kind, u"before-restore"_s);
         folder->openDatabases();
     }
+
+    // A backup dated after now (a clock set wrong when it was taken) is listed after the others,
+    // marked, and "latest" never takes it.
+    void futureBackupNeverFirst()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        takeOne();
+        BackupOptions o;
+        o.now = QDateTime(QDate(2099, 1, 1), QTime(12, 0));
+        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
+        QVERIFY(TakeBackup(sources(), backups(), o).ok);
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        QCOMPARE(list.front().manifest.time.date().year(), 2099);
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput none;
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none), 0);
+        const QStringList rows = out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].startsWith(list[1].name) && !rows[0].contains(u"μεταγενέστερη"_s), qPrintable(out));
+        QVERIFY2(rows[1].startsWith(list[0].name) && rows[1].contains(u"μεταγενέστερη"_s), qPrintable(out));
+        ScriptedInput right;
+        right.lines = {u"admin"_s, u"σωστός"_s};
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, right), 0);
+        QCOMPARE(clients(), 1);
+        folder->openDatabases();
+    }
 };
 
 int main(int argc, char** argv)
