@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,22 +55,6 @@ BackupEntry fakeEntry(const QDateTime& t)
 bool everyOne(const BackupEntry&)
 {
     return true;
-}
-
-// One byte changed in place, as a disk's decay changes it: the same size, the same time of change.
-bool decay(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    QFile f(path);
-    char c = 0;
-    const qint64 at = st.st_size / 2;
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(at) || !f.getChar(&c) || !f.seek(at) || !f.putChar(char(c ^ 0x5a)))
-        return false;
-    f.close();
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 } // namespace
 

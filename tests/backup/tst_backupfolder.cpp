@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QTest>
 
-#include <fcntl.h>
 #include <grp.h>
 #include <random>
 #include <optional>
@@ -26,21 +25,6 @@ namespace {
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
 const QString Office = u"Γραφείο Κέντρου"_s;
 
-// One byte changed in place, as a disk's decay changes it: the same size, the same time of change.
-bool decay(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    QFile f(path);
-    char c = 0;
-    const qint64 at = st.st_size / 2;
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(at) || !f.getChar(&c) || !f.seek(at) || !f.putChar(char(c ^ 0x5a)))
-        return false;
-    f.close();
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
 
 mode_t modeOf(const QString& path)
 {

@@ -132,6 +132,25 @@ class tst_Restore : public QObject
         return ListBackups(backups()).front();
     }
 
+    // The settings saved for the command, a backup of one client at T0 and one of two at `second`,
+    // then the clients gone and the databases closed, as a restore finds them.
+    std::vector<BackupEntry> twoBackupsThenEmptied(const QDateTime& second)
+    {
+        if (!SaveSettings() || !SaveIniSettings(false))
+            return {};
+        takeOne();
+        BackupOptions o;
+        o.now = second;
+        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
+        if (!TakeBackup(sources(), backups(), o).ok)
+            return {};
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        return list;
+    }
+
 private slots:
     void init()
     {
@@ -414,17 +433,8 @@ private slots:
     // backup's administrator only; a name that is no backup is told.
     void commandLine()
     {
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        takeOne();
-        BackupOptions o;
-        o.now = T0.addSecs(3600);
-        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
-        QVERIFY(TakeBackup(sources(), backups(), o).ok);
-        const std::vector<BackupEntry> list = ListBackups(backups());
-        dbMain->Execute(u"DELETE FROM clients"_s);
-        folder->closeDatabases();
-        dbAppointments.reset();
+        const std::vector<BackupEntry> list = twoBackupsThenEmptied(T0.addSecs(3600));
+        QCOMPARE(list.size(), size_t(2));
 
         QString out, err;
         QTextStream os(&out), es(&err);
@@ -459,18 +469,9 @@ private slots:
     // marked, and "latest" never takes it.
     void futureBackupNeverFirst()
     {
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        takeOne();
-        BackupOptions o;
-        o.now = QDateTime(QDate(2099, 1, 1), QTime(12, 0));
-        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
-        QVERIFY(TakeBackup(sources(), backups(), o).ok);
-        const std::vector<BackupEntry> list = ListBackups(backups());
+        const std::vector<BackupEntry> list = twoBackupsThenEmptied(QDateTime(QDate(2099, 1, 1), QTime(12, 0)));
+        QCOMPARE(list.size(), size_t(2));
         QCOMPARE(list.front().manifest.time.date().year(), 2099);
-        dbMain->Execute(u"DELETE FROM clients"_s);
-        folder->closeDatabases();
-        dbAppointments.reset();
 
         QString out, err;
         QTextStream os(&out), es(&err);
