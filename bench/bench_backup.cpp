@@ -3,18 +3,21 @@
 // settings in the home's XDG folders pointing at an office of realistic Greek records (about 163 MB
 // in the three database files) and 5,000 photos. Against it the honest floor, the same copies made
 // the plainest way as processes: the sqlite3 shell's ".backup" of each database file and its
-// integrity check of the copy (a backup that is not checked is no backup), and cp of the photos.
+// integrity check of the copy (a backup that is not checked is no backup), cp of the photos, and
+// "sync -f" of what they wrote (the program's backup is on the disk when it says it is kept).
 // Medians of wall time (a backup is mostly reading and writing files, which CPU time would not see)
 // of alternating runs, each after a sync: the first backup within 1.3 times of its floor, an hourly
 // one after a small change (a few estates saved, 10 new photos) within 1.3 times of its floor.
 // Also the room of 24 hourly backups of an unchanged office (within 1.1 times of one backup) and of
-// an office changing every hour, and the room a year of the default keeping rules leaves. With
+// an office changing every hour, the daily re-check of those 24 (within 2 times of reading each
+// stored file once), and the room a year of the default keeping rules leaves (within 3 GB). With
 // --large (or ORVALIS_BENCH_LARGE=1; --large-only for nothing else) the main file grows to 1.8 GB,
 // and a first and an hourly backup of it are taken while a station saves every 20 ms: the backup
 // process's peak resident memory and the station's longest save. Each figure carries the machine's
 // load. Exits 1 when a budget is missed.
 
 #include "backup/Backup.h"
+#include "backup/BackupRecheck.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -289,7 +292,7 @@ qint64 DatabaseBytes(const Office& o)
 }
 
 // The floor of a backup's databases: the sqlite3 shell's ".backup" of each file and its integrity
-// check of the copy, as processes. It neither syncs nor hashes.
+// check of the copy, as processes. It does not hash; its caller syncs what it wrote.
 void ShellBackups(const Office& o, const QString& to)
 {
     const QStringList files{o.folder + DatabaseNames[0], o.folder + DatabaseNames[1], DataFolder() + QStringLiteral("Apprem.MDB")};
@@ -302,6 +305,12 @@ void ShellBackups(const Office& o, const QString& to)
             std::exit(2);
         }
     }
+}
+
+// The floor's copies on the disk, as the program puts its own there before it says they are kept.
+void SyncFloor(const QString& floor, const QString& scratch)
+{
+    MustRun(QStringLiteral("sync"), {QStringLiteral("-f"), floor}, scratch);
 }
 
 void Clear(const QString& path)
@@ -368,6 +377,50 @@ int StationMain(const QString& folder)
     return 0;
 }
 
+// The daily re-check of the stored backups, apart from taking them: every stored file read once and
+// its bytes checked against their hashes, as the schedule runs it (in this process, on one thread).
+// Its floor reads each stored file once too, by inode, through sha256sum, which neither unpacks the
+// frames nor hashes the bytes they hold: the plainest reading of everything that is stored.
+bool Recheck(const Office& o)
+{
+    const QString load = Load();
+    const QString stamp = o.backups + QStringLiteral("/Orvalis.rechecked");
+    int decayed = 0;
+    const Medians m = AlternateFigures(
+        Runs,
+        [&] {
+            QFile::remove(stamp);
+            ::sync();
+            QElapsedTimer t;
+            t.start();
+            const RecheckReport r = RecheckBackups(o.backups, QDateTime::currentDateTime());
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (!r.done) {
+                std::fprintf(stderr, "the re-check did not run\n");
+                std::exit(2);
+            }
+            decayed += int(r.decayed.size());
+            return ms;
+        },
+        [&] {
+            ::sync();
+            QElapsedTimer t;
+            t.start();
+            MustRun(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("find \"$0\" -type f -printf '%i %p\\n' | sort -u -k1,1n | cut -d' ' -f2- "
+                                                          "| tr '\\n' '\\0' | xargs -0 sha256sum > /dev/null"),
+                     o.backups},
+                    o.scratch);
+            return double(t.nsecsElapsed()) / 1e6;
+        });
+    const bool ok = decayed == 0 && m.ratio() <= 2.0;
+    std::printf("%-30s %9.0f ms   floor %9.0f ms   ratio %5.2f   budget %4.2f   %s\n", "re-check of the 24 backups", m.program,
+                m.floor, m.ratio(), 2.0, ok ? "ok" : "OVER");
+    std::printf("  (wall-time medians of %d alternating runs, each after a sync; %d found decayed; %s)\n", Runs, decayed,
+                qPrintable(load));
+    return ok;
+}
+
 // A year of an office changing every hour under the default keeping rules: backups taken by the
 // program's own backup code in this process, dated by a clock of the benchmark's (the command reads
 // the real one), the rules applied after each. Every hour's change is made, but backups are taken
@@ -375,7 +428,7 @@ int StationMain(const QString& folder)
 // and of each month before. A backup taken between them would be let go by the rules, and its parts
 // that a kept one shares are linked from the one before it all the same, so the room at the end is
 // the room of a year of hourly backups, for a seventh of the time.
-void SimulatedYear(const Office& o)
+bool SimulatedYear(const Office& o)
 {
     Clear(o.backups);
     OpenDatabasePair(o.folder + DatabaseNames[0], o.folder + DatabaseNames[1]);
@@ -414,11 +467,13 @@ void SimulatedYear(const Office& o)
     }
     CloseDatabases();
     const qint64 room = RoomOf(o.backups, o.scratch);
+    const bool ok = room <= qint64(3000) * 1000 * 1000;
     std::printf("a simulated year of the default keeping rules (14 days, 8 weeks, 12 months), an office changing each "
-                "hour: %.1f MB in %d backups kept of %d taken (%.0f s)   (%s)\n",
-                double(room) / 1e6, int(BackupsIn(o.backups).size()), taken, double(took.elapsed()) / 1e3,
+                "hour: %.1f MB in %d backups kept of %d taken, budget 3000 MB   %s   (%.0f s)   (%s)\n",
+                double(room) / 1e6, int(BackupsIn(o.backups).size()), taken, ok ? "ok" : "OVER", double(took.elapsed()) / 1e3,
                 qPrintable(load));
     Clear(o.backups);
+    return ok;
 }
 
 // Grows the main file by copies of its own estates under new ids until it holds `bytes`.
@@ -553,6 +608,7 @@ int main(int argc, char** argv)
             QDir().mkpath(floor);
             ShellBackups(office, floor);
             MustRun(QStringLiteral("cp"), {QStringLiteral("-r"), office.photos, floor + QStringLiteral("/PHOTOS")}, scratch);
+            SyncFloor(floor, scratch);
             return double(t.nsecsElapsed()) / 1e6;
         });
     Clear(floor);
@@ -585,6 +641,7 @@ int main(int argc, char** argv)
             QDir().mkpath(floor + QStringLiteral("/PHOTOS"));
             ShellBackups(office, floor);
             MustRun(QStringLiteral("cp"), added + QStringList{floor + QStringLiteral("/PHOTOS/")}, scratch);
+            SyncFloor(floor, scratch);
             return double(t.nsecsElapsed()) / 1e6;
         });
     Clear(floor);
@@ -618,10 +675,11 @@ int main(int argc, char** argv)
                         double(day) / 1e6, kept, double(oneBackup) / 1e6, double(day) / double(oneBackup),
                         small ? "ok" : "OVER", qPrintable(load));
             ok &= small;
+            ok &= Recheck(office);
         }
     }
 
-    SimulatedYear(office);
+    ok &= SimulatedYear(office);
     if (large)
         LargeOffice(office, floor);
     Clear(office.backups);

@@ -37,6 +37,8 @@ void BackupWriter::finishChecks()
             qWarning("backup: the copy of %s failed its check: %s", qPrintable(source), qPrintable(c.fault));
             throw Failure{LiveDatabaseDamaged(source), true};
         }
+        if (!c.decayed.isEmpty() && m_previous)
+            noteDecayed(*m_previous, c.decayed);
         if (c.error != 0)
             writeFailed(m_backupFolder, c.error);
         f = c.file;
@@ -51,6 +53,18 @@ void BackupWriter::finishChecks()
             manifest.appointments = c.counts.appointments;
         }
     }
+}
+
+void BackupWriter::noteDecayed(const BackupEntry& previous, const QString& what)
+{
+    const QString named = QStringLiteral("\"%1\"").arg(previous.name);
+    for (const QString& told : std::as_const(decayed))
+        if (told.contains(named))
+            return;
+    decayed << QStringLiteral("Το αντίγραφο ασφαλείας της %1 (%2) βρέθηκε αλλοιωμένο: %3. Δεν μετρά πια στα αντίγραφα που "
+                              "κρατιούνται και δεν μοιράζεται τίποτα με νεότερα· το νέο αντίγραφο κράτησε δικά του ακέραια "
+                              "αρχεία.")
+                   .arg(BackupTimeText(previous.manifest.time), named, what);
 }
 
 void BackupWriter::writeManifest()
@@ -216,9 +230,11 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
         QDir(partial).removeRecursively();
         result.error = f.text;
         result.liveDamaged = f.liveDamaged;
+        result.decayed = work.decayed;
         return result;
     }
     result.ok = true;
+    result.decayed = work.decayed;
     result.path = final;
     result.office = {work.manifest.identity, work.manifest.office, sources.stationCode, KeptAsideFolders(sources)};
     return result;

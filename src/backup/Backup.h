@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // What is backed up and from where: taken from the settings on the thread that starts the backup.
@@ -59,6 +60,9 @@ struct BackupResult
     QString path;               // the new backup's folder
     BackupOffice office;        // the office as the new backup read it
     QString error;              // Greek, for the user
+    // Earlier backups found decayed while this one was taken, each named in a Greek sentence; they
+    // are marked and never shared again.
+    QStringList decayed;
 };
 
 // Takes one backup into `backupFolder` (made when missing, as open as the databases). Both main

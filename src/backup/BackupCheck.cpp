@@ -161,6 +161,30 @@ QString integrityFault(const QString& path, const QString& name)
     return faulty ? QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name) : QString();
 }
 
+QString linkedFolderFault(const BackupEntry& entry)
+{
+    // A link where a backup keeps a folder would hand a restore whatever it points at.
+    const auto notAFolder = [](const QString& path) {
+        const Kind kind = kindAt(path);
+        return kind != Kind::Missing && kind != Kind::Folder;
+    };
+    const auto told = [](const QString& name) {
+        return QStringLiteral("ο κατάλογος \"%1\" του αντιγράφου είναι σύνδεσμος ή δεν είναι κατάλογος").arg(name);
+    };
+    if (notAFolder(inFolder(entry.path, PhotosName)))
+        return told(PhotosName);
+    for (const BackupFile& f : entry.manifest.files)
+        if (isPacked(f) && kindAt(inFolder(entry.path, chunkFolder(f))) != Kind::Folder)
+            return kindAt(inFolder(entry.path, chunkFolder(f))) == Kind::Missing
+                       ? QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name)
+                       : told(chunkFolder(f));
+    const bool shares = std::any_of(entry.manifest.photos.begin(), entry.manifest.photos.end(),
+                                    [](const BackupPhoto& p) { return !p.shared.isEmpty(); });
+    if (shares && notAFolder(inFolder(QFileInfo(entry.path).absolutePath(), SharedName)))
+        return told(SharedName);
+    return QString();
+}
+
 } // namespace backup
 
 using namespace backup;
@@ -175,9 +199,12 @@ QString CheckBackup(const BackupEntry& entry)
         if (!fault.isEmpty())
             return fault;
     }
+    if (const QString fault = linkedFolderFault(entry); !fault.isEmpty())
+        return fault;
     for (const BackupPhoto& p : entry.manifest.photos) {
         struct stat st;
-        if (kindAt(photoPath(entry, p), &st) != Kind::File || st.st_size != p.size)
+        const QString path = photoPath(entry, p);
+        if (kindAt(path, &st) != Kind::File || st.st_size != p.size || (!p.sha256.isEmpty() && sha256Of(path) != p.sha256))
             return QStringLiteral("η φωτογραφία \"%1\" λείπει ή άλλαξε").arg(p.name);
     }
     return QString();
@@ -185,6 +212,10 @@ QString CheckBackup(const BackupEntry& entry)
 
 QString QuickBackupFault(const BackupEntry& entry)
 {
+    if (const QString why = decayedMark(entry.path); !why.isEmpty())
+        return QStringLiteral("βρέθηκε αλλοιωμένο: %1").arg(why);
+    if (const QString fault = linkedFolderFault(entry); !fault.isEmpty())
+        return fault;
     for (const BackupFile& f : entry.manifest.files)
         if (const QString fault = quickFileFault(entry.path, f); !fault.isEmpty())
             return fault;

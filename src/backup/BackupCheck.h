@@ -39,5 +39,8 @@ QString databaseFault(const QString& path, DbFile kind, BackupCounts* counts = n
 // The engine's integrity check of a copy the backup has just made, its parts on up to four threads of
 // the shared pool; `name` names the copy in the message.
 QString integrityFault(const QString& path, const QString& name);
+// Empty unless a folder of the backup (its photos, a packed file's frames, the shared photo copies it
+// names) is a link or no folder at all: then why, in Greek. Reads no file.
+QString linkedFolderFault(const BackupEntry& entry);
 
 } // namespace backup

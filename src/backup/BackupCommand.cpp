@@ -23,6 +23,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     // A backup that a running station is taking is waited for, then this one is taken too: the
     // office's scheduler asked for one of this moment.
     const BackupResult result = TakeBackup(CurrentBackupSources(), folder, options, true);
+    for (const QString& decayed : result.decayed)
+        err << decayed << Qt::endl;
     if (!result.ok) {
         err << result.error << Qt::endl;
         return 1;

@@ -125,6 +125,8 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
             failed(reading, e);
     }
     // The lock is let go: the stations save again while the copies are checked and packed.
+    m_previous = previous;
+    m_shareFiles = previous && mayShareFiles(previous->manifest.time, m_options.now);
     keep(0, previous);
     keep(1, previous);
     if (server) {
@@ -167,11 +169,12 @@ void BackupWriter::keep(size_t file, const BackupEntry* previous)
     m_checks.push_back(inPool([this, copy, f = manifest.files[file], previous] { return settle(copy, f, previous); }));
 }
 
-// On a thread of the pool, while the photos are copied. The copy is hashed; a file with the bytes of
-// the previous backup's is that backup's file again, linked, not checked again, as its check passed
-// when it was taken. Any other copy is checked (the engine's integrity check, then the program's
-// own), packed unless it is small, and read back from where it is kept, which must give the bytes
-// checked.
+// On a thread of the pool, while the photos are copied. The copy is hashed; a copy with the bytes of
+// the previous backup's file is not checked again, as those bytes passed their check when that backup
+// was taken. Any other copy is checked (the engine's integrity check, then the program's own). Then
+// it is kept: plain when small, else packed, sharing with the previous backup of its week and month
+// only what is proven to hold the same bytes now, and read back from where it is kept, which must
+// give the bytes checked.
 BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file, const BackupEntry* previous) const
 {
     Checked c;
@@ -188,59 +191,58 @@ BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file,
         return c;
     }
     const BackupFile* same = previous ? previous->manifest.file(file.role) : nullptr;
-    if (same && same->sha256 == sha256 && same->size == st.st_size && quickFileFault(previous->path, *same).isEmpty()) {
-        // Every part linked, or the plain file of an earlier version as it is.
-        bool linked = true;
-        if (isPacked(*same)) {
-            linked = m_modes.makeFolder(inFolder(m_partial, chunkFolder(file)));
-            for (size_t i = 0; linked && i < same->chunks.size(); ++i) {
-                const QString to = inFolder(inFolder(m_partial, chunkFolder(file)), chunkName(i));
-                linked = !(m_options.failLink && m_options.failLink(to))
-                         && ::link(native(inFolder(inFolder(previous->path, chunkFolder(*same)), chunkName(i))).constData(),
-                                   native(to).constData())
-                                == 0;
-            }
-        } else {
-            const QString to = inFolder(m_partial, file.name);
-            linked = !(m_options.failLink && m_options.failLink(to))
-                     && ::link(native(inFolder(previous->path, same->name)).constData(), native(to).constData()) == 0;
-        }
-        if (linked) {
-            const BackupManifest& m = previous->manifest;
-            c.file = *same;
-            c.file.role = file.role;
-            c.file.name = file.name;
-            c.counts = {m.estates, m.requests, m.clients, m.appointments, m.schema, m.office, m.identity};
+    const bool unchanged = same && same->sha256 == sha256 && same->size == st.st_size;
+    if (unchanged) {
+        const BackupManifest& m = previous->manifest;
+        c.counts = {m.estates, m.requests, m.clients, m.appointments, m.schema, m.office, m.identity};
+    } else {
+        if (m_options.whileChecking)
+            m_options.whileChecking();
+        // The engine's check first, on several threads; then the program's, which counts what the copy holds.
+        c.fault = integrityFault(copy, file.name);
+        if (c.fault.isEmpty())
+            c.fault = databaseFault(copy, kindOfRole(file.role), &c.counts, true, false);
+        if (!c.fault.isEmpty())
             return c;
-        }
-        // A folder that takes no links: the file is packed anew, what was linked of it goes.
-        QDir(inFolder(m_partial, chunkFolder(file))).removeRecursively();
-        ::unlink(native(inFolder(m_partial, file.name)).constData());
     }
-    if (m_options.whileChecking)
-        m_options.whileChecking();
-    // The engine's check first, on several threads; then the program's, which counts what the copy holds.
-    c.fault = integrityFault(copy, file.name);
-    if (c.fault.isEmpty())
-        c.fault = databaseFault(copy, kindOfRole(file.role), &c.counts, true, false);
-    if (!c.fault.isEmpty())
-        return c;
     c.file.sha256 = sha256;
     c.file.size = st.st_size;
-    // A small file is kept as it is: packing it would save little room.
-    bool kept = false;
-    if (st.st_size < m_options.packFrom) {
-        kept = ::rename(native(copy).constData(), native(inFolder(m_partial, file.name)).constData()) == 0;
-        if (kept)
+    const BackupFile* shared = m_shareFiles ? same : nullptr;
+    bool kept = false, proven = false;
+    const QString to = inFolder(m_partial, file.name);
+    // Kept in the form of the file it may share, or plain when small.
+    const bool pack = unchanged && shared ? isPacked(*shared) || st.st_size >= m_options.packFrom : st.st_size >= m_options.packFrom;
+    if (!pack) {
+        // A small file is kept as it is: packing it would save little room. The previous backup's
+        // plain file is linked only when, read through the link, it hashes as this copy does.
+        if (unchanged && shared && !(m_options.failLink && m_options.failLink(to))
+            && ::link(native(inFolder(previous->path, shared->name)).constData(), native(to).constData()) == 0) {
+            proven = sha256Of(to) == sha256;
+            if (!proven) {
+                ::unlink(native(to).constData());
+                c.decayed = QStringLiteral("το αρχείο \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(shared->name);
+            }
+        }
+        kept = proven || ::rename(native(copy).constData(), native(to).constData()) == 0;
+        if (kept && !proven)
             removeCopy.dismiss();
     } else {
-        kept = packFile(copy, m_partial, c.file, same, previous ? previous->path : QString(), m_modes, m_options.failLink);
+        PackedFrames packed;
+        kept = packFile(copy, m_partial, c.file, shared, previous ? previous->path : QString(), m_modes, m_options.failLink,
+                        &packed);
+        // Every frame linked was read back through its link against this copy's bytes.
+        proven = kept && packed.written == 0;
+        c.decayed = packed.decayed;
     }
+    if (!c.decayed.isEmpty())
+        markDecayed(previous->path, c.decayed);
     if (!kept) {
         c.error = errno ? errno : EIO;
         c.file.sha256.clear();
         return c;
     }
+    if (proven)
+        return c;
     if (const QString fault = readBackupFile(m_partial, c.file, -1); !fault.isEmpty()) {
         qWarning("backup: %s read back differs: %s", qPrintable(file.name), qPrintable(fault));
         c.error = EIO;

@@ -66,6 +66,33 @@ void removeUnnamedSharedCopies(const QString& backupFolder)
     if (rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
         rewritten.commit();
 }
+
+// The shared copies a run cut short was writing: only the names it listed before it made them.
+void removeListedIncoming(const QString& backupFolder)
+{
+    const QString shared = inFolder(backupFolder, SharedName);
+    const QString listPath = inFolder(backupFolder, SharedListName);
+    QFile list(listPath);
+    if (kindAt(listPath) != Kind::File || !list.open(QIODevice::ReadOnly))
+        return;
+    QByteArray kept;
+    bool any = false;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        if (!SharedLeftoverName.match(QString::fromLatin1(line)).hasMatch()) {
+            if (!line.isEmpty())
+                kept += line + '\n';
+            continue;
+        }
+        any = true;
+        const QString path = inFolder(shared, QString::fromLatin1(line));
+        if (kindAt(shared) == Kind::Folder && kindAt(path) == Kind::File)
+            ::unlink(native(path).constData());
+    }
+    list.close();
+    QSaveFile rewritten(listPath);
+    if (any && rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
+        rewritten.commit();
+}
 } // namespace
 
 void removeLeftovers(const QString& backupFolder)
@@ -82,11 +109,7 @@ void removeLeftovers(const QString& backupFolder)
         if (ours)
             QDir(path).removeRecursively();
     }
-    const QString shared = inFolder(backupFolder, SharedName);
-    if (kindAt(shared) == Kind::Folder)
-        for (const QString& name : QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (SharedLeftoverName.match(name).hasMatch() && kindAt(inFolder(shared, name)) == Kind::File)
-                ::unlink(native(inFolder(shared, name)).constData());
+    removeListedIncoming(backupFolder);
 }
 
 } // namespace backup

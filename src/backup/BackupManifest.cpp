@@ -43,7 +43,7 @@ QByteArray toJson(const BackupManifest& m)
     }
     QJsonArray photos;
     for (const BackupPhoto& p : m.photos)
-        photos.append(p.shared.isEmpty() ? QJsonArray{p.name, double(p.size)}
+        photos.append(p.shared.isEmpty() ? QJsonArray{p.name, double(p.size), QString(), QStringLiteral("0"), p.sha256}
                                          : QJsonArray{p.name, double(p.size), p.shared, QString::number(p.changed)});
     const QJsonObject o{{QStringLiteral("program"), Program},
                        {QStringLiteral("format"), ManifestVersion},
@@ -122,9 +122,13 @@ std::optional<BackupManifest> readManifest(const QString& folder)
     }
     for (const QJsonValue& v : o.value(QStringLiteral("photos")).toArray()) {
         const QJsonArray p = v.toArray();
-        BackupPhoto photo{p.at(0).toString(), qint64(p.at(1).toDouble()), p.at(2).toString(), p.at(3).toString().toLongLong()};
+        BackupPhoto photo{p.at(0).toString(), qint64(p.at(1).toDouble()), p.at(2).toString(), p.at(3).toString().toLongLong(),
+                          p.at(4).toString()};
+        if (!photo.shared.isEmpty())
+            photo.sha256 = photo.shared;
         if (FileInFolder(dummyFolder, photo.name).isEmpty()
-            || (!photo.shared.isEmpty() && !SharedCopyName.match(photo.shared).hasMatch()))
+            || (!photo.shared.isEmpty() && !SharedCopyName.match(photo.shared).hasMatch())
+            || (!photo.sha256.isEmpty() && !SharedCopyName.match(photo.sha256).hasMatch()))
             return std::nullopt;
         m.photos.push_back(photo);
     }
@@ -229,4 +233,16 @@ std::optional<QDateTime> NewestBackupTime(const QString& backupFolder, const QDa
     if (const BackupEntry* newest = newestUpTo(entries, now))
         return newest->manifest.time;
     return std::nullopt;
+}
+
+std::vector<BackupEntry> InRestoreOrder(const std::vector<BackupEntry>& entries, const QDateTime& now)
+{
+    std::vector<BackupEntry> ordered = entries;
+    std::stable_partition(ordered.begin(), ordered.end(), [&](const BackupEntry& e) { return e.manifest.time <= now; });
+    return ordered;
+}
+
+QString FutureBackupText()
+{
+    return QStringLiteral("με ημερομηνία μεταγενέστερη από την τρέχουσα (ελέγξτε το ρολόι του υπολογιστή)");
 }

@@ -38,6 +38,9 @@ struct BackupPhoto
     // nanoseconds, which a restore gives back. Empty: the photo lies in the backup's own folder.
     QString shared;
     qint64 changed = 0;
+    // The SHA-256 of its bytes, which a later backup proves again before it shares the copy; empty in
+    // backups of earlier versions, whose photos are never shared.
+    QString sha256;
 };
 
 // One backup as its manifest describes it.
@@ -96,6 +99,12 @@ std::vector<BackupEntry> ListBackups(const QString& backupFolder);
 // The time of the newest backup dated at or before `now`, if any: one dated later is a clock's
 // mistake, not the last backup.
 std::optional<QDateTime> NewestBackupTime(const QString& backupFolder, const QDateTime& now);
+
+// The backups as a restore offers them: those dated up to `now` newest first, then those dated after
+// it (a clock's mistake), which are never taken first.
+std::vector<BackupEntry> InRestoreOrder(const std::vector<BackupEntry>& entries, const QDateTime& now);
+// How the restore lists mark a backup dated after now.
+QString FutureBackupText();
 
 namespace backup {
 

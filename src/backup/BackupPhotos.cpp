@@ -1,3 +1,4 @@
+#include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/FileHelpers.h"
 
@@ -6,6 +7,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,18 +35,35 @@ bool BackupWriter::linkPhoto(const QString& from, const QString& to) const
     return ::link(native(from).constData(), native(to).constData()) == 0;
 }
 
+bool BackupWriter::listShared(const QString& name) const
+{
+    QFile list(inFolder(m_backupFolder, SharedListName));
+    const QByteArray line = name.toLatin1() + '\n';
+    const bool listed = list.open(QIODevice::Append) && list.write(line) == line.size() && list.flush();
+    if (list.isOpen())
+        m_modes.apply(list.handle(), false);
+    return listed;
+}
+
 // The photo into the backup folder's shared copies, unless the same bytes are there already;
 // its SHA-256, the copy's name. A copy this program makes is listed, so that the keeping rules
 // remove no file of that folder that the program did not put there.
-QString BackupWriter::sharePhoto(const QString& from, const struct stat& st)
+QString BackupWriter::sharePhoto(const QString& from, const struct stat& st, bool renew)
 {
     const QString folder = inFolder(m_backupFolder, SharedName);
     if (kindAt(folder) == Kind::Missing && !m_modes.makeFolder(folder) && errno != EEXIST)
         writeFailed(m_backupFolder, errno);
     if (kindAt(folder) != Kind::Folder)
         writeFailed(m_backupFolder, ENOTDIR);
-    const QString temp = inFolder(folder, QStringLiteral("incoming-%1.part")
-                                              .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+    // The copy is written under a name of its own first, listed before it is made: what a run cut
+    // short leaves there is removed by the next, and only that, never a user's file of such a name.
+    if (m_incoming.isEmpty()) {
+        const QString name = QStringLiteral("incoming-%1.part").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        if (!listShared(name))
+            writeFailed(m_backupFolder, errno ? errno : EIO);
+        m_incoming = name;
+    }
+    const QString temp = inFolder(folder, m_incoming);
     Hash hash = newHash();
     checkWrite(temp);
     if (!hash || !copyFile(from, temp, st, m_modes, hash.get())) {
@@ -57,14 +76,18 @@ QString BackupWriter::sharePhoto(const QString& from, const struct stat& st)
     const QString sha256 = hexDigest(hash.get());
     const QString copy = inFolder(folder, sha256);
     struct stat there;
-    if (kindAt(copy, &there) == Kind::File && there.st_size == st.st_size) {
+    // A copy already there with these bytes stays, unless it was found decayed: then the fresh copy,
+    // whose bytes were hashed as they were written, takes its place for every backup that names it.
+    if (kindAt(copy, &there) == Kind::File && there.st_size == st.st_size && !renew && sha256Of(copy) == sha256) {
         ::unlink(native(temp).constData());
+    } else if (kindAt(copy) == Kind::File) {
+        if (::rename(native(temp).constData(), native(copy).constData()) != 0) {
+            const int e = errno;
+            ::unlink(native(temp).constData());
+            writeFailed(m_backupFolder, e);
+        }
     } else {
-        QFile list(inFolder(m_backupFolder, SharedListName));
-        const QByteArray line = sha256.toLatin1() + '\n';
-        const bool listed = !sha256.isEmpty() && list.open(QIODevice::Append) && list.write(line) == line.size() && list.flush();
-        if (list.isOpen())
-            m_modes.apply(list.handle(), false);
+        const bool listed = !sha256.isEmpty() && listShared(sha256);
         if (!listed || ::rename(native(temp).constData(), native(copy).constData()) != 0) {
             const int e = !listed ? (errno ? errno : EIO) : errno;
             ::unlink(native(temp).constData());
@@ -106,21 +129,25 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
             continue;
         const QString to = inFolder(target, name);
         checkWrite(to);
-        // A photo unchanged since the last backup is the same file again, not a second copy:
-        // a hard link to it, or the shared copy the last backup named.
+        // A photo unchanged since the last backup is the same file again, not a second copy: a hard
+        // link to it, or the shared copy the last backup named, each kept only once its bytes, read
+        // again on the pool, hash as they did when they were copied.
         const BackupPhoto* old = before.value(name);
         struct stat there;
         if (old && old->size == st.st_size && !old->shared.isEmpty() && old->changed == nanoseconds(st.st_mtim)
             && kindAt(inFolder(sharedFolder, old->shared), &there) == Kind::File && there.st_size == st.st_size) {
-            manifest.photos.push_back({name, qint64(st.st_size), old->shared, old->changed});
+            copies.push_back({PhotoCopy::ProveShared, from, inFolder(sharedFolder, old->shared), st, manifest.photos.size(), old->shared});
+            manifest.photos.push_back({name, qint64(st.st_size), old->shared, old->changed, old->shared});
+            m_sharedUsed = true;
             continue;
         }
         bool share = !m_linksWork;
-        if (m_linksWork && old && old->shared.isEmpty() && kindAt(inFolder(earlier, name), &there) == Kind::File
+        if (m_linksWork && old && old->shared.isEmpty() && !old->sha256.isEmpty() && kindAt(inFolder(earlier, name), &there) == Kind::File
             && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec
             && there.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
             if (linkPhoto(inFolder(earlier, name), to)) {
-                manifest.photos.push_back({name, qint64(st.st_size), {}, 0});
+                copies.push_back({PhotoCopy::Prove, from, to, st, manifest.photos.size(), old->sha256});
+                manifest.photos.push_back({name, qint64(st.st_size), {}, 0, old->sha256});
                 continue;
             }
             // A file with as many links as the file system allows is shared from then on.
@@ -130,34 +157,72 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
         if (share) {
             const QString sha256 = sharePhoto(from, st);
             if (!sha256.isEmpty())
-                manifest.photos.push_back({name, qint64(st.st_size), sha256, nanoseconds(st.st_mtim)});
+                manifest.photos.push_back({name, qint64(st.st_size), sha256, nanoseconds(st.st_mtim), sha256});
             continue;
         }
-        copies.push_back({from, to, st, manifest.photos.size()});
-        manifest.photos.push_back({name, qint64(st.st_size), {}, 0});
+        copies.push_back({PhotoCopy::Copy, from, to, st, manifest.photos.size(), {}});
+        manifest.photos.push_back({name, qint64(st.st_size), {}, 0, {}});
     }
-    copyAll(copies);
+    copyAll(copies, previous);
 }
 
-// The photos to copy, a few at once: the copying of many small files waits on the system more
-// than on the disk. A failure is judged in the photos' order once all are done.
-void BackupWriter::copyAll(std::vector<PhotoCopy>& all)
+// The photos to copy or to prove, a few at once: the copying of many small files waits on the system
+// more than on the disk. A failure is judged in the photos' order once all are done.
+void BackupWriter::copyAll(std::vector<PhotoCopy>& all, const BackupEntry* previous)
 {
     std::atomic<size_t> next = 0;
+    const auto copy = [this](PhotoCopy& c) {
+        Hash hash = newHash();
+        c.error = hash && copyFile(c.from, c.to, c.st, m_modes, hash.get()) ? 0 : (errno ? errno : EIO);
+        if (c.error == 0)
+            c.sha256 = hexDigest(hash.get());
+    };
     onPool(4, [&] {
-        for (size_t i; (i = next++) < all.size();)
-            all[i].error = copyFile(all[i].from, all[i].to, all[i].st, m_modes) ? 0 : (errno ? errno : EIO);
+        for (size_t i; (i = next++) < all.size();) {
+            PhotoCopy& c = all[i];
+            if (c.work == PhotoCopy::Copy) {
+                copy(c);
+                continue;
+            }
+            if (sha256Of(c.to) == c.sha256)
+                continue;
+            c.decayed = true;
+            // A link is let go and the photo copied anew; a shared copy is shared anew below.
+            if (c.work == PhotoCopy::Prove) {
+                ::unlink(native(c.to).constData());
+                copy(c);
+            }
+        }
     });
     std::vector<size_t> gone;
-    for (const PhotoCopy& c : all) {
-        if (c.error == 0)
+    for (PhotoCopy& c : all) {
+        BackupPhoto& photo = manifest.photos[c.entry];
+        if (c.decayed && previous) {
+            const QString what = QStringLiteral("η φωτογραφία \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(photo.name);
+            // A shared copy is put right in its place below, for every backup that names it; the
+            // backup stays marked all the same, as what it held was found decayed.
+            markDecayed(previous->path, what);
+            noteDecayed(*previous, what);
+        }
+        if (c.work == PhotoCopy::ProveShared) {
+            if (c.decayed) {
+                photo.shared = photo.sha256 = sharePhoto(c.from, c.st, true);
+                if (photo.shared.isEmpty())
+                    gone.push_back(c.entry);
+            }
             continue;
+        }
+        if (c.error == 0) {
+            photo.sha256 = c.sha256;
+            continue;
+        }
         // A photo deleted while the backup runs is no failure of the backup.
         if (kindAt(c.from) != Kind::Missing)
             writeFailed(m_backupFolder, c.error);
         QFile::remove(c.to);
         gone.push_back(c.entry);
     }
+    std::sort(gone.begin(), gone.end());
     for (auto at = gone.rbegin(); at != gone.rend(); ++at)
         manifest.photos.erase(manifest.photos.begin() + qsizetype(*at));
     all.clear();

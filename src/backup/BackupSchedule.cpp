@@ -1,4 +1,5 @@
 #include "backup/BackupSchedule.h"
+#include "backup/BackupRecheck.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
@@ -40,8 +41,43 @@ BackupSchedule::BackupSchedule(QObject* parent) : QObject(parent)
 
 BackupSchedule::~BackupSchedule()
 {
+    stopRecheck();
     if (m_worker)
         m_worker->wait();
+}
+
+void BackupSchedule::stopRecheck()
+{
+    if (!m_recheck)
+        return;
+    *m_stopRecheck = true;
+    m_recheck->wait();
+}
+
+void BackupSchedule::recheckWhenDue(const QString& folder, const QDateTime& now)
+{
+    if (m_recheck)
+        return;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopRecheck = stop;
+    auto report = std::make_shared<RecheckReport>();
+    m_recheck = QThread::create([=] {
+        if (!RecheckDue(folder, now))
+            return;
+        LowestPriorityForThisThread();
+        const std::function<bool()> backupStarted = StopWhenABackupStarts(folder);
+        *report = RecheckBackups(folder, now, [&] { return *stop || backupStarted(); });
+    });
+    connect(m_recheck, &QThread::finished, this, [=, this] {
+        m_recheck->deleteLater();
+        m_recheck = nullptr;
+        // Told once a run: the marks stay, and the restore window shows them.
+        if (const QString text = report->Text(); !text.isEmpty() && !m_toldDecayed) {
+            m_toldDecayed = true;
+            MsgBox(text, MsgIcon::Warning);
+        }
+    });
+    m_recheck->start(QThread::IdlePriority);
 }
 
 void BackupSchedule::SettingsChanged()
@@ -74,6 +110,9 @@ void BackupSchedule::tick()
 {
     if (m_worker || BackupPeriod <= 0)
         return;
+    // The backup needs the disk more than the re-check, which tries again after it.
+    if (m_recheck)
+        *m_stopRecheck = true;
     const BackupSources sources = CurrentBackupSources();
     const QString folder = CurrentBackupFolder();
     const KeepRules rules = CurrentKeepRules();
@@ -98,6 +137,13 @@ void BackupSchedule::tick()
             m_toldKeeping = true;
             MsgBox(text, MsgIcon::Warning);
         }
+        // An earlier backup found decayed while this one was taken.
+        if (!result->decayed.isEmpty() && !m_toldDecayed) {
+            m_toldDecayed = true;
+            MsgBox(result->decayed.join(QLatin1Char('\n')), MsgIcon::Warning);
+        }
+        if (!result->skipped)
+            recheckWhenDue(folder, options.now);
     });
     m_worker->start(QThread::LowPriority);
 }

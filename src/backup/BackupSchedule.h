@@ -5,7 +5,9 @@
 
 #include "backup/Backup.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QObject>
 #include <QTimer>
@@ -39,6 +41,10 @@ private:
     explicit BackupSchedule(QObject* parent);
     void tick();
     void finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now);
+    // The daily re-check of the stored backups, when due, on a thread of the lowest priority; it
+    // stops when a backup starts, here or at another station, and when the program ends.
+    void recheckWhenDue(const QString& folder, const QDateTime& now);
+    void stopRecheck();
 
     QTimer m_timer;
     QThread* m_worker = nullptr;
@@ -46,4 +52,7 @@ private:
     bool m_failed = false;
     bool m_told = false;
     bool m_toldKeeping = false;
+    QThread* m_recheck = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_stopRecheck;
+    bool m_toldDecayed = false;
 };

@@ -3,9 +3,11 @@
 #include "platform/DatabaseErrorText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -34,6 +36,24 @@ bool writeFrame(const QString& path, const char* bytes, qint64 n, const Modes& m
     return ok;
 }
 
+// Whether the frame at `path` is `packedSize` bytes that unpack to the `n` bytes at `bytes`.
+bool frameHolds(const QString& path, qint64 packedSize, ZSTD_DCtx* reader, std::vector<char>& frame, std::vector<char>& unpacked,
+                const char* bytes, qint64 n)
+{
+    if (packedSize > qint64(frame.size()))
+        return false;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool read = ::fstat(fd, &st) == 0 && st.st_size == packedSize && readWhole(fd, frame.data(), packedSize, 0);
+    ::close(fd);
+    if (!read)
+        return false;
+    const size_t got = ZSTD_decompressDCtx(reader, unpacked.data(), unpacked.size(), frame.data(), size_t(packedSize));
+    return !ZSTD_isError(got) && qint64(got) == n && std::memcmp(unpacked.data(), bytes, size_t(n)) == 0;
+}
+
 } // namespace
 
 QString chunkFolder(const BackupFile& f)
@@ -47,8 +67,12 @@ QString chunkName(size_t index)
 }
 
 bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, const BackupFile* previous,
-              const QString& previousPath, const Modes& modes, const std::function<bool(const QString&)>& failLink)
+              const QString& previousPath, const Modes& modes, const std::function<bool(const QString&)>& failLink,
+              PackedFrames* packed)
 {
+    std::atomic<size_t> written = 0;
+    std::mutex decayedLock;
+    QString decayed;
     const int fd = ::open(native(copy).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -70,8 +94,10 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
     onPool(4, [&] {
         std::vector<char> bytes(static_cast<size_t>(ChunkSize));
         std::vector<char> frame(ZSTD_compressBound(size_t(ChunkSize)));
+        std::vector<char> earlierBytes;
         std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
-        if (!context) {
+        std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> reader(sharing ? ZSTD_createDCtx() : nullptr, ZSTD_freeDCtx);
+        if (!context || (sharing && !reader)) {
             error = ENOMEM;
             return;
         }
@@ -90,20 +116,30 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
             const QString path = inFolder(folder, chunkName(i));
             if (sharing && i < previous->chunks.size() && previous->chunks[i].sha256 == chunk.sha256) {
                 const QString earlier = inFolder(previousFolder, chunkName(i));
-                struct stat frameSt;
-                // The frame must still be the one the previous backup wrote; one that changed is written anew.
-                if (kindAt(earlier, &frameSt) == Kind::File && frameSt.st_size == previous->chunks[i].packed
-                    && !(failLink && failLink(path)) && ::link(native(earlier).constData(), native(path).constData()) == 0) {
-                    chunk.packed = previous->chunks[i].packed;
-                    continue;
+                // Linked first, then the frame read back through the link: what is proven is what this
+                // backup holds, whatever happens to the earlier name meanwhile.
+                if (kindAt(earlier) == Kind::File && !(failLink && failLink(path))
+                    && ::link(native(earlier).constData(), native(path).constData()) == 0) {
+                    earlierBytes.resize(bytes.size());
+                    if (frameHolds(path, previous->chunks[i].packed, reader.get(), frame, earlierBytes, bytes.data(), n)) {
+                        chunk.packed = previous->chunks[i].packed;
+                        continue;
+                    }
+                    ::unlink(native(path).constData());
+                    const std::lock_guard hold(decayedLock);
+                    if (decayed.isEmpty())
+                        decayed = QStringLiteral("το μέρος %1 του αρχείου \"%2\" δεν έχει πια τα δεδομένα που γράφτηκαν")
+                                      .arg(i + 1)
+                                      .arg(previous->name);
                 }
             }
-            const size_t packed = ZSTD_compress2(context.get(), frame.data(), frame.size(), bytes.data(), size_t(n));
-            if (ZSTD_isError(packed)) {
+            const size_t size = ZSTD_compress2(context.get(), frame.data(), frame.size(), bytes.data(), size_t(n));
+            if (ZSTD_isError(size)) {
                 error = ENOMEM;
                 return;
             }
-            chunk.packed = qint64(packed);
+            ++written;
+            chunk.packed = qint64(size);
             if (!writeFrame(path, frame.data(), chunk.packed, modes)) {
                 error = errno ? errno : EIO;
                 return;
@@ -115,7 +151,52 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
         return false;
     }
     syncPath(folder, true);
+    if (packed) {
+        packed->written = written;
+        packed->decayed = decayed;
+    }
     return true;
+}
+
+bool mayShareFiles(const QDateTime& earlier, const QDateTime& now)
+{
+    const QDate a = earlier.date(), b = now.date();
+    int yearA = 0, yearB = 0;
+    return a.year() == b.year() && a.month() == b.month() && a.weekNumber(&yearA) == b.weekNumber(&yearB) && yearA == yearB;
+}
+
+const QString DecayedMark = QStringLiteral("Orvalis.decayed");
+
+void markDecayed(const QString& path, const QString& why)
+{
+    const QString mark = inFolder(path, DecayedMark);
+    if (kindAt(mark) != Kind::Missing)
+        return;
+    const QByteArray text = why.toUtf8();
+    const int fd = ::open(native(mark).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        qWarning("backup: %s could not be marked decayed: %s", qPrintable(path), std::strerror(errno));
+        return;
+    }
+    // As open as the backup's own manifest, whoever marks it.
+    Modes::Of(inFolder(path, ManifestName)).apply(fd, false);
+    writeWhole(fd, text.constData(), text.size());
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString decayedMark(const QString& path)
+{
+    const QString mark = inFolder(path, DecayedMark);
+    struct stat st;
+    const Kind kind = kindAt(mark, &st);
+    if (kind == Kind::Missing)
+        return QString();
+    QFile f(mark);
+    QString why;
+    if (kind == Kind::File && st.st_size < 4096 && f.open(QIODevice::ReadOnly))
+        why = QString::fromUtf8(f.readAll()).trimmed();
+    return why.isEmpty() ? QStringLiteral("βρέθηκε αλλοιωμένο") : why;
 }
 
 QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)
@@ -174,6 +255,70 @@ QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)
     }
     if (total != f.size || hexDigest(whole.get()) != f.sha256)
         return damaged;
+    return QString();
+}
+
+bool storedHolds(const QString& path, const QString& sha256, StoredSeen& seen)
+{
+    struct stat st;
+    if (kindAt(path, &st) != Kind::File)
+        return false;
+    const auto key = std::make_tuple(st.st_dev, st.st_ino, sha256);
+    if (const auto at = seen.find(key); at != seen.end())
+        return at->second;
+    return seen[key] = sha256Of(path) == sha256;
+}
+
+QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& seen, const std::function<bool()>& stop,
+                    bool& stopped)
+{
+    const QString damaged = QStringLiteral("το αρχείο \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(f.name);
+    stopped = false;
+    if (stop && stop()) {
+        stopped = true;
+        return QString();
+    }
+    if (!isPacked(f)) {
+        struct stat st;
+        if (kindAt(inFolder(backupPath, f.name), &st) != Kind::File)
+            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        return st.st_size == f.size && storedHolds(inFolder(backupPath, f.name), f.sha256, seen) ? QString() : damaged;
+    }
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    std::vector<char> bytes(static_cast<size_t>(f.chunkSize));
+    std::vector<char> frame(ZSTD_compressBound(size_t(f.chunkSize)));
+    const QString folder = inFolder(backupPath, chunkFolder(f));
+    for (size_t i = 0; i < f.chunks.size(); ++i) {
+        if (stop && (i % 64) == 63 && stop()) {
+            stopped = true;
+            return QString();
+        }
+        const BackupChunk& chunk = f.chunks[i];
+        const QString path = inFolder(folder, chunkName(i));
+        struct stat st;
+        if (kindAt(path, &st) != Kind::File)
+            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        const auto key = std::make_tuple(st.st_dev, st.st_ino, chunk.sha256);
+        auto at = seen.find(key);
+        if (at == seen.end()) {
+            const qint64 expected = std::min(f.chunkSize, f.size - qint64(i) * f.chunkSize);
+            bool good = false;
+            const int fd = st.st_size == chunk.packed && chunk.packed <= qint64(frame.size())
+                               ? ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
+                               : -1;
+            if (fd >= 0) {
+                const bool read = readWhole(fd, frame.data(), chunk.packed, 0);
+                ::close(fd);
+                const size_t n = read && context ? ZSTD_decompressDCtx(context.get(), bytes.data(), bytes.size(), frame.data(),
+                                                                       size_t(chunk.packed))
+                                                 : size_t(-1);
+                good = !ZSTD_isError(n) && qint64(n) == expected && sha256OfBytes(bytes.data(), expected) == chunk.sha256;
+            }
+            at = seen.emplace(key, good).first;
+        }
+        if (!at->second)
+            return QStringLiteral("το μέρος %1 του αρχείου \"%2\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(i + 1).arg(f.name);
+    }
     return QString();
 }
 

@@ -15,6 +15,9 @@
 #include <QTemporaryFile>
 
 #include <functional>
+#include <map>
+#include <sys/types.h>
+#include <tuple>
 #include <memory>
 
 namespace backup {
@@ -33,17 +36,51 @@ inline bool isPacked(const BackupFile& f)
     return f.chunkSize > 0;
 }
 
+// What packing a file did with the previous backup's frames.
+struct PackedFrames
+{
+    size_t written = 0;    // frames written anew; the others are the previous backup's, proven
+    QString decayed;       // when one of the previous backup's frames no longer held its bytes: which, in Greek
+};
+
 // The plain copy at `copy` packed into `backupPath`: `into` gets its size, its parts and their frames
-// (its whole hash is the caller's, who read the copy back through readBackupFile against it). A part that the previous backup's file (`previous`, in
-// `previousPath`) holds with the same bytes is linked to its frame, unless `failLink` says the link
-// fails. False with errno set when a frame could not be written.
+// (its whole hash is the caller's, who read the copy back through readBackupFile against it). A part
+// that the previous backup's file (`previous`, in `previousPath`) holds with the same bytes is linked
+// to its frame, unless `failLink` says the link fails, and kept only once the linked frame, read
+// back, gives the copy's bytes: a manifest's hash or a frame's size is no proof that the bytes are
+// still there. False with errno set when a frame could not be written.
 bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, const BackupFile* previous,
-              const QString& previousPath, const Modes& modes, const std::function<bool(const QString&)>& failLink);
+              const QString& previousPath, const Modes& modes, const std::function<bool(const QString&)>& failLink,
+              PackedFrames* packed = nullptr);
+
+// Whether a backup taken at `now` may share its database files with one taken at `earlier`: only
+// within one week of one month, so that each week and month the keeping rules keep holds copies of
+// its own and one decayed file spoils at most one of them.
+bool mayShareFiles(const QDateTime& earlier, const QDateTime& now);
+
+// The mark a backup found decayed carries in its folder: why, in Greek. Such a backup is never
+// shared, never counted by the keeping rules and never offered first for a restore.
+extern const QString DecayedMark;
+// Marks the backup at `path` decayed, naming what was found; the first mark stays.
+void markDecayed(const QString& path, const QString& why);
+// Why the backup at `path` was marked decayed; empty when it was not.
+QString decayedMark(const QString& path);
 
 // The one way back from a backup's database file to its bytes: into `fd` (nowhere when -1), each part
 // checked against its hash and the whole against the manifest's size and hash. Empty when the bytes
 // are the ones the backup's check passed; else why not, in Greek, naming the file.
 QString readBackupFile(const QString& backupPath, const BackupFile& f, int fd);
+
+// What a re-check has read already, by device, inode and the hash its bytes must have: whether they
+// had it. A file that many backups share is read once.
+using StoredSeen = std::map<std::tuple<dev_t, ino_t, QString>, bool>;
+// Each stored piece of the file read again against its hash (no read back into a file, no whole
+// hash: the pieces' hashes were made of the bytes the whole hash was). Empty when all hold their
+// bytes, else why not, in Greek; also empty with `stopped` set when `stop` said so first.
+QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& seen, const std::function<bool()>& stop,
+                    bool& stopped);
+// Whether the file at `path` still hashes to `sha256`, asked once per stored file.
+bool storedHolds(const QString& path, const QString& sha256, StoredSeen& seen);
 
 // Empty when each part of the file is there with its size; reads no frame.
 QString quickFileFault(const QString& backupPath, const BackupFile& f);

@@ -6,6 +6,8 @@
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
 
+#include <QStringList>
+
 #include <future>
 #include <memory>
 #include <sys/stat.h>
@@ -46,6 +48,8 @@ public:
     void waitChecks();
 
     BackupManifest manifest;
+    // What this backup found decayed in the earlier one it would have shared with: Greek, naming it.
+    QStringList decayed;
 
 private:
     struct Checked
@@ -54,13 +58,20 @@ private:
         BackupFile file;   // as the manifest will name it; its hash empty when the copy could not be made
         int error = 0;     // why not
         BackupCounts counts;
+        QString decayed;   // what of the previous backup's file was found no longer to hold its bytes
     };
     struct PhotoCopy
     {
+        // Copy: `from` into `to`, hashed. Prove: `to`, just linked to the previous backup's copy, must
+        // hash to `sha256`, else it is copied anew. ProveShared: the shared copy `to` must hash to
+        // `sha256`, else the photo is shared anew.
+        enum Work { Copy, Prove, ProveShared } work = Copy;
         QString from, to;
         struct stat st;
         size_t entry;   // its line in the manifest
+        QString sha256;
         int error = 0;
+        bool decayed = false;
     };
 
     void checkWrite(const QString& path) const;
@@ -69,8 +80,12 @@ private:
     void keep(size_t file, const BackupEntry* previous);
     Checked settle(const QString& copy, BackupFile file, const BackupEntry* previous) const;
     bool linkPhoto(const QString& from, const QString& to) const;
-    QString sharePhoto(const QString& from, const struct stat& st);
-    void copyAll(std::vector<PhotoCopy>& all);
+    // `name` added to the list of what this program made in the shared photo folder.
+    bool listShared(const QString& name) const;
+    // `renew`: the copy with these bytes was found decayed and is written anew.
+    QString sharePhoto(const QString& from, const struct stat& st, bool renew = false);
+    void copyAll(std::vector<PhotoCopy>& all, const BackupEntry* previous);
+    void noteDecayed(const BackupEntry& previous, const QString& what);
 
     const BackupSources& m_sources;
     const BackupOptions& m_options;
@@ -80,8 +95,12 @@ private:
     // What the check of each copy found, in the order of manifest.files; a file found in the
     // previous backup is settled at once.
     std::vector<std::future<Checked>> m_checks;
+    // Whether the database files may be shared with the previous backup (mayShareFiles).
+    bool m_shareFiles = false;
+    const BackupEntry* m_previous = nullptr;
     bool m_linksWork = true;
     bool m_sharedUsed = false;
+    QString m_incoming;   // the listed name a shared copy is written under first
 };
 
 } // namespace backup

@@ -52,11 +52,12 @@ struct StandardInput : RestoreInput
 };
 
 // The backup a word names: "latest", a folder's name in the backup folder, or a backup's path.
-std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupEntry>& entries)
+std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupEntry>& entries, const QDateTime& now)
 {
+    // The newest sound one that is not dated after now: a later date is a clock's mistake.
     if (word == QStringLiteral("latest")) {
         for (const BackupEntry& e : entries)
-            if (QuickBackupFault(e).isEmpty())
+            if (e.manifest.time <= now && QuickBackupFault(e).isEmpty())
                 return e;
         return std::nullopt;
     }
@@ -108,9 +109,10 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     ReadIniSettings();
     const QString folder = CurrentBackupFolder();
     const std::vector<BackupEntry> entries = ListBackups(folder);
+    const QDateTime now = Now();
     if (word.isEmpty()) {
         int listed = 0;
-        for (const BackupEntry& e : entries) {
+        for (const BackupEntry& e : InRestoreOrder(entries, now)) {
             if (!QuickBackupFault(e).isEmpty())
                 continue;
             const std::optional<BackupCounts> counts = CountBackup(e);
@@ -123,7 +125,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
                        .arg(counts->requests)
                        .arg(counts->clients)
                        .arg(counts->appointments)
-                << Qt::endl;
+                << (e.manifest.time > now ? QLatin1Char('\t') + FutureBackupText() : QString()) << Qt::endl;
             ++listed;
         }
         if (listed == 0) {
@@ -132,7 +134,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         }
         return 0;
     }
-    const std::optional<BackupEntry> entry = chosen(word, entries);
+    const std::optional<BackupEntry> entry = chosen(word, entries, now);
     if (!entry) {
         err << QStringLiteral("Το αντίγραφο ασφαλείας \"%1\" δεν βρέθηκε στον κατάλογο \"%2\", ή δεν είναι αντίγραφο "
                               "ασφαλείας του προγράμματος. Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να "
@@ -179,7 +181,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
     }
-    const RestoreResult result = RestoreBackup(*entry, sources, folder, Now());
+    const RestoreResult result = RestoreBackup(*entry, sources, folder, now);
     if (!result.ok) {
         err << result.text << Qt::endl;
         return 1;

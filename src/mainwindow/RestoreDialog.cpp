@@ -9,6 +9,7 @@
 #include "platform/MsgBox.h"
 #include "widgets/WaitCursor.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -66,6 +67,19 @@ bool provesBackupAdministrator(QWidget* parent, const BackupEntry& entry)
         return true;
     MsgBox(u"Το όνομα ή ο κωδικός δεν είναι ενός διαχειριστή του αντιγράφου ασφαλείας: η επαναφορά δεν έγινε."_s, MsgIcon::Warning);
     return false;
+}
+
+// A backup dated after now, listed apart below the others: its date is a clock's mistake.
+void markIfFuture(QTreeWidgetItem* item, const QDateTime& time, const QDateTime& now)
+{
+    if (time <= now)
+        return;
+    item->setText(0, item->text(0) + u" (!)"_s);
+    item->setText(8, FutureBackupText() + u"· "_s + item->text(8));
+    item->setToolTip(0, u"Αντίγραφο ασφαλείας "_s + FutureBackupText());
+    item->setToolTip(8, item->text(8));
+    for (int c = 0; c < item->columnCount(); ++c)
+        item->setBackground(c, QColor(0xfff3cd));
 }
 
 } // namespace
@@ -127,7 +141,8 @@ void RestoreDialog::LoadBackups()
                        "(\"….kept-before-restore-…\"). Τα αρχεία αυτά φαίνονται στο τέλος του καταλόγου και διαγράφονται "
                        "με τους κανόνες διατήρησης όπως ένα αντίγραφο της ίδιας ώρας."_s.arg(folder));
     lstBackups->clear();
-    m_entries = ListBackups(folder);
+    const QDateTime now = Now();
+    m_entries = InRestoreOrder(ListBackups(folder), now);
     m_whole.clear();
     m_counts.clear();
     for (const BackupEntry& e : m_entries) {
@@ -149,6 +164,7 @@ void RestoreDialog::LoadBackups()
                                                       fault.isEmpty() ? u"Σωστό"_s : u"Δεν περνά τον έλεγχο: "_s + fault});
         for (int c = 2; c < 8; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        markIfFuture(item, m.time, now);
         item->setToolTip(8, item->text(8));
         if (!fault.isEmpty())
             for (int c = 0; c < item->columnCount(); ++c)
@@ -173,9 +189,11 @@ void RestoreDialog::LoadBackups()
     }
     for (int c = 0; c < lstBackups->columnCount(); ++c)
         lstBackups->resizeColumnToContents(c);
-    if (lstBackups->topLevelItemCount() > 0)
+    // Never one dated after now first: those are listed last, and chosen only by hand.
+    const bool current = !m_entries.empty() && m_entries.front().manifest.time <= now;
+    if (current)
         lstBackups->setCurrentItem(lstBackups->topLevelItem(0));
-    cmdRestore->setEnabled(!m_whole.empty() && m_whole.front());
+    cmdRestore->setEnabled(current && m_whole.front());
 }
 
 void RestoreDialog::cmdRestore_Click()

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <functional>
 #include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 class BackupFixture : public QObject
 {
@@ -52,6 +54,22 @@ protected:
         const BackupFile& f = *e.manifest.file(role);
         return backup::isPacked(f) ? e.path + QLatin1Char('/') + backup::chunkFolder(f) + QLatin1Char('/') + backup::chunkName(0)
                                    : e.path + QLatin1Char('/') + f.name;
+    }
+
+    // One byte changed in place, as a disk's decay changes it: the same size, the same time of change.
+    static bool decay(const QString& path)
+    {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        QFile f(path);
+        char c = 0;
+        const qint64 at = st.st_size / 2;
+        if (!f.open(QIODevice::ReadWrite) || !f.seek(at) || !f.getChar(&c) || !f.seek(at) || !f.putChar(char(c ^ 0x5a)))
+            return false;
+        f.close();
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "backup/Backup.h"
 #include "backup/BackupCommand.h"
+#include "backup/BackupRecheck.h"
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
 #include "core/Databases.h"
@@ -510,6 +511,11 @@ private slots:
 
     void sharedCopiesWhereLinksFail();
     void restoreRoundTrip();
+    void decayedCopyIsNeverSharedAgain_data();
+    void decayedCopyIsNeverSharedAgain();
+    void recheckFindsDecayBeforeARestore();
+    void linkedFolderIsRefused_data();
+    void linkedFolderIsRefused();
 
     void newestVerifiedKept()
     {
@@ -567,6 +573,142 @@ void tst_Backup::restoreRoundTrip()
     QCOMPARE(CheckBackup(list[0]), QString());
 }
 
+void tst_Backup::decayedCopyIsNeverSharedAgain_data()
+{
+    QTest::addColumn<QString>("stored");   // what decays: the plain main file, a frame of the packed one, a photo
+    QTest::addColumn<qint64>("packFrom");
+    QTest::newRow("plain main copy") << u"main"_s << (qint64(1) << 40);
+    QTest::newRow("packed frame") << u"main"_s << qint64(4096);
+    QTest::newRow("photo") << u"photo"_s << (qint64(1) << 40);
+}
+
+// A stored copy changed in place after its check, then backups of the unchanged office: the next
+// one finds it, names the backup in Greek and marks it, writes a whole copy of its own, and both new
+// backups restore. The one after shares again, with the sound copy.
+void tst_Backup::decayedCopyIsNeverSharedAgain()
+{
+    QFETCH(QString, stored);
+    QFETCH(qint64, packFrom);
+    const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
+    dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+    dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
+    for (int i = 0; i < 300; ++i)
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    const auto rows = everyRow();
+    QVERIFY(take(T0, options).ok);
+    const BackupEntry first = ListBackups(backups()).front();
+    QCOMPARE(backup::isPacked(*first.manifest.file(u"main"_s)), packFrom == 4096);
+    const auto storedIn = [&](const BackupEntry& e) {
+        return stored == u"photo"_s ? e.path + u"/PHOTOS/p0.jpg"_s : storedFile(e, u"main"_s);
+    };
+    QVERIFY(decay(storedIn(first)));
+
+    const BackupResult second = take(T0.addSecs(3600), options);
+    QVERIFY2(second.ok, qPrintable(second.error));
+    QCOMPARE(second.decayed.size(), 1);
+    QVERIFY2(second.decayed.front().contains(first.name) && second.decayed.front().contains(u"αλλοιωμένο"_s),
+             qPrintable(second.decayed.front()));
+    const BackupResult third = take(T0.addSecs(7200), options);
+    QVERIFY2(third.ok && third.decayed.isEmpty(), qPrintable(third.error + third.decayed.join(u' ')));
+
+    const std::vector<BackupEntry> list = ListBackups(backups());
+    QCOMPARE(list.size(), size_t(3));
+    QVERIFY2(QuickBackupFault(list[2]).contains(u"αλλοιωμένο"_s), qPrintable(QuickBackupFault(list[2])));
+    QVERIFY(!CheckBackup(list[2]).isEmpty());
+    QVERIFY(inode(storedIn(list[1])) != inode(storedIn(list[2])));
+    QCOMPARE(inode(storedIn(list[0])), inode(storedIn(list[1])));
+    for (size_t i = 0; i < 2; ++i) {
+        QCOMPARE(QuickBackupFault(list[i]), QString());
+        QCOMPARE(CheckBackup(list[i]), QString());
+    }
+    // Each new backup brings the office back whole, its photo too.
+    for (const BackupEntry& e : {list[1], list[0]}) {
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        QFile::remove(photos() + u"/p0.jpg"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const RestoreResult r = RestoreBackup(e, sources(), backups(), T0.addSecs(3 * 3600));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        folder->openDatabases();
+        QVERIFY(everyRow() == rows);
+        QCOMPARE(FileBytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
+    }
+}
+
+// The daily re-check reads every stored file once, however many backups share it, and marks each
+// backup that holds a decayed one: the keeping rules then count none of them and remove none, the
+// restore lists refuse them, and the next backup shares nothing with them.
+void tst_Backup::recheckFindsDecayBeforeARestore()
+{
+    const auto packed = [](BackupOptions& o) { o.packFrom = 4096; };
+    for (int i = 0; i < 300; ++i)
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    for (int h = 0; h < 3; ++h)
+        QVERIFY(take(T0.addSecs(h * 3600), packed).ok);
+    const QDateTime now = T0.addSecs(3 * 3600);
+    QVERIFY(RecheckDue(backups(), now));
+    // Told to stop (a station wants the disk): nothing noted as done.
+    const RecheckReport stopped = RecheckBackups(backups(), now, [] { return true; });
+    QVERIFY(stopped.stopped && !stopped.done);
+    QVERIFY(RecheckDue(backups(), now));
+    const RecheckReport sound = RecheckBackups(backups(), now);
+    QVERIFY(sound.done && sound.decayed.isEmpty());
+    QCOMPARE(sound.checked, 3);
+    QVERIFY(!RecheckDue(backups(), now.addSecs(3600)));
+    QVERIFY(RecheckDue(backups(), now.addDays(1)));
+
+    // The middle one's frame, which all three share.
+    std::vector<BackupEntry> list = ListBackups(backups());
+    QCOMPARE(inode(storedFile(list[0], u"main"_s)), inode(storedFile(list[2], u"main"_s)));
+    QVERIFY(decay(storedFile(list[1], u"main"_s)));
+    QVERIFY(RecheckBackups(backups(), now).decayed.isEmpty());   // done today already
+    const RecheckReport found = RecheckBackups(backups(), now.addDays(1));
+    QVERIFY(found.done);
+    QCOMPARE(found.decayed.size(), 3);
+    QVERIFY2(found.Text().contains(list[1].name), qPrintable(found.Text()));
+    for (const BackupEntry& e : list)
+        QVERIFY2(QuickBackupFault(e).contains(u"αλλοιωμένο"_s), qPrintable(e.name));
+
+    const PruneReport pruned = PruneBackups(backups(), now.addYears(2), KeepRules{}, QString());
+    QCOMPARE(pruned.removed, 0);
+    QCOMPARE(pruned.damaged.size(), 3);
+    const BackupResult next = take(now.addDays(1), packed);
+    QVERIFY2(next.ok, qPrintable(next.error));
+    list = ListBackups(backups());
+    QCOMPARE(list.size(), size_t(4));
+    QVERIFY(inode(storedFile(list[0], u"main"_s)) != inode(storedFile(list[1], u"main"_s)));
+    QCOMPARE(CheckBackup(list[0]), QString());
+}
+
+void tst_Backup::linkedFolderIsRefused_data()
+{
+    QTest::addColumn<bool>("frames");
+    QTest::newRow("PHOTOS a link") << false;
+    QTest::newRow("a packed file's frames a link") << true;
+}
+
+// A folder of a backup that is a link would hand a restore whatever it points at: refused.
+void tst_Backup::linkedFolderIsRefused()
+{
+    QFETCH(bool, frames);
+    QVERIFY(take(T0, [](BackupOptions& o) { o.packFrom = 4096; }).ok);
+    const BackupEntry e = ListBackups(backups()).front();
+    const QString linked = frames ? e.path + u"/"_s + backup::chunkFolder(*e.manifest.file(u"main"_s)) : e.path + u"/PHOTOS"_s;
+    const QString elsewhere = folder->file(u"elsewhere"_s);
+    QVERIFY(QDir().rename(linked, elsewhere));
+    QVERIFY(QFile::link(elsewhere, linked));
+    QVERIFY2(!QuickBackupFault(e).isEmpty(), qPrintable(linked));
+    QVERIFY(!CheckBackup(e).isEmpty());
+    folder->closeDatabases();
+    dbAppointments.reset();
+    QVERIFY(!RestoreBackup(e, sources(), backups(), T0.addSecs(60)).ok);
+    folder->openDatabases();
+    // Nothing is shared with it either.
+    const BackupResult next = take(T0.addSecs(3600), [](BackupOptions& o) { o.packFrom = 4096; });
+    QVERIFY2(next.ok, qPrintable(next.error));
+    QCOMPARE(CheckBackup(ListBackups(backups()).front()), QString());
+}
+
 // Where the backup folder takes no hard links, each photo's bytes are copied once, into copies the
 // backups share and their manifests name; a restore finds the photos there, and the keeping rules
 // remove a shared copy only once no kept backup names it, and nothing else there.
@@ -593,13 +735,21 @@ void tst_Backup::sharedCopiesWhereLinksFail()
     WriteFileBytes(photos() + u"/p1.jpg"_s, QByteArray(5000, 'z'));
     const QDateTime p1Changed = QFileInfo(photos() + u"/p1.jpg"_s).lastModified();
     WriteFileBytes(photos() + u"/p3.jpg"_s, QByteArray(1002, 'c'));
-    WriteFileBytes(shared + u"incoming-0123456789abcdef.part"_s, "a copy cut short");
+    WriteFileBytes(shared + u"incoming-0123456789abcdef.part"_s, "the user's, of such a name");
+    // What a run cut short left: listed before it was made.
+    WriteFileBytes(shared + u"incoming-fedcba9876543210.part"_s, "a copy cut short");
+    {
+        QFile list(backups() + u"/Orvalis.shared-photos.list"_s);
+        QVERIFY(list.open(QIODevice::Append));
+        list.write("incoming-fedcba9876543210.part\n");
+    }
     WriteFileBytes(shared + u"notes.txt"_s, "the user's own");
     QVERIFY(QDir().mkpath(shared + QString(64, u'a')));
     const BackupResult second = take(T0.addDays(40), noLinks);
     QVERIFY2(second.ok, qPrintable(second.error));
-    QCOMPARE(copies(), 4 + 1);
-    QVERIFY(!QFile::exists(shared + u"incoming-0123456789abcdef.part"_s));
+    QCOMPARE(copies(), 4 + 2);
+    QVERIFY(QFile::exists(shared + u"incoming-0123456789abcdef.part"_s));
+    QVERIFY(!QFile::exists(shared + u"incoming-fedcba9876543210.part"_s));
     QCOMPARE(inode(copyOf(QByteArray(1000, 'a'))), p0);
     for (const BackupEntry& e : ListBackups(backups()))
         QCOMPARE(CheckBackup(e), QString());
@@ -611,7 +761,7 @@ void tst_Backup::sharedCopiesWhereLinksFail()
     QCOMPARE(CheckBackup(kept[0]), QString());
     QVERIFY(!QFile::exists(copyOf(QByteArray(1001, 'b'))));
     QVERIFY(QFile::exists(copyOf(QByteArray(5000, 'z'))));
-    QCOMPARE(copies(), 3 + 1);
+    QCOMPARE(copies(), 3 + 2);
     QVERIFY(QFileInfo(shared + QString(64, u'a')).isDir());
 
     // Restored from the shared copies, each photo with its own bytes and time.

@@ -1,4 +1,5 @@
 #include "BackupFixture.h"
+#include "backup/BackupRecheck.h"
 #include "core/Databases.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
@@ -25,6 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
 const QString Office = u"Γραφείο Κέντρου"_s;
+
 
 mode_t modeOf(const QString& path)
 {
@@ -289,7 +291,9 @@ private slots:
             tr.Commit();
         }
         // A backup at each time the rules keep, after every hour's work before it: the backups taken
-        // between them would be let go, and what they shared is shared by these.
+        // between them would be let go, and what they shared is shared by these. The rules run after
+        // each, as the schedule runs them. Twice a stored frame decays in place, in a
+        // month's backup and in one of the last days', the one the most backups share.
         const QDateTime end = T0.addYears(1);
         QList<QDateTime> times;
         for (int m = 12; m >= 1; --m)
@@ -302,15 +306,76 @@ private slots:
             times << end.addSecs(-3600 * h);
         std::sort(times.begin(), times.end());
         times.erase(std::unique(times.begin(), times.end()), times.end());
+        const qsizetype decayAt[] = {3, times.size() - 24 - 10};
+        std::vector<BackupEntry> good;   // the backups never decayed, the rules applied to them alone
+        QSet<QString> spoiled;
         QDateTime last = times.front();
-        for (const QDateTime& t : std::as_const(times)) {
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            const QDateTime t = times[i];
             work(last.secsTo(t) / 3600 + 1);
             const BackupResult r = take(t);
             QVERIFY2(r.ok, qPrintable(r.error));
             last = t;
+            // The re-check of the next day, after a decay: the other days it would find nothing.
+            if (i > 0 && std::find(std::begin(decayAt), std::end(decayAt), i - 1) != std::end(decayAt))
+                QVERIFY(RecheckBackups(backups(), t).done);
+            QVERIFY(PruneBackups(backups(), t, KeepRules{}, office()).done);
+            BackupEntry taken;
+            taken.path = taken.name = QFileInfo(r.path).fileName();
+            taken.manifest.time = t;
+            good.insert(good.begin(), taken);
+            for (const BackupEntry& gone : BackupsToRemove(good, t, KeepRules{}, [](const BackupEntry&) { return true; }))
+                std::erase_if(good, [&](const BackupEntry& e) { return e.path == gone.path; });
+            if (std::find(std::begin(decayAt), std::end(decayAt), i) == std::end(decayAt))
+                continue;
+            // The newest backup's frame with the most links, and every backup that holds it.
+            const std::vector<BackupEntry> now = ListBackups(backups());
+            const BackupFile& main = *now.front().manifest.file(u"main"_s);
+            QString frame;
+            struct stat most {};
+            for (size_t c = 0; c < main.chunks.size(); ++c) {
+                const QString path = now.front().path + u"/"_s + backup::chunkFolder(main) + u"/"_s + backup::chunkName(c);
+                struct stat st {};
+                ::lstat(QFile::encodeName(path).constData(), &st);
+                if (st.st_nlink > most.st_nlink)
+                    most = st, frame = path;
+            }
+            QList<QDateTime> holders;
+            for (const BackupEntry& e : now) {
+                const BackupFile& f = *e.manifest.file(u"main"_s);
+                for (size_t c = 0; c < f.chunks.size(); ++c) {
+                    struct stat st {};
+                    ::lstat(QFile::encodeName(e.path + u"/"_s + backup::chunkFolder(f) + u"/"_s + backup::chunkName(c)).constData(), &st);
+                    if (st.st_ino == most.st_ino && st.st_dev == most.st_dev) {
+                        spoiled.insert(e.name);
+                        holders << e.manifest.time;
+                        std::erase_if(good, [&](const BackupEntry& g) { return g.name == e.name; });
+                        break;
+                    }
+                }
+            }
+            // One decayed file spoils backups of one week of one month at most.
+            QVERIFY(!holders.isEmpty());
+            for (const QDateTime& h : std::as_const(holders))
+                QVERIFY2(backup::mayShareFiles(h, holders.front()), qPrintable(h.toString()));
+            QVERIFY(decay(frame));
         }
-        QVERIFY(PruneBackups(backups(), end, KeepRules{}, office()).done);
-        const std::vector<BackupEntry> kept = ListBackups(backups());
+        // Every decayed backup marked, and none else (the last re-check reads every other one whole);
+        // no backup that stayed sound was let go.
+        const RecheckReport final = RecheckBackups(backups(), end.addDays(1));
+        QVERIFY(final.done && final.decayed.isEmpty());
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        QSet<QString> names, marked;
+        for (const BackupEntry& e : all) {
+            names.insert(e.name);
+            if (QuickBackupFault(e).contains(u"αλλοιωμένο"_s))
+                marked.insert(e.name);
+        }
+        QCOMPARE(marked, spoiled);
+        for (const BackupEntry& e : good)
+            QVERIFY2(names.contains(e.name), qPrintable(e.name));
+        std::vector<BackupEntry> kept = all;
+        std::erase_if(kept, [&](const BackupEntry& e) { return marked.contains(e.name); });
         qint64 databases = 0;
         for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s})
             databases += QFileInfo(folder->file(name)).size();

@@ -176,6 +176,25 @@ class tst_Restore : public QObject
         return ListBackups(backups()).front();
     }
 
+    // The settings saved for the command, a backup of one client at T0 and one of two at `second`,
+    // then the clients gone and the databases closed, as a restore finds them.
+    std::vector<BackupEntry> twoBackupsThenEmptied(const QDateTime& second)
+    {
+        if (!SaveSettings() || !SaveIniSettings(false))
+            return {};
+        takeOne();
+        BackupOptions o;
+        o.now = second;
+        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
+        if (!TakeBackup(sources(), backups(), o).ok)
+            return {};
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        return list;
+    }
+
 private slots:
     void init()
     {
@@ -817,17 +836,8 @@ private slots:
     // backup's administrator only; a name that is no backup is told.
     void commandLine()
     {
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        takeOne();
-        BackupOptions o;
-        o.now = T0.addSecs(3600);
-        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
-        QVERIFY(TakeBackup(sources(), backups(), o).ok);
-        const std::vector<BackupEntry> list = ListBackups(backups());
-        dbMain->Execute(u"DELETE FROM clients"_s);
-        folder->closeDatabases();
-        dbAppointments.reset();
+        const std::vector<BackupEntry> list = twoBackupsThenEmptied(T0.addSecs(3600));
+        QCOMPARE(list.size(), size_t(2));
 
         QString out, err;
         QTextStream os(&out), es(&err);
@@ -892,6 +902,29 @@ private slots:
         QCOMPARE(QFile::exists(live(u"User.MDB"_s)), restored);
         if (restored)
             folder->openDatabases();
+    }
+
+    // A backup dated after now (a clock set wrong when it was taken) is listed after the others,
+    // marked, and "latest" never takes it.
+    void futureBackupNeverFirst()
+    {
+        const std::vector<BackupEntry> list = twoBackupsThenEmptied(QDateTime(QDate(2099, 1, 1), QTime(12, 0)));
+        QCOMPARE(list.size(), size_t(2));
+        QCOMPARE(list.front().manifest.time.date().year(), 2099);
+
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput none;
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none), 0);
+        const QStringList rows = out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].startsWith(list[1].name) && !rows[0].contains(u"μεταγενέστερη"_s), qPrintable(out));
+        QVERIFY2(rows[1].startsWith(list[0].name) && rows[1].contains(u"μεταγενέστερη"_s), qPrintable(out));
+        ScriptedInput right;
+        right.lines = {u"admin"_s, u"σωστός"_s};
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, right), 0);
+        QCOMPARE(clients(), 1);
+        folder->openDatabases();
     }
 };
 

@@ -104,6 +104,32 @@ private slots:
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(2));
     }
 
+    // A backup dated after now is listed below the others, marked, and never chosen first; one found
+    // decayed is marked and can not be chosen.
+    void futureAndDecayedAreMarked()
+    {
+        BackupOptions o;
+        o.now = QDateTime(QDate(2099, 1, 1), QTime(12, 0));
+        QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+        const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
+        QCOMPARE(list.size(), size_t(3));
+        backup::markDecayed(list[1].path, u"το μέρος 1 του αρχείου \"QZ\" δεν έχει πια τα δεδομένα που γράφτηκαν"_s);
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        auto* restore = dialog.findChild<QPushButton*>(u"cmdRestore"_s);
+        QCOMPARE(rows->topLevelItemCount(), 3);
+        QVERIFY2(rows->topLevelItem(0)->text(8).contains(u"βρέθηκε αλλοιωμένο"_s), qPrintable(rows->topLevelItem(0)->text(8)));
+        QCOMPARE(rows->topLevelItem(1)->text(0), u"04/03/2024 10:00:00"_s);
+        QVERIFY2(rows->topLevelItem(2)->text(0).startsWith(u"01/01/2099"_s) && rows->topLevelItem(2)->text(8).contains(u"μεταγενέστερη"_s),
+                 qPrintable(rows->topLevelItem(2)->text(8)));
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
+        QVERIFY(!restore->isEnabled());
+        SCREEN_LOOK(&dialog, u"restore-window-marked"_s);
+        rows->setCurrentItem(rows->topLevelItem(1));
+        QVERIFY(restore->isEnabled());
+    }
+
     // The window shows what the copies hold, not what a manifest claims; a backup of another office
     // is restored only after a question that names both offices.
     void countsFromTheCopiesAndOtherOffice()
