@@ -46,6 +46,7 @@ int networkErrorOf(HttpFailure failure)
     case HttpFailure::ProxyClosed: return QNetworkReply::ProxyConnectionClosedError;
     case HttpFailure::Redirects: return QNetworkReply::TooManyRedirectsError;
     case HttpFailure::InsecureRedirect: return QNetworkReply::InsecureRedirectError;
+    case HttpFailure::InvalidRedirect: return QNetworkReply::ProtocolUnknownError;
     case HttpFailure::Cancelled: return QNetworkReply::OperationCanceledError;
     case HttpFailure::Other: return QNetworkReply::UnknownNetworkError;
     }
@@ -73,13 +74,18 @@ QString certificateReason(const QSslError& error, const QString& host)
 }
 #endif
 
+// Set on a kept connection once anything came on it, or it failed or closed, while no request was
+// under way.
+const char* const ClosingSeen = "orvalisClosingSeen";
+
 // Whether a kept connection can carry the next request: a server closes an idle one after a while,
 // and a request written into a closed connection is lost. Nothing may have come on it since the
 // last answer: a plain server's parting answer, an encrypted one's close alert, any byte unasked
-// for means it is closing. A look at the socket that takes nothing.
+// for means it is closing. An event loop that turned meanwhile may have read it already: the encrypted
+// layer then holds no byte of it, and the watch remembers it. A look at the socket that takes nothing.
 bool usable(QTcpSocket& socket)
 {
-    if (socket.state() != QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0)
+    if (socket.property(ClosingSeen).toBool() || socket.state() != QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0)
         return false;
 #if QT_CONFIG(ssl)
     if (auto* secure = qobject_cast<QSslSocket*>(&socket))
@@ -141,7 +147,13 @@ public:
         bool answered = false;      // some byte of the server's answer came
     };
 
-    Exchange(const HttpTransfer& owner) : m_owner(owner) { m_owner.m_exchange = this; }
+    // started: when the request began on the steady clock, read through the transfer's clock when
+    // it has one: its deadline holds across its redirects.
+    Exchange(const HttpTransfer& owner, const QElapsedTimer& steady, qint64 started)
+        : m_owner(owner), m_steady(steady), m_started(started)
+    {
+        m_owner.m_exchange = this;
+    }
     ~Exchange() { m_owner.m_exchange = nullptr; }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
@@ -157,6 +169,8 @@ private:
     void send();
     void take();
     void socketError(QAbstractSocket::SocketError error);
+    // The connection is kept for the next request: anything it does meanwhile marks it as closing.
+    void watchIdle();
     // The next line from m_at (without its LF, or its CR LF), once it came whole; a failure when
     // more than cap bytes came without it, or it holds a NUL or a lone CR.
     std::optional<QByteArrayView> line(qint64 cap, HttpFailure over);
@@ -208,7 +222,7 @@ private:
 #if QT_CONFIG(ssl)
     QList<QSslError> m_sslErrors;
 #endif
-    QElapsedTimer m_steady;
+    const QElapsedTimer& m_steady;
     qint64 m_started = 0;
     qint64 m_lastMove = 0;
     QEventLoop m_loop;
@@ -248,8 +262,7 @@ QByteArray HttpTransfer::Exchange::request(const QUrl& url, const QByteArray& me
 HttpTransfer::Exchange::Answer HttpTransfer::Exchange::Run(const QUrl& url, const QByteArray& method,
                                                            const QByteArray* body, const QString& contentType)
 {
-    m_steady.start();
-    m_started = m_lastMove = now();
+    m_lastMove = now();
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     QNetworkProxy proxy = m_owner.m_proxy.value_or(QNetworkProxy(QNetworkProxy::DefaultProxy));
     if (proxy.type() == QNetworkProxy::DefaultProxy)
@@ -269,6 +282,7 @@ HttpTransfer::Exchange::Answer HttpTransfer::Exchange::Run(const QUrl& url, cons
                             .arg(proxy.hostName())
                             .arg(proxy.port())
                             .arg(proxy.user());
+    m_owner.m_idleWatch.reset();
     if (m_owner.m_socket && (m_owner.m_socketKey != key || !usable(*m_owner.m_socket)))
         m_owner.m_socket.reset();
     const bool fresh = !m_owner.m_socket;
@@ -362,8 +376,34 @@ HttpTransfer::Exchange::Answer HttpTransfer::Exchange::Run(const QUrl& url, cons
     if (m_answer.failure != HttpFailure::None || !m_keep) {
         m_owner.m_socket->abort();
         m_owner.m_socket.reset();
+    } else {
+        watchIdle();
     }
     return m_answer;
+}
+
+void HttpTransfer::Exchange::watchIdle()
+{
+    // Whatever the connection does before the next request, nothing of it is asked for: a byte, an
+    // alert, an error or the end all mean the server is closing it.
+    QTcpSocket* socket = m_owner.m_socket.get();
+    m_owner.m_idleWatch = std::make_unique<QObject>();
+    QObject* watch = m_owner.m_idleWatch.get();
+    const auto closing = [socket] { socket->setProperty(ClosingSeen, true); };
+    QObject::connect(socket, &QIODevice::readyRead, watch, closing);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, watch, closing);
+    QObject::connect(socket, &QAbstractSocket::disconnected, watch, closing);
+#if QT_CONFIG(ssl)
+    // The encrypted layer takes a close alert in without a word to its user: the connection under
+    // it (its child) is what tells that bytes came.
+    if (auto* secure = qobject_cast<QSslSocket*>(socket)) {
+        QObject::connect(secure, &QSslSocket::alertReceived, watch, closing);
+        if (QTcpSocket* plain = secure->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QObject::connect(plain, &QIODevice::readyRead, watch, closing);
+            QObject::connect(plain, &QAbstractSocket::disconnected, watch, closing);
+        }
+    }
+#endif
 }
 
 void HttpTransfer::Exchange::socketError(QAbstractSocket::SocketError error)
@@ -829,6 +869,8 @@ QString describeFailure(HttpFailure failure, const QString& address, const QStri
     case HttpFailure::Redirects: return QStringLiteral("Ο διακομιστής %1 παρέπεμψε πάρα πολλές φορές.").arg(address);
     case HttpFailure::InsecureRedirect:
         return QStringLiteral("Ο διακομιστής %1 παρέπεμψε σε διεύθυνση λιγότερο ασφαλή από την αρχική.").arg(address);
+    case HttpFailure::InvalidRedirect:
+        return QStringLiteral("Ο διακομιστής %1 παρέπεμψε σε διεύθυνση που δεν είναι έγκυρη διεύθυνση http ή https: «%2».").arg(address, detail);
     case HttpFailure::Cancelled: return QStringLiteral("Η μεταφορά από τον διακομιστή %1 διακόπηκε.").arg(address);
     case HttpFailure::Other: return QStringLiteral("Η μεταφορά από τον διακομιστή %1 απέτυχε (%2).").arg(address, detail);
     case HttpFailure::None:
@@ -857,13 +899,17 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
     QByteArray method = postBody ? "POST" : "GET";
     const QByteArray* body = postBody;
     Exchange::Answer answer;
+    // One deadline for the request, however many redirects and asks again it takes.
+    QElapsedTimer steady;
+    steady.start();
+    const qint64 started = m_clock ? m_clock() : 0;
     for (int redirects = 0;; ++redirects) {
         const bool kept = m_socket != nullptr;
-        answer = Exchange(*this).Run(target, method, body, contentType);
+        answer = Exchange(*this, steady, started).Run(target, method, body, contentType);
         // A kept connection the server closed just as the request left: a GET is asked again on a
         // new one; a POST never is, since the server may have acted on it.
         if (kept && !body && !answer.answered && answer.failure == HttpFailure::Closed)
-            answer = Exchange(*this).Run(target, method, body, contentType);
+            answer = Exchange(*this, steady, started).Run(target, method, body, contentType);
         const int s = answer.status;
         const bool redirect = answer.failure == HttpFailure::None && (s == 301 || s == 302 || s == 303 || s == 307 || s == 308)
             && !answer.location.isEmpty();
@@ -871,10 +917,16 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
         if (!redirect || (body && (s == 307 || s == 308)))
             break;
         const QUrl next = target.resolved(QUrl::fromEncoded(answer.location));
-        // Followed only to an address as safe as the first (never https to http).
-        if (!IsAllowedUrl(next)
-            || (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                && next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)) {
+        // Followed only to an http or https address as safe as the first (never https to http).
+        if (!IsAllowedUrl(next)) {
+            const QByteArray location = answer.location.left(200);
+            answer = Exchange::Answer();
+            answer.failure = HttpFailure::InvalidRedirect;
+            answer.detail = QString::fromLatin1(location);
+            break;
+        }
+        if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
             answer = Exchange::Answer();
             answer.failure = HttpFailure::InsecureRedirect;
             break;

@@ -46,6 +46,7 @@ enum class HttpFailure {
     ProxyClosed,       // the proxy closed the connection before the way was open
     Redirects,         // too many redirects
     InsecureRedirect,  // a redirect to a less safe address
+    InvalidRedirect,   // a redirect to an address that is no http or https address (a port past 65535, no host)
     Status,            // an answer that is not 2xx
     Cancelled,         // Abort() ended it
     Other,
@@ -92,7 +93,8 @@ public:
 
     // The time without any data moving after which the transfer is given up.
     void setTimeout(int ms) { m_timeoutMs = ms; }
-    // The time one request and its whole answer may take, however the data moves.
+    // The time one request and its whole answer may take, however the data moves, redirects
+    // followed included.
     void setDeadline(int ms) { m_deadlineMs = ms; }
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     void setProxy(const QNetworkProxy& proxy);
@@ -120,6 +122,9 @@ private:
     // The connection kept between requests and where it leads (scheme, host and port, or the proxy's).
     mutable std::unique_ptr<QTcpSocket> m_socket;
     mutable QString m_socketKey;
+    // Watches the kept connection between requests, so that its close seen by any turn of the
+    // event loop (a dialog's, too) is remembered; gone before the connection it watches.
+    mutable std::unique_ptr<QObject> m_idleWatch;
     mutable Exchange* m_exchange = nullptr;   // the request waited on
     mutable int m_connections = 0;
 };

@@ -33,6 +33,22 @@ constexpr int kRowsPerYield = 200;
 
 } // namespace
 
+PostAnswer AnswerTo(const QString& reply, WebTable table, qint32 id)
+{
+    PostAnswer answer = PostAnswer::None;
+    ForEachPublished(
+        reply, [table](WebTable of) { return of == table; },
+        [&](WebTable, qint32 of) {
+            if (of == id && answer == PostAnswer::None)
+                answer = PostAnswer::Taken;
+        },
+        [&](WebTable, qint32 of) {
+            if (of == id)
+                answer = PostAnswer::Refused;
+        });
+    return answer;
+}
+
 PublishList::PublishList(QObject* parent) : QObject(parent)
 {
     connect(&DBEvents, &DbEvents::EstateChanged, this, [this](qint32 ID, ChangeAction) {
@@ -123,7 +139,11 @@ bool PublishList::UpdatePostActions(const QString& xmlStr)
 {
     QList<Confirmed> confirmed;
     std::function<void()> show;
-    if (!Confirmation(xmlStr, confirmed, show, 0, 0))
+    // The post is the one the reply names.
+    Confirmed post;
+    post.table = IsPublishTable(GetXMLValue(xmlStr, u"table"_s, ValueKind::Text).toString());
+    post.id = qint32(numberOf(xmlStr, u"id"_s));
+    if (!Confirmation(xmlStr, post, confirmed, show))
         return false;
     // Stored as the reply comes: the thing holds what was posted.
     for (Confirmed& c : confirmed) {
@@ -136,18 +156,19 @@ bool PublishList::UpdatePostActions(const QString& xmlStr)
     return true;
 }
 
-bool PublishList::Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show,
-                               qint64 state, qint64 epoch)
+bool PublishList::Confirmation(const QString& xmlStr, const Confirmed& post, QList<Confirmed>& confirmed,
+                               std::function<void()>& show)
 {
     confirmed.clear();
     show = nullptr;
-    const qint32 ID = qint32(numberOf(xmlStr, u"id"_s));
-    if (IsPublishError(xmlStr))
+    if (AnswerTo(xmlStr, post.table, post.id) != PostAnswer::Taken)
         return false;
-    if (GetListIndex(ID) == 0)
+    if (GetListIndex(post.id) == 0)
         return true;
     // The day and stamp of the reply, not of the later write.
-    const Confirmed c{IsPublishTable(GetXMLValue(xmlStr, u"table"_s, ValueKind::Text).toString()), ID, Today(), GetTimeStamp(), state, epoch};
+    Confirmed c = post;
+    c.day = Today();
+    c.stamp = GetTimeStamp();
     // A reply of another table stores nothing; the item is still told.
     if (c.table == WebTable::Objects || c.table == WebTable::Promotions || c.table == WebTable::Requests)
         confirmed << c;

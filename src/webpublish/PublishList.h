@@ -12,6 +12,11 @@
 #include <QObject>
 #include <functional>
 
+// What the site's reply says of one post, by its table and id: taken, refused, or nothing at all (a
+// reply about another item, as a front end that answers a post twice hands the next post).
+enum class PostAnswer { Taken, Refused, None };
+PostAnswer AnswerTo(const QString& reply, WebTable table, qint32 id);
+
 class PublishList : public QObject
 {
     Q_OBJECT
@@ -36,11 +41,11 @@ public:
 
     // True when the reply reports no error; what it confirms is stored and shown at once.
     bool UpdatePostActions(const QString& xmlStr);
-    // What the reply confirms, to be stored later with others, and what is to show once it is
-    // stored (both nothing when the reply names no item of the list); false when the reply
-    // reports an error. state and epoch: those of the thing when its post was built.
-    bool Confirmation(const QString& xmlStr, QList<Confirmed>& confirmed, std::function<void()>& show, qint64 state,
-                      qint64 epoch);
+    // What the reply confirms of the post (its table and id, with the thing's state and epoch when
+    // the post was built), to be stored later with others, and what is to show once it is stored
+    // (both nothing when the post names no item of the list); false when the reply refuses the post
+    // or says nothing of it: only a post's own answer confirms it.
+    bool Confirmation(const QString& xmlStr, const Confirmed& post, QList<Confirmed>& confirmed, std::function<void()>& show);
     // What shows of a stored confirmation in the item it names, as the database now holds it
     // (nothing when none of the list); the item keeps its action for this run.
     std::function<void()> Shown(const Confirmed& confirmed);

@@ -66,12 +66,13 @@ private:
     MessageService* m_previous;
 };
 
-// The pictures of the list that a reply confirms, each with its state when its post was built.
+// The pictures of the list that a reply confirms, each with its state when its post was built: a
+// result of another table is about something else, whatever its id.
 QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, const QHash<qint32, Confirmed>& posted)
 {
     QList<Confirmed> confirmed;
     ForEachPublished(
-        GetXMLValue(reply, u"xml"_s, ValueKind::Text).toString(), [](WebTable) { return true; },
+        GetXMLValue(reply, u"xml"_s, ValueKind::Text).toString(), [](WebTable table) { return table == WebTable::Images; },
         [&](WebTable, qint32 id) {
             if (list.GetIndex(id) != 0 && posted.contains(id)) {
                 Confirmed c = posted.value(id);
@@ -141,10 +142,29 @@ bool WebPublishRun::confirmReply(PublishList& list, const Confirmed& post)
 {
     QList<Confirmed> confirmed;
     std::function<void()> show;
-    if (!list.Confirmation(m_webPost->PostResult, confirmed, show, post.state, post.epoch))
+    if (!confirmedOrNot(list.Confirmation(m_webPost->PostResult, post, confirmed, show)))
         return false;
     keep(confirmed, std::move(show));
     return true;
+}
+
+bool WebPublishRun::confirmedOrNot(bool confirmed)
+{
+    ++m_checked;
+    if (!confirmed)
+        ++m_unconfirmed;
+    return confirmed;
+}
+
+QString WebPublishRun::replyFault(const Confirmed& post) const
+{
+    if (m_webPost->PostError != WebPost::Ok)
+        return m_webPost->PostInfo;
+    // A refusal is the site's own word; an answer about something else is told as such.
+    if (AnswerTo(m_webPost->PostResult, post.table, post.id) == PostAnswer::None)
+        return u"Η απάντηση του web site δεν αφορούσε αυτή την αποστολή αλλά άλλο αντικείμενο· "
+               "η αποστολή θα γίνει ξανά στην επόμενη δημοσίευση."_s;
+    return QString();
 }
 
 void WebPublishRun::recordDone(std::function<void()> event)
@@ -219,8 +239,9 @@ qint32 WebPublishRun::sendAdd(const QString& data, const Confirmed& post)
 {
     m_confirmations.Posting(post);
     const qint32 result = send(data);
-    // Without the site's reply the add may or may not have reached it.
-    m_confirmations.Answered(result == WebPost::Ok);
+    // Without the site's reply the add may or may not have reached it; a reply about another item
+    // is no reply to this add.
+    m_confirmations.Answered(result == WebPost::Ok && AnswerTo(m_webPost->PostResult, post.table, post.id) != PostAnswer::None);
     return result;
 }
 
@@ -316,6 +337,9 @@ void WebPublishRun::Run()
         else if (m_cancel)
             end(End::Cancelled, u"Η δημοσίευση αγγελιών διακόπηκε."_s, u"Ολοκληρώθηκε."_s,
                 u"Η δημοσίευση αγγελιών στο web διακόπηκε από τον χρήστη."_s);
+        // Finished only when the site confirmed every post of the run.
+        else if (m_unconfirmed > 0)
+            failed();
         else
             end(End::Finished, u"Η δημοσίευση αγγελιών στο web ολοκληρώθηκε."_s, u"Ολοκληρώθηκε."_s,
                 u"Η δημοσίευση αγγελιών στο web ολοκληρώθηκε."_s);
@@ -344,7 +368,10 @@ void WebPublishRun::end(End end, const QString& main, const QString& action, con
     setMain(3);
     if (end != End::Failed)
         setStep(m_stepMaximum, m_stepMaximum);
-    AddReportEntry(u"Δημοσίευση αγγελιών"_s, report, QString());
+    QString told = report;
+    if (m_unconfirmed > 0)
+        told += u" Το web site δεν επιβεβαίωσε %1 από τις %2 αποστολές· θα σταλούν ξανά στην επόμενη δημοσίευση."_s.arg(m_unconfirmed).arg(m_checked);
+    AddReportEntry(u"Δημοσίευση αγγελιών"_s, told, QString());
     m_webPost->Terminate();
     emit Ended(end);
 }
@@ -408,18 +435,30 @@ bool WebPublishRun::PostRemovals()
         if (ok) {
             // A removal the site refused is still on the site: it stays queued (or withdrawn
             // advertisement stays published) for the next run.
-            QSet<QString> refused;
+            // So is one the reply says nothing of: only its own answer takes it off the queue.
+            const auto key = [](WebTable table, qint32 id) { return QString::number(StoredTable(table)) + u'/' + QString::number(id); };
+            QSet<QString> answered, refused;
             ForEachPublished(
-                m_webPost->PostResult, [](WebTable) { return true; }, [](WebTable, qint32) {},
-                [&](WebTable table, qint32 id) {
-                    const bool inDoubt = std::any_of(doubts.cbegin(), doubts.cend(),
-                                                     [&](const Confirmed& d) { return d.table == table && d.id == id; });
-                    if (!inDoubt)
-                        refused.insert(QString::number(StoredTable(table)) + u'/' + QString::number(id));
-                });
-            const auto isRefused = [&](WebTable table, qint32 id) {
-                return refused.contains(QString::number(StoredTable(table)) + u'/' + QString::number(id));
+                m_webPost->PostResult, [](WebTable) { return true; }, [&](WebTable table, qint32 id) { answered.insert(key(table, id)); },
+                [&](WebTable table, qint32 id) { refused.insert(key(table, id)); });
+            for (const QString& no : std::as_const(refused))
+                answered.remove(no);
+            refused.clear();
+            int asked = 0;
+            const auto unanswered = [&](WebTable table, qint32 id) {
+                ++asked;
+                if (id > 0 && !answered.contains(key(table, id)))
+                    refused.insert(key(table, id));
             };
+            for (const WebPublishStore::QueuedRemoval& row : std::as_const(sentRows))
+                if (row.table != WebTable::Objects && row.table != WebTable::Requests)
+                    unanswered(row.table, row.id);
+            for (int k = 0; k < 2; ++k)
+                for (const PublishItemPtr& item : std::as_const(withdrawn[k]))
+                    unanswered(k == 0 ? WebTable::Objects : WebTable::Requests, item->ID);
+            const auto isRefused = [&](WebTable table, qint32 id) { return refused.contains(key(table, id)); };
+            m_checked += asked;
+            m_unconfirmed += int(refused.size());
             fields.removeIf([&](qint32 field) { return isRefused(WebTable::TypeFields, field); });
             for (int k = 0; k < 2; ++k)
                 withdrawn[k].removeIf([&](const PublishItemPtr& item) { return isRefused(k == 0 ? WebTable::Objects : WebTable::Requests, item->ID); });
@@ -514,17 +553,14 @@ bool WebPublishRun::addAgain(const QList<Confirmed>& doubts, const QList<qint32>
         one.Add(item);
         const Confirmed requestPost = posted(WebTable::Requests, id);
         action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
-        if (sendAdd(item->GetRequestChunk(), requestPost) != WebPost::Ok) {
-            AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
-                           u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
-                               + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                           m_webPost->PostInfo);
-            continue;
-        }
         QList<Confirmed> confirmed;
         std::function<void()> shown;
-        if (one.Confirmation(m_webPost->PostResult, confirmed, shown, requestPost.state, requestPost.epoch))
-            keep(confirmed, [id] { DBEvents.RaiseRequestEvent(id, ChangeAction::Changed); });
+        if (!confirmedOrNot(sendAdd(item->GetRequestChunk(), requestPost) == WebPost::Ok
+                            && one.Confirmation(m_webPost->PostResult, requestPost, confirmed, shown))) {
+            requestError(item->Code, requestPost);
+            continue;
+        }
+        keep(confirmed, [id] { DBEvents.RaiseRequestEvent(id, ChangeAction::Changed); });
     }
     // Stored before the estates go: an estate of this run loads its pictures to add from the database.
     return StoreConfirmations();
@@ -535,13 +571,27 @@ void WebPublishRun::postPicture(const ImageList& list, Image& image, const QStri
     const QString chunk = image.GetChunk();
     if (chunk.isEmpty())
         return;
-    if (sendAdd(chunk, post) != WebPost::Ok)
-        AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
-                       u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s + escaped(code)
-                           + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                       m_webPost->PostInfo);
+    const bool sent = sendAdd(chunk, post) == WebPost::Ok;
+    const QList<Confirmed> confirmed = sent ? picturesConfirmed(list, m_webPost->PostResult, {{image.imgID, post}}) : QList<Confirmed>();
+    if (!confirmedOrNot(!confirmed.isEmpty()))
+        pictureError(image, code, post);
     else
-        keep(picturesConfirmed(list, m_webPost->PostResult, {{image.imgID, post}}));
+        keep(confirmed);
+}
+
+void WebPublishRun::pictureError(const Image& image, const QString& code, const Confirmed& post)
+{
+    AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
+                   u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s + escaped(code)
+                       + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                   replyFault(post));
+}
+
+void WebPublishRun::requestError(const QString& code, const Confirmed& post)
+{
+    AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
+                   u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
+                   replyFault(post));
 }
 
 bool WebPublishRun::PostCatalogues()
@@ -645,37 +695,44 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     }
     m_confirmations.Announce(adds);
 
-    const auto estateError = [&] {
+    const auto estateError = [&](const Confirmed& post) {
         m_confirmations.Withdraw();
         AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
                        u"Το ακίνητο με αριθμό μητρώου <b>"_s + escaped(item->Code)
                            + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                       m_webPost->PostError == WebPost::Ok ? QString() : m_webPost->PostInfo);
+                       replyFault(post));
         return false;
     };
     if (!estate.isEmpty()) {
         action(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
         const qint32 sent = item->WebAction == PostState::Add ? sendAdd(estate, estatePost) : send(estate);
-        if (sent != WebPost::Ok || !confirmReply(*eList, estatePost))
-            return estateError();
+        if (sent != WebPost::Ok ? !confirmedOrNot(false) : !confirmReply(*eList, estatePost))
+            return estateError(estatePost);
         setStep(m_step + 1, m_stepMaximum);
     }
     if (!promotion.isEmpty() && !m_cancel) {
         action(u"Ρύθμιση εμφάνισης αγγελίας..."_s);
-        if (send(promotion) != WebPost::Ok)
+        if (send(promotion) != WebPost::Ok ? !confirmedOrNot(false) : !confirmReply(*eList, promotionPost))
             AddReportEntry(u"Σφάλμα ρύθμισης εμφάνισης αγγελίας"_s,
                            u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
                                + u"</b> δεν ολοκληρώθηκε."_s,
-                           m_webPost->PostInfo);
-        else
-            confirmReply(*eList, promotionPost);
+                           replyFault(promotionPost));
         setStep(m_step + 1, m_stepMaximum);
     }
     if (!updateChunks.isEmpty() && !m_cancel) {
         action(u"Ανανέωση εικόνων αγγελίας..."_s);
-        if (send(updateChunks) != WebPost::Ok)
-            return estateError();
-        keep(picturesConfirmed(updates, m_webPost->PostResult, picturePosts));
+        if (send(updateChunks) != WebPost::Ok) {
+            for (int k = 1; k <= updates.ListCount(); ++k)
+                confirmedOrNot(false);
+            return estateError(picturePosts.value(updates.List(1).imgID));
+        }
+        const QList<Confirmed> confirmed = picturesConfirmed(updates, m_webPost->PostResult, picturePosts);
+        for (int k = 1; k <= updates.ListCount(); ++k) {
+            const Confirmed post = picturePosts.value(updates.List(k).imgID);
+            if (!confirmedOrNot(std::any_of(confirmed.cbegin(), confirmed.cend(), [&](const Confirmed& c) { return c.id == post.id; })))
+                pictureError(updates.List(k), item->Code, post);
+        }
+        keep(confirmed);
         setStep(m_step + 1, m_stepMaximum);
     }
     const int k = additions.ListCount();
@@ -708,14 +765,14 @@ bool WebPublishRun::postRequest(const PublishItemPtr& item)
         setStep(m_step, m_stepMaximum + 1);
         action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
         if ((item->WebAction == PostState::Add ? sendAdd(request, requestPost) : send(request)) != WebPost::Ok) {
-            AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
-                           u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(item->Code)
-                               + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                           m_webPost->PostInfo);
+            confirmedOrNot(false);
+            requestError(item->Code, requestPost);
             return false;
         }
-        // A reply that reports an error marks nothing and does not stop the run.
-        confirmReply(*rList, requestPost);
+        // A reply that refuses the request, or speaks of another, marks nothing and does not stop
+        // the run; the request goes again with the next one.
+        if (!confirmReply(*rList, requestPost))
+            requestError(item->Code, requestPost);
         setStep(m_step + 1, m_stepMaximum);
     }
     return true;

@@ -100,8 +100,16 @@ private:
     // not be stored.
     bool openConfirmations();
     void keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
-    // Keeps what the last reply confirms of the list's items; false when the reply reports an error.
+    // Keeps what the last reply confirms of the post; false when the reply refuses it or answers
+    // about another item.
     bool confirmReply(PublishList& list, const Confirmed& post);
+    // One post checked against its answer: counted, and counted as unconfirmed unless it was.
+    bool confirmedOrNot(bool confirmed);
+    // What went wrong with the last post, for the report: the transfer's or the server's message,
+    // or a reply that spoke of another item; nothing for the site's plain refusal.
+    QString replyFault(const Confirmed& post) const;
+    void pictureError(const Image& image, const QString& code, const Confirmed& post);
+    void requestError(const QString& code, const Confirmed& post);
     void recordDone(std::function<void()> event);
 
     WebPost* m_webPost;
@@ -118,5 +126,7 @@ private:
     HttpTransfer m_siteInet;   // the site's list
     bool m_storing = false;
     bool m_unstored = false;
+    int m_checked = 0;       // posts checked against their answers
+    int m_unconfirmed = 0;   // of which the site confirmed none
     QStringList m_report;
 };

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -43,6 +44,29 @@ inline QImage Blocks(int width, int height, quint32 seed)
     for (int i = 0; i < width * height / 160; ++i)
         p.fillRect(random.bounded(width), random.bounded(height), width / 13, height / 13, QColor::fromRgb(random.generate()));
     p.end();
+    return image;
+}
+
+// A picture as a camera takes one: light that changes smoothly over it, soft shapes, and the
+// sensor's noise in every pixel, the same for the same seed. Its JPEG data are dense, as a photo's
+// are, with no long runs of blocks alike.
+inline QImage Photo(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    const double fx = 2 + random.bounded(3.0), fy = 1 + random.bounded(3.0), phase = random.bounded(6.28);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double v = double(y) / height;
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width;
+            const double wave = 40 * std::sin(6.28 * fx * u + phase) * std::cos(6.28 * fy * v);
+            const auto channel = [&](double base, double slope) {
+                return qBound(0, int(base + slope * v + wave + random.bounded(17) - 8), 255);
+            };
+            row[x] = qRgb(channel(170, -90), channel(150, -40 + 60 * u), channel(210, -140));
+        }
+    }
     return image;
 }
 

@@ -234,6 +234,60 @@ private slots:
         QVERIFY(DecodesWhole(path(u"w.jpg"_s)));
     }
 
+    // A proxy or a server that drops one line of a picture's text leaves 45 well-formed bytes
+    // missing: the text passes its own check, and only the picture can tell. On camera-sized
+    // photos the line is taken out at 19 places spread over the image data. The floor is what the
+    // check catches; a change that catches fewer is a step back. What it misses lies in the last
+    // scan of a progressive picture, the luminance's last refinement bits: there the codes after
+    // the gap fall into step with every block counted, the stream ends where it should, and only
+    // the last bit of some coefficients changed (some 2,000 pixels of 1,920,000, by up to 48 of
+    // 255 levels); neither the JPEG nor its text carries a sum to tell.
+    void aPhotoThatLostOneLineIsNotWhole_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("floor");
+        const QImage photo = ImageFiles::Photo(1600, 1200, 29);
+        QTest::newRow("baseline") << ImageFiles::QtJpeg(photo, false, 85) << 19;
+        QTest::newRow("progressive") << ImageFiles::QtJpeg(photo, true, 85) << 9;
+        ImageFiles::JpegForm cmyk;
+        cmyk.cmyk = true;
+        cmyk.quality = 85;
+        QTest::newRow("CMYK") << ImageFiles::LibJpeg(photo, cmyk) << 19;
+    }
+    void aPhotoThatLostOneLineIsNotWhole()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, floor);
+        write(u"whole.jpg"_s, jpeg);
+        QVERIFY(DecodesWhole(path(u"whole.jpg"_s)));
+        const QList<QByteArray> lines = UUEncodeText(u"p.jpg"_s, jpeg).split('\n');
+        // The image data run from the first scan's marker to the end; line n (after the begin
+        // line) holds bytes 45 (n - 1) to 45 n - 1.
+        const qsizetype first = 1 + jpeg.indexOf("\xFF\xDA") / 45 + 1;
+        const qsizetype last = 1 + (jpeg.size() - 2) / 45 - 1;
+        QVERIFY(last - first > 40);
+        const qsizetype lastScan = 1 + jpeg.lastIndexOf("\xFF\xDA") / 45;
+        int caught = 0;
+        QStringList missed;
+        for (int k = 1; k <= 19; ++k) {
+            const qsizetype at = first + k * (last - first) / 20;
+            QList<QByteArray> lost = lines;
+            lost.removeAt(at);
+            write(u"lost.uue"_s, lost.join('\n'));
+            bool whole = false;
+            QVERIFY(UUDecodeFile(path(u"lost.uue"_s), path(u"lost.jpg"_s), &whole));
+            QVERIFY(whole);
+            if (DecodesWhole(path(u"lost.jpg"_s))) {
+                missed << QString::number(at);
+                QVERIFY2(at > lastScan, qPrintable(u"line %1 missed before the last scan"_s.arg(at)));
+            } else {
+                ++caught;
+            }
+        }
+        qInfo("%s: %d of 19 caught (lines missed: %s)", QTest::currentDataTag(), caught, qPrintable(missed.join(u' ')));
+        QVERIFY2(caught >= floor, qPrintable(u"%1 of 19 caught"_s.arg(caught)));
+    }
+
     void failures()
     {
         // No begin line: false, and an empty target is left behind.

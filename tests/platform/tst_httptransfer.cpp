@@ -444,6 +444,60 @@ private slots:
         QVERIFY2(server.sent <= 40, qPrintable(QString::number(server.sent)));
     }
 
+    // The deadline is the whole request's, however many redirects it follows (the clock here moves
+    // ten seconds a hop).
+    void redirectsShareOneDeadline()
+    {
+        qint64 now = 0;
+        LoopbackHttpServer server;
+        server.keepAlive = true;
+        server.route(QStringLiteral("/hop"), [&](const LoopbackHttpServer::Request&) {
+            now += 10000;
+            LoopbackHttpServer::Response r;
+            r.raw = "HTTP/1.1 302 Found\r\nLocation: /hop\r\nContent-Length: 0\r\n\r\n";
+            return r;
+        });
+        HttpTransfer transfer;
+        transfer.setClock([&] { return now; });
+        transfer.setDeadline(30000);
+        const HttpResult r = transfer.Get(server.url(QStringLiteral("/hop")));
+        QCOMPARE(r.failure, HttpFailure::Deadline);
+        QVERIFY2(r.error.contains(QStringLiteral("(30 δευτερόλεπτα)")), qPrintable(r.error));
+        QCOMPARE(server.requests().size(), 3);
+    }
+
+    // A redirect to what is no http or https address is called so, naming it; one from https to
+    // http is less safe. Neither is followed.
+    void redirectsNotFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<HttpFailure>("failure");
+        QTest::addColumn<QString>("said");
+        const QString invalid = QStringLiteral("παρέπεμψε σε διεύθυνση που δεν είναι έγκυρη διεύθυνση http ή https: «%1».");
+        QTest::newRow("port 99999") << QByteArray("http://127.0.0.1:99999/x") << HttpFailure::InvalidRedirect << invalid.arg("http://127.0.0.1:99999/x");
+        QTest::newRow("port 65536") << QByteArray("https://127.0.0.1:65536/") << HttpFailure::InvalidRedirect << invalid.arg("https://127.0.0.1:65536/");
+        QTest::newRow("no host") << QByteArray("http:///x") << HttpFailure::InvalidRedirect << invalid.arg("http:///x");
+        QTest::newRow("ftp") << QByteArray("ftp://example.gr/") << HttpFailure::InvalidRedirect << invalid.arg("ftp://example.gr/");
+    }
+    void redirectsNotFollowed()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(HttpFailure, failure);
+        QFETCH(QString, said);
+        LoopbackHttpServer server;
+        server.route(QStringLiteral("/away"), [location](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response r;
+            r.raw = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+            return r;
+        });
+        const HttpResult r = HttpTransfer().Get(server.url(QStringLiteral("/away")));
+        QCOMPARE(r.failure, failure);
+        QCOMPARE(r.networkError, int(QNetworkReply::ProtocolUnknownError));
+        QVERIFY2(r.error.contains(said) && r.error.contains(server.url(QString()).authority()), qPrintable(r.error));
+        QVERIFY(!r.error.contains(QStringLiteral("λιγότερο ασφαλή")));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
     void redirectLoopEnds()
     {
         LoopbackHttpServer server;
@@ -490,6 +544,32 @@ private slots:
         }
         QCOMPARE(site.Requests(), 403);
         QCOMPARE(site.Handshakes(), 4);
+    }
+
+    // A server that sends its close alert and ends the connection two seconds later: a dialog
+    // open meanwhile turns the event loop, which reads the alert. The kept connection is not used
+    // for the next post, which goes on a new one and arrives, each of eight times.
+    void httpsCloseSeenByAnyLoopIsHeeded()
+    {
+        QVERIFY2(m_certificates.ok, qPrintable(m_certificates.error));
+        TlsSite site(m_certificates.good);
+        HttpTransfer transfer;
+        const QString form = QStringLiteral("application/x-www-form-urlencoded");
+        int arrived = 0;
+        QStringList errors;
+        for (int i = 1; i <= 8; ++i) {
+            const HttpResult r = transfer.Post(site.url(QStringLiteral("/.prog/parser.php")), "data=" + QByteArray::number(i), form);
+            if (r.ok)
+                ++arrived;
+            else
+                errors << r.error;
+            site.CloseConnections(2000);
+            // The dialog stands open while the alert comes.
+            QTest::qWait(200);
+        }
+        QVERIFY2(arrived == 8, qPrintable(QStringLiteral("%1 of 8: ").arg(arrived) + errors.join(u'\n')));
+        QCOMPARE(site.Requests(), 8);
+        QCOMPARE(site.Handshakes(), 8);
     }
 
     void refusedCertificateSaysWhy_data()

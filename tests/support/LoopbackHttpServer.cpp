@@ -190,6 +190,10 @@ void LoopbackHttpServer::ServePublishing()
             results += QStringLiteral("<result><table>%1</table><error>%2</error><id>%3</id></result>")
                            .arg(table).arg(error).arg(id);
         }
+        if (AnswerTwice)
+            std::swap(results, m_lastResults);
+        if (AnswerTwice && results.isNull())
+            results = m_lastResults;
         Response response{200, {}, "text/html", false};
         switch (answer) {
         case SiteAnswer::Results: response.body = ("<xml>" + results + "</xml>").toUtf8(); break;

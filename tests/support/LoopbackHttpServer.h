@@ -87,6 +87,9 @@ public:
     // what it holds or to delete what it does not hold.
     bool RefuseSecondAdd = false;
     QSet<QString> SiteHolds;
+    // A front end that answers each post twice: the site takes every post, and each after the
+    // first gets the second answer to the one before it.
+    bool AnswerTwice = false;
     // The five escapes of a form value undone, the bytes read in the Greek code page.
     static QString DecodeFormValue(const QByteArray& value);
 
@@ -103,6 +106,7 @@ private:
     QList<SitePost> m_sitePosts;
     QList<SiteAnswer> m_answers;
     QHash<QString, int> m_failing;
+    QString m_lastResults;
     int m_connections = 0;
     bool m_tls = false;
 };

@@ -9,6 +9,9 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -139,11 +142,28 @@ public:
         return server->serverPort();
     }
 
-    void closeAll()
+    ~Worker() override
+    {
+        for (int ending : std::as_const(m_ending))
+            ::close(ending);
+    }
+
+    void closeAll(int endAfterMs)
     {
         const QList<QTcpSocket*> open = m_open;
-        for (QTcpSocket* socket : open)
+        for (QTcpSocket* socket : open) {
+            // A second descriptor of the connection keeps it open after the socket closed its own,
+            // until the delay is over.
+            if (endAfterMs > 0) {
+                const int ending = ::dup(int(socket->socketDescriptor()));
+                m_ending << ending;
+                QTimer::singleShot(endAfterMs, this, [this, ending] {
+                    if (m_ending.removeOne(ending))
+                        ::close(ending);
+                });
+            }
             socket->disconnectFromHost();
+        }
         for (QTcpSocket* socket : open)
             if (m_open.contains(socket) && socket->state() != QAbstractSocket::UnconnectedState)
                 socket->waitForDisconnected(5000);
@@ -175,6 +195,7 @@ private:
     TestCertificates::Pair m_identity;
     QList<QTcpSocket*> m_open;
     QHash<QTcpSocket*, QByteArray> m_pending;
+    QList<int> m_ending;
 };
 
 TlsSite::TlsSite(const TestCertificates::Pair& identity)
@@ -197,9 +218,9 @@ QUrl TlsSite::url(const QString& path) const
     return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
 }
 
-void TlsSite::CloseConnections()
+void TlsSite::CloseConnections(int endAfterMs)
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->closeAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [this, endAfterMs] { m_worker->closeAll(endAfterMs); }, Qt::BlockingQueuedConnection);
 }
 
 ConnectProxy::ConnectProxy() : m_server(new QTcpServer(this))

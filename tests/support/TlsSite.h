@@ -55,8 +55,9 @@ public:
     int Handshakes() const { return m_handshakes; }
     int Requests() const { return m_requests; }
     // Closes every open connection as a server does one that lay idle (its close alert, then the
-    // connection's end), and returns once they are closed.
-    void CloseConnections();
+    // connection's end), and returns once they are closed. With a delay, the alert goes at once and
+    // the connection ends that much later, as some servers do: the call returns once the alert went.
+    void CloseConnections(int endAfterMs = 0);
 
 private:
     class Worker;

@@ -188,20 +188,32 @@ private slots:
     }
 
     // A site that answers, but not as it should, is not called unreachable: the user reads what
-    // happened, with the site's address.
+    // happened, with the site's address, under the lines of a connection's failure.
+    void answerThatCanNotBeTakenSaysWhat_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("too large") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n<xml>") << u" είναι μεγαλύτερη από"_s;
+        QTest::newRow("redirect to port 99999") << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:99999/\r\nContent-Length: 0\r\n\r\n")
+                                                << u" παρέπεμψε σε διεύθυνση που δεν είναι έγκυρη διεύθυνση http ή https: «http://127.0.0.1:99999/»."_s;
+    }
     void answerThatCanNotBeTakenSaysWhat()
     {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, said);
         WebFixture f;
-        f.site.route(u"/.prog/parser.php"_s, [](const LoopbackHttpServer::Request&) {
+        f.site.route(u"/.prog/parser.php"_s, [answer](const LoopbackHttpServer::Request&) {
             LoopbackHttpServer::Response r;
-            r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n<xml>";
+            r.raw = answer;
             return r;
         });
         WebPost post;
         QVERIFY(post.SendRequest(u"x"_s) != 0);
         QVERIFY2(post.PostInfo.startsWith(u"Σφάλμα Σύνδεσης\nΑριθμός Σφάλματος: "_s), qPrintable(post.PostInfo));
-        QVERIFY2(post.PostInfo.contains(u"Η απάντηση του διακομιστή http://"_s + WebServer + u" είναι μεγαλύτερη από"_s), qPrintable(post.PostInfo));
-        QVERIFY(!post.PostInfo.contains(u"δεν είναι εφικτή"_s));
+        QVERIFY2(post.PostInfo.contains(u"\nΠεριγραφή: \n"_s), qPrintable(post.PostInfo));
+        QVERIFY2(post.PostInfo.contains(u"Ο διακομιστής http://"_s + WebServer + said) || post.PostInfo.contains(u"Η απάντηση του διακομιστή http://"_s + WebServer + said),
+                 qPrintable(post.PostInfo));
+        QVERIFY(!post.PostInfo.contains(u"δεν είναι εφικτή"_s) && !post.PostInfo.contains(u"λιγότερο ασφαλή"_s));
     }
 
     void postLogKeepsChunksAndNoCredentials()

@@ -122,7 +122,8 @@ private slots:
         WebPublishRun w;
         w.SetLists(&estates, nullptr);
         w.Run();
-        QCOMPARE(w.RunEnd(), WebPublishRun::End::Finished);
+        QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
+        QVERIFY(w.ReportEntries().last().contains(u"Το web site δεν επιβεβαίωσε 2 από τις 3 αποστολές"_s));
         // The disposition's removal went; the picture's and the advertisement's were refused.
         QCOMPARE(dbUser->Scalar(u"SELECT group_concat(item_type || '/' || item_id) FROM removed_items"_s).toString(), u"8/3"_s);
         QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {est}).toInt(), 4);
@@ -191,12 +192,80 @@ private slots:
                 f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Failed);
         });
         w.Run();
-        QCOMPARE(w.RunEnd(), WebPublishRun::End::Finished);
+        // The run goes on to the end, and does not say it finished.
+        QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
         QCOMPARE(f.site.SitePosts().size(), 3);
         QVERIFY(w.ReportEntries().first().contains(u"Σφάλμα αποστολής εικόνας"_s));
+        QVERIFY(w.ReportEntries().last().contains(u"Το web site δεν επιβεβαίωσε 1 από τις 3 αποστολές"_s));
         QVERIFY(w.ReportEntries().first().contains(u"Η εικόνα <b>desc a.jpg</b>"_s));
         QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {first}).toInt(), 1);
         QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {second}).toInt(), 4);
+    }
+
+    // Behind a front end that answers each post twice, every post after the first gets the answer
+    // to the one before it: each such answer confirms nothing, the post is reported, the run does
+    // not say it finished, and the next run against a sound site puts everything on it once.
+    void anAnswerAboutAnotherPostConfirmsNothing()
+    {
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.AnswerTwice = true;
+        f.site.RefuseSecondAdd = true;
+        QList<qint32> ids, pictures;
+        for (const QString& code : {u"E1"_s, u"E2"_s, u"E3"_s}) {
+            ids << f.addEstate(code, 1);
+            pictures << WebFixture::WebImage(ids.last(), code + u".jpg"_s, 1);
+        }
+        const qint32 request = f.addRequest(u"R1"_s, 1);
+        const auto lists = [&](PublishList& estates, PublishList& requests) {
+            for (qint32 id : std::as_const(ids)) {
+                const auto item = WebFixture::EstateItem(id, 0);
+                item->WebAction = item->AdvPostAction;
+                estates.Add(item);
+            }
+            requests.ListType = WebTable::Requests;
+            auto item = PublishItemPtr::create();
+            item->LoadRequest(request);
+            item->WebAction = item->AdvPostAction;
+            requests.Add(item);
+        };
+        {
+            PublishList estates, requests;
+            lists(estates, requests);
+            WebPublishRun w;
+            w.SetLists(&estates, &requests);
+            w.Run();
+            // E1's advertisement got its own answer; its picture got E1's, and E2's advertisement
+            // the picture's, which ends the run.
+            QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
+            const QStringList report = w.ReportEntries();
+            QVERIFY2(report.size() == 3, qPrintable(report.join(u'\n')));
+            QVERIFY2(report.at(0).contains(u"Η εικόνα <b>desc E1.jpg</b>"_s) && report.at(0).contains(u"άλλο αντικείμενο"_s), qPrintable(report.at(0)));
+            QVERIFY2(report.at(1).contains(u"Το ακίνητο με αριθμό μητρώου <b>E2</b>"_s) && report.at(1).contains(u"άλλο αντικείμενο"_s),
+                     qPrintable(report.at(1)));
+            QVERIFY2(report.at(2).contains(u"δεν ολοκληρώθηκε"_s) && report.at(2).contains(u"Το web site δεν επιβεβαίωσε 2 από τις 3 αποστολές"_s),
+                     qPrintable(report.at(2)));
+        }
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[0]}).toInt(), 4);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_advertise WHERE adv_postaction=4"_s).toInt(), 1);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM est_images WHERE img_postaction=4"_s).toInt(), 0);
+
+        // The next run against a sound site puts everything on it, each add once: the site refuses a
+        // second add of what it holds.
+        f.site.AnswerTwice = false;
+        PublishList estates, requests;
+        lists(estates, requests);
+        WebPublishRun again;
+        again.SetLists(&estates, &requests);
+        again.Run();
+        QVERIFY2(again.RunEnd() == WebPublishRun::End::Finished, qPrintable(again.ReportEntries().join(u'\n')));
+        QCOMPARE(again.ReportEntries().size(), 1);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(f.scalar(u"SELECT adv_postaction FROM est_advertise WHERE est_id=?"_s, {ids[i]}).toInt(), 4);
+            QCOMPARE(f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {pictures[i]}).toInt(), 4);
+        }
+        QCOMPARE(f.scalar(u"SELECT adv_postaction FROM req_advertise WHERE req_id=?"_s, {request}).toInt(), 4);
+        QCOMPARE(f.site.SiteHolds.size(), 7);
     }
 
     // Confirmations reach the database a group at a time, and the lists hear of an estate only
