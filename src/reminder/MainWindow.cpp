@@ -183,6 +183,10 @@ void MainWindow::SplashDone()
     m_standIn->adjustSize();
     PlaceInCorner(m_standIn.get());
     m_standIn->show();
+    // An alarm of the first check, shown with the splash, moves up out of its way.
+    for (AlarmWindow* alarm : std::as_const(m_openAlarms))
+        if (alarm)
+            PlaceAlarm(alarm);
 }
 
 void MainWindow::IconActivated(QSystemTrayIcon::ActivationReason reason)

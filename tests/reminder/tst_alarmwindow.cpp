@@ -126,7 +126,7 @@ private slots:
     }
 
     // Without a notification area the stand-in window takes the same corner, never the top of the
-    // screen where another program's menu bar is; an alarm then opens above it, its buttons in reach.
+    // screen where another program's menu bar is; an alarm stands above it, its buttons in reach.
     void theStandInKeepsClearOfOtherProgramsMenus()
     {
         auto& available = MainWindow::TrayAvailable();
@@ -134,6 +134,10 @@ private slots:
         available = [] { return false; };
         auto restore = qScopeGuard([&] { available = before; });
         Brinomel b;
+        // An alarm of the first check, shown with the splash, makes way for it.
+        b.f.add(b.f.today(), QTime(8, 0), 5);
+        AlarmWindow* alarm = b.check();
+        QVERIFY(alarm);
         b.window->SplashDone();
         QWidget* standIn = b.window->StandIn();
         QVERIFY(standIn && standIn->isVisible());
@@ -142,10 +146,6 @@ private slots:
         QVERIFY2(room.contains(placed), qPrintable(u"%1,%2 %3x%4"_s.arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
         QVERIFY(placed.left() > room.center().x());
         QVERIFY(placed.top() > room.center().y());
-
-        b.f.add(b.f.today(), QTime(8, 0), 5);
-        AlarmWindow* alarm = b.check();
-        QVERIFY(alarm);
         QVERIFY(room.contains(alarm->geometry()));
         QVERIFY2(!alarm->geometry().intersects(standIn->frameGeometry()),
                  qPrintable(u"alarm at %1,%2 %3x%4, stand-in at %5,%6 %7x%8"_s.arg(alarm->x()).arg(alarm->y()).arg(alarm->width())
