@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <vector>
+
 namespace {
 
 // Each database file the step may make, with what the user reads of it.
