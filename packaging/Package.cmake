@@ -28,28 +28,43 @@ find_program(GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/changelog.gz
   COMMAND ${GZIP} -9nc ${ORVALIS_PACKAGE_FILES}/changelog > ${ORVALIS_PACKAGE_FILES}/changelog.gz
   DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog)
+# Each program's manual in English and, as the programs speak, in Greek (packaging/el).
 set(ORVALIS_MANUALS)
-foreach(program Orvalis Brinomel)
-  add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/${program}.1.gz
-    COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/${program}.1 > ${ORVALIS_PACKAGE_FILES}/${program}.1.gz
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${program}.1)
-  list(APPEND ORVALIS_MANUALS ${ORVALIS_PACKAGE_FILES}/${program}.1.gz)
+set(ORVALIS_MANUALS_EL)
+file(MAKE_DIRECTORY ${ORVALIS_PACKAGE_FILES}/el)
+foreach(program Orvalis Brinomel OrvalisSetup)
+  foreach(language en el)
+    if(language STREQUAL "el")
+      set(source ${CMAKE_SOURCE_DIR}/packaging/el/${program}.1)
+      set(made ${ORVALIS_PACKAGE_FILES}/el/${program}.1.gz)
+      list(APPEND ORVALIS_MANUALS_EL ${made})
+    else()
+      set(source ${CMAKE_SOURCE_DIR}/packaging/${program}.1)
+      set(made ${ORVALIS_PACKAGE_FILES}/${program}.1.gz)
+      list(APPEND ORVALIS_MANUALS ${made})
+    endif()
+    add_custom_command(OUTPUT ${made} COMMAND ${GZIP} -9nc ${source} > ${made} DEPENDS ${source})
+  endforeach()
 endforeach()
-add_custom_target(package_docs ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.gz ${ORVALIS_MANUALS})
-# The links point beside the programs' folder, as Debian asks of links within one top folder.
-file(CREATE_LINK ../lib/orvalis/Orvalis ${ORVALIS_PACKAGE_FILES}/Orvalis SYMBOLIC)
-file(CREATE_LINK ../lib/orvalis/Brinomel ${ORVALIS_PACKAGE_FILES}/Brinomel SYMBOLIC)
+add_custom_target(package_docs ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.gz ${ORVALIS_MANUALS} ${ORVALIS_MANUALS_EL})
+# The links point beside the programs' folder, as Debian asks of links within one top folder. The
+# setup step is on the path too: an administrator is told to run "OrvalisSetup --office" by name.
+foreach(program Orvalis Brinomel OrvalisSetup)
+  file(CREATE_LINK ../lib/orvalis/${program} ${ORVALIS_PACKAGE_FILES}/${program} SYMBOLIC)
+endforeach()
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS Orvalis Brinomel OrvalisSetup RUNTIME DESTINATION lib/orvalis)
-install(FILES ${ORVALIS_PACKAGE_FILES}/Orvalis ${ORVALIS_PACKAGE_FILES}/Brinomel DESTINATION bin)
+install(FILES ${ORVALIS_PACKAGE_FILES}/Orvalis ${ORVALIS_PACKAGE_FILES}/Brinomel ${ORVALIS_PACKAGE_FILES}/OrvalisSetup
+  DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Templates/LABELS.TPL DESTINATION share/orvalis/Templates)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_APP_ID}.desktop
               ${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_REMINDER_ID}.desktop DESTINATION share/applications)
 install(FILES ${ORVALIS_PACKAGE_FILES}/${ORVALIS_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${ORVALIS_ICON_THEME} DESTINATION share/icons)
 install(FILES ${ORVALIS_MANUALS} DESTINATION share/man/man1)
+install(FILES ${ORVALIS_MANUALS_EL} DESTINATION share/man/el/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVALIS_PACKAGE_FILES}/changelog.gz
   DESTINATION share/doc/orvalis)
 

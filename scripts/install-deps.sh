@@ -21,6 +21,9 @@ packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
 packages+=(libzstd-dev libxxhash-dev)
 # The office server's client library, and the server the tests start in a temporary folder of their own.
 packages+=(libpq-dev postgresql)
+# The X library the programs try the display with before they start; openbox, the window manager the
+# windows are looked at under on a display of their own, with xwd to take its picture.
+packages+=(libxcb1-dev openbox x11-apps)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
 # The HTTPS tests make their own authority and server certificates with the openssl command.

@@ -17,7 +17,7 @@
 
 int main(int argc, char* argv[])
 {
-    // Each option is declared here once; the man page (packaging/Orvalis.1) lists the same.
+    // Each option is declared here once; the man pages (packaging/Orvalis.1 and packaging/el/Orvalis.1) list the same.
     CommandLine line(QStringLiteral("Orvalis"), QStringLiteral("Η διαχείριση του κτηματομεσιτικού γραφείου."),
                      {{QStringLiteral("backup"),
                        QStringLiteral("Παίρνει ένα αντίγραφο ασφαλείας των βάσεων, χωρίς παράθυρο και σύνδεση χρήστη, "
@@ -28,7 +28,8 @@ int main(int argc, char* argv[])
                                       "των ακινήτων (.csv, .ods) στο ΑΡΧΕΙΟ."),
                        QStringLiteral("ΑΡΧΕΙΟ"), true},
                       {QStringLiteral("force"),
-                       QStringLiteral("Με το --export: γράφει πάνω σε ΑΡΧΕΙΟ που υπάρχει ήδη.")},
+                       QStringLiteral("Με το --export: γράφει πάνω σε ΑΡΧΕΙΟ που υπάρχει ήδη."),
+                       {}, false, false, QStringLiteral("export")},
                       {QStringLiteral("restore"),
                        QStringLiteral("Χωρίς παράθυρο: μόνο του δείχνει τα αντίγραφα ασφαλείας, με \"latest\" επαναφέρει το "
                                       "νεότερο, με το όνομα ή τη διαδρομή ενός αντιγράφου εκείνο."),

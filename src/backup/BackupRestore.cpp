@@ -10,6 +10,7 @@
 #include "core/Schema.h"
 #include "core/User.h"
 #include "platform/CommandLog.h"
+#include "platform/Counted.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramPresence.h"
@@ -289,16 +290,10 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     }
     step(RestoreStep::PhotosRestored);
     result.ok = true;
-    result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3 ακίνητα, "
-                                 "%4 ζητήσεις, %5 πελάτες%6, %7 φωτογραφίες.")
-                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station)
-                      .arg(counts->estates)
-                      .arg(counts->requests)
-                      .arg(counts->clients)
-                      .arg(appointmentsText)
-                      .arg(photos);
-    if (missing > 0)
-        result.text += QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
+    result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
+                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(*counts), appointmentsText,
+                           Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
+    result.text += MissingPhotosText(missing);
     if (!beforePath.isEmpty())
         result.text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(beforePath);
@@ -489,13 +484,24 @@ BackupOffice CurrentOffice(const BackupSources& sources)
     return office;
 }
 
+QString CountedRecords(const BackupCounts& counts)
+{
+    return Counted(counts.estates, QStringLiteral("ακίνητο"), QStringLiteral("ακίνητα")) + QStringLiteral(", ")
+        + Counted(counts.requests, QStringLiteral("ζήτηση"), QStringLiteral("ζητήσεις")) + QStringLiteral(", ")
+        + Counted(counts.clients, QStringLiteral("πελάτης"), QStringLiteral("πελάτες"));
+}
+
+QString MissingPhotosText(qint64 missing)
+{
+    if (missing <= 0)
+        return QString();
+    return missing == 1 ? QStringLiteral(" 1 φωτογραφία που ονομάζουν τα αρχεία δεν υπήρχε στο αντίγραφο.")
+                        : QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
+}
+
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts)
 {
-    return QStringLiteral("%1 (%2 ακίνητα, %3 ζητήσεις, %4 πελάτες)")
-        .arg(BackupTimeText(entry.manifest.time))
-        .arg(counts.estates)
-        .arg(counts.requests)
-        .arg(counts.clients);
+    return QStringLiteral("%1 (%2)").arg(BackupTimeText(entry.manifest.time), CountedRecords(counts));
 }
 
 void NoteRestore(const QString& text)

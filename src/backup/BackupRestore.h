@@ -55,6 +55,11 @@ BackupOffice CurrentOffice(const BackupSources& sources);
 QString NoOfficeHereQuestion(const BackupSources& sources);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
+// The estates, requests and clients a backup holds, each count agreeing with its noun
+// ("1 ακίνητο, 4 ζητήσεις, 2 πελάτες").
+QString CountedRecords(const BackupCounts& counts);
+// The restore's sentence on the photos its files name and the backup lacked; empty for none.
+QString MissingPhotosText(qint64 missing);
 
 // The restore locks of the folders whose files a restore of `entry` replaces (a server's office:
 // the appointments' folder alone), held in `locks` until the restore returns, and the

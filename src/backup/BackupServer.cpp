@@ -2,8 +2,10 @@
 #include "backup/BackupFiles.h"
 #include "backup/BackupWriter.h"
 #include "core/DatabaseCheck.h"
+#include "backup/BackupRestore.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
+#include "platform/Counted.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/ProgramPresence.h"
@@ -166,15 +168,11 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         step(RestoreStep::PhotosRestored);
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
-                                     "%4 ακίνητα, %5 ζητήσεις, %6 πελάτες%7, %8 φωτογραφίες.")
-                          .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station)
-                          .arg(counts->estates)
-                          .arg(counts->requests)
-                          .arg(counts->clients)
-                          .arg(appointmentsText)
-                          .arg(photos);
-        if (missing > 0)
-            result.text += QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
+                                     "%4%5, %6.")
+                          .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station,
+                               CountedRecords(*counts), appointmentsText,
+                               Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
+        result.text += MissingPhotosText(missing);
         result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(taken.path);
         if (!appointmentsAside.isEmpty())

@@ -120,11 +120,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
                 continue;
             out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenBy(e.manifest)
                 << QLatin1Char('\t')
-                << QStringLiteral("%1 ακίνητα, %2 ζητήσεις, %3 πελάτες, %4 ραντεβού")
-                       .arg(counts->estates)
-                       .arg(counts->requests)
-                       .arg(counts->clients)
-                       .arg(counts->appointments)
+                << CountedRecords(*counts) << QStringLiteral(", %1 ραντεβού").arg(counts->appointments)
                 << (e.manifest.time > now ? QLatin1Char('\t') + FutureBackupText() : QString()) << Qt::endl;
             ++listed;
         }

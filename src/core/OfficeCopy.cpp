@@ -1,4 +1,5 @@
 #include "core/OfficeCopy.h"
+#include "platform/Counted.h"
 #include "platform/Database.h"
 
 #include <QHash>
@@ -166,7 +167,9 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
         const TableTally other = to.value(it.key(), TableTally{-1, 0});
         if (other.rows != it->rows)
-            return QStringLiteral("ο πίνακας \"%1\" %2 έχει %3 εγγραφές αντί για %4").arg(it.key(), what).arg(qMax<qint64>(other.rows, 0)).arg(it->rows);
+            return QStringLiteral("ο πίνακας \"%1\" %2 έχει %3 αντί για %4")
+                .arg(it.key(), what, Counted(qMax<qint64>(other.rows, 0), QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές")))
+                .arg(it->rows);
         if (other.checksum != it->checksum)
             return QStringLiteral("οι εγγραφές του πίνακα \"%1\" %2 διαφέρουν από τις αρχικές").arg(it.key(), what);
     }

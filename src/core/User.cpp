@@ -11,6 +11,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QApplication>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +19,7 @@
 #include <openssl/evp.h>
 
 #include <optional>
+#include <vector>
 
 User CurrentUser;
 
@@ -185,6 +187,7 @@ bool User::LoginDefault()
             if (rs->isEOF())
                 break;
             fill(*rs);
+            tellOfLikeNames();
             return true;
         } catch (const DatabaseError& e) {
             if (!retryAfterReadError(e))
@@ -204,19 +207,38 @@ bool User::Login()
             return false;
         try {
             // Compared in C++, never as a pattern: "*" or a quote is just a name; the office has a
-            // handful of users.
+            // handful of users. An exact name wins: of two users an earlier version let differ only by
+            // accents or case (Ελένη, Ελενη), each logs in by the name as it is written, whatever the
+            // other's password.
             const QString key = UserNameKey(typed->name);
-            auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM users ORDER BY user_id").arg(userColumns));
+            struct Alike
+            {
+                qint32 id;
+                bool exact;
+                QVariant stored;
+            };
+            std::vector<Alike> alike;
+            bool exactFound = false;
+            auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT user_id, user_name, user_pass FROM users ORDER BY user_id"));
             for (; !rs->isEOF(); rs->MoveNext()) {
-                if (UserNameKey(NullToEmpty(rs->Fields(QStringLiteral("user_name"))).toString()) != key)
+                const QString name = NullToEmpty(rs->Fields(QStringLiteral("user_name"))).toString();
+                if (UserNameKey(name) != key)
                     continue;
-                const QVariant stored = rs->Fields(QStringLiteral("user_pass"));
-                if (VerifyPassword(stored, typed->password)) {
-                    fill(*rs);
-                    if (PasswordNeedsRehash(stored))
-                        upgradeHash(ID, typed->password);
-                    return true;
-                }
+                const bool exact = name.trimmed() == typed->name.trimmed();
+                exactFound = exactFound || exact;
+                alike.push_back({qint32(NullToZero(rs->Fields(QStringLiteral("user_id")))), exact, rs->Fields(QStringLiteral("user_pass"))});
+            }
+            for (const Alike& user : alike) {
+                if ((exactFound && !user.exact) || !VerifyPassword(user.stored, typed->password))
+                    continue;
+                auto chosen = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM users WHERE user_id=?").arg(userColumns), {user.id});
+                if (chosen->isEOF())
+                    break;   // removed by another station meanwhile
+                fill(*chosen);
+                if (PasswordNeedsRehash(user.stored))
+                    upgradeHash(ID, typed->password);
+                tellOfLikeNames();
+                return true;
             }
         } catch (const DatabaseError& e) {
             if (!retryAfterReadError(e))
@@ -225,6 +247,55 @@ bool User::Login()
         }
         MsgBox(QStringLiteral("Ο χρήστης δεν βρέθηκε ή ο κωδικός πρόσβασης δεν είναι σωστός."), MsgIcon::Warning);
     }
+}
+
+// Until the administrator renames them: each can log in meanwhile, but a name typed without its
+// accents picks one of them, and people reading the lists can not tell them apart.
+void User::tellOfLikeNames() const
+{
+    if (!IsAdmin)
+        return;
+    QList<QStringList> groups;
+    try {
+        groups = LikeUserNames();
+    } catch (const DatabaseError&) {
+        return;   // the login read them a moment ago; the next one tells
+    }
+    if (groups.isEmpty())
+        return;
+    QStringList lines;
+    for (const QStringList& names : std::as_const(groups)) {
+        QStringList quoted;
+        for (const QString& name : names)
+            quoted << QStringLiteral("«") + name + QStringLiteral("»");
+        lines << QStringLiteral("  ") + quoted.join(QStringLiteral(", "));
+    }
+    MsgBox(QStringLiteral("Αυτοί οι χρήστες έχουν ονόματα που διαφέρουν μόνο στους τόνους ή στα κεφαλαία γράμματα "
+                          "(τα έφτιαξε μια παλαιότερη έκδοση του προγράμματος):\n\n")
+               + lines.join(u'\n')
+               + QStringLiteral("\n\nΟ καθένας συνδέεται γράφοντας το όνομά του ακριβώς όπως είναι γραμμένο. Για να "
+                                "ξεχωρίζουν, δώστε σε όλους εκτός από έναν άλλο όνομα: «Βοηθήματα» → «Επιλογές», σελίδα "
+                                "«Ασφάλεια», επιλέξτε τον χρήστη και πατήστε «Διόρθωση»."),
+           MsgIcon::Information);
+}
+
+QList<QStringList> LikeUserNames()
+{
+    QList<QStringList> groups;
+    QMap<QString, qsizetype> groupOf;
+    for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT user_name FROM users ORDER BY user_id")); !rs->isEOF();
+         rs->MoveNext()) {
+        const QString name = NullToEmpty(rs->Fields(0)).toString();
+        const QString key = UserNameKey(name);
+        if (const auto found = groupOf.constFind(key); found != groupOf.cend()) {
+            groups[*found] << name;
+        } else {
+            groupOf.insert(key, groups.size());
+            groups << QStringList{name};
+        }
+    }
+    groups.removeIf([](const QStringList& names) { return names.size() < 2; });
+    return groups;
 }
 
 bool User::ModifyEstates() const

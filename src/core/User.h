@@ -35,6 +35,7 @@ public:
 
 private:
     void fill(const Recordset& rs);
+    void tellOfLikeNames() const;
 
     QString ViewObjects = QStringLiteral("000");
     QString AlterObjects = QStringLiteral("000");
@@ -56,6 +57,11 @@ bool PasswordNeedsRehash(const QVariant& stored);
 // A user name as the login compares it: without regard to letter case, Greek accents and final
 // sigma, or blanks around it (Greek capitals carry no accents, so "ΕΛΕΝΗ" is "Ελένη").
 QString UserNameKey(const QString& name);
+// The users whose names UserNameKey can not tell apart (Ελένη, Ελενη), which an earlier version let
+// an office make: each group's names in the order they were made; none when every name is its own.
+// An administrator is told of them at each login until one of each group is renamed. Raises
+// DatabaseError.
+QList<QStringList> LikeUserNames();
 
 // Marks a window that shows records by the logged-in user's rights: while it is open no other user
 // may log in, as the next user must not see them. Each such window marks itself, so the check needs

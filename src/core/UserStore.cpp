@@ -45,6 +45,11 @@ std::optional<UserRow> UserStore::Load(qint32 id)
 
 bool UserStore::NameTaken(const QString& name, qint32 exceptId)
 {
+    // A name an earlier version let a user have beside a like one stays his until it is changed: the
+    // administrator edits his rights without first being made to rename him.
+    if (const QVariant own = dbMain->Scalar(u"SELECT user_name FROM users WHERE user_id = ?"_s, {exceptId});
+        !own.isNull() && own.toString().trimmed() == name.trimmed())
+        return false;
     const QString key = UserNameKey(name);
     for (auto rs = dbMain->OpenRecordset(u"SELECT user_name FROM users WHERE user_id <> ?"_s, {exceptId}); !rs->isEOF();
          rs->MoveNext())

@@ -27,7 +27,8 @@ public:
     static QList<UserRow> All();
     // Nothing when the user is gone.
     static std::optional<UserRow> Load(qint32 id);
-    // Whether another user than exceptId has the name, compared as the login compares it.
+    // Whether another user than exceptId has the name, compared as the login compares it; never the
+    // name exceptId has now, exactly.
     static bool NameTaken(const QString& name, qint32 exceptId);
     // Writes the user's row, adding it when id names none; the stored password is kept when
     // password holds nothing, removed when it is "", else replaced by the new one's hash. The

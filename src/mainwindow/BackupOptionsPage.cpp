@@ -3,6 +3,7 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
+#include "platform/Counted.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
@@ -103,7 +104,7 @@ void BackupOptionsPage::Load()
     txtBackupFolder->setText(m_folderAtLoad);
     int index = cmbBackupPeriod->findData(BackupPeriod);
     if (index < 0) {
-        cmbBackupPeriod->addItem(u"Κάθε %1 λεπτά"_s.arg(BackupPeriod), BackupPeriod);
+        cmbBackupPeriod->addItem(u"Κάθε %1"_s.arg(Counted(BackupPeriod, u"λεπτό"_s, u"λεπτά"_s)), BackupPeriod);
         index = cmbBackupPeriod->count() - 1;
     }
     cmbBackupPeriod->setCurrentIndex(index);

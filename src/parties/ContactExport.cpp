@@ -3,6 +3,7 @@
 #include "parties/Coworker.h"
 #include "records/ExportFile.h"
 #include "records/RecordList.h"
+#include "platform/Counted.h"
 
 #include <QAction>
 
@@ -43,7 +44,8 @@ void ExportContacts(QWidget* owner, ContactKind kind, const QList<qint32>& ids, 
     if (!choice)
         return;
     const VCardVersion version = choice->filter == 1 ? VCardVersion::V3 : VCardVersion::V4;
-    ExportFile::SaveWithProgress(owner, choice->path, title, QStringLiteral("Εξαγωγή %1 επαφών ...").arg(ids.size()),
+    const QString what = QStringLiteral("Εξαγωγή %1 ...").arg(Counted(ids.size(), QStringLiteral("επαφής"), QStringLiteral("επαφών")));
+    ExportFile::SaveWithProgress(owner, choice->path, title, what,
                                  int(ids.size()), [&](QIODevice& out, const ExportFile::Progress& progress) {
         return WriteContacts(out, kind, ids, version, progress);
     });

@@ -1,5 +1,6 @@
 #include "parties/ContactImportDialog.h"
 #include "records/ExportFile.h"
+#include "platform/Counted.h"
 #include "platform/MsgBox.h"
 #include "platform/RunningJob.h"
 #include "widgets/Progress.h"
@@ -227,7 +228,9 @@ void ImportContactsFromFile(QWidget* owner, const QString& path)
     ContactImportResult result;
     {
         WaitCursor wait;
-        result = WithProgress(chosen.size() > ProgressEntries, QStringLiteral("Εισαγωγή %1 επαφών ...").arg(chosen.size()),
+        const QString what =
+            QStringLiteral("Εισαγωγή %1 ...").arg(Counted(chosen.size(), QStringLiteral("επαφής"), QStringLiteral("επαφών")));
+        result = WithProgress(chosen.size() > ProgressEntries, what,
                               int(chosen.size()),
                               [&chosen](const ContactImportProgress& progress) { return ImportContacts(chosen, progress); });
     }

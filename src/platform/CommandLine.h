@@ -2,8 +2,9 @@
 // The command line of each program (Orvalis, Brinomel, OrvalisSetup), read before its application
 // object exists: the options are declared once, in the program's main, and this reads them,
 // answers "--help" and "--version" in Greek, refuses an unknown option or a missing value with exit
-// code 2 and the reason, and refuses a start that needs a display where there is none (Qt would
-// abort in English). Qt's own display options (-platform, -style, …) are left to Qt.
+// code 2 and the reason, and refuses a start that needs a display where none is named or the one
+// named does not answer (Qt would abort in English). Qt's own display options (-platform, -style, …)
+// are left to Qt.
 
 #include <QList>
 #include <QMap>
@@ -21,6 +22,7 @@ struct CommandOption
     QString valueName = {};        // the value it takes ("ΑΡΧΕΙΟ" for --export FILE); empty for a flag
     bool headless = false;         // the program then runs without a display
     bool optionalWord = false;     // a flag that takes the next word, when it is no option, as its argument
+    QString needs = {};            // the option it only works with ("export" for --force); empty for none
 };
 
 class CommandLine
@@ -46,6 +48,8 @@ private:
     QMap<QString, QString> m_values;
 };
 
-// Whether windows can be shown: the platform asked for (by -platform, else QT_QPA_PLATFORM) draws
-// without a display server, or the display server it needs is named in the environment.
-bool DisplayAvailable(const QString& platformArgument = {});
+// Whether windows can be shown, tried as Qt would before it draws: empty when the platform asked for
+// (by -platform, else QT_QPA_PLATFORM) draws without a display server, or when a display server it
+// may use answers (the X display of -display, else DISPLAY; the Wayland socket WAYLAND_DISPLAY names).
+// Else the reason, in Greek: which display, and what to do.
+QString DisplayFault(const QString& platformArgument = {}, const QString& displayArgument = {});

@@ -1,6 +1,7 @@
 #include "records/SheetExport.h"
 #include "records/ExportFile.h"
 #include "records/RecordListModel.h"
+#include "platform/Counted.h"
 #include "platform/Dates.h"
 #include "platform/ZipWriter.h"
 
@@ -647,7 +648,8 @@ void ExportViewToSheet(QWidget* owner, const QTreeView* view, const QString& nam
         return;
     const SheetTable table = SheetTable::OfView(view);
     const int rows = table.rowCount();
-    ExportFile::SaveWithProgress(owner, choice->path, title, QStringLiteral("Εξαγωγή %1 γραμμών ...").arg(rows), rows,
+    const QString what = QStringLiteral("Εξαγωγή %1 ...").arg(Counted(rows, QStringLiteral("γραμμής"), QStringLiteral("γραμμών")));
+    ExportFile::SaveWithProgress(owner, choice->path, title, what, rows,
                                  [&](QIODevice& out, const ExportFile::Progress& progress) {
         return WriteSheet(out, SheetFormat(choice->filter), table, name, progress);
     });

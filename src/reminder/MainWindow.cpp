@@ -180,7 +180,13 @@ void MainWindow::SplashDone()
     if (m_tray || m_unloaded)
         return;
     m_standIn = std::make_unique<StandInWindow>(QList<QAction*>{mnState, mnShowAll, mnExit});
+    m_standIn->adjustSize();
+    PlaceInCorner(m_standIn.get());
     m_standIn->show();
+    // An alarm of the first check, shown with the splash, moves up out of its way.
+    for (AlarmWindow* alarm : std::as_const(m_openAlarms))
+        if (alarm)
+            PlaceAlarm(alarm);
 }
 
 void MainWindow::IconActivated(QSystemTrayIcon::ActivationReason reason)
@@ -203,17 +209,30 @@ void MainWindow::IconActivated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
-void MainWindow::PlaceAlarm(QWidget* alarm)
+void MainWindow::PlaceInCorner(QWidget* window, std::optional<int> above)
 {
-    // In the corner by the notification area, where no program has its menus, a little in from
-    // the edges for the window's frame.
+    // In the corner by the notification area, where no program has its menus (they are at the top
+    // of their windows or of the screen), a little in from the edges. A frame the window manager has
+    // not put round the window yet is allowed for, so that it does not end off the screen.
     const QScreen* s = QGuiApplication::primaryScreen();
     if (!s)
         return;
     const QRect room = s->availableGeometry();
     constexpr int margin = 16;
-    alarm->move(std::max(room.left(), room.right() + 1 - alarm->width() - margin),
-                std::max(room.top(), room.bottom() + 1 - alarm->height() - margin));
+    QSize outer = window->frameGeometry().size();
+    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint) && outer == window->size())
+        outer += QSize(2 * 4, 32 + 4);
+    const int bottom = std::min(room.bottom() + 1 - margin, above.value_or(room.bottom() + 1));
+    window->move(std::max(room.left(), room.right() + 1 - outer.width() - margin), std::max(room.top(), bottom - outer.height()));
+}
+
+void MainWindow::PlaceAlarm(QWidget* alarm) const
+{
+    // Above the stand-in window, whose buttons stay within reach.
+    if (m_standIn && m_standIn->isVisible() && !m_standIn->isMinimized())
+        PlaceInCorner(alarm, m_standIn->frameGeometry().top() - 8);
+    else
+        PlaceInCorner(alarm);
 }
 
 void MainWindow::ShowAlarm(const DueAlarm& alarm)

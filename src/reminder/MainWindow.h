@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Database;
 class ProgramLink;
@@ -53,13 +54,16 @@ public:
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
     // Whether the desktop shows a notification area now; tests put a desktop of their own here.
     static std::function<bool()>& TrayAvailable();
+    // Puts a window in the bottom-right corner of the screen's room; with `above`, its bottom no
+    // lower than that.
+    static void PlaceInCorner(QWidget* window, std::optional<int> above = std::nullopt);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowAlarm(const DueAlarm& alarm);
-    static void PlaceAlarm(QWidget* alarm);
+    void PlaceAlarm(QWidget* alarm) const;
     void CloseAllAlarms();
     void UpdateAlarmMenus();
     void ShowAll();

@@ -9,12 +9,27 @@
 #include "core/Settings.h"
 #include "platform/CommandLine.h"
 #include "platform/Database.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/ProgramLocale.h"
+#include "platform/ServerFault.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
+#include <QTextStream>
+
+#include <vector>
+
+namespace {
+
+// Each database file the step may make, with what the user reads of it.
+struct MadeFile
+{
+    QString path, what;
+    bool before = false;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -33,6 +48,11 @@ int main(int argc, char* argv[])
         return *done;
     QCoreApplication app(argc, argv);
     UseProgramLocale();
+    QTextStream out(stdout), err(stderr);
+    const auto fail = [&err](const QString& reason) {
+        err << QStringLiteral("OrvalisSetup: ") << reason << Qt::endl;
+        return 1;
+    };
     QString folder = QCoreApplication::applicationDirPath();
     if (line.isSet(QStringLiteral("folder")))
         folder = QDir(line.value(QStringLiteral("folder"))).absolutePath();
@@ -43,27 +63,67 @@ int main(int argc, char* argv[])
             office = QDir(office).absolutePath();
         // The settings file keeps the address as it is: a password belongs in ~/.pgpass.
         else if (Database::DisplayAddress(office) != office) {
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(QStringLiteral("Η διεύθυνση του γραφείου περιέχει κωδικό πρόσβασης: φυλάξτε τον στο ~/.pgpass.")));
+            err << QStringLiteral("Η διεύθυνση του γραφείου περιέχει κωδικό πρόσβασης: φυλάξτε τον στο ~/.pgpass.") << Qt::endl;
             return 2;
         }
     }
+    const auto cannotMake = [&fail](const QString& made) {
+        return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτεί ο φάκελος «%1»: ελέγξτε ότι ο γονικός του φάκελος υπάρχει "
+                                   "και ότι έχετε δικαίωμα εγγραφής σε αυτόν.")
+                        .arg(QDir::toNativeSeparators(made)));
+    };
+    // Made before it is looked at: a folder that is not there would pass for an installed program's,
+    // whose files go to the user's own folders.
+    if (line.isSet(QStringLiteral("folder")) && !QDir().mkpath(folder))
+        return cannotMake(folder);
     SetAppFolder(folder);
     SetAppExeName(QStringLiteral("Orvalis"));
 
-    try {
-        if (!QDir().mkpath(ConfigFolder()) || !QDir().mkpath(DataFolder())) {
-            std::fprintf(stderr, "can not make %s or %s\n", qPrintable(ConfigFolder()), qPrintable(DataFolder()));
-            return 1;
-        }
-        if (!QFileInfo::exists(SettingsFilePath()) && !WriteNewSettings(office)) {
-            std::fprintf(stderr, "can not write %s\n", qPrintable(SettingsFilePath()));
-            return 1;
-        }
-        CreateMissingDatabases(office.isEmpty() ? DataFolder() : office, DataFolder());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "setup failed: %s\n", e.what());
-        return 1;
+    QStringList folders = {ConfigFolder(), DataFolder()};
+    if (!office.isEmpty() && !Database::IsServerAddress(office))
+        folders << office;
+    for (const QString& made : std::as_const(folders))
+        if (!QDir().mkpath(made))
+            return cannotMake(made);
+    const QString settings = SettingsFilePath();
+    if (QFileInfo::exists(settings)) {
+        out << QStringLiteral("Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1").arg(settings) << Qt::endl;
+    } else {
+        if (!WriteNewSettings(office))
+            return fail(QStringLiteral("δεν ήταν δυνατό να γραφτεί το αρχείο ρυθμίσεων «%1»: ελέγξτε τα δικαιώματα "
+                                       "εγγραφής του φακέλου και τον ελεύθερο χώρο του δίσκου.")
+                            .arg(settings));
+        out << QStringLiteral("Φτιάχτηκε το αρχείο ρυθμίσεων: %1").arg(settings) << Qt::endl;
     }
+
+    const QString databaseFolder = office.isEmpty() ? DataFolder() : office;
+    const bool onServer = Database::IsServerAddress(databaseFolder);
+    std::vector<MadeFile> files;
+    if (!onServer) {
+        files.push_back({QDir(databaseFolder).filePath(QStringLiteral("Orvalis.MDB")), QStringLiteral("Η βάση του γραφείου")});
+        files.push_back({QDir(databaseFolder).filePath(QStringLiteral("User.MDB")), QStringLiteral("Η βάση των χρηστών")});
+    }
+    files.push_back({QDir(DataFolder()).filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("Η βάση των ραντεβού")});
+    for (MadeFile& f : files)
+        f.before = QFileInfo::exists(f.path);
+    try {
+        CreateMissingDatabases(databaseFolder, DataFolder());
+    } catch (const DatabaseError& e) {
+        // The reason the user can act on, without the engine's own English words.
+        const auto* fault = dynamic_cast<const ServerFault*>(&e);
+        return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1»: %2")
+                        .arg(onServer ? Database::DisplayAddress(databaseFolder) : databaseFolder,
+                             fault ? ServerFaultText(int(fault->reason())) : DatabaseErrorText(e.code())));
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1» (%2).")
+                        .arg(onServer ? Database::DisplayAddress(databaseFolder) : databaseFolder, QString::fromLocal8Bit(e.what())));
+    }
+    if (onServer)
+        out << QStringLiteral("Η βάση του γραφείου και η βάση των χρηστών είναι έτοιμες στον διακομιστή: %1")
+                   .arg(Database::DisplayAddress(databaseFolder))
+            << Qt::endl;
+    for (const MadeFile& f : files)
+        out << f.what << (f.before ? QStringLiteral(" υπάρχει ήδη και έμεινε όπως ήταν: ") : QStringLiteral(" φτιάχτηκε: "))
+            << f.path << Qt::endl;
     return 0;
 }

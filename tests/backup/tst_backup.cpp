@@ -559,7 +559,9 @@ void tst_Backup::restoreRoundTrip()
     const BackupEntry entry = ListBackups(backups()).front();
     const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(3600));
     QVERIFY2(r.ok, qPrintable(r.text));
-    QVERIFY2(r.text.contains(u"04/03/2024 10:00:00"_s) && r.text.contains(u"1 πελάτες"_s), qPrintable(r.text));
+    // Each count agrees with its noun.
+    QVERIFY2(r.text.contains(u"04/03/2024 10:00:00"_s) && r.text.contains(u": 1 ακίνητο, 0 ζητήσεις, 1 πελάτης, 1 ραντεβού, "_s),
+             qPrintable(r.text));
     folder->openDatabases();
     QVERIFY(everyRow() == rows);
     QCOMPARE(dbAppointments->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);

@@ -200,6 +200,79 @@ private slots:
         }
     }
 
+    // An earlier version let an office have users whose names differ only by accents or case (its
+    // rows, as it wrote them): each logs in by his name as it is written, whatever the other's
+    // password; a name written neither way takes the first whose password it is.
+    void likeNamesOfAnEarlierVersionEachLogIn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("expectedId");   // 0: refused
+        QTest::newRow("accented, both without password") << "Ελένη" << "" << 6;
+        QTest::newRow("unaccented, both without password") << "Ελενη" << "" << 8;
+        QTest::newRow("written neither way") << "ΕΛΕΝΗ" << "" << 6;
+        QTest::newRow("capital, its own password") << "Νίκος" << "secret" << 9;
+        QTest::newRow("small, without password") << "νίκος" << "" << 10;
+        QTest::newRow("capital, the other's empty password") << "Νίκος" << "" << 0;
+        QTest::newRow("small, the other's password") << "νίκος" << "secret" << 0;
+        QTest::newRow("neither, the empty password") << "ΝΙΚΟΣ" << "" << 10;
+        QTest::newRow("neither, the password") << "νικος" << "secret" << 9;
+    }
+
+    void likeNamesOfAnEarlierVersionEachLogIn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pass);
+        QFETCH(int, expectedId);
+        addUser(8, QStringLiteral("Ελενη"), QVariant());
+        addUser(9, QStringLiteral("Νίκος"), secretHash);
+        addUser(10, QStringLiteral("νίκος"), QVariant());
+        ScriptedMessages msgs;
+        DialogDriver driver;
+        typeLogin(driver, name, pass);
+        if (expectedId == 0) {
+            msgs.expect(MsgResult::Ok);
+            cancelLogin(driver);
+        }
+        QCOMPARE(CurrentUser.Login(), expectedId != 0);
+        QCOMPARE(CurrentUser.ID, expectedId);
+        // None of them is an administrator: nothing is said to them.
+        QCOMPARE(msgs.texts(), expectedId == 0 ? QStringList{notFound} : QStringList());
+    }
+
+    // The administrator is told of them at his login, with the way to rename one, until he has;
+    // meanwhile he can edit such a user without renaming him.
+    void theAdministratorIsToldOfLikeNames()
+    {
+        addUser(8, QStringLiteral("Ελενη"), QVariant());
+        QCOMPARE(LikeUserNames(), (QList<QStringList>{{QStringLiteral("Ελένη"), QStringLiteral("Ελενη")}}));
+        QVERIFY(!UserStore::NameTaken(QStringLiteral("Ελενη"), 8));
+        QVERIFY(UserStore::NameTaken(QStringLiteral("Ελένη"), 8));
+        QVERIFY(UserStore::NameTaken(QStringLiteral("ελενη"), 8));
+        {
+            dbMain->Execute(QStringLiteral("UPDATE users SET user_default=1 WHERE user_id=1"));
+            ScriptedMessages msgs;
+            msgs.expect(MsgResult::Ok);
+            QVERIFY(CurrentUser.LoginDefault());
+            QCOMPARE(CurrentUser.ID, 1);
+            QCOMPARE(msgs.count(), 1);
+            const QString told = msgs.lastText();
+            QVERIFY2(told.contains(QStringLiteral("«Ελένη», «Ελενη»")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("«Ασφάλεια»")) && told.contains(QStringLiteral("«Διόρθωση»")), qPrintable(told));
+            QCOMPARE(msgs.shown().at(0).icon, MsgIcon::Information);
+        }
+        std::optional<UserRow> renamed = UserStore::Load(8);
+        QVERIFY(renamed);
+        renamed->UserName = QStringLiteral("Ελένη Β");
+        UserStore::Save(8, *renamed, std::nullopt);
+        QVERIFY(LikeUserNames().isEmpty());
+        ScriptedMessages msgs;
+        DialogDriver driver;
+        typeLogin(driver, QStringLiteral("Διαχειριστής"), QString());
+        QVERIFY(CurrentUser.Login());
+        QCOMPARE(msgs.count(), 0);
+    }
+
     void loginRetriesUntilAMatch()
     {
         ScriptedMessages msgs;

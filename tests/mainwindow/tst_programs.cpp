@@ -3,6 +3,7 @@
 #include "core/AboutDialog.h"
 #include "backup/Backup.h"
 #include "mainwindow/SplashScreen.h"
+#include "platform/CommandLine.h"
 #include "platform/Database.h"
 #include "platform/ProgramLink.h"
 #include "platform/ProgramVersion.h"
@@ -12,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,12 +39,14 @@ struct Run
     QString out, err;
 };
 
-// The program as a shell starts it where no display is named.
-Run start(const QString& program, const QStringList& arguments)
+// The program as a shell starts it where no display is named, but for the variables given ("NAME=value").
+Run start(const QString& program, const QStringList& arguments, const QStringList& variables = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(QString::fromLatin1(name));
+    for (const QString& variable : variables)
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
@@ -65,6 +70,8 @@ QString labelText(const QWidget& window)
 class tst_Programs : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir runtime;   // the runtime folder the Wayland sockets are looked for in
 
 private slots:
     void commandLineOfEachProgram_data()
@@ -104,6 +111,8 @@ private slots:
                                              << u"Orvalis: δεν βρέθηκε οθόνη"_s;
         QTest::newRow("Brinomel: no display") << u"Brinomel"_s << QStringList() << 1 << QString()
                                               << u"Brinomel: δεν βρέθηκε οθόνη"_s;
+        QTest::newRow("Orvalis: --force alone") << u"Orvalis"_s << QStringList{u"--force"_s} << 2 << QString()
+                                                << u"Orvalis: η επιλογή «--force» ισχύει μόνο μαζί με την «--export».\n"_s;
         // The export needs no display: it reaches its own check of the file's kind.
         QTest::newRow("Orvalis: an export without a display")
             << u"Orvalis"_s << QStringList{u"--export"_s, u"/nowhere/list.txt"_s, u"--force"_s} << 2 << QString()
@@ -124,6 +133,85 @@ private slots:
             QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
     }
 
+    // A display that is named but where nothing answers (an ssh session, a service started after the
+    // desktop ended, a sudo that kept the variable) is told in Greek before Qt would abort in English.
+    void aStaleDisplayIsTold_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QStringList>("said");   // texts the errors hold
+        const QString socket = runtime.filePath(u"wayland-93"_s);
+        for (const QString& program : {u"Orvalis"_s, u"Brinomel"_s}) {
+            const auto row = [&program](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(program + u": "_s + QString::fromUtf8(name))) << program;
+            };
+            row("DISPLAY") << QStringList() << QStringList{u"DISPLAY=:93"_s}
+                           << QStringList{program + u": η οθόνη X «:93» της μεταβλητής DISPLAY δεν απαντά"_s, u"ssh -X"_s};
+            row("-display") << QStringList{u"-display"_s, u":93"_s} << QStringList{u"DISPLAY=:94"_s}
+                            << QStringList{u"η οθόνη X «:93» της επιλογής -display δεν απαντά"_s,
+                                           u"Δώστε στην επιλογή -display μια οθόνη που λειτουργεί"_s};
+            row("DISPLAY over the network") << QStringList() << QStringList{u"DISPLAY=localhost:93"_s}
+                                            << QStringList{u"«localhost:93»"_s};
+            row("WAYLAND_DISPLAY") << QStringList() << QStringList{u"WAYLAND_DISPLAY=wayland-93"_s, u"XDG_RUNTIME_DIR="_s + runtime.path()}
+                                   << QStringList{program + u": η οθόνη Wayland «wayland-93» της μεταβλητής WAYLAND_DISPLAY δεν απαντά"_s,
+                                                  u"«%1»"_s.arg(socket)};
+            row("a Wayland socket by its path") << QStringList() << QStringList{u"WAYLAND_DISPLAY="_s + socket}
+                                                << QStringList{u"«%1»"_s.arg(socket)};
+            // Both named, neither answers: each is told.
+            row("both, through Qt's platform list")
+                << QStringList{u"-platform"_s, u"wayland;xcb"_s}
+                << QStringList{u"DISPLAY=:93"_s, u"WAYLAND_DISPLAY=wayland-93"_s, u"XDG_RUNTIME_DIR="_s + runtime.path()}
+                << QStringList{u"«wayland-93»"_s, u"«:93»"_s};
+        }
+    }
+    void aStaleDisplayIsTold()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, variables);
+        QFETCH(QStringList, said);
+        if (QFileInfo::exists(u"/tmp/.X11-unix/X93"_s))
+            QSKIP("this computer has a display :93");
+        const Run run = start(program, arguments, variables);
+        QVERIFY2(run.exitCode == 1, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
+        for (const QString& text : said)
+            QVERIFY2(run.err.contains(text), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(u"qt.qpa"_s) && !run.err.contains(u"Aborted"_s), qPrintable(run.err));
+    }
+
+    // What answers is taken: a Wayland socket someone listens on, a platform that needs no display
+    // server whatever the variables say, and a headless option.
+    void aDisplayThatAnswersIsTaken()
+    {
+        QLocalServer compositor;
+        QVERIFY(compositor.listen(runtime.filePath(u"wayland-ok"_s)));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        qputenv("WAYLAND_DISPLAY", "wayland-ok");
+        qputenv("DISPLAY", ":93");
+        // The tests' own platform draws without a display server: the variables alone decide here.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_QPA_PLATFORM");
+        const auto restore = qScopeGuard([&platform] {
+            for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
+                qunsetenv(name);
+            qputenv("QT_QPA_PLATFORM", platform);
+        });
+        QCOMPARE(DisplayFault(), QString());
+        QCOMPARE(DisplayFault(u"wayland"_s), QString());
+        QVERIFY(DisplayFault(u"xcb"_s).contains(u"«:93»"_s));
+        QCOMPARE(DisplayFault(u"offscreen"_s, u":93"_s), QString());
+        qunsetenv("WAYLAND_DISPLAY");
+        QVERIFY(!DisplayFault().isEmpty());
+        QCOMPARE(DisplayFault(u"wayland-egl"_s), QStringLiteral("η οθόνη Wayland «wayland-0» της μεταβλητής WAYLAND_DISPLAY δεν απαντά: κανένας "
+                                                               "διακομιστής Wayland δεν ακούει στο «%1». Ξεκινήστε το πρόγραμμα μέσα από την "
+                                                               "επιφάνεια εργασίας σας, ή διορθώστε ή σβήστε τη μεταβλητή WAYLAND_DISPLAY.")
+                                                    .arg(runtime.filePath(u"wayland-0"_s)));
+        // The export runs without a display, however stale the one named.
+        const Run exported = start(u"Orvalis"_s, {u"--export"_s, u"/nowhere/list.txt"_s}, {u"DISPLAY=:93"_s});
+        QVERIFY2(exported.exitCode == 2 && exported.err.contains(u".vcf, .ics, .csv ή .ods"_s), qPrintable(exported.err));
+    }
+
     // The setup step refuses what it does not know before it makes anything, and needs no display.
     void setupMakesNothingOnARefusedCommandLine()
     {
@@ -135,6 +223,50 @@ private slots:
         const Run made = start(u"OrvalisSetup"_s, {u"--folder"_s, folder});
         QVERIFY2(made.exitCode == 0, qPrintable(made.err));
         QVERIFY(QFileInfo::exists(folder + u"/Orvalis.MDB"_s));
+        // It says what it made and where, and on the next run that it left it.
+        const QString said = u"Φτιάχτηκε το αρχείο ρυθμίσεων: %1/Orvalis.SET\n"
+                             "Η βάση του γραφείου φτιάχτηκε: %1/Orvalis.MDB\n"
+                             "Η βάση των χρηστών φτιάχτηκε: %1/User.MDB\n"
+                             "Η βάση των ραντεβού φτιάχτηκε: %1/Apprem.MDB\n"_s.arg(folder);
+        QCOMPARE(made.out, said);
+        QCOMPARE(made.err, QString());
+        const Run again = start(u"OrvalisSetup"_s, {u"--folder"_s, folder});
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.out, u"Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1/Orvalis.SET\n"
+                            "Η βάση του γραφείου υπάρχει ήδη και έμεινε όπως ήταν: %1/Orvalis.MDB\n"
+                            "Η βάση των χρηστών υπάρχει ήδη και έμεινε όπως ήταν: %1/User.MDB\n"
+                            "Η βάση των ραντεβού υπάρχει ήδη και έμεινε όπως ήταν: %1/Apprem.MDB\n"_s.arg(folder));
+
+        // An office folder of its own is made with its databases.
+        const QString station = dir.filePath(u"station"_s), office = dir.filePath(u"shared/office"_s);
+        const Run apart = start(u"OrvalisSetup"_s, {u"--folder"_s, station, u"--office"_s, office});
+        QVERIFY2(apart.exitCode == 0, qPrintable(apart.err));
+        QVERIFY2(apart.out.contains(u"Η βάση του γραφείου φτιάχτηκε: %1/Orvalis.MDB\n"_s.arg(office)), qPrintable(apart.out));
+        QVERIFY2(apart.out.contains(u"Η βάση των ραντεβού φτιάχτηκε: %1/Apprem.MDB\n"_s.arg(station)), qPrintable(apart.out));
+    }
+
+    // Its faults are Greek and name the place: a folder that can not be made, a database file that
+    // can not be written.
+    void setupFaultsAreGreek()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"file"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const Run underAFile = start(u"OrvalisSetup"_s, {u"--folder"_s, dir.filePath(u"file/sub"_s)});
+        QCOMPARE(underAFile.exitCode, 1);
+        QCOMPARE(underAFile.err, u"OrvalisSetup: δεν ήταν δυνατό να φτιαχτεί ο φάκελος «%1»: ελέγξτε ότι ο γονικός του "
+                                  "φάκελος υπάρχει και ότι έχετε δικαίωμα εγγραφής σε αυτόν.\n"_s.arg(dir.filePath(u"file/sub"_s)));
+        // A folder with files in it where the office's file is made before it is renamed into place:
+        // the engine can not make it (as root too).
+        const QString folder = dir.filePath(u"office"_s);
+        QVERIFY(QDir().mkpath(folder + u"/Orvalis.MDB.new/kept"_s));
+        QVERIFY(QDir().mkpath(dir.filePath(u"station"_s)));
+        const Run blocked = start(u"OrvalisSetup"_s, {u"--folder"_s, dir.filePath(u"station"_s), u"--office"_s, folder});
+        QCOMPARE(blocked.exitCode, 1);
+        QVERIFY2(blocked.err.startsWith(u"OrvalisSetup: δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1»: "_s.arg(folder)),
+                 qPrintable(blocked.err));
+        QVERIFY2(!blocked.err.contains(u"failed"_s) && !blocked.err.contains(u"can not"_s), qPrintable(blocked.err));
     }
 
     // One number, from the build's file, in every place that shows it.

@@ -27,11 +27,13 @@ pass() { [ "$failures" -ne "$mark" ] || echo "check-package: ok: $*"; mark=$fail
 dpkg-deb -c "$deb" | awk '{ p = $6; if ($7 == "->") p = p " -> " $8; print p }' | sed 's|^\./|/|' | sort > "$scratch/files"
 expect=(/usr/lib/orvalis/Orvalis /usr/lib/orvalis/Brinomel /usr/lib/orvalis/OrvalisSetup
         "/usr/bin/Orvalis -> ../lib/orvalis/Orvalis" "/usr/bin/Brinomel -> ../lib/orvalis/Brinomel"
+        "/usr/bin/OrvalisSetup -> ../lib/orvalis/OrvalisSetup"
         /usr/share/orvalis/Templates/LABELS.TPL
         /usr/share/applications/gr.orvalis.Orvalis.desktop /usr/share/applications/gr.orvalis.Brinomel.desktop
         /usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml
         /usr/share/doc/orvalis/copyright /usr/share/doc/orvalis/changelog.gz
-        /usr/share/man/man1/Orvalis.1.gz /usr/share/man/man1/Brinomel.1.gz)
+        /usr/share/man/man1/Orvalis.1.gz /usr/share/man/man1/Brinomel.1.gz /usr/share/man/man1/OrvalisSetup.1.gz
+        /usr/share/man/el/man1/Orvalis.1.gz /usr/share/man/el/man1/Brinomel.1.gz /usr/share/man/el/man1/OrvalisSetup.1.gz)
 for id in gr.orvalis.Orvalis gr.orvalis.Brinomel; do
   for size in 16 22 24 32 48 64 128 256; do
     expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -89,6 +91,14 @@ for program in Orvalis Brinomel OrvalisSetup; do
   [ "$said" = "$program $project" ] || fail "$program --version says: $said"
 done
 pass "the programs' version"
+# A display that is named but where nothing answers is told in Greek, not by Qt's abort.
+for program in Orvalis Brinomel; do
+  status=0
+  said=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:93 "$root/usr/bin/$program" 2>&1) || status=$?
+  [ "$status" -eq 1 ] && [[ "$said" == *"η οθόνη X «:93» της μεταβλητής DISPLAY δεν απαντά"* ]] \
+    || fail "$program on a display where nothing answers ($status): $said"
+done
+pass "a stale display is told"
 snapshot() { (cd "$1" && find . -printf '%p %s %m %T@\n' | sort); }
 snapshot "$root" > "$scratch/root-before"
 
@@ -196,6 +206,18 @@ stop "$last"
   || fail "the office's row was lost in the upgrade"
 [ "$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")" = "$settings" ] || fail "the settings changed in the upgrade"
 pass "an older database is kept and upgraded"
+
+# The setup step from the path, for a user of his own: it says in Greek what it made, in his XDG folders.
+setup_home="$scratch/setup-home"
+mkdir -p "$setup_home"
+said=$(cd "$scratch/cwd" && env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$setup_home" LANG=C.UTF-8 OrvalisSetup 2>&1) \
+  || fail "OrvalisSetup: $said"
+for line in "Φτιάχτηκε το αρχείο ρυθμίσεων: $setup_home/.config/Orvalis/Orvalis.SET" \
+            "Η βάση του γραφείου φτιάχτηκε: $setup_home/.local/share/Orvalis/Orvalis.MDB" \
+            "Η βάση των ραντεβού φτιάχτηκε: $setup_home/.local/share/Orvalis/Apprem.MDB"; do
+  grep -qxF "$line" <<< "$said" || fail "OrvalisSetup did not say \"$line\": $said"
+done
+pass "OrvalisSetup says what it made"
 
 [ -z "$(ls -A "$scratch/cwd")" ] || fail "the programs wrote into the folder they were started from: $(ls -A "$scratch/cwd")"
 snapshot "$root" > "$scratch/root-after"

@@ -125,6 +125,34 @@ private slots:
         QVERIFY(alarm->geometry().center().y() > room.center().y());
     }
 
+    // Without a notification area the stand-in window takes the same corner, never the top of the
+    // screen where another program's menu bar is; an alarm stands above it, its buttons in reach.
+    void theStandInKeepsClearOfOtherProgramsMenus()
+    {
+        auto& available = MainWindow::TrayAvailable();
+        const auto before = available;
+        available = [] { return false; };
+        auto restore = qScopeGuard([&] { available = before; });
+        Brinomel b;
+        // An alarm of the first check, shown with the splash, makes way for it.
+        b.f.add(b.f.today(), QTime(8, 0), 5);
+        AlarmWindow* alarm = b.check();
+        QVERIFY(alarm);
+        b.window->SplashDone();
+        QWidget* standIn = b.window->StandIn();
+        QVERIFY(standIn && standIn->isVisible());
+        const QRect room = standIn->screen()->availableGeometry();
+        const QRect placed = standIn->frameGeometry();
+        QVERIFY2(room.contains(placed), qPrintable(u"%1,%2 %3x%4"_s.arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+        QVERIFY(placed.left() > room.center().x());
+        QVERIFY(placed.top() > room.center().y());
+        QVERIFY(room.contains(alarm->geometry()));
+        QVERIFY2(!alarm->geometry().intersects(standIn->frameGeometry()),
+                 qPrintable(u"alarm at %1,%2 %3x%4, stand-in at %5,%6 %7x%8"_s.arg(alarm->x()).arg(alarm->y()).arg(alarm->width())
+                                .arg(alarm->height()).arg(standIn->frameGeometry().x()).arg(standIn->frameGeometry().y())
+                                .arg(standIn->frameGeometry().width()).arg(standIn->frameGeometry().height())));
+    }
+
     // A desktop whose notification area comes after the program: the stand-in window goes and the
     // icon takes its place at the next look.
     void aNotificationAreaThatComesLaterIsTaken()
