@@ -85,6 +85,11 @@ int openLockFile(const QString& folder)
 
 } // namespace
 
+bool IsPresenceFileName(const QString& fileName)
+{
+    return fileName == RestoreLockName || fileName.indexOf(Infix) > 0;
+}
+
 QString ThisStation()
 {
     return QSysInfo::machineHostName();

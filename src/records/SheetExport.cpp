@@ -162,20 +162,14 @@ void appendCsvText(Sink& to, QStringView text)
         appendQuoted(to, text, looksLikeFormula(text));
 }
 
-// A number is written bare, to be read as a number, unless its decimal comma would split it.
+// A number is written bare, to be read as a number, also with its decimal comma in the ';' file,
+// where the comma splits nothing: quoted, a spreadsheet told to keep quoted fields as text (the
+// setting that keeps the codes' zeros) would make every price a text no sum counts.
 void appendCsvNumber(Sink& to, double v, char point)
 {
     char n[NumberRoom];
     const char* const end = putNumber(n, v, point);
-    if (point == ',' && std::find(static_cast<const char*>(n), end, ',') != end) {
-        char* p = to.room(end - n + 2);
-        *p++ = '"';
-        p = std::copy<const char*>(n, end, p);
-        *p++ = '"';
-        to.end(p);
-    } else {
-        to.end(std::copy<const char*>(n, end, to.room(end - n)));
-    }
+    to.end(std::copy<const char*>(n, end, to.room(end - n)));
 }
 
 bool writeCsv(QIODevice& out, const SheetTable& table, char separator, char point, const SheetProgress& progress)
@@ -634,7 +628,9 @@ bool WriteSheet(QIODevice& out, SheetFormat format, const SheetTable& table, con
 
 QStringList SheetFilters()
 {
-    return {QStringLiteral("Λογιστικό φύλλο OpenDocument (*.ods)"),
+    // gnumeric takes no separator but the comma from a CSV file, and makes its codes numbers: the
+    // type that opens there in one step says so.
+    return {QStringLiteral("Λογιστικό φύλλο OpenDocument, και για το gnumeric (*.ods)"),
             QStringLiteral("CSV, πεδία χωρισμένα με ; (*.csv)"),
             QStringLiteral("CSV, πεδία χωρισμένα με , (*.csv)")};
 }
