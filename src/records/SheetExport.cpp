@@ -162,14 +162,21 @@ void appendCsvText(Sink& to, QStringView text)
         appendQuoted(to, text, looksLikeFormula(text));
 }
 
-// A number is written bare, to be read as a number, also with its decimal comma in the ';' file,
-// where the comma splits nothing: quoted, a spreadsheet told to keep quoted fields as text (the
-// setting that keeps the codes' zeros) would make every price a text no sum counts.
+// A number is written bare, to be read as a number, unless its decimal comma would split it: a
+// spreadsheet's first offer splits a CSV file at commas as well as at semicolons.
 void appendCsvNumber(Sink& to, double v, char point)
 {
     char n[NumberRoom];
     const char* const end = putNumber(n, v, point);
-    to.end(std::copy<const char*>(n, end, to.room(end - n)));
+    if (point == ',' && std::find(static_cast<const char*>(n), end, ',') != end) {
+        char* p = to.room(end - n + 2);
+        *p++ = '"';
+        p = std::copy<const char*>(n, end, p);
+        *p++ = '"';
+        to.end(p);
+    } else {
+        to.end(std::copy<const char*>(n, end, to.room(end - n)));
+    }
 }
 
 bool writeCsv(QIODevice& out, const SheetTable& table, char separator, char point, const SheetProgress& progress)

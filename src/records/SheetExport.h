@@ -18,9 +18,8 @@ class QIODevice;
 class QTreeView;
 class QWidget;
 
-// In both CSV forms every text is quoted and no number is (the ';' form's decimal comma splits
-// nothing there), and a text that begins as a formula would is written after an apostrophe; an
-// OpenDocument sheet keeps texts as string cells, which no spreadsheet evaluates.
+// In both CSV forms every text is quoted, and one that begins as a formula would is written after an
+// apostrophe; an OpenDocument sheet keeps texts as string cells, which no spreadsheet evaluates.
 enum class SheetFormat {
     Ods,
     // Semicolons between the fields and a decimal comma, as spreadsheets set to Greek read them.

@@ -721,7 +721,9 @@ void TestContactImport::aCancelLeavesTheClientsAsTheyWere()
                      + "\r\nEMAIL:p" + QByteArray::number(i) + "@example.gr\r\n");
         if (i < 10) {
             Client known;
-            known.LName = u"Γνωστός %1"_s.arg(i);
+            // The same people, their names written in capitals without accents.
+            known.LName = u"ΠΕΛΑΤΗΣ %1"_s.arg(i);
+            known.FName = u"ΟΝΟΜΑ"_s;
             known.Mobile = u"69000%1"_s.arg(10000 + i);
             QVERIFY(known.Save());
         }

@@ -435,16 +435,13 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
         QVERIFY(ConvertWithGnumeric(semicolon, to));
         const QList<QList<SheetCell>> rows = ReadOdsCells({to}).value(0);
         QVERIFY(!rows.isEmpty());
-        QVERIFY2(rows.at(0).value(0).text.contains(u';') && rows.at(0).value(1).text.isEmpty(), qPrintable(rows.at(0).value(0).text));
+        QVERIFY2(rows.at(0).value(0).text.startsWith(u"Περίπτωση"_s) && rows.at(0).value(1).text.isEmpty()
+                     && rows.at(0).value(2).text.isEmpty(), qPrintable(rows.at(0).value(0).text));
         QVERIFY(SheetFilters().at(0).contains(u"gnumeric"_s) && SheetFilters().at(0).endsWith(u"(*.ods)"_s));
     }
 
-    double total = 0;
-    for (const CellCase& c : CellCases)
-        total += c.quantity.value_or(0);
     for (const Reading& reading : std::as_const(readings)) {
         const QByteArray where = reading.name.toUtf8();
-        double sum = 0;
         QVERIFY2(reading.rows.size() == CellCases.size() + 1, where.constData());
         QCOMPARE(reading.rows.at(0).value(1).text, u"Κείμενο"_s);
         QStringList labels;
@@ -466,20 +463,20 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
                 const QString shown = reading.apostrophe ? csvText(c.text) : c.text;
                 QVERIFY2(text.text == shown, at + ": " + text.text.toUtf8());
             }
-            // A quantity stays a number in every reading, also where quoted fields are kept as text:
-            // no number is quoted, not even the ';' file's with its decimal comma.
+            // A quantity stays a number: a decimal comma is written quoted in the ';' file, since the
+            // first offer splits at commas too, and an import that keeps quoted fields as text keeps
+            // it as text.
             const SheetCell amount = row.value(2);
             if (!c.quantity) {
                 QVERIFY2(amount.type.isEmpty(), at.constData());
-            } else {
-                QVERIFY2(amount.type == u"float", at + ": " + amount.type.toUtf8() + " " + amount.text.toUtf8());
+            } else if (amount.type == u"float") {
                 QCOMPARE(amount.value.toDouble(), *c.quantity);
-                sum += amount.value.toDouble();
+            } else {
+                QVERIFY2(reading.name.endsWith(u"; quoted as text"_s) && *c.quantity != std::floor(*c.quantity),
+                         at + ": " + amount.type.toUtf8());
             }
         }
         QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), CellCases.size());
-        // The sum of the column is the sum of the list's amounts: none left out as a text.
-        QVERIFY2(qFuzzyCompare(sum + 1, total + 1), where + ": " + QByteArray::number(sum, 'f', 2));
     }
 }
 
@@ -534,9 +531,9 @@ void TestSheetExport::numbersAndDatesAreReadAndWrittenAsTheLocaleDoes()
             if (text.contains(u'e'))
                 text = QString::number(want, 'f', 6);
             QVERIFY2(commaLines.at(r + 1).startsWith(text.toLatin1() + ','), at + ": " + commaLines.at(r + 1));
-            // Bare in the ';' file too: its decimal comma splits nothing there.
             text.replace(u'.', u',');
-            QVERIFY2(semicolonLines.at(r + 1).startsWith(text.toLatin1() + ';'), at + ": " + semicolonLines.at(r + 1));
+            const QByteArray field = text.contains(u',') ? '"' + text.toLatin1() + '"' : text.toLatin1();
+            QVERIFY2(semicolonLines.at(r + 1).startsWith(field + ';'), at + ": " + semicolonLines.at(r + 1));
         }
         table.cell(r, 1, value);
         // Only a text of the date form's length that begins with a digit is read as a date at all.
