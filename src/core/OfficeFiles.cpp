@@ -2,16 +2,22 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "platform/Database.h"
+#include "platform/ProgramFolders.h"
+#include "platform/ProgramPresence.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <climits>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -38,12 +44,16 @@ QString canonicalFolder(const QString& folder)
     return QFileInfo(folder).canonicalFilePath();
 }
 
-// The databases' own files and what SQLite and a swap keep beside them, in the folders that hold them.
-bool isDatabaseName(const QString& name)
+// The names the program gives its files in the folders that hold them: the databases and what SQLite,
+// a swap or a restore keeps beside them (a restore keeps the replaced file aside as
+// "….kept-before-restore-…"), the mark a move leaves, the confirmation log and the copies of it put
+// aside, the restore lock and the programs' announcements.
+bool isOfficeName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^((orvalis|user|apprem)\\.mdb|orvalis\\.swap)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(name).hasMatch();
+    static const QRegularExpression pattern(
+        QStringLiteral("^((orvalis|user|apprem)\\.mdb|orvalis\\.swap|orvalis\\.moved$|webposted\\.log)|-before-restore-"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch() || IsPresenceFileName(name);
 }
 
 QStringList withCompanions(const QString& path)
@@ -51,29 +61,74 @@ QStringList withCompanions(const QString& path)
     return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
 }
 
+// The programs, wherever the layout puts them: beside this one, and in an installed package the
+// commands in its "bin" folder as well.
+QStringList programFiles()
+{
+    static const QStringList programs{QStringLiteral("Orvalis"), QStringLiteral("Brinomel"), QStringLiteral("OrvalisSetup")};
+    QStringList files;
+    const QString folder = AppFolder();
+    for (const QString& p : programs)
+        files << QDir(folder).filePath(p);
+    if (IsInstalledProgramFolder(folder))
+        for (const QString& p : programs)
+            files << QDir::cleanPath(folder + QStringLiteral("/../../bin/") + p);
+    return files;
+}
+
+// Every file mapped into this process: its program and every library it runs on, whatever their names.
+QList<Node> mappedFiles()
+{
+    QList<Node> nodes;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return nodes;
+    // "start-end perms offset major:minor inode path"
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || !f.at(5).startsWith('/'))
+            continue;
+        const QList<QByteArray> dev = f.at(3).split(':');
+        bool ok1 = false, ok2 = false, ok3 = false;
+        const uint major = dev.value(0).toUInt(&ok1, 16), minor = dev.value(1).toUInt(&ok2, 16);
+        const ino_t ino = ino_t(f.at(4).toULongLong(&ok3));
+        const Node n{makedev(major, minor), ino};
+        if (ok1 && ok2 && ok3 && ino != 0 && !nodes.contains(n))
+            nodes << n;
+    }
+    if (const auto exe = nodeOf(QStringLiteral("/proc/self/exe")); exe && !nodes.contains(*exe))
+        nodes << *exe;
+    return nodes;
+}
+
 struct Guarded
 {
     QStringList files;         // by name, final paths
-    QStringList nameFolders;   // canonical folders whose database-named files are guarded
+    QStringList nameFolders;   // canonical folders whose files of the program's names are guarded
     QStringList trees;         // canonical folders guarded whole, at any depth
 };
 
 Guarded guarded()
 {
     Guarded g;
-    g.files << FinalPath(SettingsFilePath()) << FinalPath(OptionsFilePath());
+    QStringList files{SettingsFilePath(), OptionsFilePath(), ExportSettingsPath(), ConfirmationLogPath()};
+    files << programFiles();
     for (const auto* db : {&dbMain, &dbUser, &dbAppointments})
-        if (*db)
-            for (const QString& f : withCompanions((*db)->Path()))
-                g.files << FinalPath(f);
-    QStringList folders{DatabaseFolder(), DataFolder(), LanDBFolder};
+        if (*db && !Database::IsServerAddress((*db)->Path()))
+            files << withCompanions((*db)->Path());
+    for (const QString& f : std::as_const(files))
+        g.files << FinalPath(f);
+    QStringList folders{DatabaseFolder(), DataFolder(), ConfigFolder(), LanDBFolder,
+                        QFileInfo(ConfirmationLogPath()).absolutePath()};
     for (const auto* db : {&dbMain, &dbUser, &dbAppointments})
-        if (*db)
+        if (*db && !Database::IsServerAddress((*db)->Path()))
             folders << QFileInfo((*db)->Path()).absolutePath();
     for (const QString& f : std::as_const(folders))
         if (const QString c = canonicalFolder(f); !c.isEmpty() && !g.nameFolders.contains(c))
             g.nameFolders << c;
-    for (const QString& f : {PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder()})
+    // The backups where the options put them and where they went before, and the photos.
+    for (const QString& f : {PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(),
+                             DefaultBackupFolder(DatabaseFolder())})
         if (const QString c = canonicalFolder(f); c.size() > 1 && !g.trees.contains(c))
             g.trees << c;
     return g;
@@ -100,9 +155,11 @@ QString sameFile(const Node& node, const QFileInfo& target, const Guarded& g)
     for (const QString& folder : g.nameFolders) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (isDatabaseName(name) && nodeOf(dir.filePath(name)) == node)
+            if (isOfficeName(name) && nodeOf(dir.filePath(name)) == node)
                 return dir.filePath(name);
     }
+    if (mappedFiles().contains(node))
+        return target.filePath();
     // Every file the program holds open, whatever it is.
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
@@ -151,7 +208,7 @@ QString OfficeFileAt(const QString& path)
     if (g.files.contains(target))
         return target;
     const QFileInfo fi(target);
-    if (g.nameFolders.contains(canonicalFolder(fi.absolutePath())) && isDatabaseName(fi.fileName()))
+    if (g.nameFolders.contains(canonicalFolder(fi.absolutePath())) && isOfficeName(fi.fileName()))
         return target;
     for (const QString& tree : g.trees)
         if (inside(target, tree))
@@ -159,4 +216,20 @@ QString OfficeFileAt(const QString& path)
     if (const auto node = nodeOf(target))
         return sameFile(*node, fi, g);
     return {};
+}
+
+QString ExportSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Orvalis/Exports.ini");
+}
+
+QString ConfirmationLogPath()
+{
+    // A server's office has no folder of its own: the log lies beside the photos folder the stations
+    // share, as it lies beside a folder's photos, where any station's next run finds what a cut one
+    // left in doubt.
+    const QString folder = DatabaseFolder();
+    if (Database::IsServerAddress(folder))
+        return QDir::cleanPath(PhotosFolderOf(folder) + QStringLiteral("../WebPosted.log"));
+    return folder + QStringLiteral("/WebPosted.log");
 }

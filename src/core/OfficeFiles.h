@@ -1,8 +1,11 @@
 #pragma once
-// The files no export may ever write over: the three databases with their journals and the copies a
-// swap leaves beside them, the settings and options, the backups, the photos, and every file this
-// process holds open. A name that reaches one of them through a symbolic link, or a hard link that is
-// another name of the same file, counts as that file.
+// The files no export may ever write over: everything the program owns or opens. The three databases
+// with their journals, the copies a swap leaves beside them and the files a restore keeps aside; the
+// settings and options; the backups and the photos, in the folders the options name; the publishing
+// confirmation log, the mark a move leaves, the restore lock and the programs' announcements; the
+// export settings; the programs and their libraries; and every file this process holds open or has
+// mapped. A name that reaches one of them through a symbolic link, or a hard link that is another name
+// of the same file, counts as that file.
 
 #include <QString>
 
@@ -13,3 +16,10 @@ QString FinalPath(const QString& path);
 // The office file a write to `path` would replace or put a file into, as a path to name to the user;
 // "" when the path reaches none of them.
 QString OfficeFileAt(const QString& path);
+
+// Where the exports keep the folder they last wrote to (~/.config/Orvalis/Exports.ini).
+QString ExportSettingsPath();
+
+// The publishing confirmation log: beside the database files, or for an office on a server beside
+// the photos folder the stations share.
+QString ConfirmationLogPath();

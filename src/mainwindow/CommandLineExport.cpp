@@ -93,6 +93,9 @@ int RunCommandLineExport(int argc, char* argv[])
         std::fprintf(stderr, "Orvalis: το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο.\n");
         return 1;
     }
+    // The options name the backup folder and a server office's photos folder, which the guard below
+    // must know as the menus' exports know them.
+    ReadIniSettings();
     // The office's own files are refused before anything is read, an existing file unless the script says so.
     if (const QString refused = ExportFile::Refusal(path); !refused.isEmpty()) {
         tell(refused);

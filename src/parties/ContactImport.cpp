@@ -32,33 +32,52 @@ QString mailKey(const QString& mail)
     return mail.trimmed().toLower();
 }
 
-// A name as two writings of it compare: no accents, one case, final sigma as any, single spaces.
+// A name as two writings of it compare: no accents, one case, final sigma as any, its words in
+// one order whichever of the first and last name a phone put first.
 QString nameKey(const QString& last, const QString& first)
 {
-    QString key;
+    QString folded;
     for (QChar c : (last + u' ' + first).normalized(QString::NormalizationForm_D).toCaseFolded())
         if (c.category() != QChar::Mark_NonSpacing)
-            key += c == u'ς' ? QChar(u'σ') : c;
-    return key.simplified();
+            folded += c == u'ς' ? QChar(u'σ') : c;
+    QStringList words = folded.simplified().split(u' ', Qt::SkipEmptyParts);
+    words.sort();
+    return words.join(u' ');
 }
 
-// A card with no mobile, mail or uid of the program (a shop's, an office's) is the same contact as a
-// client with one of its landlines under the same name.
-QStringList landlineKeys(const QString& name, const QStringList& phones)
+// The name a card's client is stored under: its own, or its company's when it has none.
+QString cardNameKey(const VCardContact& c)
 {
-    QStringList keys;
-    if (name.isEmpty())
-        return keys;
-    for (const QString& phone : phones)
-        if (const QString p = phoneKey(phone); !p.isEmpty())
-            keys << p + u'|' + name;
-    return keys;
+    const bool named = !(c.lastName + c.firstName).trimmed().isEmpty();
+    return named ? nameKey(c.lastName, c.firstName) : nameKey(c.organisation, {});
+}
+
+// A card's ways of reaching its contact, each with how the preview names it when another has it.
+struct Reach
+{
+    QString key;    // the number's digits, or the mail in one case
+    QString what;   // "κινητό", "τηλέφωνο", "φαξ", "email"
+};
+
+QList<Reach> reaches(const QString& mobile, const QStringList& phones, const QString& fax, const QString& mail)
+{
+    QList<Reach> out;
+    const auto add = [&out](const QString& key, const QString& what) {
+        if (!key.isEmpty())
+            out << Reach{key, what};
+    };
+    add(phoneKey(mobile), QStringLiteral("κινητό"));
+    for (const QString& p : phones)
+        add(phoneKey(p), QStringLiteral("τηλέφωνο"));
+    add(phoneKey(fax), QStringLiteral("φαξ"));
+    add(mailKey(mail).isEmpty() ? QString() : u'@' + mailKey(mail), QStringLiteral("email"));
+    return out;
 }
 
 struct Known
 {
     qint32 id = 0;
-    QVariant owner;
+    QString name;   // as the preview names him
 };
 
 } // namespace
@@ -96,27 +115,36 @@ ContactImportPlan PlanContactImport(const QString& path, const ContactImportProg
     // A client the user may not see is matched by nothing: the card comes in as a new client, as it
     // would if that one were not there, so the preview tells nothing of him; only his uid is kept
     // from the new one.
-    QHash<QString, Known> byUid, byMobile, byMail, byLandline;
+    QHash<QString, Known> byUid;
+    // By number or mail with the name ("key|name"): the same person; by number or mail alone: whoever
+    // has it, for the preview to say that a new client shares it.
+    QHash<QString, Known> byReach, byNumber;
     QSet<QString> hiddenUids;
     for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, cl_uid, cl_mobile, cl_email, user_id, cl_lastname, "
                                                         "cl_firstname, cl_phone1, cl_phone2, cl_fax FROM clients"));
          !rs->isEOF(); rs->MoveNext()) {
-        const Known k{qint32(NullToZero(rs->Fields(0))), rs->Fields(4)};
         const auto text = [&rs](int i) { return NullToEmpty(rs->Fields(i)).toString(); };
-        if (!CanSeeClientOf(k.owner)) {
+        if (!CanSeeClientOf(rs->Fields(4))) {
             hiddenUids.insert(text(1).toUpper());
             continue;
         }
+        const Known k{qint32(NullToZero(rs->Fields(0))), (text(5) + u' ' + text(6)).trimmed()};
         byUid.insert(text(1).toUpper(), k);
-        if (const QString m = phoneKey(text(2)); !m.isEmpty())
-            byMobile.insert(m, k);
-        if (const QString e = mailKey(text(3)); !e.isEmpty())
-            byMail.insert(e, k);
-        for (const QString& key : landlineKeys(nameKey(text(5), text(6)), {text(7), text(8), text(9)}))
-            byLandline.insert(key, k);
+        const QString name = nameKey(text(5), text(6));
+        for (const Reach& r : reaches(text(2), {text(7), text(8)}, text(9), text(3))) {
+            byReach.insert(r.key + u'|' + name, k);
+            byNumber.insert(r.key, k);
+        }
     }
-    // The new ones of this file, so that a contact written twice is not added twice.
-    QHash<QString, int> newUid, newMobile, newMail, newLandline;
+    // The new ones of this file, so that a contact written twice is not added twice; two cards of the
+    // program with two uids are two clients of the office that wrote them, whatever they share.
+    struct Earlier
+    {
+        int line = 0;
+        QString uid;
+    };
+    QHash<QString, Earlier> newUid, newReach;
+    QHash<QString, Known> newNumber;
     const auto take = [&](const VCardEntry& card) {
         ContactImportEntry e;
         e.contact = card.contact;
@@ -125,48 +153,51 @@ ContactImportPlan PlanContactImport(const QString& path, const ContactImportProg
         // Shown as it will be stored: the fields a save cuts, cut.
         c.firstName = c.firstName.left(Client::FNameWidth);
         c.title = c.title.left(Client::OccupWidth);
-        const QString uid = c.uid, mobile = phoneKey(c.mobile), mail = mailKey(c.email);
-        const QStringList landlines = landlineKeys(nameKey(c.lastName, c.firstName), {c.home, c.work, c.fax});
-        const auto findIn = [&landlines](const auto& hash) {
-            for (const QString& key : landlines)
-                if (hash.contains(key))
-                    return hash.constFind(key);
-            return hash.constEnd();
-        };
+        const QString uid = c.uid, name = cardNameKey(c);
+        const QList<Reach> ways = reaches(c.mobile, {c.home, c.work}, c.fax, c.email);
+        const Known* known = !uid.isEmpty() && byUid.contains(uid) ? &byUid[uid] : nullptr;
+        for (qsizetype i = 0; !known && i < ways.size(); ++i)
+            if (const auto it = byReach.constFind(ways.at(i).key + u'|' + name); it != byReach.constEnd())
+                known = &*it;
+        const Earlier* earlier = !uid.isEmpty() && newUid.contains(uid) ? &newUid[uid] : nullptr;
+        for (qsizetype i = 0; !earlier && i < ways.size(); ++i)
+            if (const auto it = newReach.constFind(ways.at(i).key + u'|' + name);
+                it != newReach.constEnd() && (uid.isEmpty() || it->uid.isEmpty() || it->uid == uid))
+                earlier = &*it;
         if (!card.refused.isEmpty()) {
             e.kind = ContactImportEntry::Kind::Refused;
             e.reason = card.refused;
-        } else if ((c.lastName + c.firstName + c.organisation).trimmed().isEmpty()) {
+        } else if (name.isEmpty()) {
             e.kind = ContactImportEntry::Kind::Refused;
             e.reason = QStringLiteral("δεν έχει όνομα");
-        } else if (const Known* k = !uid.isEmpty() && byUid.contains(uid) ? &byUid[uid]
-                                    : !mobile.isEmpty() && byMobile.contains(mobile) ? &byMobile[mobile]
-                                    : !mail.isEmpty() && byMail.contains(mail) ? &byMail[mail]
-                                    : findIn(byLandline) != byLandline.constEnd() ? &*findIn(byLandline) : nullptr) {
+        } else if (known) {
             e.kind = ContactImportEntry::Kind::Existing;
             Client existing;
-            existing.Load(k->id);
-            e.clientId = k->id;
+            existing.Load(known->id);
+            e.clientId = known->id;
             e.clientName = existing.DisplayName();
             e.fills = FillClientFromContact(c, existing);
-        } else if (const int earlier = !uid.isEmpty() && newUid.contains(uid) ? newUid[uid]
-                                       : !mobile.isEmpty() && newMobile.contains(mobile) ? newMobile[mobile]
-                                       : !mail.isEmpty() && newMail.contains(mail) ? newMail[mail]
-                                       : findIn(newLandline) != newLandline.constEnd() ? *findIn(newLandline) : 0) {
+        } else if (earlier) {
             e.kind = ContactImportEntry::Kind::Refused;
-            e.reason = QStringLiteral("ίδια επαφή με εκείνη της γραμμής %1").arg(earlier);
+            e.reason = QStringLiteral("ίδια επαφή με εκείνη της γραμμής %1").arg(earlier->line);
         } else {
             e.kind = ContactImportEntry::Kind::New;
             if (hiddenUids.contains(uid))
                 e.contact.uid.clear();
             if (!uid.isEmpty())
-                newUid.insert(uid, e.line);
-            if (!mobile.isEmpty())
-                newMobile.insert(mobile, e.line);
-            if (!mail.isEmpty())
-                newMail.insert(mail, e.line);
-            for (const QString& key : landlines)
-                newLandline.insert(key, e.line);
+                newUid.insert(uid, {e.line, uid});
+            const Known self{0, e.name()};
+            for (const Reach& r : ways) {
+                // Someone of another name with the same number: said, never merged.
+                const auto other = byNumber.constFind(r.key);
+                const auto otherNew = newNumber.constFind(r.key);
+                const Known* with = other != byNumber.constEnd() ? &*other : otherNew != newNumber.constEnd() ? &*otherNew : nullptr;
+                if (with && e.shares.size() < 3)
+                    e.shares << QStringLiteral("ίδιο %1 με «%2»").arg(r.what, with->name);
+                newReach.insert(r.key + u'|' + name, {e.line, uid});
+                if (otherNew == newNumber.constEnd())
+                    newNumber.insert(r.key, self);
+            }
         }
         plan.entries << e;
     };

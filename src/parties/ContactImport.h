@@ -1,8 +1,8 @@
 #pragma once
 // Contacts from a vCard file into clients: which cards are new clients, which match a client the
-// office has (the program's uid, then the same mobile phone, e-mail, or a landline under the same
-// name) and what they would fill in, and which can not be taken and why; then the chosen ones saved
-// together, each as any client is saved.
+// office has (the program's uid, or a phone or e-mail under the same name: two people who share a
+// number stay two) and what they would fill in, and which can not be taken and why; then the chosen
+// ones saved together, each as any client is saved.
 
 #include "parties/VCard.h"
 
@@ -21,6 +21,7 @@ struct ContactImportEntry
     QString clientName;        // Existing: his name as the office has it
     QStringList fills;         // Existing: the fields a merge fills in
     QString reason;            // Refused: why, in Greek
+    QStringList shares;        // New: whose number or mail it shares, in Greek ("ίδιο κινητό με «…»")
     QString name() const;      // the card's name as a list shows it
 };
 

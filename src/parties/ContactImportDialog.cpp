@@ -40,6 +40,33 @@ QString isolated(const QString& text)
     return text;
 }
 
+// Each field of a card in its own isolate: an override at the end of the last name must not turn
+// the first name round, as it would inside one isolate around both.
+QString isolatedName(const ContactImportEntry& e)
+{
+    const VCardContact& c = e.contact;
+    if ((c.lastName + c.firstName).trimmed().isEmpty())
+        return isolated(e.name());
+    QStringList parts{isolated(c.lastName.trimmed()), isolated(c.firstName.trimmed())};
+    parts.removeAll(QString());
+    return parts.join(u' ');
+}
+
+// The card's texts a sentence quotes («…»), each isolated on its own.
+QString isolatedQuotes(const QString& text)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype open; (open = text.indexOf(u'«', from)) >= 0;) {
+        const qsizetype close = text.indexOf(u'»', open + 1);
+        if (close < 0)
+            break;
+        out += text.sliced(from, open + 1 - from) + isolated(text.sliced(open + 1, close - open - 1)) + u'»';
+        from = close + 1;
+    }
+    return out + text.sliced(from);
+}
+
 } // namespace
 
 ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget* parent)
@@ -83,6 +110,9 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
         switch (e.kind) {
         case ContactImportEntry::Kind::New:
             what = QStringLiteral("Νέος πελάτης");
+            // Another client with this card's number stays another client: the user sees who.
+            if (!e.shares.isEmpty())
+                what += QStringLiteral("· ") + e.shares.join(QStringLiteral(", "));
             break;
         case ContactImportEntry::Kind::Existing:
             what = e.fills.isEmpty() ? QStringLiteral("Ο πελάτης «%1» έχει ήδη όλα τα στοιχεία").arg(e.clientName)
@@ -95,8 +125,9 @@ ContactImportDialog::ContactImportDialog(const ContactImportPlan& plan, QWidget*
         // What the card holds that no field keeps is said on its row, not lost without a word.
         if (e.kind != ContactImportEntry::Kind::Refused && !e.contact.ignored.isEmpty())
             what += QStringLiteral("· θα αγνοηθούν: ") + e.contact.ignored.join(QStringLiteral(", "));
-        auto* item = new QTreeWidgetItem(QStringList{isolated(e.name()), isolated(e.contact.mobile),
-                                                     isolated(e.contact.email), isolated(what)});
+        what = isolatedQuotes(what);
+        auto* item = new QTreeWidgetItem(QStringList{isolatedName(e), isolated(e.contact.mobile),
+                                                     isolated(e.contact.email), what});
         rows[int(e.kind)] << item;
         item->setData(0, EntryRole, i);
         item->setToolTip(3, what);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <optional>
 
@@ -386,8 +387,20 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
             card.labels.insert(group, text().remove(QStringLiteral("_$!<")).remove(QStringLiteral(">!$_")));
     } else if (p.name == "TEL") {
         QString tel = text();
-        if (tel.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
-            tel = tel.mid(4);
+        if (tel.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive)) {
+            // A tel: address's parameters are not part of the number: an extension has no field of
+            // its own and goes with the notes; the rest is named as dropped.
+            QStringList parts = tel.mid(4).split(u';');
+            tel = parts.takeFirst().trimmed();
+            for (const QString& part : std::as_const(parts)) {
+                const QString key = part.section(u'=', 0, 0).trimmed().toLower();
+                const QString v = QUrl::fromPercentEncoding(part.section(u'=', 1).trimmed().toUtf8());
+                if (key == u"ext" && !v.isEmpty())
+                    c.extras << QStringLiteral("Εσωτερικό του %1: %2").arg(tel, v);
+                else if (!part.trimmed().isEmpty())
+                    ignore(QStringLiteral("«%1» του τηλεφώνου %2").arg(part.trimmed().left(40), tel));
+            }
+        }
         // A phone of a group waits for the group's label, which may come after it.
         if (const QByteArray group = propertyGroup(line); !group.isEmpty()) {
             card.groupedPhones << GroupedPhone{group, p.types, tel};
@@ -806,34 +819,39 @@ VCardReading ReadVCards(QIODevice& in, const std::function<void(VCardEntry&)>& t
     };
     LogicalLines lines(in);
     QByteArray line;
-    int lineNo = 0, depth = 0, count = 0;
+    int lineNo = 0, count = 0;
+    bool open = false;
     CardState card;
     while (lines.next(line, lineNo)) {
         const QByteArray bare = line.trimmed().toUpper();
         if (bare == "BEGIN:VCARD") {
-            if (depth == 0) {
-                if (++count > VCardLimits::Cards)
-                    return fail(QStringLiteral("έχει περισσότερες από %1 επαφές.").arg(VCardLimits::Cards));
-                card = CardState{};
-                card.entry.line = lineNo;
-            } else if (card.entry.refused.isEmpty()) {
-                card.entry.refused = QStringLiteral("έχει άλλη κάρτα μέσα της (γραμμή %1)").arg(lineNo);
+            // A card that lost its end stops where the next begins: the cards after it are read, and
+            // it is listed as cut rather than swallowing them.
+            if (open) {
+                card.entry.refused = QStringLiteral("τελειώνει χωρίς END:VCARD πριν από την κάρτα της γραμμής %1: είναι κομμένη")
+                                         .arg(lineNo);
+                take(card.entry);
             }
-            ++depth;
+            if (++count > VCardLimits::Cards)
+                return fail(QStringLiteral("έχει περισσότερες από %1 επαφές.").arg(VCardLimits::Cards));
+            card = CardState{};
+            card.entry.line = lineNo;
+            open = true;
         } else if (bare == "END:VCARD") {
-            if (depth > 0 && --depth == 0) {
+            if (open) {
+                open = false;
                 finishCard(card);
                 take(card.entry);
                 if (progress && !progress(lines.done()))
                     return VCardReading::Stopped;
             }
-        } else if (depth == 1 && card.entry.refused.isEmpty()) {
+        } else if (open && card.entry.refused.isEmpty()) {
             readProperty(line, lineNo, card);
         }
     }
     if (!lines.error.isEmpty())
         return fail(lines.error);
-    if (depth > 0) {
+    if (open) {
         card.entry.refused = QStringLiteral("το αρχείο τελειώνει πριν τελειώσει η κάρτα: είναι κομμένο");
         take(card.entry);
     }

@@ -141,6 +141,11 @@ bool heldByThisThread(const QString& folder)
 
 } // namespace
 
+bool IsPresenceFileName(const QString& fileName)
+{
+    return fileName == RestoreLockName || fileName.indexOf(Infix) > 0;
+}
+
 QString ThisStation()
 {
     return QSysInfo::machineHostName();

@@ -107,6 +107,10 @@ private:
     QString m_error;
 };
 
+// Whether a file of that name (no folder) is one of the announcements or the restore lock, which no
+// other writer may ever replace.
+bool IsPresenceFileName(const QString& fileName);
+
 // This host's name and this account's name, as the announcements give them.
 QString ThisStation();
 QString ThisUser();

@@ -18,9 +18,7 @@ namespace {
 
 QSettings& store()
 {
-    static QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                  + QStringLiteral("/Orvalis/Exports.ini"),
-                              QSettings::IniFormat);
+    static QSettings settings(ExportSettingsPath(), QSettings::IniFormat);
     return settings;
 }
 
@@ -130,6 +128,12 @@ std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QSt
             else if (!ext.isEmpty())
                 c->path += u'.' + ext;
         }
+        // A name that leads onto the office's own files is refused before anything is asked or
+        // remembered: no question offers to replace a database.
+        if (const QString refused = Refusal(c->path); !refused.isEmpty()) {
+            MsgBox(refused, MsgIcon::Critical, MsgButtons::Ok, title);
+            return std::nullopt;
+        }
         RememberFolder(c->path);
         if (!QFileInfo::exists(c->path))
             return c;
@@ -161,8 +165,8 @@ QString Refusal(const QString& path)
         return notWritten(path, QStringLiteral("με αυτό το όνομα υπάρχει φάκελος."));
     if (const QString office = OfficeFileAt(at.filePath()); !office.isEmpty())
         return notWritten(path, QStringLiteral("θα έγραφε πάνω στο αρχείο «%1» του προγράμματος (βάση δεδομένων, "
-                                               "ρυθμίσεις, αντίγραφο ασφαλείας ή φωτογραφίες), που μια εξαγωγή δεν "
-                                               "αλλάζει ποτέ.")
+                                               "ρυθμίσεις, αντίγραφο ασφαλείας, φωτογραφίες ή αρχείο που το πρόγραμμα "
+                                               "κρατά ή εκτελεί), που μια εξαγωγή δεν αλλάζει ποτέ.")
                                     .arg(QDir::toNativeSeparators(office)));
     // A pipe or a device would be put aside by the rename, not written to, and a reader waiting on it hang.
     if (at.exists() && !at.isFile())

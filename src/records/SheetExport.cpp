@@ -163,7 +163,8 @@ void appendCsvText(Sink& to, QStringView text)
         appendQuoted(to, text, looksLikeFormula(text));
 }
 
-// A number is written bare, to be read as a number, unless its decimal comma would split it.
+// A number is written bare, to be read as a number, unless its decimal comma would split it: a
+// spreadsheet's first offer splits a CSV file at commas as well as at semicolons.
 void appendCsvNumber(Sink& to, double v, char point)
 {
     char n[NumberRoom];
@@ -635,7 +636,9 @@ bool WriteSheet(QIODevice& out, SheetFormat format, const SheetTable& table, con
 
 QStringList SheetFilters()
 {
-    return {QStringLiteral("Λογιστικό φύλλο OpenDocument (*.ods)"),
+    // gnumeric takes no separator but the comma from a CSV file, and makes its codes numbers: the
+    // type that opens there in one step says so.
+    return {QStringLiteral("Λογιστικό φύλλο OpenDocument, και για το gnumeric (*.ods)"),
             QStringLiteral("CSV, πεδία χωρισμένα με ; (*.csv)"),
             QStringLiteral("CSV, πεδία χωρισμένα με , (*.csv)")};
 }

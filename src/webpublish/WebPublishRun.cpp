@@ -86,17 +86,6 @@ QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, 
 
 } // namespace
 
-QString ConfirmationLogPath()
-{
-    // A server's office has no folder of its own: the log lies beside the photos folder the stations
-    // share, as it lies beside a folder's photos, where any station's next run finds what a cut one
-    // left in doubt.
-    const QString folder = DatabaseFolder();
-    if (Database::IsServerAddress(folder))
-        return QDir::cleanPath(PhotosFolderOf(folder) + u"../WebPosted.log"_s);
-    return folder + u"/WebPosted.log"_s;
-}
-
 WebPublishRun::WebPublishRun(QObject* parent) : QObject(parent), m_webPost(new WebPost(this))
 {
     m_webPost->setObjectName(u"WebPost"_s);

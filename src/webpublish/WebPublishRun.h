@@ -7,6 +7,7 @@
 // does, how far it is, each report entry and how it ended go out as signals; the publishing window
 // shows them, and tests run it as it is.
 
+#include "core/OfficeFiles.h"
 #include "webpublish/ConfirmationStore.h"
 #include "webpublish/PublishList.h"
 #include "platform/HttpTransfer.h"
@@ -20,9 +21,8 @@ class WebPost;
 class Image;
 class ImageList;
 
-// The confirmation log of the publishing runs: beside the databases, whose state it completes (on
-// an office server, beside the photos folder the stations share).
-QString ConfirmationLogPath();
+// The confirmation log of the publishing runs (ConfirmationLogPath) lies beside the databases, whose
+// state it completes (on an office server, beside the photos folder the stations share).
 
 class WebPublishRun : public QObject
 {

@@ -8,17 +8,26 @@
 #include "platform/Database.h"
 #include "estates/Estate.h"
 #include "parties/Client.h"
+#include "core/OfficeFiles.h"
+#include "records/ExportFile.h"
+#include "records/RecordListModel.h"
+#include "records/SheetExport.h"
 #include "support/ExternalReader.h"
 #include "support/HostileTarget.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTreeView>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +43,8 @@ private slots:
     void anExistingFileIsReplacedOnlyWithForce();
     void theOfficesFilesAreNeverWrittenOver_data();
     void theOfficesFilesAreNeverWrittenOver();
+    void everyFileTheProgramOwnsIsGuardedAlike_data();
+    void everyFileTheProgramOwnsIsGuardedAlike();
     void aListThatCanNotBeReadEndsInAFailure();
 };
 
@@ -49,6 +60,42 @@ QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The export as a script runs it, with what it writes to its error output.
+int runExportTold(const QString& file, QString* told)
+{
+    QTemporaryFile err;
+    err.open();
+    fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(err.handle(), 2);
+    const int code = runExport(file, true);
+    fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    err.seek(0);
+    *told = QString::fromUtf8(err.readAll());
+    return code;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A library this process runs on, as the system mapped it.
+QString mappedLibrary()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (const qsizetype at = line.indexOf("/liborvalis_core"); at >= 0)
+            return QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+    return {};
 }
 }
 
@@ -265,6 +312,113 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver()
     // The office still opens.
     folder.openDatabases();
     QVERIFY(dbMain);
+}
+
+void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike_data()
+{
+    // Where the file lies ("backups" and "photos": the folders the options name; "office": the
+    // office's folder, or the station's data folder of an office on a server) and its name there.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a backup in the options' folder") << u"backups"_s << u"2025-03-01_120000/QZ_Orvalis.MDB"_s;
+    QTest::newRow("a photo in the options' folder") << u"photos"_s << u"12/a.jpg"_s;
+    QTest::newRow("the confirmation log") << u"log"_s << QString();
+    QTest::newRow("the move mark") << u"office"_s << u"Orvalis.moved"_s;
+    QTest::newRow("the restore lock") << u"office"_s << u"Orvalis.restore-lock"_s;
+    QTest::newRow("a program's announcement") << u"office"_s << u"Brinomel.station.host.eleni.4242"_s;
+    QTest::newRow("a file kept aside") << u"office"_s << u"Apprem.MDB.kept-before-restore-2025-03-01_120000"_s;
+    QTest::newRow("the options") << u"office"_s << u"Orvalis.INI"_s;
+    QTest::newRow("the export settings") << u"exports"_s << QString();
+    QTest::newRow("the program") << u"program"_s << u"Orvalis"_s;
+    QTest::newRow("a library it runs on") << u"library"_s << QString();
+}
+
+void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, name);
+    TestFolder folder;
+    QTemporaryDir backups, shared;
+    // The options put the backups, and an office on a server its photos, in folders of their own; the
+    // server office's confirmation log lies beside its photos.
+    const QString photos = shared.filePath(u"PHOTOS"_s);
+    QVERIFY(QDir().mkpath(photos));
+    QVERIFY(writeBytes(folder.file(u"Orvalis.INI"_s), u"State = 0\r\nBackup Folder = %1\r\nPhotos Folder = %2\r\n"_s
+                                                          .arg(backups.path(), photos).toLatin1()));
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    ReadIniSettings();
+    const QString photosFolder = PhotosFolderOf(DatabaseFolder());
+    if (folder.serverAddress().isEmpty())
+        QCOMPARE(photosFolder, folder.file(u"PHOTOS/"_s));
+    else
+        QCOMPARE(QDir(photosFolder).canonicalPath(), QDir(photos).canonicalPath());
+    QString target;
+    if (where == u"backups")
+        target = QDir(backups.path()).filePath(name);
+    else if (where == u"photos")
+        target = photosFolder + name;
+    else if (where == u"log")
+        target = ConfirmationLogPath();
+    else if (where == u"office")
+        target = folder.file(name);
+    else if (where == u"exports")
+        target = ExportSettingsPath();
+    else if (where == u"program")
+        target = AppFolder() + name;
+    else
+        target = mappedLibrary();
+    if (target.isEmpty())
+        QSKIP("the program is linked without libraries of its own");
+    const bool made = where == u"library" || (where == u"exports" && QFileInfo::exists(target));
+    if (!made)
+        QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
+    const QByteArray before = bytesOf(target);
+
+    QTemporaryDir elsewhere;
+    int runs = 0;
+    for (const QString& how : {u"symlink"_s, u"hardlink"_s}) {
+        const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), folder.path());
+        // A hard link can not reach another file system: the build's library or the home folder on
+        // another disk than the temporary folder.
+        if (given.isEmpty() && how == u"hardlink" && (where == u"library" || where == u"exports"))
+            continue;
+        QVERIFY2(!given.isEmpty(), qPrintable(how));
+        ++runs;
+        // The command line: refused in Greek, naming the file, with a failure's exit code.
+        QString told;
+        QVERIFY(runExportTold(given, &told) != 0);
+        QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
+        QCOMPARE(bytesOf(target), before);
+        // The menus: the same refusal, in a message box.
+        {
+            RecordListModel model({u"name"_s}, {u"Επώνυμο"_s}, -1, -1);
+            QTreeView view;
+            view.setModel(&model);
+            ScriptedMessages boxes;
+            boxes.answerAllWith(MsgResult::Yes);
+            const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+                return ExportFile::Choice{given, 1};
+            });
+            ExportViewToSheet(nullptr, &view, u"Πελάτες"_s);
+            ExportFile::SetChooser(chooser);
+            QVERIFY(!boxes.shown().isEmpty());
+            QCOMPARE(int(boxes.shown().last().icon), int(MsgIcon::Critical));
+            QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(given)) && boxes.lastText().contains(u"δεν γράφτηκε"_s),
+                     qPrintable(boxes.lastText()));
+        }
+        QCOMPARE(bytesOf(target), before);
+        if (how == u"symlink")
+            QVERIFY(QFileInfo(given).isSymLink());
+        // Nothing was left beside the name either.
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::System | QDir::NoSymLinks).size(), how == u"hardlink" ? 1 : 0);
+        QFile::remove(given);
+    }
+    QVERIFY(runs > 0);
+    BackupFolder.clear();
+    ServerPhotosFolder.clear();
+    if (!made)
+        QFile::remove(target);
 }
 
 void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()

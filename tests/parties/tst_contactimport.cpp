@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +124,9 @@ private slots:
     void oddlyWrittenFilesAreRead();
     void aCardKeepsWhatItCanAndSaysTheRest();
     void aLandlineCardImportedTwiceIsAddedOnce();
+    void twoPeopleWhoShareANumberStayTwo();
+    void aCardWithoutItsEndStopsAtTheNext();
+    void aTelAddressKeepsItsExtensionApart();
     void aCancelLeavesTheClientsAsTheyWere_data();
     void aCancelLeavesTheClientsAsTheyWere();
     void theCommandShowsItsProgressAndItsCancelImportsNothing();
@@ -207,8 +211,6 @@ void TestContactImport::hostileFilesImportNothingUnread_data()
     QTest::newRow("300,000 cards") << card("N:Α;Β;;;\r\n").repeated(300000) << u"περισσότερες από 200000 επαφές"_s << QString();
     QTest::newRow("broken UTF-8") << good + card("N:\xCE\xA0\xCE;\xFF\xFE;;;\r\n") << QString() << u"UTF-8"_s;
     QTest::newRow("control characters") << good + card(QByteArray("N:Α\x01\x1b[2J;Β;;;\r\n")) << QString() << u"χαρακτήρες ελέγχου"_s;
-    QTest::newRow("a vCard inside a vCard") << good + card("N:Έξω;;;;\r\nAGENT:\r\n" + card("N:Μέσα;;;;\r\n"))
-                                            << QString() << u"άλλη κάρτα μέσα της"_s;
     QTest::newRow("cut file") << good + QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Κομμέ") << QString() << u"κομμένο"_s;
     QTest::newRow("unknown character set") << good + card("N;CHARSET=X-NONE:A;B;;;\r\n") << QString() << u"X-NONE"_s;
     QTest::newRow("no name") << good + card("NOTE:τίποτα\r\n") << QString() << u"δεν έχει όνομα"_s;
@@ -284,7 +286,9 @@ void TestContactImport::exportedClientsComeBackWhole_data()
     // An office's own export, read a piece (a megabyte) at a time, sorted and saved without a step that
     // grows with the square of the clients, while a list of them is open; the 100,000 of a large office
     // are timed by bench_contactimport.
-    QTest::newRow("4.0, an office of 2,000") << int(VCardVersion::V4) << 2000;
+    // ORVALIS_TEST_CONTACTS=100000 runs the first with the clients of a large office.
+    const int large = qEnvironmentVariableIntValue("ORVALIS_TEST_CONTACTS");
+    QTest::newRow("4.0, an office of 2,000") << int(VCardVersion::V4) << (large > 0 ? large : 2000);
     // The same fields in the older version's writing: fewer clients, to keep the run short.
     QTest::newRow("3.0") << int(VCardVersion::V3) << 200;
 }
@@ -308,8 +312,11 @@ void TestContactImport::exportedClientsComeBackWhole()
         Transaction tr(*dbMain);
         for (int i = 0; i < count; ++i) {
             Client c;
-            c.LName = u"Επώνυμο-%1, \"Α\"; Β\\Γ"_s.arg(i);
-            c.FName = u"Όνομα %1"_s.arg(i);
+            // As an office has them: now and then one entered twice (another uid, the same name and
+            // mobile), and people of one family who share a mobile.
+            const int named = i % 70 == 2 ? i - 1 : i;
+            c.LName = u"Επώνυμο-%1, \"Α\"; Β\\Γ"_s.arg(named);
+            c.FName = u"Όνομα %1"_s.arg(named);
             c.AFM = QString::number(100000000 + i);
             c.DOY = u"Α' Αθηνών"_s;
             c.ADT = u"ΑΒ %1"_s.arg(i);
@@ -317,7 +324,7 @@ void TestContactImport::exportedClientsComeBackWhole()
             c.SetPhone(0, u"210 %1"_s.arg(1000000 + i));
             c.SetPhone(1, u"211 %1"_s.arg(1000000 + i));
             c.Fax = u"213 %1"_s.arg(1000000 + i);
-            c.Mobile = u"69%1"_s.arg(10000000 + i);
+            c.Mobile = u"69%1"_s.arg(10000000 + (i % 50 == 1 || i % 70 == 2 ? i - 1 : i));
             c.Email = u"pelatis%1@example.gr"_s.arg(i);
             c.Address = u"Οδός Ελευθερίας %1; 3ος: πίσω"_s.arg(i);
             c.City = u"Πόλη %1"_s.arg(i % 50);
@@ -385,7 +392,8 @@ void TestContactImport::exportedClientsComeBackWhole()
 void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
 {
     Client known;
-    known.LName = u"Παπαδοπούλου-Ρήγα"_s;   // the office's spelling stays
+    known.LName = u"ΠΑΠΑΔΟΠΟΥΛΟΥ"_s;         // the office's spelling stays; the card's name is the same
+    known.FName = u"Μαρια"_s;                // written another way
     known.Mobile = u"6944123456"_s;          // the card writes +30 694 4123456
     known.SetPhone(0, u"210 0000000"_s);
     QVERIFY(known.Save());
@@ -431,17 +439,17 @@ void TestContactImport::previewMergesOnlyMissingFieldsOfTickedClients()
     // The card whose mail only another user's client has comes in as a new one: the preview tells
     // nothing of that client.
     QCOMPARE(groups, (QStringList{u"Νέοι πελάτες (3)"_s, u"Υπάρχοντες πελάτες (1)"_s, u"Δεν εισάγονται (0)"_s}));
-    QVERIFY2(what.contains(u"Παπαδοπούλου Μαρία: Συμπλήρωση στον πελάτη «Παπαδοπούλου-Ρήγα»: Όνομα, Email, Διεύθυνση, Πόλη, Τ.Κ., "
+    QVERIFY2(what.contains(u"Παπαδοπούλου Μαρία: Συμπλήρωση στον πελάτη «ΠΑΠΑΔΟΠΟΥΛΟΥ Μαρια»: Email, Διεύθυνση, Πόλη, Τ.Κ., "
                            u"Σημειώσεις· θα αγνοηθούν: χώρα «Ελλάδα», φωτογραφία"_s), qPrintable(what.join(u'\n')));
     QVERIFY2(!what.join(u'\n').contains(u"Άλλος"_s) && !what.join(u'\n').contains(u"χρήστη"_s), qPrintable(what.join(u'\n')));
     QCOMPARE(messages.lastText(), u"Νέοι πελάτες: 2\nΠελάτες που συμπληρώθηκαν: 1"_s);
 
     Client merged;
     merged.Load(known.ID);
-    QCOMPARE(merged.LName, u"Παπαδοπούλου-Ρήγα"_s);
+    QCOMPARE(merged.LName, u"ΠΑΠΑΔΟΠΟΥΛΟΥ"_s);
     QCOMPARE(merged.Phone(0), u"210 0000000"_s);
     QCOMPARE(merged.Mobile, u"6944123456"_s);
-    QCOMPARE(merged.FName, u"Μαρία"_s);
+    QCOMPARE(merged.FName, u"Μαρια"_s);
     QCOMPARE(merged.Email, u"maria@example.gr"_s);
     QCOMPARE(merged.City, u"Μαρούσι"_s);
     QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT COUNT(*) FROM clients WHERE cl_lastname=?"_s, {u"Αλεξίου"_s})), 0);
@@ -533,9 +541,25 @@ void TestContactImport::aCardKeepsWhatItCanAndSaysTheRest()
     // The name shows as it will be kept.
     const QString shownLong = fresh->child(1)->text(0);
     QVERIFY2(shownLong.endsWith(u' ' + longFirst.left(Client::FNameWidth)), qPrintable(shownLong));
-    // A direction control stays inside its own text.
+    // A direction control stays inside its own field: the last name's override does not turn the
+    // first name round, as the row lays it out.
     const QString turned = fresh->child(2)->text(0);
-    QVERIFY(turned.startsWith(QChar(0x2068)) && turned.endsWith(QChar(0x2069)));
+    QVERIFY2(turned.startsWith(QChar(0x2068)) && turned.endsWith(u"\u2069 Ρ"_s), qPrintable(turned));
+    const QString overridden = u"Μπε\u202Eρδέ"_s;
+    ContactImportPlan other;
+    other.entries << plan.entries.at(2);
+    other.entries[0].contact.lastName = overridden;
+    other.entries[0].contact.firstName = u"Νίκος Ιωάννης"_s;
+    ContactImportDialog second(other);
+    const QString row = second.findChild<QTreeWidget*>(u"lstContacts"_s)->topLevelItem(0)->child(0)->text(0);
+    QTextLayout layout(row, list->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qsizetype first = row.indexOf(u"Νίκος"_s);
+    QVERIFY(first > 0);
+    for (qsizetype i = first; i + 1 < row.size() && row.at(i + 1) != QChar(0x2069); ++i)
+        QVERIFY2(line.cursorToX(int(i + 1)) > line.cursorToX(int(i)), qPrintable(u"%1 at %2"_s.arg(row).arg(i)));
 
     QCOMPARE(ImportContacts(plan.entries).added, 3);
     Client stored;
@@ -564,6 +588,115 @@ void TestContactImport::aLandlineCardImportedTwiceIsAddedOnce()
     QCOMPARE(clientCount(), 2);
 }
 
+void TestContactImport::twoPeopleWhoShareANumberStayTwo()
+{
+    Client eleni;
+    eleni.LName = u"Ζαχαρίου"_s;
+    eleni.FName = u"Ελένη"_s;
+    eleni.Mobile = u"6944000001"_s;
+    eleni.Email = u"eleni@example.gr"_s;
+    QVERIFY(eleni.Save());
+    const QByteArray data =
+        // Her husband's card with her mobile: another man, a new client.
+        card("N:Γεωργίου;Νίκος;;;\r\nTEL;TYPE=CELL:+30 694 4000001\r\nADR;TYPE=HOME:;;Πατησίων 10;Αθήνα;;112 57;\r\n")
+        // Her own, written by a phone that puts the first name first and drops the accents.
+        + card("N:Ελενη;ΖΑΧΑΡΙΟΥ;;;\r\nTEL;TYPE=CELL:0030 6944000001\r\nADR;TYPE=HOME:;;Σόλωνος 1;Αθήνα;;106 71;\r\n")
+        // Two of one family with one new mobile, then the first again with a final sigma in capitals.
+        + card("N:Παππάς;Γιώργος;;;\r\nTEL;TYPE=CELL:6977000002\r\n")
+        + card("N:Παππά;Μαρία;;;\r\nTEL;TYPE=CELL:6977000002\r\n")
+        + card("N:ΠΑΠΠΑΣ;ΓΙΩΡΓΟΣ;;;\r\nTEL;TYPE=CELL:6977 000002\r\n")
+        // Her mail on another name's card.
+        + card("N:Ζαχαρίου;Άννα;;;\r\nEMAIL:Eleni@Example.gr\r\n");
+    QTemporaryDir dir;
+    const ContactImportPlan plan = PlanContactImport(write(dir, u"family.vcf"_s, data));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QList<Kind> kinds;
+    for (const ContactImportEntry& e : plan.entries)
+        kinds << e.kind;
+    QCOMPARE(kinds, (QList<Kind>{Kind::New, Kind::Existing, Kind::New, Kind::New, Kind::Refused, Kind::New}));
+    QCOMPARE(plan.entries.at(1).clientId, eleni.ID);
+    QCOMPARE(plan.entries.at(0).shares, QStringList{u"ίδιο κινητό με «Ζαχαρίου Ελένη»"_s});
+    QCOMPARE(plan.entries.at(3).shares, QStringList{u"ίδιο κινητό με «Παππάς Γιώργος»"_s});
+    QCOMPARE(plan.entries.at(5).shares, QStringList{u"ίδιο email με «Ζαχαρίου Ελένη»"_s});
+    QVERIFY2(plan.entries.at(4).reason.contains(QString::number(plan.entries.at(2).line)), qPrintable(plan.entries.at(4).reason));
+
+    // The preview says whose number a new client shares.
+    ContactImportDialog dialog(plan);
+    const QTreeWidgetItem* fresh = dialog.findChild<QTreeWidget*>(u"lstContacts"_s)->topLevelItem(0);
+    QCOMPARE(fresh->child(0)->text(3), u"Νέος πελάτης· ίδιο κινητό με «Ζαχαρίου Ελένη»"_s);
+    dialog.show();
+    SCREEN_LOOK(&dialog, u"contact-import-shared-mobile"_s);
+
+    const ContactImportResult done = ImportContacts(plan.entries);
+    QCOMPARE(done.added, 4);
+    QCOMPARE(done.merged, 1);
+    QCOMPARE(clientCount(), 5);
+    Client her;
+    her.Load(eleni.ID);
+    QCOMPARE(her.Address, u"Σόλωνος 1"_s);
+    const qint32 nikos = qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_lastname=?"_s, {u"Γεωργίου"_s})));
+    Client him;
+    him.Load(nikos);
+    QCOMPARE(him.Mobile, u"+30 694 4000001"_s);
+    QCOMPARE(him.Address, u"Πατησίων 10"_s);
+    // The same file again: every card is the client it made or matched, nothing added or changed.
+    const QStringList state = officeState();
+    const ContactImportPlan again = PlanContactImport(plan.path);
+    for (const ContactImportEntry& e : again.entries)
+        QVERIFY2(e.kind == Kind::Refused || (e.kind == Kind::Existing && e.fills.isEmpty()),
+                 qPrintable(e.name() + u": "_s + e.fills.join(u", "_s)));
+    QCOMPARE(ImportContacts(again.entries).added, 0);
+    QVERIFY(officeState() == state);
+}
+
+void TestContactImport::aCardWithoutItsEndStopsAtTheNext()
+{
+    const QByteArray data = card("N:Πρώτη;Α;;;\r\nTEL;TYPE=CELL:6900000001\r\n")
+        + QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Κομμένη;Β;;;\r\nTEL;TYPE=CELL:6900000002\r\n")
+        + card("N:Τρίτη;Γ;;;\r\nTEL;TYPE=CELL:6900000003\r\n")
+        // A card inside a card, as 2.1's AGENT wrote it: the outer one is cut where the inner begins.
+        + card("N:Έξω;Δ;;;\r\nAGENT:\r\n" + card("N:Μέσα;Ε;;;\r\n"))
+        + card("N:Τελευταία;Ζ;;;\r\n");
+    QTemporaryDir dir;
+    const ContactImportPlan plan = PlanContactImport(write(dir, u"cut.vcf"_s, data));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QStringList read;
+    for (const ContactImportEntry& e : plan.entries)
+        read << e.contact.lastName + u": "_s + (e.kind == Kind::Refused ? e.reason : u"νέος"_s);
+    QCOMPARE(read.size(), 6);
+    QCOMPARE(read.at(0), u"Πρώτη: νέος"_s);
+    QVERIFY2(read.at(1).startsWith(u"Κομμένη: "_s) && read.at(1).contains(u"κομμένη"_s) && read.at(1).contains(u"END:VCARD"_s),
+             qPrintable(read.at(1)));
+    QCOMPARE(read.at(2), u"Τρίτη: νέος"_s);
+    QVERIFY2(read.at(3).startsWith(u"Έξω: "_s) && read.at(3).contains(u"κομμένη"_s), qPrintable(read.at(3)));
+    QCOMPARE(read.mid(4), (QStringList{u"Μέσα: νέος"_s, u"Τελευταία: νέος"_s}));
+    QCOMPARE(ImportContacts(plan.entries).added, 4);
+}
+
+void TestContactImport::aTelAddressKeepsItsExtensionApart()
+{
+    const QByteArray data =
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Γραφείο;Νίκος;;;\r\n"
+        "TEL;VALUE=uri;TYPE=work:tel:+30-210-400-0502;ext=12\r\n"
+        "TEL;VALUE=uri;TYPE=cell:tel:+30-694-400-0503;isub=7\r\nEND:VCARD\r\n";
+    QTemporaryDir dir;
+    const ContactImportPlan plan = PlanContactImport(write(dir, u"tel.vcf"_s, data));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QCOMPARE(plan.entries.size(), 1);
+    const VCardContact& c = plan.entries.at(0).contact;
+    QCOMPARE(c.work, u"+30-210-400-0502"_s);
+    QCOMPARE(c.mobile, u"+30-694-400-0503"_s);
+    // The client has no field for an extension: it goes with the notes, and what no field keeps is named.
+    QCOMPARE(c.extras, QStringList{u"Εσωτερικό του +30-210-400-0502: 12"_s});
+    QCOMPARE(c.ignored, QStringList{u"«isub=7» του τηλεφώνου +30-694-400-0503"_s});
+    QCOMPARE(ImportContacts(plan.entries).added, 1);
+    Client stored;
+    stored.Load(qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients"_s))));
+    QCOMPARE(stored.Phone(1), u"+30-210-400-0502"_s);
+    QCOMPARE(stored.Mobile, u"+30-694-400-0503"_s);
+    QVERIFY2(stored.Notes.contains(u"Εσωτερικό του +30-210-400-0502: 12"_s), qPrintable(stored.Notes));
+}
+
 void TestContactImport::aCancelLeavesTheClientsAsTheyWere_data()
 {
     QTest::addColumn<bool>("reading");   // else the writing
@@ -588,7 +721,9 @@ void TestContactImport::aCancelLeavesTheClientsAsTheyWere()
                      + "\r\nEMAIL:p" + QByteArray::number(i) + "@example.gr\r\n");
         if (i < 10) {
             Client known;
-            known.LName = u"Γνωστός %1"_s.arg(i);
+            // The same people, their names written in capitals without accents.
+            known.LName = u"ΠΕΛΑΤΗΣ %1"_s.arg(i);
+            known.FName = u"ΟΝΟΜΑ"_s;
             known.Mobile = u"69000%1"_s.arg(10000 + i);
             QVERIFY(known.Save());
         }

@@ -427,6 +427,18 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
         QVERIFY2(ConvertWithGnumeric(file, to), qPrintable(file));
         readings.append({u"gnumeric, "_s + QFileInfo(file).fileName(), ReadOdsCells({to}).value(0), file == ods, false});
     }
+    // gnumeric splits a CSV file at commas and tabs only, which the file can not change: the ';' file
+    // opens in one column there, as the README and the export dialog say, sending its users to the
+    // OpenDocument type, which the reading above opens in its columns with texts kept.
+    {
+        const QString to = dir.filePath(u"gnumeric-semicolon.ods"_s);
+        QVERIFY(ConvertWithGnumeric(semicolon, to));
+        const QList<QList<SheetCell>> rows = ReadOdsCells({to}).value(0);
+        QVERIFY(!rows.isEmpty());
+        QVERIFY2(rows.at(0).value(0).text.startsWith(u"Περίπτωση"_s) && rows.at(0).value(1).text.isEmpty()
+                     && rows.at(0).value(2).text.isEmpty(), qPrintable(rows.at(0).value(0).text));
+        QVERIFY(SheetFilters().at(0).contains(u"gnumeric"_s) && SheetFilters().at(0).endsWith(u"(*.ods)"_s));
+    }
 
     for (const Reading& reading : std::as_const(readings)) {
         const QByteArray where = reading.name.toUtf8();
@@ -451,8 +463,9 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
                 const QString shown = reading.apostrophe ? csvText(c.text) : c.text;
                 QVERIFY2(text.text == shown, at + ": " + text.text.toUtf8());
             }
-            // A quantity stays a number: a decimal comma is written quoted in the ';' file, which an
-            // import that keeps quoted fields as text keeps as text.
+            // A quantity stays a number: a decimal comma is written quoted in the ';' file, since the
+            // first offer splits at commas too, and an import that keeps quoted fields as text keeps
+            // it as text.
             const SheetCell amount = row.value(2);
             if (!c.quantity) {
                 QVERIFY2(amount.type.isEmpty(), at.constData());
