@@ -40,7 +40,7 @@ bool rightAt(const QString& rights, int position)
 bool retryAfterReadError(const DatabaseError& e)
 {
     return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + DescribeForUser(e),
-                  MsgIcon::Critical, MsgButtons::RetryCancel)
+                  MsgIcon::Critical, MsgButtons::RetryCancel, {}, MsgKind::Harmless)
         == MsgResult::Retry;
 }
 
