@@ -16,6 +16,8 @@ lean_packages+=(libreoffice-calc python3-vobject python3-icalendar gnumeric calc
 packages+=(zlib1g-dev libical-dev pkg-config)
 # The package is made and checked with Debian's own tools; its programs are driven on a display of their own.
 packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
+# The windows are looked at on that display under a window manager, and the screen is taken as a picture.
+packages+=(openbox imagemagick)
 # The backups keep the databases compressed with zstd, and know the blocks of a copy by xxHash's XXH3
 # (its header alone, compiled in).
 packages+=(libzstd-dev libxxhash-dev)

@@ -1,4 +1,5 @@
 #include "adverts/EstateAdvertise.h"
+#include "platform/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "adverts/Advert.h"
 #include "adverts/AdvertKeywords.h"
@@ -72,10 +73,7 @@ EstateAdvertise::EstateAdvertise(QWidget* parent) : QWidget(parent)
     txtPreview->setObjectName(u"txtPreview"_s);
     txtPreview->setReadOnly(true);
     txtPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette tip = txtPreview->palette();
-    tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
-    tip.setColor(QPalette::Text, tip.color(QPalette::ToolTipText));
-    txtPreview->setPalette(tip);
+    SetBoxFace(txtPreview, QPalette::ToolTipBase);
 
     List = new QTreeWidget(this);
     List->setObjectName(u"List"_s);

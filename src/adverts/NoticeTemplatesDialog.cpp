@@ -1,4 +1,5 @@
 #include "adverts/NoticeTemplatesDialog.h"
+#include "platform/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "adverts/AdvertKeywords.h"
 #include "adverts/KeywordTextEdit.h"
@@ -81,9 +82,7 @@ NoticeTemplatesDialog::NoticeTemplatesDialog(QWidget* parent) : QDialog(parent)
     txtGrid = new KeywordTextEdit(Grid->viewport());
     txtGrid->setObjectName(u"txtGrid"_s);
     txtGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette cyan = txtGrid->palette();
-    cyan.setColor(QPalette::Base, Qt::cyan);
-    txtGrid->setPalette(cyan);
+    SetBoxBackground(txtGrid, Qt::cyan);
     txtGrid->hide();
     List = new QTreeWidget(frData);
     List->setObjectName(u"List"_s);
@@ -192,7 +191,7 @@ void NoticeTemplatesDialog::NodeClick(QTreeWidgetItem* node)
         const QString name = type ? type->TypeName(u"GR"_s) : QString();
         const MsgResult answer = MsgBox(u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \""_s + name
                                             + u"\".\nΘέλετε να τις αποθηκεύσετε;"_s,
-                                        MsgIcon::Question, MsgButtons::YesNo);
+                                        MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless);
         // A save the database refused keeps the changes on the screen.
         if (answer == MsgResult::Yes && !SaveTypeTemplates(m_typeID))
             return;

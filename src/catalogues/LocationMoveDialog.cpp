@@ -1,4 +1,5 @@
 #include "catalogues/LocationMoveDialog.h"
+#include "platform/ReadableColours.h"
 #include "platform/AppServices.h"
 
 #include <QGridLayout>
@@ -21,9 +22,7 @@ QLineEdit* PathBox(QWidget* parent, const QString& name)
     QFont bold = box->font();
     bold.setBold(true);
     box->setFont(bold);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    box->setPalette(pal);
+    SetBoxFace(box, QPalette::Button);
     return box;
 }
 }

@@ -113,6 +113,8 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
     Label1->setObjectName(QStringLiteral("Label1"));
     txtSearch = new TBarText(frSearch);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    txtSearch->setAccessibleName(Label1->text());
+    Label1->setBuddy(txtSearch);
     btnFindPrev = ToolButton(frSearch, QStringLiteral("btnFindPrev"), QString(), QStringLiteral("Εύρεση προηγούμενου"),
                              QStringLiteral("findprev"), Qt::ToolButtonIconOnly);
     btnFindNext = ToolButton(frSearch, QStringLiteral("btnFindNext"), QString(), QStringLiteral("Εύρεση επόμενου"),
@@ -122,10 +124,15 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
     search->addWidget(txtSearch, 1);
     search->addWidget(btnFindPrev);
     search->addWidget(btnFindNext);
+    // The arrows show only a sign: they say what their tips say.
+    for (QToolButton* arrow : {btnFindPrev, btnFindNext})
+        arrow->setAccessibleName(arrow->toolTip());
     layout->addWidget(frSearch);
 
     Tree = new QTreeWidget(this);
     Tree->setObjectName(QStringLiteral("Tree"));
+    // A reader takes a list's name from the list alone.
+    Tree->setAccessibleName(QStringLiteral("Τοποθεσίες"));
     Tree->setHeaderHidden(true);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Tree->setMouseTracking(false);

@@ -63,7 +63,7 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
     if (MsgBox(QStringLiteral("Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
                               "Να ανοίγει το πρόγραμμα το γραφείο από τη νέα του θέση;")
                    .arg(old, movedTo),
-               MsgIcon::Question, MsgButtons::YesNo)
+               MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless)
         != MsgResult::Yes) {
         DBUnavailable = true;
         return false;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 LoginDialog::LoginDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
@@ -22,10 +23,15 @@ LoginDialog::LoginDialog(QWidget* parent)
     txtPass = new QLineEdit(frame);
     txtPass->setObjectName(QStringLiteral("txtPass"));
     txtPass->setEchoMode(QLineEdit::Password);
-    grid->addWidget(new QLabel(QStringLiteral("Όνομα χρήστη"), frame), 0, 0);
-    grid->addWidget(txtName, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Κωδικός"), frame), 1, 0);
-    grid->addWidget(txtPass, 1, 1);
+    // Each box said by its caption, which leads to it: the name box is the first control a reader meets.
+    for (auto [caption, box] : {std::pair{QStringLiteral("Όνομα χρήστη"), txtName}, {QStringLiteral("Κωδικός"), txtPass}}) {
+        auto* label = new QLabel(caption, frame);
+        label->setBuddy(box);
+        box->setAccessibleName(caption);
+        const int row = box == txtName ? 0 : 1;
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1);
+    }
 
     QHBoxLayout* buttons = OkCancelButtons(this, cmdOK, cmdCancel);
     auto* layout = new QVBoxLayout(this);

@@ -75,7 +75,7 @@ void Main()
                                   "\n"
                                   "Αν επιλέξετε \"Ναί\" το πρόγραμμα θα ενημερώσει την κύρια βάση δεδομένων με τις μέχρι τώρα\n"
                                   "αλλαγές που έχετε πραγματοποιήσει."),
-                   MsgIcon::Question, MsgButtons::YesNo, AppTitle());
+                   MsgIcon::Question, MsgButtons::YesNo, AppTitle(), MsgKind::Harmless);
         if (answer == MsgResult::Yes) {
             // The user logs in first: what is replayed is replayed in the user's name.
             run(parts.closeSplash);

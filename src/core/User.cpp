@@ -47,7 +47,7 @@ bool retryAfterReadError(const DatabaseError& e)
         return false;
     }
     return MsgBox(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση των χρηστών από τη βάση δεδομένων.\n") + DescribeForUser(e),
-                  MsgIcon::Critical, MsgButtons::RetryCancel)
+                  MsgIcon::Critical, MsgButtons::RetryCancel, {}, MsgKind::Harmless)
         == MsgResult::Retry;
 }
 

@@ -1,4 +1,5 @@
 #include "diary/HistoryEditor.h"
+#include "platform/ReadableColours.h"
 #include "catalogues/LocationCatalogue.h"
 #include "core/Icons.h"
 #include "core/AppState.h"
@@ -38,9 +39,7 @@ QLineEdit* ReadOnlyBox(QWidget* parent, const char* name)
     box->setObjectName(QString::fromLatin1(name));
     box->setReadOnly(true);
     box->setBackgroundRole(QPalette::Button);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, box->palette().color(QPalette::Button));
-    box->setPalette(p);
+    SetBoxFace(box, QPalette::Button);
     box->setFocusPolicy(Qt::ClickFocus);
     return box;
 }

@@ -349,7 +349,7 @@ bool EstateEditor::SaveEstate()
     }
     if (txtOwner->ID() == 0
         && MsgBox(u"Δεν έχετε ορίσει τον ιδιοκτήτη του ακινήτου.\nΘέλετε παρόλα αυτά να αποθηκεύσετε το ακίνητο;"_s,
-                  MsgIcon::Question, MsgButtons::YesNo)
+                  MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless)
                != MsgResult::Yes)
         return false;
     CopyControlsToEstate();

@@ -166,9 +166,7 @@ EstateEditor::EditorPage EstateEditor::DataPage()
         box->setFocusPolicy(Qt::NoFocus);
         box->setAlignment(Qt::AlignRight);
         box->setBackgroundRole(QPalette::Window);
-        QPalette grey = box->palette();
-        grey.setColor(QPalette::Base, grey.color(QPalette::Window));
-        box->setPalette(grey);
+        SetBoxFace(box, QPalette::Window);
     }
     for (QLineEdit* box : std::initializer_list<QLineEdit*>{nmSM, nmPrice0, nmPrice1, nmFinalPrice0, nmFinalPrice1,
                                                             txtSmPrice0, txtSmPrice1})

@@ -215,7 +215,7 @@ QString EstateSheet(qint32 estID, bool withFields)
 void PrintEstate(qint32 estID)
 {
     const MsgResult answer = MsgBox(u"Θέλετε να εκτυπωθούν τα χαρακτηριστικά του ακινήτου;"_s, MsgIcon::Question,
-                                    MsgButtons::YesNoCancel);
+                                    MsgButtons::YesNoCancel, {}, MsgKind::Harmless);
     if (answer == MsgResult::Cancel)
         return;
     const QString sheet = EstateSheet(estID, answer == MsgResult::Yes);

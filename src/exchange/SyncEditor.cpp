@@ -1,4 +1,5 @@
 #include "exchange/SyncEditor.h"
+#include "platform/ReadableColours.h"
 #include "core/Settings.h"
 
 #include "core/DialogInput.h"
@@ -33,9 +34,7 @@ QLineEdit* box(QWidget* parent, const char* name, bool editable)
     } else {
         b->setReadOnly(true);
         b->setBackgroundRole(QPalette::Button);
-        QPalette p = b->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Button));
-        b->setPalette(p);
+        SetBoxFace(b, QPalette::Button);
     }
     // Wide enough for the station code, 32 hexadecimal digits, shown whole.
     b->setMinimumWidth(std::max(b->fontMetrics().averageCharWidth() * 36,

@@ -1,4 +1,5 @@
 #include "filter/FilterPanel.h"
+#include "platform/ReadableColours.h"
 #include "filter/FilterTreeView.h"
 #include "filter/PricePair.h"
 #include "platform/AppServices.h"
@@ -176,7 +177,7 @@ void FilterPanel::Initialize(qint32 FilterType)
     const bool estates = FilterType == FilterState::EstateFilter;
     nmSMTo->setEnabled(estates);
     if (!estates)
-        nmSMTo->setBackColor(palette().color(QPalette::Button));
+        SetBoxFace(nmSMTo, QPalette::Button);
     for (NumericBox* box : nmPrice) {
         box->setFieldType(NumericBox::Currency);
         box->setNumber(0);

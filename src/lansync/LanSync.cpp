@@ -51,7 +51,7 @@ bool FollowMovedOffice(const QString& declined)
         const QString old = Database::IsServerAddress(LanDBFolder) ? Database::DisplayAddress(LanDBFolder) : LanDBFolder;
         if (MsgBox(u"Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
                    "Να συγχρονίζεται ο υπολογιστής με το γραφείο στη νέα του θέση;"_s.arg(old, movedTo),
-                   MsgIcon::Question, MsgButtons::YesNo)
+                   MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless)
             != MsgResult::Yes) {
             MsgBox(declined + u", γιατί το γραφείο μεταφέρθηκε από το \"%1\" στο \"%2\".\n"
                               "Οι αλλαγές του υπολογιστή έμειναν σε αυτόν και το πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s

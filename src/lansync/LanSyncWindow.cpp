@@ -114,9 +114,7 @@ LanSyncWindow::LanSyncWindow(QWidget* parent)
     txtRemDB->setObjectName(u"txtRemDB"_s);
     txtRemDB->setReadOnly(true);
     txtRemDB->setFrame(false);
-    QPalette face = txtRemDB->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    txtRemDB->setPalette(face);
+    SetBoxFace(txtRemDB, QPalette::Button);
     auto* upperLayout = new QHBoxLayout(upper);
     upperLayout->setContentsMargins(twips(120), twips(60), twips(120), twips(90));
     upperLayout->addWidget(dbLabel);

@@ -16,6 +16,7 @@
 #include "widgets/GridLines.h"
 #include "widgets/NumericBox.h"
 #include "widgets/ChooseFolderDialog.h"
+#include "widgets/AccessibleNames.h"
 #include "platform/AppServices.h"
 #include "platform/CodePage.h"
 #include "platform/Database.h"
@@ -95,13 +96,6 @@ QLineEdit* textBox(QWidget* parent, const QString& name)
 QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption)
 {
     return named(new QCheckBox(caption, parent), name);
-}
-
-// A box enabled for typing is white; a disabled one takes the colour of inactive caption text.
-QPalette paintedBase(QPalette p, bool enabled)
-{
-    p.setColor(QPalette::Base, enabled ? QColor(Qt::white) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
-    return p;
 }
 
 // One trailing separator goes; the root folder keeps its only one.
@@ -199,6 +193,8 @@ OptionsDialog::OptionsDialog(QWidget* parent)
     connect(TipTimer, &QTimer::timeout, this, &OptionsDialog::TipTimer_Timer);
 
     Form_Load();
+    // Every box of every page said by its caption.
+    NameControls(this);
     TipTimer->start();
 }
 
@@ -398,8 +394,6 @@ void OptionsDialog::chkProxy_Click()
     const bool on = chkProxy->isChecked();
     txtProxy->setEnabled(on);
     nmProxyPort->setEnabled(on);
-    txtProxy->setPalette(paintedBase(txtProxy->palette(), on));
-    nmProxyPort->setBackColor(paintedBase(nmProxyPort->palette(), on).color(QPalette::Base));
 }
 
 void OptionsDialog::followOfficePlace()
@@ -585,7 +579,7 @@ void OptionsDialog::cmdMoveOffice_Click()
     if (MsgBox(u"Όλοι οι πίνακες και οι εγγραφές του γραφείου θα αντιγραφούν στο \"%1\" και θα ελεγχθούν. "
                "Η τωρινή θέση θα μείνει όπως είναι και θα οδηγεί τους σταθμούς στη νέα. Να γίνει η μεταφορά;"_s
                    .arg(Database::IsServerAddress(to) ? Database::DisplayAddress(to) : to),
-               MsgIcon::Question, MsgButtons::YesNo, title)
+               MsgIcon::Question, MsgButtons::YesNo, title, MsgKind::Harmless)
         != MsgResult::Yes)
         return;
     const MoveResult moved = MoveOffice(DatabaseFolder(), to);

@@ -51,6 +51,9 @@ void OptionsDialog::buildLanguagesPage(QWidget* page)
             lblLang[i] = new QLabel(names[i], page);
             lblLang[i]->setObjectName(u"lblLang(%1)"_s.arg(i));
             layout->addWidget(lblLang[i], i + 1, 1, 1, 3);
+            // The box has no text of its own: its language is the caption beside it.
+            chkLanguage[i]->setAccessibleName(names[i]);
+            lblLang[i]->setBuddy(chkLanguage[i]);
         }
     }
     // Greek is always installed.
@@ -65,6 +68,9 @@ void OptionsDialog::buildLanguagesPage(QWidget* page)
     cmbLangFont = new QComboBox(page);
     cmbLangFont->setObjectName(u"cmbLangFont"_s);
     cmbLangFont->setEnabled(false);
+    // The ninth is the office's own language, named as its questions name it.
+    chkLanguage[8]->setAccessibleName(u"Νέα Γλώσσα"_s);
+    txtCustomLanguage->setAccessibleName(u"Νέα Γλώσσα"_s);
     layout->addWidget(txtCustomLanguage, 9, 1);
     layout->addWidget(new QLabel(u"Κωδικ."_s, page), 9, 2);
     layout->addWidget(cmbLangFont, 9, 3);
@@ -114,7 +120,7 @@ void OptionsDialog::chkLanguage_Click(int index)
                             "ενέργεια θα πρέπει να επικοινωνήσετε με τον διαχειριστή του web site σας και\n"
                             "να τον ενημερώσετε για την προσθήκη της γλώσσας.\n"
                             "Θέλετε να συνεχίσετε;"_s.arg(name),
-                            MsgIcon::Question, MsgButtons::YesNo, u"Εγκατάσταση γλώσσας"_s);
+                            MsgIcon::Question, MsgButtons::YesNo, u"Εγκατάσταση γλώσσας"_s, MsgKind::Harmless);
         } else {
             const QString name = custom ? txtCustomLanguage->text() : lblLang[index]->text();
             answer = MsgBox(u"Πρόκειται να απενεργοποιήσετε την γλώσσα \"%1\".\n"

@@ -52,6 +52,8 @@ void OptionsDialog::buildUsersPage(QWidget* page)
 {
     auto* frame = new QGroupBox(u"Χρήστες εφαρμογής"_s, page);
     usrList = new QTreeWidget(frame);
+    // A reader takes a list's name from the list alone: the frame's caption.
+    usrList->setAccessibleName(frame->title());
     usrList->setObjectName(u"usrList"_s);
     usrList->setColumnCount(1);
     usrList->setHeaderHidden(true);

@@ -556,7 +556,7 @@ bool ClientEditor::SaveFirst(const QString& question)
     CopyControlsToClient();
     if (!cItem->IsDirty())
         return true;
-    if (MsgBox(question, MsgIcon::None, MsgButtons::YesNo) != MsgResult::Yes)
+    if (MsgBox(question, MsgIcon::None, MsgButtons::YesNo, {}, MsgKind::Harmless) != MsgResult::Yes)
         return false;
     SaveClient();
     return true;

@@ -42,6 +42,10 @@ PartySelect::PartySelect(const QString& name, const QString& title, const QStrin
     List->setRootIsDecorated(false);
     List->setHeaderLabels({QStringLiteral("Όνομα"), column2});
     List->header()->resizeSection(0, twips(2400));
+    // The box finds by the name the window picks; the caption above the list says what it lists.
+    txtSearch->setAccessibleName(title);
+    List->setAccessibleName(caption);
+    lblTitle->setBuddy(List);
     grid->addWidget(lblTitle, 0, 0, 1, 3);
     grid->addWidget(txtSearch, 1, 0);
     grid->addWidget(cmdOK, 1, 1);

@@ -78,17 +78,18 @@ public:
         for (const auto& b : buttons)
             if (auto* btn = box.button(b.first))
                 btn->setText(caption(b.first));
-        if (r.defaultButton >= 0 && r.defaultButton < buttons.size())
-            box.setDefaultButton(buttons.at(r.defaultButton).first);
+        for (const auto& b : buttons) {
+            if (b.second == r.defaultAnswer)
+                box.setDefaultButton(b.first);
+            if (b.second == r.escapeAnswer)
+                box.setEscapeButton(box.button(b.first));
+        }
         const auto clicked = QMessageBox::StandardButton(box.exec());
         for (const auto& b : buttons)
             if (b.first == clicked)
                 return b.second;
-        // Closing the box: Cancel where there is one, else the last button's meaning.
-        for (const auto& b : buttons)
-            if (b.second == MsgResult::Cancel)
-                return MsgResult::Cancel;
-        return buttons.last().second;
+        // Closing the box by its frame is Esc.
+        return r.escapeAnswer;
     }
 
     std::optional<QString> input(const InputRequest& r) override
@@ -131,9 +132,40 @@ QString ReflowMessageText(const QString& text)
 QString AppTitle() { return titleStore(); }
 void SetAppTitle(const QString& title) { titleStore() = title; }
 
-MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title, int defaultButton)
+MsgResult SafeAnswer(MsgButtons buttons)
 {
-    return g_service->show(MsgRequest{text, icon, buttons, title.isEmpty() ? AppTitle() : title, defaultButton});
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel: return MsgResult::Cancel;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    }
+    return MsgResult::Cancel;
+}
+
+MsgResult DefaultAnswer(MsgButtons buttons, MsgKind kind)
+{
+    if (kind == MsgKind::Destructive)
+        return SafeAnswer(buttons);
+    switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return MsgResult::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel:
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Retry;
+    }
+    return SafeAnswer(buttons);
+}
+
+MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title, MsgKind kind)
+{
+    MsgRequest request{text, icon, buttons, title.isEmpty() ? AppTitle() : title, kind};
+    request.defaultAnswer = DefaultAnswer(buttons, kind);
+    request.escapeAnswer = SafeAnswer(buttons);
+    return g_service->show(request);
 }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)

@@ -10,13 +10,21 @@ enum class MsgIcon { None, Information, Warning, Critical, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
+// What a question's affirmative answer does. A question is taken to delete, overwrite, discard or
+// restore unless its caller says it harms nothing, so a new question that forgets to say is safe:
+// Enter gives the safe answer («Άκυρο» where the box has one, else «Όχι»). Esc gives it always.
+enum class MsgKind { Destructive, Harmless };
+
 struct MsgRequest
 {
     QString text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     QString title;
-    int defaultButton = 0;   // 0 the first, 1 the second, 2 the third
+    MsgKind kind = MsgKind::Destructive;
+    // What Enter and Esc answer, as MsgBox reckons them from the buttons and the kind.
+    MsgResult defaultAnswer = MsgResult::Ok;
+    MsgResult escapeAnswer = MsgResult::Ok;
 };
 
 struct InputRequest
@@ -40,7 +48,11 @@ QString AppTitle();
 void SetAppTitle(const QString& title);
 
 MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
-                 const QString& title = {}, int defaultButton = 0);
+                 const QString& title = {}, MsgKind kind = MsgKind::Destructive);
+// The answer that changes nothing: Cancel where the box has it, else No, else Abort, else Ok.
+MsgResult SafeAnswer(MsgButtons buttons);
+// What Enter answers: the safe answer, or the first button where the question harms nothing.
+MsgResult DefaultAnswer(MsgButtons buttons, MsgKind kind);
 std::optional<QString> InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
 
 // The text as a box shows it: a line break that only cut a long sentence to the old fixed box width

@@ -62,3 +62,49 @@ void SetBoxBackground(QWidget* box, const QColor& background)
         palette.setColor(group, QPalette::Text, ReadableOn(theme.color(group, QPalette::Text), background));
     box->setPalette(palette);
 }
+
+namespace {
+
+QPalette::ColorRole textOn(QPalette::ColorRole background)
+{
+    switch (background) {
+    case QPalette::Button: return QPalette::ButtonText;
+    case QPalette::Window: return QPalette::WindowText;
+    case QPalette::ToolTipBase: return QPalette::ToolTipText;
+    case QPalette::Highlight: return QPalette::HighlightedText;
+    default: return QPalette::Text;
+    }
+}
+
+} // namespace
+
+void SetBoxFace(QWidget* box, QPalette::ColorRole background)
+{
+    QPalette palette = box->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, palette.color(group, background));
+        // A theme's own pair may not read (a dark theme's white tool tip text on its pale yellow).
+        palette.setColor(group, QPalette::Text,
+                         ReadableOn(palette.color(group, textOn(background)), palette.color(group, background)));
+    }
+    box->setPalette(palette);
+}
+
+void SetFixedColours(QWidget* panel, const QColor& background, const QColor& text)
+{
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    panel->setPalette(palette);
+    panel->setBackgroundRole(QPalette::Window);
+    panel->setAutoFillBackground(true);
+    panel->setProperty(kFixedColours, true);
+}
+
+void SetFixedTextColour(QWidget* caption, const QColor& text)
+{
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, text);
+    caption->setPalette(palette);
+    caption->setProperty(kFixedColours, true);
+}

@@ -3,6 +3,7 @@
 // field's yellow are taken from the theme's palette and moved only as far as reading needs.
 
 #include <QColor>
+#include <QPalette>
 
 class QWidget;
 
@@ -17,3 +18,14 @@ QColor ReadableOn(const QColor& wanted, const QColor& background);
 void MarkCaption(QWidget* label, const QColor& wanted);
 // A box on that background (a pick field on the theme's tool tip colour), its text kept readable on it.
 void SetBoxBackground(QWidget* box, const QColor& background);
+// A box on another of the theme's backgrounds (a button's face, the window's, a tool tip's), with the
+// text the theme draws on that background: both from one palette, the text moved only as far as
+// reading needs.
+void SetBoxFace(QWidget* box, QPalette::ColorRole background);
+// A panel in the pair of colours the design gives it whatever the theme (its background and the text
+// of its captions); the boxes on it keep the theme's own. Marked, so a look at its colours tells it apart.
+void SetFixedColours(QWidget* panel, const QColor& background, const QColor& text);
+// A caption on such a panel in a colour of the design's own.
+void SetFixedTextColour(QWidget* caption, const QColor& text);
+// The property that marks a widget whose colours the design fixes.
+inline constexpr char kFixedColours[] = "fixedColours";

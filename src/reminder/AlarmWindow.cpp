@@ -1,4 +1,5 @@
 #include "reminder/AlarmWindow.h"
+#include "platform/ReadableColours.h"
 #include "reminder/AppointmentChecker.h"
 #include "reminder/ReminderIcons.h"
 #include "platform/AppServices.h"
@@ -55,8 +56,11 @@ AlarmWindow::AlarmWindow(AppointmentChecker& checker) : m_checker(checker)
     setFixedSize(twips(4395), twips(2970));
     setFont(tahoma(8.25));
     QPalette pal = palette();
+    // The alarm's own pale yellow with black text under any theme.
     pal.setColor(QPalette::Window, kBackground);
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
+    setProperty(kFixedColours, true);
     setAutoFillBackground(true);
 
     // Beneath the text: the background not covered by text drags the window.

@@ -1,5 +1,6 @@
 #include "types/EstateFields.h"
 #include "platform/Database.h"
+#include "platform/ReadableColours.h"
 #include "core/ElementStrings.h"
 #include "types/EstateFieldStore.h"
 #include "types/TypeCatalogue.h"
@@ -42,10 +43,12 @@ EstateFields::EstateFields(QWidget* parent) : QWidget(parent)
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"htmlFields"_s);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: #ECE9D8; }"_s);
     layout->addWidget(scroll);
     m_page = new QWidget;
     scroll->setWidget(m_page);
+    // The design's beige with its own black captions under any theme; the boxes keep the theme's.
+    SetFixedColours(scroll->viewport(), kFieldsBackground, kFieldsText);
+    SetFixedColours(m_page, kFieldsBackground, kFieldsText);
     new QGridLayout(m_page);
 }
 
@@ -93,7 +96,7 @@ void EstateFields::DisplayTypeFields()
         caption->setTextFormat(Qt::PlainText);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (field.WebField)
-            caption->setStyleSheet(u"color: #FF0000;"_s);
+            SetFixedTextColour(caption, kWebFieldText);
         grid->addWidget(caption, i, 0);
         QWidget* editor;
         if (field.FieldType == FieldYesNo) {
@@ -115,6 +118,9 @@ void EstateFields::DisplayTypeFields()
             editor = box;
         }
         editor->setObjectName(field.Key());
+        // Made after the window named its controls: each box says its caption itself.
+        editor->setAccessibleName(caption->text());
+        caption->setBuddy(editor);
         grid->addWidget(editor, i, 1, Qt::AlignLeft);
     }
     grid->setRowStretch(int(m_fields.size()), 1);

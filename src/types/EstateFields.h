@@ -5,10 +5,17 @@
 
 #include "types/TypeFieldItem.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
 class QGridLayout;
+
+// The type fields' panel in the design's own colours under any theme: beige, black captions, the web
+// fields' captions red.
+inline const QColor kFieldsBackground{0xEC, 0xE9, 0xD8};
+inline const QColor kFieldsText{0x00, 0x00, 0x00};
+inline const QColor kWebFieldText{0xFF, 0x00, 0x00};
 
 class EstateFields : public QWidget
 {

@@ -148,6 +148,8 @@ void EstateTypesDialog::buildUi()
     searchBar->addWidget(Label1);
     txtSearch = new TBarText(this);
     txtSearch->setObjectName(u"txtSearch"_s);
+    txtSearch->setAccessibleName(Label1->text());
+    Label1->setBuddy(txtSearch);
     searchBar->addWidget(txtSearch);
     txtSearch->setMinimumWidth(160);
     QAction* btnFindPrev = action("btnFindPrev", u"Εύρεση προηγούμενου"_s);
@@ -163,12 +165,15 @@ void EstateTypesDialog::buildUi()
     auto* body = new QHBoxLayout;
     Tree = new QTreeWidget(this);
     Tree->setObjectName(u"Tree"_s);
+    // A reader takes a list's name from the list alone: the types by their menu's word, the fields by theirs.
+    Tree->setAccessibleName(mnTree->title());
     Tree->setHeaderHidden(true);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Tree->installEventFilter(this);
     body->addWidget(Tree, 2);
     List = new QTreeWidget(this);
     List->setObjectName(u"List"_s);
+    List->setAccessibleName(u"Χαρακτηριστικά"_s);
     List->setRootIsDecorated(false);
     List->setHeaderLabels({u"Ονομασία"_s, u"Τύπος"_s, u"Προεπ. Τιμή"_s, u"Web"_s, u"Εκτύπωση"_s});
     List->setContextMenuPolicy(Qt::CustomContextMenu);

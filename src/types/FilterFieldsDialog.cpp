@@ -1,5 +1,7 @@
 #include "types/FilterFieldsDialog.h"
 #include "platform/Database.h"
+#include "platform/ReadableColours.h"
+#include "types/EstateFields.h"
 #include "platform/WindowRegistry.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/WindowTitle.h"
@@ -66,8 +68,7 @@ FilterFieldsDialog::FilterFieldsDialog(QWidget* parent) : QDialog(parent, Qt::To
     auto* layout = new QVBoxLayout(this);
     m_page = new QWidget(this);
     m_page->setObjectName(u"htmlFields"_s);
-    m_page->setAutoFillBackground(true);
-    m_page->setStyleSheet(u"#htmlFields { background: #ECE9D8; }"_s);
+    SetFixedColours(m_page, kFieldsBackground, kFieldsText);
     new QGridLayout(m_page);
     layout->addWidget(m_page, 1);
     auto* buttons = new QHBoxLayout;
@@ -124,6 +125,8 @@ void FilterFieldsDialog::Load(const TypeItemPtr& tItem)
             editor = box;
         }
         editor->setObjectName(field->Key());
+        editor->setAccessibleName(caption->text());
+        caption->setBuddy(editor);
         grid->addWidget(editor, row, 1, Qt::AlignLeft);
     }
     grid->setRowStretch(type ? type->FieldCount() : 0, 1);

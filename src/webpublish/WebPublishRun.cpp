@@ -45,7 +45,7 @@ public:
     {
         m_store();
         const Passed passed(this);
-        return MsgBox(request.text, request.icon, request.buttons, request.title, request.defaultButton);
+        return MsgBox(request.text, request.icon, request.buttons, request.title, request.kind);
     }
     std::optional<QString> input(const InputRequest& request) override
     {

@@ -1,4 +1,5 @@
 #include "webpublish/WebSyncWindow.h"
+#include "platform/ReadableColours.h"
 
 #include "platform/Database.h"
 #include "core/ChangeKinds.h"
@@ -83,9 +84,7 @@ WebSyncWindow::WebSyncWindow(QWidget* parent) : QDialog(parent)
     txtDesc->setObjectName(u"txtDesc"_s);
     txtDesc->setReadOnly(true);
     txtDesc->setFrameShape(QFrame::NoFrame);
-    QPalette face = txtDesc->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    txtDesc->setPalette(face);
+    SetBoxFace(txtDesc, QPalette::Button);
     txtDesc->setFixedHeight(twips(900));
     auto* descLayout = new QVBoxLayout(descFrame);
     descLayout->addWidget(txtDesc);

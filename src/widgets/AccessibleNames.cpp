@@ -4,10 +4,12 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <algorithm>
@@ -52,36 +54,65 @@ const QLabel* captionOf(const QWidget* w)
     return label;
 }
 
+// "από", "έως": the two ends of a range, said after the caption of the group of the two boxes.
+bool isRangeEnd(const QLabel* label)
+{
+    const QString text = plain(label->text());
+    return text == QStringLiteral("από") || text == QStringLiteral("έως");
+}
+
 // "€", "Δρχ", "%": a unit after a box, which tells it from the box before it.
 bool isUnit(const QLabel* label)
 {
     const QString text = plain(label->text());
-    return !hasWord(text) || text.size() <= 3;
+    return !isRangeEnd(label) && (!hasWord(text) || text.size() <= 3);
 }
 
-void flattenLayout(QLayout* layout, QList<QWidget*>& out, QList<int>& rowStarts);
-void flatten(QLayoutItem* item, QList<QWidget*>& out, QList<int>& rowStarts);
+// The controls in reading order, where each row begins and the caption of the group each lies in.
+struct Flat
+{
+    QList<QWidget*> controls;
+    QList<int> rowStarts;
+    QMap<int, QString> groups;   // from this control on, the group's caption (empty: none)
+};
+
+void flattenLayout(QLayout* layout, Flat& out);
+void flatten(QLayoutItem* item, Flat& out);
 
 // A widget's controls in the order a person reads them: by its layout where it has one (a client's
 // box with its buttons), else in the order they were made.
-void flattenWidget(QWidget* w, QList<QWidget*>& out, QList<int>& rowStarts)
+void flattenWidget(QWidget* w, Flat& out)
 {
     if (w->isWindow())
         return;
     if (isInput(w) || isSignButton(w) || captionOf(w)) {
-        out << w;
+        out.controls << w;
         return;
+    }
+    // A captioned group is a place of its own: what was read before it names nothing in it.
+    auto* group = qobject_cast<QGroupBox*>(w);
+    const bool captioned = group && hasWord(group->title());
+    QString outer;
+    if (captioned) {
+        const auto before = out.groups.upperBound(int(out.controls.size()));
+        outer = before == out.groups.begin() ? QString() : std::prev(before).value();
+        out.rowStarts << int(out.controls.size());
+        out.groups[int(out.controls.size())] = plain(group->title());
     }
     if (QLayout* layout = w->layout()) {
-        flattenLayout(layout, out, rowStarts);
-        return;
+        flattenLayout(layout, out);
+    } else {
+        for (QObject* child : w->children())
+            if (auto* cw = qobject_cast<QWidget*>(child))
+                flattenWidget(cw, out);
     }
-    for (QObject* child : w->children())
-        if (auto* cw = qobject_cast<QWidget*>(child))
-            flattenWidget(cw, out, rowStarts);
+    if (captioned) {
+        out.rowStarts << int(out.controls.size());
+        out.groups[int(out.controls.size())] = outer;
+    }
 }
 
-void flattenLayout(QLayout* layout, QList<QWidget*>& out, QList<int>& rowStarts)
+void flattenLayout(QLayout* layout, Flat& out)
 {
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
         std::map<std::pair<int, int>, QLayoutItem*> cells;
@@ -94,71 +125,94 @@ void flattenLayout(QLayout* layout, QList<QWidget*>& out, QList<int>& rowStarts)
         for (const auto& [place, item] : cells) {
             if (place.first != row) {
                 row = place.first;
-                rowStarts << int(out.size());
+                out.rowStarts << int(out.controls.size());
             }
-            flatten(item, out, rowStarts);
+            flatten(item, out);
         }
         return;
     }
     if (auto* form = qobject_cast<QFormLayout*>(layout)) {
         for (int row = 0; row < form->rowCount(); ++row) {
-            rowStarts << int(out.size());
+            out.rowStarts << int(out.controls.size());
             for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
                 if (QLayoutItem* item = form->itemAt(row, role))
-                    flatten(item, out, rowStarts);
+                    flatten(item, out);
         }
         return;
     }
     for (int i = 0; i < layout->count(); ++i)
-        flatten(layout->itemAt(i), out, rowStarts);
+        flatten(layout->itemAt(i), out);
 }
 
-void flatten(QLayoutItem* item, QList<QWidget*>& out, QList<int>& rowStarts)
+void flatten(QLayoutItem* item, Flat& out)
 {
     if (QWidget* w = item->widget())
-        flattenWidget(w, out, rowStarts);
+        flattenWidget(w, out);
     else if (QLayout* inner = item->layout())
-        flattenLayout(inner, out, rowStarts);
+        flattenLayout(inner, out);
 }
 
 void nameLayout(QLayout* layout)
 {
-    QList<QWidget*> controls;
-    QList<int> rowStarts;
-    flattenLayout(layout, controls, rowStarts);
+    Flat flat;
+    flattenLayout(layout, flat);
+    const QList<QWidget*>& controls = flat.controls;
     const QLabel* caption = nullptr;
+    const QLabel* rangeEnd = nullptr;
+    QString group;
+    int rowControls = 0;
     for (int i = 0; i < controls.size(); ++i) {
-        if (rowStarts.contains(i))
+        if (flat.groups.contains(i)) {
+            group = flat.groups.value(i);
             caption = nullptr;
+        }
+        if (flat.rowStarts.contains(i)) {
+            // A caption alone on its row names the box under it; any other is its row's.
+            const bool aloneAbove = rowControls == 1 && caption && controls.at(i - 1) == caption && !isUnit(caption);
+            if (!aloneAbove)
+                caption = nullptr;
+            rangeEnd = nullptr;
+            rowControls = 0;
+        }
+        ++rowControls;
         QWidget* w = controls.at(i);
         if (const QLabel* label = captionOf(w)) {
-            if (!isUnit(label) || !caption)
+            if (isRangeEnd(label))
+                rangeEnd = label;
+            else if (!isUnit(label) || (!caption && !rangeEnd))
                 caption = label;
             continue;
         }
         if (!w->accessibleName().isEmpty())
             continue;
+        // "από" and "έως" are said after what the range is of: the caption before them, else their group's.
+        QString name;
+        if (rangeEnd) {
+            const QString of = caption ? plain(caption->text()) : group;
+            name = (of.isEmpty() ? QString() : of + QLatin1Char(' ')) + plain(rangeEnd->text());
+        } else if (caption) {
+            name = plain(caption->text());
+        }
         if (isSignButton(w)) {
             QString tip = w->toolTip();
             if (tip.isEmpty() && w->parentWidget())
                 tip = w->parentWidget()->toolTip();
-            // Without a tip, a box's tick (an optional date's) says the caption of its row.
+            // Without a tip, a box's tick (an optional date's) says what its row's caption says.
             if (!tip.isEmpty())
                 w->setAccessibleName(plain(tip));
-            else if (caption)
-                w->setAccessibleName(plain(caption->text()));
+            else if (!name.isEmpty())
+                w->setAccessibleName(name);
             continue;
         }
-        if (!caption)
+        if (name.isEmpty())
             continue;
-        QString name = plain(caption->text());
-        if (i + 1 < controls.size())
+        if (i + 1 < controls.size() && !flat.rowStarts.contains(i + 1))
             if (const QLabel* unit = captionOf(controls.at(i + 1)); unit && isUnit(unit))
                 name += QLatin1Char(' ') + plain(unit->text());
         w->setAccessibleName(name);
         // A caption beside its box leads to it, as the reader's "labelled by" and Alt with its letter do.
-        auto* label = const_cast<QLabel*>(caption);
-        if (!label->buddy() && label->parentWidget() == w->parentWidget())
+        auto* label = const_cast<QLabel*>(rangeEnd ? rangeEnd : caption);
+        if (label && !label->buddy() && label->parentWidget() == w->parentWidget())
             label->setBuddy(w);
     }
 }

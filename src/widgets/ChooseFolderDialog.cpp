@@ -1,4 +1,5 @@
 #include "widgets/ChooseFolderDialog.h"
+#include "platform/ReadableColours.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
@@ -47,9 +48,7 @@ ChooseFolderDialog::ChooseFolderDialog(QWidget* parent)
     txtFolder = new QLineEdit(this);
     txtFolder->setObjectName(QStringLiteral("txtFolder"));
     txtFolder->setReadOnly(true);
-    QPalette face = txtFolder->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    txtFolder->setPalette(face);
+    SetBoxFace(txtFolder, QPalette::Button);
 
     cmdNew = new QPushButton(QStringLiteral("Νέος κατάλογος"), this);
     cmdNew->setObjectName(QStringLiteral("cmdNew"));

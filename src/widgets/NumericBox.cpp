@@ -1,4 +1,5 @@
 #include "widgets/NumericBox.h"
+#include "platform/ReadableColours.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -57,9 +58,8 @@ QColor NumericBox::BackColor() const
 
 void NumericBox::setBackColor(const QColor& color)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    setPalette(p);
+    // Its text kept readable on the colour, whatever the theme's text.
+    SetBoxBackground(this, color);
 }
 
 int NumericBox::filterKey(int ascii) const

@@ -42,6 +42,12 @@ void TBarText::setText(const QString& text)
     txtText->setText(text);
 }
 
+void TBarText::setAccessibleName(const QString& name)
+{
+    QWidget::setAccessibleName(name);
+    txtText->setAccessibleName(name);
+}
+
 QSize TBarText::sizeHint() const
 {
     // Room for the text and the border of either state.

@@ -19,6 +19,8 @@ public:
     void setText(const QString& text);
 
     QSize sizeHint() const override;
+    // The frame's name is the box's inside, which a reader meets.
+    void setAccessibleName(const QString& name);
 
 signals:
     void Change();

@@ -3,6 +3,7 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "types/TypeCatalogue.h"
 #include "core/AppState.h"
+#include "support/Themes.h"
 #include "support/FileBytes.h"
 #include "support/DialogDriver.h"
 #include "core/User.h"
@@ -550,20 +551,30 @@ private slots:
         QVERIFY(child<QCheckBox>(&dialog, u"chkLanguage(0)"_s)->isChecked());
     }
 
+    // Enabled with their check box, the two boxes take both their background and their text from the
+    // theme: typed text reads under a dark theme as under a light one.
+    void proxyBoxesFollowTheirCheckBox_data()
+    {
+        AddThemeRows();
+    }
     void proxyBoxesFollowTheirCheckBox()
     {
+        QFETCH(QPalette, theme);
+        const auto restore = UseTheme(theme);
         UseProxy = 0;
         OptionsDialog dialog;
         auto* proxy = child<QLineEdit>(&dialog, u"txtProxy"_s);
         auto* port = child<QLineEdit>(&dialog, u"nmProxyPort"_s);
         QVERIFY(!proxy->isEnabled());
         QVERIFY(!port->isEnabled());
-        QVERIFY(proxy->palette().color(QPalette::Base) != QColor(Qt::white));
-        QVERIFY(port->palette().color(QPalette::Base) != QColor(Qt::white));
         child<QCheckBox>(&dialog, u"chkProxy"_s)->setChecked(true);
-        QVERIFY(proxy->isEnabled());
-        QCOMPARE(port->palette().color(QPalette::Base), QColor(Qt::white));
-        QCOMPARE(proxy->palette().color(QPalette::Base), QColor(Qt::white));
+        for (QLineEdit* box : {proxy, port}) {
+            QVERIFY(box->isEnabled());
+            const QPalette p = box->palette();
+            QCOMPARE(p.color(QPalette::Base), theme.color(QPalette::Base));
+            QCOMPARE(p.color(QPalette::Text), theme.color(QPalette::Text));
+            QVERIFY(ContrastRatio(p.color(QPalette::Text), p.color(QPalette::Base)) >= kReadableContrast);
+        }
     }
 
     void statusBarShowsTheTipOfTheFocusedControl()

@@ -8,12 +8,20 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/SystemHelpers.h"
+#include "core/LoginDialog.h"
 #include "core/User.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditor.h"
 #include "images/ImageFiles.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/OptionsDialog.h"
+#include "catalogues/LocationPicker.h"
+#include "parties/PartySelect.h"
+#include "core/RecordSave.h"
+#include "types/EstateTypesDialog.h"
+#include "types/FilterFieldsDialog.h"
+#include "types/TypeItem.h"
 #include "parties/Client.h"
 #include "parties/ClientEditor.h"
 #include "parties/PartyEditors.h"
@@ -27,6 +35,7 @@
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
+#include "support/Themes.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -41,6 +50,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -287,6 +297,10 @@ private slots:
         addPlace(13, u"Πειραιάς"_s, 5, 2);
         addPlace(40, u"Κολωνάκι"_s, 12, 3);
         addPlace(41, u"Νέα Σμύρνη"_s, 12, 3);
+        // The first estate's type has fields, a web one among them: its panel shows in the design's colours.
+        dbMain->Execute(u"INSERT INTO type_fields (field_id, field_uid, type_id, field_caption, field_type, field_web, field_order) "
+                        "VALUES (900, ?, 2, '<GR>Θέρμανση</GR>', 1, 0, 1), (901, ?, 2, '<GR>Θέα</GR>', 5, -1, 2)"_s,
+                        {NewUID(), NewUID()});
         StationCode = u"00000000-0000-0000-0000-000000000001"_s;
         QVERIFY(SaveSettings());
         folder->closeDatabases();
@@ -474,6 +488,163 @@ private slots:
         preview->close();
     }
 
+    // The criteria of a type's fields in the filter: the same beige panel as the estate's.
+    void filterFields()
+    {
+        auto holder = TypeItemPtr::create();
+        holder->ID = 2;
+        holder->setTypeName(u"GR"_s, u"Διαμέρισμα"_s);
+        FilterFieldsDialog dialog(main);
+        dialog.Load(holder);
+        dialog.show();
+        QVERIFY(dialog.findChild<QLineEdit*>());
+        SCREEN_LOOK(&dialog, u"filter-fields"_s);
+        NAMES_LOOK(&dialog, u"filter-fields"_s);
+    }
+
+    // The first window a user meets, and the three choosers: their boxes and lists said by their captions.
+    void loginAndChoosers()
+    {
+        // The chooser's names end with "…" in the design's narrow column, as the lists' long cells do.
+        const auto look = [](auto* dialog, const QString& name) {
+            SCREEN_LOOK(dialog, name, {.elidedColumns = {u"List:0"_s}});
+            NAMES_LOOK(dialog, name);
+        };
+        int seen = 0;
+        {
+            DialogDriver driver;
+            driver.then<LoginDialog>([&](LoginDialog* dialog) {
+                look(dialog, u"login"_s);
+                ++seen;
+                dialog->reject();
+            });
+            LoginDialog::Login();
+        }
+        {
+            DialogDriver driver;
+            driver.then<ClientPicker>([&](ClientPicker* dialog) {
+                look(dialog, u"client-chooser"_s);
+                ++seen;
+                dialog->reject();
+            });
+            QString name;
+            ClientPicker::SelectClient(client, name, main);
+        }
+        {
+            DialogDriver driver;
+            driver.then<EstateTypesDialog>([&](EstateTypesDialog* dialog) {
+                look(dialog, u"type-chooser"_s);
+                ++seen;
+                static_cast<QDialog*>(dialog)->reject();
+            });
+            EstateTypesDialog::SelectType(2, main);
+        }
+        {
+            DialogDriver driver;
+            driver.then<LocationPicker>([&](LocationPicker* dialog) {
+                look(dialog, u"location-chooser"_s);
+                ++seen;
+                dialog->reject();
+            });
+            LocationPicker::SelectLocation(12, main);
+        }
+        QCOMPARE(seen, 4);
+    }
+
+    // Every page of the options, the backups' too.
+    void optionsDialog()
+    {
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<OptionsDialog>([&](OptionsDialog* dialog) {
+            lookAtEveryTab(dialog, u"options"_s);
+            seen = true;
+            dialog->reject();
+        });
+        OptionsDialog::ShowOptions(main);
+        QVERIFY(seen);
+    }
+
+    // Each question that deletes, overwrites, discards or restores has its safe answer on Enter and
+    // on Esc; one that harms nothing keeps its "Ναι". Answered with Esc, nothing is gone.
+    void questionsDefaultToTheSafeAnswer_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("enter");
+        QTest::addColumn<int>("escape");
+        QTest::newRow("request deleted") << u"request deleted"_s << int(MsgResult::No) << int(MsgResult::No);
+        QTest::newRow("estate deleted") << u"estate deleted"_s << int(MsgResult::No) << int(MsgResult::No);
+        QTest::newRow("client deleted") << u"client deleted"_s << int(MsgResult::No) << int(MsgResult::No);
+        QTest::newRow("unsaved request closed") << u"unsaved request closed"_s << int(MsgResult::Cancel) << int(MsgResult::Cancel);
+        QTest::newRow("other station's changes overwritten") << u"overwritten"_s << int(MsgResult::No) << int(MsgResult::No);
+        QTest::newRow("estate kept without owner") << u"without owner"_s << int(MsgResult::Yes) << int(MsgResult::No);
+    }
+    void questionsDefaultToTheSafeAnswer()
+    {
+        QFETCH(QString, question);
+        QFETCH(int, enter);
+        QFETCH(int, escape);
+        // Every box is answered as Esc answers it.
+        ScriptedMessages asked;
+        asked.answerAllWith(MsgResult::Cancel);
+        QList<MsgRequest> shown;
+        asked.onShow([&](const MsgRequest& r) {
+            shown << r;
+            asked.expect(r.escapeAnswer);
+        });
+        const auto deleteFrom = [&](const char* menu, const char* listName, const char* remove) {
+            main->item(QString::fromLatin1(menu))->trigger();
+            QWidget* list = WindowRegistry::Find(QString::fromLatin1(listName));
+            QVERIFY(list);
+            auto* rows = list->findChild<QTreeView*>();
+            QTRY_VERIFY(rows->model()->rowCount() > 0);
+            const int before = rows->model()->rowCount();
+            rows->setCurrentIndex(rows->model()->index(0, 0));
+            main->item(QString::fromLatin1(remove))->trigger();
+            QCOMPARE(rows->model()->rowCount(), before);
+        };
+        if (question == u"request deleted") {
+            deleteFrom("mnReqList", "frmRequest_List", "mnReqDel");
+        } else if (question == u"estate deleted") {
+            deleteFrom("mnEstateList", "frmEstate_List", "mnEstateDel");
+        } else if (question == u"client deleted") {
+            deleteFrom("mnClientsList", "frmCLient_List", "mnClientsDel");
+        } else if (question == u"unsaved request closed") {
+            DialogDriver driver;
+            driver.then<RequestEditor>([&](RequestEditor* editor) {
+                auto* notes = editor->findChild<QPlainTextEdit*>(u"txtNotes"_s);
+                QVERIFY(notes);
+                notes->setPlainText(notes->toPlainText() + u" Με αποθήκη."_s);
+                editor->reject();
+                // Esc on the question keeps the editor open with what was typed.
+                QVERIFY(editor->isVisible());
+                asked.onShow({});
+                asked.answerAllWith(MsgResult::No);
+                editor->reject();
+            });
+            qint32 id = request, owner = client;
+            EditRequest(id, owner);
+        } else if (question == u"overwritten") {
+            bool reloaded = false;
+            std::optional<qint64> overwrite;
+            QVERIFY(!SaveAskingOnConflict([]() -> bool { throw ChangedElsewhere(7); }, overwrite, [&] { reloaded = true; }));
+            QVERIFY(reloaded);
+        } else if (question == u"without owner") {
+            DialogDriver driver;
+            driver.then<EstateEditor>([&](EstateEditor* editor) {
+                editor->findChild<QPushButton*>(u"cmdSave"_s)->click();
+                asked.onShow({});
+                asked.answerAllWith(MsgResult::No);
+                editor->reject();
+            });
+            qint32 id = 0, owner = 0;
+            EditEstate(id, owner);
+        }
+        QVERIFY2(!shown.isEmpty(), qPrintable(question));
+        QCOMPARE(int(shown.first().defaultAnswer), enter);
+        QCOMPARE(int(shown.first().escapeAnswer), escape);
+    }
+
     // Brinomel's alarm for an appointment whose subject runs to ten lines.
     void alarmWindow()
     {
@@ -496,6 +667,9 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    // The walk again under a dark theme, every window made under it as a user's would be.
+    if (qEnvironmentVariable("ORVALIS_WALK_THEME") == u"dark")
+        QApplication::setPalette(DarkTheme());
     tst_ScreenWalk walk;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&walk, argc, argv);

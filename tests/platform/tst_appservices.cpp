@@ -172,6 +172,48 @@ private slots:
         QCOMPARE(int(result), answer);
     }
 
+    // Enter gives the safe answer unless the question harms nothing; Esc gives it always.
+    void enterAndEscapeGiveTheSafeAnswer_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("enter");
+        QTest::addColumn<int>("escape");
+        const int destructive = int(MsgKind::Destructive), harmless = int(MsgKind::Harmless);
+        QTest::newRow("delete yes no") << int(MsgButtons::YesNo) << destructive << int(MsgResult::No) << int(MsgResult::No);
+        QTest::newRow("discard yes no cancel") << int(MsgButtons::YesNoCancel) << destructive << int(MsgResult::Cancel)
+                                               << int(MsgResult::Cancel);
+        QTest::newRow("heir ok cancel") << int(MsgButtons::OkCancel) << destructive << int(MsgResult::Cancel) << int(MsgResult::Cancel);
+        QTest::newRow("harmless yes no") << int(MsgButtons::YesNo) << harmless << int(MsgResult::Yes) << int(MsgResult::No);
+        QTest::newRow("harmless yes no cancel") << int(MsgButtons::YesNoCancel) << harmless << int(MsgResult::Yes)
+                                                << int(MsgResult::Cancel);
+        QTest::newRow("retry cancel") << int(MsgButtons::RetryCancel) << harmless << int(MsgResult::Retry) << int(MsgResult::Cancel);
+        QTest::newRow("ok") << int(MsgButtons::Ok) << destructive << int(MsgResult::Ok) << int(MsgResult::Ok);
+    }
+    void enterAndEscapeGiveTheSafeAnswer()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, kind);
+        QFETCH(int, enter);
+        QFETCH(int, escape);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            bool pressed = false;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QVERIFY(QTest::qWaitForWindowActive(box));
+                QTest::keyClick(box, key);
+                pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+                if (!pressed)
+                    box->done(-1);
+            });
+            const MsgResult answer = MsgBox(u"Πρόκειται να διαγράψετε τη ζήτηση.\nΘέλετε να συνεχίσετε;"_s, MsgIcon::Question,
+                                            MsgButtons(buttons), {}, MsgKind(kind));
+            QVERIFY(pressed);
+            QCOMPARE(int(answer), key == Qt::Key_Return ? enter : escape);
+        }
+    }
+
     void messagesReflowWhereTheOldBoxCutASentence_data()
     {
         QTest::addColumn<QString>("text");

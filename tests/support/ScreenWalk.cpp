@@ -1,4 +1,5 @@
 #include "support/ScreenWalk.h"
+#include "platform/ReadableColours.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -300,6 +301,9 @@ QString Folder()
         base = QStringLiteral(ORVALIS_SHOT_FOLDER);
     // A folder of its own for each scale the walk runs at, too.
     QString folder = base + u'/' + QLocale::system().name();
+    // And for each theme.
+    if (const QString theme = qEnvironmentVariable("ORVALIS_WALK_THEME"); !theme.isEmpty())
+        folder += u'-' + theme;
     if (const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR"); !scale.isEmpty())
         folder += QStringLiteral("-x") + scale;
     QDir().mkpath(folder);
@@ -336,12 +340,188 @@ QStringList Shoot(QWidget* window, const QString& name, const Look& look)
     }
     checkText(window, window, look, faults);
     walk(window, window, look, faults);
+    // The design's own colours are told, not failed.
+    QStringList fixed;
+    faults << Contrast(window, &fixed);
+    for (const QString& line : std::as_const(fixed))
+        qInfo().noquote() << "fixed by the design:" << line;
     faults.removeDuplicates();
     return faults;
 }
 
+namespace {
+
+// What is drawn behind a control's text: the background of the nearest widget that paints one.
+QColor backgroundBehind(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        if (p->autoFillBackground() || p->isWindow() || (area && area->viewport() == p))
+            return p->palette().color(p->backgroundRole());
+    }
+    return w->palette().color(QPalette::Window);
+}
+
+bool fixedColours(const QWidget* w, const QWidget* top)
+{
+    for (const QWidget* p = w; p; p = p == top ? nullptr : p->parentWidget())
+        if (p->property(kFixedColours).toBool())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList Contrast(QWidget* window, QStringList* fixed)
+{
+    QStringList faults;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : std::as_const(widgets)) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || (internal(w) && !qobject_cast<QLineEdit*>(w)))
+            continue;
+        QString text;
+        QColor fore, back;
+        const QPalette p = w->palette();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            // A rich text's colours are its own markup's.
+            if (text.isEmpty() || label->textFormat() == Qt::RichText
+                || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+                continue;
+            fore = p.color(label->foregroundRole());
+            back = label->autoFillBackground() ? p.color(label->backgroundRole()) : backgroundBehind(label);
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            text = static_cast<QAbstractButton*>(w)->text();
+            if (text.isEmpty())
+                continue;
+            fore = p.color(QPalette::WindowText);
+            back = backgroundBehind(w);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // Empty, it is measured for what will be typed; a combo box's or spin box's edit is theirs.
+            text = edit->displayText().isEmpty() ? QStringLiteral("(empty)") : edit->displayText();
+            fore = p.color(QPalette::Text);
+            back = p.color(QPalette::Base);
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+            text = combo->currentText();
+            fore = p.color(QPalette::ButtonText);
+            back = p.color(QPalette::Button);
+        } else if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+            text = QStringLiteral("(text)");
+            fore = p.color(QPalette::Text);
+            back = p.color(QPalette::Base);
+        } else {
+            continue;
+        }
+        const double ratio = ContrastRatio(fore, back);
+        if (ratio >= kReadableContrast)
+            continue;
+        const QString line = QStringLiteral("%1: \"%2\" reads %3 : 1 (%4 on %5)")
+                                 .arg(pathOf(w, window), text.left(40), QString::number(ratio, 'f', 2), fore.name(), back.name());
+        if (fixedColours(w, window)) {
+            if (fixed)
+                *fixed << line;
+        } else {
+            faults << line;
+        }
+    }
+    return faults;
+}
+
+namespace {
+
+QString plainCaption(QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    text = text.simplified();
+    while (text.endsWith(u':'))
+        text.chop(1);
+    return text;
+}
+
+bool isRangeEnd(const QString& caption)
+{
+    return caption == QStringLiteral("από") || caption == QStringLiteral("έως");
+}
+
+bool isUnitCaption(const QString& caption)
+{
+    const bool word = std::any_of(caption.cbegin(), caption.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    return !isRangeEnd(caption) && (!word || caption.size() <= 3);
+}
+
+const QGroupBox* groupOf(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto* group = qobject_cast<const QGroupBox*>(p))
+            return group;
+    return nullptr;
+}
+
+// What the captions beside a box say of it, as a person reads them on the screen: the caption on
+// its left on the same line, else the one just above it; "από"/"έως" after the caption of their
+// group; a unit just after the box. Empty where no caption lies beside it.
+QString labelsSay(const QWidget* box, const QWidget* window, const QList<QLabel*>& labels)
+{
+    const QRect at(box->mapTo(window, QPoint(0, 0)), box->size());
+    const QGroupBox* group = groupOf(box);
+    const QLabel *left = nullptr, *above = nullptr, *right = nullptr;
+    QRect leftAt, aboveAt, rightAt;
+    for (QLabel* label : labels) {
+        // A caption that leads to another box is that one's.
+        if (groupOf(label) != group || (label->buddy() && label->buddy() != box && !label->buddy()->isAncestorOf(box)))
+            continue;
+        const QRect l(label->mapTo(window, QPoint(0, 0)), label->size());
+        const bool sameLine = l.top() < at.center().y() && l.bottom() > at.center().y();
+        if (sameLine && l.right() <= at.left() + 2 && (!left || l.right() > leftAt.right())) {
+            left = label;
+            leftAt = l;
+        } else if (sameLine && l.left() >= at.right() - 2 && l.left() - at.right() < 24 && (!right || l.left() < rightAt.left())) {
+            right = label;
+            rightAt = l;
+        } else if (l.bottom() <= at.top() + 2 && at.top() - l.bottom() < at.height() && l.left() < at.right()
+                   && l.right() > at.left() && (!above || l.bottom() > aboveAt.bottom())) {
+            above = label;
+            aboveAt = l;
+        }
+    }
+    const QLabel* caption = left ? left : above;
+    if (!caption)
+        return {};
+    QString says = plainCaption(caption->text());
+    if (isRangeEnd(says)) {
+        // What the range is of: a caption before it on its line, else its group's.
+        const QRect end(caption->mapTo(window, QPoint(0, 0)), caption->size());
+        QString of = group ? plainCaption(group->title()) : QString();
+        int nearest = -1;
+        for (QLabel* label : labels) {
+            const QRect l(label->mapTo(window, QPoint(0, 0)), label->size());
+            const QString text = plainCaption(label->text());
+            if (groupOf(label) == group && l.top() < end.center().y() && l.bottom() > end.center().y()
+                && l.right() <= end.left() && l.right() > nearest && !isRangeEnd(text) && !isUnitCaption(text)) {
+                nearest = l.right();
+                of = text;
+            }
+        }
+        says = of.isEmpty() ? says : of + u' ' + says;
+    } else if (isUnitCaption(says)) {
+        return {};   // a unit after the box before: no caption of this one
+    }
+    if (right && isUnitCaption(plainCaption(right->text())))
+        says += u' ' + plainCaption(right->text());
+    return says;
+}
+
+} // namespace
+
 QStringList Unnamed(QWidget* window)
 {
+    // The captions a person sees: one line of plain words each.
+    QList<QLabel*> captions;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisibleTo(window) && !label->wordWrap() && label->textFormat() != Qt::RichText
+            && std::any_of(label->text().cbegin(), label->text().cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            captions << label;
     QStringList faults;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(w)))
@@ -362,9 +542,17 @@ QStringList Unnamed(QWidget* window)
         const QString name = input ? w->accessibleName() : face->text(QAccessible::Name);
         const bool labelled = !face->relations(QAccessible::Label).isEmpty();
         const bool says = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (!says && !labelled)
+        if (!says && !labelled) {
             faults << QStringLiteral("%1 has no name a screen reader can say%2")
                           .arg(pathOf(w, window), name.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(name));
+            continue;
+        }
+        // A name present but other than its caption misleads: it is compared with what the captions say.
+        if (input) {
+            const QString caption = labelsSay(w, window, captions);
+            if (!caption.isEmpty() && name != caption)
+                faults << QStringLiteral("%1 is named \"%2\", its caption says \"%3\"").arg(pathOf(w, window), name, caption);
+        }
     }
     return faults;
 }

@@ -29,9 +29,16 @@ struct Look
 // with the control's place in the window ("frmClient_Edit/fraData/txtCity: ...").
 QStringList Shoot(QWidget* window, const QString& name, const Look& look = {});
 
+// Each caption, check box and input text of the window (its hidden pages and disabled controls aside)
+// that reads below 4.5 : 1 on what is drawn behind it. A text whose colours the design fixes (marked
+// kFixedColours, itself or a panel it lies on) is no fault: it goes to `fixed`, reported apart.
+QStringList Contrast(QWidget* window, QStringList* fixed = nullptr);
+
 // Each input control, button, list, tree and table of the window (its hidden pages aside) that a
 // screen reader could not name: a box with neither a name nor a caption leading to it, a button that
-// shows only a sign, a list without a name (a reader does not take a list's name from a caption).
+// shows only a sign, a list without a name (a reader does not take a list's name from a caption); and
+// each box whose name is not what the captions beside it say (its own on its left or above it, a
+// range's "από"/"έως" after its group's caption, a unit after it).
 QStringList Unnamed(QWidget* window);
 
 // Says every fault on a line of its own, since QTest would cut a long message short, and returns

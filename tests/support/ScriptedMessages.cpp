@@ -27,13 +27,7 @@ MsgResult ScriptedMessages::show(const MsgRequest& request)
         return *m_default;
     m_unexpected << request.text;
     QTest::qFail(qPrintable(QStringLiteral("unexpected message box: ") + request.text), __FILE__, __LINE__);
-    switch (request.buttons) {
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::No;
-    case MsgButtons::OkCancel:
-    case MsgButtons::RetryCancel: return MsgResult::Cancel;
-    default: return MsgResult::Ok;
-    }
+    return request.escapeAnswer;
 }
 
 std::optional<QString> ScriptedMessages::input(const InputRequest& request)

@@ -11,13 +11,10 @@
 #include <QTest>
 #include <QWidget>
 
-// The rows "light" and "dark" of a column "theme".
-inline void AddThemeRows()
+// The dark theme: light text everywhere on dark grounds.
+inline QPalette DarkTheme()
 {
-    QTest::addColumn<QPalette>("theme");
-    const QPalette light = QApplication::style()->standardPalette();
-    QTest::newRow("light") << light;
-    QPalette dark = light;
+    QPalette dark = QApplication::style()->standardPalette();
     dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
     dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
     dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
@@ -26,7 +23,15 @@ inline void AddThemeRows()
     dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
     dark.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
     dark.setColor(QPalette::ToolTipText, QColor(0xff, 0xff, 0xff));
-    QTest::newRow("dark") << dark;
+    return dark;
+}
+
+// The rows "light" and "dark" of a column "theme".
+inline void AddThemeRows()
+{
+    QTest::addColumn<QPalette>("theme");
+    QTest::newRow("light") << QApplication::style()->standardPalette();
+    QTest::newRow("dark") << DarkTheme();
 }
 
 // The application's palette for as long as the returned guard lives.

@@ -62,10 +62,11 @@ private slots:
         QCOMPARE(fields->GetFieldIndex(999), 0);
         QCOMPARE(box(host, s.area)->alignment() & Qt::AlignRight, Qt::AlignRight);
         QVERIFY(!fields->IsDirty());
-        // Web captions are red, others not.
+        // Web captions are red, others black, on the design's beige whatever the theme gives.
         const QList<QLabel*> labels = host.findChildren<QLabel*>();
-        QCOMPARE(labels.at(0)->styleSheet(), u"color: #FF0000;"_qs);
-        QCOMPARE(labels.at(1)->styleSheet(), QString());
+        QCOMPARE(labels.at(0)->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
+        QCOMPARE(labels.at(1)->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0x00));
+        QCOMPARE(labels.at(1)->palette().color(QPalette::Window), QColor(0xEC, 0xE9, 0xD8));
         // A category chosen as the type shows only its own fields.
         fields->LoadTypeFields(s.category->ID);
         QCOMPARE(fields->ListCount(), 1);
