@@ -223,7 +223,7 @@ void RestoreDialog::cmdRestore_Click()
     if (!office.isEmpty() && MsgBox(office, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     if (const QString here = NoOfficeHereQuestion(sources);
-        !here.isEmpty() && MsgBox(here, MsgIcon::Question, MsgButtons::YesNo, {}, 1) != MsgResult::Yes)
+        !here.isEmpty() && MsgBox(here, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     if (DBUnavailable && !provesBackupAdministrator(this, entry))
         return;

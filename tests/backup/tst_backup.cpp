@@ -671,7 +671,7 @@ void tst_Backup::recheckFindsDecayBeforeARestore()
     for (const BackupEntry& e : list)
         QVERIFY2(QuickBackupFault(e).contains(u"αλλοιωμένο"_s), qPrintable(e.name));
 
-    const PruneReport pruned = PruneBackups(backups(), now.addYears(2), KeepRules{}, QString());
+    const PruneReport pruned = PruneBackups(backups(), now.addYears(2), KeepRules{}, office());
     QCOMPARE(pruned.removed, 0);
     QCOMPARE(pruned.damaged.size(), 3);
     const BackupResult next = take(now.addDays(1), packed);
