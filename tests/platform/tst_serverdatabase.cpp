@@ -5,7 +5,11 @@
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -566,6 +570,86 @@ private slots:
             QCOMPARE(office->Scalar(QStringLiteral("SELECT \"InDate\" FROM clients")).toString(), QStringLiteral("2024-05-01"));
         }
         ServerCluster::Shared().drop(address);
+    }
+
+    // A writer outside the program (an administrator's import in psql or the sqlite3 shell) adds
+    // rows while the program adds rows: each gets a number of its own, in the order they commit,
+    // and a number it chose itself moves the program's next one past it.
+    void anOutsideWriterAndTheProgramNumberInTurn_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("files") << false;
+        QTest::newRow("server") << true;
+    }
+    void anOutsideWriterAndTheProgramNumberInTurn()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        const QString address = server ? ServerCluster::Shared().officeDatabase() : dir.filePath(QStringLiteral("Orvalis.MDB"));
+        std::unique_ptr<Database> program;
+        if (server) {
+            program = Database::Open(address);
+        } else {
+            program = Database::Create(address);
+            ApplySchema(*program, DbFile::Main);
+        }
+        const auto idOf = [&program](const QString& name) {
+            return program->Scalar(QStringLiteral("SELECT cl_id FROM clients WHERE cl_lastname = ?"), {name}).toLongLong();
+        };
+
+        if (server) {
+            std::unique_ptr<PGconn, decltype(&PQfinish)> outside(PQconnectdb(address.toUtf8().constData()), &PQfinish);
+            QCOMPARE(PQstatus(outside.get()), CONNECTION_OK);
+            const auto outsideRuns = [&outside](const char* sql) {
+                std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(outside.get(), sql), &PQclear);
+                return PQresultStatus(res.get()) == PGRES_COMMAND_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(res.get()));
+            };
+            {
+                // The outside insert comes while the program's own is not yet committed: it waits for it.
+                Transaction tr(*program);
+                program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 1')"));
+                QVERIFY(PQsendQuery(outside.get(), "INSERT INTO main.clients (cl_lastname) VALUES ('outside 1')"));
+                QDeadlineTimer deadline(30000);
+                while (program->Scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted")).toLongLong() == 0) {
+                    QVERIFY2(!deadline.hasExpired(), "the outside writer never met the program's insert");
+                    QThread::msleep(5);
+                }
+                tr.Commit();
+            }
+            QString error;
+            while (PGresult* res = PQgetResult(outside.get())) {
+                if (PQresultStatus(res) != PGRES_COMMAND_OK)
+                    error = QString::fromUtf8(PQresultErrorMessage(res));
+                PQclear(res);
+            }
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 2')"));
+            const QString chosen = outsideRuns("INSERT INTO main.clients (cl_id, cl_lastname) VALUES (100, 'outside 2')");
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+        } else {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(address).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            const auto closing = qScopeGuard([raw] { sqlite3_close(raw); });
+            sqlite3_busy_timeout(raw, 30000);
+            {
+                Transaction tr(*program);
+                program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 1')"));
+                tr.Commit();
+            }
+            QCOMPARE(sqlite3_exec(raw, "INSERT INTO clients (cl_lastname) VALUES ('outside 1')", nullptr, nullptr, nullptr), SQLITE_OK);
+            program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 2')"));
+            QCOMPARE(sqlite3_exec(raw, "INSERT INTO clients (cl_id, cl_lastname) VALUES (100, 'outside 2')", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
+        program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 3')"));
+        QCOMPARE(idOf(QStringLiteral("program 1")), 1);
+        QCOMPARE(idOf(QStringLiteral("outside 1")), 2);
+        QCOMPARE(idOf(QStringLiteral("program 2")), 3);
+        QCOMPARE(idOf(QStringLiteral("program 3")), 101);
+        QCOMPARE(program->Scalar(QStringLiteral("SELECT count(DISTINCT cl_id) FROM clients")).toLongLong(), 5);
+        program.reset();
+        if (server)
+            ServerCluster::Shared().drop(address);
     }
 
     void failuresSayWhatWentWrong()
