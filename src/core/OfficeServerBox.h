@@ -1,5 +1,6 @@
 #pragma once
-// The boxes that name an office's database server (host, port, database, user, password, TLS), and
+// The boxes that name an office's database server (host, port, database, user, password, TLS,
+// the office's certificate authority), and
 // the check before it is taken: the first start and the options' database page both ask through it.
 
 #include "platform/ServerAddress.h"
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 class OfficeServerBox : public QWidget
@@ -35,4 +37,7 @@ private:
     QLineEdit* txtServerUser;
     QLineEdit* txtServerPassword;
     QCheckBox* chkServerTls;
+    QLineEdit* txtServerCA;
+    QLabel* lblServerTrust;
+    void showTrust();
 };
