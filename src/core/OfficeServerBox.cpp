@@ -94,11 +94,8 @@ void OfficeServerBox::Show(const QString& address)
 void OfficeServerBox::showTrust()
 {
     const bool named = !txtServerCA->text().trimmed().isEmpty();
-    lblServerTrust->setText(named ? QStringLiteral("Η σύνδεση γίνεται μόνο κρυπτογραφημένη και μόνο με τον διακομιστή που "
-                                                   "πιστοποιεί η αρχή του γραφείου, με το όνομα που γράψατε.")
-                                  : QStringLiteral("Ο διακομιστής δεν επαληθεύεται: χωρίς την αρχή πιστοποίησης του γραφείου, "
-                                                   "ένας άλλος υπολογιστής του δικτύου θα μπορούσε να παρουσιαστεί ως ο "
-                                                   "διακομιστής και να λάβει τα στοιχεία."));
+    lblServerTrust->setText(named ? QStringLiteral("Ο διακομιστής επαληθεύεται με την αρχή πιστοποίησης του γραφείου.")
+                                  : QStringLiteral("Ο διακομιστής δεν επαληθεύεται: δεν ορίστηκε αρχή πιστοποίησης."));
     chkServerTls->setEnabled(!named);
     if (named)
         chkServerTls->setChecked(true);

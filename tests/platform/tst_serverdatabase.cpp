@@ -1,6 +1,9 @@
 // The database layer on an office server: the same calls as on the files give the same answers.
 #include "platform/Database.h"
 #include "platform/ServerEngine.h"
+#include "platform/ServerAddress.h"
+#include "platform/ServerFault.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/SqlFunctions.h"
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
@@ -10,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <QProcess>
+#include <QUrl>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -677,6 +682,58 @@ private slots:
             QCOMPARE(e.code(), SQLITE_NOTADB);
         }
         ServerCluster::Shared().drop(foreign);
+    }
+    // A station that names the office's certificate authority reaches the server only when its
+    // certificate is the authority's and names the host the station asked for; a server with
+    // another's certificate is refused, and the user told why. Last: the server restarts for it.
+    void theOfficesAuthorityProvesItsServer()
+    {
+        QTemporaryDir certs;
+        const auto openssl = [&certs](const QStringList& args) {
+            QProcess p;
+            p.setWorkingDirectory(certs.path());
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("openssl"), args);
+            QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, p.readAll().constData());
+        };
+        openssl({u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs, u"ca.key"_qs, u"-out"_qs,
+                 u"ca.crt"_qs, u"-days"_qs, u"2"_qs, u"-subj"_qs, u"/CN=Office authority"_qs});
+        for (const QString& name : {u"localhost"_qs, u"other.example"_qs}) {
+            openssl({u"req"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs, name + u".key"_qs, u"-out"_qs,
+                     name + u".csr"_qs, u"-subj"_qs, u"/CN="_qs + name});
+            openssl({u"x509"_qs, u"-req"_qs, u"-in"_qs, name + u".csr"_qs, u"-CA"_qs, u"ca.crt"_qs, u"-CAkey"_qs, u"ca.key"_qs,
+                     u"-CAcreateserial"_qs, u"-out"_qs, name + u".crt"_qs, u"-days"_qs, u"2"_qs});
+        }
+        if (QTest::currentTestFailed())
+            return;
+        db.reset();
+        const QString database = QUrl(ServerCluster::Shared().officeDatabase()).path().mid(1);
+        ServerPlace place;
+        place.host = QStringLiteral("localhost");
+        place.database = database;
+        place.user = QStringLiteral("orvalis");
+        place.caFile = certs.filePath(QStringLiteral("ca.crt"));
+
+        place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"other.example.crt"_qs), certs.filePath(u"other.example.key"_qs));
+        const QString named = AddressOf(place);
+        QVERIFY2(named.contains(u"sslmode=verify-full"_qs), qPrintable(named));
+        QCOMPARE(PlaceOf(named)->caFile, place.caFile);
+        // As typed after --office: the authority alone asks for the whole check.
+        const QString typed = QStringLiteral("postgresql://localhost:%1/%2?user=orvalis&sslrootcert=%3").arg(place.port).arg(database, place.caFile);
+        for (const QString& address : {named, typed}) {
+            try {
+                Database::Open(address);
+                QFAIL("a server with another host's certificate was taken for the office's");
+            } catch (const ServerFault& e) {
+                QCOMPARE(e.reason(), ServerFault::Reason::Untrusted);
+                QVERIFY2(DescribeForUser(e).contains(u"πιστοποίησης"_qs), qPrintable(DescribeForUser(e)));
+            }
+        }
+        place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"localhost.crt"_qs), certs.filePath(u"localhost.key"_qs));
+        for (const QString& address : {AddressOf(place), typed}) {
+            auto office = Database::Open(address);
+            QCOMPARE(office->Scalar(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_qs).toBool(), true);
+        }
     }
 };
 
