@@ -1,7 +1,6 @@
 #pragma once
 // The boxes that name an office's database server (host, port, database, user, password, TLS,
-// the office's certificate authority), and
-// the check before it is taken: the first start and the options' database page both ask through it.
+// the office's certificate authority), and the check before it is taken: the first start and the options' database page both ask through it.
 
 #include "platform/ServerAddress.h"
 

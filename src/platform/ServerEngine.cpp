@@ -822,7 +822,7 @@ ServerFault refusal(PGconn* conn, const QString& shown)
         return ServerFault(ServerFault::Reason::NoDatabase, message);
     // The client library's own words: a certificate not of the office's authority or of another
     // host, or a server without TLS where the office names its authority.
-    if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("SSL")))
+    if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("does not support SSL")))
         return ServerFault(ServerFault::Reason::Untrusted, message);
     return ServerFault(ServerFault::Reason::Unreachable, message);
 }
