@@ -3,17 +3,27 @@
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
+#include "platform/Database.h"
+
+#include <QFileInfo>
 
 #include <QTextStream>
 
 int RunBackupCommand(QTextStream& out, QTextStream& err)
 {
-    if (!ReadSettings()) {
+    // A server's office needs nothing of this station: where the program never ran (the server
+    // itself, for its own scheduler) it is backed up with the settings a first start would have.
+    const bool fresh = !QFileInfo::exists(SettingsFilePath()) && Database::IsServerAddress(OfficeForRun());
+    if (!ReadSettings() && !fresh) {
         err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
                               "δεν πάρθηκε αντίγραφο ασφαλείας.")
                    .arg(SettingsFilePath())
             << Qt::endl;
         return 2;
+    }
+    if (fresh) {
+        DBFolder = OfficeForRun();
+        PhotosFolder = PhotosFolderOf(DBFolder);
     }
     ReadIniSettings();
     BackupOptions options;
@@ -22,7 +32,11 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     const QString folder = CurrentBackupFolder();
     // A backup that a running station is taking is waited for, then this one is taken too: the
     // office's scheduler asked for one of this moment.
-    const BackupResult result = TakeBackup(CurrentBackupSources(), folder, options, true);
+    BackupSources sources = CurrentBackupSources();
+    // No appointments were ever kept on such a station.
+    if (fresh && !QFileInfo::exists(sources.appointments))
+        sources.appointments.clear();
+    const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
         err << decayed << Qt::endl;
     if (!result.ok) {

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 #include <cmath>
 #include <sqlite3.h>
@@ -179,30 +180,44 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
     return QString();
 }
 
-QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress)
+QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress,
+                         QStringList* leftOut)
 {
     const QHash<QString, QString> source = tablesOf(from);
     const QHash<QString, QString> target = tablesOf(to);
-    for (auto it = source.cbegin(); it != source.cend(); ++it)
-        if (!target.contains(it.key()))
-            throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table in the copy: ") + it.value());
+    // A table or column someone else added to the office (a reporting tool, an audit add-on) is
+    // theirs: it is neither copied nor emptied, and it stops no backup, restore or move.
+    QStringList foreign;
+    QSet<QString> declared;
+    for (const TableDecl& t : DeclaredSchema().tables())
+        if (t.file == kind)
+            declared.insert(t.name.toLower());
     // The copied rows keep the versions they had: a save begun before the copy is still told
     // apart from one made after it.
     DropVersionTriggers(to, kind);
-    for (const QString& table : target)
-        to.Execute(QStringLiteral("DELETE FROM ") + to.Qualified(table));
+    for (auto it = target.cbegin(); it != target.cend(); ++it)
+        if (source.contains(it.key()) || declared.contains(it.key()))
+            to.Execute(QStringLiteral("DELETE FROM ") + to.Qualified(it.value()));
     DatabaseTally copied;
     QStringList names = source.keys();
     names.sort();
     for (const QString& key : names) {
         const QString table = source.value(key);
+        if (!target.contains(key)) {
+            foreign << QStringLiteral("ο πίνακας \"%1\"").arg(table);
+            continue;
+        }
         if (progress)
             progress(table);
         const QHash<QString, QString> fromColumns = columnsOf(from, table);
         const QHash<QString, QString> toColumns = columnsOf(to, target.value(key));
+        QStringList extraColumns;
         for (auto c = fromColumns.cbegin(); c != fromColumns.cend(); ++c)
             if (!toColumns.contains(c.key()))
-                throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such column in the copy: %1.%2").arg(table, c.value()));
+                extraColumns << c.value();
+        extraColumns.sort();
+        for (const QString& c : extraColumns)
+            foreign << QStringLiteral("η στήλη \"%1.%2\"").arg(table, c);
         const QStringList read = sharedColumns(fromColumns, toColumns);
         const QStringList write = sharedColumns(toColumns, fromColumns);
         const int width = int(read.size());
@@ -233,6 +248,11 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
         const qint64 counter = from.CounterValue(table, &counted);
         if (counted)
             to.SetCounterValue(target.value(key), counter);
+    }
+    if (!foreign.isEmpty()) {
+        qWarning("%s", qPrintable(QStringLiteral("Δεν αντιγράφηκαν, γιατί δεν τα έφτιαξε το πρόγραμμα: %1.").arg(foreign.join(QStringLiteral(", ")))));
+        if (leftOut)
+            *leftOut += foreign;
     }
     // The target's tally over the same columns, read back in the target's transaction.
     const QString fault = CompareTallies(copied, TallyOf(to, from), QStringLiteral("στη νέα θέση"));

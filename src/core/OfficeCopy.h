@@ -32,9 +32,11 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
 // with the counted keys' counters and each row's version, then compares the tallies of both sides
 // and brings `to` up to date from the version `from` had. Open a transaction on `to` around it and
 // commit it only when this returns empty; otherwise it says, in Greek, what differs. Raises
-// DatabaseError when a row can not be written, and when `from` holds a table or column the
-// program does not know. `progress` hears each table's name.
-QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress = {});
+// DatabaseError when a row can not be written. A table or column of `from` that `to` lacks (one
+// the program did not make) is left out, named in a log line and, in Greek, in `leftOut`; a table
+// of `to` the program did not make is left as it is. `progress` hears each table's name.
+QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress = {},
+                         QStringList* leftOut = nullptr);
 
 // The office's main and user schemas on the server at `address`, as they stood at one moment (one
 // read-only repeatable-read transaction, which no saving station waits for), into the new database

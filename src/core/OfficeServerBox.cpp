@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -29,6 +33,22 @@ OfficeServerBox::OfficeServerBox(QWidget* parent) : QWidget(parent)
     txtServerPassword->setPlaceholderText(QStringLiteral("κενό: όπως στο ~/.pgpass"));
     chkServerTls = new QCheckBox(QStringLiteral("Μόνο κρυπτογραφημένη σύνδεση (TLS)"), this);
     chkServerTls->setObjectName(QStringLiteral("chkServerTls"));
+    txtServerCA = box("txtServerCA");
+    txtServerCA->setPlaceholderText(QStringLiteral("αρχείο .crt ή .pem από τον διαχειριστή"));
+    auto* cmdServerCA = new QPushButton(QStringLiteral("..."), this);
+    cmdServerCA->setObjectName(QStringLiteral("cmdServerCA"));
+    cmdServerCA->setFixedWidth(cmdServerCA->fontMetrics().averageCharWidth() * 6);
+    connect(cmdServerCA, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Αρχή πιστοποίησης του γραφείου"), txtServerCA->text(),
+                                                          QStringLiteral("Πιστοποιητικά (*.crt *.pem *.cer);;Όλα τα αρχεία (*)"));
+        if (!file.isEmpty())
+            txtServerCA->setText(file);
+    });
+    lblServerTrust = new QLabel(this);
+    lblServerTrust->setObjectName(QStringLiteral("lblServerTrust"));
+    lblServerTrust->setWordWrap(true);
+    connect(txtServerCA, &QLineEdit::textChanged, this, &OfficeServerBox::showTrust);
+    showTrust();
 
     const auto label = [this](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text, this);
@@ -48,6 +68,12 @@ OfficeServerBox::OfficeServerBox(QWidget* parent) : QWidget(parent)
     grid->addWidget(label(QStringLiteral("Κωδικός πρόσβασης:"), txtServerPassword), 3, 0);
     grid->addWidget(txtServerPassword, 3, 1, 1, 3);
     grid->addWidget(chkServerTls, 4, 1, 1, 3);
+    grid->addWidget(label(QStringLiteral("Αρχή πιστοποίησης:"), txtServerCA), 5, 0);
+    auto* ca = new QHBoxLayout;
+    ca->addWidget(txtServerCA, 1);
+    ca->addWidget(cmdServerCA);
+    grid->addLayout(ca, 5, 1, 1, 3);
+    grid->addWidget(lblServerTrust, 6, 1, 1, 3);
     grid->setColumnStretch(1, 1);
 }
 
@@ -61,7 +87,18 @@ void OfficeServerBox::Show(const QString& address)
     txtServerDatabase->setText(place->database);
     txtServerUser->setText(place->user);
     chkServerTls->setChecked(place->requireTls);
+    txtServerCA->setText(place->caFile);
     txtServerPassword->clear();
+}
+
+void OfficeServerBox::showTrust()
+{
+    const bool named = !txtServerCA->text().trimmed().isEmpty();
+    lblServerTrust->setText(named ? QStringLiteral("Ο διακομιστής επαληθεύεται με την αρχή πιστοποίησης του γραφείου.")
+                                  : QStringLiteral("Ο διακομιστής δεν επαληθεύεται: δεν ορίστηκε αρχή πιστοποίησης."));
+    chkServerTls->setEnabled(!named);
+    if (named)
+        chkServerTls->setChecked(true);
 }
 
 bool OfficeServerBox::PasswordTyped() const
@@ -75,6 +112,8 @@ bool OfficeServerBox::readPlace(ServerPlace& place, const QString& caption)
     place.database = txtServerDatabase->text().trimmed();
     place.user = txtServerUser->text().trimmed();
     place.requireTls = chkServerTls->isChecked();
+    const QString ca = txtServerCA->text().trimmed();
+    place.caFile = ca.isEmpty() ? QString() : QFileInfo(ca).absoluteFilePath();
     bool isNumber = false;
     place.port = txtServerPort->text().trimmed().toInt(&isNumber);
     if (place.host.isEmpty() || place.database.isEmpty()) {
@@ -90,6 +129,14 @@ bool OfficeServerBox::readPlace(ServerPlace& place, const QString& caption)
             MsgBox(QStringLiteral("Η θύρα του διακομιστή πρέπει να είναι ακέραιος αριθμός από 1 έως 65535."),
                    MsgIcon::Warning, MsgButtons::Ok, caption);
             txtServerPort->setFocus();
+        }
+        return false;
+    }
+    if (!place.caFile.isEmpty() && !QFileInfo(place.caFile).isReadable()) {
+        if (!caption.isEmpty()) {
+            MsgBox(QStringLiteral("Το αρχείο της αρχής πιστοποίησης «%1» δεν βρέθηκε ή δεν μπορεί να διαβαστεί.").arg(place.caFile),
+                   MsgIcon::Warning, MsgButtons::Ok, caption);
+            txtServerCA->setFocus();
         }
         return false;
     }

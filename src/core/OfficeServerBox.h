@@ -1,12 +1,13 @@
 #pragma once
-// The boxes that name an office's database server (host, port, database, user, password, TLS), and
-// the check before it is taken: the first start and the options' database page both ask through it.
+// The boxes that name an office's database server (host, port, database, user, password, TLS,
+// the office's certificate authority), and the check before it is taken: the first start and the options' database page both ask through it.
 
 #include "platform/ServerAddress.h"
 
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 class OfficeServerBox : public QWidget
@@ -35,4 +36,7 @@ private:
     QLineEdit* txtServerUser;
     QLineEdit* txtServerPassword;
     QCheckBox* chkServerTls;
+    QLineEdit* txtServerCA;
+    QLabel* lblServerTrust;
+    void showTrust();
 };

@@ -284,6 +284,11 @@ void SetOfficeForRun(const QString& office)
     g_officeForRun = office;
 }
 
+QString OfficeForRun()
+{
+    return g_officeForRun;
+}
+
 QString SettingsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".SET"); }
 QString OptionsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".INI"); }
 

@@ -53,6 +53,7 @@ bool ReadSettings();
 // The office of this run only (Orvalis --office): ReadSettings takes it for DBFolder, and
 // SaveSettings keeps the file's own office unless DBFolder was changed since.
 void SetOfficeForRun(const QString& office);
+QString OfficeForRun();
 // Writes a new file and renames it over the old one (mode 0600). False when it could not be
 // written or when a setting holds text that the Greek code page can not hold; the old file stays.
 bool SaveSettings();

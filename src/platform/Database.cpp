@@ -185,6 +185,7 @@ int serverFaultCode(ServerFault::Reason reason)
 {
     switch (reason) {
     case ServerFault::Reason::Unreachable:
+    case ServerFault::Reason::Untrusted:
         return SQLITE_CANTOPEN;
     case ServerFault::Reason::Login:
         return SQLITE_AUTH;

@@ -28,8 +28,12 @@ QUrl urlOf(const ServerPlace& place)
     if (place.port != 5432)
         url.setPort(place.port);
     url.setPath(QLatin1Char('/') + place.database);
-    if (place.requireTls)
+    if (!place.caFile.isEmpty()) {
+        query.addQueryItem(QStringLiteral("sslmode"), QStringLiteral("verify-full"));
+        query.addQueryItem(QStringLiteral("sslrootcert"), place.caFile);
+    } else if (place.requireTls) {
         query.addQueryItem(QStringLiteral("sslmode"), QStringLiteral("require"));
+    }
     url.setQuery(query);
     return url;
 }
@@ -72,7 +76,9 @@ std::optional<ServerPlace> PlaceOf(const QString& address)
     place.database = url.path(QUrl::FullyDecoded).mid(1);
     place.user = query.hasQueryItem(QStringLiteral("user")) ? query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)
                                                             : url.userName(QUrl::FullyDecoded);
-    place.requireTls = query.queryItemValue(QStringLiteral("sslmode")) == QLatin1String("require");
+    const QString mode = query.queryItemValue(QStringLiteral("sslmode"));
+    place.caFile = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded);
+    place.requireTls = mode == QLatin1String("require") || mode.startsWith(QLatin1String("verify")) || !place.caFile.isEmpty();
     return place;
 }
 

@@ -14,6 +14,9 @@ struct ServerPlace
     QString database;
     QString user;
     bool requireTls = false;   // else TLS when the server offers it
+    // The office's certificate authority (a PEM file on this station): with it the server's
+    // certificate must be signed by it and name the host (verify-full), TLS or no connection.
+    QString caFile;
 };
 
 QString AddressOf(const ServerPlace& place);

@@ -823,6 +823,10 @@ ServerFault refusal(PGconn* conn, const QString& shown)
         return ServerFault(ServerFault::Reason::Login, message);
     if (state == QLatin1String("3D000"))
         return ServerFault(ServerFault::Reason::NoDatabase, message);
+    // The client library's own words: a certificate not of the office's authority or of another
+    // host, or a server without TLS where the office names its authority.
+    if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("does not support SSL")))
+        return ServerFault(ServerFault::Reason::Untrusted, message);
     return ServerFault(ServerFault::Reason::Unreachable, message);
 }
 
@@ -832,9 +836,29 @@ PGconn* connectTo(const QByteArray& address)
 {
     // The address may set each of these itself. Keepalives find a peer that went away while the
     // station waits on it; the TCP user timeout, data the network stopped carrying.
+    // An address that names the office's certificate authority and no mode checks the server's
+    // certificate and its name, whoever wrote the address.
+    bool verify = false;
+    if (PQconninfoOption* named = PQconninfoParse(address.constData(), nullptr)) {
+        bool authority = false, modeNamed = false;
+        for (PQconninfoOption* o = named; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val && *o->val)
+                authority = true;
+            if (qstrcmp(o->keyword, "sslmode") == 0 && o->val && *o->val)
+                modeNamed = true;
+        }
+        PQconninfoFree(named);
+        if (authority && !modeNamed)
+            verify = true;
+    }
     const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", nullptr};
+                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr, nullptr};
+    const char* values[] = {"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", nullptr, nullptr};
+    if (verify) {
+        // After the address's own parameters, which it names none of.
+        keys[9] = "sslmode";
+        values[9] = "verify-full";
+    }
     PGconn* conn = PQconnectStartParams(keys, values, 1);
     const QString shown = DisplayAddress(QString::fromUtf8(address));
     if (!conn || PQstatus(conn) == CONNECTION_BAD) {

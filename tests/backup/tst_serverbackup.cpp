@@ -135,6 +135,62 @@ private slots:
         QCOMPARE(OfficeIdentity(*o.main), entry.manifest.identity);
     }
 
+    // Tables, columns, views and functions someone else added to the server's office (a reporting
+    // tool, an audit add-on), in either of its schemas, stop no backup, restore or move: the
+    // program's own are copied, the others left as they are.
+    void whatOthersAddedToTheServerStopsNothing()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 5);
+        {
+            OfficePair o(server);
+            for (const char* sql : {"CREATE TABLE main.office_notes (note text NOT NULL)",
+                                    "INSERT INTO main.office_notes VALUES ('κρατιέται')",
+                                    "ALTER TABLE main.clients ADD COLUMN audit text DEFAULT 'εξωτερική'",
+                                    "CREATE VIEW main.audit_view AS SELECT cl_id, audit FROM main.clients",
+                                    "CREATE FUNCTION main.audit_count() RETURNS bigint LANGUAGE sql AS 'SELECT count(*) FROM main.clients'",
+                                    "CREATE TABLE \"user\".station_notes (note text)",
+                                    "ALTER TABLE \"user\".coworkers ADD COLUMN audit text"})
+                o.main->Execute(QString::fromUtf8(sql));
+        }
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        QCOMPARE(entry.manifest.clients, qint64(5));
+        QCOMPARE(differs(entry, server), QString());
+
+        fill(server, 2);
+        const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600));
+        QVERIFY2(restored.ok, qPrintable(restored.text));
+        QCOMPARE(differs(entry, server), QString());
+        {
+            OfficePair o(server);
+            QCOMPARE(o.main->Scalar(u"SELECT note FROM main.office_notes"_s).toString(), u"κρατιέται"_s);
+            QCOMPARE(o.main->Scalar(u"SELECT main.audit_count()"_s).toInt(), 5);
+        }
+
+        const QString files = folder.path().chopped(1);
+        for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s})
+            QFile::remove(QDir(files).filePath(name));
+        const MoveResult moved = MoveOffice(server, files);
+        QVERIFY2(moved.ok, qPrintable(moved.text));
+        QCOMPARE(OfficePair(files).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 5);
+        QVERIFY(!OfficePair(files).main->FieldExists(u"clients"_s, u"audit"_s));
+
+        // And back onto a server that has others' tables and columns of its own.
+        const QString other = ServerCluster::Shared().officeDatabase();
+        OfficePair(other).main->Execute(u"ALTER TABLE main.clients ADD COLUMN audit text"_s);
+        OfficePair(other).main->Execute(u"CREATE TABLE main.office_notes (note text NOT NULL)"_s);
+        OfficePair(other).main->Execute(u"INSERT INTO main.office_notes VALUES ('δική του')"_s);
+        QFile::remove(QDir(files).filePath(u"Orvalis.MDB.moved"_s));
+        const MoveResult back = MoveOffice(files, other);
+        QVERIFY2(back.ok, qPrintable(back.text));
+        QCOMPARE(OfficePair(other).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 5);
+        QCOMPARE(OfficePair(other).main->Scalar(u"SELECT note FROM main.office_notes"_s).toString(), u"δική του"_s);
+    }
+
     void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()
     {
         TestFolder folder;

@@ -2,6 +2,7 @@
 // number every place shows.
 #include "core/AboutDialog.h"
 #include "backup/Backup.h"
+#include "support/ServerCluster.h"
 #include "mainwindow/SplashScreen.h"
 #include "platform/CommandLine.h"
 #include "platform/Database.h"
@@ -40,9 +41,9 @@ struct Run
 };
 
 // The program as a shell starts it where no display is named, but for the variables given ("NAME=value").
-Run start(const QString& program, const QStringList& arguments, const QStringList& variables = {})
+Run start(const QString& program, const QStringList& arguments, const QStringList& variables = {},
+          QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(QString::fromLatin1(name));
     for (const QString& variable : variables)
@@ -303,6 +304,40 @@ private slots:
         const std::vector<BackupEntry> backups = ListBackups(folder.file(u"Backup"_s));
         QCOMPARE(backups.size(), size_t(1));
         QCOMPARE(backups.front().manifest.version, version);
+    }
+    // The office's server backs itself up by its own scheduler, where the program never ran: no
+    // settings, no appointments, a home and data folders of their own.
+    void aServerOfficeIsBackedUpFromAFreshHome()
+    {
+        const QString office = ServerCluster::Shared().officeDatabase();
+        Database::Open(office)->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδοπούλου')"_s);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, home.filePath(u".local/share"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u".cache"_s));
+        env.insert(u"XDG_STATE_HOME"_s, home.filePath(u".local/state"_s));
+        const Run run = start(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, env);
+        QVERIFY2(run.exitCode == 0, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
+        const QString path = QRegularExpression(u"κατάλογο \"(.+)\""_s).match(run.out).captured(1);
+        QVERIFY2(!path.isEmpty(), qPrintable(run.out));
+        // In the data folder: the home's on an installed program, the build's own here.
+        const auto removing = qScopeGuard([&path] {
+            QDir(path).removeRecursively();
+            // The folder too, when it holds nothing else than its lock.
+            QDir folder(QFileInfo(path).path());
+            if (folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList{u"Orvalis.backup-lock"_s})
+                folder.removeRecursively();
+        });
+        bool found = false;
+        for (const BackupEntry& e : ListBackups(QFileInfo(path).path()))
+            if (QFileInfo(e.path) == QFileInfo(path)) {
+                found = true;
+                QCOMPARE(e.manifest.clients, qint64(1));
+            }
+        QVERIFY2(found, qPrintable(path));
+        ServerCluster::Shared().drop(office);
     }
 };
 

@@ -1,11 +1,20 @@
 // The database layer on an office server: the same calls as on the files give the same answers.
 #include "platform/Database.h"
 #include "platform/ServerEngine.h"
+#include "platform/ServerAddress.h"
+#include "platform/ServerFault.h"
+#include "platform/DatabaseErrorText.h"
 #include "platform/SqlFunctions.h"
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QProcess>
+#include <QUrl>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -568,6 +577,86 @@ private slots:
         ServerCluster::Shared().drop(address);
     }
 
+    // A writer outside the program (an administrator's import in psql or the sqlite3 shell) adds
+    // rows while the program adds rows: each gets a number of its own, in the order they commit,
+    // and a number it chose itself moves the program's next one past it.
+    void anOutsideWriterAndTheProgramNumberInTurn_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("files") << false;
+        QTest::newRow("server") << true;
+    }
+    void anOutsideWriterAndTheProgramNumberInTurn()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        const QString address = server ? ServerCluster::Shared().officeDatabase() : dir.filePath(QStringLiteral("Orvalis.MDB"));
+        std::unique_ptr<Database> program;
+        if (server) {
+            program = Database::Open(address);
+        } else {
+            program = Database::Create(address);
+            ApplySchema(*program, DbFile::Main);
+        }
+        const auto idOf = [&program](const QString& name) {
+            return program->Scalar(QStringLiteral("SELECT cl_id FROM clients WHERE cl_lastname = ?"), {name}).toLongLong();
+        };
+
+        if (server) {
+            std::unique_ptr<PGconn, decltype(&PQfinish)> outside(PQconnectdb(address.toUtf8().constData()), &PQfinish);
+            QCOMPARE(PQstatus(outside.get()), CONNECTION_OK);
+            const auto outsideRuns = [&outside](const char* sql) {
+                std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(outside.get(), sql), &PQclear);
+                return PQresultStatus(res.get()) == PGRES_COMMAND_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(res.get()));
+            };
+            {
+                // The outside insert comes while the program's own is not yet committed: it waits for it.
+                Transaction tr(*program);
+                program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 1')"));
+                QVERIFY(PQsendQuery(outside.get(), "INSERT INTO main.clients (cl_lastname) VALUES ('outside 1')"));
+                QDeadlineTimer deadline(30000);
+                while (program->Scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted")).toLongLong() == 0) {
+                    QVERIFY2(!deadline.hasExpired(), "the outside writer never met the program's insert");
+                    QThread::msleep(5);
+                }
+                tr.Commit();
+            }
+            QString error;
+            while (PGresult* res = PQgetResult(outside.get())) {
+                if (PQresultStatus(res) != PGRES_COMMAND_OK)
+                    error = QString::fromUtf8(PQresultErrorMessage(res));
+                PQclear(res);
+            }
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 2')"));
+            const QString chosen = outsideRuns("INSERT INTO main.clients (cl_id, cl_lastname) VALUES (100, 'outside 2')");
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+        } else {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(address).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            const auto closing = qScopeGuard([raw] { sqlite3_close(raw); });
+            sqlite3_busy_timeout(raw, 30000);
+            {
+                Transaction tr(*program);
+                program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 1')"));
+                tr.Commit();
+            }
+            QCOMPARE(sqlite3_exec(raw, "INSERT INTO clients (cl_lastname) VALUES ('outside 1')", nullptr, nullptr, nullptr), SQLITE_OK);
+            program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 2')"));
+            QCOMPARE(sqlite3_exec(raw, "INSERT INTO clients (cl_id, cl_lastname) VALUES (100, 'outside 2')", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
+        program->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('program 3')"));
+        QCOMPARE(idOf(QStringLiteral("program 1")), 1);
+        QCOMPARE(idOf(QStringLiteral("outside 1")), 2);
+        QCOMPARE(idOf(QStringLiteral("program 2")), 3);
+        QCOMPARE(idOf(QStringLiteral("program 3")), 101);
+        QCOMPARE(program->Scalar(QStringLiteral("SELECT count(DISTINCT cl_id) FROM clients")).toLongLong(), 5);
+        program.reset();
+        if (server)
+            ServerCluster::Shared().drop(address);
+    }
+
     void failuresSayWhatWentWrong()
     {
         try {
@@ -593,6 +682,58 @@ private slots:
             QCOMPARE(e.code(), SQLITE_NOTADB);
         }
         ServerCluster::Shared().drop(foreign);
+    }
+    // A station that names the office's certificate authority reaches the server only when its
+    // certificate is the authority's and names the host the station asked for; a server with
+    // another's certificate is refused, and the user told why. Last: the server restarts for it.
+    void theOfficesAuthorityProvesItsServer()
+    {
+        QTemporaryDir certs;
+        const auto openssl = [&certs](const QStringList& args) {
+            QProcess p;
+            p.setWorkingDirectory(certs.path());
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("openssl"), args);
+            QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, p.readAll().constData());
+        };
+        openssl({u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs, u"ca.key"_qs, u"-out"_qs,
+                 u"ca.crt"_qs, u"-days"_qs, u"2"_qs, u"-subj"_qs, u"/CN=Office authority"_qs});
+        for (const QString& name : {u"localhost"_qs, u"other.example"_qs}) {
+            openssl({u"req"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs, name + u".key"_qs, u"-out"_qs,
+                     name + u".csr"_qs, u"-subj"_qs, u"/CN="_qs + name});
+            openssl({u"x509"_qs, u"-req"_qs, u"-in"_qs, name + u".csr"_qs, u"-CA"_qs, u"ca.crt"_qs, u"-CAkey"_qs, u"ca.key"_qs,
+                     u"-CAcreateserial"_qs, u"-out"_qs, name + u".crt"_qs, u"-days"_qs, u"2"_qs});
+        }
+        if (QTest::currentTestFailed())
+            return;
+        db.reset();
+        const QString database = QUrl(ServerCluster::Shared().officeDatabase()).path().mid(1);
+        ServerPlace place;
+        place.host = QStringLiteral("localhost");
+        place.database = database;
+        place.user = QStringLiteral("orvalis");
+        place.caFile = certs.filePath(QStringLiteral("ca.crt"));
+
+        place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"other.example.crt"_qs), certs.filePath(u"other.example.key"_qs));
+        const QString named = AddressOf(place);
+        QVERIFY2(named.contains(u"sslmode=verify-full"_qs), qPrintable(named));
+        QCOMPARE(PlaceOf(named)->caFile, place.caFile);
+        // As typed after --office: the authority alone asks for the whole check.
+        const QString typed = QStringLiteral("postgresql://localhost:%1/%2?user=orvalis&sslrootcert=%3").arg(place.port).arg(database, place.caFile);
+        for (const QString& address : {named, typed}) {
+            try {
+                Database::Open(address);
+                QFAIL("a server with another host's certificate was taken for the office's");
+            } catch (const ServerFault& e) {
+                QCOMPARE(e.reason(), ServerFault::Reason::Untrusted);
+                QVERIFY2(DescribeForUser(e).contains(u"πιστοποίησης"_qs), qPrintable(DescribeForUser(e)));
+            }
+        }
+        place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"localhost.crt"_qs), certs.filePath(u"localhost.key"_qs));
+        for (const QString& address : {AddressOf(place), typed}) {
+            auto office = Database::Open(address);
+            QCOMPARE(office->Scalar(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_qs).toBool(), true);
+        }
     }
 };
 

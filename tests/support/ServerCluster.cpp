@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTcpServer>
+#include <QHostAddress>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -96,6 +98,8 @@ struct ServerCluster::Private
     bool haveTemplate = false;
     qint64 fileSizeLimit = 0;
     QStringList passwordRoles;
+    QStringList tls;
+    int port = 0;
 
     QString data() const { return dir.path() + QStringLiteral("/data"); }
 
@@ -103,6 +107,8 @@ struct ServerCluster::Private
     {
         QStringList args{QStringLiteral("-D"), data(), QStringLiteral("-k"), dir.path(),
                          QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
+        if (!tls.isEmpty())
+            args = QStringList{QStringLiteral("-D"), data(), QStringLiteral("-k"), dir.path(), QStringLiteral("-p"), QString::number(port)} + tls;
         // A test cluster keeps nothing past its run: no waiting for the disk. A benchmark that
         // sets ORVALIS_TEST_SERVER_DURABLE=1 waits for it, as an office's server does.
         if (qEnvironmentVariableIntValue("ORVALIS_TEST_SERVER_DURABLE") != 1)
@@ -112,7 +118,7 @@ struct ServerCluster::Private
         server.start(bin + QStringLiteral("postgres"), args);
         if (!server.waitForStarted(10000))
             throw std::runtime_error("the test server did not start");
-        const QByteArray ping = QStringLiteral("host=%1 user=%2 dbname=postgres").arg(dir.path(), Role).toUtf8();
+        const QByteArray ping = QStringLiteral("host=%1 user=%2 dbname=postgres port=%3").arg(dir.path(), Role).arg(port ? port : 5432).toUtf8();
         QDeadlineTimer deadline(60000);
         while (PQping(ping.constData()) != PQPING_OK) {
             if (deadline.hasExpired() || server.state() == QProcess::NotRunning)
@@ -145,7 +151,7 @@ struct ServerCluster::Private
         finishDrop();
         if (keeper && PQstatus(keeper.get()) == CONNECTION_OK)
             return keeper.get();
-        const QByteArray info = QStringLiteral("host=%1 user=%2 dbname=postgres").arg(dir.path(), Role).toUtf8();
+        const QByteArray info = QStringLiteral("host=%1 user=%2 dbname=postgres port=%3").arg(dir.path(), Role).arg(port ? port : 5432).toUtf8();
         keeper.reset(PQconnectdb(info.constData()));
         if (PQstatus(keeper.get()) != CONNECTION_OK)
             throw std::runtime_error(std::string("no connection to the test server: ") + PQerrorMessage(keeper.get()));
@@ -215,6 +221,8 @@ ServerCluster::~ServerCluster()
 QString ServerCluster::address(const QString& database) const
 {
     // The socket's folder as the host, the cluster's own role as the user.
+    if (d->port)
+        return QStringLiteral("postgresql:///%1?host=%2&user=%3&port=%4").arg(database, d->dir.path(), Role).arg(d->port);
     return QStringLiteral("postgresql:///%1?host=%2&user=%3").arg(database, d->dir.path(), Role);
 }
 
@@ -288,6 +296,34 @@ void ServerCluster::setPasswordRole(const QString& role, const QString& password
             return;
     }
     throw std::runtime_error("the test server did not take its new pg_hba.conf");
+}
+
+int ServerCluster::listenWithTls(const QString& certificate, const QString& key)
+{
+    // The server reads them as its own user, the key readable by it alone.
+    const auto place = [this](const QString& from, const QString& name) {
+        const QString to = d->dir.filePath(name);
+        QFile::remove(to);
+        if (!QFile::copy(from, to) || !QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || (d->as.change && ::chown(QFile::encodeName(to).constData(), d->as.uid, d->as.gid) != 0))
+            throw std::runtime_error("can not hand the test server its certificate");
+        return to;
+    };
+    const QString cert = place(certificate, QStringLiteral("server.crt"));
+    const QString privateKey = place(key, QStringLiteral("server.key"));
+    if (!d->port) {
+        // A port nobody listens on now; the socket's name follows it.
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            throw std::runtime_error("no free port for the test server");
+        d->port = probe.serverPort();
+    }
+    d->tls = QStringList{QStringLiteral("-c"), QStringLiteral("listen_addresses=localhost"), QStringLiteral("-c"),
+                         QStringLiteral("ssl=on"), QStringLiteral("-c"), QStringLiteral("ssl_cert_file=") + cert,
+                         QStringLiteral("-c"), QStringLiteral("ssl_key_file=") + privateKey,
+                         QStringLiteral("-c"), QStringLiteral("fsync=off")};
+    restart();
+    return d->port;
 }
 
 void CreateRefusingTrigger(Database& db, const QString& name, const QString& timing, const QString& condition)

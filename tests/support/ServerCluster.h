@@ -41,6 +41,10 @@ public:
     // A role that logs in with a password only (a superuser of the cluster), or its new password.
     void setPasswordRole(const QString& role, const QString& password);
 
+    // Restarts the server with TLS on, its certificate and key as given (PEM files, copied), and
+    // listening on the loopback's "localhost" too; the port it listens on.
+    int listenWithTls(const QString& certificate, const QString& key);
+
     ~ServerCluster();
 
 private:
