@@ -250,16 +250,10 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
 
     const QString token = NewSwapToken();
     const std::pair<QString, QString> pair[] = {{MainName, QStringLiteral("main")}, {UserName, QStringLiteral("user")}};
+    bool written = true;
     for (const auto& [name, role] : pair)
-        if (!ExtractBackupFile(entry, role, SwapCopyPath(folder, name, token))) {
-            for (const auto& [n, r] : pair)
-                QFile::remove(SwapCopyPath(folder, n, token));
-            result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
-                                         "και η επαναφορά δεν έγινε.")
-                              .arg(folder);
-            return result;
-        }
-    if (!keepOfficeIdentity(SwapCopyPath(folder, MainName, token), officeBefore.identity)) {
+        written = written && ExtractBackupFile(entry, role, SwapCopyPath(folder, name, token));
+    if (!written || !keepOfficeIdentity(SwapCopyPath(folder, MainName, token), officeBefore.identity)) {
         for (const auto& [n, r] : pair)
             QFile::remove(SwapCopyPath(folder, n, token));
         result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "

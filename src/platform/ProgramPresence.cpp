@@ -110,6 +110,16 @@ int openLockFile(const QString& folder)
     return fd;
 }
 
+// The same for a lock's holder, which names the file (`path`) in what it tells; -1 with `error` in Greek.
+int openLockFileTold(const QString& folder, QString& path, QString& error)
+{
+    path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
+    const int fd = openLockFile(folder);
+    if (fd < 0)
+        error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
+    return fd;
+}
+
 // Held shared or exclusively, the lock has no exclusive holder but this: a text left in it is that of
 // a restore that was killed, and would be read as a restore running.
 void clearStaleText(int fd)
@@ -332,12 +342,10 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, 
         m_again = true;
         return;
     }
-    const int fd = openLockFile(folder);
-    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
-    if (fd < 0) {
-        m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
+    QString path;
+    const int fd = openLockFileTold(folder, path, m_error);
+    if (fd < 0)
         return;
-    }
     // Shared holders that wrote nothing are programs announcing themselves, for a moment, or backups
     // reading the files, for as long as that takes: both waited for. Another restore is not.
     bool told = false;
@@ -382,12 +390,10 @@ RestoreGate::RestoreGate(const QString& folder, int waitMs)
         m_again = true;
         return;
     }
-    const int fd = openLockFile(folder);
-    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(RestoreLockName));
-    if (fd < 0) {
-        m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
+    QString path;
+    const int fd = openLockFileTold(folder, path, m_error);
+    if (fd < 0)
         return;
-    }
     for (int waited = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; waited += 100) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
             m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
