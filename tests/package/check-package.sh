@@ -128,7 +128,8 @@ else
   [ -n "${ORVALIS_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ORVALIS_SCREENSHOT" || true
   xdotool windowactivate --sync "$asked" 2>/dev/null || xdotool windowfocus --sync "$asked"
   xdotool key --window "$asked" Return
-  [ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the main window did not appear after the first start"
+  [ -n "$(window '^Orvalis - Tarnek$' 60)" ] \
+    || fail "the main window did not appear after the first start: $(cat "$scratch/Orvalis.log"; xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null || true)"
 fi
 stop "$last"
 # The backups the running program takes by itself are looked at below.
