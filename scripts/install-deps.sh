@@ -16,16 +16,14 @@ lean_packages+=(libreoffice-calc python3-vobject python3-icalendar gnumeric calc
 packages+=(zlib1g-dev libical-dev pkg-config)
 # The package is made and checked with Debian's own tools; its programs are driven on a display of their own.
 packages+=(dpkg-dev fakeroot lintian desktop-file-utils appstream xdotool)
-# The windows are looked at on that display under a window manager, and the screen is taken as a picture.
-packages+=(openbox imagemagick)
 # The backups keep the databases compressed with zstd, and know the blocks of a copy by xxHash's XXH3
 # (its header alone, compiled in).
 packages+=(libzstd-dev libxxhash-dev)
 # The office server's client library, and the server the tests start in a temporary folder of their own.
 packages+=(libpq-dev postgresql)
 # The X library the programs try the display with before they start; openbox, the window manager the
-# windows are looked at under on a display of their own, with xwd to take its picture.
-packages+=(libxcb1-dev openbox x11-apps)
+# windows are looked at under on a display of their own, with xwd and imagemagick to take its picture.
+packages+=(libxcb1-dev openbox x11-apps imagemagick)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
 # The HTTPS tests make their own authority and server certificates with the openssl command.
