@@ -163,21 +163,41 @@ void appendCsvText(Sink& to, QStringView text)
         appendQuoted(to, text, looksLikeFormula(text));
 }
 
-// A number is written bare, to be read as a number, unless its decimal comma would split it: a
-// spreadsheet's first offer splits a CSV file at commas as well as at semicolons.
+// A number is written bare, to be read as a number. A decimal comma would split it, since a
+// spreadsheet's first offer splits a CSV file at commas as well as at semicolons, and quotes would make
+// it a text where quoted fields are kept as texts (the setting that keeps codes' leading zeros): a
+// fraction goes without its comma, as whole digits and a power of ten (1250000,5 as 12500005E-1),
+// which every spreadsheet reads as the same number whatever its separators or language.
 void appendCsvNumber(Sink& to, double v, char point)
 {
     char n[NumberRoom];
     const char* const end = putNumber(n, v, point);
-    if (point == ',' && std::find(static_cast<const char*>(n), end, ',') != end) {
-        char* p = to.room(end - n + 2);
-        *p++ = '"';
-        p = std::copy<const char*>(n, end, p);
-        *p++ = '"';
-        to.end(p);
-    } else {
+    const char* const comma = point == ',' ? std::find(static_cast<const char*>(n), end, ',') : end;
+    if (comma == end) {
         to.end(std::copy<const char*>(n, end, to.room(end - n)));
+        return;
     }
+    const char* fractionEnd = end;
+    while (fractionEnd > comma + 1 && fractionEnd[-1] == '0')
+        --fractionEnd;
+    char* p = to.room(end - n + 8);
+    const char* d = n;
+    if (*d == '-')
+        *p++ = *d++;
+    char* const digits = p;
+    for (; d != fractionEnd; ++d) {
+        if (*d != ',' && (*d != '0' || p != digits))
+            *p++ = *d;
+    }
+    if (p == digits)
+        *p++ = '0';
+    const auto places = int(fractionEnd - comma - 1);
+    if (places > 0) {
+        *p++ = 'E';
+        *p++ = '-';
+        p = std::to_chars(p, p + 4, places).ptr;
+    }
+    to.end(p);
 }
 
 bool writeCsv(QIODevice& out, const SheetTable& table, char separator, char point, const SheetProgress& progress)

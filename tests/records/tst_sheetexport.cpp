@@ -136,8 +136,14 @@ void TestSheetExport::csvIsReadBackByPython()
     QCOMPARE(rows.size(), Expected.size());
     for (int r = 0; r < rows.size(); ++r) {
         QStringList want = Expected.at(r);
-        if (r > 0)
-            want[3].replace(u"."_s, point);
+        if (r > 0 && point == u","_s && want.at(3).contains(u'.')) {
+            // A number with decimals comes without its comma there: whole digits and a power of ten.
+            bool ok = false;
+            QVERIFY2(!rows.at(r).value(3).contains(u',')
+                         && QLocale::c().toDouble(rows.at(r).value(3), &ok) == QLocale::c().toDouble(want.at(3)) && ok,
+                     qPrintable(rows.at(r).value(3)));
+            want[3] = rows.at(r).value(3);
+        }
         QCOMPARE(rows.at(r), want);
     }
 }
@@ -335,6 +341,8 @@ const QList<CellCase> CellCases{
     {u"ΑΦΜ"_s, u"012345678"_s, 1250000.5},
     {u"κωδικός"_s, u"0001"_s, 95000},
     {u"τηλέφωνο"_s, u"+30 210 1234567"_s, -5},
+    {u"εμβαδόν"_s, u"Α-12"_s, 85.75},
+    {u"έκπτωση"_s, u"0,5"_s, -0.25},
     {u"τύπος"_s, u"=1+1"_s, 0},
     {u"μείον"_s, u"-5"_s, {}},
     {u"συνάρτηση"_s, u"@SUM(A1)"_s, 12},
@@ -387,9 +395,18 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
         QCOMPARE(read.size(), CellCases.size() + 1);
         for (int i = 0; i < CellCases.size(); ++i) {
             const CellCase& c = caseOf(read.at(i + 1).value(0));
-            QString amount = c.quantity ? QString::number(*c.quantity, 'g', 15) : QString();
-            amount.replace(u'.', point);
-            QCOMPARE(read.at(i + 1), (QStringList{c.label, csvText(c.text), amount}));
+            const QStringList row = read.at(i + 1);
+            QCOMPARE(row.mid(0, 2), (QStringList{c.label, csvText(c.text)}));
+            if (!c.quantity) {
+                QCOMPARE(row.value(2), QString());
+            } else if (point == u'.') {
+                QCOMPARE(row.value(2), QString::number(*c.quantity, 'g', 15));
+            } else {
+                // No decimal comma for a reader to split at: whole digits and a power of ten.
+                bool ok = false;
+                QVERIFY2(!row.value(2).contains(u',') && QLocale::c().toDouble(row.value(2), &ok) == *c.quantity && ok,
+                         qPrintable(c.label + u": "_s + row.value(2)));
+            }
         }
     }
 
@@ -463,17 +480,14 @@ void TestSheetExport::cellsKeepTheirKindInEveryReader()
                 const QString shown = reading.apostrophe ? csvText(c.text) : c.text;
                 QVERIFY2(text.text == shown, at + ": " + text.text.toUtf8());
             }
-            // A quantity stays a number: a decimal comma is written quoted in the ';' file, since the
-            // first offer splits at commas too, and an import that keeps quoted fields as text keeps
-            // it as text.
+            // A quantity stays a number in every reading, also where quoted fields are kept as texts,
+            // so codes keep their zeros and a sum misses nothing.
             const SheetCell amount = row.value(2);
             if (!c.quantity) {
                 QVERIFY2(amount.type.isEmpty(), at.constData());
-            } else if (amount.type == u"float") {
-                QCOMPARE(amount.value.toDouble(), *c.quantity);
             } else {
-                QVERIFY2(reading.name.endsWith(u"; quoted as text"_s) && *c.quantity != std::floor(*c.quantity),
-                         at + ": " + amount.type.toUtf8());
+                QVERIFY2(amount.type == u"float", at + ": " + amount.type.toUtf8() + " " + amount.text.toUtf8());
+                QCOMPARE(amount.value.toDouble(), *c.quantity);
             }
         }
         QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), CellCases.size());
@@ -531,9 +545,11 @@ void TestSheetExport::numbersAndDatesAreReadAndWrittenAsTheLocaleDoes()
             if (text.contains(u'e'))
                 text = QString::number(want, 'f', 6);
             QVERIFY2(commaLines.at(r + 1).startsWith(text.toLatin1() + ','), at + ": " + commaLines.at(r + 1));
-            text.replace(u'.', u',');
-            const QByteArray field = text.contains(u',') ? '"' + text.toLatin1() + '"' : text.toLatin1();
-            QVERIFY2(semicolonLines.at(r + 1).startsWith(field + ';'), at + ": " + semicolonLines.at(r + 1));
+            const QByteArray field = semicolonLines.at(r + 1).left(semicolonLines.at(r + 1).indexOf(';'));
+            bool read = false;
+            QVERIFY2(!field.contains(',') && !field.contains('"')
+                         && QLocale::c().toDouble(QString::fromLatin1(field), &read) == QLocale::c().toDouble(text) && read,
+                     at + ": " + semicolonLines.at(r + 1));
         }
         table.cell(r, 1, value);
         // Only a text of the date form's length that begins with a digit is read as a date at all.
