@@ -767,6 +767,41 @@ private slots:
             ServerCluster::Shared().drop(address);
     }
 
+    // An office an earlier version made, which lacks a column and the triggers that watch it,
+    // gets them back at the next open: the column named as the files spell it, and a change of it
+    // giving the row a new version.
+    void aColumnAnEarlierOfficeLackedIsAddedAndWatched_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("files") << false;
+        QTest::newRow("server") << true;
+    }
+    void aColumnAnEarlierOfficeLackedIsAddedAndWatched()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        const QString address = server ? ServerCluster::Shared().officeDatabase() : dir.filePath(QStringLiteral("Orvalis.MDB"));
+        if (!server)
+            CreateDatabaseFile(address, DbFile::Main);
+        {
+            auto older = Database::Open(address);
+            DropVersionTriggers(*older, DbFile::Main);
+            older->Execute(QStringLiteral("ALTER TABLE clients DROP COLUMN InDate"));
+            QVERIFY(!MissingSchemaObjects(*older, DbFile::Main).isEmpty());
+        }
+        auto office = Database::Open(address);
+        ApplySchema(*office, DbFile::Main);
+        QCOMPARE(MissingSchemaObjects(*office, DbFile::Main), QStringList());
+        QVERIFY(office->FieldExists(QStringLiteral("clients"), QStringLiteral("InDate")));
+        office->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('a')"));
+        const QVariant before = office->Scalar(QStringLiteral("SELECT row_version FROM clients"));
+        office->Execute(QStringLiteral("UPDATE clients SET InDate = '01/05/2024'"));
+        QVERIFY(office->Scalar(QStringLiteral("SELECT row_version FROM clients")) != before);
+        office.reset();
+        if (server)
+            ServerCluster::Shared().drop(address);
+    }
+
     void failuresSayWhatWentWrong()
     {
         try {
