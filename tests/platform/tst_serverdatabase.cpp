@@ -20,6 +20,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The rows of a test that runs once on the files and once on the server.
+static void onBothEngines()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("files") << false;
+    QTest::newRow("server") << true;
+}
+
 class tst_ServerDatabase : public QObject
 {
     Q_OBJECT
@@ -583,9 +591,7 @@ private slots:
     // and a number it chose itself moves the program's next one past it.
     void anOutsideWriterAndTheProgramNumberInTurn_data()
     {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("files") << false;
-        QTest::newRow("server") << true;
+        onBothEngines();
     }
     void anOutsideWriterAndTheProgramNumberInTurn()
     {
@@ -665,9 +671,7 @@ private slots:
     // ORVALIS_WRITE_CATALOGUE=folder writes the catalogues anew there, for a schema changed on purpose.
     void aFreshOfficeHoldsTheObjectsOfTheOfficesInUse_data()
     {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("files") << false;
-        QTest::newRow("server") << true;
+        onBothEngines();
     }
     void aFreshOfficeHoldsTheObjectsOfTheOfficesInUse()
     {
@@ -772,9 +776,7 @@ private slots:
     // giving the row a new version.
     void aColumnAnEarlierOfficeLackedIsAddedAndWatched_data()
     {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("files") << false;
-        QTest::newRow("server") << true;
+        onBothEngines();
     }
     void aColumnAnEarlierOfficeLackedIsAddedAndWatched()
     {
