@@ -133,7 +133,7 @@ void ChangePoller::listenOn(Database& db)
 {
     stopListening();
     m_listenTried.start();
-    if (db.IsServer()) {
+    if (db.CanListen()) {
         try {
             m_listener = db.Listen(QLatin1String(ChangeNoticeChannel));
         } catch (const DatabaseError&) {
@@ -221,7 +221,7 @@ void ChangePoller::CheckForUpdates()
         } else {
             // The listening connection broke (the server restarted): made again before the read,
             // so nothing written after the read goes untold.
-            if (db->IsServer() && !IsListening() && m_listenTried.hasExpired(ListeningPollIntervalMs))
+            if (db->CanListen() && !IsListening() && m_listenTried.hasExpired(ListeningPollIntervalMs))
                 listenOn(*db);
             if (!ReadNotices(*db, due)) {
                 m_reloadDue = true;

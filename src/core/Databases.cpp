@@ -262,7 +262,7 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
         RequireProgramDatabase(*dbUser, DbFile::User);
         // A move or a restore of the server's office waits for no program that opened it unseen.
-        if (dbMain->IsServer())
+        if (dbMain->ShowsPresenceOnConnection())
             AnnounceOnServer(*dbMain, QStringLiteral("Orvalis"));
     } catch (...) {
         dbUser.reset();

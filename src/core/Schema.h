@@ -3,6 +3,8 @@
 // indexes and delivered rows it owns in its own schema source; DeclareSchema() assembles them.
 // The setup step creates new files from it; every open adds whatever an older file lacks.
 
+#include "platform/SchemaDialect.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -12,19 +14,6 @@
 class Database;
 
 enum class DbFile { Main, User, Appointments };
-
-// Column types as the database layer maps the design's types.
-inline const QString SqlText = QStringLiteral("TEXT");
-inline const QString SqlTextCI = QStringLiteral("TEXT COLLATE GREEKCI");   // names and texts compared or sorted
-inline const QString SqlInteger = QStringLiteral("INTEGER");                 // long, byte, yes/no, stamps
-inline const QString SqlReal = QStringLiteral("REAL");                       // single, currency
-inline const QString SqlCounter = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-
-struct ColumnDecl
-{
-    QString name;
-    QString type;   // SQL after the name: "INTEGER", "TEXT COLLATE GREEKCI", "INTEGER PRIMARY KEY AUTOINCREMENT"
-};
 
 struct TableDecl
 {

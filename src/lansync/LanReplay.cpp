@@ -172,9 +172,9 @@ LanReplay::LanReplay(Database& localMain, Database& localUser, Database& officeM
     // stops part-way and runs again neither loses a change nor writes a second notice for it; and
     // the reads take no locks of their own while the office's write transaction is open.
     : m_officeMain(officeMain), m_officeUser(officeUser), m_localPhotos(std::move(localPhotos)),
-      m_officePhotos(std::move(officePhotos)), m_separate(officeMain.IsServer())
+      m_officePhotos(std::move(officePhotos)), m_separate(!officeMain.CanAttachFiles())
 {
-    // A server's connection can not attach files: there the laptop's files keep a connection of their own.
+    // Where the office's connection can not attach files, the laptop's files keep a connection of their own.
     if (m_separate) {
         m_localMain = Database::Open(localMain.Path());
         m_localUser = m_localMain->Attach(localUser.Path(), u"laptopuser"_s);

@@ -21,6 +21,7 @@ struct ServerConnection;
 struct ServerResult;
 struct pg_result;
 class ServerListener;
+class SchemaDialect;
 
 // One row of a query streamed from an office server, read in place: each column as the server
 // sent it, valid until the next row.
@@ -139,6 +140,15 @@ public:
     QString Qualified(const QString& name) const;    // "schema"."name", quoted
     sqlite3* handle() const;          // null on a server
     bool IsServer() const;
+    // How this engine keeps the declared schema.
+    const SchemaDialect& Dialect() const;
+    // Listen() can tell of other stations' notices, so that they need not be polled for.
+    bool CanListen() const { return IsServer(); }
+    // Further files can be attached to the connection, one transaction covering them all.
+    bool CanAttachFiles() const { return !IsServer(); }
+    // The programs that have the database open show themselves on their connections
+    // (AnnounceOnServer), where a move or a restore looks for them, not by files in a folder.
+    bool ShowsPresenceOnConnection() const { return IsServer(); }
     // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
     bool IsReadOnly() const;
     void SetBusyTimeout(int ms);

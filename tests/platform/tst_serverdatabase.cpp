@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QProcess>
@@ -18,6 +19,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+// The rows of a test that runs once on the files and once on the server.
+static void onBothEngines()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("files") << false;
+    QTest::newRow("server") << true;
+}
 
 class tst_ServerDatabase : public QObject
 {
@@ -582,9 +591,7 @@ private slots:
     // and a number it chose itself moves the program's next one past it.
     void anOutsideWriterAndTheProgramNumberInTurn_data()
     {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("files") << false;
-        QTest::newRow("server") << true;
+        onBothEngines();
     }
     void anOutsideWriterAndTheProgramNumberInTurn()
     {
@@ -653,6 +660,146 @@ private slots:
         QCOMPARE(idOf(QStringLiteral("program 3")), 101);
         QCOMPARE(program->Scalar(QStringLiteral("SELECT count(DISTINCT cl_id) FROM clients")).toLongLong(), 5);
         program.reset();
+        if (server)
+            ServerCluster::Shared().drop(address);
+    }
+
+    // The objects a fresh office holds, as the engine keeps them (the files' statements, the
+    // server's tables, keys, indexes, triggers with their functions, views and the counters), are
+    // those the offices already in use hold: an upgrade that named or wrote one otherwise would
+    // give those offices a second set beside the first. Upgrading again changes none of them.
+    // ORVALIS_WRITE_CATALOGUE=folder writes the catalogues anew there, for a schema changed on purpose.
+    void aFreshOfficeHoldsTheObjectsOfTheOfficesInUse_data()
+    {
+        onBothEngines();
+    }
+    void aFreshOfficeHoldsTheObjectsOfTheOfficesInUse()
+    {
+        QFETCH(bool, server);
+        const QString fixture = server ? QStringLiteral("office-catalogue-server.txt") : QStringLiteral("office-catalogue-files.txt");
+        QTemporaryDir dir;
+        const QString address = server ? ServerCluster::Shared().officeDatabase() : QString();
+        const std::pair<DbFile, QString> files[] = {{DbFile::Main, QStringLiteral("Orvalis.MDB")},
+                                                    {DbFile::User, QStringLiteral("User.MDB")},
+                                                    {DbFile::Appointments, QStringLiteral("Apprem.MDB")}};
+        if (!server)
+            for (const auto& [file, name] : files)
+                CreateDatabaseFile(dir.filePath(name), file);
+        const auto catalogue = [&]() {
+            QStringList lines;
+            if (server) {
+                std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(address.toUtf8().constData()), &PQfinish);
+                const auto rows = [&c, &lines](const char* heading, const char* sql) {
+                    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c.get(), sql), &PQclear);
+                    QVERIFY2(PQresultStatus(res.get()) == PGRES_TUPLES_OK, PQresultErrorMessage(res.get()));
+                    lines << QString::fromLatin1(heading);
+                    for (int r = 0; r < PQntuples(res.get()); ++r) {
+                        QStringList fields;
+                        for (int f = 0; f < PQnfields(res.get()); ++f)
+                            fields << QString::fromUtf8(PQgetvalue(res.get(), r, f));
+                        lines << fields.join(QStringLiteral(" | ")).split(QLatin1Char('\n'));
+                    }
+                };
+                rows("-- columns",
+                     "SELECT n.nspname, c.relname, c.relkind, a.attname, format_type(a.atttypid, a.atttypmod), "
+                     "coalesce(cn.nspname || '.' || co.collname, ''), a.attnotnull, a.attgenerated, "
+                     "coalesce(pg_get_expr(d.adbin, d.adrelid), ''), coalesce(col_description(c.oid, a.attnum), '') "
+                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                     "LEFT JOIN pg_collation co ON co.oid = a.attcollation LEFT JOIN pg_namespace cn ON cn.oid = co.collnamespace "
+                     "LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum "
+                     "WHERE n.nspname IN ('main', 'user') AND c.relkind IN ('r', 'v', 'S') ORDER BY 1, 2, a.attnum");
+                rows("-- constraints",
+                     "SELECT n.nspname, c.relname, k.conname, pg_get_constraintdef(k.oid) FROM pg_constraint k "
+                     "JOIN pg_class c ON c.oid = k.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "WHERE n.nspname IN ('main', 'user') ORDER BY 1, 2, 3");
+                rows("-- indexes",
+                     "SELECT schemaname, tablename, indexname, indexdef FROM pg_indexes "
+                     "WHERE schemaname IN ('main', 'user') ORDER BY 1, 2, 3");
+                rows("-- triggers",
+                     "SELECT n.nspname, c.relname, t.tgname, pg_get_triggerdef(t.oid), pg_get_functiondef(t.tgfoid) "
+                     "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "WHERE n.nspname IN ('main', 'user') AND NOT t.tgisinternal ORDER BY 1, 2, 3");
+                rows("-- views",
+                     "SELECT n.nspname, c.relname, pg_get_viewdef(c.oid) FROM pg_class c "
+                     "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' ORDER BY 1, 2");
+                rows("-- counters", "SELECT name, last FROM main.orvalis_counters ORDER BY name");
+            } else {
+                for (const auto& [file, name] : files) {
+                    lines << QStringLiteral("-- ") + name;
+                    auto db = Database::Open(dir.filePath(name));
+                    const auto rs = db->OpenRecordset(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+                    for (const QVariantList& row : rs->rows()) {
+                        QStringList fields;
+                        for (const QVariant& v : row)
+                            fields << v.toString();
+                        lines << fields.join(QStringLiteral(" | ")).split(QLatin1Char('\n'));
+                    }
+                }
+            }
+            return lines;
+        };
+        const QStringList fresh = catalogue();
+        if (QTest::currentTestFailed())
+            return;
+        const QString writeTo = qEnvironmentVariable("ORVALIS_WRITE_CATALOGUE");
+        if (!writeTo.isEmpty()) {
+            QFile out(QDir(writeTo).filePath(fixture));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write((fresh.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        }
+        QFile in(QFINDTESTDATA(QStringLiteral("data/") + fixture));
+        QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(fixture));
+        QStringList held = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+        held.removeLast();
+        QCOMPARE(fresh, held);
+
+        if (server) {
+            auto main = Database::Open(address);
+            ApplySchema(*main, DbFile::Main, true);
+            auto user = main->Attach(address, QStringLiteral("user"));
+            ApplySchema(*user, DbFile::User, true);
+        } else {
+            for (const auto& [file, name] : files) {
+                auto db = Database::Open(dir.filePath(name));
+                ApplySchema(*db, file, true);
+            }
+        }
+        QCOMPARE(catalogue(), held);
+        if (server)
+            ServerCluster::Shared().drop(address);
+    }
+
+    // An office an earlier version made, which lacks a column and the triggers that watch it,
+    // gets them back at the next open: the column named as the files spell it, and a change of it
+    // giving the row a new version.
+    void aColumnAnEarlierOfficeLackedIsAddedAndWatched_data()
+    {
+        onBothEngines();
+    }
+    void aColumnAnEarlierOfficeLackedIsAddedAndWatched()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        const QString address = server ? ServerCluster::Shared().officeDatabase() : dir.filePath(QStringLiteral("Orvalis.MDB"));
+        if (!server)
+            CreateDatabaseFile(address, DbFile::Main);
+        {
+            auto older = Database::Open(address);
+            DropVersionTriggers(*older, DbFile::Main);
+            older->Execute(QStringLiteral("ALTER TABLE clients DROP COLUMN InDate"));
+            QVERIFY(!MissingSchemaObjects(*older, DbFile::Main).isEmpty());
+        }
+        auto office = Database::Open(address);
+        ApplySchema(*office, DbFile::Main);
+        QCOMPARE(MissingSchemaObjects(*office, DbFile::Main), QStringList());
+        QVERIFY(office->FieldExists(QStringLiteral("clients"), QStringLiteral("InDate")));
+        office->Execute(QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('a')"));
+        const QVariant before = office->Scalar(QStringLiteral("SELECT row_version FROM clients"));
+        office->Execute(QStringLiteral("UPDATE clients SET InDate = '01/05/2024'"));
+        QVERIFY(office->Scalar(QStringLiteral("SELECT row_version FROM clients")) != before);
+        office.reset();
         if (server)
             ServerCluster::Shared().drop(address);
     }

@@ -1,0 +1,25 @@
+#include "platform/SchemaDialect.h"
+#include "platform/Database.h"
+#include "platform/FileDialect.h"
+#include "platform/ServerDialect.h"
+
+const SchemaDialect& Database::Dialect() const
+{
+    static const FileDialect files;
+    static const ServerDialect server;
+    return IsServer() ? static_cast<const SchemaDialect&>(server) : files;
+}
+
+QString SchemaDialect::quoted(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString SchemaDialect::addableType(const QString& type)
+{
+    QString t = type;
+    t.remove(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive);
+    t.remove(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+    t.remove(QStringLiteral("NOT NULL"), Qt::CaseInsensitive);
+    return t.simplified();
+}

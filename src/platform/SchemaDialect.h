@@ -1,0 +1,72 @@
+#pragma once
+// How an engine keeps the program's declared schema. The schema itself (core/Schema.h) is data,
+// declared once in the files' own terms; where the server stores it otherwise (names in lower case,
+// its own types, counted keys kept by a counter table and triggers, notices that wake listening
+// stations), one implementation per engine says how. Reached through Database::Dialect().
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+class Database;
+
+// Column types as the database layer maps the design's types, in the files' terms.
+inline const QString SqlText = QStringLiteral("TEXT");
+inline const QString SqlTextCI = QStringLiteral("TEXT COLLATE GREEKCI");   // names and texts compared or sorted
+inline const QString SqlInteger = QStringLiteral("INTEGER");                 // long, byte, yes/no, stamps
+inline const QString SqlReal = QStringLiteral("REAL");                       // single, currency
+inline const QString SqlCounter = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+
+struct ColumnDecl
+{
+    QString name;
+    QString type;   // SQL after the name: "INTEGER", "TEXT COLLATE GREEKCI", "INTEGER PRIMARY KEY AUTOINCREMENT"
+};
+
+// An object of the database besides its tables, as SchemaObjects() names its type.
+struct SchemaObjectName
+{
+    QString type;   // "index", "trigger" or "view"
+    QString name;
+};
+
+class SchemaDialect
+{
+public:
+    virtual ~SchemaDialect() = default;
+
+    // The name under which a declared table, column, index or trigger is stored, and by which a
+    // statement that quotes it finds it.
+    virtual QString StoredName(const QString& name) const = 0;
+    // What the declared columns and views call on, made before them (the server's collation and
+    // functions, in its schema "main"); nothing where the connection brings it.
+    virtual void PrepareSchema(Database& db) const = 0;
+    // A declared table, with what the engine keeps beside it to number its counted key.
+    virtual void CreateTable(Database& db, const QString& table, const std::vector<ColumnDecl>& columns) const = 0;
+    // For a table made by an earlier version: what the engine keeps beside it, as this version makes it.
+    virtual void RenewTable(Database& db, const QString& table, const std::vector<ColumnDecl>& columns) const = 0;
+    // A declared column that a table made by an earlier version lacks.
+    virtual void AddColumn(Database& db, const QString& table, const ColumnDecl& column) const = 0;
+    // An index of one column, where the database lacks it.
+    virtual void CreateIndex(Database& db, const QString& index, const QString& table, const QString& column) const = 0;
+    // Each view (name, select) that the database lacks; a view that is there stays as it is.
+    virtual void CreateViews(Database& db, const std::vector<std::pair<QString, QString>>& views) const = 0;
+    // The triggers `added` and `changed` that give `column` a new random value at every insert and
+    // at every change of a `watched` column, whoever writes; made again when they exist.
+    virtual void CreateVersionTriggers(Database& db, const QString& table, const QString& column, const QStringList& watched,
+                                       const QString& added, const QString& changed) const = 0;
+    virtual void DropTrigger(Database& db, const QString& trigger, const QString& table) const = 0;
+    // What wakes the stations that listen on `channel` once a statement adds rows to `table`; the
+    // files, which can not tell, make nothing.
+    virtual void CreateNoticeTrigger(Database& db, const QString& table, const QString& channel) const = 0;
+    // The objects CreateTable, RenewTable and CreateNoticeTrigger make beside a table, which an
+    // open makes again when one is missing.
+    virtual std::vector<SchemaObjectName> ObjectsBeside(const QString& table, const std::vector<ColumnDecl>& columns) const = 0;
+    virtual std::vector<SchemaObjectName> NoticeObjects(const QString& table) const = 0;
+
+protected:
+    static QString quoted(const QString& id);
+    // ALTER TABLE can not add a key: a column added later is plain.
+    static QString addableType(const QString& type);
+};
