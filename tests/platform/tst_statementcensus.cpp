@@ -158,6 +158,7 @@ const OneEngine oneEngine[] = {
     {"sqlite_", false, "the files' own catalogue"},
     {"pragma_", false, "the files' own settings"},
     {"PRAGMA", false, "the files' own settings"},
+    {"dbstat", false, "the files' own page statistics"},
     {"pg_", true, "the server's own catalogue and locks"},
     {"information_schema", true, "the server's own catalogue"},
     {"to_reg", true, "the server's own catalogue"},
@@ -169,6 +170,8 @@ const OneEngine oneEngine[] = {
     {"LANGUAGE sql", true, "a function of the server's own"},
     {"SET search_path", true, "the server's own setting"},
     {"set_config", true, "the server's own setting"},
+    {"orvalis_counters", true, "the server's counted keys"},
+    {"WHERE 0", false, "the files' write lock, taken by a write that changes nothing"},
     // Brinomel's alarms read and write the station's own appointments file, never a server.
     {"row_version IS ?", false, "the station's own appointments file"},
 };
@@ -239,11 +242,14 @@ class tst_StatementCensus : public QObject
         QStringList faults;
     };
 
-    // One statement: whichever engine takes it, the other takes it too.
-    void tryOnBoth(const QString& sql, const QString& from, Tally& tally)
+    // One statement: whichever engine takes it, the other takes it too. A recorded definition or
+    // transaction command is the form the schema and the layer make for the engine it went to.
+    void tryOnBoth(const QString& sql, const QString& from, Tally& tally, bool recorded = false)
     {
+        static const QByteArrayList ownForm{"CREATE", "ALTER", "DROP", "COMMENT", "BEGIN", "SAVEPOINT",
+                                            "RELEASE", "COMMIT", "ROLLBACK", "END", "ATTACH", "DETACH"};
         const OneEngine* only = oneEngineOf(sql);
-        if (only) {
+        if (only || (recorded && ownForm.contains(statement::ShapeOf(sql.toUtf8()).verb))) {
             ++tally.oneEngine;
             return;
         }
@@ -375,7 +381,7 @@ private slots:
             QSKIP("no statements recorded: run the other tests first");
         Tally tally;
         for (auto it = statements.cbegin(); it != statements.cend(); ++it)
-            tryOnBoth(it.key(), it.value(), tally);
+            tryOnBoth(it.key(), it.value(), tally, true);
         report("recorded by the test runs", tally);
         for (const QString& fault : tally.faults)
             qWarning().noquote() << fault;
