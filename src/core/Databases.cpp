@@ -337,7 +337,7 @@ void UpgradeDatabase()
     Transaction tr(db);
     if (!db.FieldExists(QStringLiteral("lan_sync"), QStringLiteral("obj_order"))) {
         db.Execute(QStringLiteral("ALTER TABLE lan_sync ADD COLUMN obj_order INTEGER"));
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM lan_sync ORDER BY obj_priority"), {},
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM lan_sync ORDER BY obj_priority NULLS FIRST"), {},
                                    RecordsetType::Dynaset);
         for (int order = 0; !rs->isEOF(); rs->MoveNext(), ++order) {
             rs->Edit();

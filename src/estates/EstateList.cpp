@@ -133,7 +133,7 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
            "LEFT JOIN users ON estates.user_id = users.user_id "
            "LEFT JOIN clients ON estates.est_ownerid = clients.cl_id "_s +
            (where.isEmpty() ? QString() : u"WHERE "_s + where.join(u" AND "_s)) +
-           u" ORDER BY estates.est_code"_s;
+           u" ORDER BY estates.est_code NULLS FIRST"_s;
 }
 
 QString EstateList::PriceText(double euro, bool showEuro)

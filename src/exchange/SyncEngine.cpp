@@ -957,7 +957,7 @@ void SyncEngine::UpdateObjects()
 
 void SyncEngine::applyKind(ObjectKind kind)
 {
-    const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action"_s;
+    const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action NULLS FIRST"_s;
     if (kind == ObjectKind::Location || kind == ObjectKind::Type) {
         // Parents are applied with their children, so the first row left is taken again and
         // again; a row whose record failed is not taken a second time. An empty uid is a row

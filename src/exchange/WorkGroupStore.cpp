@@ -9,7 +9,7 @@ QList<WorkGroupStore::Row> WorkGroupStore::Rows()
 {
     QList<Row> rows;
     for (auto rs = dbUser->OpenRecordset(u"SELECT entry_id, wg_id, wg_desc, wg_default, wg_type FROM sync_workgroups "
-                                         "ORDER BY wg_desc"_s);
+                                         "ORDER BY wg_desc NULLS FIRST"_s);
          !rs->isEOF(); rs->MoveNext())
         rows.append({rs->Fields(0).toInt(), rs->Fields(1).toInt(), NullToEmpty(rs->Fields(2)).toString(),
                      rs->Fields(3).toInt(), rs->Fields(4).toInt()});
@@ -26,7 +26,7 @@ void WorkGroupStore::SetDefault(qint32 wgID)
 QList<WorkGroupStore::Recipients> WorkGroupStore::WithStations()
 {
     QList<Recipients> groups;
-    for (auto g = dbUser->OpenRecordset(u"SELECT * FROM sync_workgroups ORDER BY wg_name"_s); !g->isEOF(); g->MoveNext()) {
+    for (auto g = dbUser->OpenRecordset(u"SELECT * FROM sync_workgroups ORDER BY wg_name NULLS FIRST"_s); !g->isEOF(); g->MoveNext()) {
         Recipients group{g->Fields(u"entry_id"_s).toInt(), g->Fields(u"wg_id"_s),
                          NullToEmpty(g->Fields(u"wg_desc"_s)).toString(), {}};
         for (auto s = dbUser->OpenRecordset(u"SELECT * FROM sync_stations WHERE wg_id=?"_s, {g->Fields(u"entry_id"_s)});

@@ -304,7 +304,7 @@ void LanReplay::throwReplayError(const JournalRow& row, std::exception_ptr failu
 void LanReplay::ApplyDeletions()
 {
     progress(u"Διαγραφή αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action=?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority DESC, obj_order, rowid"_s);
+    const QList<JournalRow> rows = journal(u"obj_action=?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority DESC NULLS LAST, obj_order NULLS FIRST, rowid"_s);
     if (!rows.isEmpty())
         progress(QString(), -1, int(rows.size()));
     replayRows(rows, [this](const JournalRow& row) {
@@ -324,7 +324,7 @@ void LanReplay::ApplyDeletions()
 void LanReplay::ApplyUpdates()
 {
     progress(u"Ενημέρωση αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action<>?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority, obj_order, rowid"_s);
+    const QList<JournalRow> rows = journal(u"obj_action<>?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority NULLS FIRST, obj_order NULLS FIRST, rowid"_s);
     progress(QString(), -1, int(rows.size()));
     replayRows(rows, [this](const JournalRow& row) {
         if (row.kind == ObjectKind::EstateAdvert || row.kind == ObjectKind::RequestAdvert)

@@ -51,7 +51,7 @@ QList<PartyRow> PartyStore::ClientsToPick(bool showHidden)
     // The underscore that marks a hidden client is a plain character here, not a pattern.
     const QString where = showHidden ? QString() : QStringLiteral("WHERE substr(cl_lastname,1,1)<>'_' ");
     auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, user_id, cl_lastname, cl_firstname, cl_afm FROM clients ")
-                                    + where + QStringLiteral("ORDER BY cl_lastname, cl_firstname"));
+                                    + where + QStringLiteral("ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST"));
     for (; !rs->isEOF(); rs->MoveNext())
         if (CanSeeClientOf(rs->Fields(1)))
             rows.append({qint32(NullToZero(rs->Fields(0))), FullName(rs->Fields(2), rs->Fields(3)),
@@ -62,7 +62,7 @@ QList<PartyRow> PartyStore::ClientsToPick(bool showHidden)
 QList<PartyRow> PartyStore::CoworkersToPick()
 {
     QList<PartyRow> rows;
-    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_id, co_lname, co_fname, co_occup FROM coworkers ORDER BY co_lname, co_fname"));
+    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_id, co_lname, co_fname, co_occup FROM coworkers ORDER BY co_lname NULLS FIRST, co_fname NULLS FIRST"));
     for (; !rs->isEOF(); rs->MoveNext())
         rows.append({qint32(NullToZero(rs->Fields(0))), FullName(rs->Fields(1), rs->Fields(2)), NullToEmpty(rs->Fields(3)).toString()});
     return rows;
@@ -89,7 +89,7 @@ std::optional<PartyRow> PartyStore::CoworkerName(qint32 id)
 
 QList<qint32> PartyStore::AllClientIds()
 {
-    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id FROM clients ORDER BY cl_lastname, cl_firstname, cl_id"));
+    auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id FROM clients ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST, cl_id"));
     QList<qint32> ids;
     for (const QVariantList& r : rs->rows())
         ids.append(qint32(NullToZero(r[0])));
@@ -100,7 +100,7 @@ QList<ClientPrintRow> PartyStore::ClientsToPrint()
 {
     auto rs = dbMain->OpenRecordset(
         QStringLiteral("SELECT cl_lastname, cl_firstname, cl_address, cl_city, cl_zip, cl_phone1, cl_phone2, cl_fax, "
-                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname, cl_firstname"));
+                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST"));
     QList<ClientPrintRow> rows;
     for (const QVariantList& r : rs->rows())
         if (CanSeeClientOf(r[10]))

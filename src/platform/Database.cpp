@@ -5,6 +5,7 @@
 #include "platform/ServerEngine.h"
 #include "platform/ServerListener.h"
 #include "platform/ServerFault.h"
+#include "platform/StatementText.h"
 #include "platform/StoredValue.h"
 
 #include <sqlite3.h>
@@ -438,6 +439,7 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
     // other files of the connection stay out of the commit unless the operation uses them.
     if (m_conn->depth > 0 && !m_conn->controlling && !m_conn->writing.contains(m_schema))
         claimWrite();
+    statement::Record(sql, false);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = m_conn->takeIdle(text);
     if (!st) {
@@ -470,6 +472,7 @@ ServerResult Database::runOnServer(const QString& sql, const QVariantList& param
     if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
         claimWrite();
     ++c.statements;
+    statement::Record(sql, true);
     try {
         if (c.depth == 0 && !c.controlling && !dynaset && server::IsWrite(sql))
             return server::RunLocked(server(), m_schema, sql, params);
@@ -598,6 +601,7 @@ void Database::StreamRows(const QString& sql, const QVariantList& params, const 
     if (c.depth > 0 && !c.controlling && !c.writing.contains(m_schema))
         claimWrite();
     ++c.statements;
+    statement::Record(sql, true);
     // As a read outside a transaction: asked again after a restart of the server, when no row came.
     bool delivered = false;
     try {

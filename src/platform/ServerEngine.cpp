@@ -1,6 +1,7 @@
 #include "platform/ServerEngine.h"
 #include "platform/Database.h"
 #include "platform/ServerFault.h"
+#include "platform/StatementText.h"
 #include "platform/StoredValue.h"
 
 #include <libpq-fe.h>
@@ -46,7 +47,7 @@ struct ServerConnection
     qint64 lastInsertRowid = 0;
     // table as an INSERT names it -> what its RETURNING gives: the counted key (the id reported),
     // then the hidden row key a dynaset finds the new row by
-    QHash<QString, QByteArray> insertKeys;
+    QHash<QByteArray, QByteArrayList> insertKeys;
     QHash<Oid, QString> tableNames;       // a result column's table -> "schema"."table"
     // a result column's table -> its columns by number: the server's name, and the name as the
     // files spell it where that differs in case
@@ -126,58 +127,8 @@ qint32 schemaLockKey(const QString& schema)
     return qint32(h);
 }
 
-enum class Token { Text, Name, Comment, Parameter, Word, Blank, Other };
-
-// Walks a statement in the files' dialect and hands fn each piece: texts and quoted names with
-// their doubled quotes, comments, parameters (? and ?N), words, blanks, and every other byte.
-template <typename Fn>
-void scan(const QByteArray& in, Fn&& fn)
-{
-    const auto isWordByte = [](char ch) {
-        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
-            || (ch & 0x80);
-    };
-    for (qsizetype i = 0; i < in.size();) {
-        const char ch = in[i];
-        qsizetype j = i + 1;
-        Token kind = Token::Other;
-        if (ch == '\'' || ch == '"') {
-            while (j < in.size()) {
-                if (in[j] == ch) {
-                    if (j + 1 < in.size() && in[j + 1] == ch) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = qMin(j + 1, in.size());
-            kind = ch == '"' ? Token::Name : Token::Text;
-        } else if (ch == '-' && j < in.size() && in[j] == '-') {
-            j = in.indexOf('\n', i);
-            if (j < 0)
-                j = in.size();
-            kind = Token::Comment;
-        } else if (ch == '/' && j < in.size() && in[j] == '*') {
-            j = in.indexOf("*/", i + 2);
-            j = j < 0 ? in.size() : j + 2;
-            kind = Token::Comment;
-        } else if (ch == '?') {
-            while (j < in.size() && in[j] >= '0' && in[j] <= '9')
-                ++j;
-            kind = Token::Parameter;
-        } else if (isWordByte(ch)) {
-            while (j < in.size() && isWordByte(in[j]))
-                ++j;
-            kind = Token::Word;
-        } else if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
-            kind = Token::Blank;
-        }
-        fn(kind, QByteArrayView(in).sliced(i, j - i));
-        i = j;
-    }
-}
+using statement::scan;
+using statement::Token;
 
 // The names a statement gives its result columns as it writes them, by their lower-case form:
 // those after AS, and every word with a capital.
@@ -351,18 +302,10 @@ QVariant valueOf(const PGresult* res, int row, int col)
     }
 }
 
-const QRegularExpression& insertPattern()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*INSERT\\s+INTO\\s+((?:\"(?:[^\"]|\"\")*\"|\\w+)(?:\\s*\\.\\s*(?:\"(?:[^\"]|\"\")*\"|\\w+))?)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 // What an INSERT into the table returns: the whole-number key the table counts, which it reports
 // as its new row's id, and the hidden row key every table of the program has on a server (the
 // same number where the table counts a key); the hidden key alone where it counts none.
-QByteArray insertReturning(ServerConnection& c, const QString& table)
+QByteArrayList insertReturning(ServerConnection& c, const QByteArray& table)
 {
     const auto found = c.insertKeys.constFind(table);
     if (found != c.insertKeys.constEnd())
@@ -373,15 +316,14 @@ QByteArray insertReturning(ServerConnection& c, const QString& table)
                        "AND a.atttypid = 20), "
                        "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'rowid' AND NOT attisdropped) "
                        "FROM (SELECT to_regclass($1) AS oid) AS t",
-                       {table.toUtf8()});
-    QStringList keys;
+                       {table});
+    QByteArrayList keys;
     if (PQntuples(res.get()) == 1)
         for (int col : {0, 1})
             if (!PQgetisnull(res.get(), 0, col))
-                keys << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, col)));
-    const QByteArray returning = keys.join(QStringLiteral(", ")).toUtf8();
-    c.insertKeys.insert(table, returning);
-    return returning;
+                keys << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, col))).toUtf8();
+    c.insertKeys.insert(table, keys);
+    return keys;
 }
 
 QString tableName(ServerConnection& c, Oid table)
@@ -698,31 +640,45 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     int highest = 0;
     QByteArray lastWord;          // the last word, in upper case, while only blanks followed it
     qsizetype lastWordAt = -1;    // where it starts in out
-    // The files put Nulls first in an ascending order and last in a descending one, the server the
-    // other way round: each term of an ORDER BY that does not say where its Nulls go is told the
-    // files' place. A function body of the server's own (quoted in $, which the files' dialect
-    // has only inside texts) is left as written.
-    struct OrderTerm
+    // The files' LIKE has no escape character unless it names one; the server's has the backslash.
+    // Each LIKE waits for the end of its pattern, where it says ESCAPE '' unless it said ESCAPE.
+    struct Like
     {
-        int depth;                // of the parentheses the ORDER BY stands in
-        qsizetype end = -1;       // where the term's last piece ends in out
-        bool descending = false;
-        bool saysNulls = false;
+        int depth;                // of the parentheses the LIKE stands in
+        qsizetype end = -1;       // where its pattern's last piece ends in out
     };
-    std::vector<OrderTerm> orders;
+    std::vector<Like> likes;
+    std::vector<int> folds;       // the parentheses of upper() and lower() calls, by depth
     int depth = 0;
-    bool placeNulls = true;
-    const auto endTerm = [&out, &orders](bool clauseEnds) {
-        OrderTerm& t = orders.back();
-        if (!t.saysNulls && t.end >= 0)
-            out.insert(t.end, t.descending ? " NULLS LAST" : " NULLS FIRST");
-        if (clauseEnds)
-            orders.pop_back();
-        else
-            t = OrderTerm{t.depth};
+    const auto likeHere = [&likes, &depth] { return !likes.empty() && likes.back().depth == depth; };
+    const auto endPatterns = [&] {
+        static const QByteArray none = " ESCAPE ''";
+        while (likeHere()) {
+            const Like l = likes.back();
+            likes.pop_back();
+            if (l.end < 0)
+                continue;
+            out.insert(l.end, none);
+            for (Like& outer : likes)
+                if (outer.end >= l.end)
+                    outer.end += none.size();
+        }
     };
-    const auto inOrderHere = [&orders, &depth] { return !orders.empty() && orders.back().depth == depth; };
     scan(in, [&](Token kind, QByteArrayView token) {
+        const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
+        if (kind == Token::Word && likeHere()) {
+            static const QByteArrayList patternEnds{"AND",  "OR",     "THEN",  "ELSE",      "END",       "WHEN",
+                                                    "FROM", "WHERE",  "GROUP", "HAVING",    "ORDER",     "LIMIT",
+                                                    "OFFSET", "UNION", "EXCEPT", "INTERSECT", "WINDOW",   "ASC",
+                                                    "DESC", "AS",     "ON",    "JOIN",      "RETURNING", "SET"};
+            if (word == "ESCAPE")
+                likes.pop_back();
+            else if (patternEnds.contains(word))
+                endPatterns();
+        } else if (kind == Token::Other && (token == ")" || token == "," || token == ";")) {
+            endPatterns();
+        }
+        bool like = false;
         switch (kind) {
         case Token::Parameter: {
             // ?N names its parameter; a bare ? takes the one after the highest named so far.
@@ -739,18 +695,7 @@ QByteArray Translate(const QString& sql, int* parameterCount)
             else
                 out.append(QString::fromUtf8(token).toLower().toUtf8());
             break;
-        case Token::Word: {
-            const QByteArray word = token.toByteArray().toUpper();
-            if (inOrderHere()) {
-                static const QByteArrayList clauseEnds{"LIMIT", "OFFSET", "FOR",    "FETCH",     "ROWS",  "RANGE",
-                                                       "GROUPS", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
-                if (clauseEnds.contains(word))
-                    endTerm(true);
-                else if (word == "ASC" || word == "DESC")
-                    orders.back().descending = word == "DESC";
-                else if (word == "NULLS")
-                    orders.back().saysNulls = true;
-            }
+        case Token::Word:
             if (word == "LIKE") {
                 // The files' LIKE folds ASCII letters only, whatever the column's collation; the
                 // server refuses LIKE under the Greek collation, which is not deterministic.
@@ -759,32 +704,26 @@ QByteArray Translate(const QString& sql, int* parameterCount)
                 else
                     out.append(" COLLATE \"C\" ");
                 out.append("ILIKE");
+                like = true;
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
             } else {
                 out.append(token);
             }
-            if (placeNulls && word == "BY" && lastWord == "ORDER")
-                orders.push_back(OrderTerm{depth});
-            else if (!orders.empty() && depth >= orders.back().depth)
-                orders.back().end = out.size();
-            lastWord = word;
-            lastWordAt = out.size() - token.size();
-            return;
-        }
+            break;
         case Token::Other:
-            if (token == "$") {
-                placeNulls = false;
-                orders.clear();
-            } else if (token == "," && inOrderHere())
-                endTerm(false);
-            else if (token == ";")
-                while (!orders.empty())
-                    endTerm(true);
-            else if (token == ")" && inOrderHere())
-                endTerm(true);
-            out.append(token);
+            if (token == "(" && (lastWord == "UPPER" || lastWord == "LOWER")
+                && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.')) {
+                // Case changed as on the files, whatever collation the value or the server has.
+                out.append("((");
+                folds.push_back(depth + 1);
+            } else if (token == ")" && !folds.empty() && folds.back() == depth) {
+                out.append(") COLLATE \"und-x-icu\")");
+                folds.pop_back();
+            } else {
+                out.append(token);
+            }
             if (token == "(")
                 ++depth;
             else if (token == ")")
@@ -794,14 +733,21 @@ QByteArray Translate(const QString& sql, int* parameterCount)
             out.append(token);
             break;
         }
-        if (kind != Token::Blank && kind != Token::Comment) {
-            lastWord.clear();
-            if (!orders.empty() && depth >= orders.back().depth && token != "," && token != ";")
-                orders.back().end = out.size();
-        }
+        if (kind == Token::Blank || kind == Token::Comment)
+            return;
+        for (Like& l : likes)
+            l.end = out.size();
+        if (like)
+            likes.push_back(Like{depth});
+        lastWord = word;
+        lastWordAt = kind == Token::Word ? out.size() - token.size() : -1;
     });
-    while (!orders.empty())
-        endTerm(true);
+    endPatterns();
+    while (!likes.empty()) {
+        // Inside parentheses that never closed: the server refuses the statement anyway.
+        depth = likes.back().depth;
+        endPatterns();
+    }
     if (parameterCount)
         *parameterCount = highest;
     return out;
@@ -943,17 +889,16 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
     if (expected != params.size())
         throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
                                               .arg(params.size()).arg(expected).arg(sql));
-    static const QRegularExpression definition(QStringLiteral("^\\s*(CREATE|ALTER|DROP|COMMENT)\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    if (definition.match(sql).hasMatch())
+    // Decided on the statement's words: a comment or a value may say RETURNING or rowid.
+    const statement::Shape shape = statement::ShapeOf(text);
+    if (shape.definition)
         c.forgetSchema();
-    const auto insert = insertPattern().match(sql);
-    const bool reportsId = insert.hasMatch() && !sql.contains(QStringLiteral("RETURNING"), Qt::CaseInsensitive);
-    if (reportsId) {
-        const QByteArray returning = insertReturning(c, insert.captured(1));
-        if (!returning.isEmpty())
-            text += " RETURNING " + returning;
-    }
+    // Every INSERT reports its new row's key, as on the files: after the statement's own
+    // RETURNING list, if it has one, as columns the result does not show.
+    const QByteArrayList keys = shape.insertTable.isEmpty() ? QByteArrayList() : insertReturning(c, shape.insertTable);
+    if (!keys.isEmpty())
+        text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.join(", "));
+    const int keyColumns = shape.returning ? int(keys.size()) : 0;
     Result res(nullptr, &PQclear);
     if (wrap) {
         res = runWrapped(c, text, params, *wrap);
@@ -971,19 +916,21 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
     ServerResult out;
     const PGresult* r = res.get();
     out.changed = QByteArray(PQcmdTuples(res.get())).toInt();
-    if (reportsId) {
+    const int cols = PQnfields(r) - keyColumns;
+    if (!keys.isEmpty()) {
         const int n = PQntuples(r);
-        if (n > 0 && PQnfields(r) >= 1 && PQnfields(r) <= 2) {
-            c.lastInsertId = valueOf(r, n - 1, 0).toLongLong();
+        const int first = shape.returning ? cols : 0;
+        if (n > 0 && PQnfields(r) == first + keys.size()) {
+            c.lastInsertId = valueOf(r, n - 1, first).toLongLong();
             c.lastInsertRowid = valueOf(r, n - 1, PQnfields(r) - 1).toLongLong();
         }
-        return out;
+        if (!shape.returning)
+            return out;
     }
-    const int cols = PQnfields(r);
     // Every table on a server has a hidden row key where the files have their rowid; like the
-    // rowid it shows only where a statement names it.
-    // (A dynaset's own hidden column names it twice.)
-    const bool namesRowid = sql.count(QStringLiteral("rowid"), Qt::CaseInsensitive) > (dynaset ? 2 : 0);
+    // rowid it shows only where a statement names it among its columns.
+    // (A dynaset's own hidden column names it once.)
+    const bool namesRowid = shape.rowidShownTimes > (dynaset ? 1 : 0);
     std::optional<Spellings> spellings;
     std::vector<int> shown;
     for (int i = dynaset ? 1 : 0; i < cols; ++i) {
@@ -1051,9 +998,7 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
 
 bool IsWrite(const QString& sql)
 {
-    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return write.match(sql).hasMatch();
+    return statement::ShapeOf(sql.toUtf8()).write;
 }
 
 void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn)

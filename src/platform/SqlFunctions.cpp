@@ -6,6 +6,8 @@
 #include <QList>
 #include <QLocale>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -144,7 +146,89 @@ void jetlikeFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, JetLike(text(argv[0]), text(argv[1])) ? 1 : 0);
 }
 
+// Characters a word's case passes over: marks, modifiers, format characters and the apostrophes
+// and dots inside a word.
+bool caseIgnorable(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return true;
+    default:
+        break;
+    }
+    static const char32_t inWord[] = {0x27, 0x2E, 0x3A, 0xB7, 0x387, 0x5F4, 0x2018, 0x2019, 0x2024, 0x2027,
+                                      0xFE13, 0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A};
+    return std::find(std::begin(inWord), std::end(inWord), c) != std::end(inWord);
+}
+
+bool cased(char32_t c)
+{
+    return QChar::isLower(c) || QChar::isUpper(c) || QChar::isTitleCase(c);
+}
+
+void textResult(sqlite3_context* ctx, const QString& s)
+{
+    sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+QString textArgument(sqlite3_value* v)
+{
+    const void* p = sqlite3_value_text16(v);
+    return QString(reinterpret_cast<const QChar*>(p), sqlite3_value_bytes16(v) / 2);
+}
+
+// The files' own upper() and lower() change ASCII letters only; the server's change every letter.
+void upperFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    textResult(ctx, SqlUpper(textArgument(argv[0])));
+}
+
+void lowerFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    textResult(ctx, SqlLower(textArgument(argv[0])));
+}
+
 } // namespace
+
+QString SqlUpper(const QString& s)
+{
+    return s.toUpper();
+}
+
+QString SqlLower(const QString& s)
+{
+    constexpr char32_t Sigma = 0x3A3;
+    if (!s.contains(QChar(Sigma)))
+        return s.toLower();
+    // A capital sigma that ends a word becomes the final ς, as a Greek reader writes it.
+    const QList<uint> in = s.toUcs4();
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char32_t c = in.at(i);
+        if (c != Sigma) {
+            out += QString::fromUcs4(&c, 1).toLower();
+            continue;
+        }
+        qsizetype before = i - 1;
+        while (before >= 0 && caseIgnorable(in.at(before)))
+            --before;
+        qsizetype after = i + 1;
+        while (after < in.size() && caseIgnorable(in.at(after)))
+            ++after;
+        const bool final = before >= 0 && cased(in.at(before)) && !(after < in.size() && cased(in.at(after)));
+        out += QChar(final ? 0x3C2 : 0x3C3);
+    }
+    return out;
+}
 
 int GreekCompare(QStringView a, QStringView b)
 {
@@ -168,6 +252,9 @@ void registerSqlFunctions(sqlite3* db)
     sqlite3_create_collation_v2(db, "GREEKCI", SQLITE_UTF16_ALIGNED, nullptr, greekCollation, nullptr);
     sqlite3_create_function_v2(db, "jetlike", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
                                jetlikeFunc, nullptr, nullptr, nullptr);
+    // Unicode-wide, as on a server; no index or collation of the program's files uses either.
+    sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, upperFunc, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "lower", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, lowerFunc, nullptr, nullptr, nullptr);
 }
 
 namespace {

@@ -13,6 +13,11 @@ void registerSqlFunctions(sqlite3* db);
 // json_each, json_extract).
 void InstallServerFunctions(Database& db);
 
+// SQL upper() and lower() on the files, as the server's ICU makes them: every letter's full
+// mapping (ß to SS), and a capital sigma that ends a word lowered to the final ς.
+QString SqlUpper(const QString& s);
+QString SqlLower(const QString& s);
+
 // The pattern match itself, for callers that filter in C++.
 bool JetLike(const QString& value, const QString& pattern);
 int GreekCompare(QStringView a, QStringView b);

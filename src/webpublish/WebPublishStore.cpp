@@ -103,7 +103,7 @@ void WebPublishStore::NewWebEpoch()
 QList<WebPublishStore::QueuedRemoval> WebPublishStore::QueuedRemovals()
 {
     QList<QueuedRemoval> rows;
-    auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type"_s);
+    auto queue = dbUser->OpenRecordset(u"SELECT rowid AS rid, item_id, item_type FROM removed_items ORDER BY item_type NULLS FIRST"_s);
     for (; !queue->isEOF(); queue->MoveNext()) {
         const QVariant id = queue->Fields(u"item_id"_s);
         rows << QueuedRemoval{queue->Fields(u"rid"_s), WebTableOf(NullToZero(queue->Fields(u"item_type"_s))), id,

@@ -77,18 +77,21 @@ private slots:
                                                 << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
         QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
                                                      << QByteArray("SELECT a FROM t WHERE a=$1 COLLATE \"C\" OR binary=$2") << 2;
-        QTest::newRow("nulls placed as on the files")
-            << "SELECT a FROM t ORDER BY a, f(b, ?) DESC LIMIT ?"
-            << QByteArray("SELECT a FROM t ORDER BY a NULLS FIRST, f(b, $1) DESC NULLS LAST LIMIT $2") << 2;
-        QTest::newRow("nulls placed in a window, a subquery, not where said")
-            << "SELECT rank() OVER (ORDER BY x DESC) FROM (SELECT x FROM t ORDER BY (x) NULLS LAST) AS s ORDER BY 1 -- c"
-            << QByteArray("SELECT rank() OVER (ORDER BY x DESC NULLS LAST) FROM (SELECT x FROM t ORDER BY (x) NULLS LAST) AS s "
-                          "ORDER BY 1 NULLS FIRST -- c")
+        QTest::newRow("an order as written")
+            << "SELECT a FROM t ORDER BY a, f(b, ?) DESC NULLS LAST LIMIT ? -- c"
+            << QByteArray("SELECT a FROM t ORDER BY a, f(b, $1) DESC NULLS LAST LIMIT $2 -- c") << 2;
+        QTest::newRow("LIKE without an escape character")
+            << "SELECT a FROM t WHERE a LIKE ? || '%' AND (b NOT LIKE 'x\\_') OR c LIKE ? ESCAPE '!'"
+            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE $1 || '%' ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE 'x\\_' "
+                          "ESCAPE '') OR c  COLLATE \"C\" ILIKE $2 ESCAPE '!'")
+            << 2;
+        QTest::newRow("LIKE in a subquery, a list")
+            << "SELECT (SELECT 1 WHERE a LIKE (b)), c LIKE d FROM t"
+            << QByteArray("SELECT (SELECT 1 WHERE a  COLLATE \"C\" ILIKE (b) ESCAPE ''), c  COLLATE \"C\" ILIKE d ESCAPE '' FROM t")
             << 0;
-        QTest::newRow("nulls placed past a JSON path, not in a function body")
-            << "SELECT json_extract(v, '$[0]') FROM t ORDER BY 1; CREATE FUNCTION f() AS $f$ SELECT 1 ORDER BY 1 $f$"
-            << QByteArray("SELECT json_extract(v, '$[0]') FROM t ORDER BY 1 NULLS FIRST; CREATE FUNCTION f() AS $f$ SELECT 1 ORDER BY 1 $f$")
-            << 0;
+        QTest::newRow("case changed as on the files")
+            << "SELECT upper(a || lower(?)), main.upper(b) FROM t"
+            << QByteArray("SELECT upper((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -344,6 +347,80 @@ private slots:
         QCOMPARE(run(*office), onFiles);
     }
 
+    // Statements whose words could be read for something else, and functions whose answers
+    // differed between the engines: each the same, and right, on both. The last statement is
+    // answered; an INSERT by the id it reports.
+    void bothEnginesAnswerAlike_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("answer");
+        const QString threeClients = QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('a'), ('b'), ('c')");
+        const QString tenPlaces = QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (10, 'ten')");
+        QTest::newRow("an INSERT with a trailing comment")
+            << QStringList{tenPlaces, threeClients, QStringLiteral("INSERT INTO locations (loc_name) VALUES (?) -- a place")}
+            << QStringLiteral("id 11");
+        QTest::newRow("an INSERT with RETURNING in a value")
+            << QStringList{tenPlaces, threeClients, QStringLiteral("INSERT INTO locations (loc_name) VALUES ('RETURNING')")}
+            << QStringLiteral("id 11");
+        QTest::newRow("an INSERT that says RETURNING")
+            << QStringList{tenPlaces, threeClients, QStringLiteral("INSERT INTO locations (loc_name) VALUES (?) RETURNING loc_name")}
+            << QStringLiteral("loc_name | Πάτρα | id 11");
+        QTest::newRow("SELECT * with rowid in a text")
+            << QStringList{tenPlaces, QStringLiteral("SELECT * FROM locations WHERE loc_name <> 'rowid' AND loc_id = 10")}
+            << QStringLiteral("loc_id loc_uid loc_name loc_parent loc_type loc_postaction last_update update_mode | 10  ten     ");
+        QTest::newRow("SELECT * found by rowid")
+            << QStringList{tenPlaces, QStringLiteral("SELECT * FROM locations WHERE rowid = 10")}
+            << QStringLiteral("loc_id loc_uid loc_name loc_parent loc_type loc_postaction last_update update_mode | 10  ten     ");
+        QTest::newRow("LIKE with a backslash")
+            << QStringList{QStringLiteral("SELECT 'a\\b' LIKE 'a\\b' AS a, 'a_b' LIKE 'a\\_b' AS b, 'a\\%' LIKE '_\\%' AS c")}
+            << QStringLiteral("a b c | 1 0 1");
+        QTest::newRow("LIKE folds ASCII letters only")
+            << QStringList{QStringLiteral("SELECT 'ΑΘΗΝΑ' LIKE 'αθηνα' AS greek, 'Alpha' LIKE 'aLPHA' AS latin")}
+            << QStringLiteral("greek latin | 0 1");
+        QTest::newRow("upper() and lower() of Greek")
+            << QStringList{QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (10, 'Άγιος Νικόλαος')"),
+                           QStringLiteral("SELECT upper(loc_name) AS u, lower(upper(loc_name)) AS l, upper('straße') AS s, "
+                                          "lower('ΟΔΟΣ Σ. ΑΘΗΝΩΝ') AS w FROM locations WHERE loc_id = 10")}
+            << QStringLiteral("u l s w | ΆΓΙΟΣ ΝΙΚΌΛΑΟΣ άγιος νικόλαος STRASSE οδος σ. αθηνων");
+    }
+    void bothEnginesAnswerAlike()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, answer);
+        QTemporaryDir dir;
+        auto onFiles = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
+        ApplySchema(*onFiles, DbFile::Main);
+        const QString address = ServerCluster::Shared().officeDatabase();
+        const auto dropped = qScopeGuard([&address] { ServerCluster::Shared().drop(address); });
+        auto onServer = Database::Open(address);
+        const auto answerOf = [&statements](Database& d) {
+            for (qsizetype i = 0; i + 1 < statements.size(); ++i)
+                d.Execute(statements.at(i));
+            const QString last = statements.last();
+            const QVariantList params = last.contains(u'?') ? QVariantList{QStringLiteral("Πάτρα")} : QVariantList();
+            QStringList said;
+            if (last.startsWith(u"INSERT") && !last.contains(u" RETURNING ")) {
+                d.Execute(last, params);
+            } else {
+                const auto rs = d.OpenRecordset(last, params);
+                said << rs->FieldNames().join(u' ');
+                for (const QVariantList& row : rs->rows()) {
+                    QStringList values;
+                    for (const QVariant& v : row)
+                        values << v.toString();
+                    said << values.join(u' ');
+                }
+            }
+            if (last.startsWith(u"INSERT"))
+                said << QStringLiteral("id %1").arg(d.LastInsertId());
+            return said.join(u" | ");
+        };
+        const QString files = answerOf(*onFiles);
+        QCOMPARE(answerOf(*onServer), files);
+        // Alike and right: both could be wrong the same way.
+        QCOMPARE(files, answer);
+    }
+
     // A transaction that adds many rows, as a move or a laptop's replay does, does not write the
     // counter's row for each one: its versions would pile up under one key, each add slower than
     // the last.
@@ -507,12 +584,15 @@ private slots:
             << QVariantList{"λ", "α", "α", "λ"};
         QTest::newRow("pattern as a number") << "SELECT jetlike(name, ?) FROM t ORDER BY n" << QVariantList{"άλφ*"};
         QTest::newRow("nothing joined") << "SELECT group_concat(name) FROM t WHERE n > 100" << QVariantList{};
-        QTest::newRow("nulls first going up") << "SELECT n FROM t ORDER BY nullif(n, 3), n" << QVariantList{};
+        // Where the empty values go is the statement's to say: the engines' own places differ.
+        QTest::newRow("nulls first going up") << "SELECT n FROM t ORDER BY nullif(n, 3) NULLS FIRST, n" << QVariantList{};
         QTest::newRow("nulls last going down, a window")
-            << "SELECT n, row_number() OVER (ORDER BY nullif(n, ?) DESC) FROM t ORDER BY nullif(n, 1) DESC, n"
+            << "SELECT n, row_number() OVER (ORDER BY nullif(n, ?) DESC NULLS LAST) FROM t ORDER BY nullif(n, 1) DESC NULLS LAST, n"
             << QVariantList{2};
+        QTest::newRow("nulls first going down")
+            << "SELECT n FROM t ORDER BY nullif(n, 1) DESC NULLS FIRST, n" << QVariantList{};
         QTest::newRow("nulls in a subquery cut short")
-            << "SELECT n FROM (SELECT n FROM t ORDER BY nullif(n, -7) LIMIT ?) AS o ORDER BY n" << QVariantList{2};
+            << "SELECT n FROM (SELECT n FROM t ORDER BY nullif(n, -7) NULLS FIRST LIMIT ?) AS o ORDER BY n" << QVariantList{2};
         QTest::newRow("a missing value's stand-in") << "SELECT ifnull(NULL, ?), ifnull(name, ?) FROM t ORDER BY n"
                                                     << QVariantList{"x", "y"};
     }

@@ -1,0 +1,85 @@
+#pragma once
+// A statement read as tokens: what the layer decides about a statement (is it an INSERT, which
+// table, does it ask for RETURNING itself, does it name the hidden rowid, where it ends) is read
+// from its words, never from a search of its text, where a comment or a value could say anything.
+// Also the record of the statements a run sends, which the statement census tries on both engines.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace statement {
+
+enum class Token { Text, Name, Comment, Parameter, Word, Blank, Other };
+
+// Walks a statement in the files' dialect and hands fn each piece: texts and quoted names with
+// their doubled quotes, comments, parameters (? and ?N), words, blanks, and every other byte.
+template <typename Fn>
+void scan(QByteArrayView in, Fn&& fn)
+{
+    const auto isWordByte = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+            || (ch & 0x80);
+    };
+    for (qsizetype i = 0; i < in.size();) {
+        const char ch = in[i];
+        qsizetype j = i + 1;
+        Token kind = Token::Other;
+        if (ch == '\'' || ch == '"') {
+            while (j < in.size()) {
+                if (in[j] == ch) {
+                    if (j + 1 < in.size() && in[j + 1] == ch) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j + 1, in.size());
+            kind = ch == '"' ? Token::Name : Token::Text;
+        } else if (ch == '-' && j < in.size() && in[j] == '-') {
+            j = in.indexOf('\n', i);
+            if (j < 0)
+                j = in.size();
+            kind = Token::Comment;
+        } else if (ch == '/' && j < in.size() && in[j] == '*') {
+            j = QByteArrayView(in).indexOf("*/", i + 2);
+            j = j < 0 ? in.size() : j + 2;
+            kind = Token::Comment;
+        } else if (ch == '?') {
+            while (j < in.size() && in[j] >= '0' && in[j] <= '9')
+                ++j;
+            kind = Token::Parameter;
+        } else if (isWordByte(ch)) {
+            while (j < in.size() && isWordByte(in[j]))
+                ++j;
+            kind = Token::Word;
+        } else if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            kind = Token::Blank;
+        }
+        fn(kind, in.sliced(i, j - i));
+        i = j;
+    }
+}
+
+struct Shape
+{
+    QByteArray verb;            // the first word, in upper case
+    bool write = false;         // INSERT, UPDATE, DELETE or REPLACE, also after a WITH
+    bool definition = false;    // CREATE, ALTER, DROP or COMMENT
+    QByteArray insertTable;     // an INSERT INTO's table as written (a schema too, when named)
+    bool returning = false;     // says RETURNING itself
+    bool rowidShown = false;    // names rowid among the columns of its (first) result
+    int rowidShownTimes = 0;
+    qsizetype end = 0;          // where its last word, name or sign ends: before a trailing comment or ;
+};
+
+Shape ShapeOf(QByteArrayView text);
+
+// Adds a statement's text to the record of this run when ORVALIS_STATEMENT_LOG names a file (each
+// text once) or a folder (a file of this program's own there); does nothing otherwise.
+// server: sent to an office server rather than to the files.
+void Record(const QString& sql, bool server);
+
+} // namespace statement

@@ -1,0 +1,426 @@
+// Every statement the program sends, compiled on both engines and run on neither: the statement
+// texts written in the source, and every statement the test runs recorded (ORVALIS_STATEMENT_LOG,
+// a folder that ctest gives every test). A statement one engine takes and the other refuses is a
+// fault that waits for the first office on the other engine.
+#include "platform/Database.h"
+#include "platform/ServerEngine.h"
+#include "platform/StatementText.h"
+#include "core/Schema.h"
+#include "support/ServerCluster.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef ORVALIS_SOURCE_TREE
+#error "the build names the source tree the census reads"
+#endif
+
+namespace {
+
+struct Literal
+{
+    QString text;
+    bool piece = false;   // joined at run time to more (a + before or after it)
+};
+
+// The string literals of a C++ source, adjacent ones joined as the compiler joins them, escapes
+// read; comments and character literals passed over.
+QList<Literal> literalsOf(const QString& code)
+{
+    QList<Literal> found;
+    QString current;
+    bool open = false;   // a literal was read and the next may join it
+    qsizetype startedAt = 0;
+    const qsizetype n = code.size();
+    const auto joined = [&code, n](qsizetype at, int step) {
+        for (qsizetype k = at; k >= 0 && k < n; k += step) {
+            const QChar c = code.at(k);
+            if (c == u'+')
+                return true;
+            // Past a wrapping QStringLiteral( or the closing parenthesis of one.
+            if (!c.isSpace() && !(step < 0 ? c == u'(' : c == u')'))
+                return false;
+        }
+        return false;
+    };
+    const auto flush = [&](qsizetype endedAt) {
+        if (open) {
+            // The wrapper's name stands before its parenthesis: step over it too.
+            qsizetype before = startedAt - 1;
+            while (before >= 0 && code.at(before).isSpace())
+                --before;
+            if (before >= 0 && code.at(before) == u'(') {
+                --before;
+                while (before >= 0 && (code.at(before).isLetterOrNumber() || code.at(before) == u'_'))
+                    --before;
+            }
+            found << Literal{current, joined(before, -1) || joined(endedAt, 1)};
+        }
+        current.clear();
+        open = false;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = code.at(i);
+        if (c == u'/' && i + 1 < n && code.at(i + 1) == u'/') {
+            i = code.indexOf(u'\n', i);
+            if (i < 0)
+                break;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && code.at(i + 1) == u'*') {
+            const qsizetype end = code.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        // A literal's prefix (u, u8, U, L) and raw mark.
+        qsizetype j = i;
+        while (j < n && j - i < 3 && (code.at(j) == u'u' || code.at(j) == u'8' || code.at(j) == u'U' || code.at(j) == u'L'
+                                       || code.at(j) == u'R'))
+            ++j;
+        const bool prefixed = j > i && j < n && code.at(j) == u'"'
+            && (i == 0 || !(code.at(i - 1).isLetterOrNumber() || code.at(i - 1) == u'_'));
+        if (c == u'"' || prefixed) {
+            if (!open)
+                startedAt = i;
+            const bool raw = prefixed && code.at(j - 1) == u'R';
+            qsizetype k = j + 1;
+            if (raw) {
+                const qsizetype paren = code.indexOf(u'(', k);
+                const QString close = u')' + code.mid(k, paren - k) + u'"';
+                const qsizetype end = code.indexOf(close, paren);
+                current += code.mid(paren + 1, end - paren - 1);
+                k = end + close.size();
+            } else {
+                for (; k < n && code.at(k) != u'"'; ++k) {
+                    QChar ch = code.at(k);
+                    if (ch == u'\\' && k + 1 < n) {
+                        const QChar e = code.at(++k);
+                        ch = e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t') : e == u'0' ? QChar(u'\0') : e;
+                    }
+                    current += ch;
+                }
+                ++k;
+            }
+            open = true;
+            // A user-defined suffix (_s) belongs to the literal.
+            while (k < n && (code.at(k).isLetterOrNumber() || code.at(k) == u'_'))
+                ++k;
+            i = k;
+            continue;
+        }
+        flush(i);
+        if (c == u'\'') {
+            // A character literal ('"', '\''), or a digit separator, which ends at once.
+            qsizetype k = i + 1;
+            if (k < n && code.at(k) == u'\\')
+                ++k;
+            i = (k + 1 < n && code.at(k + 1) == u'\'') ? k + 2 : i + 1;
+            continue;
+        }
+        ++i;
+    }
+    flush(n);
+    return found;
+}
+
+bool isStatement(const QString& text)
+{
+    static const QRegularExpression start(
+        QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|WITH|REPLACE)\\s"));
+    return start.match(text).hasMatch();
+}
+
+// Statements of one engine's own: its catalogue, its functions, its locks. Each names what the
+// other engine has no word for.
+struct OneEngine
+{
+    const char* marker;
+    bool server;
+    const char* reason;
+};
+const OneEngine oneEngine[] = {
+    {"sqlite_", false, "the files' own catalogue"},
+    {"pragma_", false, "the files' own settings"},
+    {"PRAGMA", false, "the files' own settings"},
+    {"dbstat", false, "the files' own page statistics"},
+    {"pg_", true, "the server's own catalogue and locks"},
+    {"information_schema", true, "the server's own catalogue"},
+    {"to_reg", true, "the server's own catalogue"},
+    {"$f$", true, "a function of the server's own language"},
+    {"CREATE COLLATION", true, "the server's collation of the program"},
+    {"CREATE OR REPLACE", true, "a function of the server's own"},
+    {"CREATE SCHEMA", true, "the server's schemas"},
+    {"DROP FUNCTION", true, "a function of the server's own"},
+    {"LANGUAGE sql", true, "a function of the server's own"},
+    {"SET search_path", true, "the server's own setting"},
+    {"set_config", true, "the server's own setting"},
+    {"orvalis_counters", true, "the server's counted keys"},
+    {"WHERE 0", false, "the files' write lock, taken by a write that changes nothing"},
+    // Brinomel's alarms read and write the station's own appointments file, never a server.
+    {"row_version IS ?", false, "the station's own appointments file"},
+};
+
+const OneEngine* oneEngineOf(const QString& sql)
+{
+    for (const OneEngine& e : oneEngine)
+        if (sql.contains(QLatin1String(e.marker)))
+            return &e;
+    return nullptr;
+}
+
+QString unescapeRecord(const QByteArray& line)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == '\\' && i + 1 < line.size()) {
+            const char e = line.at(++i);
+            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            out += line.at(i);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+class tst_StatementCensus : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString recorded;   // the folder the test runs recorded into
+    std::unique_ptr<Database> files, filesUser, filesAppointments;
+    std::unique_ptr<Database> office, officeAppointments;
+    PGconn* server = nullptr;
+
+    // Compiles sql on the files; empty when it compiles, else why not.
+    QString onFiles(const QString& sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(files->handle(), text.constData(), int(text.size()), &st, nullptr);
+        sqlite3_finalize(st);
+        return rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(files->handle()));
+    }
+
+    // Compiles sql on the server as the layer sends it; empty when it compiles, else why not. A
+    // parameter the statement leaves without a type is typed by the layer from its value.
+    QString onServer(const QString& sql)
+    {
+        const QByteArray text = server::Translate(sql);
+        PGresult* res = PQprepare(server, "", text.constData(), 0, nullptr);
+        const auto cleared = qScopeGuard([res] { PQclear(res); });
+        if (PQresultStatus(res) == PGRES_COMMAND_OK)
+            return {};
+        const QByteArray state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (state == "42P18")
+            return {};
+        return QString::fromUtf8(PQresultErrorMessage(res)).trimmed() + QStringLiteral(" [") + QString::fromUtf8(text)
+            + u']';
+    }
+
+    struct Tally
+    {
+        int both = 0, oneEngine = 0, arguments = 0, ownTables = 0;
+        QStringList faults;
+    };
+
+    // One statement: whichever engine takes it, the other takes it too. A recorded definition or
+    // transaction command is the form the schema and the layer make for the engine it went to.
+    void tryOnBoth(const QString& sql, const QString& from, Tally& tally, bool recorded = false)
+    {
+        static const QByteArrayList ownForm{"CREATE", "ALTER", "DROP", "COMMENT", "BEGIN", "SAVEPOINT",
+                                            "RELEASE", "COMMIT", "ROLLBACK", "END", "ATTACH", "DETACH"};
+        const OneEngine* only = oneEngineOf(sql);
+        if (only || (recorded && ownForm.contains(statement::ShapeOf(sql.toUtf8()).verb))) {
+            ++tally.oneEngine;
+            return;
+        }
+        const QString files = onFiles(sql);
+        const QString server = onServer(sql);
+        if (files.isEmpty() && server.isEmpty()) {
+            ++tally.both;
+        } else if (!files.isEmpty() && !server.isEmpty()) {
+            // Of a test's own tables, or a piece of a statement the code completes.
+            ++tally.ownTables;
+        } else if (files.isEmpty()) {
+            tally.faults << QStringLiteral("%1: the files take it, the server says %2:\n  %3").arg(from, server, sql);
+        } else {
+            static const QRegularExpression notHere(
+                QStringLiteral("^no such (table|index|trigger|view)|already exists|^duplicate column name"));
+            if (notHere.match(files).hasMatch())
+                ++tally.ownTables;   // the server only reads a definition's words before it runs
+            else
+                tally.faults << QStringLiteral("%1: the server takes it, the files say %2:\n  %3").arg(from, files, sql);
+        }
+    }
+
+    static void report(const char* what, const Tally& t)
+    {
+        qInfo().noquote() << QStringLiteral("%1: %2 compiled on both engines, %3 of one engine only, %4 with arguments "
+                                            "filled as they run (recorded by the test runs instead), %5 on neither "
+                                            "(a test's own tables, or pieces the code completes)")
+                                 .arg(QLatin1String(what)).arg(t.both).arg(t.oneEngine).arg(t.arguments).arg(t.ownTables);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The census's own statements are not the program's.
+        recorded = qEnvironmentVariable("ORVALIS_STATEMENT_LOG");
+        if (!qEnvironmentVariableIsEmpty("ORVALIS_CENSUS_RECORD_ONLY"))
+            return;
+        qunsetenv("ORVALIS_STATEMENT_LOG");
+        // The whole office on the files: the office's file, the user's and the appointments.
+        files = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
+        ApplySchema(*files, DbFile::Main);
+        for (const auto& [name, kind] : {std::pair{QStringLiteral("User.MDB"), DbFile::User},
+                                         std::pair{QStringLiteral("Apprem.MDB"), DbFile::Appointments}}) {
+            auto made = Database::Create(dir.filePath(name));
+            ApplySchema(*made, kind);
+        }
+        filesUser = files->Attach(dir.filePath(QStringLiteral("User.MDB")), QStringLiteral("user"));
+        filesAppointments = files->Attach(dir.filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("appointments"));
+        // And on a server: its office, and the appointments a station keeps, which the census
+        // tries there too.
+        const QString address = ServerCluster::Shared().officeDatabase();
+        Database::CreateServerSchema(address, QStringLiteral("appointments"));
+        office = Database::Open(address);
+        officeAppointments = office->Attach(address, QStringLiteral("appointments"));
+        ApplySchema(*officeAppointments, DbFile::Appointments);
+        server = PQconnectdb(address.toUtf8().constData());
+        QCOMPARE(PQstatus(server), CONNECTION_OK);
+        PQclear(PQexec(server, "SET search_path TO main, \"user\", appointments"));
+    }
+    void cleanupTestCase()
+    {
+        PQfinish(server);
+        filesAppointments.reset();
+        filesUser.reset();
+        files.reset();
+        officeAppointments.reset();
+        office.reset();
+    }
+
+    void sourceStatementsCompileOnBothEngines()
+    {
+        QHash<QString, QString> statements;   // text -> the file it is written in
+        QSet<QString> pieces;                 // joined at run time to more: recorded by the test runs instead
+        for (QDirIterator it(QStringLiteral(ORVALIS_SOURCE_TREE), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                             QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile f(it.next());
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            for (const Literal& l : literalsOf(QString::fromUtf8(f.readAll()))) {
+                if (!isStatement(l.text))
+                    continue;
+                if (l.piece)
+                    pieces.insert(l.text);
+                else if (!statements.contains(l.text))
+                    statements.insert(l.text, QDir(QStringLiteral(ORVALIS_SOURCE_TREE)).relativeFilePath(f.fileName()));
+            }
+        }
+        // The reader finds what is written: a statement of one line, one of joined lines, one raw.
+        QVERIFY(statements.contains(QStringLiteral("SELECT * FROM types ORDER BY type_order NULLS FIRST")));
+        QVERIFY(statements.contains(QStringLiteral("SELECT * FROM sync_stations WHERE wg_id=? ORDER BY entry_id")));
+        Tally tally;
+        for (auto it = statements.cbegin(); it != statements.cend(); ++it) {
+            static const QRegularExpression argument(QStringLiteral("%\\d"));
+            if (argument.match(it.key()).hasMatch()) {
+                ++tally.arguments;
+                continue;
+            }
+            tryOnBoth(it.key(), it.value(), tally);
+        }
+        qInfo().noquote() << QStringLiteral("%1 pieces of statements the code completes as it runs (recorded by the "
+                                            "test runs instead)").arg(pieces.size());
+        report("written in the source", tally);
+        for (const QString& fault : tally.faults)
+            qWarning().noquote() << fault;
+        QVERIFY2(tally.faults.isEmpty(), "a statement compiles on one engine only: see above");
+    }
+
+    void recordedStatementsCompileOnBothEngines()
+    {
+        const QString& place = recorded;
+        if (place.isEmpty() || !QFileInfo(place).isDir())
+            QSKIP("no statements recorded: ORVALIS_STATEMENT_LOG names no folder");
+        QHash<QString, QString> statements;   // text -> the program that sent it, and to which engine
+        QStringList read;
+        for (const QFileInfo& log : QDir(place).entryInfoList({QStringLiteral("*.sql")}, QDir::Files)) {
+            QFile f(log.filePath());
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            read << f.fileName();
+            const QString program = log.fileName().section(u'-', 0, -2);
+            for (QByteArray line : f.readAll().split('\n')) {
+                if (line.size() < 3)
+                    continue;
+                const QString text = unescapeRecord(line.mid(2));
+                if (!statements.contains(text))
+                    statements.insert(text, program + (line.startsWith('S') ? QStringLiteral(" (server)") : QString()));
+            }
+        }
+        if (statements.isEmpty())
+            QSKIP("no statements recorded: run the other tests first");
+        Tally tally;
+        for (auto it = statements.cbegin(); it != statements.cend(); ++it)
+            tryOnBoth(it.key(), it.value(), tally, true);
+        report("recorded by the test runs", tally);
+        for (const QString& fault : tally.faults)
+            qWarning().noquote() << fault;
+        QVERIFY2(tally.faults.isEmpty(), "a statement compiles on one engine only: see above");
+        // Tried: the next run records afresh, and a statement since changed is not tried again.
+        for (const QString& name : read)
+            QFile::remove(name);
+    }
+
+    // The record itself: each text once per program, whatever its line breaks and backslashes.
+    void aRunRecordsEachStatementOnce()
+    {
+        if (!qEnvironmentVariableIsEmpty("ORVALIS_CENSUS_RECORD_ONLY"))
+            QSKIP("the recording run itself");
+        const QString log = dir.filePath(QStringLiteral("own.sql"));
+        QProcess self;
+        self.setProcessEnvironment([&log] {
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORVALIS_STATEMENT_LOG"), log);
+            env.insert(QStringLiteral("ORVALIS_CENSUS_RECORD_ONLY"), QStringLiteral("1"));
+            return env;
+        }());
+        self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("recordOnly")});
+        QVERIFY(self.waitForFinished(60000));
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("F SELECT 1\nF SELECT 'a\\\\b',\\n  2\nS SELECT 1\n"));
+    }
+    void recordOnly()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVALIS_CENSUS_RECORD_ONLY"))
+            QSKIP("run by aRunRecordsEachStatementOnce");
+        for (int i = 0; i < 2; ++i) {
+            statement::Record(QStringLiteral("SELECT 1"), false);
+            statement::Record(QStringLiteral("SELECT 'a\\b',\n  2"), false);
+            statement::Record(QStringLiteral("SELECT 1"), true);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_StatementCensus)
+#include "tst_statementcensus.moc"
