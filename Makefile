@@ -32,9 +32,13 @@ bench: deps
 	@missed=""; \
 	for b in build-bench/bench/bench_*; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  QT_QPA_PLATFORM=offscreen "$$b" || missed="$$missed $${b##*/}"; \
+	  QT_QPA_PLATFORM=offscreen "$$b" || missed="$$missed $${b##*/}:$$?"; \
 	done; \
-	if [ -n "$$missed" ]; then echo; echo "Benchmarks over their budget or failed:$$missed"; exit 1; fi; \
+	if [ -n "$$missed" ]; then \
+	  echo; echo "Benchmarks over their budget (exit 1) or failed:"; \
+	  for m in $$missed; do echo "  $${m%:*} (exit $${m##*:})"; done; \
+	  exit 1; \
+	fi; \
 	echo; echo "Every benchmark within its budget."
 
 # The Debian package, built apart from the others: optimised, without debug information, with Debian's

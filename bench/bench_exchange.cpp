@@ -19,14 +19,6 @@ constexpr int Runs = 5;
 
 constexpr double Budget = 3;
 
-bool report(const char* what, double program, double floor)
-{
-    const bool ok = program <= Budget * floor;
-    std::printf("%-40s %9.1f ms   floor %8.1f ms   ratio %6.1f x   budget %.0f x   %s\n", what, program, floor,
-                program / floor, Budget, ok ? "ok" : "OVER");
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,5 +79,5 @@ int main(int argc, char** argv)
         server.objects.clear();
     }
     std::printf("send: %lld records in %lld posts\n", qint64(queueRows.size()), qint64(batches.size()));
-    return report("collect + send 5,000 clients", MedianOf(sendProgram), MedianOf(sendFloor)) ? 0 : 1;
+    return ReportAgainstFloor("collect + send 5,000 clients", MedianOf(sendProgram), MedianOf(sendFloor), Budget) ? 0 : 1;
 }

@@ -59,14 +59,6 @@ void copyRows(sqlite3* from, sqlite3* to, const char* table, const char* idColum
     sqlite3_finalize(read);
 }
 
-bool report(const char* what, double program, double floor, double budget)
-{
-    const double ratio = program / floor;
-    std::printf("%-24s median %9.1f ms   floor %8.1f ms   ratio %6.1f x   budget %4.0f x   %s\n", what, program, floor, ratio,
-                budget, ratio <= budget ? "ok" : "OVER");
-    return ratio <= budget;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +124,7 @@ int main(int argc, char** argv)
             }));
         }
     }
-    bool ok = report("replay 10,000 rows", Median(replay), Median(replayFloor), ReplayBudget);
+    bool ok = ReportAgainstFloor("replay 10,000 rows", Median(replay), Median(replayFloor), ReplayBudget);
 
     // The office now holds the rows of the last run; the laptop's files are closed for the copy.
     laptop.closeDatabases();
@@ -150,6 +142,6 @@ int main(int argc, char** argv)
             }
         }));
     }
-    ok &= report("copy-back", Median(copyBack), Median(copyFloor), CopyBudget);
+    ok &= ReportAgainstFloor("copy-back", Median(copyBack), Median(copyFloor), CopyBudget);
     return ok ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 // plainest way (the received rows, and each record's row with the rows that hang on it). The plain
 // fetch of the same answer is printed beside it, for information. Medians of alternating runs of
 // program and floor; the budget is 10 times the floor in wall time, which is what the user waits
-// (the disk's syncs included); the CPU time is printed beside it.
+// (the disk's syncs included); the CPU time is printed beside it. Exits 1 when a budget is missed or
+// a receive leaves a record behind.
 
 #include "BenchExchangeStation.h"
 #include "BenchPlainClient.h"
@@ -247,8 +248,9 @@ Took timed(const std::function<void()>& fn)
 }
 
 // Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
-// the rows that the warm-up receive wrote.
-void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, const std::function<QString(int i)>& record,
+// the rows that the warm-up receive wrote. False when over the budget or when a run did not take
+// every record: a receive that drops records is no faster for it.
+bool measure(const char* what, BenchExchangeStation& station, ObjectKind kind, const std::function<QString(int i)>& record,
              const QString& table, const QString& idColumn, const QList<Child>& children)
 {
     const qint64 base = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
@@ -261,6 +263,7 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
     });
     const QByteArray getBody = "data=<xml><chunk><table>objects</table><action>get</action><data></data></chunk></xml>";
     WrittenRecords written;
+    bool complete = true;
     QList<double> program, floor, programCpu, floorCpu, fetch;
     for (int run = -1; run < Runs; ++run) {
         const QList<ExchangeServer::Object> objects = sent(kind, record);
@@ -277,8 +280,10 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
         });
         const qint64 stored = NullToZero(
             dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2>?").arg(table, idColumn), {base}));
-        if (failed || stored != objects.size())
+        if (failed || stored != objects.size()) {
             std::printf("%s: run %d did not take everything\n", what, run + 1);
+            complete = false;
+        }
         if (run < 0)
             written = capture(table, idColumn, base, children);
         forget(table, idColumn, base, children);
@@ -293,12 +298,11 @@ void measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
         }
     }
     const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool ok = p <= Budget * f;
-    std::printf("%-34s %9.1f ms   floor %8.1f ms   ratio %5.1f x   budget %2.0f x   %s\n", what, p, f, p / f, Budget,
-                ok ? "ok" : "OVER");
+    const bool ok = ReportAgainstFloor(what, p, f, Budget);
     std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x\n", pc, fc, pc / fc);
     std::printf("  (medians of %d alternating runs; %lld records written; the plain fetch of the answer: %.1f ms)\n", Runs,
                 qint64(written.records.size()), MedianOf(fetch));
+    return ok && complete;
 }
 
 } // namespace
@@ -309,13 +313,14 @@ int main(int argc, char** argv)
     BenchExchangeStation station;
     // One kind alone when named ("clients", "estates"), to profile it.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    bool ok = true;
     if (only.isEmpty() || only == u"clients")
-        measure("receive + apply 5,000 clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
+        ok &= measure("receive + apply 5,000 clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
                 QStringLiteral("cl_id"), {});
     if (!only.isEmpty() && only != u"estates")
-        return 0;
+        return ok ? 0 : 1;
     const QString estate = estateRecord();
-    measure("receive + apply 5,000 estates", station, ObjectKind::Estate,
+    ok &= measure("receive + apply 5,000 estates", station, ObjectKind::Estate,
             [&](int i) {
                 return QString(estate).replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i));
             },
@@ -325,5 +330,5 @@ int main(int argc, char** argv)
              {QStringLiteral("est_advertise"), QStringLiteral("est_id")},
              {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
              {QStringLiteral("type_values"), QStringLiteral("estate_id")}});
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -4,7 +4,10 @@
 // and answering "Yes", when another station stored the client since the load). Figures: saves per
 // second of the ten together, the save's p50 and p95 (its question included), the questions asked,
 // and how long a save takes, from its start, to reach the other stations (their change notices).
-// Exits 1 when a notice p95 passes a second on the server. (The lists on the server: bench_serverlist.)
+// Twice on each engine: with the user's typing between load and save, and with none, the stations
+// saving back to back, where a save waits for the others' and its p50, p95 and longest are what a
+// station feels at the busiest. Exits 1 when a notice p95 passes a second on the server in the typing
+// case, or when a save fails in either. (The lists on the server: bench_serverlist.)
 //
 // The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
 // the folder's files wait for the disk at each commit, and so does it.
@@ -67,8 +70,9 @@ QString joined(const std::vector<double>& values)
     return texts.join(u',');
 }
 
-// One station: "--station PLACE INDEX". Prints its figures, one per line.
-int station(const QString& place, int index)
+// One station: "--station PLACE INDEX PAUSE" (the ms between load and save). Prints its figures,
+// one per line.
+int station(const QString& place, int index, int pauseMs)
 {
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Yes);
@@ -92,7 +96,11 @@ int station(const QString& place, int index)
         const qint32 id = qint32(1 + pick() % Clients);
         Client client;
         client.Load(id);
-        wait(TypingMs);
+        // With no pause the station still hears the others between its saves, as a program would.
+        if (pauseMs > 0)
+            wait(pauseMs);
+        else
+            QCoreApplication::processEvents();
         QElapsedTimer save;
         save.start();
         client.Address = Marker + QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -128,8 +136,9 @@ std::vector<double> numbers(const QByteArray& line)
     return out;
 }
 
-// The ten stations on the office; false when a notice's p95 is over the limit given (ms, 0: none).
-bool stations(const char* title, const QString& place, double noticeLimit)
+// The ten stations on the office, pauseMs between each one's load and save; false when a save
+// failed or a notice's p95 is over the limit given (ms, 0: none).
+bool stations(const char* title, const QString& place, int pauseMs, double noticeLimit)
 {
     dbMain->Execute(QStringLiteral("DELETE FROM clients"));
     for (int i = 1; i <= Clients; ++i)
@@ -138,18 +147,20 @@ bool stations(const char* title, const QString& place, double noticeLimit)
     std::vector<std::unique_ptr<QProcess>> running;
     for (int i = 0; i < Stations; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), place, QString::number(i)});
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--station"), place, QString::number(i), QString::number(pauseMs)});
         running.push_back(std::move(p));
     }
-    int saves = 0, failed = 0, asked = 0;
+    int saves = 0, failed = 0, asked = 0, reported = 0;
     std::vector<double> latency, reached;
     for (auto& p : running) {
         p->waitForFinished((Seconds + 60) * 1000);
         for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
             const QByteArray value = line.mid(line.indexOf(' ') + 1);
-            if (line.startsWith("saves "))
+            if (line.startsWith("saves ")) {
                 saves += value.toInt();
-            else if (line.startsWith("failed "))
+                ++reported;
+            } else if (line.startsWith("failed "))
                 failed += value.toInt();
             else if (line.startsWith("asked "))
                 asked += value.toInt();
@@ -162,17 +173,22 @@ bool stations(const char* title, const QString& place, double noticeLimit)
         }
     }
     const double p95 = percentile(reached, 0.95);
-    const bool ok = noticeLimit <= 0 || (!reached.empty() && p95 <= noticeLimit);
-    std::printf("-- %s: %d stations, %d s, a client of %d, %d ms typing between load and save\n", title, Stations,
-                Seconds, Clients, TypingMs);
-    std::printf("  saves %d (%.1f per second), failed %d, questions asked %d\n", saves, double(saves) / Seconds, failed,
-                asked);
-    std::printf("  save p50 %.1f ms, p95 %.1f ms\n", percentile(latency, 0.5), percentile(latency, 0.95));
+    const bool heard = noticeLimit <= 0 || (!reached.empty() && p95 <= noticeLimit);
+    // A station that never reported is a failed station, not a quiet one.
+    const bool saved = failed == 0 && reported == Stations;
+    std::printf("-- %s: %d stations, %d s, a client of %d, %d ms between load and save\n", title, Stations, Seconds,
+                Clients, pauseMs);
+    std::printf("  saves %d (%.1f per second), failed %d (budget 0), stations that reported %d of %d   %s\n", saves,
+                double(saves) / Seconds, failed, reported, Stations, saved ? "ok" : "OVER");
+    std::printf("  questions asked %d\n", asked);
+    std::printf("  save p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", percentile(latency, 0.5), percentile(latency, 0.95),
+                latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
     std::printf("  a save reached another station: p50 %.0f ms, p95 %.0f ms (%zu notices)   %s\n",
-                percentile(reached, 0.5), p95, reached.size(), ok ? "ok" : "OVER");
+                percentile(reached, 0.5), p95, reached.size(),
+                noticeLimit <= 0 ? "(for information)" : heard ? "ok" : "OVER");
     // The list's part takes minutes: these figures are not held back until it ends.
     std::fflush(stdout);
-    return ok;
+    return heard && saved;
 }
 
 } // namespace
@@ -181,20 +197,22 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 4 && args.at(1) == u"--station")
-        return station(args.at(2), args.at(3).toInt());
+    if (args.size() >= 5 && args.at(1) == u"--station")
+        return station(args.at(2), args.at(3).toInt(), args.value(4).toInt());
 
     qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
     bool ok = true;
     {
         qputenv("ORVALIS_TEST_SERVER", "0");
         TestFolder folder;
-        ok &= stations("the database folder", folder.path(), 0);
+        ok &= stations("the database folder, typing", folder.path(), TypingMs, 0);
+        ok &= stations("the database folder, back to back", folder.path(), 0, 0);
     }
     {
         qputenv("ORVALIS_TEST_SERVER", "1");
         TestFolder folder;
-        ok &= stations("the office server", folder.serverAddress(), 1000);
+        ok &= stations("the office server, typing", folder.serverAddress(), TypingMs, 1000);
+        ok &= stations("the office server, back to back", folder.serverAddress(), 0, 0);
     }
     return ok ? 0 : 1;
 }

@@ -159,6 +159,8 @@ class tst_Restore : public QObject
     Q_OBJECT
 
     std::optional<TestFolder> folder;
+    // Hashing a password is slow on purpose (most of all under the sanitizers): each user's is made once.
+    QString adminHash, mariaHash;
 
     QString backups() const { return folder->file(u"Backup"_s); }
     BackupSources sources() const { return {folder->path(), folder->file(u"Apprem.MDB"_s), folder->file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}; }
@@ -196,6 +198,12 @@ class tst_Restore : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        adminHash = HashPassword(u"σωστός"_s);
+        mariaHash = HashPassword(u"δικός της"_s);
+    }
+
     void init()
     {
         folder.emplace();
@@ -203,7 +211,7 @@ private slots:
         dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('c1', 'Παπαδόπουλος')"_s);
         dbMain->Execute(u"UPDATE info SET comp_name = 'Γραφείο Α' WHERE info_id = 1"_s);
         dbMain->Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1), ('maria', ?, 0)"_s,
-                        {HashPassword(u"σωστός"_s), HashPassword(u"δικός της"_s)});
+                        {adminHash, mariaHash});
     }
     void cleanup() { folder.reset(); }
 

@@ -141,10 +141,12 @@ void answerLogin(DialogDriver& driver, const QString& name, const QString& pass 
 
 void addUser(qint32 id, const QString& name, bool canPublish)
 {
+    // Hashing is slow on purpose (most of all under the sanitizers): one hash serves every user.
+    static const QString hash = HashPassword(u"pass"_s);
     dbMain->Execute(u"INSERT INTO users (user_id, user_name, user_pass, user_isadmin, user_viewobjects, "
                     "user_alterobjects, user_canpublish, clients_view, history_view, user_default) "
                     "VALUES (?, ?, ?, 0, '1111', '1111', ?, 1, 1, 0)"_s,
-                    {id, name, HashPassword(u"pass"_s), canPublish ? 1 : 0});
+                    {id, name, hash, canPublish ? 1 : 0});
 }
 
 LocItemPtr locationNamed(const QString& name)

@@ -86,6 +86,57 @@ void prepare(QProcess& p, const RunAs& as, bool followParent, qint64 fileSizeLim
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
+void initdb(const QString& bin, const QString& data, const RunAs& as)
+{
+    QProcess init;
+    prepare(init, as, false);
+    init.start(bin + QStringLiteral("initdb"),
+               {QStringLiteral("-D"), data, QStringLiteral("-U"), Role, QStringLiteral("--auth=trust"),
+                QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
+    if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
+        throw std::runtime_error("initdb failed: " + init.readAll().toStdString());
+}
+
+bool copyFolder(const QString& from, const QString& to)
+{
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), from, to});
+    return cp.waitForFinished(60000) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
+}
+
+// A fresh cluster's folder is the same for every test program of a build, and initdb takes seconds
+// on a busy machine: the first program of the build makes one in the build folder (under another
+// name, renamed when whole, so that programs started together never take half of one), and each
+// program copies it. Nothing there is ever written: a program's cluster is its copy.
+void makeCluster(const QString& bin, const QString& data, const RunAs& as)
+{
+#ifdef QT_TESTCASE_BUILDDIR
+    const QString kept = QStringLiteral(QT_TESTCASE_BUILDDIR "/test-clusters/%1-%2")
+                             .arg(QDir::cleanPath(bin).section(u'/', -2, -2))
+                             .arg(as.change ? as.uid : ::geteuid());
+    if (!QFileInfo::exists(kept + QStringLiteral("/PG_VERSION"))) {
+        const QString making = kept + QStringLiteral(".%1").arg(::getpid());
+        QDir(making).removeRecursively();
+        // As root the cluster's folder is nobody's, as the server is.
+        if (QDir().mkpath(making)
+            && (!as.change || ::chown(QFile::encodeName(making).constData(), as.uid, as.gid) == 0)) {
+            try {
+                initdb(bin, making, as);
+                // Another program may have put its own there meanwhile: either is as good.
+                if (!QDir().rename(making, kept))
+                    QDir(making).removeRecursively();
+            } catch (const std::runtime_error&) {
+                QDir(making).removeRecursively();
+            }
+        }
+    }
+    if (QFileInfo::exists(kept + QStringLiteral("/PG_VERSION")) && copyFolder(kept, data))
+        return;
+    QDir(data).removeRecursively();
+#endif
+    initdb(bin, data, as);
+}
+
 } // namespace
 
 struct ServerCluster::Private
@@ -202,13 +253,7 @@ ServerCluster::ServerCluster() : d(new Private)
     d->as = unprivileged();
     if (d->as.change && ::chown(QFile::encodeName(d->dir.path()).constData(), d->as.uid, d->as.gid) != 0)
         throw std::runtime_error("can not hand the test server's folder to nobody");
-    QProcess init;
-    prepare(init, d->as, false);
-    init.start(d->bin + QStringLiteral("initdb"),
-               {QStringLiteral("-D"), d->data(), QStringLiteral("-U"), Role, QStringLiteral("--auth=trust"),
-                QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
-    if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
-        throw std::runtime_error("initdb failed: " + init.readAll().toStdString());
+    makeCluster(d->bin, d->data(), d->as);
     d->start();
 }
 
