@@ -220,8 +220,9 @@ QHash<QString, std::weak_ptr<QueueFile>>& registry()
 }
 
 // The queue of the database file, opened without following a link or hanging on a pipe; null when
-// there is none to be had (a read-only folder, something else in its place).
-std::shared_ptr<QueueFile> openQueue(const QString& databasePath)
+// there is none to be had (a read-only folder, something else in its place). Made only by a station
+// that has to wait: an office whose stations never met has none.
+std::shared_ptr<QueueFile> openQueue(const QString& databasePath, bool make)
 {
     const QString path = QFileInfo(databasePath).absoluteFilePath() + QStringLiteral("-queue");
     const QByteArray native = QFile::encodeName(path);
@@ -230,7 +231,9 @@ std::shared_ptr<QueueFile> openQueue(const QString& databasePath)
     std::lock_guard<std::mutex> guard(registryLock);
     if (auto known = registry().value(path).lock(); known && exists && known->dev == now.st_dev && known->ino == now.st_ino)
         return known;
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (!exists && !make)
+        return nullptr;
+    const int fd = ::open(native.constData(), O_RDWR | (make ? O_CREAT : 0) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return nullptr;
     auto f = std::make_shared<QueueFile>();
@@ -427,7 +430,10 @@ bool WriterWait::awaitHead(Turn& turn)
             turn.m_passed.emplace_back(seen.slot, seen.ticket);
             continue;
         }
-        sleepUs(PollMs * 1000);
+        // Those further back look less often: on a share every look is a round trip to the server.
+        const Live mine{turn.m_slot, turn.m_ticket, 0};
+        const auto ahead = std::count_if(live.begin(), live.end(), [&](const Live& l) { return before(l, mine); });
+        sleepUs(int(std::clamp<qint64>(ahead, 1, 10)) * PollMs * 1000);
     }
 }
 
@@ -435,6 +441,12 @@ int WriterWait::busyTurn(Turn& turn)
 {
     if (!stillWaiting(turn))
         return 0;
+    if (!turn.m_file && !turn.m_made) {
+        turn.m_made = true;
+        turn.m_file = openQueue(turn.m_path, true);
+        if (turn.m_file)
+            m_files.insert(turn.m_path, turn.m_file);
+    }
     if (turn.m_file && turn.m_slot < 0 && !take(*turn.m_file, false, turn.m_slot, turn.m_ticket))
         turn.m_slot = -1;
     if (!turn.m_file || turn.m_slot < 0) {
@@ -453,13 +465,14 @@ int WriterWait::busyTurn(Turn& turn)
     return 1;
 }
 
-WriterWait::Turn::Turn(WriterWait& wait, const QString& databasePath) : m_wait(wait)
+WriterWait::Turn::Turn(WriterWait& wait, const QString& databasePath) : m_wait(wait), m_path(databasePath)
 {
     m_since.start();
     m_wait.m_turn = this;
     // Kept by the connection between its claims, so the file stays open.
-    m_file = openQueue(databasePath);
-    m_wait.m_files.insert(databasePath, m_file);
+    m_file = openQueue(databasePath, false);
+    if (m_file)
+        m_wait.m_files.insert(databasePath, m_file);
     // Others wait already: behind them, rather than in before them.
     if (m_file && take(*m_file, true, m_slot, m_ticket) && !m_wait.awaitHead(*this))
         m_over = true;

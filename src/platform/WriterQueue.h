@@ -4,7 +4,7 @@
 // machine a save could wait its whole busy timeout behind the same few stations. Beside each
 // database file a queue file ("<file>-queue") holds a ticket for every station waiting for it; a
 // station that finds live tickets queues behind them rather than trying the lock, and only the
-// first live ticket tries it. A ticket lives while its station holds a byte-range lock on it, which
+// first live ticket tries it. The file is made by the first station that has to wait. A ticket lives while its station holds a byte-range lock on it, which
 // the system lets go of however the station ends; nothing else read from the file is trusted, so a
 // cut, foreign or garbled queue file delays nobody, and an unusable one leaves the engine's own
 // waiting in place. The station that takes the lock leaves its name in the file, which a waiting
@@ -57,7 +57,9 @@ public:
     private:
         friend class WriterWait;
         WriterWait& m_wait;
+        QString m_path;
         std::shared_ptr<QueueFile> m_file;
+        bool m_made = false;
         QElapsedTimer m_since;
         QElapsedTimer m_observed;
         int m_slot = -1;

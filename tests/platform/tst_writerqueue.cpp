@@ -174,6 +174,8 @@ private slots:
         QFile::remove(stop);
         auto greedy = start({u"greedy"_qs, path, u"100"_qs, u"30"_qs, stop});
         QVERIFY(waitFor([&] { return Database::Open(path)->Scalar(u"SELECT count(*) FROM saves WHERE who = 100"_qs).toInt() > 2; }));
+        // Alone, a station leaves nothing beside the office's files.
+        QVERIFY(!QFile::exists(path + u"-queue"_qs));
         std::vector<std::unique_ptr<QProcess>> savers;
         for (int i = 1; i <= Savers; ++i)
             savers.push_back(start({u"saver"_qs, path, QString::number(i), QString::number(Saves), u"5"_qs, u"3000"_qs}));
@@ -336,6 +338,8 @@ private slots:
     void aLongWaitNamesTheHolderAndCanBeGivenUp()
     {
         QFETCH(bool, giveUp);
+        // An office whose stations waited before: its queue is there when the holder takes the lock.
+        QVERIFY(QFile(path + u"-queue"_qs).open(QIODevice::WriteOnly));
         auto holder = start({u"hold"_qs, path, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs});
         QVERIFY(holder->waitForReadyRead(10000));
         // The holder named itself as it took the lock; a station that comes later reads it.
