@@ -34,6 +34,10 @@ constexpr int HeadPollUs = 1000;
 // debugger) keeps its lock but makes no tries: after this long the others pass it.
 constexpr int StallMs = 1500;
 constexpr int ObserveEveryMs = 50;
+// Until some station has waited this long, whoever finds the lock free takes it: handing the lock
+// to a sleeping station in turn would leave it idle until that one wakes, which on a busy machine
+// costs more than the save. A station that has waited this long is served in turn.
+constexpr int LongWaitMs = 200;
 
 off_t slotOffset(int slot)
 {
@@ -133,6 +137,7 @@ struct QueueFile
     std::mutex threads;           // the process's own waiters, which the file's locks do not tell apart
     quint32 own = 0;              // the slots this process holds
     quint64 ownTicket[Slots] = {};
+    bool ownLong[Slots] = {};
     ~QueueFile()
     {
         if (fd >= 0)
@@ -147,6 +152,7 @@ struct Live
     int slot;
     quint64 ticket;
     quint32 tries;
+    bool waitedLong;
 };
 
 // The queue held for a look or a change: the process's threads, then the other stations, each for
@@ -188,11 +194,11 @@ std::vector<Live> scan(QueueFile& f)
     const ssize_t n = ::pread(f.fd, buffer, sizeof buffer, 0);
     for (int s = 0; s < Slots; ++s) {
         if (f.own & (1u << s)) {
-            live.push_back({s, f.ownTicket[s], 0});
+            live.push_back({s, f.ownTicket[s], 0, f.ownLong[s]});
             continue;
         }
         const off_t at = slotOffset(s);
-        if (n < at + 20)
+        if (n < at + 21)
             continue;
         const char* p = buffer + at;
         if (std::memcmp(p, TicketMark, 4) != 0)
@@ -202,7 +208,7 @@ std::vector<Live> scan(QueueFile& f)
             continue;
         if (!lockedElsewhere(f.fd, at, SlotSize))
             continue;
-        live.push_back({s, ticket, readAt<quint32>(p + 16)});
+        live.push_back({s, ticket, readAt<quint32>(p + 16), p[20] != 0});
     }
     return live;
 }
@@ -250,14 +256,14 @@ std::shared_ptr<QueueFile> openQueue(const QString& databasePath, bool make)
     return f;
 }
 
-// A ticket behind every live one; with `onlyBehindOthers`, none when nobody waits.
-bool take(QueueFile& f, bool onlyBehindOthers, int& slot, quint64& ticket)
+// A ticket behind every live one; with `onlyBehindLongWaits`, none unless a station waited long.
+bool take(QueueFile& f, bool onlyBehindLongWaits, int& slot, quint64& ticket)
 {
     Held held(f);
     if (!held.ok())
         return false;
     const std::vector<Live> live = scan(f);
-    if (onlyBehindOthers && live.empty())
+    if (onlyBehindLongWaits && std::none_of(live.begin(), live.end(), [](const Live& l) { return l.waitedLong; }))
         return false;
     quint64 last = 0;
     for (const Live& l : live)
@@ -269,7 +275,7 @@ bool take(QueueFile& f, bool onlyBehindOthers, int& slot, quint64& ticket)
             continue;
         if (!setLock(f.fd, F_WRLCK, slotOffset(s), SlotSize))
             continue;
-        char p[20] = {};
+        char p[21] = {};
         std::memcpy(p, TicketMark, 4);
         writeAt<quint64>(p + 8, mine);
         writeAt<quint32>(p + 4, fnv(p + 8, 8));
@@ -279,6 +285,7 @@ bool take(QueueFile& f, bool onlyBehindOthers, int& slot, quint64& ticket)
         }
         f.own |= 1u << s;
         f.ownTicket[s] = mine;
+        f.ownLong[s] = false;
         slot = s;
         ticket = mine;
         return true;
@@ -289,11 +296,12 @@ bool take(QueueFile& f, bool onlyBehindOthers, int& slot, quint64& ticket)
 void release(QueueFile& f, int slot)
 {
     std::lock_guard<std::mutex> threads(f.threads);
-    const char zero[20] = {};
+    const char zero[21] = {};
     (void)!::pwrite(f.fd, zero, sizeof zero, slotOffset(slot));
     setLock(f.fd, F_UNLCK, slotOffset(slot), SlotSize);
     f.own &= ~(1u << slot);
     f.ownTicket[slot] = 0;
+    f.ownLong[slot] = false;
 }
 
 QString readHolder(QueueFile& f)
@@ -363,7 +371,7 @@ int WriterWait::busy(void* self, int count)
 {
     auto* w = static_cast<WriterWait*>(self);
     if (w->m_turn)
-        return w->busyTurn(*w->m_turn);
+        return w->busyTurn(*w->m_turn, count);
     // Any other wait (a commit waiting for readers, a read during another's commit): as the
     // engine's own timeout waits.
     static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -401,6 +409,15 @@ bool WriterWait::stillWaiting(Turn& turn)
 bool WriterWait::awaitHead(Turn& turn)
 {
     for (;;) {
+        if (!turn.m_long && turn.m_since.hasExpired(LongWaitMs)) {
+            // Served in turn from now on: the others see it and let it pass.
+            std::lock_guard<std::mutex> threads(turn.m_file->threads);
+            const char flag = 1;
+            if (::pwrite(turn.m_file->fd, &flag, 1, slotOffset(turn.m_slot) + 20) == 1) {
+                turn.m_long = true;
+                turn.m_file->ownLong[turn.m_slot] = true;
+            }
+        }
         std::vector<Live> live;
         {
             Held held(*turn.m_file);
@@ -408,9 +425,11 @@ bool WriterWait::awaitHead(Turn& turn)
                 return stillWaiting(turn);
             live = scan(*turn.m_file);
         }
+        // Only those that waited long are served in turn; the station passed for having stopped trying is not.
         live.erase(std::remove_if(live.begin(), live.end(),
                                   [&](const Live& l) {
-                                      return std::find(turn.m_passed.begin(), turn.m_passed.end(), std::make_pair(l.slot, l.ticket))
+                                      return !l.waitedLong
+                                          || std::find(turn.m_passed.begin(), turn.m_passed.end(), std::make_pair(l.slot, l.ticket))
                                           != turn.m_passed.end();
                                   }),
                    live.end());
@@ -431,13 +450,13 @@ bool WriterWait::awaitHead(Turn& turn)
             continue;
         }
         // Those further back look less often: on a share every look is a round trip to the server.
-        const Live mine{turn.m_slot, turn.m_ticket, 0};
+        const Live mine{turn.m_slot, turn.m_ticket, 0, true};
         const auto ahead = std::count_if(live.begin(), live.end(), [&](const Live& l) { return before(l, mine); });
         sleepUs(int(std::clamp<qint64>(ahead, 1, 10)) * PollMs * 1000);
     }
 }
 
-int WriterWait::busyTurn(Turn& turn)
+int WriterWait::busyTurn(Turn& turn, int count)
 {
     if (!stillWaiting(turn))
         return 0;
@@ -457,6 +476,11 @@ int WriterWait::busyTurn(Turn& turn)
     behind.start();
     if (!awaitHead(turn))
         return 0;
+    if (!turn.m_long) {
+        // Nobody waited long: tried again soon, as any station may.
+        sleepUs(std::min(1 << std::min(count, 3), 4) * 1000);
+        return 1;
+    }
     // The first in the queue: its tries show the others it is still there.
     ++turn.m_tries;
     (void)!::pwrite(turn.m_file->fd, &turn.m_tries, sizeof turn.m_tries, slotOffset(turn.m_slot) + 16);
@@ -473,7 +497,7 @@ WriterWait::Turn::Turn(WriterWait& wait, const QString& databasePath) : m_wait(w
     m_file = openQueue(databasePath, false);
     if (m_file)
         m_wait.m_files.insert(databasePath, m_file);
-    // Others wait already: behind them, rather than in before them.
+    // A station waited long already: behind it, rather than in before it.
     if (m_file && take(*m_file, true, m_slot, m_ticket) && !m_wait.awaitHead(*this))
         m_over = true;
 }

@@ -2,13 +2,14 @@
 // Stations take turns at a folder office's write lock. The engine's own waiting is not fair: a
 // station that has just saved takes the lock again at once while the others sleep, and on a busy
 // machine a save could wait its whole busy timeout behind the same few stations. Beside each
-// database file a queue file ("<file>-queue") holds a ticket for every station waiting for it; a
-// station that finds live tickets queues behind them rather than trying the lock, and only the
-// first live ticket tries it. The file is made by the first station that has to wait. A ticket lives while its station holds a byte-range lock on it, which
-// the system lets go of however the station ends; nothing else read from the file is trusted, so a
-// cut, foreign or garbled queue file delays nobody, and an unusable one leaves the engine's own
-// waiting in place. The station that takes the lock leaves its name in the file, which a waiting
-// station tells its user.
+// database file a queue file ("<file>-queue", made by the first station that has to wait) holds a
+// ticket for every station waiting for it. Until a station has waited long (a fifth of a second),
+// any station that finds the lock free may take it, which keeps the lock busy; from then on the
+// stations that waited that long are served in the order they came, before anyone else. A ticket
+// lives while its station holds a byte-range lock on it, which the system lets go of however the
+// station ends; nothing else read from the file is trusted, so a cut, foreign or garbled queue file
+// delays nobody, and an unusable one leaves the engine's own waiting in place. The station that
+// takes the lock leaves its name in the file, which a waiting station tells its user.
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -65,6 +66,7 @@ public:
         int m_slot = -1;
         quint64 m_ticket = 0;
         quint32 m_tries = 0;
+        bool m_long = false;   // served in turn: it waited long
         bool m_over = false;   // the timeout passed or the user gave up
         // The first ticket as last seen, to pass one whose station stopped trying.
         int m_headSlot = -1;
@@ -76,8 +78,8 @@ public:
 
 private:
     static int busy(void* self, int count);
-    int busyTurn(Turn& turn);
-    // Waits until the turn's ticket is the first live one; false when the wait is over.
+    int busyTurn(Turn& turn, int count);
+    // Waits until no station that waited long comes before this one; false when the wait is over.
     bool awaitHead(Turn& turn);
     bool stillWaiting(Turn& turn);
 

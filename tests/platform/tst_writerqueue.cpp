@@ -166,7 +166,7 @@ private slots:
     }
 
     // One station keeps the lock nearly all the time, taking it again the moment it commits; the
-    // others, waiting no longer than 3 s, each save every time, one turn each round.
+    // others, waiting no longer than 3 s, each save every time, in turn once they waited long.
     void stationsTakeTurnsWithOneThatRetakesAtOnce()
     {
         constexpr int Savers = 4, Saves = 6;
@@ -191,7 +191,8 @@ private slots:
         QCOMPARE(figure(greedy->readAllStandardOutput(), "failed"), 0);
         qInfo("longest wait of a saver %lld ms", longest);
 
-        // Between two saves of one station the one that re-takes the lock had a turn or two, never a run.
+        // Between two saves of one station the one that re-takes the lock had a few turns (a fifth of
+        // a second of them, until the others have waited long), never a run.
         auto db = Database::Open(path);
         const auto rs = db->OpenRecordset(u"SELECT who FROM saves ORDER BY id"_qs);
         QHash<int, int> greedySince;
@@ -209,7 +210,7 @@ private slots:
         }
         for (int i = 1; i <= Savers; ++i)
             QCOMPARE(db->Scalar(u"SELECT count(*) FROM saves WHERE who = ?"_qs, {i}).toInt(), Saves);
-        QVERIFY2(mostInARow <= 3, qPrintable(QString::number(mostInARow)));
+        QVERIFY2(mostInARow <= 8, qPrintable(QString::number(mostInARow)));
     }
 
     // A station killed while it waits in the queue: the one behind it goes as soon as the lock is free.
@@ -221,6 +222,8 @@ private slots:
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(killed->processId()); }));
         auto behind = start({u"claim"_qs, path, u"20000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(behind->processId()); }));
+        // Long enough for both to be served in turn.
+        QThread::msleep(400);
         ::kill(pid_t(killed->processId()), SIGKILL);
         QVERIFY(killed->waitForFinished(5000));
         QElapsedTimer freed;
@@ -244,6 +247,7 @@ private slots:
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(stopped->processId()); }));
         auto behind = start({u"claim"_qs, path, u"30000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(behind->processId()); }));
+        QThread::msleep(400);
         ::kill(pid_t(stopped->processId()), SIGSTOP);
         QElapsedTimer freed;
         freed.start();
