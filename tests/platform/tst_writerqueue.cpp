@@ -129,6 +129,24 @@ QList<qint64> ticketHolders(const QString& path)
     return pids;
 }
 
+// The process holds a lock of the engine on the file (/proc/locks names its inode).
+bool holdsLockOn(qint64 pid, const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 5 && f.at(4).toLongLong() == pid && f.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
 bool waitFor(const std::function<bool()>& done, int ms = 10000)
 {
     QElapsedTimer t;
@@ -248,7 +266,18 @@ private slots:
         auto behind = start({u"claim"_qs, path, u"30000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(behind->processId()); }));
         QThread::msleep(400);
-        ::kill(pid_t(stopped->processId()), SIGSTOP);
+        // Stopped between two tries: stopped during one, it would keep the engine's own read lock,
+        // which holds every commit up whatever the queue does.
+        const pid_t pid = pid_t(stopped->processId());
+        for (int i = 0; i < 200; ++i) {
+            ::kill(pid, SIGSTOP);
+            QThread::msleep(5);
+            if (!holdsLockOn(pid, path))
+                break;
+            ::kill(pid, SIGCONT);
+            QThread::msleep(1);
+        }
+        QVERIFY(!holdsLockOn(pid, path));
         QElapsedTimer freed;
         freed.start();
         holder->write("go\n");
