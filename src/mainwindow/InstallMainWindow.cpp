@@ -20,6 +20,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "mainwindow/RestoreDialog.h"
+#include "widgets/SaveWait.h"
 
 #include <QPointer>
 
@@ -41,6 +42,7 @@ void InstallMainWindow()
     InstallWebPublish();
     InstallExchange();
     InstallDiaryHistory();
+    InstallSaveWait();
     parts.startBackups = [] {
         ReportRestore();
         BackupSchedule::shared().Start();

@@ -7,6 +7,7 @@
 #include "platform/ServerFault.h"
 #include "platform/StatementText.h"
 #include "platform/StoredValue.h"
+#include "platform/WriterQueue.h"
 
 #include <sqlite3.h>
 #include <QFile>
@@ -103,6 +104,7 @@ struct Controlling
 struct DatabaseConnection
 {
     sqlite3* db = nullptr;
+    WriterWait writerWait;                      // db's busy handler: stations take turns
     std::shared_ptr<ServerConnection> server;   // instead of db, on an office server
     int depth = 0;
     qint64 statements = 0;
@@ -386,7 +388,7 @@ void Database::SetBusyTimeout(int ms)
 {
     if (IsServer())
         return server::SetBusyTimeout(server(), ms);
-    sqlite3_busy_timeout(m_conn->db, ms);
+    m_conn->writerWait.Install(m_conn->db, ms);
 }
 
 void Database::learnLockTable()
@@ -424,7 +426,9 @@ bool Database::claimWrite()
     c.writing << m_schema;
     Controlling controlling(c.controlling);
     try {
+        WriterWait::Turn turn(c.writerWait, m_path);
         Execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(Qualified(table)));
+        turn.Taken();
         requireUnmoved(c.db, m_schema, m_path);
     } catch (...) {
         c.writing.removeOne(m_schema);

@@ -1,5 +1,6 @@
 #include "widgets/Progress.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/OnlyInputTo.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,51 +21,6 @@ void yieldNow()
     sinceYield.start();
 }
 
-// Lets through what the progress window is sent and what only paints; the rest of the program's input
-// is dropped, as a modal window drops it, and its timers wait for their next round.
-class OnlyTheProgressWindow final : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::Drop:
-        case QEvent::Close:
-        case QEvent::InputMethod:
-        case QEvent::Timer:
-            return !ofWindow(watched);
-        default:
-            return false;
-        }
-    }
-
-private:
-    static bool ofWindow(const QObject* o)
-    {
-        if (!window)
-            return false;
-        if (o == window->windowHandle())
-            return true;
-        for (; o; o = o->parent())
-            if (o == window)
-                return true;
-        return false;
-    }
-};
 }
 
 void ShowProgress(const QString& title, const QString& label, int& maxValue, bool disableCancel)
@@ -105,10 +61,7 @@ bool ProgressStepCancelled(int value)
         return false;
     window->Update(value, {});
     if (!sincePaint.isValid() || sincePaint.hasExpired(50)) {
-        OnlyTheProgressWindow filter;
-        qApp->installEventFilter(&filter);
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-        qApp->removeEventFilter(&filter);
+        OnlyInputTo::Yield(window);
         sincePaint.start();
     }
     return window && window->Cancelled();

@@ -21,6 +21,9 @@
 #include "mainwindow/OptionsDialog.h"
 #include "core/AppState.h"
 #include "platform/AppServices.h"
+#include "platform/WriterQueue.h"
+#include "support/ScreenWalk.h"
+#include "widgets/SaveWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +31,10 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -619,6 +625,76 @@ private slots:
         QCOMPARE(child<QLineEdit>(editor.get(), "txtCity")->text(), QStringLiteral("Πάτρα"));
         QCOMPARE(child<QLineEdit>(editor.get(), "txtLName")->text(), QStringLiteral("Παππάς"));
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
+    }
+
+    // A save that waits for another station's lock says whose it is; its cancel ends the save as
+    // a busy failure, and the editor keeps what was typed.
+    void aSaveThatWaitsNamesTheStationAndCancelKeepsWhatWasTyped()
+    {
+        if (dbMain->IsServer())
+            QSKIP("a wait for the server's lock is not shown yet");
+        const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(id, false, {});
+        editor->show();
+        child<QLineEdit>(editor.get(), "txtCity")->setText(QStringLiteral("Πάτρα"));
+        child<QLineEdit>(editor.get(), "txtPhone0")->setText(QStringLiteral("2610 123456"));
+
+        // Another station holds the file's write lock, and named itself as it took it in the queue
+        // that stations which waited before left.
+        QVERIFY(QFile(dbMain->Path() + QStringLiteral("-queue")).open(QIODevice::WriteOnly));
+        SetWriterStationName(QStringLiteral("ΓΡΑΦΕΙΟ-2 (χρήστης νίκος)"));
+        auto other = Database::Open(dbMain->Path());
+        auto held = std::make_unique<Transaction>(*other);
+        other->Execute(QStringLiteral("UPDATE clients SET cl_city = 'Βόλος' WHERE cl_id = ?"), {id});
+        SetWriterStationName({});
+
+        const auto program = SaveWaitObserver();
+        QString shownText;
+        QStringList looked{QStringLiteral("not shown")};
+        int calls = 0;
+        SetWriterWaitObserver(
+            [&](const QString& station, int waitedMs) {
+                bool goOn = program(station, waitedMs);
+                auto* window = qobject_cast<QDialog*>(
+                    [] {
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (w->objectName() == u"frmSaveWait" && w->isVisible())
+                                return w;
+                        return static_cast<QWidget*>(nullptr);
+                    }());
+                if (waitedMs >= 0 && window && ++calls == 2) {
+                    shownText = child<QLabel>(window, "lblWaitFor")->text();
+                    looked = ScreenWalk::Shoot(window, QStringLiteral("frmSaveWait"));
+                    if (QGuiApplication::platformName() == u"xcb")
+                        QGuiApplication::primaryScreen()->grabWindow(0).save(ScreenWalk::Folder() + QStringLiteral("/frmSaveWait-screen.png"));
+                    QTest::mouseClick(child<QPushButton>(window, "cmdCancel"), Qt::LeftButton);
+                    goOn = program(station, waitedMs);
+                }
+                return goOn;
+            },
+            100);
+        const auto restore = qScopeGuard([] { SetWriterWaitObserver({}); });
+        try {
+            child<QPushButton>(editor.get(), "cmdSave")->click();
+            QFAIL("the save went on after its wait was cancelled");
+        } catch (const DatabaseError& e) {
+            QVERIFY(e.isBusy());
+        }
+        QCOMPARE(shownText, QStringLiteral("Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από τον σταθμό εργασίας ΓΡΑΦΕΙΟ-2 "
+                                           "(χρήστης νίκος), που καταχωρεί στοιχεία. Η αποθήκευση θα γίνει μόλις τελειώσει."));
+        QVERIFY2(looked.isEmpty(), ScreenWalk::Report(QStringLiteral("frmSaveWait"), looked).constData());
+        // The window went with the wait; the editor and what was typed stay, and a later save stores it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != u"frmSaveWait");
+        QVERIFY(editor->isVisible());
+        QCOMPARE(child<QLineEdit>(editor.get(), "txtCity")->text(), QStringLiteral("Πάτρα"));
+        QCOMPARE(child<QLineEdit>(editor.get(), "txtPhone0")->text(), QStringLiteral("2610 123456"));
+        held.reset();
+        msgs.answerAllWith(MsgResult::Yes);
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_city FROM clients WHERE cl_id = ?"), {id}).toString(), QStringLiteral("Πάτρα"));
     }
 
     void receivedRecordsCheckUidAndStamp()

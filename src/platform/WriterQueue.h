@@ -1,0 +1,90 @@
+#pragma once
+// Stations take turns at a folder office's write lock. The engine's own waiting is not fair: a
+// station that has just saved takes the lock again at once while the others sleep, and on a busy
+// machine a save could wait its whole busy timeout behind the same few stations. Beside each
+// database file a queue file ("<file>-queue", made by the first station that has to wait) holds a
+// ticket for every station waiting for it. Until a station has waited long (a fifth of a second),
+// any station that finds the lock free may take it, which keeps the lock busy; from then on the
+// stations that waited that long are served in the order they came, before anyone else. A ticket
+// lives while its station holds a byte-range lock on it, which the system lets go of however the
+// station ends; nothing else read from the file is trusted, so a cut, foreign or garbled queue file
+// delays nobody, and an unusable one leaves the engine's own waiting in place. The station that
+// takes the lock leaves its name in the file, which a waiting station tells its user.
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct QueueFile;
+
+// Called on the waiting thread, about every 50 ms, once a wait for a write lock has lasted
+// `afterMs`: the station that holds the lock ("" when unknown) and how long the wait has lasted.
+// Returning false ends the wait as if the busy timeout had passed. Once the wait it was told of
+// ends, however, it is called once more with -1 (a window it showed goes). Set once by the program;
+// a test may set a shorter threshold. An empty function calls nothing.
+void SetWriterWaitObserver(std::function<bool(const QString& station, int waitedMs)> observer, int afterMs = 2000);
+// How this station names itself to the others: its host and account unless set.
+void SetWriterStationName(const QString& name);
+QString WriterStationName();
+
+// The waiting of one connection of the engine: its busy handler and the queues of its files.
+class WriterWait
+{
+public:
+    WriterWait() = default;
+    ~WriterWait();
+    WriterWait(const WriterWait&) = delete;
+    WriterWait& operator=(const WriterWait&) = delete;
+
+    // Becomes the busy handler of `db`, every wait lasting at most `timeoutMs`.
+    void Install(sqlite3* db, int timeoutMs);
+
+    // One claim of a file's write lock: queues behind the stations that wait for it, and while the
+    // engine finds it busy waits for its turn. Taken() once the lock is held.
+    class Turn
+    {
+    public:
+        Turn(WriterWait& wait, const QString& databasePath);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        void Taken();
+
+    private:
+        friend class WriterWait;
+        WriterWait& m_wait;
+        QString m_path;
+        std::shared_ptr<QueueFile> m_file;
+        bool m_made = false;
+        QElapsedTimer m_since;
+        QElapsedTimer m_observed;
+        int m_slot = -1;
+        quint64 m_ticket = 0;
+        quint32 m_tries = 0;
+        bool m_long = false;   // served in turn: it waited long
+        bool m_over = false;   // the timeout passed or the user gave up
+        // The first ticket as last seen, to pass one whose station stopped trying.
+        int m_headSlot = -1;
+        quint64 m_headTicket = 0;
+        quint32 m_headTries = 0;
+        QElapsedTimer m_headSince;
+        std::vector<std::pair<int, quint64>> m_passed;
+    };
+
+private:
+    static int busy(void* self, int count);
+    int busyTurn(Turn& turn, int count);
+    // Waits until no station that waited long comes before this one; false when the wait is over.
+    bool awaitHead(Turn& turn);
+    bool stillWaiting(Turn& turn);
+
+    int m_timeoutMs = 10000;
+    Turn* m_turn = nullptr;
+    QElapsedTimer m_plainSince;
+    QHash<QString, std::shared_ptr<QueueFile>> m_files;
+};

@@ -1,0 +1,434 @@
+// Stations that save together on one folder office, each its own process: they take turns at the
+// write lock, one that re-takes it at once gets no more than its turn, a station killed while it
+// waits holds nobody up, a damaged queue file delays nobody, and a long wait names the station
+// that holds the lock and can be given up.
+
+#include "platform/Database.h"
+#include "platform/WriterQueue.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void createOffice(const QString& path)
+{
+    auto db = Database::Create(path);
+    db->Execute(QStringLiteral("CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, who INTEGER, n INTEGER)"));
+}
+
+void save(Database& db, int who, int n, int holdMs)
+{
+    Transaction t(db);
+    db.Execute(QStringLiteral("INSERT INTO saves (who, n) VALUES (?, ?)"), {who, n});
+    if (holdMs > 0)
+        QThread::msleep(holdMs);
+    t.Commit();
+}
+
+// The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE",
+// "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS".
+int child(const QStringList& a)
+{
+    const QString role = a.value(0), path = a.value(1);
+    if (role == u"saver") {
+        auto db = Database::Open(path, a.value(5).toInt());
+        int failed = 0;
+        qint64 longest = 0;
+        for (int n = 0; n < a.value(3).toInt(); ++n) {
+            QElapsedTimer t;
+            t.start();
+            try {
+                save(*db, a.value(2).toInt(), n, a.value(4).toInt());
+            } catch (const DatabaseError& e) {
+                ++failed;
+            }
+            longest = std::max(longest, t.elapsed());
+        }
+        std::printf("failed %d longest %lld\n", failed, qint64(longest));
+        return 0;
+    }
+    if (role == u"greedy") {
+        auto db = Database::Open(path, 10000);
+        int n = 0, failed = 0;
+        while (!QFile::exists(a.value(4))) {
+            try {
+                save(*db, a.value(2).toInt(), n++, a.value(3).toInt());
+            } catch (const DatabaseError&) {
+                ++failed;
+            }
+        }
+        std::printf("failed %d saves %d\n", failed, n);
+        return 0;
+    }
+    if (role == u"hold") {
+        SetWriterStationName(a.value(2));
+        auto db = Database::Open(path, 10000);
+        Transaction t(*db);
+        db->Execute(QStringLiteral("INSERT INTO saves (who, n) VALUES (0, 0)"));
+        std::printf("held\n");
+        std::fflush(stdout);
+        char line[16];
+        (void)!std::fgets(line, sizeof line, stdin);
+        t.Commit();
+        return 0;
+    }
+    if (role == u"claim") {
+        auto db = Database::Open(path, a.value(2).toInt());
+        QElapsedTimer t;
+        t.start();
+        try {
+            Transaction tr(*db);
+            std::printf("taken %lld\n", qint64(t.elapsed()));
+            std::fflush(stdout);
+            tr.Commit();
+        } catch (const DatabaseError&) {
+            std::printf("busy %lld\n", qint64(t.elapsed()));
+        }
+        return 0;
+    }
+    return 2;
+}
+
+std::unique_ptr<QProcess> start(const QStringList& args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    p->waitForStarted();
+    return p;
+}
+
+// The processes holding a ticket in the queue of `path`.
+QList<qint64> ticketHolders(const QString& path)
+{
+    QList<qint64> pids;
+    const int fd = ::open(QFile::encodeName(path + QStringLiteral("-queue")).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return pids;
+    for (int s = 0; s < 32; ++s) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 256 + s * 64;
+        fl.l_len = 64;
+        if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK)
+            pids << fl.l_pid;
+    }
+    ::close(fd);
+    return pids;
+}
+
+// The process holds a lock of the engine on the file (/proc/locks names its inode).
+bool holdsLockOn(qint64 pid, const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 5 && f.at(4).toLongLong() == pid && f.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.hasExpired(ms))
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+qint64 figure(const QByteArray& out, const char* name)
+{
+    const QList<QByteArray> words = out.simplified().split(' ');
+    const int at = int(words.indexOf(QByteArray(name)));
+    return at < 0 ? -1 : words.value(at + 1).toLongLong();
+}
+
+} // namespace
+
+class tst_WriterQueue : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path;
+
+private slots:
+    void init()
+    {
+        path = dir.filePath(QStringLiteral("%1.MDB").arg(QTest::currentTestFunction()) + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        createOffice(path);
+        SetWriterWaitObserver({});
+    }
+
+    // One station keeps the lock nearly all the time, taking it again the moment it commits; the
+    // others, waiting no longer than 3 s, each save every time, in turn once they waited long.
+    void stationsTakeTurnsWithOneThatRetakesAtOnce()
+    {
+        constexpr int Savers = 4, Saves = 6;
+        const QString stop = dir.filePath(QStringLiteral("stop"));
+        QFile::remove(stop);
+        auto greedy = start({u"greedy"_qs, path, u"100"_qs, u"30"_qs, stop});
+        QVERIFY(waitFor([&] { return Database::Open(path)->Scalar(u"SELECT count(*) FROM saves WHERE who = 100"_qs).toInt() > 2; }));
+        // Alone, a station leaves nothing beside the office's files.
+        QVERIFY(!QFile::exists(path + u"-queue"_qs));
+        std::vector<std::unique_ptr<QProcess>> savers;
+        for (int i = 1; i <= Savers; ++i)
+            savers.push_back(start({u"saver"_qs, path, QString::number(i), QString::number(Saves), u"5"_qs, u"3000"_qs}));
+        qint64 longest = 0;
+        for (auto& s : savers) {
+            QVERIFY(s->waitForFinished(60000));
+            const QByteArray out = s->readAllStandardOutput();
+            QCOMPARE(figure(out, "failed"), 0);
+            longest = std::max(longest, figure(out, "longest"));
+        }
+        QFile(stop).open(QIODevice::WriteOnly);
+        QVERIFY(greedy->waitForFinished(20000));
+        QCOMPARE(figure(greedy->readAllStandardOutput(), "failed"), 0);
+        qInfo("longest wait of a saver %lld ms", longest);
+
+        // Between two saves of one station the one that re-takes the lock had a few turns (a fifth of
+        // a second of them, until the others have waited long), never a run.
+        auto db = Database::Open(path);
+        const auto rs = db->OpenRecordset(u"SELECT who FROM saves ORDER BY id"_qs);
+        QHash<int, int> greedySince;
+        int mostInARow = 0;
+        for (const QVariantList& row : rs->rows()) {
+            const int who = row.at(0).toInt();
+            if (who == 100) {
+                for (auto it = greedySince.begin(); it != greedySince.end(); ++it)
+                    ++it.value();
+            } else {
+                if (greedySince.contains(who))
+                    mostInARow = std::max(mostInARow, greedySince.value(who));
+                greedySince[who] = 0;
+            }
+        }
+        for (int i = 1; i <= Savers; ++i)
+            QCOMPARE(db->Scalar(u"SELECT count(*) FROM saves WHERE who = ?"_qs, {i}).toInt(), Saves);
+        QVERIFY2(mostInARow <= 8, qPrintable(QString::number(mostInARow)));
+    }
+
+    // A station killed while it waits in the queue: the one behind it goes as soon as the lock is free.
+    void aKilledWaiterHoldsNobodyUp()
+    {
+        auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-1"_qs});
+        QVERIFY(holder->waitForReadyRead(10000));
+        auto killed = start({u"claim"_qs, path, u"20000"_qs});
+        QVERIFY(waitFor([&] { return ticketHolders(path).contains(killed->processId()); }));
+        auto behind = start({u"claim"_qs, path, u"20000"_qs});
+        QVERIFY(waitFor([&] { return ticketHolders(path).contains(behind->processId()); }));
+        // Long enough for both to be served in turn.
+        QThread::msleep(400);
+        ::kill(pid_t(killed->processId()), SIGKILL);
+        QVERIFY(killed->waitForFinished(5000));
+        QElapsedTimer freed;
+        freed.start();
+        holder->write("go\n");
+        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(behind->waitForFinished(20000));
+        const QByteArray out = behind->readAllStandardOutput();
+        QVERIFY2(out.startsWith("taken"), out.constData());
+        // Sooner than a station that stopped trying is passed: the dead ticket was not waited for.
+        QVERIFY2(freed.elapsed() < 1200, qPrintable(QString::number(freed.elapsed())));
+    }
+
+    // A station stopped while it is first (a computer put to sleep) keeps its ticket but tries no
+    // more: the one behind it passes it, and it goes after.
+    void aStoppedWaiterIsPassed()
+    {
+        auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-1"_qs});
+        QVERIFY(holder->waitForReadyRead(10000));
+        auto stopped = start({u"claim"_qs, path, u"30000"_qs});
+        QVERIFY(waitFor([&] { return ticketHolders(path).contains(stopped->processId()); }));
+        auto behind = start({u"claim"_qs, path, u"30000"_qs});
+        QVERIFY(waitFor([&] { return ticketHolders(path).contains(behind->processId()); }));
+        QThread::msleep(400);
+        // Stopped between two tries: stopped during one, it would keep the engine's own read lock,
+        // which holds every commit up whatever the queue does.
+        const pid_t pid = pid_t(stopped->processId());
+        for (int i = 0; i < 200; ++i) {
+            ::kill(pid, SIGSTOP);
+            QThread::msleep(5);
+            if (!holdsLockOn(pid, path))
+                break;
+            ::kill(pid, SIGCONT);
+            QThread::msleep(1);
+        }
+        QVERIFY(!holdsLockOn(pid, path));
+        QElapsedTimer freed;
+        freed.start();
+        holder->write("go\n");
+        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(behind->waitForFinished(20000));
+        QVERIFY2(behind->readAllStandardOutput().startsWith("taken"), "the station behind gave up");
+        QVERIFY2(freed.elapsed() < 8000, qPrintable(QString::number(freed.elapsed())));
+        ::kill(pid_t(stopped->processId()), SIGCONT);
+        QVERIFY(stopped->waitForFinished(20000));
+        QVERIFY(stopped->readAllStandardOutput().startsWith("taken"));
+    }
+
+    void aDamagedQueueDelaysNobody_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("kind");
+        QByteArray noise(2304, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + 7) % 251);
+        // Tickets that read as whole, with no station holding them, and a holder's name longer than its room.
+        QByteArray tickets(2304, '\0');
+        tickets.replace(0, 10, QByteArray("OWH1\0\0\0\0\xff\xff", 10));
+        for (int s = 0; s < 32; ++s) {
+            QByteArray slot("OWT1\0\0\0\0", 8);
+            const quint64 ticket = s + 1;
+            slot.append(reinterpret_cast<const char*>(&ticket), 8);
+            quint32 h = 2166136261u;
+            for (int i = 8; i < 16; ++i)
+                h = (h ^ quint8(slot[i])) * 16777619u;
+            slot.replace(4, 4, QByteArray(reinterpret_cast<const char*>(&h), 4));
+            tickets.replace(256 + s * 64, slot.size(), slot);
+        }
+        QTest::newRow("noise") << noise << u"file"_qs;
+        QTest::newRow("cut") << QByteArray("OWT1\x01", 5) << u"file"_qs;
+        QTest::newRow("all ones") << QByteArray(100000, '\xff') << u"file"_qs;
+        QTest::newRow("dead tickets") << tickets << u"file"_qs;
+        QTest::newRow("folder") << QByteArray() << u"folder"_qs;
+        QTest::newRow("pipe") << QByteArray() << u"pipe"_qs;
+        QTest::newRow("link") << QByteArray() << u"link"_qs;
+    }
+
+    void aDamagedQueueDelaysNobody()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kind);
+        const QString queue = path + u"-queue"_qs;
+        const QByteArray native = QFile::encodeName(queue);
+        if (kind == u"folder")
+            QVERIFY(QDir().mkdir(queue));
+        else if (kind == u"pipe")
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else if (kind == u"link")
+            QVERIFY(QFile::link(dir.filePath(u"nowhere"_qs), queue));
+        else {
+            QFile f(queue);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        // A holder and a station behind it: the one behind waits only for the holder.
+        auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-2"_qs});
+        QVERIFY(holder->waitForReadyRead(10000));
+        auto behind = start({u"claim"_qs, path, u"20000"_qs});
+        QThread::msleep(300);
+        QElapsedTimer freed;
+        freed.start();
+        holder->write("go\n");
+        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(behind->waitForFinished(20000));
+        const QByteArray out = behind->readAllStandardOutput();
+        QVERIFY2(out.startsWith("taken"), out.constData());
+        QVERIFY2(freed.elapsed() < 3000, qPrintable(QString::number(freed.elapsed())));
+        // And a save here goes at once, and names this station to the next.
+        auto db = Database::Open(path, 20000);
+        QElapsedTimer t;
+        t.start();
+        save(*db, 1, 1, 0);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        if (kind == u"file")
+            QVERIFY(QFile(queue).open(QIODevice::ReadOnly) && QFile(queue).size() >= 10);
+    }
+
+    // Past the threshold the wait names the holder; giving up ends it as a busy failure at once,
+    // and a wait the user lets go on ends with the save.
+    void aLongWaitNamesTheHolderAndCanBeGivenUp_data()
+    {
+        QTest::addColumn<bool>("giveUp");
+        QTest::newRow("given up") << true;
+        QTest::newRow("waited") << false;
+    }
+
+    void aLongWaitNamesTheHolderAndCanBeGivenUp()
+    {
+        QFETCH(bool, giveUp);
+        // An office whose stations waited before: its queue is there when the holder takes the lock.
+        QVERIFY(QFile(path + u"-queue"_qs).open(QIODevice::WriteOnly));
+        auto holder = start({u"hold"_qs, path, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs});
+        QVERIFY(holder->waitForReadyRead(10000));
+        // The holder named itself as it took the lock; a station that comes later reads it.
+        QString told;
+        int waited = -1, calls = 0;
+        bool ended = false;
+        SetWriterWaitObserver(
+            [&](const QString& station, int ms) {
+                if (ms < 0) {
+                    ended = true;
+                    return true;
+                }
+                told = station;
+                waited = ms;
+                ++calls;
+                if (!giveUp && calls == 3) {
+                    holder->write("go\n");
+                    holder->waitForBytesWritten(1000);
+                }
+                return !giveUp;
+            },
+            150);
+        auto db = Database::Open(path, 20000);
+        QElapsedTimer t;
+        t.start();
+        if (giveUp) {
+            try {
+                save(*db, 1, 1, 0);
+                QFAIL("the save went on after the wait was given up");
+            } catch (const DatabaseError& e) {
+                QVERIFY(e.isBusy());
+            }
+            QCOMPARE(calls, 1);
+            QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+            holder->write("go\n");
+        } else {
+            save(*db, 1, 1, 0);
+            QVERIFY(calls >= 3);
+        }
+        QCOMPARE(told, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs);
+        QVERIFY(waited >= 150);
+        QVERIFY(ended);
+        QVERIFY(holder->waitForFinished(10000));
+        SetWriterWaitObserver({});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return child(app.arguments().mid(2));
+    }
+    QCoreApplication app(argc, argv);
+    tst_WriterQueue t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_writerqueue.moc"
