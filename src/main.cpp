@@ -10,6 +10,7 @@
 #include "platform/CommandLine.h"
 #include "platform/CommandLog.h"
 #include "platform/Database.h"
+#include "platform/OfficePlace.h"
 
 #include <QDir>
 
@@ -47,14 +48,14 @@ int main(int argc, char* argv[])
     if (const std::optional<int> done = line.Parse(argc, argv))
         return *done;
     if (line.isSet(QStringLiteral("office"))) {
-        const QString office = line.value(QStringLiteral("office"));
+        const auto office = OfficePlace::Of(line.value(QStringLiteral("office")));
         // A password on the command line is seen by every user of the computer and kept in shell histories.
-        if (Database::IsServerAddress(office) && Database::DisplayAddress(office) != office) {
+        if (office->CarriesPassword()) {
             QTextStream(stderr) << QStringLiteral("Orvalis: η διεύθυνση του γραφείου περιέχει κωδικό πρόσβασης· "
                                                   "φυλάξτε τον στο ~/.pgpass και δώστε τη διεύθυνση χωρίς αυτόν.\n");
             return 2;
         }
-        SetOfficeForRun(Database::IsServerAddress(office) ? office : QDir(office).absolutePath());
+        SetOfficeForRun(office->Named());
     }
 
     // A backup for the office's own scheduler: no display, no window, no login.

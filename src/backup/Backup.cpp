@@ -1,6 +1,7 @@
 #include "backup/Backup.h"
 #include "backup/BackupWriter.h"
 #include "core/AboutDialog.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramPresence.h"
 
 #include <QDir>
@@ -96,8 +97,8 @@ void BackupWriter::writeManifest()
 QStringList KeptAsideFolders(const BackupSources& sources)
 {
     QStringList folders;
-    if (!sources.databaseFolder.isEmpty() && !Database::IsServerAddress(sources.databaseFolder))
-        folders << QDir::cleanPath(sources.databaseFolder);
+    if (const QString databases = OfficePlace::Of(sources.databaseFolder)->FilesFolder(); !databases.isEmpty())
+        folders << QDir::cleanPath(databases);
     if (!sources.appointments.isEmpty() && !folders.contains(QFileInfo(sources.appointments).absolutePath()))
         folders << QFileInfo(sources.appointments).absolutePath();
     return folders;
@@ -112,8 +113,8 @@ namespace {
 QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<std::unique_ptr<RestoreGate>>& gates, bool& restoring)
 {
     QStringList folders;
-    if (!Database::IsServerAddress(sources.databaseFolder))
-        folders << QDir(sources.databaseFolder).absolutePath();
+    if (const auto place = OfficePlace::Of(sources.databaseFolder); !place->ReachedByConnecting())
+        folders << QDir(place->FilesFolder()).absolutePath();
     if (!sources.appointments.isEmpty()) {
         const QString appointments = QFileInfo(sources.appointments).absolutePath();
         if (folders.isEmpty() || QDir(appointments).canonicalPath() != QDir(folders[0]).canonicalPath())

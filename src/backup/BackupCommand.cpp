@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
+#include "platform/OfficePlace.h"
 
 #include <QFileInfo>
 
@@ -13,7 +14,7 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
 {
     // A server's office needs nothing of this station: where the program never ran (the server
     // itself, for its own scheduler) it is backed up with the settings a first start would have.
-    const bool fresh = !QFileInfo::exists(SettingsFilePath()) && Database::IsServerAddress(OfficeForRun());
+    const bool fresh = !QFileInfo::exists(SettingsFilePath()) && OfficePlace::Of(OfficeForRun())->ReachedByConnecting();
     if (!ReadSettings() && !fresh) {
         err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
                               "δεν πάρθηκε αντίγραφο ασφαλείας.")

@@ -4,6 +4,7 @@
 #include "backup/LockedCopy.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/OfficePlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,8 +64,7 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     QString mainPath = inFolder(m_sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
     QString userPath = inFolder(m_sources.databaseFolder, QStringLiteral("User.MDB"));
     // A server's office is first read at one moment into files of its own, copied below as a folder's are.
-    const bool server = Database::IsServerAddress(m_sources.databaseFolder);
-    if (server) {
+    if (OfficePlace::Of(m_sources.databaseFolder)->CopiedAsRows()) {
         mainPath = inFolder(m_partial, QStringLiteral("server-main.snapshot"));
         userPath = inFolder(m_partial, QStringLiteral("server-user.snapshot"));
         SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);

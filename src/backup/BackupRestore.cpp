@@ -13,6 +13,7 @@
 #include "platform/Counted.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramPresence.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ QString folderOf(const QString& path)
 std::vector<std::pair<QString, QStringList>> watchedFolders(const BackupEntry& entry, const BackupSources& sources)
 {
     // A server's office is watched on the server; the appointments stay in the station's folder.
-    const bool server = Database::IsServerAddress(sources.databaseFolder);
+    const bool server = OfficePlace::Of(sources.databaseFolder)->ReachedByConnecting();
     const QString databases = server ? QString() : QDir(sources.databaseFolder).canonicalPath();
     std::vector<std::pair<QString, QStringList>> folders;
     if (!server)
@@ -148,7 +149,7 @@ bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
 {
     QStringList named;
-    if (Database::IsServerAddress(sources.databaseFolder))
+    if (OfficePlace::Of(sources.databaseFolder)->ReachedByConnecting())
         named = ServerProgramsInTheWay(sources.databaseFolder);
     return named + FolderProgramsInTheWay(entry, sources);
 }
@@ -176,7 +177,7 @@ QString InTheWayText(const QStringList& programs)
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
                             const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
 {
-    if (Database::IsServerAddress(sources.databaseFolder))
+    if (OfficePlace::Of(sources.databaseFolder)->CopiedAsRows())
         return RestoreIntoServer(entry, sources, backupFolder, now, onStep);
     RestoreResult result;
     const auto step = [&](RestoreStep s) {
@@ -454,7 +455,8 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 
 QString NoOfficeHereQuestion(const BackupSources& sources)
 {
-    if (Database::IsServerAddress(sources.databaseFolder) || HoldsOfficeFiles(sources.databaseFolder))
+    // A server is found out by connecting to it, and counts as holding the office.
+    if (HoldsOfficeFiles(sources.databaseFolder))
         return QString();
     return QStringLiteral("Στον κατάλογο \"%1\" δεν βρίσκονται τα αρχεία του γραφείου. Αν είναι ο κοινόχρηστος φάκελος του "
                           "γραφείου και δεν είναι συνδεδεμένος, μια επαναφορά εδώ θα έφτιαχνε ένα δεύτερο γραφείο, που δεν "
@@ -469,8 +471,7 @@ BackupOffice CurrentOffice(const BackupSources& sources)
     office.stationCode = sources.stationCode;
     office.keptAsideIn = KeptAsideFolders(sources);
     try {
-        auto db = Database::IsServerAddress(sources.databaseFolder) ? Database::Open(sources.databaseFolder)
-                                                                     : Database::OpenReadOnly(inFolder(sources.databaseFolder, MainName));
+        auto db = OfficePlace::Of(sources.databaseFolder)->OpenToRead(MainName);
         office.name = db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
         office.identity = OfficeIdentity(*db);
     } catch (const DatabaseError&) {

@@ -10,6 +10,7 @@
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramPresence.h"
 #include "platform/ServerPresence.h"
 
@@ -54,7 +55,7 @@ bool announceIn(const QString& folder, bool& refused)
 bool followMovedOffice(const QString& place, const QString& movedTo)
 {
     static int followed = 0;
-    const QString old = Database::IsServerAddress(place) ? Database::DisplayAddress(place) : place;
+    const QString old = OfficePlace::Of(place)->Shown();
     if (followed >= 4) {
         MsgBox(QStringLiteral("Το γραφείο δεν βρέθηκε: το \"%1\" οδηγεί σε άλλη θέση, που οδηγεί πάλι αλλού.").arg(old), MsgIcon::Critical);
         DBUnavailable = true;
@@ -96,9 +97,7 @@ static QString inFolder(const QString& folder, const QString& file)
 QString DefaultBackupFolder(const QString& databaseFolder)
 {
     // A server's office is backed up into the station's own data folder unless the options say otherwise.
-    if (Database::IsServerAddress(databaseFolder))
-        return DataFolder() + QStringLiteral("Backup");
-    return inFolder(databaseFolder, QStringLiteral("Backup"));
+    return OfficePlace::Of(databaseFolder)->DefaultBackupFolder(DataFolder());
 }
 
 QString CurrentBackupFolder()
@@ -120,10 +119,7 @@ void OpenAppointmentsDatabase()
 
 bool HoldsOfficeFiles(const QString& folder)
 {
-    for (const char* name : {"Orvalis.MDB", "User.MDB", "Orvalis.swap"})
-        if (QFileInfo::exists(inFolder(folder, QString::fromLatin1(name))))
-            return true;
-    return false;
+    return OfficePlace::Of(folder)->HoldsAnyOf({QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB"), QStringLiteral("Orvalis.swap")});
 }
 
 // Announces this program in the database folder first (waiting while a restore runs there), so that
@@ -131,11 +127,13 @@ bool HoldsOfficeFiles(const QString& folder)
 bool OpenDatabases()
 {
     const QString folder = DatabaseFolder();
+    const auto place = OfficePlace::Of(folder);
     CloseDatabases();
-    if (Database::IsServerAddress(folder)) {
+    // A place reached only by connecting is read once open; a folder's notes and files come first.
+    if (place->ReachedByConnecting()) {
         // The office's server holds both databases, as two schemas of one database.
         try {
-            OpenDatabasePair(folder, folder);
+            OpenDatabasePair(place->DatabasePath(QStringLiteral("Orvalis.MDB")), place->DatabasePath(QStringLiteral("User.MDB")));
             if (const QString movedTo = OfficeMovedTo(folder, dbMain.get()); !movedTo.isEmpty()) {
                 CloseDatabases();
                 return followMovedOffice(folder, movedTo);
@@ -151,13 +149,13 @@ bool OpenDatabases()
             if (e.isBusy()) {
                 MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια μεταφορά ή μια επαναφορά του γραφείου γίνεται "
                                       "αυτή τη στιγμή στον διακομιστή \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
-                           .arg(Database::DisplayAddress(folder)),
+                           .arg(place->Shown()),
                        MsgIcon::Warning);
                 DBUnavailable = true;
                 return false;
             }
             MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να συνδεθεί με τον διακομιστή του γραφείου \"")
-                       + Database::DisplayAddress(folder) + QStringLiteral("\".\n") + DescribeForUser(e),
+                       + place->Shown() + QStringLiteral("\".\n") + DescribeForUser(e),
                    MsgIcon::Critical);
             DBUnavailable = true;
             return false;
@@ -278,7 +276,7 @@ bool IsDatabaseFolderWritable()
     const QString folder = DatabaseFolder();
     // The engine writes its journal beside the file, so the folder must take new files too. A
     // server answers for its own writes.
-    if (!Database::IsServerAddress(folder) && !QFileInfo(folder).isWritable())
+    if (!OfficePlace::Of(folder)->DecidesWritesItself() && !QFileInfo(folder).isWritable())
         return false;
     for (Database* db : {dbMain.get(), dbUser.get()})
         if (db && db->IsReadOnly())

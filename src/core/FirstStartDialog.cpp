@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramFolders.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ bool FirstStartDialog::AskAgain(const QString& fault)
     dialog.m_again = true;
     dialog.lblQuestion->setText(QStringLiteral("Ο φάκελος της βάσης δεδομένων του γραφείου δεν μπορεί να χρησιμοποιηθεί.\n")
                                 + fault + QStringLiteral("\n\nΠού βρίσκονται τα δεδομένα του γραφείου σας;"));
-    if (Database::IsServerAddress(DatabaseFolder())) {
+    if (OfficePlace::Of(DatabaseFolder())->NamedAsServer()) {
         dialog.optOfficeServer->setChecked(true);
         dialog.serverBox->Show(DatabaseFolder());
     } else {

@@ -3,6 +3,7 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramFolders.h"
 #include "platform/ProgramPresence.h"
 
@@ -114,14 +115,14 @@ Guarded guarded()
     QStringList files{SettingsFilePath(), OptionsFilePath(), ExportSettingsPath(), ConfirmationLogPath()};
     files << programFiles();
     for (const auto* db : {&dbMain, &dbUser, &dbAppointments})
-        if (*db && !Database::IsServerAddress((*db)->Path()))
+        if (*db && !OfficePlace::Of((*db)->Path())->ReachedByConnecting())
             files << withCompanions((*db)->Path());
     for (const QString& f : std::as_const(files))
         g.files << FinalPath(f);
     QStringList folders{DatabaseFolder(), DataFolder(), ConfigFolder(), LanDBFolder,
                         QFileInfo(ConfirmationLogPath()).absolutePath()};
     for (const auto* db : {&dbMain, &dbUser, &dbAppointments})
-        if (*db && !Database::IsServerAddress((*db)->Path()))
+        if (*db && !OfficePlace::Of((*db)->Path())->ReachedByConnecting())
             folders << QFileInfo((*db)->Path()).absolutePath();
     for (const QString& f : std::as_const(folders))
         if (const QString c = canonicalFolder(f); !c.isEmpty() && !g.nameFolders.contains(c))
@@ -225,11 +226,6 @@ QString ExportSettingsPath()
 
 QString ConfirmationLogPath()
 {
-    // A server's office has no folder of its own: the log lies beside the photos folder the stations
-    // share, as it lies beside a folder's photos, where any station's next run finds what a cut one
-    // left in doubt.
     const QString folder = DatabaseFolder();
-    if (Database::IsServerAddress(folder))
-        return QDir::cleanPath(PhotosFolderOf(folder) + QStringLiteral("../WebPosted.log"));
-    return folder + QStringLiteral("/WebPosted.log");
+    return OfficePlace::Of(folder)->ConfirmationLog(PhotosFolderOf(folder));
 }

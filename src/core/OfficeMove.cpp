@@ -6,12 +6,12 @@
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/ProgramPresence.h"
-#include "platform/ServerPresence.h"
+#include "platform/OfficePlace.h"
+#include "platform/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -19,13 +19,7 @@ namespace {
 
 const QString MainName = QStringLiteral("Orvalis.MDB");
 const QString UserName = QStringLiteral("User.MDB");
-// Beside the files of a folder the office left; on a server, a table of its main schema.
-const QString MarkName = QStringLiteral("Orvalis.moved");
-const QString MarkTable = QStringLiteral("orvalis_moved");
-// Where the office goes, from the move's first write there until it is complete: the place is
-// nobody's office before that, whatever its tables hold.
-const QString MovingName = QStringLiteral("Orvalis.moving");
-const QString MovingTable = QStringLiteral("orvalis_moving");
+using Note = OfficePlace::Note;
 
 std::function<void(const QString&)>& checkpoint()
 {
@@ -39,58 +33,16 @@ void reached(const char* stage)
         checkpoint()(QString::fromLatin1(stage));
 }
 
-QString inFolder(const QString& folder, const QString& name)
-{
-    return QDir(folder).filePath(name);
-}
-
 // How a place is named to people: a folder as it is, an address without its password.
 QString shown(const QString& place)
 {
-    return Database::IsServerAddress(place) ? Database::DisplayAddress(place) : QDir::toNativeSeparators(place);
+    return OfficePlace::Of(place)->Shown();
 }
 
-// How the marks name a place: a folder by its whole path, an address without its password.
+// How the notes name a place: a folder by its whole path, an address without its password.
 QString markName(const QString& place)
 {
-    return Database::IsServerAddress(place) ? Database::DisplayAddress(place) : QDir::cleanPath(QFileInfo(place).absoluteFilePath());
-}
-
-bool noOfficeSchema(const DatabaseError& e)
-{
-    return (e.code() & 0xff) == 26;
-}
-
-// The first thing a move writes where the office goes, before any table or file of the office.
-void markMoving(const QString& to, const QString& from)
-{
-    if (Database::IsServerAddress(to)) {
-        Database::CreateServerSchema(to, QStringLiteral("main"));
-        const auto db = Database::Open(to);
-        Transaction tr(*db);
-        db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (place text)").arg(db->Qualified(MovingTable)));
-        db->Execute(QStringLiteral("DELETE FROM ") + db->Qualified(MovingTable));
-        db->Execute(QStringLiteral("INSERT INTO %1 (place) VALUES (?)").arg(db->Qualified(MovingTable)), {markName(from)});
-        tr.Commit();
-        return;
-    }
-    QSaveFile mark(QDir(to).filePath(MovingName));
-    if (!mark.open(QIODevice::WriteOnly) || mark.write(markName(from).toUtf8() + '\n') < 0 || !mark.commit())
-        throw DatabaseError(14, QStringLiteral("can not write ") + mark.fileName());
-}
-
-// The last thing a move does: the new place becomes the office.
-void unmarkMoving(const QString& to, Database* targetMain)
-{
-    if (Database::IsServerAddress(to)) {
-        Transaction tr(*targetMain);
-        targetMain->Execute(QStringLiteral("DROP TABLE IF EXISTS ") + targetMain->Qualified(MovingTable));
-        tr.Commit();
-        return;
-    }
-    const QString mark = QDir(to).filePath(MovingName);
-    if (QFileInfo::exists(mark) && !QFile::remove(mark))
-        throw DatabaseError(14, QStringLiteral("can not remove ") + mark);
+    return OfficePlace::Of(place)->Normal();
 }
 
 struct Pair
@@ -107,6 +59,11 @@ void openPair(Pair& pair, const QString& mainPath, const QString& userPath)
 {
     pair.main = Database::Open(mainPath);
     pair.user = pair.main->Attach(userPath, QStringLiteral("user"));
+}
+
+void openPair(Pair& pair, const OfficePlace& place)
+{
+    openPair(pair, place.DatabasePath(MainName), place.DatabasePath(UserName));
 }
 
 QString runningText(const QList<RunningProgram>& running)
@@ -136,80 +93,20 @@ bool holdsRecords(const QString& address)
     return false;
 }
 
-void writeMark(const QString& from, Database& sourceMain, const QString& to)
-{
-    if (Database::IsServerAddress(from)) {
-        Transaction tr(sourceMain);
-        sourceMain.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (place text)").arg(sourceMain.Qualified(MarkTable)));
-        sourceMain.Execute(QStringLiteral("DELETE FROM ") + sourceMain.Qualified(MarkTable));
-        sourceMain.Execute(QStringLiteral("INSERT INTO %1 (place) VALUES (?)").arg(sourceMain.Qualified(MarkTable)), {to});
-        tr.Commit();
-        return;
-    }
-    QSaveFile mark(inFolder(from, MarkName));
-    if (!mark.open(QIODevice::WriteOnly) || mark.write(to.toUtf8() + '\n') < 0 || !mark.commit())
-        throw DatabaseError(14, QStringLiteral("can not write ") + mark.fileName());
-}
-
-// A move taken up again that has to start over: the old place is the office once more.
-void removeMark(const QString& from, Database& sourceMain)
-{
-    if (Database::IsServerAddress(from)) {
-        Transaction tr(sourceMain);
-        sourceMain.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + sourceMain.Qualified(MarkTable));
-        tr.Commit();
-        return;
-    }
-    const QString mark = inFolder(from, MarkName);
-    if (QFileInfo::exists(mark) && !QFile::remove(mark))
-        throw DatabaseError(14, QStringLiteral("can not remove ") + mark);
-}
-
 } // namespace
 
 QString OfficeMovedTo(const QString& place, Database* openMain)
 {
-    if (!Database::IsServerAddress(place)) {
-        QFile mark(inFolder(place, MarkName));
-        if (!mark.open(QIODevice::ReadOnly))
-            return QString();
-        return QString::fromUtf8(mark.read(4096)).trimmed();
-    }
-    std::unique_ptr<Database> own;
-    if (!openMain) {
-        own = Database::Open(place);
-        openMain = own.get();
-    }
-    if (!openMain->TableExists(MarkTable))
-        return QString();
-    return openMain->Scalar(QStringLiteral("SELECT place FROM %1").arg(openMain->Qualified(MarkTable))).toString().trimmed();
+    return OfficePlace::Of(place)->ReadNote(Note::MovedTo, openMain).value_or(QString());
 }
 
 QString UnfinishedMoveFrom(const QString& place, Database* openMain)
 {
-    if (!Database::IsServerAddress(place)) {
-        QFile mark(inFolder(place, MovingName));
-        if (!mark.open(QIODevice::ReadOnly))
-            return QString();
-        // An empty mark is a move cut while it wrote it: still no office.
-        const QString from = QString::fromUtf8(mark.read(4096)).trimmed();
-        return from.isEmpty() ? QStringLiteral("?") : from;
-    }
-    std::unique_ptr<Database> own;
-    if (!openMain) {
-        try {
-            own = Database::Open(place);
-        } catch (const DatabaseError& e) {
-            if (noOfficeSchema(e))
-                return QString();
-            throw;
-        }
-        openMain = own.get();
-    }
-    if (!openMain->TableExists(MovingTable))
+    const std::optional<QString> from = OfficePlace::Of(place)->ReadNote(Note::MovingFrom, openMain);
+    if (!from)
         return QString();
-    const QString from = openMain->Scalar(QStringLiteral("SELECT place FROM %1").arg(openMain->Qualified(MovingTable))).toString().trimmed();
-    return from.isEmpty() ? QStringLiteral("?") : from;
+    // An empty note is a move cut while it wrote it: still no office.
+    return from->isEmpty() ? QStringLiteral("?") : *from;
 }
 
 QString UnfinishedMoveText(const QString& place, Database* openMain)
@@ -232,7 +129,7 @@ void SetMoveCheckpoint(std::function<void(const QString& stage)> hook)
 bool IsOfficeAdministrator(const QString& place, const QString& name, const QString& password)
 {
     try {
-        auto db = Database::IsServerAddress(place) ? Database::Open(place) : Database::OpenReadOnly(inFolder(place, MainName));
+        auto db = OfficePlace::Of(place)->OpenToRead(MainName);
         const auto rs = db->OpenRecordset(QStringLiteral("SELECT user_name, user_pass FROM users WHERE user_isadmin <> 0 ORDER BY user_id"));
         for (const QVariantList& row : rs->rows())
             if (UserNameKey(row.at(0).toString()) == UserNameKey(name) && VerifyPassword(row.at(1), password))
@@ -246,80 +143,49 @@ bool IsOfficeAdministrator(const QString& place, const QString& name, const QStr
 MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::function<void(const QString& step)>& progress)
 {
     MoveResult result;
-    const bool toServer = Database::IsServerAddress(toPlace);
-    const bool fromServer = Database::IsServerAddress(from);
-    const QString to = toServer ? toPlace : QDir::cleanPath(QFileInfo(toPlace).absoluteFilePath());
+    const auto oldPlace = OfficePlace::Of(from);
+    // A folder by its whole path from here on, as the notes name it; an address as given.
+    const QString to = OfficePlace::Of(toPlace)->Named();
+    const auto newPlace = OfficePlace::Of(to);
+    // The new place's schemas are made in the server's database, rather than files under other names.
+    const bool asRows = newPlace->CopiedAsRows();
     const auto step = [&](const QString& text) {
         if (progress)
             progress(text);
     };
-    if (!fromServer && !toServer && markName(from) == to) {
+    if (!oldPlace->FilesFolder().isEmpty() && oldPlace->Normal() == to) {
         result.text = QStringLiteral("Το γραφείο βρίσκεται ήδη στον κατάλογο \"%1\".").arg(shown(to));
         return result;
     }
     Pair target;
-    QString newMain, newUser;
     bool made = false;     // the new place holds what this move wrote, and is no office yet
     bool marked = false;   // the old place names the new one: what is left is taking the new place's mark away
     // Whatever this move made at the new place goes again: nobody has opened it. On a server the
     // move's mark stays with the empty tables, so they are no office to a station given the address.
     const auto dropNew = [&] {
-        if (toServer && made && target.main) {
-            try {
-                Transaction tr(*target.main);
-                for (Database* db : {target.main.get(), target.user.get()})
-                    for (const QString& table : db->TableNames())
-                        if (table.compare(MovingTable, Qt::CaseInsensitive) != 0)
-                            db->Execute(QStringLiteral("DELETE FROM ") + db->Qualified(table));
-                tr.Commit();
-            } catch (const DatabaseError& e) {
-                std::fprintf(stderr, "the new place could not be emptied: %s\n", qPrintable(e.message()));
-            }
-        }
+        if (made)
+            newPlace->EmptyMade(target.main.get(), target.user.get());
         target.user.reset();
         target.main.reset();
-        if (!toServer && made) {
-            for (const QString& name : {newMain, newUser, inFolder(to, MainName), inFolder(to, UserName)})
-                if (!name.isEmpty()) {
-                    QFile::remove(name);
-                    QFile::remove(name + QStringLiteral("-journal"));
-                }
-            QFile::remove(inFolder(to, MovingName));
-        }
+        if (made)
+            newPlace->RemoveMade({MainName, UserName});
     };
     try {
         // The old place is closed to programs that start, and none may have it open: whatever
         // they saved after the copy would stay behind.
         Pair source;
-        std::unique_ptr<RestoreLock> folderGate;
-        std::unique_ptr<ServerGate> serverGate;
-        QList<RunningProgram> running;
         const QString who = QStringLiteral("%1 (χρήστης %2, μεταφορά του γραφείου)").arg(ThisStation(), ThisUser());
-        if (fromServer) {
-            openPair(source, from, from);
-            serverGate = std::make_unique<ServerGate>(*source.main);
-            if (!serverGate->held()) {
-                result.text = QStringLiteral("Μια μεταφορά ή μια επαναφορά του γραφείου γίνεται αυτή τη στιγμή στον διακομιστή \"%1\".").arg(shown(from));
-                return result;
-            }
-            running = RunningOnServer(*source.main);
-        } else {
-            folderGate = std::make_unique<RestoreLock>(from, who);
-            if (!folderGate->held()) {
-                result.text = folderGate->error().isEmpty()
-                                  ? QStringLiteral("Μια επαναφορά ή μεταφορά γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2).").arg(shown(from), folderGate->holder())
-                                  : folderGate->error();
-                return result;
-            }
-            RemoveEndedPresences(from);
-            running = RunningPrograms(from, {QStringLiteral("Orvalis")});
-            if (running.isEmpty())
-                openPair(source, inFolder(from, MainName), inFolder(from, UserName));
+        const std::unique_ptr<PlaceGate> gate = oldPlace->Close(who);
+        if (!gate->held()) {
+            result.text = gate->refusal(shown(from));
+            return result;
         }
+        const QList<RunningProgram> running = gate->running();
         if (!running.isEmpty()) {
             result.text = runningText(running);
             return result;
         }
+        openPair(source, *oldPlace);
         RequireProgramDatabase(*source.main, DbFile::Main);
         RequireProgramDatabase(*source.user, DbFile::User);
         // The copy read again as committed, beside the source as it still stands.
@@ -350,13 +216,10 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         }
         if (goOn) {
             // Nobody could write at either place since: the copy is checked once more before it is the office.
-            if (toServer)
-                openPair(target, to, to);
-            else
-                openPair(target, inFolder(to, MainName), inFolder(to, UserName));
+            openPair(target, *newPlace);
             const QString fault = checkCopy();
             if (fault.isEmpty()) {
-                unmarkMoving(to, target.main.get());
+                newPlace->ClearNote(Note::MovingFrom, target.main.get());
                 result.ok = true;
                 result.text = QStringLiteral("Η μεταφορά του γραφείου στο \"%1\" ολοκληρώθηκε: οι εγγραφές είναι ίδιες στις δύο "
                                              "θέσεις. Η παλιά θέση \"%2\" έμεινε όπως ήταν, με ένα σημείωμα που οδηγεί τους "
@@ -369,38 +232,38 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
             std::fprintf(stderr, "the unfinished move is copied again: %s\n", qPrintable(fault));
             target.user.reset();
             target.main.reset();
-            removeMark(from, *source.main);
+            oldPlace->ClearNote(Note::MovedTo, source.main.get());
         }
 
-        std::unique_ptr<ServerGate> targetGate;
-        if (toServer) {
-            if (movingFrom.isEmpty() && holdsRecords(to)) {
+        std::unique_ptr<PlaceGate> targetGate;
+        if (asRows) {
+            if (movingFrom.isEmpty() && holdsRecords(newPlace->DatabasePath(MainName))) {
                 result.text = QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή έχει ήδη στοιχεία ενός γραφείου· "
                                              "το γραφείο δεν μεταφέρθηκε εκεί.")
                                   .arg(shown(to));
                 return result;
             }
             step(QStringLiteral("Δημιουργία των πινάκων στον διακομιστή..."));
-            markMoving(to, from);
+            newPlace->WriteNote(Note::MovingFrom, markName(from));
             CreateServerDatabase(to);
-            openPair(target, to, to);
-            targetGate = std::make_unique<ServerGate>(*target.main);
-            if (!targetGate->held() || !RunningOnServer(*target.main).isEmpty()) {
+            openPair(target, *newPlace);
+            targetGate = newPlace->Close(who);
+            if (!targetGate->held() || !targetGate->running().isEmpty()) {
                 result.text = QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή είναι ανοιχτή σε άλλα προγράμματα· "
                                              "το γραφείο δεν μεταφέρθηκε εκεί.")
                                   .arg(shown(to));
                 return result;
             }
         } else {
-            newMain = inFolder(to, MainName + QStringLiteral(".moving"));
-            newUser = inFolder(to, UserName + QStringLiteral(".moving"));
+            const QString newMain = newPlace->MadePath(MainName), newUser = newPlace->MadePath(UserName);
+            const QString finalMain = newPlace->DatabasePath(MainName), finalUser = newPlace->DatabasePath(UserName);
             // What a cut move of this office left there was never anybody's office: it goes.
             if (!movingFrom.isEmpty())
-                for (const QString& name : {newMain, newUser, inFolder(to, MainName), inFolder(to, UserName)})
+                for (const QString& name : {newMain, newUser, finalMain, finalUser})
                     for (const QString& file : {name, name + QStringLiteral("-journal")})
                         if (QFileInfo::exists(file) && !QFile::remove(file))
                             throw DatabaseError(14, QStringLiteral("can not remove ") + file);
-            if (QFileInfo::exists(inFolder(to, MainName)) || QFileInfo::exists(inFolder(to, UserName))) {
+            if (QFileInfo::exists(finalMain) || QFileInfo::exists(finalUser)) {
                 result.text = QStringLiteral("Ο κατάλογος \"%1\" έχει ήδη αρχεία βάσης δεδομένων· το γραφείο δεν μεταφέρθηκε εκεί.")
                                   .arg(shown(to));
                 return result;
@@ -410,7 +273,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                 return result;
             }
             made = true;
-            markMoving(to, from);
+            newPlace->WriteNote(Note::MovingFrom, markName(from));
             // Made under names no station opens, and named as the office's only when whole.
             CreateDatabaseFile(newMain, DbFile::Main);
             CreateDatabaseFile(newUser, DbFile::User);
@@ -443,11 +306,12 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         for (Database* db : {target.main.get(), target.user.get()})
             for (const TableTally& t : TallyOf(*db, *db))
                 rows += t.rows, ++tables;
-        if (!toServer) {
+        // Files are named as the office's once closed; a server's rows stay open for the notes.
+        if (!asRows) {
             target.user.reset();
             target.main.reset();
         }
-        if (!toServer && (!QFile::rename(newUser, inFolder(to, UserName)) || !QFile::rename(newMain, inFolder(to, MainName)))) {
+        if (!newPlace->NameMade(UserName) || !newPlace->NameMade(MainName)) {
             dropNew();
             result.text = QStringLiteral("Τα αρχεία δεν μπόρεσαν να πάρουν το όνομά τους στον κατάλογο \"%1\"· το γραφείο δεν μεταφέρθηκε.")
                               .arg(shown(to));
@@ -455,12 +319,12 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         }
         reached("renamed");
         // Never the password: the mark is read by whoever opens the old place.
-        writeMark(from, *source.main, markName(to));
+        oldPlace->WriteNote(Note::MovedTo, markName(to), source.main.get());
         // From here on the copy is the office: nothing of it is removed, whatever fails.
         made = false;
         marked = true;
         reached("marked");
-        unmarkMoving(to, target.main.get());
+        newPlace->ClearNote(Note::MovingFrom, target.main.get());
         result.ok = true;
         result.text = QStringLiteral("Το γραφείο μεταφέρθηκε στο \"%1\": %2 πίνακες, %3 εγγραφές, ίδιες στις δύο θέσεις. "
                                      "Η παλιά θέση \"%4\" έμεινε όπως ήταν, με ένα σημείωμα που οδηγεί τους σταθμούς στη νέα.")

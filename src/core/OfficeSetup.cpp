@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/OfficePlace.h"
 #include "platform/ServerFault.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ void createMissing(const QString& folder, const OfficeFile& f)
 
 void CreateMissingDatabases(const QString& databaseFolder, const QString& appointmentsFolder)
 {
-    if (Database::IsServerAddress(databaseFolder))
+    if (OfficePlace::Of(databaseFolder)->CopiedAsRows())
         CreateServerDatabase(databaseFolder);
     else if (!databaseFolder.isEmpty())
         for (const OfficeFile& f : kOfficeFiles)
@@ -104,7 +105,7 @@ QString OfficeServerFault(const QString& address)
 QString OfficeFolderWriteFault(const QString& folder)
 {
     // A server answers for its own writes, statement by statement.
-    if (Database::IsServerAddress(folder))
+    if (OfficePlace::Of(folder)->DecidesWritesItself())
         return QString();
     if (folder.trimmed().isEmpty())
         return QStringLiteral("Δεν ορίσατε φάκελο.");

@@ -3,6 +3,7 @@
 #include "core/Cipher.h"
 #include "core/Databases.h"
 #include "platform/CodePage.h"
+#include "platform/OfficePlace.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -269,14 +270,7 @@ QString RemoveBlanks(QString text)
 
 QString PhotosFolderOf(const QString& folder)
 {
-    if (Database::IsServerAddress(folder)) {
-        if (ServerPhotosFolder.isEmpty())
-            return DataFolder() + QStringLiteral("PHOTOS/");
-        return ServerPhotosFolder.endsWith(QLatin1Char('/')) ? ServerPhotosFolder : ServerPhotosFolder + QLatin1Char('/');
-    }
-    if (folder.size() <= 1)
-        return folder;
-    return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
+    return OfficePlace::Of(folder)->PhotosFolder(ServerPhotosFolder, DataFolder());
 }
 
 void SetOfficeForRun(const QString& office)
@@ -490,7 +484,7 @@ std::optional<int> ReadIniSettings()
                 *text = value;
     }
     // The options name where a server's office keeps its photos.
-    if (Database::IsServerAddress(DBFolder))
+    if (OfficePlace::Of(DBFolder)->PhotosNamedByOptions())
         PhotosFolder = PhotosFolderOf(DBFolder);
     return state;
 }

@@ -7,6 +7,7 @@
 #include "lansync/LanReplay.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/OfficePlace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,14 +134,15 @@ bool CopyBack::copyByBackup(QString& refusedSwap)
         copies.push_back({name, kind, file.fileName()});
     }
     try {
-        if (Database::IsServerAddress(m_officeFolder)) {
+        const auto office = OfficePlace::Of(m_officeFolder);
+        if (office->CopiedAsRows()) {
             // The server's office at one moment, into the two new files.
-            part(u"Αντιγραφή Β.Δ. "_s + Database::DisplayAddress(m_officeFolder), 0, 1);
+            part(u"Αντιγραφή Β.Δ. "_s + office->Shown(), 0, 1);
             if (const QString fault = CopyServerToFiles(m_officeFolder, copies[0].newPath, copies[1].newPath); !fault.isEmpty())
                 throw DatabaseError(SQLITE_CORRUPT, fault);
             total(QString(), 2, -1);
         }
-        for (std::size_t i = 0; i < copies.size() && !Database::IsServerAddress(m_officeFolder); ++i) {
+        for (std::size_t i = 0; i < copies.size() && !office->CopiedAsRows(); ++i) {
             const Copy& c = copies[i];
             part(u"Αντιγραφή Β.Δ. "_s + c.name, 0, 1);
             auto source = Database::Open(officeFile(c.name));

@@ -10,6 +10,7 @@
 #include "lansync/LanReplay.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/OfficePlace.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,9 +30,7 @@ void reloadCatalogues()
 QString OfficeDatabaseFile(const QString& name)
 {
     // An office server holds both databases at its one address.
-    if (Database::IsServerAddress(LanDBFolder))
-        return LanDBFolder;
-    return LanDBFolder + u'/' + name;
+    return OfficePlace::Of(LanDBFolder)->DatabasePath(name);
 }
 
 bool FollowMovedOffice(const QString& declined)
@@ -48,7 +47,7 @@ bool FollowMovedOffice(const QString& declined)
         }
         if (movedTo.isEmpty())
             return true;
-        const QString old = Database::IsServerAddress(LanDBFolder) ? Database::DisplayAddress(LanDBFolder) : LanDBFolder;
+        const QString old = OfficePlace::Of(LanDBFolder)->Shown();
         if (MsgBox(u"Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
                    "Να συγχρονίζεται ο υπολογιστής με το γραφείο στη νέα του θέση;"_s.arg(old, movedTo),
                    MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless)
@@ -72,7 +71,7 @@ bool FollowMovedOffice(const QString& declined)
 bool OfficeFilesPresent()
 {
     // Whether the server answers is found out by connecting to it.
-    if (Database::IsServerAddress(LanDBFolder))
+    if (OfficePlace::Of(LanDBFolder)->ReachedByConnecting())
         return true;
     return FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
 }

@@ -22,6 +22,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/OfficePlace.h"
 #include "platform/ServerAddress.h"
 #include "platform/WindowRegistry.h"
 
@@ -344,7 +345,7 @@ void OptionsDialog::Form_Load()
                          static_cast<QWidget*>(txtWebUserName), static_cast<QWidget*>(txtWebPassword)})
         box->setEnabled(!lanClient);
 
-    const bool onServer = Database::IsServerAddress(DBFolder);
+    const bool onServer = OfficePlace::Of(DBFolder)->NamedAsServer();
     txtDBFolder->setText(onServer ? QString() : DBFolder);
     fraOfficeServer->setChecked(onServer);
     m_serverBox->Show(DBFolder);
@@ -578,7 +579,7 @@ void OptionsDialog::cmdMoveOffice_Click()
         return;
     if (MsgBox(u"Όλοι οι πίνακες και οι εγγραφές του γραφείου θα αντιγραφούν στο \"%1\" και θα ελεγχθούν. "
                "Η τωρινή θέση θα μείνει όπως είναι και θα οδηγεί τους σταθμούς στη νέα. Να γίνει η μεταφορά;"_s
-                   .arg(Database::IsServerAddress(to) ? Database::DisplayAddress(to) : to),
+                   .arg(OfficePlace::Of(to)->Shown()),
                MsgIcon::Question, MsgButtons::YesNo, title, MsgKind::Harmless)
         != MsgResult::Yes)
         return;

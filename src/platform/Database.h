@@ -111,7 +111,8 @@ public:
     // Opens an existing file; a missing file or one that is no database raises. A server's address
     // (IsServerAddress) opens its office database instead, at the schema "main".
     static std::unique_ptr<Database> Open(const QString& path, int busyTimeoutMs = 10000);
-    // "postgresql://…" or "postgres://…": an office server, not a folder or file.
+    // "postgresql://…" or "postgres://…": an office server, not a folder or file. The layer's own:
+    // above it, a place is asked what differs (OfficePlace).
     static bool IsServerAddress(const QString& place);
     // The address without its password, as it may be shown or logged.
     static QString DisplayAddress(const QString& address);

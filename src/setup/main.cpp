@@ -10,6 +10,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramLocale.h"
 #include "platform/ServerFault.h"
 
@@ -58,14 +59,13 @@ int main(int argc, char* argv[])
         folder = QDir(line.value(QStringLiteral("folder"))).absolutePath();
     QString office;
     if (line.isSet(QStringLiteral("office"))) {
-        office = line.value(QStringLiteral("office"));
-        if (!Database::IsServerAddress(office))
-            office = QDir(office).absolutePath();
+        const auto place = OfficePlace::Of(line.value(QStringLiteral("office")));
         // The settings file keeps the address as it is: a password belongs in ~/.pgpass.
-        else if (Database::DisplayAddress(office) != office) {
+        if (place->CarriesPassword()) {
             err << QStringLiteral("Η διεύθυνση του γραφείου περιέχει κωδικό πρόσβασης: φυλάξτε τον στο ~/.pgpass.") << Qt::endl;
             return 2;
         }
+        office = place->Named();
     }
     const auto cannotMake = [&fail](const QString& made) {
         return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτεί ο φάκελος «%1»: ελέγξτε ότι ο γονικός του φάκελος υπάρχει "
@@ -80,8 +80,9 @@ int main(int argc, char* argv[])
     SetAppExeName(QStringLiteral("Orvalis"));
 
     QStringList folders = {ConfigFolder(), DataFolder()};
-    if (!office.isEmpty() && !Database::IsServerAddress(office))
-        folders << office;
+    if (!office.isEmpty())
+        if (const QString databases = OfficePlace::Of(office)->FilesFolder(); !databases.isEmpty())
+            folders << databases;
     for (const QString& made : std::as_const(folders))
         if (!QDir().mkpath(made))
             return cannotMake(made);
@@ -97,9 +98,11 @@ int main(int argc, char* argv[])
     }
 
     const QString databaseFolder = office.isEmpty() ? DataFolder() : office;
-    const bool onServer = Database::IsServerAddress(databaseFolder);
+    const auto place = OfficePlace::Of(databaseFolder);
+    // A server's schemas are made in its database; a folder's files are named one by one.
+    const bool asSchemas = place->CopiedAsRows();
     std::vector<MadeFile> files;
-    if (!onServer) {
+    if (!asSchemas) {
         files.push_back({QDir(databaseFolder).filePath(QStringLiteral("Orvalis.MDB")), QStringLiteral("Η βάση του γραφείου")});
         files.push_back({QDir(databaseFolder).filePath(QStringLiteral("User.MDB")), QStringLiteral("Η βάση των χρηστών")});
     }
@@ -112,15 +115,15 @@ int main(int argc, char* argv[])
         // The reason the user can act on, without the engine's own English words.
         const auto* fault = dynamic_cast<const ServerFault*>(&e);
         return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1»: %2")
-                        .arg(onServer ? Database::DisplayAddress(databaseFolder) : databaseFolder,
+                        .arg(place->Shown(),
                              fault ? ServerFaultText(int(fault->reason())) : DatabaseErrorText(e.code())));
     } catch (const std::exception& e) {
         return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1» (%2).")
-                        .arg(onServer ? Database::DisplayAddress(databaseFolder) : databaseFolder, QString::fromLocal8Bit(e.what())));
+                        .arg(place->Shown(), QString::fromLocal8Bit(e.what())));
     }
-    if (onServer)
+    if (asSchemas)
         out << QStringLiteral("Η βάση του γραφείου και η βάση των χρηστών είναι έτοιμες στον διακομιστή: %1")
-                   .arg(Database::DisplayAddress(databaseFolder))
+                   .arg(place->Shown())
             << Qt::endl;
     for (const MadeFile& f : files)
         out << f.what << (f.before ? QStringLiteral(" υπάρχει ήδη και έμεινε όπως ήταν: ") : QStringLiteral(" φτιάχτηκε: "))
