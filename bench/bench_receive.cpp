@@ -1,11 +1,11 @@
 // Receiving from partners over a loopback server: a whole receive (objects/get, the
-// records stored in sync_get, each applied through its record class, objects/clear) of 5,000 new
-// clients and of 5,000 new estates, against its floor: the same rows written in one transaction the
+// records stored in sync_get, each applied through its record class, objects/clear) of 5,000 and of
+// 10,000 new clients and new estates, against its floor: the same rows written in one transaction the
 // plainest way (the received rows, and each record's row with the rows that hang on it). The plain
 // fetch of the same answer is printed beside it, for information. Medians of alternating runs of
-// program and floor; the budget is 10 times the floor in wall time, which is what the user waits
-// (the disk's syncs included); the CPU time is printed beside it. Exits 1 when a budget is missed or
-// a receive leaves a record behind.
+// program and floor; the budget is 5 times the floor in wall time, which is what the user waits
+// (the disk's syncs included), and in CPU time. Exits 1 when a budget is missed or a receive leaves a
+// record behind.
 
 #include "BenchExchangeStation.h"
 #include "BenchPlainClient.h"
@@ -23,9 +23,8 @@
 
 namespace {
 
-constexpr int Records = 5000;
 constexpr int Runs = 5;
-constexpr double Budget = 10;
+constexpr double Budget = 5;
 
 // A table of rows that hang on a record, and its column that holds the record's id.
 struct Child
@@ -113,10 +112,10 @@ void forget(const QString& table, const QString& idColumn, qint64 base, const QL
 }
 
 // Records of one kind as a partner sent them, each with its text as it travels: escaped.
-QList<ExchangeServer::Object> sent(ObjectKind kind, const std::function<QString(int i)>& record)
+QList<ExchangeServer::Object> sent(int records, ObjectKind kind, const std::function<QString(int i)>& record)
 {
     QList<ExchangeServer::Object> objects;
-    for (int i = 0; i < Records; ++i) {
+    for (int i = 0; i < records; ++i) {
         ExchangeServer::Object o;
         o.recipient = 3;
         o.sender = 12;
@@ -248,11 +247,14 @@ Took timed(const std::function<void()>& fn)
 }
 
 // Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
-// the rows that the warm-up receive wrote. False when over the budget or when a run did not take
-// every record: a receive that drops records is no faster for it.
-bool measure(const char* what, BenchExchangeStation& station, ObjectKind kind, const std::function<QString(int i)>& record,
-             const QString& table, const QString& idColumn, const QList<Child>& children)
+// the rows that the warm-up receive wrote. False when over the budget by wall or CPU time, or when a
+// run did not take every record: a receive that drops records is no faster for it.
+bool measure(int records, const char* kindName, BenchExchangeStation& station, ObjectKind kind,
+             const std::function<QString(int i)>& record, const QString& table, const QString& idColumn,
+             const QList<Child>& children)
 {
+    const QByteArray title = QStringLiteral("receive + apply %L1 %2").arg(records).arg(QLatin1String(kindName)).toUtf8();
+    const char* what = title.constData();
     const qint64 base = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
     forget(table, idColumn, base, children);
     QByteArray answer;
@@ -266,7 +268,7 @@ bool measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
     bool complete = true;
     QList<double> program, floor, programCpu, floorCpu, fetch;
     for (int run = -1; run < Runs; ++run) {
-        const QList<ExchangeServer::Object> objects = sent(kind, record);
+        const QList<ExchangeServer::Object> objects = sent(records, kind, record);
         answer = getAnswer(objects);
         QList<QVariantList> received;
         for (const ExchangeServer::Object& o : objects)
@@ -298,11 +300,12 @@ bool measure(const char* what, BenchExchangeStation& station, ObjectKind kind, c
         }
     }
     const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool ok = ReportAgainstFloor(what, p, f, Budget);
-    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x\n", pc, fc, pc / fc);
+    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
+    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
+                cpuOk ? "ok" : "OVER");
     std::printf("  (medians of %d alternating runs; %lld records written; the plain fetch of the answer: %.1f ms)\n", Runs,
                 qint64(written.records.size()), MedianOf(fetch));
-    return ok && complete;
+    return wallOk && cpuOk && complete;
 }
 
 } // namespace
@@ -311,24 +314,32 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     BenchExchangeStation station;
-    // One kind alone when named ("clients", "estates"), to profile it.
+    // One kind alone when named ("clients", "estates"), to profile it; then a number of records
+    // runs that number alone.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int alone = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const QList<int> sizes = alone > 0 ? QList<int>{alone} : QList<int>{5000, 10000};
     bool ok = true;
     if (only.isEmpty() || only == u"clients")
-        ok &= measure("receive + apply 5,000 clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
-                QStringLiteral("cl_id"), {});
+        for (int records : sizes)
+            ok = measure(records, "clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
+                         QStringLiteral("cl_id"), {})
+                && ok;
     if (!only.isEmpty() && only != u"estates")
         return ok ? 0 : 1;
     const QString estate = estateRecord();
-    ok &= measure("receive + apply 5,000 estates", station, ObjectKind::Estate,
-            [&](int i) {
-                return QString(estate).replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i));
-            },
-            QStringLiteral("estates"), QStringLiteral("est_id"),
-            {{QStringLiteral("est_terms"), QStringLiteral("est_id")},
-             {QStringLiteral("est_notes"), QStringLiteral("est_id")},
-             {QStringLiteral("est_advertise"), QStringLiteral("est_id")},
-             {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
-             {QStringLiteral("type_values"), QStringLiteral("estate_id")}});
+    for (int records : sizes)
+        ok = measure(records, "estates", station, ObjectKind::Estate,
+                     [&](int i) {
+                         return QString(estate).replace(QStringLiteral("<code>Α-1</code>"),
+                                                        QStringLiteral("<code>Π-%1</code>").arg(i));
+                     },
+                     QStringLiteral("estates"), QStringLiteral("est_id"),
+                     {{QStringLiteral("est_terms"), QStringLiteral("est_id")},
+                      {QStringLiteral("est_notes"), QStringLiteral("est_id")},
+                      {QStringLiteral("est_advertise"), QStringLiteral("est_id")},
+                      {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
+                      {QStringLiteral("type_values"), QStringLiteral("estate_id")}})
+            && ok;
     return ok ? 0 : 1;
 }

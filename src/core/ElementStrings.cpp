@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <QVarLengthArray>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -46,8 +47,19 @@ std::optional<QString> firstContent(const QVariant& text, const QString& tag)
     if (IsNull(text))
         return std::nullopt;
     const QString s = text.toString();
-    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
-    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    // "<tag></tag>" in one buffer on the stack, each tag a view into it: asked for every element of
+    // every received record, the tags cost no allocation.
+    const qsizetype n = tag.size();
+    QVarLengthArray<char16_t, 64> tags(2 * n + 5);
+    char16_t* to = tags.data();
+    *to++ = u'<';
+    to = std::copy(tag.utf16(), tag.utf16() + n, to);
+    *to++ = u'>';
+    *to++ = u'<';
+    *to++ = u'/';
+    to = std::copy(tag.utf16(), tag.utf16() + n, to);
+    *to = u'>';
+    const QStringView open(tags.constData(), n + 2), close(tags.constData() + n + 2, n + 3);
     const qsizetype p = s.indexOf(open);
     const qsizetype q = s.indexOf(close);
     if (p < 0 || q < 0 || q < p + open.size())
@@ -370,24 +382,32 @@ bool ForEachPublished(const QString& reply, const std::function<bool(WebTable ta
 ElementIndex::ElementIndex(const QString& text) : m_text(text)
 {
     // "<name>" is a "<", then no "<" or ">", then ">": each ">" closes at most the "<" last seen
-    // after the ">" before it. The first place of each name is kept, as indexOf would find it.
+    // after the ">" before it. Every tag is kept; the first of a name is the one a lookup finds, as
+    // indexOf would.
     qsizetype open = -1;
     const QChar* data = m_text.constData();
-    for (qsizetype i = 0, n = m_text.size(); i < n; ++i) {
+    const qsizetype n = m_text.size();
+    m_tags.reserve(size_t(std::min<qsizetype>(n / 8, 64)));
+    for (qsizetype i = 0; i < n; ++i) {
         if (data[i] == u'<') {
             open = i;
         } else if (data[i] == u'>') {
             if (open >= 0) {
                 const QStringView name(data + open + 1, i - open - 1);
                 const bool closing = name.startsWith(u'/');
-                QHash<QStringView, qsizetype>& places = closing ? m_closing : m_opening;
-                const QStringView key = closing ? name.mid(1) : name;
-                if (!places.contains(key))
-                    places.insert(key, open);
+                m_tags.push_back({closing ? name.mid(1) : name, open, closing});
             }
             open = -1;
         }
     }
+}
+
+qsizetype ElementIndex::first(QStringView name, bool closing) const
+{
+    for (const Tag& tag : m_tags)
+        if (tag.closing == closing && tag.name.size() == name.size() && tag.name == name)
+            return tag.at;
+    return -1;
 }
 
 bool ElementIndex::unindexed(const QString& tag)
@@ -399,16 +419,18 @@ QVariant ElementIndex::Value(const QString& tag, ValueKind kind) const
 {
     if (unindexed(tag))
         return GetXMLValue(m_text, tag, kind);
-    const qsizetype p = m_opening.value(tag, -1);
-    const qsizetype q = m_closing.value(tag, -1);
+    const qsizetype p = first(tag, false);
+    if (p < 0)
+        return missingValue(kind);
+    const qsizetype q = first(tag, true);
     const qsizetype start = p + tag.size() + 2;
     std::optional<QString> content;
-    if (p >= 0 && q >= start)
+    if (q >= start)
         content = m_text.mid(start, q - start);
     return valueOf(content, kind);
 }
 
 bool ElementIndex::Has(const QString& tag) const
 {
-    return unindexed(tag) ? m_text.contains(u'<' + tag + u'>') : m_opening.contains(tag);
+    return unindexed(tag) ? m_text.contains(u'<' + tag + u'>') : first(tag, false) >= 0;
 }

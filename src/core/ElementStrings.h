@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 // What a missing element reads as, by the kind of value it holds.
 enum class ValueKind { Text = 1, Whole = 2, Amount = 3, YesNo = 4 };
@@ -99,7 +100,17 @@ private:
     // A tag that the pass cannot have seen whole ("<" or ">" inside it, or a leading "/").
     static bool unindexed(const QString& tag);
 
+    // Every tag in the order of the text, its name a view into m_text between "<" and ">" without
+    // the closing tag's "/". A record holds a few dozen: a scan from the start finds the first of a
+    // name sooner than a hash is built, and with no allocation per name.
+    struct Tag
+    {
+        QStringView name;
+        qsizetype at;
+        bool closing;
+    };
+    qsizetype first(QStringView name, bool closing) const;
+
     const QString m_text;
-    // Views into m_text: the name between "<" and ">", without the closing tag's "/".
-    QHash<QStringView, qsizetype> m_opening, m_closing;
+    std::vector<Tag> m_tags;
 };

@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("closing tag as a name") << QVariant("</a>x<//a>") << "/a" << ValueKind::Text << QVariant("x");
         QTest::newRow("bracket in the name") << QVariant("<a<b>x</a<b>") << "a<b" << ValueKind::Text << QVariant("x");
         QTest::newRow("empty name") << QVariant("<>x</>") << "" << ValueKind::Text << QVariant("x");
+        const QString longName = u"ό"_s.repeated(80), huge = u"Α&lt;"_s.repeated(100000);
+        QTest::newRow("long name") << QVariant(u"<%1>x</%1>"_s.arg(longName)) << longName << ValueKind::Text << QVariant(u"x"_s);
+        QTest::newRow("huge element") << QVariant(u"<b>1</b><a>"_s + huge + u"</a>"_s) << "a" << ValueKind::Text << QVariant(huge);
         for (const auto& [name, text] : {std::pair{"null", null}, std::pair{"missing", QVariant("<b>1</b>")}}) {
             QTest::addRow("%s text", name) << text << "a" << ValueKind::Text << QVariant(QString());
             QTest::addRow("%s whole", name) << text << "a" << ValueKind::Whole << QVariant(0);
