@@ -32,11 +32,6 @@ bool Engine::claimWriteOf(Database& db)
     return db.claimWrite();
 }
 
-void Engine::learnLockTableOf(Database& db)
-{
-    db.learnLockTable();
-}
-
 // ---------------------------------------------------------------- Database
 
 bool Database::IsServerAddress(const QString& place)

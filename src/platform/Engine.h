@@ -96,6 +96,6 @@ public:
 protected:
     // A Database on this connection, for the engines' opens and attaches.
     static std::unique_ptr<Database> makeDatabase(std::shared_ptr<Engine> engine, const QString& path, const QString& schema);
+    // Database's own step of taking db's write lock, which calls claimWrite above once per transaction.
     static bool claimWriteOf(Database& db);
-    static void learnLockTableOf(Database& db);
 };
