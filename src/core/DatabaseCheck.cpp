@@ -4,15 +4,10 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-#include <sqlite3.h>
+#include <optional>
+#include <sqlite3.h>   // the error codes DatabaseError carries
 
 namespace {
-
-QString pragma(Database& db, const char* name)
-{
-    const QString schema = QLatin1Char('"') + db.Schema().replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return QStringLiteral("PRAGMA %1.%2").arg(schema, QLatin1String(name));
-}
 
 // The first table or column that a file of its version has always held and this one lacks. What
 // the file's version did not have yet, opening the file adds; what it had and lost would only
@@ -56,30 +51,24 @@ QString affinity(const QString& declared)
 // columns lost their types keeps numbers as text, which compare and sort as text.
 QString differingDeclared(Database& db, DbFile file, int version)
 {
-    // A server's tables are made by the program's own schema in the server's types, and no file
-    // can have been rebuilt by hand under it: the engine's column record is the files' alone.
-    if (db.IsServer())
-        return QString();
-    const QByteArray schema = db.Schema().toUtf8();
     for (const TableDecl& t : TablesAtVersion(file, version)) {
-        const QByteArray table = t.name.toUtf8();
         for (const ColumnDecl& c : t.columns) {
-            const char* type = nullptr;
-            const char* collation = nullptr;
-            int notNull = 0, key = 0, counter = 0;
-            if (sqlite3_table_column_metadata(db.handle(), schema.constData(), table.constData(), c.name.toUtf8().constData(),
-                                              &type, &collation, &notNull, &key, &counter)
-                != SQLITE_OK)
+            // A server's tables are made by the program's own schema in the server's types, and no
+            // table can have been rebuilt by hand under it: it keeps no declaration to compare.
+            const std::optional<ColumnDeclaration> column = db.DeclaredColumn(t.name, c.name);
+            if (!column)
+                return QString();
+            if (!column->found)
                 return QStringLiteral("no column %1.%2").arg(t.name, c.name);
             const QString declared = c.type.toUpper();
-            const QString held = QString::fromUtf8(type ? type : "");
+            const QString held = column->type;
             const QString wanted = affinity(declared.section(u' ', 0, 0));
             if (affinity(held) != wanted)
                 return QStringLiteral("column %1.%2 is %3, not %4").arg(t.name, c.name, held.isEmpty() ? QStringLiteral("untyped") : held, wanted);
             const bool wantKey = declared.contains(u"PRIMARY KEY");
-            if (bool(key) != wantKey)
+            if (column->key != wantKey)
                 return QStringLiteral("column %1.%2 %3 the table's key").arg(t.name, c.name, wantKey ? QStringLiteral("is not") : QStringLiteral("is"));
-            if (declared.contains(u"AUTOINCREMENT") && !counter)
+            if (declared.contains(u"AUTOINCREMENT") && !column->counted)
                 return QStringLiteral("column %1.%2 is a key that reuses the numbers of deleted rows").arg(t.name, c.name);
         }
     }
@@ -103,10 +92,10 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
             return fault;
         // The quick check leaves out whether each index holds its table's rows: a copy with an index
         // out of step would answer wrong lookups from the day it is in place.
-        // A server keeps its own pages whole; the check is of the files' pages.
-        if (depth == DatabaseCheck::Full && !db.IsServer()) {
-            const QString verdict = db.Scalar(pragma(db, "integrity_check")).toString();
-            if (verdict != QStringLiteral("ok"))
+        // A server keeps its own pages whole: the engine's check is of the files' pages.
+        if (depth == DatabaseCheck::Full) {
+            const QString verdict = db.PagesFault();
+            if (!verdict.isEmpty())
                 return QStringLiteral("integrity_check: ") + verdict;
         }
     } catch (const DatabaseError& e) {

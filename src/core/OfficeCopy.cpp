@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QScopeGuard>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace {
 
@@ -46,52 +45,12 @@ void eachRow(Database& db, const QString& sql, int columns, const std::function<
 {
     QVariantList row;
     row.reserve(columns);
-    if (db.IsServer()) {
-        db.StreamRows(sql, {}, [&](const ServerRow& r) {
-            row.clear();
-            for (int c = 0; c < columns; ++c)
-                row << r.value(c);
-            fn(row);
-        });
-        return;
-    }
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-        throw DatabaseError(sqlite3_extended_errcode(db.handle()), QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" (") + sql + u')');
-    int rc;
-    try {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            row.clear();
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    row << QVariant(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT:
-                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
-                    break;
-                case SQLITE_BLOB:
-                    row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-                    break;
-                default:
-                    row << QVariant();
-                }
-            }
-            fn(row);
-        }
-    } catch (...) {
-        sqlite3_finalize(st);
-        throw;
-    }
-    const int code = sqlite3_extended_errcode(db.handle());
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db.handle()));
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw DatabaseError(code, message + QStringLiteral(" (") + sql + u')');
+    db.StreamRows(sql, {}, [&](const StreamedRow& r) {
+        row.clear();
+        for (int c = 0; c < columns; ++c)
+            row << r.value(c);
+        fn(row);
+    });
 }
 
 // A row's hash, the same whichever engine gave the values: a whole number stored as a real on one

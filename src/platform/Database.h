@@ -15,26 +15,39 @@
 #include <stdexcept>
 #include <vector>
 
+#include <optional>
+
 struct sqlite3;
-struct sqlite3_stmt;
-struct ServerConnection;
-struct ServerResult;
-struct pg_result;
 class ServerListener;
+class Engine;
 class SchemaDialect;
 
-// One row of a query streamed from an office server, read in place: each column as the server
-// sent it, valid until the next row.
-class ServerRow
+// One row of a query as it is streamed, read in place: each column as the engine holds it, valid
+// until the next row. Either engine gives the same reading of the same stored value.
+class StreamedRow
 {
 public:
-    explicit ServerRow(const pg_result* result) : m_result(result) {}
-    bool isNull(int c) const;
-    QByteArrayView bytes(int c) const;   // the text form, UTF-8
-    QVariant value(int c) const;         // typed as a snapshot's values are
+    virtual bool isNull(int c) const = 0;
+    // The text form, UTF-8; empty for Null.
+    virtual QByteArrayView bytes(int c) const = 0;
+    // A whole number as NullToZero reads it (Null 0).
+    virtual qint64 integer(int c) const = 0;
+    // A number; Null reads as 0.
+    virtual double real(int c) const = 0;
+    // Typed as a snapshot's values are.
+    virtual QVariant value(int c) const = 0;
 
-private:
-    const pg_result* m_result;
+protected:
+    ~StreamedRow() = default;
+};
+
+// How a column is declared where the engine keeps the declaration as it was written.
+struct ColumnDeclaration
+{
+    bool found = false;    // the table has the column
+    QString type;          // as declared; empty for none
+    bool key = false;      // (part of) the table's primary key
+    bool counted = false;  // a counted key that never takes a deleted row's number again
 };
 
 class DatabaseError : public std::runtime_error
@@ -100,8 +113,6 @@ private:
     qint64 m_lastId = 0;
 };
 
-struct DatabaseConnection;
-
 // One SQLite connection, opened on one file, with further files attached to it. Each file is
 // reached through its own Database object; all of them share the connection, so one transaction
 // covers every file and SQLite commits them together or not at all (rollback journal, super-journal).
@@ -139,17 +150,18 @@ public:
     QString Path() const { return m_path; }
     QString Schema() const { return m_schema; }      // "main", or the name it was attached as
     QString Qualified(const QString& name) const;    // "schema"."name", quoted
+    // Both to go: the callers above this layer move to the engine's own questions.
     sqlite3* handle() const;          // null on a server
     bool IsServer() const;
     // How this engine keeps the declared schema.
     const SchemaDialect& Dialect() const;
     // Listen() can tell of other stations' notices, so that they need not be polled for.
-    bool CanListen() const { return IsServer(); }
+    bool CanListen() const;
     // Further files can be attached to the connection, one transaction covering them all.
-    bool CanAttachFiles() const { return !IsServer(); }
+    bool CanAttachFiles() const;
     // The programs that have the database open show themselves on their connections
     // (AnnounceOnServer), where a move or a restore looks for them, not by files in a folder.
-    bool ShowsPresenceOnConnection() const { return IsServer(); }
+    bool ShowsPresenceOnConnection() const;
     // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
     bool IsReadOnly() const;
     void SetBusyTimeout(int ms);
@@ -163,8 +175,9 @@ public:
     // On a server: a connection of its own that is told of every notice sent on channel (a
     // trigger's pg_notify); null on the files, which can not tell. Raises when it can not connect.
     std::unique_ptr<ServerListener> Listen(const QString& channel);
-    // On a server: runs a query and hands its rows to fn one at a time as they arrive, none kept.
-    void StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
+    // Runs a query and hands its rows to fn one at a time as they arrive, none kept; fn must not
+    // yield to the event loop (the files' connection is held while the rows are read).
+    void StreamRows(const QString& sql, const QVariantList& params, const std::function<void(const StreamedRow&)>& fn);
 
     QStringList TableNames();
     QStringList ViewNames();
@@ -186,6 +199,13 @@ public:
     void SetCounterValue(const QString& table, qint64 value);
     // The column is (part of) the table's primary key.
     bool IsKeyColumn(const QString& table, const QString& column);
+    // The column as the engine keeps its declaration (found false when the table lacks it); none
+    // at all where the engine keeps no declaration as written (a server's tables are made by the
+    // program's schema only).
+    std::optional<ColumnDeclaration> DeclaredColumn(const QString& table, const QString& column);
+    // The first damage the engine's check of its stored pages finds; empty for none, and on a
+    // server, which keeps its own pages whole.
+    QString PagesFault();
 
     // Copies the whole database into a new file through the backup interface, a bounded number of
     // pages at a time so other stations can write between the steps; progress(pages done, page count)
@@ -207,12 +227,10 @@ public:
 private:
     friend class Transaction;
     friend class Recordset;
+    friend class Engine;
+    friend class FileEngine;
+    friend class ServerEngine;
     Database() = default;
-    static std::unique_ptr<Database> openFile(const QString& path, int flags, int busyTimeoutMs);
-    static std::unique_ptr<Database> openServer(const QString& address, int busyTimeoutMs);
-    ServerConnection& server() const;
-    ServerResult runOnServer(const QString& sql, const QVariantList& params, bool dynaset);
-    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
     void begin();
     void commit();
     void rollback();
@@ -221,7 +239,7 @@ private:
     // Takes this file's write lock in the open transaction (once); false for a file without a table.
     bool claimWrite();
 
-    std::shared_ptr<DatabaseConnection> m_conn;
+    std::shared_ptr<Engine> m_engine;
     QString m_path;
     QString m_schema = QStringLiteral("main");
 };

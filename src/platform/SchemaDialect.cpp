@@ -1,13 +1,20 @@
 #include "platform/SchemaDialect.h"
 #include "platform/Database.h"
 #include "platform/FileDialect.h"
+#include "platform/FileEngine.h"
 #include "platform/ServerDialect.h"
+#include "platform/ServerEngine.h"
 
-const SchemaDialect& Database::Dialect() const
+const SchemaDialect& FileEngine::dialect() const
 {
     static const FileDialect files;
+    return files;
+}
+
+const SchemaDialect& ServerEngine::dialect() const
+{
     static const ServerDialect server;
-    return IsServer() ? static_cast<const SchemaDialect&>(server) : files;
+    return server;
 }
 
 QString SchemaDialect::quoted(const QString& id)

@@ -1,7 +1,10 @@
 #pragma once
 // The office server under Database: one libpq connection, the statements translated to the
-// server's placeholders, the results read back as the files' engine gives them. Only Database uses
-// this; everything above it speaks to Database.
+// server's placeholders, the results read back as the files' engine gives them. ServerEngine is
+// the Engine of such a connection; the functions of namespace server are its parts. Only the
+// platform layer uses this; everything above it speaks to Database.
+
+#include "platform/Engine.h"
 
 #include <QHash>
 #include <QString>
@@ -13,7 +16,7 @@
 
 struct ServerConnection;
 struct pg_conn;
-class ServerRow;
+class StreamedRow;
 
 struct ServerResult
 {
@@ -48,7 +51,7 @@ qint64 LastInsertId(const ServerConnection& c);
 // The hidden row key of the row the last INSERT added (its counted key where the table has one).
 qint64 LastInsertRowid(const ServerConnection& c);
 // Streams the rows of a query one at a time to fn; a throw from fn cancels the rest.
-void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const ServerRow&)>& fn);
+void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const StreamedRow&)>& fn);
 void SetBusyTimeout(ServerConnection& c, int ms);
 // A second connection made as c was (the same server, database, user and password), which listens
 // on channel; raises DatabaseError when it can not be made.
@@ -73,3 +76,55 @@ QByteArray Translate(const QString& sql, int* parameterCount = nullptr);
 QString DisplayAddress(const QString& address);
 
 } // namespace server
+
+// The office server's engine: every schema of the office's database on one connection, which is
+// made again after a restart of the server wherever no transaction was cut.
+class ServerEngine final : public Engine
+{
+public:
+    static std::unique_ptr<Database> open(const QString& address, int busyTimeoutMs);
+    static void CreateSchema(const QString& address, const QString& schema);
+
+    bool isServer() const override { return true; }
+    const SchemaDialect& dialect() const override;   // ServerDialect
+    bool canListen() const override { return true; }
+    bool canAttachFiles() const override { return false; }
+    bool showsPresenceOnConnection() const override { return true; }
+    std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) override;
+    void detach(Database&) override {}
+    bool isReadOnly(const Database&) const override { return false; }   // decided per statement
+    void setBusyTimeout(int ms) override;
+
+    int execute(Database& db, const QString& sql, const QVariantList& params) override;
+    QueryRows query(Database& db, const QString& sql, const QVariantList& params, bool dynaset) override;
+    QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) override;
+    qint64 lastInsertId() const override;
+    qint64 lastInsertRowKey() const override;
+    void stream(Database& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const StreamedRow&)>& fn) override;
+    std::unique_ptr<ServerListener> listen(const QString& channel) override;
+
+    void learnLockTable(Database&) override {}
+    bool claimWrite(Database& db) override;
+    void claimConnection(Database&) override {}
+
+    QStringList tableNames(Database& db) override;
+    QStringList viewNames(Database& db) override;
+    QStringList fieldNames(Database& db, const QString& table) override;
+    QHash<QString, QString> schemaObjects(Database& db) override;
+    QHash<QString, QStringList> tableColumns(Database& db) override;
+    int schemaVersion(Database& db) override;
+    void setSchemaVersion(Database& db, int version) override;
+    qint64 counterValue(Database& db, const QString& table, bool* found) override;
+    void setCounterValue(Database& db, const QString& table, qint64 value) override;
+    bool isKeyColumn(Database& db, const QString& table, const QString& column) override;
+    std::optional<ColumnDeclaration> declaredColumn(Database&, const QString&, const QString&) override { return std::nullopt; }
+    QString pagesFault(Database&) override { return QString(); }
+    void backupTo(Database& db, const QString& path, const std::function<void(int, int)>& progress) override;
+
+private:
+    ServerConnection& server() const;
+    ServerResult run(Database& db, const QString& sql, const QVariantList& params, bool dynaset);
+
+    std::shared_ptr<ServerConnection> m_server;
+};

@@ -28,6 +28,7 @@ signals:
 
 private:
     friend class Database;
+    friend class ServerEngine;
     // Takes over conn, which already listens.
     explicit ServerListener(pg_conn* conn);
     void readable();

@@ -9,8 +9,6 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
@@ -25,104 +23,15 @@
 
 namespace {
 
-// Steps a list's query and hands each row to fn, read from the statement as fn asks for its
-// columns, keeping none: a list of many thousand rows is read once instead of being held twice.
-// The statement stays open while the rows are stepped, so fn never yields to the event loop. The
-// lists bind whole numbers and texts only.
+// Streams a list's query and hands each row to fn, read in place as fn asks for its columns,
+// keeping none: a list of many thousand rows is read once instead of being held twice. The rows
+// are read while the statement runs, so fn never yields to the event loop.
 void StepRows(Database& db, const QString& sql, const QVariantList& params, const std::function<void(const ListRow&)>& fn)
 {
-    if (db.IsServer()) {
-        // Streamed too: the rows come one at a time, none held by the connection.
-        db.StreamRows(sql, params, [&fn](const ServerRow& row) { fn(ListRow(&row)); });
-        return;
-    }
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    const auto fail = [&](int rc) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" (") + sql + u')';
-        sqlite3_finalize(st);
-        throw DatabaseError(rc, message);
-    };
-    if (const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
-        fail(rc);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params.at(i);
-        const QString s = v.typeId() == QMetaType::QString ? v.toString() : QString();
-        const int rc = v.typeId() == QMetaType::QString
-            ? sqlite3_bind_text16(st, i + 1, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT)
-            : sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
-    const ListRow row(st);
-    int rc;
-    {
-        // The connection is held once for all the rows: each value read would otherwise take and
-        // give back its lock, some forty times a row.
-        sqlite3_mutex* lock = sqlite3_db_mutex(db.handle());
-        sqlite3_mutex_enter(lock);
-        const auto unlock = qScopeGuard([lock] { sqlite3_mutex_leave(lock); });
-        try {
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                fn(row);
-        } catch (...) {
-            sqlite3_finalize(st);
-            throw;
-        }
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    sqlite3_finalize(st);
+    db.StreamRows(sql, params, [&fn](const StreamedRow& row) { fn(ListRow(row)); });
 }
 
 } // namespace
-
-// StepRows holds the connection while the rows are read: each value is taken from the row once,
-// under that hold, and read without taking the connection's lock again for its type and content.
-sqlite3_value* ListRow::at(int c) const
-{
-    return sqlite3_column_value(m_st, c);
-}
-
-bool ListRow::isNull(int c) const
-{
-    if (m_server)
-        return m_server->isNull(c);
-    return sqlite3_value_type(at(c)) == SQLITE_NULL;
-}
-
-qint64 ListRow::integer(int c) const
-{
-    if (m_server) {
-        if (m_server->isNull(c))
-            return 0;
-        bool ok = false;
-        const qint64 n = m_server->bytes(c).toLongLong(&ok);
-        return ok ? n : NullToZero(m_server->value(c));
-    }
-    sqlite3_value* v = at(c);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return sqlite3_value_int64(v);
-    case SQLITE_NULL: return 0;
-    default: return NullToZero(value(c));
-    }
-}
-
-double ListRow::real(int c) const
-{
-    if (m_server)
-        return m_server->isNull(c) ? 0.0 : m_server->value(c).toDouble();
-    return sqlite3_value_double(at(c));
-}
-
-QByteArrayView ListRow::bytes(int c) const
-{
-    if (m_server)
-        return m_server->bytes(c);
-    sqlite3_value* v = at(c);
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView();
-}
 
 QString ListRow::text(int c) const
 {
@@ -130,19 +39,6 @@ QString ListRow::text(int c) const
         return {};
     const QByteArrayView b = bytes(c);
     return QString::fromUtf8(b.data(), b.size());
-}
-
-QVariant ListRow::value(int c) const
-{
-    if (m_server)
-        return m_server->value(c);
-    sqlite3_value* v = at(c);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    case SQLITE_NULL: return QVariant();
-    default: return text(c);
-    }
 }
 
 void AppendUtf8(QString& to, QByteArrayView utf8)

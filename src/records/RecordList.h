@@ -5,6 +5,7 @@
 #include "records/RecordListModel.h"
 #include "core/ChangeKinds.h"
 #include "widgets/WaitCursor.h"
+#include "platform/Database.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -18,31 +19,26 @@
 #include <cstring>
 
 class Database;
-class ServerRow;
-struct sqlite3_stmt;
-struct sqlite3_value;
 
 // Appends a UTF-8 text, with no string made in between.
 void AppendUtf8(QString& to, QByteArrayView utf8);
 
-// One row of a list's query as it is stepped: each column read from the statement when it is
+// One row of a list's query as it is streamed: each column read from the engine's row when it is
 // asked for, with no copy of the row in between.
 class ListRow
 {
 public:
-    explicit ListRow(sqlite3_stmt* st) : m_st(st) {}
-    // A row streamed from an office server.
-    explicit ListRow(const ServerRow* row) : m_st(nullptr), m_server(row) {}
-    bool isNull(int c) const;
+    explicit ListRow(const StreamedRow& row) : m_row(row) {}
+    bool isNull(int c) const { return m_row.isNull(c); }
     // A whole number as NullToZero reads it (Null 0).
-    qint64 integer(int c) const;
+    qint64 integer(int c) const { return m_row.integer(c); }
     // A number; Null reads as 0.
-    double real(int c) const;
+    double real(int c) const { return m_row.real(c); }
     // The text; Null reads as "".
     QString text(int c) const;
     // The stored UTF-8 bytes of a text, valid until the next row.
-    QByteArrayView bytes(int c) const;
-    QVariant value(int c) const;
+    QByteArrayView bytes(int c) const { return m_row.bytes(c); }
+    QVariant value(int c) const { return m_row.value(c); }
     // Appends the text of a column as it stands, with no string made in between.
     void appendText(int c, QString& to) const;
     // A stored date as ParseUserDate reads it, and its text as it stands in text: a load passes the
@@ -50,10 +46,7 @@ public:
     QDate date(int c, QString& text) const;
 
 private:
-    sqlite3_value* at(int c) const;
-
-    sqlite3_stmt* m_st;
-    const ServerRow* m_server = nullptr;
+    const StreamedRow& m_row;
 };
 
 // A key for a short stored text (up to 15 bytes: dates, codes) made without a string: a load makes

@@ -513,6 +513,47 @@ private slots:
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
     }
 
+    void streamedRowsReadAsTheSnapshotDoes()
+    {
+        db->Execute(QStringLiteral("CREATE TABLE v (a, b, c, d, e)"));
+        db->Execute(QStringLiteral("INSERT INTO v VALUES (?, ?, ?, ?, ?)"),
+                    {qlonglong(9007199254740993), 2.5, QStringLiteral("Αθήνα 12"), QByteArray("\0\x01\xff", 3), QVariant()});
+        db->Execute(QStringLiteral("INSERT INTO v VALUES (?, ?, ?, ?, ?)"), {QStringLiteral("17"), QVariant(), QString(), QVariant(), -3});
+        const QString sql = QStringLiteral("SELECT a, b, c, d, e FROM v WHERE rowid >= ? ORDER BY rowid");
+        const auto snapshot = db->OpenRecordset(sql, {1});
+        int at = 0;
+        db->StreamRows(sql, {1}, [&](const StreamedRow& row) {
+            const QVariantList& want = snapshot->rows().at(size_t(at++));
+            for (int c = 0; c < want.size(); ++c) {
+                QCOMPARE(row.value(c), want.at(c));
+                QCOMPARE(row.isNull(c), IsNull(want.at(c)));
+                if (want.at(c).typeId() != QMetaType::QByteArray)
+                    QCOMPARE(row.bytes(c), IsNull(want.at(c)) ? QByteArray() : want.at(c).toString().toUtf8());
+                if (want.at(c).typeId() != QMetaType::QString && want.at(c).typeId() != QMetaType::QByteArray)
+                    QCOMPARE(row.integer(c), NullToZero(want.at(c)));
+            }
+            QCOMPARE(row.real(1), want.at(1).toDouble());
+            QCOMPARE(row.integer(0), NullToZero(want.at(0)));
+        });
+        QCOMPARE(at, 2);
+
+        // A reader that stops early leaves nothing open: the file takes a write at once, here and
+        // at another station.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->StreamRows(sql, {1}, [](const StreamedRow&) {
+            throw std::runtime_error("enough");
+        }));
+        auto other = Database::Open(path(), 0);
+        other->Execute(QStringLiteral("INSERT INTO v (a) VALUES (1)"));
+        {
+            Transaction tr(*db);
+            int rows = 0;
+            db->StreamRows(QStringLiteral("SELECT a FROM v"), {}, [&](const StreamedRow&) { ++rows; });
+            QCOMPARE(rows, 3);
+            tr.Commit();
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db->StreamRows(QStringLiteral("SELECT nosuch FROM v"), {}, [](const StreamedRow&) {}));
+    }
+
     void schemaNamesAreExact()
     {
         QVERIFY(db->TableExists(QStringLiteral("t")));

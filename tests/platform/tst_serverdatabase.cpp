@@ -129,6 +129,19 @@ private slots:
         QVERIFY(IsNull(db->Scalar(QStringLiteral("SELECT n FROM t WHERE n = -5"), {}, &found)));
         QVERIFY(!found);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("SELECT ?"), {1, 2}));
+        // Streamed, each row reads as the snapshot's, as it does on the files.
+        int at = 0;
+        db->StreamRows(QStringLiteral("SELECT id, name, n, price, data FROM t ORDER BY id"), {}, [&](const StreamedRow& row) {
+            const QVariantList& want = rs->rows().at(size_t(at++));
+            for (int c = 0; c < want.size(); ++c) {
+                QCOMPARE(row.value(c), want.at(c));
+                QCOMPARE(row.isNull(c), IsNull(want.at(c)));
+            }
+            QCOMPARE(row.integer(2), NullToZero(want.at(2)));
+            QCOMPARE(row.real(3), want.at(3).toDouble());
+            QCOMPARE(row.bytes(1), want.at(1).toString().toUtf8());
+        });
+        QCOMPARE(at, 2);
     }
 
     void newRowsReportTheirIdAndTheHiddenKeyStaysHidden()

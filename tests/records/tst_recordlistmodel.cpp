@@ -13,7 +13,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTreeView>
-#include <sqlite3.h>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -414,23 +414,17 @@ private slots:
     void storedDatesReadAsTheUserParserReadsThem()
     {
         QFETCH(QVariant, stored);
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
-        const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
-        sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "SELECT ?", -1, &st, nullptr), SQLITE_OK);
-        const auto finalize = qScopeGuard([st] { sqlite3_finalize(st); });
-        const QByteArray text = stored.toString().toUtf8();
-        if (stored.isNull())
-            sqlite3_bind_null(st, 1);
-        else if (stored.typeId() == QMetaType::Int)
-            sqlite3_bind_int(st, 1, stored.toInt());
-        else
-            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QTemporaryDir dir;
+        auto db = Database::Create(dir.filePath(u"dates.db"_s));
         // The string a load passes on from an earlier row.
         QString shown = u"01/01/2001"_s;
-        const QDate read = ListRow(st).date(0, shown);
+        QDate read;
+        int rows = 0;
+        db->StreamRows(u"SELECT ?"_s, {stored}, [&](const StreamedRow& row) {
+            read = ListRow(row).date(0, shown);
+            ++rows;
+        });
+        QCOMPARE(rows, 1);
         QCOMPARE(shown, stored.toString());
         QCOMPARE(read, ParseUserDate(stored.toString()));
     }

@@ -1,0 +1,376 @@
+// The connection to the office server: made, kept alive, made again after a restart, and its
+// replies waited for under a deadline; a second connection that listens for notices.
+#include "platform/ServerWire.h"
+#include "platform/ServerFault.h"
+#include <sqlite3.h>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+
+namespace {
+int serverFaultCode(ServerFault::Reason reason)
+{
+    switch (reason) {
+    case ServerFault::Reason::Unreachable:
+    case ServerFault::Reason::Untrusted:
+        return SQLITE_CANTOPEN;
+    case ServerFault::Reason::Login:
+        return SQLITE_AUTH;
+    case ServerFault::Reason::NoDatabase:
+    case ServerFault::Reason::NotOffice:
+        return SQLITE_NOTADB;
+    default:
+        return SQLITE_IOERR;
+    }
+}
+} // namespace
+
+ServerFault::ServerFault(Reason reason, const QString& message)
+    : DatabaseError(serverFaultCode(reason), message), m_reason(reason)
+{
+}
+
+namespace server {
+
+namespace {
+
+// The error codes of the files' engine, which the program's messages and busy retries read: the
+// server's SQLSTATE classes mapped to the nearest.
+int codeOf(const QByteArray& state)
+{
+    if (state == "55P03" || state == "40P01" || state == "40001")
+        return SQLITE_BUSY;
+    if (state.startsWith("23"))
+        return SQLITE_CONSTRAINT;
+    if (state == "53100")
+        return SQLITE_FULL;
+    if (state == "42501" || state == "25006")
+        return SQLITE_READONLY;
+    if (state == "57014")
+        return SQLITE_INTERRUPT;
+    // A table's or an index's page the server found damaged: a backup is the way out, as on the files.
+    if (state == "XX001" || state == "XX002")
+        return SQLITE_CORRUPT;
+    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("53") || state.startsWith("58"))
+        return SQLITE_IOERR;
+    return SQLITE_ERROR;
+}
+
+} // namespace
+
+[[noreturn]] void raise(PGconn* conn, const PGresult* res, const QString& context)
+{
+    QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+    if (state.isEmpty() && PQstatus(conn) != CONNECTION_OK)
+        state = "08006";
+    if (!state.isEmpty())
+        msg += QStringLiteral(" [") + QString::fromLatin1(state) + QLatin1Char(']');
+    if (!context.isEmpty())
+        msg += QStringLiteral(" (") + context + QLatin1Char(')');
+    // The connection itself broke (the server stopped, the network went): whatever the statement
+    // was, it did not take effect unless a commit's reply was all that was lost.
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        throw ServerFault(ServerFault::Reason::Lost, msg);
+    // A table file the server could not make longer (the disk full, or a file-size limit reached)
+    // is told as a full disk, whatever class the server gave the error.
+    const QByteArray function = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SOURCE_FUNCTION)) : QByteArray();
+    if (function == "mdextend" || function == "mdzeroextend" || function == "FileFallocate")
+        throw DatabaseError(SQLITE_FULL, msg);
+    throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : codeOf(state), msg);
+}
+
+// A stable number per schema (FNV-1a): the stations must agree on it.
+qint32 schemaLockKey(const QString& schema)
+{
+    quint32 h = 2166136261u;
+    for (const char b : schema.toUtf8())
+        h = (h ^ quint8(b)) * 16777619u;
+    return qint32(h);
+}
+
+namespace {
+
+// How long the server may stay silent, beyond the busy timeout, before a statement gives up.
+std::atomic<int> g_replyMargin{20000};
+
+// The server stopped answering: the connection is dropped at once, so the server rolls back what
+// it held as soon as it notices, and the next statement outside a transaction connects again.
+[[noreturn]] void stalled(ServerConnection& c)
+{
+    const int waited = c.busyTimeoutMs + g_replyMargin.load();
+    PQfinish(c.conn);
+    c.conn = nullptr;
+    c.prepared.clear();
+    throw ServerFault(ServerFault::Reason::Stalled, QStringLiteral("no reply from the server within %1 ms").arg(waited));
+}
+
+// Waits until the reply can be read without blocking, or until the server was silent too long.
+void awaitReply(ServerConnection& c)
+{
+    QDeadlineTimer deadline(c.busyTimeoutMs + g_replyMargin.load());
+    while (c.conn && PQisBusy(c.conn)) {
+        pollfd p{PQsocket(c.conn), POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            stalled(c);
+        // A broken connection: PQgetResult reports it.
+        if (ready < 0 || !PQconsumeInput(c.conn))
+            return;
+        deadline.setRemainingTime(c.busyTimeoutMs + g_replyMargin.load());
+    }
+}
+
+} // namespace
+
+PGresult* nextResult(ServerConnection& c)
+{
+    awaitReply(c);
+    return c.conn ? PQgetResult(c.conn) : nullptr;
+}
+
+bool succeeded(const PGresult* res)
+{
+    const ExecStatusType s = PQresultStatus(res);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_SINGLE_TUPLE;
+}
+
+// The reply to what was just sent, waited for under the deadline: the first failed result, else
+// the last. Null when nothing could be sent (raise then reads the connection's error).
+Result reply(ServerConnection& c, int sent)
+{
+    Result kept(nullptr, &PQclear);
+    if (!sent)
+        return kept;
+    while (PGresult* next = nextResult(c)) {
+        Result res(next, &PQclear);
+        if (!kept || succeeded(kept.get()))
+            kept = std::move(res);
+    }
+    return kept;
+}
+
+Result exec(ServerConnection& c, const char* sql)
+{
+    return reply(c, c.conn ? PQsendQuery(c.conn, sql) : 0);
+}
+
+// A statement of the layer's own, with text parameters.
+Result plain(ServerConnection& c, const char* sql, const QList<QByteArray>& params)
+{
+    std::vector<const char*> values;
+    for (const QByteArray& p : params)
+        values.push_back(p.isNull() ? nullptr : p.constData());
+    Result res = reply(c, c.conn ? PQsendQueryParams(c.conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) : 0);
+    if (!res || !succeeded(res.get()))
+        raise(c.conn, res.get(), QString::fromUtf8(sql));
+    return res;
+}
+
+namespace {
+
+void dropNotice(void*, const char*) {}
+
+} // namespace
+
+void simple(ServerConnection& c, const char* sql)
+{
+    Result res = exec(c, sql);
+    if (!res || !succeeded(res.get()))
+        raise(c.conn, res.get(), QString::fromUtf8(sql));
+}
+
+QString DisplayAddress(const QString& address)
+{
+    QUrl url(address);
+    QUrlQuery query(url);
+    if (!url.isValid() || (url.password().isEmpty() && !query.hasQueryItem(QStringLiteral("password"))))
+        return address;
+    url.setPassword(QString());
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString();
+}
+
+namespace {
+
+// What a refused connection means for the user. The server's SQLSTATE is in the message, as the
+// connection was made with verbose errors.
+ServerFault refusal(PGconn* conn, const QString& shown)
+{
+    const QString why = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+    const QString message = why + QStringLiteral(": ") + shown;
+    static const QRegularExpression statePattern(QStringLiteral("\\b(?:FATAL|ERROR):\\s+([0-9A-Z]{5}):"));
+    const QString state = statePattern.match(why).captured(1);
+    if (conn && PQconnectionNeedsPassword(conn))
+        return ServerFault(ServerFault::Reason::Login, message);
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return ServerFault(ServerFault::Reason::Login, message);
+    if (state == QLatin1String("3D000"))
+        return ServerFault(ServerFault::Reason::NoDatabase, message);
+    // The client library's own words: a certificate not of the office's authority or of another
+    // host, or a server without TLS where the office names its authority.
+    if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("does not support SSL")))
+        return ServerFault(ServerFault::Reason::Untrusted, message);
+    return ServerFault(ServerFault::Reason::Unreachable, message);
+}
+
+// Connects under the address's connect_timeout (ours when it sets none), the whole attempt, not
+// each step of it: a server behind a stalled network is told as unreachable, not waited on.
+PGconn* connectTo(const QByteArray& address)
+{
+    // The address may set each of these itself. Keepalives find a peer that went away while the
+    // station waits on it; the TCP user timeout, data the network stopped carrying.
+    // An address that names the office's certificate authority and no mode checks the server's
+    // certificate and its name, whoever wrote the address.
+    bool verify = false;
+    if (PQconninfoOption* named = PQconninfoParse(address.constData(), nullptr)) {
+        bool authority = false, modeNamed = false;
+        for (PQconninfoOption* o = named; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val && *o->val)
+                authority = true;
+            if (qstrcmp(o->keyword, "sslmode") == 0 && o->val && *o->val)
+                modeNamed = true;
+        }
+        PQconninfoFree(named);
+        if (authority && !modeNamed)
+            verify = true;
+    }
+    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr, nullptr};
+    const char* values[] = {"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", nullptr, nullptr};
+    if (verify) {
+        // After the address's own parameters, which it names none of.
+        keys[9] = "sslmode";
+        values[9] = "verify-full";
+    }
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    const QString shown = DisplayAddress(QString::fromUtf8(address));
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) {
+        const ServerFault fault = refusal(conn, shown);
+        PQfinish(conn);
+        throw fault;
+    }
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    int seconds = 10;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "connect_timeout") == 0 && o->val)
+                seconds = QByteArray(o->val).toInt();
+        PQconninfoFree(options);
+    }
+    QDeadlineTimer deadline = seconds > 0 ? QDeadlineTimer(qMax(seconds, 2) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        pollfd p{PQsocket(conn), short(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&p, 1, deadline.isForever() ? -1 : int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            PQfinish(conn);
+            throw ServerFault(ServerFault::Reason::Unreachable,
+                              QStringLiteral("no answer within %1 s: ").arg(qMax(seconds, 2)) + shown);
+        }
+        step = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const ServerFault fault = refusal(conn, shown);
+        PQfinish(conn);
+        throw fault;
+    }
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    PQsetNoticeProcessor(conn, dropNotice, nullptr);
+    return conn;
+}
+
+void setUp(ServerConnection& c)
+{
+    // Unqualified names find the office's tables and then the user's, as on the attached files.
+    simple(c, "SET search_path TO main, \"user\"");
+    SetBusyTimeout(c, c.busyTimeoutMs);
+}
+
+} // namespace
+
+std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs)
+{
+    auto c = std::make_shared<ServerConnection>();
+    c->address = address.toUtf8();
+    c->busyTimeoutMs = busyTimeoutMs;
+    c->conn = connectTo(c->address);
+    setUp(*c);
+    return c;
+}
+
+void Revive(ServerConnection& c)
+{
+    if (c.conn && PQstatus(c.conn) == CONNECTION_OK)
+        return;
+    PQfinish(c.conn);
+    c.conn = nullptr;
+    c.prepared.clear();
+    c.conn = connectTo(c.address);
+    setUp(c);
+}
+
+void SetReplyMargin(int ms)
+{
+    g_replyMargin = qMax(ms, 0);
+}
+pg_conn* Listen(const ServerConnection& c, const QString& channel)
+{
+    // The parameters c was made with, its password among them, so no address is kept anywhere.
+    PQconninfoOption* options = PQconninfo(c.conn);
+    if (!options)
+        throw DatabaseError(SQLITE_NOMEM, QStringLiteral("out of memory"));
+    std::vector<const char*> keys, values;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString why = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+        PQfinish(conn);
+        throw DatabaseError(SQLITE_CANTOPEN, why);
+    }
+    PQsetNoticeProcessor(conn, dropNotice, nullptr);
+    const QByteArray name = channel.toUtf8();
+    char* quoted = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
+    Result res(PQexec(conn, (QByteArray("LISTEN ") + quoted).constData()), &PQclear);
+    PQfreemem(quoted);
+    if (!res || !succeeded(res.get())) {
+        try {
+            raise(conn, res.get(), QStringLiteral("LISTEN"));
+        } catch (...) {
+            PQfinish(conn);
+            throw;
+        }
+    }
+    // Notices are read from the socket as it becomes readable, never by a blocking call.
+    PQsetnonblocking(conn, 1);
+    return conn;
+}
+
+void SetBusyTimeout(ServerConnection& c, int ms)
+{
+    c.busyTimeoutMs = ms;
+    plain(c, "SELECT set_config('lock_timeout', $1, false)", {QByteArray::number(qMax(ms, 1)) + "ms"});
+}
+
+void LockSchema(ServerConnection& c, const QString& schema)
+{
+    plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(schemaLockKey(schema))});
+}
+
+} // namespace server

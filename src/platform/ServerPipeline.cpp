@@ -1,0 +1,119 @@
+// A statement and the layer's own commands around it (a savepoint, or a transaction and its lock)
+// sent in one round trip.
+#include "platform/ServerWire.h"
+#include <sqlite3.h>
+#include <algorithm>
+
+namespace server {
+
+namespace {
+
+// Reads back the replies to a pipeline of n commands and its end, in order: each command's first
+// failure, else its result. Leaves pipeline mode; a broken connection is raised as lost.
+std::vector<Result> readPipeline(ServerConnection& c, int n)
+{
+    std::vector<Result> replies;
+    for (int k = 0; k < n; ++k) {
+        Result kept(nullptr, &PQclear);
+        while (PGresult* next = nextResult(c)) {
+            Result res(next, &PQclear);
+            if (!kept || succeeded(kept.get()))
+                kept = std::move(res);
+        }
+        if (!c.conn || PQstatus(c.conn) != CONNECTION_OK)
+            raise(c.conn, kept.get());
+        replies.push_back(std::move(kept));
+    }
+    Result end(nextResult(c), &PQclear);
+    if (!c.conn || PQstatus(c.conn) != CONNECTION_OK || !end || PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC)
+        raise(c.conn, end.get(), QStringLiteral("pipeline"));
+    if (!PQexitPipelineMode(c.conn))
+        raise(c.conn, nullptr, QStringLiteral("pipeline"));
+    return replies;
+}
+
+} // namespace
+
+// Runs a translated statement wrapped in the layer's own commands, all in one round trip: a
+// statement inside a transaction costs what it costs alone. Sent as runPrepared sends it (unprepared
+// the first time, prepared with it from the second); a statement refused for its plan or its
+// parameters' types is undone and sent once more, as the server did nothing of it.
+Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap)
+{
+    constexpr qsizetype MaxPrepared = 500;
+    const BoundValues bound(params);
+    const int count = int(bound.values.size());
+    for (int attempt = 0;; ++attempt) {
+        const bool typed = c.needsTypes.contains(text);
+        const QByteArray key = typed ? '\x01' + text : text;
+        QByteArray name = c.prepared.value(key);
+        bool preparing = false;
+        if (name.isEmpty() && !c.seen.contains(key)) {
+            if (c.seen.size() >= 5000)
+                c.seen.clear();
+            c.seen.insert(key);
+        } else if (name.isEmpty()) {
+            if (c.prepared.size() >= MaxPrepared) {
+                Result gone = exec(c, "DEALLOCATE ALL");
+                c.prepared.clear();
+            }
+            name = "orvalis_" + QByteArray::number(++c.nextName);
+            preparing = true;
+        }
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
+        if (!c.conn || !PQenterPipelineMode(c.conn))
+            raise(c.conn, nullptr, QString::fromUtf8(text));
+        QList<QByteArray> queued;   // what each reply answers
+        const auto queue = [&](bool sent, const QByteArray& what) {
+            if (sent) {
+                queued << what;
+                return;
+            }
+            // Only a broken connection or a full memory refuses to queue: what went is read back first.
+            if (PQstatus(c.conn) == CONNECTION_OK && PQpipelineSync(c.conn))
+                readPipeline(c, int(queued.size()));
+            raise(c.conn, nullptr, QString::fromUtf8(what));
+        };
+        for (const QByteArray& command : wrap.before)
+            queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+        if (preparing)
+            queue(PQsendPrepare(c.conn, name.constData(), text.constData(), count, typed ? types.data() : nullptr), text);
+        const int statementAt = int(queued.size());
+        queue(name.isEmpty() ? PQsendQueryParams(c.conn, text.constData(), count, typed ? types.data() : nullptr,
+                                                 bound.values.data(), nullptr, nullptr, 0)
+                             : PQsendQueryPrepared(c.conn, name.constData(), count, bound.values.data(), nullptr, nullptr, 0),
+              text);
+        for (const QByteArray& command : wrap.after)
+            queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+        if (!PQpipelineSync(c.conn))
+            raise(c.conn, nullptr, QString::fromUtf8(text));
+        std::vector<Result> replies = readPipeline(c, int(queued.size()));
+        // A statement prepared stays prepared, whatever became of the transaction around it.
+        if (preparing && replies.at(size_t(statementAt - 1)) && succeeded(replies.at(size_t(statementAt - 1)).get()))
+            c.prepared.insert(key, name);
+        const auto failed = std::find_if(replies.begin(), replies.end(),
+                                         [](const Result& r) { return !r || !succeeded(r.get()); });
+        if (failed == replies.end())
+            return std::move(replies.at(size_t(statementAt)));
+        // The statement's own fault is the one to report, not the undo's.
+        Result undo = exec(c, wrap.undo);
+        const int at = int(failed - replies.begin());
+        const QByteArray state(*failed ? PQresultErrorField(failed->get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (attempt < 2 && (at == statementAt || (preparing && at == statementAt - 1))) {
+            // A parameter whose type the statement does not tell: once more, with the values' types.
+            if (!typed && state == "42P18") {
+                c.needsTypes.insert(text);
+                continue;
+            }
+            // A table changed since the statement was prepared: its plan gives other columns now.
+            if (state == "0A000" && !preparing && !name.isEmpty()) {
+                c.prepared.remove(key);
+                Result gone = exec(c, ("DEALLOCATE " + name).constData());
+                continue;
+            }
+        }
+        raise(c.conn, failed->get(), QString::fromUtf8(queued.at(at)));
+    }
+}
+
+} // namespace server

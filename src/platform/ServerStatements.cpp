@@ -1,0 +1,313 @@
+// Statements on the server: prepared once they run a second time, each id of an INSERT read back,
+// the results named as the files name their columns.
+#include "platform/ServerWire.h"
+#include "platform/StoredValue.h"
+#include <sqlite3.h>
+#include <QRegularExpression>
+#include <optional>
+
+namespace server {
+
+namespace {
+
+// What an INSERT into the table returns: the whole-number key the table counts, which it reports
+// as its new row's id, and the hidden row key every table of the program has on a server (the
+// same number where the table counts a key); the hidden key alone where it counts none.
+QByteArrayList insertReturning(ServerConnection& c, const QByteArray& table)
+{
+    const auto found = c.insertKeys.constFind(table);
+    if (found != c.insertKeys.constEnd())
+        return *found;
+    Result res = plain(c,
+                       "SELECT (SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                       "AND a.attnum = i.indkey[0] WHERE i.indrelid = t.oid AND i.indisprimary AND i.indnatts = 1 "
+                       "AND a.atttypid = 20), "
+                       "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'rowid' AND NOT attisdropped) "
+                       "FROM (SELECT to_regclass($1) AS oid) AS t",
+                       {table});
+    QByteArrayList keys;
+    if (PQntuples(res.get()) == 1)
+        for (int col : {0, 1})
+            if (!PQgetisnull(res.get(), 0, col))
+                keys << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, col))).toUtf8();
+    c.insertKeys.insert(table, keys);
+    return keys;
+}
+
+QString tableName(ServerConnection& c, Oid table)
+{
+    const auto found = c.tableNames.constFind(table);
+    if (found != c.tableNames.constEnd())
+        return *found;
+    Result res = plain(c, "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                          "WHERE c.oid = $1",
+                       {QByteArray::number(table)});
+    QString name;
+    if (PQntuples(res.get()) == 1)
+        name = quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, 0))) + QLatin1Char('.')
+            + quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, 1)));
+    c.tableNames.insert(table, name);
+    return name;
+}
+
+// A table's columns by number, with the names the files give them: the server keeps the names in
+// lower case and the spelling of the program's schema, where it has capitals, as the column's
+// comment (which must spell the same name).
+const QList<QPair<QString, QString>>& columnsOf(ServerConnection& c, Oid table, int column)
+{
+    auto found = c.columnNames.find(table);
+    if (found != c.columnNames.end() && column < found->size())
+        return *found;
+    Result res = plain(c, "SELECT attnum, attname, col_description(attrelid, attnum) FROM pg_attribute "
+                          "WHERE attrelid = $1 AND attnum > 0 ORDER BY attnum",
+                       {QByteArray::number(table)});
+    QList<QPair<QString, QString>> columns;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const int number = QByteArray(PQgetvalue(res.get(), i, 0)).toInt();
+        while (columns.size() < number)
+            columns.append(QPair<QString, QString>());
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
+        const QString comment = QString::fromUtf8(PQgetvalue(res.get(), i, 2));
+        columns.append(qMakePair(name, comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name));
+    }
+    return *c.columnNames.insert(table, columns);
+}
+
+} // namespace
+
+std::vector<Oid> typesOf(const QVariantList& params)
+{
+    std::vector<Oid> types;
+    for (const QVariant& v : params)
+        types.push_back(typeOf(StoredValue::Of(v)));
+    return types;
+}
+
+// A parameter whose type the statement does not tell: the statement is given the values' types
+// from now on. A transaction the refusal ended is for the caller to undo first.
+void needTypes(ServerConnection& c, const QByteArray& text)
+{
+    c.needsTypes.insert(text);
+    if (PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+        throw Replan();
+}
+
+// The name of the statement prepared (once) for a translated text; typed: the parameters carry
+// their types. key: what the cache keeps it under.
+QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key)
+{
+    constexpr qsizetype MaxPrepared = 500;
+    typed = typed || c.needsTypes.contains(text);
+    key = text;
+    if (typed)
+        key.prepend('\x01');
+    QByteArray name = c.prepared.value(key);
+    if (name.isEmpty()) {
+        if (c.prepared.size() >= MaxPrepared) {
+            Result gone = exec(c, "DEALLOCATE ALL");
+            c.prepared.clear();
+        }
+        name = "orvalis_" + QByteArray::number(++c.nextName);
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
+        Result prepared = reply(c, c.conn ? PQsendPrepare(c.conn, name.constData(), text.constData(), int(params.size()),
+                                                          typed ? types.data() : nullptr)
+                                          : 0);
+        if (!prepared || !succeeded(prepared.get())) {
+            const QByteArray state(prepared ? PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE) : nullptr);
+            // A parameter whose type the statement does not tell: once more, with the values' types.
+            if (!typed && state == "42P18") {
+                needTypes(c, text);
+                typed = true;
+                return preparedName(c, text, params, typed, key);
+            }
+            raise(c.conn, prepared.get(), QString::fromUtf8(text));
+        }
+        c.prepared.insert(key, name);
+    }
+    return name;
+}
+
+BoundValues::BoundValues(const QVariantList& params)
+{
+    texts.reserve(size_t(params.size()));
+    for (const QVariant& v : params) {
+        texts.push_back(IsNull(v) ? QByteArray() : textOf(StoredValue::Of(v)));
+        values.push_back(IsNull(v) ? nullptr : texts.back().constData());
+    }
+}
+
+// Runs a translated statement, prepared once.
+Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
+{
+    const BoundValues bound(params);
+    const auto& values = bound.values;
+    typed = typed || c.needsTypes.contains(text);
+    const QByteArray first = typed ? '\x01' + text : text;
+    if (!c.prepared.contains(first) && !c.seen.contains(first)) {
+        // Run unprepared the first time; prepared from the second.
+        if (c.seen.size() >= 5000)
+            c.seen.clear();
+        c.seen.insert(first);
+        const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
+        Result res = reply(c, c.conn ? PQsendQueryParams(c.conn, text.constData(), int(values.size()),
+                                                         typed ? types.data() : nullptr, values.data(), nullptr, nullptr, 0)
+                                     : 0);
+        if (!res || !succeeded(res.get())) {
+            const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
+            if (!typed && state == "42P18") {
+                needTypes(c, text);
+                return runPrepared(c, text, params, true);
+            }
+            raise(c.conn, res.get(), QString::fromUtf8(text));
+        }
+        return res;
+    }
+    QByteArray key;
+    const QByteArray name = preparedName(c, text, params, typed, key);
+    Result res = reply(c, c.conn ? PQsendQueryPrepared(c.conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) : 0);
+    if (!res || !succeeded(res.get())) {
+        // A table changed since the statement was prepared: its plan gives other columns now.
+        const QByteArray state(res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (state == "0A000" && c.prepared.contains(key)) {
+            c.prepared.remove(key);
+            Result gone = exec(c, ("DEALLOCATE " + name).constData());
+            throw Replan();
+        }
+        raise(c.conn, res.get(), QString::fromUtf8(text));
+    }
+    return res;
+}
+
+namespace {
+
+ServerResult runStatement(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
+                          const Wrapping* wrap)
+{
+    int expected = 0;
+    QByteArray text = Translate(sql, &expected);
+    if (expected != params.size())
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
+                                              .arg(params.size()).arg(expected).arg(sql));
+    // Decided on the statement's words: a comment or a value may say RETURNING or rowid.
+    const statement::Shape shape = statement::ShapeOf(text);
+    if (shape.definition)
+        c.forgetSchema();
+    // Every INSERT reports its new row's key, as on the files: after the statement's own
+    // RETURNING list, if it has one, as columns the result does not show.
+    const QByteArrayList keys = shape.insertTable.isEmpty() ? QByteArrayList() : insertReturning(c, shape.insertTable);
+    if (!keys.isEmpty())
+        text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.join(", "));
+    const int keyColumns = shape.returning ? int(keys.size()) : 0;
+    Result res(nullptr, &PQclear);
+    if (wrap) {
+        res = runWrapped(c, text, params, *wrap);
+    } else {
+        try {
+            res = runPrepared(c, text, params, false);
+        } catch (const Replan&) {
+            // The failed statement ended a transaction of the caller's.
+            if (PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+                throw;
+            res = runPrepared(c, text, params, false);
+        }
+    }
+
+    ServerResult out;
+    const PGresult* r = res.get();
+    out.changed = QByteArray(PQcmdTuples(res.get())).toInt();
+    const int cols = PQnfields(r) - keyColumns;
+    if (!keys.isEmpty()) {
+        const int n = PQntuples(r);
+        const int first = shape.returning ? cols : 0;
+        if (n > 0 && PQnfields(r) == first + keys.size()) {
+            c.lastInsertId = valueOf(r, n - 1, first).toLongLong();
+            c.lastInsertRowid = valueOf(r, n - 1, PQnfields(r) - 1).toLongLong();
+        }
+        if (!shape.returning)
+            return out;
+    }
+    // Every table on a server has a hidden row key where the files have their rowid; like the
+    // rowid it shows only where a statement names it among its columns.
+    // (A dynaset's own hidden column names it once.)
+    const bool namesRowid = shape.rowidShownTimes > (dynaset ? 1 : 0);
+    std::optional<Spellings> spellings;
+    std::vector<int> shown;
+    for (int i = dynaset ? 1 : 0; i < cols; ++i) {
+        QString name = QString::fromUtf8(PQfname(r, i));
+        const Oid table = PQftable(r, i);
+        if (!namesRowid && table != InvalidOid && name == QLatin1String("rowid"))
+            continue;
+        shown.push_back(i);
+        // Named as the files name it: by its alias as the statement writes it, else a column by
+        // the name the schema gives it.
+        if (!spellings)
+            spellings.emplace(sql);
+        QString spelled = spellings->aliases.value(name);
+        if (spelled.isEmpty() && table != InvalidOid) {
+            const int number = PQftablecol(r, i);
+            const auto& columns = columnsOf(c, table, number);
+            if (number > 0 && number < columns.size()) {
+                if (columns.at(number).first == name)
+                    spelled = columns.at(number).second;
+                else
+                    spelled = spellings->words.value(name);   // renamed without AS
+            }
+        }
+        out.fields << (spelled.isEmpty() ? name : spelled);
+    }
+    if (dynaset) {
+        const Oid table = PQftable(r, 0);
+        out.table = table == InvalidOid ? QString() : tableName(c, table);
+        if (out.table.isEmpty())
+            throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
+    }
+    const int rows = PQntuples(r);
+    out.rows.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        QVariantList values;
+        values.reserve(qsizetype(shown.size()));
+        for (int i : shown)
+            values << valueOf(r, row, i);
+        out.rows.push_back(std::move(values));
+        if (dynaset)
+            out.rowids.push_back(valueOf(r, row, 0).toLongLong());
+    }
+    return out;
+}
+
+} // namespace
+
+ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& params, bool dynaset,
+                 bool statementSavepoint)
+{
+    // On the files a failed statement leaves the transaction going: here its savepoint is undone.
+    static const Wrapping savepoint{{"SAVEPOINT orvalis_statement"}, {"RELEASE SAVEPOINT orvalis_statement"},
+                                    "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement"};
+    return runStatement(c, sql, params, dynaset, statementSavepoint ? &savepoint : nullptr);
+}
+
+ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString& sql, const QVariantList& params)
+{
+    // The transaction, its lock, the statement and the commit in one round trip.
+    const Wrapping locked{{"BEGIN", "SELECT pg_advisory_xact_lock(1330795073, " + QByteArray::number(schemaLockKey(schema)) + ")"},
+                          {"COMMIT"},
+                          "ROLLBACK"};
+    return runStatement(c, sql, params, false, &locked);
+}
+
+bool IsWrite(const QString& sql)
+{
+    return statement::ShapeOf(sql.toUtf8()).write;
+}
+
+qint64 LastInsertId(const ServerConnection& c)
+{
+    return c.lastInsertId;
+}
+
+qint64 LastInsertRowid(const ServerConnection& c)
+{
+    return c.lastInsertRowid;
+}
+
+} // namespace server

@@ -1,0 +1,142 @@
+#pragma once
+// What the server's files share under ServerEngine.h: the connection's state, the reply of a
+// statement, the values as the server sends them. Only the server's own files include this.
+#include "platform/StatementText.h"
+
+#include "platform/ServerEngine.h"
+#include "platform/Database.h"
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct StoredValue;
+
+// What the server's types are numbered in its catalogue (pg_type.oid); stable across versions.
+namespace server {
+constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25, OidOid = 26,
+              Float4Oid = 700, Float8Oid = 701, NumericOid = 1700;
+}
+
+struct ServerConnection
+{
+    PGconn* conn = nullptr;
+    // What it was opened with: a station connects again after the server restarted.
+    QByteArray address;
+    int busyTimeoutMs = 10000;
+    qint64 lastInsertId = 0;
+    // Statements prepared on the server, by their translated text (and whether their parameters
+    // were given types): a save or a replay runs the same few statements thousands of times.
+    QHash<QByteArray, QByteArray> prepared;
+    int nextName = 0;
+    // Statements run once so far, unprepared: most of a session's statements run only once, and
+    // preparing one costs a round trip of its own.
+    QSet<QByteArray> seen;
+    // Statements whose parameters the server can not type from the statement alone.
+    QSet<QByteArray> needsTypes;
+    qint64 lastInsertRowid = 0;
+    // table as an INSERT names it -> what its RETURNING gives: the counted key (the id reported),
+    // then the hidden row key a dynaset finds the new row by
+    QHash<QByteArray, QByteArrayList> insertKeys;
+    QHash<Oid, QString> tableNames;       // a result column's table -> "schema"."table"
+    // a result column's table -> its columns by number: the server's name, and the name as the
+    // files spell it where that differs in case
+    QHash<Oid, QList<QPair<QString, QString>>> columnNames;
+    void forgetSchema()
+    {
+        insertKeys.clear();
+        tableNames.clear();
+        columnNames.clear();
+    }
+    ~ServerConnection()
+    {
+        if (conn)
+            PQfinish(conn);
+    }
+};
+
+namespace server {
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+inline QString quoteId(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Raises the failure of a statement (or of the connection) as the files' engine words it.
+[[noreturn]] void raise(PGconn* conn, const PGresult* res, const QString& context = {});
+// A stable number per schema: the stations must agree on it.
+qint32 schemaLockKey(const QString& schema);
+PGresult* nextResult(ServerConnection& c);
+bool succeeded(const PGresult* res);
+// The reply to what was just sent, waited for under the deadline.
+Result reply(ServerConnection& c, int sent);
+Result exec(ServerConnection& c, const char* sql);
+// A statement of the layer's own, with text parameters; raises when it fails.
+Result plain(ServerConnection& c, const char* sql, const QList<QByteArray>& params = {});
+void simple(ServerConnection& c, const char* sql);
+
+QByteArray textOf(const StoredValue& v);
+Oid typeOf(const StoredValue& v);
+QVariant valueOf(const PGresult* res, int row, int col);
+
+// A statement to be run again: prepared before a change of its table, or refused for lack of its
+// parameters' types while a transaction of the caller's waits.
+struct Replan
+{
+};
+
+std::vector<Oid> typesOf(const QVariantList& params);
+QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key);
+
+struct BoundValues
+{
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    explicit BoundValues(const QVariantList& params);
+};
+
+// The layer's own commands sent around a statement in the same round trip: before it (a savepoint,
+// or a transaction and its lock) and after it (the release, the commit); undo, sent after a failure,
+// leaves the connection as it was before them.
+struct Wrapping
+{
+    QList<QByteArray> before, after;
+    const char* undo = nullptr;
+};
+
+Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap);
+
+// The names a statement gives its result columns as it writes them, by their lower-case form:
+// those after AS, and every word with a capital.
+struct Spellings
+{
+    QHash<QString, QString> aliases;
+    QHash<QString, QString> words;
+    explicit Spellings(const QString& sql);
+};
+
+// A row streamed from the server, read in place: each column as the server sent it.
+class ServerRow final : public StreamedRow
+{
+public:
+    explicit ServerRow(const PGresult* result) : m_result(result) {}
+    bool isNull(int c) const override;
+    QByteArrayView bytes(int c) const override;
+    qint64 integer(int c) const override;
+    double real(int c) const override;
+    QVariant value(int c) const override;
+
+private:
+    const PGresult* m_result;
+};
+
+} // namespace server
