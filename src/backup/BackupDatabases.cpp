@@ -64,7 +64,8 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     QString mainPath = inFolder(m_sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
     QString userPath = inFolder(m_sources.databaseFolder, QStringLiteral("User.MDB"));
     // A server's office is first read at one moment into files of its own, copied below as a folder's are.
-    if (OfficePlace::Of(m_sources.databaseFolder)->CopiedAsRows()) {
+    const bool server = OfficePlace::Of(m_sources.databaseFolder)->CopiedAsRows();
+    if (server) {
         mainPath = inFolder(m_partial, QStringLiteral("server-main.snapshot"));
         userPath = inFolder(m_partial, QStringLiteral("server-user.snapshot"));
         SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
