@@ -348,7 +348,9 @@ private slots:
         QVERIFY(behind->waitForFinished(20000));
         const QByteArray out = behind->readAllStandardOutput();
         QVERIFY2(out.startsWith("taken"), out.constData());
-        QVERIFY2(freed.elapsed() < 3000, qPrintable(QString::number(freed.elapsed())));
+        // Far under the 20 s it would wait for a ticket it trusted; the ends of two processes under
+        // the sanitizers on a loaded machine take a second or two of it.
+        QVERIFY2(freed.elapsed() < 6000, qPrintable(QString::number(freed.elapsed())));
         // And a save here goes at once, and names this station to the next.
         auto db = Database::Open(path, 20000);
         QElapsedTimer t;
