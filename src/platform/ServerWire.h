@@ -68,7 +68,7 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 inline QString quoteId(const QString& id)
 {
-    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QuoteName(id);
 }
 
 // Raises the failure of a statement (or of the connection) as the files' engine words it.
