@@ -4,6 +4,7 @@
 // saves per second of the ten together, failed saves, and the save's p50, p95 and longest (its wait
 // for the write lock included), with the machine's load. Exits 1 on any failed save.
 
+#include "BenchRuns.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/RecordSave.h"
@@ -74,14 +75,6 @@ int station(const QString& place, int index)
     return 0;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 double loadNow()
 {
     double load[1] = {0};
@@ -125,8 +118,8 @@ bool stations(const char* title, const QString& place)
     std::printf("-- %s: %d stations saving with no pause for %d s, a client of %d\n", title, Stations, Seconds, Clients);
     std::printf("  saves %d (%.1f per second), failed %d%s\n", saves, double(saves) / Seconds, failed,
                 missing ? qPrintable(QStringLiteral(", %1 stations did not finish").arg(missing)) : "");
-    std::printf("  save (its wait included) p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", percentile(latency, 0.5),
-                percentile(latency, 0.95), latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
+    std::printf("  save (its wait included) p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", Percentile(latency, 0.5),
+                Percentile(latency, 0.95), latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
     std::printf("  machine load (1 min) %.1f on %u cores   %s\n", loadSeen, std::thread::hardware_concurrency(),
                 ok ? "ok" : "FAILED SAVES");
     std::fflush(stdout);
