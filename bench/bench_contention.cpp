@@ -4,6 +4,7 @@
 // saves per second of the ten together, failed saves, and the save's p50, p95 and longest (its wait
 // for the write lock included), with the machine's load. Exits 1 on any failed save.
 
+#include "BenchOffice.h"
 #include "BenchRuns.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -33,22 +34,12 @@ constexpr int Stations = 10;
 constexpr int Clients = 20;
 constexpr int Seconds = 20;
 
-void openOffice(const QString& place)
-{
-    DBFolder = place;
-    DBUnavailable = false;
-    if (Database::IsServerAddress(place))
-        OpenDatabasePair(place, place);
-    else
-        OpenDatabasePair(place + QStringLiteral("Orvalis.MDB"), place + QStringLiteral("User.MDB"));
-}
-
 // One station: "--station PLACE INDEX". Prints its figures, one per line.
 int station(const QString& place, int index)
 {
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Yes);
-    openOffice(place);
+    OpenBenchOffice(place);
     CurrentUser.LoginDefault();
     std::mt19937 pick(quint32(index) * 7919u + 1);
     int saves = 0, failed = 0;

@@ -12,6 +12,7 @@
 // The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
 // the folder's files wait for the disk at each commit, and so does it.
 
+#include "BenchOffice.h"
 #include "BenchRuns.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -53,16 +54,6 @@ void wait(int ms)
     loop.exec();
 }
 
-void openOffice(const QString& place)
-{
-    DBFolder = place;
-    DBUnavailable = false;
-    if (Database::IsServerAddress(place))
-        OpenDatabasePair(place, place);
-    else
-        OpenDatabasePair(place + QStringLiteral("Orvalis.MDB"), place + QStringLiteral("User.MDB"));
-}
-
 QString joined(const std::vector<double>& values)
 {
     QStringList texts;
@@ -77,7 +68,7 @@ int station(const QString& place, int index, int pauseMs)
 {
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Yes);
-    openOffice(place);
+    OpenBenchOffice(place);
     CurrentUser.LoginDefault();
     // The other stations' notices reach a hub of their own: this station's own saves are not timed.
     DbEvents heard;
