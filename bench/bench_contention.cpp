@@ -75,10 +75,7 @@ double loadNow()
 // The ten stations on the office; false on any failed save.
 bool stations(const char* title, const QString& place)
 {
-    dbMain->Execute(QStringLiteral("DELETE FROM clients"));
-    for (int i = 1; i <= Clients; ++i)
-        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname) VALUES (?, ?, 1, ?)"),
-                        {i, NewUID(), QStringLiteral("Πελάτης %1").arg(i)});
+    ResetBenchClients(Clients);
     std::vector<std::unique_ptr<QProcess>> running;
     for (int i = 0; i < Stations; ++i) {
         auto p = std::make_unique<QProcess>();

@@ -124,10 +124,7 @@ std::vector<double> numbers(const QByteArray& line)
 // failed or a notice's p95 is over the limit given (ms, 0: none).
 bool stations(const char* title, const QString& place, int pauseMs, double noticeLimit)
 {
-    dbMain->Execute(QStringLiteral("DELETE FROM clients"));
-    for (int i = 1; i <= Clients; ++i)
-        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname) VALUES (?, ?, 1, ?)"),
-                        {i, NewUID(), QStringLiteral("Πελάτης %1").arg(i)});
+    ResetBenchClients(Clients);
     std::vector<std::unique_ptr<QProcess>> running;
     for (int i = 0; i < Stations; ++i) {
         auto p = std::make_unique<QProcess>();
