@@ -95,18 +95,3 @@ Brinomel sits in the notification area and raises the alarms of
 appointments and reminders.")
 include(CPack)
 
-# The package's check (`make test`, `make package-check`) compiles each library's files in batches of
-# several (CMAKE_UNITY_BUILD), where the helpers and constants each file keeps to itself meet. These
-# files hold one of the same name as another file of their library, so each is compiled on its own:
-# otherwise two of the same form fail the batch, and two of different forms overload each other. A new
-# file-local helper named as one in its library's other files belongs in this list.
-set_source_files_properties(
-  src/core/Backup.cpp src/core/DatabaseSwap.cpp src/core/OfficeCopy.cpp src/core/OfficeMove.cpp
-  src/platform/ServerPresence.cpp
-  src/types/ItemLanguagesDialog.cpp
-  src/adverts/LangAdvertDialog.cpp src/adverts/NoticeTemplatesDialog.cpp src/adverts/PrintPreviewWindow.cpp
-  src/estates/EstateSheet.cpp
-  src/diary/CalendarNamesWindow.cpp src/diary/EstateHistoryWindow.cpp
-  src/exchange/SyncPostWindow.cpp
-  src/reminder/ReminderIcons.cpp
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
