@@ -32,6 +32,11 @@ struct BenchExchangeStation
         StationCode = QStringLiteral("AA-11");
         PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
         QDir().mkpath(PhotosFolder);
+        saveWorkGroup();
+    }
+    // The workgroup, as entry 1 of the office open now: another office the station works on needs it too.
+    void saveWorkGroup() const
+    {
         WorkGroup g;
         g.wgServer = server.address();
         g.wgName = server.wgName;

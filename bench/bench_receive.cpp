@@ -6,8 +6,13 @@
 // program and floor; the budget is 5 times the floor in wall time, which is what the user waits
 // (the disk's syncs included), and in CPU time. Exits 1 when a budget is missed or a receive leaves a
 // record behind.
+//
+// On an office server too: the same receive into an office on the benchmark's own server, against
+// the folder's receive of the same records, the two run alternately; the budget is 1.5 times the
+// folder's wall time ("server" alone runs only this).
 
 #include "BenchExchangeStation.h"
+#include "BenchOffice.h"
 #include "BenchPlainClient.h"
 #include "BenchRuns.h"
 #include "BenchTiming.h"
@@ -18,8 +23,10 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "platform/CodePage.h"
+#include "support/ServerCluster.h"
 
 #include <QApplication>
+#include <array>
 
 namespace {
 
@@ -308,6 +315,150 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
     return wallOk && cpuOk && complete;
 }
 
+// The office on a server: the benchmark's own cluster in a temporary folder (never the machine's
+// own), which waits for the disk at each commit as the folder's files do. The program works on one
+// office at a time; the other keeps its connection open, as a station keeps its own.
+constexpr double ServerBudget = 1.5;
+
+class TwoOffices
+{
+public:
+    explicit TwoOffices(const BenchExchangeStation& station)
+        : m_folder(DBFolder), m_address(ServerCluster::Shared().officeDatabase())
+    {
+        use(true);
+        OpenBenchOffice(m_address);
+        station.saveWorkGroup();
+        use(false);
+    }
+    ~TwoOffices()
+    {
+        use(false);
+        m_user.reset();
+        m_main.reset();
+        ServerCluster::Shared().drop(m_address);
+    }
+    TwoOffices(const TwoOffices&) = delete;
+    TwoOffices& operator=(const TwoOffices&) = delete;
+
+    // The server's office (true) or the station's folder becomes the program's.
+    void use(bool server)
+    {
+        if (server == m_onServer)
+            return;
+        std::swap(dbMain, m_main);
+        std::swap(dbUser, m_user);
+        DBFolder = server ? m_address : m_folder;
+        m_onServer = server;
+    }
+
+private:
+    QString m_folder, m_address;
+    std::unique_ptr<Database> m_main, m_user;
+    bool m_onServer = false;
+};
+
+// The same receive into the folder's office and the server's, alternately (which goes first changes
+// with each run), Runs times each after one of each to warm up; records[office] writes record i
+// for the folder (0) and the server (1), whose references each office holds under its own uids.
+// False when the server's median wall time is over ServerBudget times the folder's, or when a run
+// did not take every record.
+bool measureOnServer(int records, const char* kindName, BenchExchangeStation& station, TwoOffices& office,
+                     ObjectKind kind, const std::array<std::function<QString(int i)>, 2>& record, const QString& table,
+                     const QString& idColumn, const QList<Child>& children)
+{
+    const QByteArray title =
+        QStringLiteral("server: receive + apply %L1 %2").arg(records).arg(QLatin1String(kindName)).toUtf8();
+    const char* what = title.constData();
+    std::array<qint64, 2> base{};
+    for (int on : {0, 1}) {
+        office.use(on == 1);
+        base[on] = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
+        forget(table, idColumn, base[on], children);
+    }
+    QByteArray answer;
+    station.http.route(QStringLiteral("/sync/parser.php"), [&answer](const LoopbackHttpServer::Request& request) {
+        const bool get = request.body.contains("<action>get</action>");
+        return LoopbackHttpServer::Response{200, get ? answer : QByteArrayLiteral("<xml><result>1</result></xml>"),
+                                            "text/plain", false};
+    });
+    bool complete = true;
+    std::array<QList<double>, 2> wall, cpu;
+    for (int run = -1; run < Runs; ++run) {
+        for (int turn : {0, 1}) {
+            const int on = (run + turn) & 1;
+            office.use(on == 1);
+            answer = getAnswer(sent(records, kind, record[on]));
+            bool failed = false;
+            const Took took = timed([&] {
+                SyncEngine engine;
+                QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
+                engine.GetObjects();
+            });
+            const qint64 stored = NullToZero(
+                dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2>?").arg(table, idColumn), {base[on]}));
+            if (failed || stored != records) {
+                std::printf("%s: run %d on the %s did not take everything\n", what, run + 1, on ? "server" : "folder");
+                complete = false;
+            }
+            forget(table, idColumn, base[on], children);
+            if (run >= 0) {
+                wall[on] << took.wall;
+                cpu[on] << took.cpu;
+            }
+        }
+    }
+    office.use(false);
+    const bool ok = ReportAgainstFloor(what, MedianOf(wall[1]), MedianOf(wall[0]), ServerBudget);
+    std::printf("  against the folder's receive of the same records; this program's CPU time: server %.1f ms, "
+                "folder %.1f ms\n  (medians of %d alternating runs)\n",
+                MedianOf(cpu[1]), MedianOf(cpu[0]), Runs);
+    std::fflush(stdout);
+    return ok && complete;
+}
+
+// The rows an estate's receive writes beside its own.
+QList<Child> estateChildren()
+{
+    return {{QStringLiteral("est_terms"), QStringLiteral("est_id")},
+            {QStringLiteral("est_notes"), QStringLiteral("est_id")},
+            {QStringLiteral("est_advertise"), QStringLiteral("est_id")},
+            {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
+            {QStringLiteral("type_values"), QStringLiteral("estate_id")}};
+}
+
+// Each kind named (both when kind is empty) at each size, on the server against the folder.
+bool onServer(BenchExchangeStation& station, const QString& kind, const QList<int>& sizes)
+{
+    // The server waits for the disk at each commit, as an office's does and as the folder's files do.
+    qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
+    TwoOffices office(station);
+    bool ok = true;
+    if (kind.isEmpty() || kind == u"clients")
+        for (int records : sizes)
+            ok = measureOnServer(records, "clients", station, office, ObjectKind::Client, {clientRecord, clientRecord},
+                                 QStringLiteral("clients"), QStringLiteral("cl_id"), {})
+                && ok;
+    if (!kind.isEmpty() && kind != u"estates")
+        return ok;
+    std::array<QString, 2> estate;
+    for (int on : {0, 1}) {
+        office.use(on == 1);
+        estate[on] = estateRecord();
+    }
+    office.use(false);
+    const auto estateOn = [&estate](int on) -> std::function<QString(int)> {
+        return [&estate, on](int i) {
+            return QString(estate[on]).replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i));
+        };
+    };
+    for (int records : sizes)
+        ok = measureOnServer(records, "estates", station, office, ObjectKind::Estate, {estateOn(0), estateOn(1)},
+                             QStringLiteral("estates"), QStringLiteral("est_id"), estateChildren())
+            && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -320,6 +471,13 @@ int main(int argc, char** argv)
     const int alone = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     const QList<int> sizes = alone > 0 ? QList<int>{alone} : QList<int>{5000, 10000};
     bool ok = true;
+    // The server against the folder alone: "server", then a kind and a number of records, as above.
+    if (only == u"server")
+        return onServer(station, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
+                        argc > 3 && QString::fromLocal8Bit(argv[3]).toInt() > 0 ? QList<int>{QString::fromLocal8Bit(argv[3]).toInt()}
+                                                                                : QList<int>{5000, 10000})
+            ? 0
+            : 1;
     if (only.isEmpty() || only == u"clients")
         for (int records : sizes)
             ok = measure(records, "clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
@@ -341,5 +499,7 @@ int main(int argc, char** argv)
                       {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
                       {QStringLiteral("type_values"), QStringLiteral("estate_id")}})
             && ok;
+    if (only.isEmpty())
+        ok = onServer(station, QString(), sizes) && ok;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "platform/Application.h"
+#include "platform/DeferredWrite.h"
 
 #include <QRandomGenerator>
 
@@ -58,9 +59,9 @@ const QString& RunToken()
 void WriteChangeNotice(Database& db, ObjectKind Kind, qint32 ID, ChangeAction Action, const QString& runToken)
 {
     // src_host is still written: older readers and people looking at the table know stations by it.
-    db.Execute(QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
-                              "VALUES (?, ?, ?, ?, ?)"),
-               {qint32(Kind), ID, qint32(Action), LocalIP, runToken});
+    DeferredWrite(db, QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                  {qint32(Kind), ID, qint32(Action), LocalIP, runToken});
 }
 
 void NotifyChange(ObjectKind Kind, qint32 ID, ChangeAction Action)

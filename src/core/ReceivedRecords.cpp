@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/DeferredWrite.h"
 #include "platform/MsgBox.h"
 
 #include <QLocale>
@@ -29,7 +30,7 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         Transaction trMain(*dbMain);
         if (refusal.isEmpty())
             refusal = apply();
-        dbUser->Execute(QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
+        DeferredWrite(*dbUser, QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
         trMain.Commit();
     } catch (const DatabaseError& e) {
         ReportReceivedFailure(what, source, objUID, e.code(), DescribeForUser(e));

@@ -17,6 +17,7 @@
 #include "core/RecordSave.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
+#include "platform/DeferredWrite.h"
 #include "platform/Dates.h"
 #include "types/TypeCatalogue.h"
 
@@ -505,14 +506,14 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         }
         const QString fields = ReceivedText(record, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {
-            dbMain->Execute(u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+            DeferredWrite(*dbMain, u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
             for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
                 if (!field.contains(u"<fuid>"_s))
                     continue;
                 // A field unknown here adds no value.
-                dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
-                                "SELECT field_id, type_id, ?, ? FROM type_fields WHERE field_uid=? LIMIT 1"_s,
-                                {ID, ReceivedText(field, u"fvalue"_s), ReceivedText(field, u"fuid"_s)});
+                DeferredWrite(*dbMain, u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                                       "SELECT field_id, type_id, ?, ? FROM type_fields WHERE field_uid=? LIMIT 1"_s,
+                                       {ID, ReceivedText(field, u"fvalue"_s), ReceivedText(field, u"fuid"_s)});
             }
         }
     });

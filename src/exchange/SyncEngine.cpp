@@ -24,6 +24,7 @@
 #include "exchange/SyncLogStore.h"
 #include "adverts/Advert.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/DeferredWrite.h"
 #include "platform/MsgBox.h"
 #include "types/TypeFieldItem.h"
 
@@ -925,9 +926,9 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
                            + senderName(group, c.Value(u"stid"_s, ValueKind::Text).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;
             continue;
         }
-        dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
-                        {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
-                         StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
+        DeferredWrite(*dbUser, u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
+                      {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
+                       StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
     }
     tr.Commit();
     for (const QString& line : std::as_const(refused))

@@ -2,6 +2,7 @@
 // shares: what both engines do alike is here; each engine's own ways are in its class.
 
 #include "platform/Database.h"
+#include "platform/DeferredWrite.h"
 #include "platform/Application.h"
 #include "platform/Engine.h"
 #include "platform/FileEngine.h"
@@ -169,6 +170,16 @@ bool Database::claimWrite()
 int Database::Execute(const QString& sql, const QVariantList& params)
 {
     return m_engine->execute(*this, sql, params);
+}
+
+void DeferredWrite(Database& db, const QString& sql, const QVariantList& params)
+{
+    Engine::writeOf(db, sql, params);
+}
+
+void Engine::writeOf(Database& db, const QString& sql, const QVariantList& params)
+{
+    db.m_engine->write(db, sql, params);
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVariantList& params,

@@ -67,6 +67,9 @@ public:
     virtual void setBusyTimeout(int ms) = 0;
 
     virtual int execute(Database& db, const QString& sql, const QVariantList& params) = 0;
+    // A write whose changed rows nobody counts (DeferredWrite).
+    virtual void write(Database& db, const QString& sql, const QVariantList& params) { execute(db, sql, params); }
+    static void writeOf(Database& db, const QString& sql, const QVariantList& params);
     virtual QueryRows query(Database& db, const QString& sql, const QVariantList& params, bool dynaset) = 0;
     virtual QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) = 0;
     virtual qint64 lastInsertId() const = 0;

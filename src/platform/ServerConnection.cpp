@@ -110,6 +110,7 @@ std::atomic<int> g_replyMargin{20000};
     PQfinish(c.conn);
     c.conn = nullptr;
     c.prepared.clear();
+    c.deferred.clear();
     throw ServerFault(ServerFault::Reason::Stalled, QStringLiteral("no reply from the server within %1 ms").arg(waited));
 }
 
@@ -329,6 +330,8 @@ void Revive(ServerConnection& c)
     PQfinish(c.conn);
     c.conn = nullptr;
     c.prepared.clear();
+    c.deferred.clear();
+    c.deferredFailure = nullptr;
     c.conn = connectTo(c.address);
     setUp(c);
 }

@@ -64,14 +64,23 @@ bool ServerEngine::claimWrite(Database& db)
 
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
+    // After a deferred write failed, only a rollback goes on.
+    const bool undoing = controlling && sql.startsWith(QLatin1String("ROLLBACK"));
+    if (!undoing)
+        server::RaiseDeferredFailure(*m_server);
     if (depth > 0 && !controlling && !writing.contains(db.m_schema))
         claimWriteOf(db);
     ++statements;
     statement::Record(sql, true);
+    if (depth > 0 && controlling && server::DeferControl(server(), sql))
+        return {};
     try {
         if (depth == 0 && !controlling && !dynaset && server::IsWrite(sql))
             return server::RunLocked(server(), db.m_schema, sql, params);
-        return server::Run(server(), sql, params, dynaset, depth > 0 && !controlling);
+        ServerResult result = server::Run(server(), sql, params, dynaset, depth > 0 && !controlling);
+        if (undoing)
+            server::ForgetDeferredFailure(server());
+        return result;
     } catch (const ServerFault& fault) {
         // The server restarted since the last statement. A read, or the start of a transaction,
         // is asked again on a new connection; a write is not, as it may have been done.
@@ -86,6 +95,21 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
 int ServerEngine::execute(Database& db, const QString& sql, const QVariantList& params)
 {
     return run(db, sql, params, false).changed;
+}
+
+void ServerEngine::write(Database& db, const QString& sql, const QVariantList& params)
+{
+    if (depth > 0 && !controlling) {
+        server::RaiseDeferredFailure(*m_server);
+        if (!writing.contains(db.m_schema))
+            claimWriteOf(db);
+        if (server::DeferWrite(server(), sql, params)) {
+            ++statements;
+            statement::Record(sql, true);
+            return;
+        }
+    }
+    run(db, sql, params, false);
 }
 
 QueryRows ServerEngine::query(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
@@ -109,11 +133,14 @@ QVariant ServerEngine::scalar(Database& db, const QString& sql, const QVariantLi
 
 qint64 ServerEngine::lastInsertId() const
 {
+    // A deferred INSERT reports its id as the files' would, once it is done.
+    server::SendDeferred(server(), true);
     return server::LastInsertId(server());
 }
 
 qint64 ServerEngine::lastInsertRowKey() const
 {
+    server::SendDeferred(server(), true);
     return server::LastInsertRowid(server());
 }
 
@@ -125,10 +152,13 @@ std::unique_ptr<ServerListener> ServerEngine::listen(const QString& channel)
 void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& params,
                           const std::function<void(const StreamedRow&)>& fn)
 {
+    server::RaiseDeferredFailure(*m_server);
     if (depth > 0 && !controlling && !writing.contains(db.m_schema))
         claimWriteOf(db);
     ++statements;
     statement::Record(sql, true);
+    // Rows are streamed one statement at a time: what was deferred goes first.
+    server::SendDeferred(server());
     // As a read outside a transaction: asked again after a restart of the server, when no row came.
     bool delivered = false;
     try {
@@ -175,6 +205,8 @@ int ServerEngine::schemaVersion(Database& db)
 
 void ServerEngine::setSchemaVersion(Database& db, int version)
 {
+    server::RaiseDeferredFailure(*m_server);
+    server::SendDeferred(server());
     ++statements;
     server::SetSchemaVersion(server(), db.m_schema, version);
 }

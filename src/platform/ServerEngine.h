@@ -45,6 +45,22 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
 // Outside a transaction: a write of one statement, which takes the schema's write lock first, as a
 // write takes the file's on the files.
 ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString& sql, const QVariantList& params);
+// Inside a transaction, a write whose changed rows nobody counts: deferred, to go ahead of the
+// connection's next statement in its round trip, once the connection has it prepared (a statement
+// the server refuses for its plan or its parameters' types is sent again at once, which a deferred
+// one could not be); false when it is to run now.
+bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params);
+// The transaction's own commands inside it: a SAVEPOINT, and a RELEASE with no deferred write
+// before it (whose failure must show before the commit), go with the next statement; a ROLLBACK TO
+// takes back what was deferred since its savepoint and sends nothing when the savepoint itself was
+// not sent yet; a ROLLBACK forgets whatever was deferred. True when nothing is to be sent now.
+bool DeferControl(ServerConnection& c, const QString& sql);
+// Sends what was deferred, alone; with an INSERT's keys among it when only those are asked for.
+void SendDeferred(ServerConnection& c, bool onlyForKeys = false);
+// The failure of a deferred write, raised again until the transaction rolls back past it; a
+// rollback the server took forgets it.
+void RaiseDeferredFailure(const ServerConnection& c);
+void ForgetDeferredFailure(ServerConnection& c);
 // The statement changes rows (INSERT, UPDATE, DELETE).
 bool IsWrite(const QString& sql);
 qint64 LastInsertId(const ServerConnection& c);
@@ -96,6 +112,7 @@ public:
     void setBusyTimeout(int ms) override;
 
     int execute(Database& db, const QString& sql, const QVariantList& params) override;
+    void write(Database& db, const QString& sql, const QVariantList& params) override;
     QueryRows query(Database& db, const QString& sql, const QVariantList& params, bool dynaset) override;
     QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) override;
     qint64 lastInsertId() const override;

@@ -34,25 +34,48 @@ std::vector<Result> readPipeline(ServerConnection& c, int n)
 
 } // namespace
 
+namespace {
+
+bool sendDeferred(PGconn* conn, const Deferred& d)
+{
+    if (d.name.isEmpty())
+        return PQsendQueryParams(conn, d.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    std::vector<const char*> values;
+    values.reserve(d.values.size());
+    for (const std::optional<QByteArray>& v : d.values)
+        values.push_back(v ? v->constData() : nullptr);
+    return PQsendQueryPrepared(conn, d.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+}
+
+} // namespace
+
 // Runs a translated statement wrapped in the layer's own commands, all in one round trip: a
 // statement inside a transaction costs what it costs alone. Sent as runPrepared sends it (unprepared
 // the first time, prepared with it from the second); a statement refused for its plan or its
-// parameters' types is undone and sent once more, as the server did nothing of it.
+// parameters' types is undone and sent once more, as the server did nothing of it. What was
+// deferred goes first, in the same round trip; when one of those fails, nothing after it was done,
+// and its failure stands for the transaction's until a rollback past it.
 Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap)
 {
     constexpr qsizetype MaxPrepared = 500;
     const BoundValues bound(params);
     const int count = int(bound.values.size());
+    const bool statement = !text.isNull();
+    // Sent once: a statement sent again goes without it.
+    std::vector<Deferred> deferred = std::exchange(c.deferred, {});
     for (int attempt = 0;; ++attempt) {
-        const bool typed = c.needsTypes.contains(text);
+        const bool typed = statement && c.needsTypes.contains(text);
         const QByteArray key = typed ? '\x01' + text : text;
-        QByteArray name = c.prepared.value(key);
+        QByteArray name = statement ? c.prepared.value(key) : QByteArray();
         bool preparing = false;
-        if (name.isEmpty() && !c.seen.contains(key)) {
+        if (!statement) {
+        } else if (name.isEmpty() && !c.seen.contains(key)) {
             if (c.seen.size() >= 5000)
                 c.seen.clear();
             c.seen.insert(key);
-        } else if (name.isEmpty()) {
+        } else if (name.isEmpty() && (c.prepared.size() < MaxPrepared || deferred.empty())) {
+            // (The deferred commands name prepared statements: with them waiting, one more goes
+            // unprepared rather than have them all forgotten.)
             if (c.prepared.size() >= MaxPrepared) {
                 Result gone = exec(c, "DEALLOCATE ALL");
                 c.prepared.clear();
@@ -61,58 +84,85 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
             preparing = true;
         }
         const std::vector<Oid> types = typed ? typesOf(params) : std::vector<Oid>();
-        if (!c.conn || !PQenterPipelineMode(c.conn))
-            raise(c.conn, nullptr, QString::fromUtf8(text));
-        QList<QByteArray> queued;   // what each reply answers
-        const auto queue = [&](bool sent, const QByteArray& what) {
-            if (sent) {
-                queued << what;
-                return;
+        // A failure before the deferred commands' replies are read leaves them undone or unknown.
+        bool settled = deferred.empty();
+        try {
+            if (!c.conn || !PQenterPipelineMode(c.conn))
+                raise(c.conn, nullptr, QString::fromUtf8(text));
+            QList<QByteArray> queued;   // what each reply answers
+            const auto queue = [&](bool sent, const QByteArray& what) {
+                if (sent) {
+                    queued << what;
+                    return;
+                }
+                // Only a broken connection or a full memory refuses to queue: what went is read back first.
+                if (PQstatus(c.conn) == CONNECTION_OK && PQpipelineSync(c.conn))
+                    readPipeline(c, int(queued.size()));
+                raise(c.conn, nullptr, QString::fromUtf8(what));
+            };
+            for (const Deferred& d : deferred)
+                queue(sendDeferred(c.conn, d), d.text);
+            for (const QByteArray& command : wrap.before)
+                queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+            if (preparing)
+                queue(PQsendPrepare(c.conn, name.constData(), text.constData(), count, typed ? types.data() : nullptr), text);
+            const int statementAt = int(queued.size());
+            if (statement)
+                queue(name.isEmpty() ? PQsendQueryParams(c.conn, text.constData(), count, typed ? types.data() : nullptr,
+                                                         bound.values.data(), nullptr, nullptr, 0)
+                                     : PQsendQueryPrepared(c.conn, name.constData(), count, bound.values.data(), nullptr, nullptr, 0),
+                      text);
+            for (const QByteArray& command : wrap.after)
+                queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+            if (!PQpipelineSync(c.conn))
+                raise(c.conn, nullptr, QString::fromUtf8(text));
+            std::vector<Result> replies = readPipeline(c, int(queued.size()));
+            for (size_t i = 0; i < deferred.size(); ++i) {
+                const PGresult* r = replies.at(i).get();
+                if (!r || !succeeded(r))
+                    raise(c.conn, r, deferred.at(i).shown);
+                // An INSERT's keys, as the statement's own would be read (its new row's id, then
+                // its hidden key).
+                if (deferred.at(i).reportsKeys && PQntuples(r) > 0 && PQnfields(r) > 0) {
+                    c.lastInsertId = valueOf(r, PQntuples(r) - 1, 0).toLongLong();
+                    c.lastInsertRowid = valueOf(r, PQntuples(r) - 1, PQnfields(r) - 1).toLongLong();
+                }
             }
-            // Only a broken connection or a full memory refuses to queue: what went is read back first.
-            if (PQstatus(c.conn) == CONNECTION_OK && PQpipelineSync(c.conn))
-                readPipeline(c, int(queued.size()));
-            raise(c.conn, nullptr, QString::fromUtf8(what));
-        };
-        for (const QByteArray& command : wrap.before)
-            queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
-        if (preparing)
-            queue(PQsendPrepare(c.conn, name.constData(), text.constData(), count, typed ? types.data() : nullptr), text);
-        const int statementAt = int(queued.size());
-        queue(name.isEmpty() ? PQsendQueryParams(c.conn, text.constData(), count, typed ? types.data() : nullptr,
-                                                 bound.values.data(), nullptr, nullptr, 0)
-                             : PQsendQueryPrepared(c.conn, name.constData(), count, bound.values.data(), nullptr, nullptr, 0),
-              text);
-        for (const QByteArray& command : wrap.after)
-            queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
-        if (!PQpipelineSync(c.conn))
-            raise(c.conn, nullptr, QString::fromUtf8(text));
-        std::vector<Result> replies = readPipeline(c, int(queued.size()));
-        // A statement prepared stays prepared, whatever became of the transaction around it.
-        if (preparing && replies.at(size_t(statementAt - 1)) && succeeded(replies.at(size_t(statementAt - 1)).get()))
-            c.prepared.insert(key, name);
-        const auto failed = std::find_if(replies.begin(), replies.end(),
-                                         [](const Result& r) { return !r || !succeeded(r.get()); });
-        if (failed == replies.end())
-            return std::move(replies.at(size_t(statementAt)));
-        // The statement's own fault is the one to report, not the undo's.
-        Result undo = exec(c, wrap.undo);
-        const int at = int(failed - replies.begin());
-        const QByteArray state(*failed ? PQresultErrorField(failed->get(), PG_DIAG_SQLSTATE) : nullptr);
-        if (attempt < 2 && (at == statementAt || (preparing && at == statementAt - 1))) {
-            // A parameter whose type the statement does not tell: once more, with the values' types.
-            if (!typed && state == "42P18") {
-                c.needsTypes.insert(text);
-                continue;
+            settled = true;
+            deferred.clear();
+            if (!statement)
+                return Result(nullptr, &PQclear);
+            // A statement prepared stays prepared, whatever became of the transaction around it.
+            if (preparing && replies.at(size_t(statementAt - 1)) && succeeded(replies.at(size_t(statementAt - 1)).get()))
+                c.prepared.insert(key, name);
+            const auto failed = std::find_if(replies.begin(), replies.end(),
+                                             [](const Result& r) { return !r || !succeeded(r.get()); });
+            if (failed == replies.end())
+                return std::move(replies.at(size_t(statementAt)));
+            // The statement's own fault is the one to report, not the undo's.
+            if (wrap.undo)
+                Result undo = exec(c, wrap.undo);
+            const int at = int(failed - replies.begin());
+            const QByteArray state(*failed ? PQresultErrorField(failed->get(), PG_DIAG_SQLSTATE) : nullptr);
+            if (attempt < 2 && (at == statementAt || (preparing && at == statementAt - 1))) {
+                // A parameter whose type the statement does not tell: once more, with the values' types.
+                if (!typed && state == "42P18") {
+                    c.needsTypes.insert(text);
+                    continue;
+                }
+                // A table changed since the statement was prepared: its plan gives other columns now.
+                if (state == "0A000" && !preparing && !name.isEmpty()) {
+                    c.prepared.remove(key);
+                    Result gone = exec(c, ("DEALLOCATE " + name).constData());
+                    continue;
+                }
             }
-            // A table changed since the statement was prepared: its plan gives other columns now.
-            if (state == "0A000" && !preparing && !name.isEmpty()) {
-                c.prepared.remove(key);
-                Result gone = exec(c, ("DEALLOCATE " + name).constData());
-                continue;
-            }
+            raise(c.conn, failed->get(), QString::fromUtf8(queued.at(at)));
+        } catch (...) {
+            if (!settled)
+                c.deferredFailure = std::current_exception();
+            throw;
         }
-        raise(c.conn, failed->get(), QString::fromUtf8(queued.at(at)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/StoredValue.h"
 #include <sqlite3.h>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 namespace server {
@@ -199,8 +200,8 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
         text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.join(", "));
     const int keyColumns = shape.returning ? int(keys.size()) : 0;
     Result res(nullptr, &PQclear);
-    if (wrap) {
-        res = runWrapped(c, text, params, *wrap);
+    if (wrap || !c.deferred.empty()) {
+        res = runWrapped(c, text, params, wrap ? *wrap : Wrapping{});
     } else {
         try {
             res = runPrepared(c, text, params, false);
@@ -283,6 +284,14 @@ ServerResult Run(ServerConnection& c, const QString& sql, const QVariantList& pa
     // On the files a failed statement leaves the transaction going: here its savepoint is undone.
     static const Wrapping savepoint{{"SAVEPOINT orvalis_statement"}, {"RELEASE SAVEPOINT orvalis_statement"},
                                     "ROLLBACK TO SAVEPOINT orvalis_statement; RELEASE SAVEPOINT orvalis_statement"};
+    // Right after a savepoint of the transaction's that waits to go with it, that savepoint serves:
+    // nothing was done since it, and a rollback to it undoes the statement alone and keeps it.
+    if (statementSavepoint && !c.deferred.empty() && c.deferred.back().name.isEmpty()
+        && c.deferred.back().text.startsWith("SAVEPOINT ")) {
+        const QByteArray undo = "ROLLBACK TO " + c.deferred.back().text;
+        const Wrapping fresh{{}, {}, undo.constData()};
+        return runStatement(c, sql, params, dynaset, &fresh);
+    }
     return runStatement(c, sql, params, dynaset, statementSavepoint ? &savepoint : nullptr);
 }
 
@@ -298,6 +307,103 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
     } catch (const DatabaseError& e) {
         claim.rethrow(e);
     }
+}
+
+bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params)
+{
+    // A long run of deferred writes goes at once: what waits is held in memory, and the server's
+    // replies to a long pipeline would fill the connection both ways.
+    constexpr size_t MostDeferred = 64;
+    if (!c.conn || c.deferred.size() >= MostDeferred)
+        return false;
+    int expected = 0;
+    QByteArray text = Translate(sql, &expected);
+    const statement::Shape shape = statement::ShapeOf(text);
+    if (expected != params.size() || !shape.write || shape.definition || shape.returning)
+        return false;
+    // Sent as runStatement sends it, so that it finds the statement prepared there.
+    const QByteArrayList keys = shape.insertTable.isEmpty() ? QByteArrayList() : insertReturning(c, shape.insertTable);
+    if (!keys.isEmpty())
+        text.insert(shape.end, " RETURNING " + keys.join(", "));
+    const QByteArray name = c.prepared.value(c.needsTypes.contains(text) ? '\x01' + text : text);
+    if (name.isEmpty())
+        return false;
+    Deferred d;
+    d.text = text;
+    d.name = name;
+    d.values.reserve(size_t(params.size()));
+    for (const QVariant& v : params)
+        d.values.push_back(IsNull(v) ? std::nullopt : std::optional<QByteArray>(textOf(StoredValue::Of(v))));
+    d.reportsKeys = !keys.isEmpty();
+    d.write = true;
+    d.shown = sql;
+    c.deferred.push_back(std::move(d));
+    return true;
+}
+
+bool DeferControl(ServerConnection& c, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const auto command = [&text](const char* verb) { return text.startsWith(verb) ? text.mid(qstrlen(verb)) : QByteArray(); };
+    const auto savepointOf = [&c](const QByteArray& savepoint) {
+        return std::find_if(c.deferred.begin(), c.deferred.end(),
+                            [&](const Deferred& d) { return d.name.isEmpty() && d.text == "SAVEPOINT " + savepoint; });
+    };
+    Deferred own;
+    own.text = text;
+    own.shown = sql;
+    if (!command("SAVEPOINT ").isEmpty()) {
+        c.deferred.push_back(own);
+        return true;
+    }
+    if (const QByteArray savepoint = command("RELEASE "); !savepoint.isEmpty()) {
+        // A deferred write's failure shows before the commit of the transaction that wrote it.
+        if (std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
+            return false;
+        // An inner transaction that wrote nothing: neither of its commands goes.
+        if (!c.deferred.empty() && c.deferred.back().text == "SAVEPOINT " + savepoint)
+            c.deferred.pop_back();
+        else
+            c.deferred.push_back(own);
+        return true;
+    }
+    if (const QByteArray savepoint = command("ROLLBACK TO "); !savepoint.isEmpty()) {
+        const auto at = savepointOf(savepoint);
+        if (at != c.deferred.end()) {
+            c.deferred.erase(at + 1, c.deferred.end());
+            return true;
+        }
+        // The savepoint went before all that waits here: the rollback takes all of it back.
+        c.deferred.clear();
+        return false;
+    }
+    if (text == "ROLLBACK") {
+        // The transaction ends whatever the server answers: nothing of it stands after.
+        c.deferred.clear();
+        c.deferredFailure = nullptr;
+        return false;
+    }
+    return false;
+}
+
+void SendDeferred(ServerConnection& c, bool onlyForKeys)
+{
+    if (c.deferred.empty())
+        return;
+    if (onlyForKeys && std::none_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.reportsKeys; }))
+        return;
+    runWrapped(c, QByteArray(), {}, Wrapping{});
+}
+
+void RaiseDeferredFailure(const ServerConnection& c)
+{
+    if (c.deferredFailure)
+        std::rethrow_exception(c.deferredFailure);
+}
+
+void ForgetDeferredFailure(ServerConnection& c)
+{
+    c.deferredFailure = nullptr;
 }
 
 bool IsWrite(const QString& sql)

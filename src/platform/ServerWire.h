@@ -15,7 +15,9 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct StoredValue;
@@ -28,6 +30,18 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
 
 namespace server {
 class LockClaim;
+
+// A command sent ahead of the connection's next statement, in its round trip, whose reply nobody
+// waits for: a savepoint of the transaction, or a write given as one (DeferredWrite), prepared.
+struct Deferred
+{
+    QByteArray text;                          // as the server takes it
+    QByteArray name;                          // its prepared statement; empty for the layer's own
+    std::vector<std::optional<QByteArray>> values;
+    bool reportsKeys = false;                 // an INSERT, which reports its new row's keys
+    bool write = false;
+    QString shown;                            // as the program wrote it, named in its failure
+};
 }
 
 struct ServerConnection
@@ -56,6 +70,11 @@ struct ServerConnection
     // a result column's table -> its columns by number: the server's name, and the name as the
     // files spell it where that differs in case
     QHash<Oid, QList<QPair<QString, QString>>> columnNames;
+    // Inside a transaction: what goes ahead of the next statement.
+    std::vector<server::Deferred> deferred;
+    // The failure of a deferred write: every statement but a rollback raises it again until the
+    // transaction rolls back past it, so that nothing after it is committed as if it had been done.
+    std::exception_ptr deferredFailure;
     void forgetSchema()
     {
         insertKeys.clear();
@@ -148,6 +167,7 @@ struct Wrapping
     const char* undo = nullptr;
 };
 
+// With what was deferred sent first; a null text sends that alone (and the result is null).
 Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap);
 
 // The names a statement gives its result columns as it writes them, by their lower-case form:

@@ -1,5 +1,6 @@
 // The database layer on an office server: the same calls as on the files give the same answers.
 #include "platform/Database.h"
+#include "platform/DeferredWrite.h"
 #include "platform/ServerEngine.h"
 #include "platform/ServerAddress.h"
 #include "platform/ServerFault.h"
@@ -30,6 +31,25 @@ static void onBothEngines()
     QTest::newRow("files") << false;
     QTest::newRow("server") << true;
 }
+
+// The program's schema on files and on a fresh database of the server, side by side.
+struct BothOffices
+{
+    QTemporaryDir dir;
+    QString address = ServerCluster::Shared().officeDatabase();
+    std::unique_ptr<Database> files, server;
+    BothOffices()
+    {
+        files = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
+        ApplySchema(*files, DbFile::Main);
+        server = Database::Open(address);
+    }
+    ~BothOffices()
+    {
+        server.reset();
+        ServerCluster::Shared().drop(address);
+    }
+};
 
 class tst_ServerDatabase : public QObject
 {
@@ -474,12 +494,7 @@ private slots:
     {
         QFETCH(QStringList, statements);
         QFETCH(QString, answer);
-        QTemporaryDir dir;
-        auto onFiles = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
-        ApplySchema(*onFiles, DbFile::Main);
-        const QString address = ServerCluster::Shared().officeDatabase();
-        const auto dropped = qScopeGuard([&address] { ServerCluster::Shared().drop(address); });
-        auto onServer = Database::Open(address);
+        BothOffices offices;
         const auto answerOf = [&statements](Database& d) {
             for (qsizetype i = 0; i + 1 < statements.size(); ++i)
                 d.Execute(statements.at(i));
@@ -502,10 +517,144 @@ private slots:
                 said << QStringLiteral("id %1").arg(d.LastInsertId());
             return said.join(u" | ");
         };
-        const QString files = answerOf(*onFiles);
-        QCOMPARE(answerOf(*onServer), files);
+        const QString files = answerOf(*offices.files);
+        QCOMPARE(answerOf(*offices.server), files);
         // Alike and right: both could be wrong the same way.
         QCOMPARE(files, answer);
+    }
+
+    // A write whose changed rows nobody counts (DeferredWrite) may wait on the server to go with
+    // the connection's next statement. One that fails in the middle of a transaction fails it as on
+    // the files, where it fails at once: its failure names it, is raised at the latest by the commit
+    // of the transaction it was written in (also when a caller passed over the next statement's
+    // failure), nothing after it is done, and what rolls back is what rolls back on the files. A
+    // new row's id reads as on the files too.
+    void aFailedWriteFailsItsTransactionAsOnTheFiles_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a read after it") << QStringLiteral("read") << QStringLiteral("1,4");
+        QTest::newRow("its transaction's commit") << QStringLiteral("commit") << QStringLiteral("1,4");
+        QTest::newRow("a failure passed over, then the commit") << QStringLiteral("passed over") << QStringLiteral("1,4");
+        QTest::newRow("written in the outermost transaction") << QStringLiteral("outer") << QString();
+    }
+    void aFailedWriteFailsItsTransactionAsOnTheFiles()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, stored);
+        struct Outcome
+        {
+            int raisedAt = 0, code = 0;
+            bool named = false;
+            qint64 lastId = 0;
+            QString stored;
+        };
+        const QString ok = QStringLiteral("INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (?, 1, ?)");
+        const QString refused = QStringLiteral("INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (?, 2, ?)");
+        const QString count = QStringLiteral("SELECT count(*) FROM dbupdates");
+        const auto outcomeOn = [&](Database& d) {
+            Outcome out;
+            {
+                // Each statement has run twice on the connection, as a receive's have: the server
+                // holds them prepared, and defers them from here on.
+                Transaction warm(d);
+                for (int seq : {901, 902}) {
+                    DeferredWrite(d, ok, {seq, seq});
+                    DeferredWrite(d, refused, {seq + 10, seq});
+                }
+                DeferredWrite(d, ok, {903, 903});
+                out.lastId = d.LastInsertId();
+                warm.Commit();
+            }
+            d.Execute(QStringLiteral("DELETE FROM dbupdates"));
+            int step = 0;
+            const auto failed = [&](const DatabaseError& e) {
+                out.raisedAt = step;
+                out.code = e.code() & 0xff;
+                out.named = e.message().contains(QStringLiteral("VALUES (?, 2, ?)"));
+            };
+            try {
+                Transaction outer(d);
+                ++step, DeferredWrite(d, ok, {1, 1});
+                if (after == u"outer") {
+                    ++step, DeferredWrite(d, refused, {1, 13});   // the key of the row before it
+                    ++step, DeferredWrite(d, ok, {3, 3});
+                    ++step, outer.Commit();
+                    return out;
+                }
+                try {
+                    Transaction record(d);
+                    ++step, DeferredWrite(d, ok, {2, 2});
+                    ++step, DeferredWrite(d, refused, {2, 13});
+                    ++step, DeferredWrite(d, ok, {3, 3});
+                    if (after == u"read")
+                        ++step, d.Scalar(count);
+                    if (after == u"passed over") {
+                        ++step;
+                        try {
+                            d.Scalar(count);
+                        } catch (const DatabaseError&) {
+                        }
+                    }
+                    ++step, record.Commit();
+                } catch (const DatabaseError& e) {
+                    failed(e);
+                }
+                // The transaction around it goes on, as on the files.
+                step = 100;
+                DeferredWrite(d, ok, {4, 4});
+                outer.Commit();
+            } catch (const DatabaseError& e) {
+                failed(e);
+            }
+            QStringList rows;
+            for (auto rs = d.OpenRecordset(QStringLiteral("SELECT seq FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
+                rows << rs->Fields(0).toString();
+            out.stored = rows.join(u',');
+            return out;
+        };
+        BothOffices offices;
+        const Outcome files = outcomeOn(*offices.files), server = outcomeOn(*offices.server);
+        // The files refuse the write itself; the server, once it is sent, no later than the commit.
+        QCOMPARE(files.raisedAt, after == u"outer" ? 2 : 3);
+        QVERIFY2(server.raisedAt > files.raisedAt && server.raisedAt <= (after == u"outer" ? 4 : files.raisedAt + 3),
+                 qPrintable(QString::number(server.raisedAt)));
+        QCOMPARE(server.code, files.code);
+        QCOMPARE(files.code, SQLITE_CONSTRAINT);
+        QVERIFY(files.named);
+        QVERIFY(server.named);
+        QCOMPARE(server.stored, files.stored);
+        QCOMPARE(files.stored, stored);
+        QCOMPARE(server.lastId, files.lastId);
+        QCOMPARE(files.lastId, 903);
+    }
+
+    // The first statement of an inner transaction goes to the server with the inner transaction's
+    // savepoint, which stands for its own: when it fails, it alone is undone, and the inner
+    // transaction goes on and commits what follows, as on the files.
+    void aStatementThatFailsFirstInAnInnerTransactionUndoesOnlyItself()
+    {
+        BothOffices offices;
+        const QString insert = QStringLiteral("INSERT INTO dbupdates (seq, obj_name) VALUES (?, ?)");
+        for (Database* program : {offices.files.get(), offices.server.get()}) {
+            {
+                Transaction outer(*program);
+                program->Execute(insert, {1, 1});
+                {
+                    Transaction inner(*program);
+                    try {
+                        program->Execute(insert, {1, 2});
+                        QFAIL("a second row of key 1 was taken");
+                    } catch (const DatabaseError& e) {
+                        QCOMPARE(e.code() & 0xff, SQLITE_CONSTRAINT);
+                    }
+                    program->Execute(insert, {2, 2});
+                    inner.Commit();
+                }
+                outer.Commit();
+            }
+            QCOMPARE(program->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates WHERE seq = obj_name")).toInt(), 2);
+        }
     }
 
     // A transaction that adds many rows, as a move or a laptop's replay does, does not write the
