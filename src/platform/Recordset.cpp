@@ -12,6 +12,39 @@ QString quoteId(const QString& id)
     return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// The text of a row's INSERT or UPDATE for one table and one set of columns. A receive writes
+// thousands of rows with the same few shapes, so the text is built once a shape; the engines keep
+// their prepared statements by this text. Kept per thread, as a connection is, and small: the shapes
+// a program writes are few, so a full cache means something unusual and simply starts again.
+const QString& writeText(bool insert, const QString& table, const QStringList& cols)
+{
+    thread_local QHash<QString, QString> cache;
+    QString key = table;
+    key += insert ? QLatin1Char('+') : QLatin1Char('=');
+    for (const auto& c : cols) {
+        key += QLatin1Char('\x1f');
+        key += c;
+    }
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() >= 512)
+        cache.clear();
+    QString sql;
+    if (insert) {
+        QStringList quoted, marks;
+        for (const auto& c : cols) { quoted << quoteId(c); marks << QStringLiteral("?"); }
+        sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    } else {
+        QStringList sets;
+        for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(table, sets.join(QLatin1Char(',')));
+    }
+    return cache.insert(key, sql).value();
+}
+
 } // namespace
 
 int Recordset::fieldIndex(const QString& name) const
@@ -84,11 +117,7 @@ void Recordset::Update()
         values << it.value();
     }
     if (m_mode == EditMode::Add) {
-        QStringList quoted, marks;
-        for (const auto& c : cols) { quoted << quoteId(c); marks << QStringLiteral("?"); }
-        const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        const QString sql = writeText(true, m_table, cols);
         m_db->Execute(sql, values);
         m_lastId = m_db->LastInsertId();
         QVariantList row;
@@ -98,10 +127,9 @@ void Recordset::Update()
         // On a server the hidden key is a column of its own where the table counts none.
         m_rowids.push_back(m_db->m_engine->lastInsertRowKey());
     } else if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");
         values << m_rowids.at(size_t(m_pos));
-        m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(m_table, sets.join(QLatin1Char(','))), values);
+        const QString sql = writeText(false, m_table, cols);
+        m_db->Execute(sql, values);
         m_lastId = m_rowids.at(size_t(m_pos));
         for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
             m_rows[size_t(m_pos)][m_fields.indexOf(it.key())] = it.value();
