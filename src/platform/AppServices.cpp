@@ -56,7 +56,43 @@ QDateTime Now()
 
 QDate Today()
 {
-    return Now().date();
+    if (g_clock)
+        return g_clock().date();
+    return LocalDateAt(QDateTime::currentMSecsSinceEpoch());
+}
+
+QDate LocalDateAt(qint64 utcMsecs)
+{
+    // Asking the system for the local time checks its zone file on every call, and a receive asks
+    // for the date once for each record. The offset is kept instead, as long as it holds: for at
+    // most a minute (a zone the user changes is followed within one), never across a change of
+    // offset inside that minute, and not past a change of TZ.
+    struct Kept
+    {
+        qint64 from = 0, until = -1;
+        int offset = 0;
+        bool hasTz = false;
+        QByteArray tz;
+    };
+    thread_local Kept kept;
+    constexpr qint64 Span = 60 * 1000;
+    const char* tz = std::getenv("TZ");
+    const bool sameTz = (tz != nullptr) == kept.hasTz && (!tz || kept.tz == tz);
+    if (!sameTz || utcMsecs < kept.from || utcMsecs >= kept.until) {
+        const QDateTime here = QDateTime::fromMSecsSinceEpoch(utcMsecs, Qt::LocalTime);
+        const int later = QDateTime::fromMSecsSinceEpoch(utcMsecs + Span, Qt::LocalTime).offsetFromUtc();
+        kept.hasTz = tz != nullptr;
+        kept.tz = tz ? QByteArray(tz) : QByteArray();
+        kept.offset = here.offsetFromUtc();
+        kept.from = utcMsecs;
+        // Where the offset changes within the minute, the zone is asked every time until it has.
+        kept.until = later == kept.offset ? utcMsecs + Span : utcMsecs;
+        return here.date();
+    }
+    constexpr qint64 Day = 24 * 60 * 60 * 1000;
+    constexpr qint64 EpochDay = 2440588;   // the Julian day of 1970-01-01
+    const qint64 local = utcMsecs + qint64(kept.offset) * 1000;
+    return QDate::fromJulianDay(EpochDay + (local >= 0 ? local / Day : -((-local + Day - 1) / Day)));
 }
 
 ClockSource SetClock(ClockSource clock)

@@ -15,6 +15,7 @@ AppExitHandler SetAppExitHandler(AppExitHandler handler);   // returns the previ
 // The clock every stamp and date reads.
 QDateTime Now();
 QDate Today();
+QDate LocalDateAt(qint64 utcMsecs);   // the local date at that instant, as Today() reads it
 using ClockSource = std::function<QDateTime()>;
 ClockSource SetClock(ClockSource clock);   // empty restores the system clock
 
