@@ -244,6 +244,7 @@ private slots:
         QTest::addColumn<QString>("around");   // a UTC instant; the walk covers six hours either side
         QTest::newRow("Athens into summer time") << QByteArray("Europe/Athens") << u"2026-03-29T01:00:00"_s;
         QTest::newRow("Athens out of summer time") << QByteArray("Europe/Athens") << u"2026-10-25T01:00:00"_s;
+        QTest::newRow("back to winter time at midnight") << QByteArray("Asia/Beirut") << u"2026-10-24T21:00:00"_s;
         QTest::newRow("Athens midnight") << QByteArray("Europe/Athens") << u"2026-12-31T22:00:00"_s;
         QTest::newRow("half-hour zone") << QByteArray("America/St_Johns") << u"2026-11-01T03:30:00"_s;
         QTest::newRow("fourteen hours ahead") << QByteArray("Pacific/Kiritimati") << u"2026-06-30T10:00:00"_s;
