@@ -7,11 +7,6 @@
 
 namespace {
 
-QString quoteId(const QString& id)
-{
-    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 // The text of a row's INSERT or UPDATE for one table and one set of columns. A receive writes
 // thousands of rows with the same few shapes, so the text is built once a shape; the engines keep
 // their prepared statements by this text. Kept per thread, as a connection is, and small: the shapes
@@ -33,13 +28,13 @@ const QString& writeText(bool insert, const QString& table, const QStringList& c
     QString sql;
     if (insert) {
         QStringList quoted, marks;
-        for (const auto& c : cols) { quoted << quoteId(c); marks << QStringLiteral("?"); }
+        for (const auto& c : cols) { quoted << QuoteName(c); marks << QStringLiteral("?"); }
         sql = cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     } else {
         QStringList sets;
-        for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");
+        for (const auto& c : cols) sets << QuoteName(c) + QStringLiteral("=?");
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(table, sets.join(QLatin1Char(',')));
     }
     return cache.insert(key, sql).value();
