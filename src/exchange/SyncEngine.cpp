@@ -827,6 +827,7 @@ void SyncEngine::GetObjects()
         WaitCursor wait;
         emit SyncPrepare();
         dbUser->Execute(u"DELETE FROM sync_get"_s);
+        m_storedKinds.emplace();
         LoadWorkGroup();
         const WorkGroup& group = *CurrentWorkGroup();
         emit SyncStart();
@@ -887,11 +888,14 @@ void SyncEngine::GetObjects()
         }
         Clear();
         dbUser->Execute(u"DELETE FROM sync_get"_s);
+        m_storedKinds.reset();
         IsBusy = false;
         emit SyncEnd();
     } catch (const DatabaseError& e) {
+        m_storedKinds.reset();
         failed(QString::number(e.code()), DescribeForUser(e));
     } catch (const std::exception& e) {
+        m_storedKinds.reset();
         failed(u"0"_s, QString::fromLocal8Bit(e.what()));
     }
 }
@@ -928,6 +932,8 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
         dbUser->Execute(u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
                         {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
                          StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
+        if (m_storedKinds)
+            m_storedKinds->insert(kind);
     }
     tr.Commit();
     for (const QString& line : std::as_const(refused))
@@ -945,7 +951,10 @@ void SyncEngine::UpdateObjects()
             m_cancel = m_cancel || cancel;
             if (m_cancel)
                 return;
-            applyKind(kind);
+            // A kind this receive brought none of has no rows to look for: each look reads the
+            // whole of sync_get, thousands of large records.
+            if (!m_storedKinds || m_storedKinds->contains(qint64(kind)))
+                applyKind(kind);
         }
         m_allApplied = m_failed.isEmpty();
     } catch (const DatabaseError& e) {

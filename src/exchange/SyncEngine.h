@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <optional>
 #include <QStringList>
 #include <functional>
 
@@ -109,6 +110,8 @@ private:
     bool m_cancel = false;
     QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
     QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
+    // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
+    std::optional<QSet<qint64>> m_storedKinds;
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet
 
     WebPost* m_post;

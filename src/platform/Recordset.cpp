@@ -13,16 +13,19 @@ namespace {
 // a program writes are few, so a full cache means something unusual and simply starts again.
 const QString& writeText(bool insert, const QString& table, const QStringList& cols)
 {
-    thread_local QHash<QString, QString> cache;
-    QString key = table;
-    key += insert ? QLatin1Char('+') : QLatin1Char('=');
-    for (const auto& c : cols) {
-        key += QLatin1Char('\x1f');
-        key += c;
-    }
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return it.value();
+    // Found by a hash of the shape, then compared whole: no key is built for a row.
+    struct Shape
+    {
+        bool insert;
+        QString table;
+        QStringList cols;
+        QString sql;
+    };
+    thread_local QMultiHash<size_t, Shape> cache;
+    const size_t hash = qHashMulti(0, insert, table, cols);
+    for (auto it = cache.constFind(hash); it != cache.constEnd() && it.key() == hash; ++it)
+        if (it->insert == insert && it->table == table && it->cols == cols)
+            return it->sql;
     if (cache.size() >= 512)
         cache.clear();
     QString sql;
@@ -37,7 +40,7 @@ const QString& writeText(bool insert, const QString& table, const QStringList& c
         for (const auto& c : cols) sets << QuoteName(c) + QStringLiteral("=?");
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(table, sets.join(QLatin1Char(',')));
     }
-    return cache.insert(key, sql).value();
+    return cache.insert(hash, Shape{insert, table, cols, sql})->sql;
 }
 
 } // namespace
@@ -107,6 +110,8 @@ void Recordset::Update()
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("Update without Edit or AddNew"));
     QStringList cols;
     QVariantList values;
+    cols.reserve(m_buffer.size());
+    values.reserve(m_buffer.size() + 1);
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
         cols << it.key();
         values << it.value();

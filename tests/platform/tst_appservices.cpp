@@ -236,8 +236,9 @@ private slots:
         QCOMPARE(ReflowMessageText(text), shown);
     }
 
-    // The date is read from a kept offset: walking through midnights and the changes of summer time,
-    // and then through another zone set while running, it must stay the system's own local date.
+    // The date and the time of day (the stamps) are read from a kept offset: walking through
+    // midnights and the changes of summer time, and then through another zone set while running,
+    // they must stay the system's own local date and time.
     void todayKeepsTheLocalDateThroughMidnightAndSummerTime_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -263,10 +264,13 @@ private slots:
         // renewed offset are read.
         for (const qint64 step : {qint64(7'000), qint64(59'000), qint64(61'000), qint64(10 * 60'000)}) {
             for (qint64 t = mid - 6 * hours; t <= mid + 6 * hours; t += step) {
-                const QDate want = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime).date();
-                if (LocalDateAt(t) != want)
-                    QFAIL(qPrintable(u"%1 at %2: %3, not %4"_s.arg(QString::fromLatin1(zone)).arg(t)
-                                         .arg(LocalDateAt(t).toString(Qt::ISODate), want.toString(Qt::ISODate))));
+                const QDateTime want = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime);
+                const QDate day = LocalDateAt(t);
+                const QTime time = LocalTimeAt(t);
+                if (day != want.date() || time != want.time())
+                    QFAIL(qPrintable(u"%1 at %2: %3 %4, not %5"_s.arg(QString::fromLatin1(zone)).arg(t)
+                                         .arg(day.toString(Qt::ISODate), time.toString(Qt::ISODateWithMs),
+                                              want.toString(Qt::ISODateWithMs))));
             }
         }
         if (hadTz)

@@ -241,6 +241,18 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {1}));
         db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {2});
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+        // A column renamed leaves as many columns: a snapshot and a dynaset that ran before still
+        // name it as it is now, and the dynaset writes it.
+        const QString row = QStringLiteral("SELECT * FROM t WHERE id=?");
+        QVERIFY(db->OpenRecordset(row, {2}, RecordsetType::Dynaset)->FieldNames().contains(QStringLiteral("extra")));
+        db->Execute(QStringLiteral("ALTER TABLE t RENAME COLUMN extra TO later"));
+        QVERIFY(db->OpenRecordset(all)->FieldNames().contains(QStringLiteral("later")));
+        auto edit = db->OpenRecordset(row, {2}, RecordsetType::Dynaset);
+        QCOMPARE(edit->FieldNames().size(), 6);
+        edit->Edit();
+        edit->SetField(QStringLiteral("later"), QStringLiteral("γ"));
+        edit->Update();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT later FROM t WHERE id=2")).toString(), QStringLiteral("γ"));
     }
 
     void dynasetEditsByRow()
