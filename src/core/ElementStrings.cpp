@@ -308,14 +308,24 @@ QStringList SplitXMLElements(const QString& text, const QString& tag)
 {
     if (text.isEmpty())
         return {};
-    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
-    // Each piece is cut with its closing tag at once: a receive's answer is thousands of them, and
-    // adding the tag afterwards copied every piece again.
     QStringList pieces;
+    for (const QStringView piece : SplitXMLElementViews(text, tag))
+        pieces << piece.toString();
+    return pieces;
+}
+
+QList<QStringView> SplitXMLElementViews(QStringView text, QStringView tag)
+{
+    if (text.isEmpty())
+        return {};
+    QString close = u"</"_s;
+    close += tag;
+    close += u'>';
+    QList<QStringView> pieces;
     qsizetype from = 0;
     for (qsizetype at; (at = text.indexOf(close, from)) >= 0; from = at + close.size())
-        pieces << text.mid(from, at + close.size() - from);
-    pieces << text.mid(from);
+        pieces << text.sliced(from, at + close.size() - from);
+    pieces << text.sliced(from);
     return pieces;
 }
 

@@ -179,12 +179,12 @@ bool isAppliedKind(qint64 kind)
 
 // The number of different records among a reply's pieces, each piece compared from its own
 // <chunk> on: what stands before it is the reply's head or the space between two records.
-qsizetype distinctRecords(const QStringList& pieces)
+qsizetype distinctRecords(const QList<QStringView>& pieces)
 {
     QSet<QStringView> records;
-    for (const QString& piece : pieces) {
-        const qsizetype start = piece.lastIndexOf(u"<chunk>"_s);
-        records.insert(QStringView(piece).mid(qMax<qsizetype>(start, 0)));
+    for (const QStringView piece : pieces) {
+        const qsizetype start = piece.lastIndexOf(u"<chunk>");
+        records.insert(piece.mid(qMax<qsizetype>(start, 0)));
     }
     return records.size();
 }
@@ -844,7 +844,8 @@ void SyncEngine::GetObjects()
             } else {
                 const QString reply = m_post->PostResult;
                 const QString announced = GetXMLValue(reply, u"result"_s, ValueKind::Text).toString();
-                const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
+                // Seen in place: the answer is not copied again, record by record.
+                const QList<QStringView> chunks = SplitXMLElementViews(reply, u"chunk");
                 const qsizetype whole = qMax<qsizetype>(chunks.size() - 1, 0);
                 // A record handed over twice stands in for none other: the count is met only by
                 // as many different records as it announces.
@@ -900,13 +901,13 @@ void SyncEngine::GetObjects()
     }
 }
 
-void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group)
+void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup& group)
 {
     QStringList refused;
     Transaction tr(*dbUser);
-    for (const QString& chunk : chunks) {
+    for (const QStringView chunk : chunks) {
         // One pass over the record finds every element it is asked for.
-        const ElementIndex c(chunk);
+        const ElementIndex c(chunk.toString());
         const QString uid = c.Value(u"uid"_s, ValueKind::Text).toString();
         const QString type = c.Value(u"type"_s, ValueKind::Text).toString().trimmed();
         bool numeric = false;

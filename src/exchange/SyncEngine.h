@@ -100,7 +100,7 @@ private:
     bool postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace, bool& accepted);
     // Stores the whole records of an objects/get reply in sync_get; a record that can never be
     // applied here (a kind not known, no uid) is named in the report instead.
-    void storeReceived(const QStringList& chunks, const WorkGroup& group);
+    void storeReceived(const QList<QStringView>& chunks, const WorkGroup& group);
     // Applies the received records of one kind, half a second's worth to a transaction; each
     // record is a savepoint of its own, so one that fails is undone alone.
     void applyKind(ObjectKind kind);
