@@ -385,16 +385,17 @@ qint64 StrictNumber(const QVariant& v)
 
 qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind)
 {
-    struct Lookup { ObjectKind kind; const char* table; const char* id; const char* uid; };
+    // Each statement written out once: a received record looks up several.
+    struct Lookup { ObjectKind kind; QString sql; };
     static const Lookup lookups[] = {
-        {ObjectKind::Client, "clients", "cl_id", "cl_uid"},
-        {ObjectKind::Estate, "estates", "est_id", "est_uid"},
-        {ObjectKind::Request, "requests", "req_id", "req_uid"},
-        {ObjectKind::Coworker, "coworkers", "co_id", "co_uid"},
-        {ObjectKind::Scope, "scopes", "scope_id", "scope_uid"},
-        {ObjectKind::Type, "types", "type_id", "type_uid"},
-        {ObjectKind::Location, "locations", "loc_id", "loc_uid"},
-        {ObjectKind::History, "est_history", "hist_id", "hist_uid"}};
+        {ObjectKind::Client, QStringLiteral("SELECT cl_id FROM clients WHERE cl_uid=?")},
+        {ObjectKind::Estate, QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?")},
+        {ObjectKind::Request, QStringLiteral("SELECT req_id FROM requests WHERE req_uid=?")},
+        {ObjectKind::Coworker, QStringLiteral("SELECT co_id FROM coworkers WHERE co_uid=?")},
+        {ObjectKind::Scope, QStringLiteral("SELECT scope_id FROM scopes WHERE scope_uid=?")},
+        {ObjectKind::Type, QStringLiteral("SELECT type_id FROM types WHERE type_uid=?")},
+        {ObjectKind::Location, QStringLiteral("SELECT loc_id FROM locations WHERE loc_uid=?")},
+        {ObjectKind::History, QStringLiteral("SELECT hist_id FROM est_history WHERE hist_uid=?")}};
     const Lookup* found = nullptr;
     for (const auto& l : lookups)
         if (l.kind == kind)
@@ -404,10 +405,7 @@ qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind)
     if (uid.isEmpty() || !IsValidUID(uid))
         return 0;
     bool hit = false;
-    const QVariant v = db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                                     .arg(QString::fromLatin1(found->id), QString::fromLatin1(found->table),
-                                          QString::fromLatin1(found->uid)),
-                                 {uid}, &hit);
+    const QVariant v = db.Scalar(found->sql, {uid}, &hit);
     return hit ? qint32(NullToZero(v)) : 0;
 }
 

@@ -259,18 +259,73 @@ QString GetXMLText(const QVariant& text, const QString& tag)
 
 QString XMLUnescape(const QString& text)
 {
-    return replaceInOrder(text, {{u"&apos;"_s, u"'"_s}, {u"&lt;"_s, u"<"_s}, {u"&gt;"_s, u">"_s},
-                                 {u"&quot;"_s, u"\""_s}, {u"&amp;"_s, u"&"_s}});
+    qsizetype at = text.indexOf(u'&');
+    if (at < 0)
+        return text;
+    // One pass gives what replacing one entity after the other in this order gives: no entity is
+    // the start of another, and each leaves a character that no entity holds, so no replacement
+    // makes or breaks a later one; "&amp;" last means "&amp;lt;" comes back as "&lt;".
+    const QStringView in(text);
+    const auto entityAt = [&in](qsizetype at) -> std::pair<qsizetype, char16_t> {
+        const QStringView rest = in.sliced(at + 1);
+        switch (rest.isEmpty() ? u'\0' : rest.front().unicode()) {
+        case u'a':
+            if (rest.startsWith(u"apos;"))
+                return {6, u'\''};
+            if (rest.startsWith(u"amp;"))
+                return {5, u'&'};
+            break;
+        case u'l':
+            if (rest.startsWith(u"lt;"))
+                return {4, u'<'};
+            break;
+        case u'g':
+            if (rest.startsWith(u"gt;"))
+                return {4, u'>'};
+            break;
+        case u'q':
+            if (rest.startsWith(u"quot;"))
+                return {6, u'"'};
+            break;
+        }
+        return {1, u'&'};
+    };
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    qsizetype from = 0;
+    for (; at >= 0; at = in.indexOf(u'&', from)) {
+        to = std::copy(in.begin() + from, in.begin() + at, to);
+        const auto [length, character] = entityAt(at);
+        *to++ = QChar(character);
+        from = at + length;
+    }
+    to = std::copy(in.begin() + from, in.end(), to);
+    out.truncate(to - out.constData());
+    return out;
 }
 
 QStringList SplitXMLElements(const QString& text, const QString& tag)
 {
     if (text.isEmpty())
         return {};
-    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
-    QStringList pieces = text.split(close);
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
-        pieces[i] += close;
+    QStringList pieces;
+    for (const QStringView piece : SplitXMLElementViews(text, tag))
+        pieces << piece.toString();
+    return pieces;
+}
+
+QList<QStringView> SplitXMLElementViews(QStringView text, QStringView tag)
+{
+    if (text.isEmpty())
+        return {};
+    QString close = u"</"_s;
+    close += tag;
+    close += u'>';
+    QList<QStringView> pieces;
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(close, from)) >= 0; from = at + close.size())
+        pieces << text.sliced(from, at + close.size() - from);
+    pieces << text.sliced(from);
     return pieces;
 }
 

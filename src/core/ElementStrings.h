@@ -39,6 +39,8 @@ QString XMLUnescape(const QString& text);
 // The text cut after every "</tag>": each element keeps its closing tag, and the last item is what
 // follows the last one (normally ""). "" gives no items.
 QStringList SplitXMLElements(const QString& text, const QString& tag);
+// The same pieces seen in place, valid while text is: a receive's answer is megabytes of them.
+QList<QStringView> SplitXMLElementViews(QStringView text, QStringView tag);
 // A form value: only % & + = and the blank are encoded.
 QString URLEncode(const QString& text);
 

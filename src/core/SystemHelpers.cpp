@@ -78,18 +78,24 @@ QList<NetworkInterfaceInfo> systemInterfaces()
 }
 
 NetworkInterfaceSource g_interfaces;
+
+qint64 timeStampOf(const QDate& d, const QTime& t)
+{
+    return qint64(d.year() % 100) * 100000000 + d.month() * 1000000 + d.day() * 10000 + t.hour() * 100 + t.minute();
+}
+
 } // namespace
 
 qint64 GetTimeStamp()
 {
-    return TimeStampOf(Now());
+    // Stamped on every record a receive stores: the zone is not asked each time.
+    const auto [d, t] = LocalNow();
+    return timeStampOf(d, t);
 }
 
 qint64 TimeStampOf(const QDateTime& time)
 {
-    const QDate d = time.date();
-    const QTime t = time.time();
-    return qint64(d.year() % 100) * 100000000 + d.month() * 1000000 + d.day() * 10000 + t.hour() * 100 + t.minute();
+    return timeStampOf(time.date(), time.time());
 }
 
 QString GetSpecialFolder(int csidl)

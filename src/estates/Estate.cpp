@@ -266,7 +266,11 @@ void Estate::writeNotes()
 
 void Estate::Save()
 {
-    const bool dirty = IsDirty();
+    save(IsDirty());
+}
+
+void Estate::save(bool dirty)
+{
     const SavedState old{ID, Code, ClientName, Notes, LastUpdate, m_version, m_snapshot};
     SaveInTransaction(*this, [this, old] {
         ID = old.ID;
@@ -494,7 +498,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
         if (IsDirty())
-            Save();
+            save(true);
         const QString promotion = ReceivedText(record, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
             auto rs = OpenChildRow(u"est_promotions"_s, ID);

@@ -91,6 +91,8 @@ private:
     QStringList GetDataString() const;
     // Where the final client's name, cut on save, sits in it.
     static constexpr int SnapClientName = 5;
+    // Save, with IsDirty() as the caller found it.
+    void save(bool dirty);
     void writeRow(ChangeAction& action);
     void writeTerms();
     void writeNotes();

@@ -180,12 +180,12 @@ bool isAppliedKind(qint64 kind)
 
 // The number of different records among a reply's pieces, each piece compared from its own
 // <chunk> on: what stands before it is the reply's head or the space between two records.
-qsizetype distinctRecords(const QStringList& pieces)
+qsizetype distinctRecords(const QList<QStringView>& pieces)
 {
     QSet<QStringView> records;
-    for (const QString& piece : pieces) {
-        const qsizetype start = piece.lastIndexOf(u"<chunk>"_s);
-        records.insert(QStringView(piece).mid(qMax<qsizetype>(start, 0)));
+    for (const QStringView piece : pieces) {
+        const qsizetype start = piece.lastIndexOf(u"<chunk>");
+        records.insert(piece.mid(qMax<qsizetype>(start, 0)));
     }
     return records.size();
 }
@@ -828,6 +828,7 @@ void SyncEngine::GetObjects()
         WaitCursor wait;
         emit SyncPrepare();
         dbUser->Execute(u"DELETE FROM sync_get"_s);
+        m_storedKinds.emplace();
         LoadWorkGroup();
         const WorkGroup& group = *CurrentWorkGroup();
         emit SyncStart();
@@ -844,7 +845,8 @@ void SyncEngine::GetObjects()
             } else {
                 const QString reply = m_post->PostResult;
                 const QString announced = GetXMLValue(reply, u"result"_s, ValueKind::Text).toString();
-                const QStringList chunks = SplitXMLElements(reply, u"chunk"_s);
+                // Seen in place: the answer is not copied again, record by record.
+                const QList<QStringView> chunks = SplitXMLElementViews(reply, u"chunk");
                 const qsizetype whole = qMax<qsizetype>(chunks.size() - 1, 0);
                 // A record handed over twice stands in for none other: the count is met only by
                 // as many different records as it announces.
@@ -888,22 +890,25 @@ void SyncEngine::GetObjects()
         }
         Clear();
         dbUser->Execute(u"DELETE FROM sync_get"_s);
+        m_storedKinds.reset();
         IsBusy = false;
         emit SyncEnd();
     } catch (const DatabaseError& e) {
+        m_storedKinds.reset();
         failed(QString::number(e.code()), DescribeForUser(e));
     } catch (const std::exception& e) {
+        m_storedKinds.reset();
         failed(u"0"_s, QString::fromLocal8Bit(e.what()));
     }
 }
 
-void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group)
+void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup& group)
 {
     QStringList refused;
     Transaction tr(*dbUser);
-    for (const QString& chunk : chunks) {
+    for (const QStringView chunk : chunks) {
         // One pass over the record finds every element it is asked for.
-        const ElementIndex c(chunk);
+        const ElementIndex c(chunk.toString());
         const QString uid = c.Value(u"uid"_s, ValueKind::Text).toString();
         const QString type = c.Value(u"type"_s, ValueKind::Text).toString().trimmed();
         bool numeric = false;
@@ -929,6 +934,8 @@ void SyncEngine::storeReceived(const QStringList& chunks, const WorkGroup& group
         DeferredWrite(*dbUser, u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
                       {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
                        StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
+        if (m_storedKinds)
+            m_storedKinds->insert(kind);
     }
     tr.Commit();
     for (const QString& line : std::as_const(refused))
@@ -946,7 +953,10 @@ void SyncEngine::UpdateObjects()
             m_cancel = m_cancel || cancel;
             if (m_cancel)
                 return;
-            applyKind(kind);
+            // A kind this receive brought none of has no rows to look for: each look reads the
+            // whole of sync_get, thousands of large records.
+            if (!m_storedKinds || m_storedKinds->contains(qint64(kind)))
+                applyKind(kind);
         }
         m_allApplied = m_failed.isEmpty();
     } catch (const DatabaseError& e) {

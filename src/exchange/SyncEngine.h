@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <optional>
 #include <QStringList>
 #include <functional>
 
@@ -99,7 +100,7 @@ private:
     bool postBatch(const WorkGroup& group, QString& batch, qint32 position, qint32 total, QFile* trace, bool& accepted);
     // Stores the whole records of an objects/get reply in sync_get; a record that can never be
     // applied here (a kind not known, no uid) is named in the report instead.
-    void storeReceived(const QStringList& chunks, const WorkGroup& group);
+    void storeReceived(const QList<QStringView>& chunks, const WorkGroup& group);
     // Applies the received records of one kind, half a second's worth to a transaction; each
     // record is a savepoint of its own, so one that fails is undone alone.
     void applyKind(ObjectKind kind);
@@ -109,6 +110,8 @@ private:
     bool m_cancel = false;
     QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
     QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
+    // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
+    std::optional<QSet<qint64>> m_storedKinds;
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet
 
     WebPost* m_post;

@@ -122,7 +122,9 @@ void ImageList::SaveImages(qint32 id)
         } catch (const std::exception&) {
         }
     };
-    QDir().mkpath(PhotosFolder);
+    // Only a picture's file goes into the folder; an estate without pictures asks nothing of the disk.
+    if (!m_live.empty())
+        QDir().mkpath(PhotosFolder);
     for (const auto& image : m_removed) {
         step([&] { LogLanChange(image->imgID, ObjectKind::Image, ChangeAction::Deleted); });
         step([&] { dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE img_id=?"), {image->imgID}); });

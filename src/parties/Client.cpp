@@ -235,8 +235,7 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         if (!InDate.isValid())
             InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));
         LastUpdate = stamp;
-        if (IsDirty())
-            Save();
+        Save();   // stores only what differs from the local copy
     });
 }
 

@@ -56,7 +56,74 @@ QDateTime Now()
 
 QDate Today()
 {
-    return Now().date();
+    if (g_clock)
+        return g_clock().date();
+    return LocalDateAt(QDateTime::currentMSecsSinceEpoch());
+}
+
+std::pair<QDate, QTime> LocalNow()
+{
+    if (g_clock) {
+        const QDateTime now = g_clock();
+        return {now.date(), now.time()};
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return {LocalDateAt(now), LocalTimeAt(now)};
+}
+
+namespace {
+
+constexpr qint64 Day = 24 * 60 * 60 * 1000;
+
+// The local wall clock at that instant, counted in milliseconds from 1970-01-01 00:00 as UTC is.
+qint64 localMsecsAt(qint64 utcMsecs)
+{
+    // Asking the system for the local time checks its zone file on every call, and a receive asks
+    // for the date and the stamp once for each record. The offset is kept instead, as long as it
+    // holds: for at most a minute (a zone the user changes is followed within one), never across a
+    // change of offset inside that minute, and not past a change of TZ.
+    struct Kept
+    {
+        qint64 from = 0, until = -1;
+        int offset = 0;
+        bool hasTz = false;
+        QByteArray tz;
+    };
+    thread_local Kept kept;
+    constexpr qint64 Span = 60 * 1000;
+    const char* tz = std::getenv("TZ");
+    const bool sameTz = (tz != nullptr) == kept.hasTz && (!tz || kept.tz == tz);
+    if (!sameTz || utcMsecs < kept.from || utcMsecs >= kept.until) {
+        const int offset = QDateTime::fromMSecsSinceEpoch(utcMsecs, Qt::LocalTime).offsetFromUtc();
+        const int later = QDateTime::fromMSecsSinceEpoch(utcMsecs + Span, Qt::LocalTime).offsetFromUtc();
+        kept.hasTz = tz != nullptr;
+        kept.tz = tz ? QByteArray(tz) : QByteArray();
+        kept.offset = offset;
+        kept.from = utcMsecs;
+        // Where the offset changes within the minute, the zone is asked every time until it has.
+        kept.until = later == offset ? utcMsecs + Span : utcMsecs;
+    }
+    return utcMsecs + qint64(kept.offset) * 1000;
+}
+
+// Whole days before (negative) or after 1970-01-01, and the milliseconds into the day.
+qint64 dayOf(qint64 msecs)
+{
+    return msecs >= 0 ? msecs / Day : -((-msecs + Day - 1) / Day);
+}
+
+} // namespace
+
+QDate LocalDateAt(qint64 utcMsecs)
+{
+    constexpr qint64 EpochDay = 2440588;   // the Julian day of 1970-01-01
+    return QDate::fromJulianDay(EpochDay + dayOf(localMsecsAt(utcMsecs)));
+}
+
+QTime LocalTimeAt(qint64 utcMsecs)
+{
+    const qint64 local = localMsecsAt(utcMsecs);
+    return QTime::fromMSecsSinceStartOfDay(int(local - dayOf(local) * Day));
 }
 
 ClockSource SetClock(ClockSource clock)

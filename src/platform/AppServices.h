@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // Ends the program at once, without the shut-down steps. Tests install a handler that throws or records.
 [[noreturn]] void AppExit(int code = 0);
@@ -15,6 +16,10 @@ AppExitHandler SetAppExitHandler(AppExitHandler handler);   // returns the previ
 // The clock every stamp and date reads.
 QDateTime Now();
 QDate Today();
+QDate LocalDateAt(qint64 utcMsecs);   // the local date at that instant, as Today() reads it
+QTime LocalTimeAt(qint64 utcMsecs);   // and the local time of day
+// The local date and time of Now(), read as Today() reads the date.
+std::pair<QDate, QTime> LocalNow();
 using ClockSource = std::function<QDateTime()>;
 ClockSource SetClock(ClockSource clock);   // empty restores the system clock
 

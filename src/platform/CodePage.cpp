@@ -81,10 +81,12 @@ std::optional<QByteArray> ToCodePage1253(const QString& text)
     return out;
 }
 
-QString FromCodePage1253(const QByteArray& bytes)
+QString FromCodePage1253(const QByteArray& bytes, qsizetype room)
 {
     const Tables& t = tables();
-    QString out(bytes.size(), Qt::Uninitialized);
+    QString out;
+    out.reserve(bytes.size() + room);
+    out.resize(bytes.size());
     char16_t* to = reinterpret_cast<char16_t*>(out.data());
     for (const char c : bytes)
         *to++ = t.character[uchar(c)];

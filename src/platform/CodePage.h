@@ -13,4 +13,5 @@
 std::optional<QByteArray> ToCodePage1253(const QString& text);
 // The byte of one character; std::nullopt when the code page has none for it.
 std::optional<char> CodePage1253Byte(QChar c);
-QString FromCodePage1253(const QByteArray& bytes);
+// room: characters the caller will add, held ahead so that adding them copies nothing.
+QString FromCodePage1253(const QByteArray& bytes, qsizetype room = 0);

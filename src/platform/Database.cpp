@@ -11,7 +11,7 @@
 
 #include <sqlite3.h>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <cctype>
 #include <utility>
 
 bool DatabaseError::isBusy() const
@@ -191,12 +191,20 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVa
     QString text = sql;
     if (type == RecordsetType::Dynaset) {
         // The hidden first column finds each row again when it is edited.
-        static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        const auto m = select.match(text);
-        if (!m.hasMatch())
+        // Read by hand, not by a pattern: a record's every save opens one.
+        const auto blank = [&](qsizetype i) {
+            return i < text.size() && text.at(i).unicode() < 0x80 && std::isspace(text.at(i).unicode());
+        };
+        qsizetype at = 0;
+        while (blank(at))
+            ++at;
+        qsizetype end = at + 6;
+        const bool select = QStringView(text).mid(at, 6).compare(u"SELECT", Qt::CaseInsensitive) == 0 && blank(end);
+        if (!select)
             throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset needs a SELECT: ") + sql);
-        text.replace(0, m.capturedLength(), QStringLiteral("SELECT rowid AS __rowid__, "));
+        while (blank(end))
+            ++end;
+        text.replace(0, end, QStringLiteral("SELECT rowid AS __rowid__, "));
     }
     QueryRows r = m_engine->query(*this, text, params, type == RecordsetType::Dynaset);
     rs->m_fields = std::move(r.fields);

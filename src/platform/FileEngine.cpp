@@ -65,12 +65,13 @@ QVariant columnValue(sqlite3_stmt* st, int i)
 
 struct Statement
 {
-    sqlite3_stmt* st = nullptr;
     FileEngine* conn = nullptr;
+    QByteArray text;   // as prepared: the key it is kept by
+    sqlite3_stmt* st = nullptr;
     ~Statement()
     {
         if (st)
-            conn->giveBack(st);
+            conn->giveBack(st, text);
     }
 };
 
@@ -166,17 +167,23 @@ FileEngine::~FileEngine()
         sqlite3_close_v2(m_db);
 }
 
-void FileEngine::giveBack(sqlite3_stmt* st)
+void FileEngine::giveBack(sqlite3_stmt* st, const QByteArray& text)
 {
     constexpr qsizetype MaxIdle = 200;
     // Reset, it holds no lock and keeps no transaction from ending.
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    const QByteArray text(sqlite3_sql(st));
     if (m_idle.size() >= MaxIdle || m_idle.contains(text))
-        sqlite3_finalize(st);
+        finalize(st);
     else
         m_idle.insert(text, st);
+}
+
+void FileEngine::finalize(sqlite3_stmt* st)
+{
+    // The engine may give the address to a statement prepared later: its columns are not these.
+    m_columns.remove(st);
+    sqlite3_finalize(st);
 }
 
 void RaiseFileError(sqlite3* db, int rc, const QString& context)
@@ -202,6 +209,10 @@ std::unique_ptr<Database> FileEngine::open(const QString& path, int flags, int b
     // than the pages the savepoint changed. Only possible before the engine's first use.
     static const int spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
     Q_UNUSED(spill);
+    // The engine's count of its own memory takes a lock on every block it takes or gives back
+    // (many for every statement); nothing here reads that count.
+    static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(uncounted);
     sqlite3*& handle = engine->m_db;
     int rc = sqlite3_open_v2(p.constData(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -295,14 +306,14 @@ void FileEngine::claimConnection(Database& db)
     requireUnmoved(m_db, db.m_schema, db.m_path);
 }
 
-sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVariantList& params)
+sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVariantList& params, QByteArray& text)
 {
     // The first statement of a transaction on a file takes its write lock before it reads: the
     // other files of the connection stay out of the commit unless the operation uses them.
     if (depth > 0 && !controlling && !writing.contains(db.m_schema))
         claimWriteOf(db);
     statement::Record(sql, false);
-    const QByteArray text = sql.toUtf8();
+    text = sql.toUtf8();
     sqlite3_stmt* st = takeIdle(text);
     if (!st) {
         const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
@@ -313,7 +324,7 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
         return nullptr;
     const int expected = sqlite3_bind_parameter_count(st);
     if (expected != params.size()) {
-        sqlite3_finalize(st);
+        finalize(st);
         throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
                                               .arg(params.size()).arg(expected).arg(sql));
     }
@@ -321,7 +332,7 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
         for (int i = 0; i < params.size(); ++i)
             bindValue(m_db, st, i + 1, params.at(i));
     } catch (...) {
-        sqlite3_finalize(st);
+        finalize(st);
         throw;
     }
     ++statements;
@@ -330,7 +341,8 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
 
 int FileEngine::execute(Database& db, const QString& sql, const QVariantList& params)
 {
-    Statement s{prepare(db, sql, params), this};
+    Statement s{this};
+    s.st = prepare(db, sql, params, s.text);
     if (!s.st)
         return 0;
     int rc;
@@ -343,7 +355,8 @@ int FileEngine::execute(Database& db, const QString& sql, const QVariantList& pa
 QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
     QueryRows rs;
-    Statement s{prepare(db, sql, params), this};
+    Statement s{this};
+    s.st = prepare(db, sql, params, s.text);
     if (!s.st)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty query"));
     // The columns are read after the first step: a statement kept from before a change of the
@@ -353,15 +366,26 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
         RaiseFileError(m_db, rc, sql);
     const int cols = sqlite3_column_count(s.st);
     const int first = dynaset ? 1 : 0;
-    for (int i = first; i < cols; ++i)
-        rs.fields << QString::fromUtf8(sqlite3_column_name(s.st, i));
-    if (dynaset) {
-        const char* table = sqlite3_column_table_name(s.st, 0);
-        if (!table)
-            throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
-        // Named with its file: an attached file's table is edited there even if another file had its name.
-        const char* schema = sqlite3_column_database_name(s.st, 0);
-        rs.table = QuoteName(QString::fromUtf8(schema ? schema : "main")) + QLatin1Char('.') + QuoteName(QString::fromUtf8(table));
+    // A record's save opens the same row's statement again and again: its columns are named once
+    // for as long as the engine has not prepared it anew (after a change of the schema).
+    const int prepared = sqlite3_stmt_status(s.st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    const auto known = m_columns.constFind(s.st);
+    if (known != m_columns.constEnd() && known->prepared == prepared && known->dynaset == dynaset
+        && known->fields.size() == cols - first) {
+        rs.fields = known->fields;
+        rs.table = known->table;
+    } else {
+        for (int i = first; i < cols; ++i)
+            rs.fields << QString::fromUtf8(sqlite3_column_name(s.st, i));
+        if (dynaset) {
+            const char* table = sqlite3_column_table_name(s.st, 0);
+            if (!table)
+                throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
+            // Named with its file: an attached file's table is edited there even if another file had its name.
+            const char* schema = sqlite3_column_database_name(s.st, 0);
+            rs.table = QuoteName(QString::fromUtf8(schema ? schema : "main")) + QLatin1Char('.') + QuoteName(QString::fromUtf8(table));
+        }
+        m_columns.insert(s.st, {prepared, dynaset, rs.fields, rs.table});
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
         QVariantList row;
@@ -379,7 +403,8 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
 
 QVariant FileEngine::scalar(Database& db, const QString& sql, const QVariantList& params, bool* found)
 {
-    Statement s{prepare(db, sql, params), this};
+    Statement s{this};
+    s.st = prepare(db, sql, params, s.text);
     if (found)
         *found = false;
     if (!s.st)
@@ -408,7 +433,8 @@ qint64 FileEngine::lastInsertId() const
 void FileEngine::stream(Database& db, const QString& sql, const QVariantList& params,
                         const std::function<void(const StreamedRow&)>& fn)
 {
-    Statement s{prepare(db, sql, params), this};
+    Statement s{this};
+    s.st = prepare(db, sql, params, s.text);
     if (!s.st)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty query"));
     const FileRow row(s.st);

@@ -64,11 +64,13 @@ public:
 
     // Raises where a journal beside the file is no plain file.
     static void requirePlainCompanions(const QString& path);
-    // A statement done with: kept, reset, for its next run.
-    void giveBack(sqlite3_stmt* st);
+    // A statement done with: kept, reset, by its text, for its next run.
+    void giveBack(sqlite3_stmt* st, const QByteArray& text);
 
 private:
-    sqlite3_stmt* prepare(Database& db, const QString& sql, const QVariantList& params);
+    // text: the statement's key among the kept ones.
+    sqlite3_stmt* prepare(Database& db, const QString& sql, const QVariantList& params, QByteArray& text);
+    void finalize(sqlite3_stmt* st);
     sqlite3_stmt* takeIdle(const QByteArray& text) { return m_idle.take(text); }
 
     sqlite3* m_db = nullptr;
@@ -76,6 +78,16 @@ private:
     // Statements that ran before, reset, by their text: preparing one costs more than running most
     // of the program's, and a replay or a save runs the same few thousands of times.
     QHash<QByteArray, sqlite3_stmt*> m_idle;
+    // The columns a query's statement was last seen with, while the engine has not prepared it
+    // anew (SQLITE_STMTSTATUS_REPREPARE).
+    struct Columns
+    {
+        int prepared = 0;
+        bool dynaset = false;
+        QStringList fields;
+        QString table;
+    };
+    QHash<sqlite3_stmt*, Columns> m_columns;
     // A table of each file (by schema) that a write of no row names to take the file's write lock.
     QHash<QString, QString> m_lockTable;
 };

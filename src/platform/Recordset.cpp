@@ -5,6 +5,46 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// The text of a row's INSERT or UPDATE for one table and one set of columns. A receive writes
+// thousands of rows with the same few shapes, so the text is built once a shape; the engines keep
+// their prepared statements by this text. Kept per thread, as a connection is, and small: the shapes
+// a program writes are few, so a full cache means something unusual and simply starts again.
+const QString& writeText(bool insert, const QString& table, const QStringList& cols)
+{
+    // Found by a hash of the shape, then compared whole: no key is built for a row.
+    struct Shape
+    {
+        bool insert;
+        QString table;
+        QStringList cols;
+        QString sql;
+    };
+    thread_local QMultiHash<size_t, Shape> cache;
+    const size_t hash = qHashMulti(0, insert, table, cols);
+    for (auto it = cache.constFind(hash); it != cache.constEnd() && it.key() == hash; ++it)
+        if (it->insert == insert && it->table == table && it->cols == cols)
+            return it->sql;
+    if (cache.size() >= 512)
+        cache.clear();
+    QString sql;
+    if (insert) {
+        QStringList quoted, marks;
+        for (const auto& c : cols) { quoted << QuoteName(c); marks << QStringLiteral("?"); }
+        sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    } else {
+        QStringList sets;
+        for (const auto& c : cols) sets << QuoteName(c) + QStringLiteral("=?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(table, sets.join(QLatin1Char(',')));
+    }
+    return cache.insert(hash, Shape{insert, table, cols, sql})->sql;
+}
+
+} // namespace
+
 int Recordset::fieldIndex(const QString& name) const
 {
     int i = m_fields.indexOf(name);
@@ -70,16 +110,14 @@ void Recordset::Update()
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("Update without Edit or AddNew"));
     QStringList cols;
     QVariantList values;
+    cols.reserve(m_buffer.size());
+    values.reserve(m_buffer.size() + 1);
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
         cols << it.key();
         values << it.value();
     }
     if (m_mode == EditMode::Add) {
-        QStringList quoted, marks;
-        for (const auto& c : cols) { quoted << QuoteName(c); marks << QStringLiteral("?"); }
-        const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        const QString sql = writeText(true, m_table, cols);
         m_db->Execute(sql, values);
         m_lastId = m_db->LastInsertId();
         QVariantList row;
@@ -89,10 +127,9 @@ void Recordset::Update()
         // On a server the hidden key is a column of its own where the table counts none.
         m_rowids.push_back(m_db->m_engine->lastInsertRowKey());
     } else if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const auto& c : cols) sets << QuoteName(c) + QStringLiteral("=?");
         values << m_rowids.at(size_t(m_pos));
-        m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(m_table, sets.join(QLatin1Char(','))), values);
+        const QString sql = writeText(false, m_table, cols);
+        m_db->Execute(sql, values);
         m_lastId = m_rowids.at(size_t(m_pos));
         for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
             m_rows[size_t(m_pos)][m_fields.indexOf(it.key())] = it.value();

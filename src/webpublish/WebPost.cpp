@@ -289,7 +289,10 @@ void WebPost::transfer(HttpTransfer& inet, const QUrl& url, const QByteArray& bo
         emit StateChange(TransferState::Failed);
         return;
     }
-    PostResult = FromCodePage1253(r.answer).remove(u'\n') + u"\r\n"_s;
+    // A receive's answer is megabytes: it is turned into text once, in place, with no copy of it.
+    PostResult = FromCodePage1253(r.answer, 2);
+    PostResult.remove(u'\n');
+    PostResult += u"\r\n"_s;
 }
 
 void WebPost::judge(Kind kind)
@@ -301,15 +304,21 @@ void WebPost::judge(Kind kind)
         PostError = ServerMessage;
         return;
     }
-    const QString X = GetXMLValue(R, u"xml"_s, ValueKind::Text).toString();
+    // What GetXMLValue reads of the <xml> element, and of the <result> in it, seen in place: a
+    // receive's answer is megabytes, and only the result is wanted of it.
+    const auto element = [](QStringView text, QStringView open, QStringView close) {
+        const qsizetype p = text.indexOf(open), q = text.indexOf(close);
+        return p < 0 || q < p + open.size() ? QStringView() : text.sliced(p + open.size(), q - p - open.size());
+    };
+    const QStringView X = element(R, u"<xml>", u"</xml>");
     if (R.contains(u"<b>Warning</b>:"_s)) {
         QString message = R;
-        message.remove(u"<xml>"_s + X + u"</xml>"_s);
+        message.remove(u"<xml>"_s + X.toString() + u"</xml>"_s);
         PostInfo = CleanServerMessage(message);
         PostError = ServerMessage;
         return;
     }
-    const QString V = GetXMLValue(X, u"result"_s, ValueKind::Text).toString();
+    const QStringView V = element(X, u"<result>", u"</result>");
     if (V.isEmpty())
         PostError = kind == Kind::Request ? ServerFailed : Ok;
     else if (V == u"-100"_s)

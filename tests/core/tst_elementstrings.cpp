@@ -159,6 +159,23 @@ private slots:
         QCOMPARE(XMLUnescape(QStringLiteral("&amp;lt; &apos;&quot;&gt; &euro;")), QStringLiteral("&lt; '\"> &euro;"));
     }
 
+    // Unescaping is the five replacements one after the other, in their order, whatever the text.
+    void unescapeIsTheReplacementsInOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"&&lt;", "&amp;amp;lt;", "&lt&gt;;", "a & b &", "&apos;&apos;&ap", "x&quot;y&amp;quot;&",
+                                 "&euro;&#39;", "", "no entity", "&amp;&amp;&amp;"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void unescapeIsTheReplacementsInOrder()
+    {
+        QFETCH(QString, text);
+        QString replaced = text;
+        replaced.replace(u"&apos;"_s, u"'"_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s)
+            .replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+        QCOMPARE(XMLUnescape(text), replaced);
+    }
+
     void splitXMLElements_data()
     {
         QTest::addColumn<QString>("text");
@@ -167,6 +184,7 @@ private slots:
         QTest::newRow("trailing piece") << "<x>1</x>tail" << QStringList{"<x>1</x>", "tail"};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("no closing tag") << "<y>1</y>" << QStringList{"<y>1</y>"};
+        QTest::newRow("closing tags side by side") << "</x></x>a" << QStringList{"</x>", "</x>", "a"};
     }
     void splitXMLElements()
     {

@@ -235,6 +235,52 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(ReflowMessageText(text), shown);
     }
+
+    // The date and the time of day (the stamps) are read from a kept offset: walking through
+    // midnights and the changes of summer time, and then through another zone set while running,
+    // they must stay the system's own local date and time.
+    void todayKeepsTheLocalDateThroughMidnightAndSummerTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("around");   // a UTC instant; the walk covers six hours either side
+        QTest::newRow("Athens into summer time") << QByteArray("Europe/Athens") << u"2026-03-29T01:00:00"_s;
+        QTest::newRow("Athens out of summer time") << QByteArray("Europe/Athens") << u"2026-10-25T01:00:00"_s;
+        QTest::newRow("back to winter time at midnight") << QByteArray("Asia/Beirut") << u"2026-10-24T21:00:00"_s;
+        QTest::newRow("Athens midnight") << QByteArray("Europe/Athens") << u"2026-12-31T22:00:00"_s;
+        QTest::newRow("half-hour zone") << QByteArray("America/St_Johns") << u"2026-11-01T03:30:00"_s;
+        QTest::newRow("fourteen hours ahead") << QByteArray("Pacific/Kiritimati") << u"2026-06-30T10:00:00"_s;
+        QTest::newRow("before 1970") << QByteArray("Europe/Athens") << u"1969-12-31T22:00:00"_s;
+    }
+    void todayKeepsTheLocalDateThroughMidnightAndSummerTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, around);
+        const QByteArray before = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        const qint64 mid = QDateTime::fromString(around + u'Z', Qt::ISODate).toMSecsSinceEpoch();
+        const qint64 hours = 60 * 60 * 1000;
+        // Steps shorter than the kept minute, and some longer, so that both the kept and the
+        // renewed offset are read.
+        for (const qint64 step : {qint64(7'000), qint64(59'000), qint64(61'000), qint64(10 * 60'000)}) {
+            for (qint64 t = mid - 6 * hours; t <= mid + 6 * hours; t += step) {
+                const QDateTime want = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime);
+                const QDate day = LocalDateAt(t);
+                const QTime time = LocalTimeAt(t);
+                if (day != want.date() || time != want.time())
+                    QFAIL(qPrintable(u"%1 at %2: %3 %4, not %5"_s.arg(QString::fromLatin1(zone)).arg(t)
+                                         .arg(day.toString(Qt::ISODate), time.toString(Qt::ISODateWithMs),
+                                              want.toString(Qt::ISODateWithMs))));
+            }
+        }
+        if (hadTz)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        const QDate first = QDateTime::currentDateTime().date();
+        const QDate got = Today();
+        QVERIFY(got == first || got == QDateTime::currentDateTime().date());
+    }
 };
 
 QTEST_MAIN(tst_AppServices)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // The matcher as the patterns were first defined: a recursion that tries every place for each star.
@@ -239,6 +241,18 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {1}));
         db->Execute(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {2});
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+        // A column renamed leaves as many columns: a snapshot and a dynaset that ran before still
+        // name it as it is now, and the dynaset writes it.
+        const QString row = QStringLiteral("SELECT * FROM t WHERE id=?");
+        QVERIFY(db->OpenRecordset(row, {2}, RecordsetType::Dynaset)->FieldNames().contains(QStringLiteral("extra")));
+        db->Execute(QStringLiteral("ALTER TABLE t RENAME COLUMN extra TO later"));
+        QVERIFY(db->OpenRecordset(all)->FieldNames().contains(QStringLiteral("later")));
+        auto edit = db->OpenRecordset(row, {2}, RecordsetType::Dynaset);
+        QCOMPARE(edit->FieldNames().size(), 6);
+        edit->Edit();
+        edit->SetField(QStringLiteral("later"), QStringLiteral("γ"));
+        edit->Update();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT later FROM t WHERE id=2")).toString(), QStringLiteral("γ"));
     }
 
     void dynasetEditsByRow()
@@ -255,6 +269,32 @@ private slots:
         rs->Update();
         QCOMPARE(rs->LastModifiedId(), 3);
         QCOMPARE(db->Scalar(QStringLiteral("SELECT n FROM t WHERE name='b'")).toInt(), 20);
+        // Rows of the same shape written again, to another table with the same columns, and with
+        // the columns set in another order: each goes where it was meant to.
+        db->Execute(QStringLiteral("CREATE TABLE t2 (id INTEGER PRIMARY KEY, name TEXT, n INTEGER)"));
+        for (const QString& table : {QStringLiteral("t"), QStringLiteral("t2"), QStringLiteral("t")}) {
+            auto add = db->OpenRecordset(u" \n\tselect\n* FROM "_s + table + u" WHERE id=-1"_s, {}, RecordsetType::Dynaset);
+            add->AddNew();
+            add->SetField(QStringLiteral("name"), table + u'x');
+            add->SetField(QStringLiteral("n"), 7);
+            add->Update();
+            add->AddNew();
+            add->SetField(QStringLiteral("n"), 8);
+            add->SetField(QStringLiteral("name"), table + u'y');
+            add->Update();
+        }
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name='tx' AND n=7")).toInt(), 2);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE name='ty' AND n=8")).toInt(), 2);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t2 WHERE name='t2x' AND n=7")).toInt(), 1);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t2")).toInt(), 2);
+        auto edit = db->OpenRecordset(QStringLiteral("SELECT * FROM t2 ORDER BY n"), {}, RecordsetType::Dynaset);
+        edit->Edit();
+        edit->SetField(QStringLiteral("n"), 70);
+        edit->Update();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT n FROM t2 WHERE name='t2x'")).toInt(), 70);
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE n=70")).toInt(), 0);
+        for (const QString& notOne : {u"SELECTED * FROM t"_s, u"WITH x AS (SELECT 1) SELECT * FROM t"_s, u"SELECT"_s})
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db->OpenRecordset(notOne, {}, RecordsetType::Dynaset));
         auto snap = db->OpenRecordset(QStringLiteral("SELECT * FROM t"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, snap->Edit());
         QVERIFY_THROWS_EXCEPTION(DatabaseError, snap->Fields(QStringLiteral("nosuch")));
