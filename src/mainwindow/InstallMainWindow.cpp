@@ -14,6 +14,7 @@
 #include "types/TypeCatalogue.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
+#include "mainwindow/TimedOpening.h"
 #include "webpublish/InstallWebPublish.h"
 #include "exchange/InstallExchange.h"
 
@@ -77,5 +78,6 @@ void InstallMainWindow()
             g_splash->activateWindow();
             g_splash->StartUpFinished();
         }
+        StartTimedOpening(main);
     };
 }
