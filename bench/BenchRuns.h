@@ -28,6 +28,15 @@ inline double CpuMillis(const std::function<void()>& fn)
     return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
+// The value p (0 to 1) of the way up the sorted values, the nearest one; 0 for none.
+inline double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
 inline double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

@@ -4,6 +4,8 @@
 // saves per second of the ten together, failed saves, and the save's p50, p95 and longest (its wait
 // for the write lock included), with the machine's load. Exits 1 on any failed save.
 
+#include "BenchOffice.h"
+#include "BenchRuns.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/RecordSave.h"
@@ -32,22 +34,12 @@ constexpr int Stations = 10;
 constexpr int Clients = 20;
 constexpr int Seconds = 20;
 
-void openOffice(const QString& place)
-{
-    DBFolder = place;
-    DBUnavailable = false;
-    if (Database::IsServerAddress(place))
-        OpenDatabasePair(place, place);
-    else
-        OpenDatabasePair(place + QStringLiteral("Orvalis.MDB"), place + QStringLiteral("User.MDB"));
-}
-
 // One station: "--station PLACE INDEX". Prints its figures, one per line.
 int station(const QString& place, int index)
 {
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Yes);
-    openOffice(place);
+    OpenBenchOffice(place);
     CurrentUser.LoginDefault();
     std::mt19937 pick(quint32(index) * 7919u + 1);
     int saves = 0, failed = 0;
@@ -74,14 +66,6 @@ int station(const QString& place, int index)
     return 0;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 double loadNow()
 {
     double load[1] = {0};
@@ -91,10 +75,7 @@ double loadNow()
 // The ten stations on the office; false on any failed save.
 bool stations(const char* title, const QString& place)
 {
-    dbMain->Execute(QStringLiteral("DELETE FROM clients"));
-    for (int i = 1; i <= Clients; ++i)
-        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname) VALUES (?, ?, 1, ?)"),
-                        {i, NewUID(), QStringLiteral("Πελάτης %1").arg(i)});
+    ResetBenchClients(Clients);
     std::vector<std::unique_ptr<QProcess>> running;
     for (int i = 0; i < Stations; ++i) {
         auto p = std::make_unique<QProcess>();
@@ -125,8 +106,8 @@ bool stations(const char* title, const QString& place)
     std::printf("-- %s: %d stations saving with no pause for %d s, a client of %d\n", title, Stations, Seconds, Clients);
     std::printf("  saves %d (%.1f per second), failed %d%s\n", saves, double(saves) / Seconds, failed,
                 missing ? qPrintable(QStringLiteral(", %1 stations did not finish").arg(missing)) : "");
-    std::printf("  save (its wait included) p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", percentile(latency, 0.5),
-                percentile(latency, 0.95), latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
+    std::printf("  save (its wait included) p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", Percentile(latency, 0.5),
+                Percentile(latency, 0.95), latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
     std::printf("  machine load (1 min) %.1f on %u cores   %s\n", loadSeen, std::thread::hardware_concurrency(),
                 ok ? "ok" : "FAILED SAVES");
     std::fflush(stdout);

@@ -12,6 +12,8 @@
 // The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
 // the folder's files wait for the disk at each commit, and so does it.
 
+#include "BenchOffice.h"
+#include "BenchRuns.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
@@ -52,16 +54,6 @@ void wait(int ms)
     loop.exec();
 }
 
-void openOffice(const QString& place)
-{
-    DBFolder = place;
-    DBUnavailable = false;
-    if (Database::IsServerAddress(place))
-        OpenDatabasePair(place, place);
-    else
-        OpenDatabasePair(place + QStringLiteral("Orvalis.MDB"), place + QStringLiteral("User.MDB"));
-}
-
 QString joined(const std::vector<double>& values)
 {
     QStringList texts;
@@ -76,7 +68,7 @@ int station(const QString& place, int index, int pauseMs)
 {
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Yes);
-    openOffice(place);
+    OpenBenchOffice(place);
     CurrentUser.LoginDefault();
     // The other stations' notices reach a hub of their own: this station's own saves are not timed.
     DbEvents heard;
@@ -119,14 +111,6 @@ int station(const QString& place, int index, int pauseMs)
     return 0;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 std::vector<double> numbers(const QByteArray& line)
 {
     std::vector<double> out;
@@ -140,10 +124,7 @@ std::vector<double> numbers(const QByteArray& line)
 // failed or a notice's p95 is over the limit given (ms, 0: none).
 bool stations(const char* title, const QString& place, int pauseMs, double noticeLimit)
 {
-    dbMain->Execute(QStringLiteral("DELETE FROM clients"));
-    for (int i = 1; i <= Clients; ++i)
-        dbMain->Execute(QStringLiteral("INSERT INTO clients (cl_id, cl_uid, user_id, cl_lastname) VALUES (?, ?, 1, ?)"),
-                        {i, NewUID(), QStringLiteral("Πελάτης %1").arg(i)});
+    ResetBenchClients(Clients);
     std::vector<std::unique_ptr<QProcess>> running;
     for (int i = 0; i < Stations; ++i) {
         auto p = std::make_unique<QProcess>();
@@ -172,7 +153,7 @@ bool stations(const char* title, const QString& place, int pauseMs, double notic
                     reached.push_back(v);
         }
     }
-    const double p95 = percentile(reached, 0.95);
+    const double p95 = Percentile(reached, 0.95);
     const bool heard = noticeLimit <= 0 || (!reached.empty() && p95 <= noticeLimit);
     // A station that never reported is a failed station, not a quiet one.
     const bool saved = failed == 0 && reported == Stations;
@@ -181,10 +162,10 @@ bool stations(const char* title, const QString& place, int pauseMs, double notic
     std::printf("  saves %d (%.1f per second), failed %d (budget 0), stations that reported %d of %d   %s\n", saves,
                 double(saves) / Seconds, failed, reported, Stations, saved ? "ok" : "OVER");
     std::printf("  questions asked %d\n", asked);
-    std::printf("  save p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", percentile(latency, 0.5), percentile(latency, 0.95),
+    std::printf("  save p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", Percentile(latency, 0.5), Percentile(latency, 0.95),
                 latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
     std::printf("  a save reached another station: p50 %.0f ms, p95 %.0f ms (%zu notices)   %s\n",
-                percentile(reached, 0.5), p95, reached.size(),
+                Percentile(reached, 0.5), p95, reached.size(),
                 noticeLimit <= 0 ? "(for information)" : heard ? "ok" : "OVER");
     // The list's part takes minutes: these figures are not held back until it ends.
     std::fflush(stdout);

@@ -34,6 +34,11 @@ bool Engine::claimWriteOf(Database& db)
 
 // ---------------------------------------------------------------- Database
 
+QString QuoteName(const QString& id)
+{
+    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 bool Database::IsServerAddress(const QString& place)
 {
     return place.startsWith(QStringLiteral("postgresql://")) || place.startsWith(QStringLiteral("postgres://"));

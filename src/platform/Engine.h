@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+// A name as a statement quotes it: in double quotes, its own doubled.
+QString QuoteName(const QString& id);
+
 // The rows of a query held in memory, as a Recordset keeps them.
 struct QueryRows
 {

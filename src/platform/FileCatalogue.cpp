@@ -5,21 +5,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-QString quoteId(const QString& id)
-{
-    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-[[noreturn]] void raise(sqlite3* db, int rc)
-{
-    throw DatabaseError(db ? sqlite3_extended_errcode(db) : rc,
-                        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
-}
-
-} // namespace
-
 QStringList FileEngine::tableNames(Database& db)
 {
     QStringList names;
@@ -72,12 +57,12 @@ QHash<QString, QStringList> FileEngine::tableColumns(Database& db)
 
 int FileEngine::schemaVersion(Database& db)
 {
-    return db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoteId(db.m_schema))).toInt();
+    return db.Scalar(QStringLiteral("PRAGMA %1.user_version").arg(QuoteName(db.m_schema))).toInt();
 }
 
 void FileEngine::setSchemaVersion(Database& db, int version)
 {
-    db.Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoteId(db.m_schema)).arg(version));
+    db.Execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(QuoteName(db.m_schema)).arg(version));
 }
 
 qint64 FileEngine::counterValue(Database& db, const QString& table, bool* found)
@@ -123,7 +108,7 @@ std::optional<ColumnDeclaration> FileEngine::declaredColumn(Database& db, const 
 
 QString FileEngine::pagesFault(Database& db)
 {
-    const QString verdict = db.Scalar(QStringLiteral("PRAGMA %1.integrity_check").arg(quoteId(db.m_schema))).toString();
+    const QString verdict = db.Scalar(QStringLiteral("PRAGMA %1.integrity_check").arg(QuoteName(db.m_schema))).toString();
     return verdict == QStringLiteral("ok") ? QString() : verdict;
 }
 
@@ -137,7 +122,7 @@ void FileEngine::backupTo(Database& db, const QString& path, const std::function
     const QByteArray schema = db.m_schema.toUtf8();
     sqlite3_backup* b = sqlite3_backup_init(to, "main", m_db, schema.constData());
     if (!b)
-        raise(to, sqlite3_errcode(to));
+        RaiseFileError(to, sqlite3_errcode(to));
     int rc;
     int busyMs = 0;
     do {
@@ -157,5 +142,5 @@ void FileEngine::backupTo(Database& db, const QString& path, const std::function
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)
-        raise(to, rc);
+        RaiseFileError(to, rc);
 }

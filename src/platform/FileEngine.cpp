@@ -17,14 +17,6 @@
 
 namespace {
 
-[[noreturn]] void raise(sqlite3* db, int rc, const QString& context = {})
-{
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    if (!context.isEmpty())
-        msg += QStringLiteral(" (") + context + QLatin1Char(')');
-    throw DatabaseError(db ? sqlite3_extended_errcode(db) : rc, msg);
-}
-
 void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v)
 {
     int rc = SQLITE_OK;
@@ -47,7 +39,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v)
         break;
     }
     if (rc != SQLITE_OK)
-        raise(db, rc);
+        RaiseFileError(db, rc);
 }
 
 QVariant columnValue(sqlite3_stmt* st, int i)
@@ -69,11 +61,6 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     default:
         return QVariant();
     }
-}
-
-QString quoteId(const QString& id)
-{
-    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 struct Statement
@@ -192,6 +179,14 @@ void FileEngine::giveBack(sqlite3_stmt* st)
         m_idle.insert(text, st);
 }
 
+void RaiseFileError(sqlite3* db, int rc, const QString& context)
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        msg += QStringLiteral(" (") + context + QLatin1Char(')');
+    throw DatabaseError(db ? sqlite3_extended_errcode(db) : rc, msg);
+}
+
 std::unique_ptr<Database> FileEngine::open(const QString& path, int flags, int busyTimeoutMs)
 {
     auto engine = std::make_shared<FileEngine>();
@@ -239,10 +234,10 @@ std::unique_ptr<Database> FileEngine::attach(Database& from, const QString& path
         throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
     requirePlainCompanions(path);
     std::unique_ptr<Database> db = makeDatabase(shared_from_this(), path, schema);
-    from.Execute(QStringLiteral("ATTACH DATABASE ? AS ") + quoteId(schema), {QFileInfo(path).absoluteFilePath()});
+    from.Execute(QStringLiteral("ATTACH DATABASE ? AS ") + QuoteName(schema), {QFileInfo(path).absoluteFilePath()});
     try {
         db->learnLockTable();
-        db->Execute(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoteId(schema)));
+        db->Execute(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QuoteName(schema)));
     } catch (const DatabaseError& e) {
         db.reset();
         throw DatabaseError(e.code(), e.message() + QStringLiteral(": ") + path);
@@ -253,7 +248,7 @@ std::unique_ptr<Database> FileEngine::attach(Database& from, const QString& path
 void FileEngine::detach(Database& db)
 {
     try {
-        db.Execute(QStringLiteral("DETACH DATABASE ") + quoteId(db.m_schema));
+        db.Execute(QStringLiteral("DETACH DATABASE ") + QuoteName(db.m_schema));
     } catch (const DatabaseError&) {}
 }
 
@@ -312,7 +307,7 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
     if (!st) {
         const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK)
-            raise(m_db, rc, sql);
+            RaiseFileError(m_db, rc, sql);
     }
     if (!st)   // an empty statement
         return nullptr;
@@ -341,7 +336,7 @@ int FileEngine::execute(Database& db, const QString& sql, const QVariantList& pa
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        RaiseFileError(m_db, rc, sql);
     return sqlite3_changes(m_db);
 }
 
@@ -355,7 +350,7 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
     // schema is prepared anew by it.
     int rc = sqlite3_step(s.st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        RaiseFileError(m_db, rc, sql);
     const int cols = sqlite3_column_count(s.st);
     const int first = dynaset ? 1 : 0;
     for (int i = first; i < cols; ++i)
@@ -366,7 +361,7 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
             throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a dynaset reads one table: ") + sql);
         // Named with its file: an attached file's table is edited there even if another file had its name.
         const char* schema = sqlite3_column_database_name(s.st, 0);
-        rs.table = quoteId(QString::fromUtf8(schema ? schema : "main")) + QLatin1Char('.') + quoteId(QString::fromUtf8(table));
+        rs.table = QuoteName(QString::fromUtf8(schema ? schema : "main")) + QLatin1Char('.') + QuoteName(QString::fromUtf8(table));
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
         QVariantList row;
@@ -378,7 +373,7 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
             rs.rowids.push_back(sqlite3_column_int64(s.st, 0));
     }
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        RaiseFileError(m_db, rc, sql);
     return rs;
 }
 
@@ -396,7 +391,7 @@ QVariant FileEngine::scalar(Database& db, const QString& sql, const QVariantList
         return columnValue(s.st, 0);
     }
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        RaiseFileError(m_db, rc, sql);
     return {};
 }
 
@@ -432,5 +427,5 @@ void FileEngine::stream(Database& db, const QString& sql, const QVariantList& pa
             fn(row);
     }
     if (rc != SQLITE_DONE)
-        raise(m_db, rc, sql);
+        RaiseFileError(m_db, rc, sql);
 }

@@ -12,6 +12,9 @@
 
 struct sqlite3_stmt;
 
+// Raises the files' failure rc (the connection's own message where there is one), naming context.
+[[noreturn]] void RaiseFileError(sqlite3* db, int rc, const QString& context = {});
+
 class FileEngine final : public Engine
 {
 public:

@@ -5,15 +5,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-QString quoteId(const QString& id)
-{
-    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-} // namespace
-
 int Recordset::fieldIndex(const QString& name) const
 {
     int i = m_fields.indexOf(name);
@@ -85,7 +76,7 @@ void Recordset::Update()
     }
     if (m_mode == EditMode::Add) {
         QStringList quoted, marks;
-        for (const auto& c : cols) { quoted << quoteId(c); marks << QStringLiteral("?"); }
+        for (const auto& c : cols) { quoted << QuoteName(c); marks << QStringLiteral("?"); }
         const QString sql = cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
@@ -99,7 +90,7 @@ void Recordset::Update()
         m_rowids.push_back(m_db->m_engine->lastInsertRowKey());
     } else if (!cols.isEmpty()) {
         QStringList sets;
-        for (const auto& c : cols) sets << quoteId(c) + QStringLiteral("=?");
+        for (const auto& c : cols) sets << QuoteName(c) + QStringLiteral("=?");
         values << m_rowids.at(size_t(m_pos));
         m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(m_table, sets.join(QLatin1Char(','))), values);
         m_lastId = m_rowids.at(size_t(m_pos));

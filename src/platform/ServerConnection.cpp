@@ -2,12 +2,16 @@
 // replies waited for under a deadline; a second connection that listens for notices.
 #include "platform/ServerWire.h"
 #include "platform/ServerFault.h"
+#include "platform/WriterQueue.h"
 #include <sqlite3.h>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QScopeGuard>
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <poll.h>
 
@@ -109,14 +113,24 @@ std::atomic<int> g_replyMargin{20000};
     throw ServerFault(ServerFault::Reason::Stalled, QStringLiteral("no reply from the server within %1 ms").arg(waited));
 }
 
+// How often a wait for a write lock that is shown is told again.
+constexpr int ObserveEveryMs = 50;
+
 // Waits until the reply can be read without blocking, or until the server was silent too long.
 void awaitReply(ServerConnection& c)
 {
     QDeadlineTimer deadline(c.busyTimeoutMs + g_replyMargin.load());
     while (c.conn && PQisBusy(c.conn)) {
+        int slice = int(deadline.remainingTime());
+        if (c.claim) {
+            c.claim->observe();
+            slice = std::min(slice, ObserveEveryMs);
+        }
         pollfd p{PQsocket(c.conn), POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        const int ready = ::poll(&p, 1, slice);
         if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && !deadline.hasExpired())
             continue;
         if (ready == 0)
             stalled(c);
@@ -323,18 +337,23 @@ void SetReplyMargin(int ms)
 {
     g_replyMargin = qMax(ms, 0);
 }
-pg_conn* Listen(const ServerConnection& c, const QString& channel)
+namespace {
+
+// A second connection with the parameters c was made with, its password among them, so no address
+// is kept anywhere; `connectTimeout` replaces its own when given.
+PGconn* connectLike(const ServerConnection& c, const char* connectTimeout = nullptr)
 {
-    // The parameters c was made with, its password among them, so no address is kept anywhere.
     PQconninfoOption* options = PQconninfo(c.conn);
     if (!options)
         throw DatabaseError(SQLITE_NOMEM, QStringLiteral("out of memory"));
     std::vector<const char*> keys, values;
-    for (PQconninfoOption* o = options; o->keyword; ++o)
-        if (o->val && *o->val) {
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const bool timeout = connectTimeout && qstrcmp(o->keyword, "connect_timeout") == 0;
+        if (timeout || (o->val && *o->val)) {
             keys.push_back(o->keyword);
-            values.push_back(o->val);
+            values.push_back(timeout ? connectTimeout : o->val);
         }
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
@@ -345,6 +364,102 @@ pg_conn* Listen(const ServerConnection& c, const QString& channel)
         throw DatabaseError(SQLITE_CANTOPEN, why);
     }
     PQsetNoticeProcessor(conn, dropNotice, nullptr);
+    return conn;
+}
+
+// The station that holds the schema's lock c waits for, asked on a connection of its own, as c
+// is busy waiting: null when c waits for no such lock (its statement is slow once it has the
+// lock), empty when the holder did not name itself or could not be asked.
+std::optional<QString> lockHolder(const ServerConnection& c)
+{
+    PGconn* side = nullptr;
+    try {
+        side = connectLike(c, "2");
+    } catch (const DatabaseError&) {
+        return QString();
+    }
+    const auto closeSide = qScopeGuard([side] { PQfinish(side); });
+    Result limit(PQexec(side, "SET statement_timeout = 2000"), &PQclear);
+    const QByteArray pid = QByteArray::number(PQbackendPID(c.conn));
+    const char* values[] = {pid.constData()};
+    Result res(PQexecParams(side,
+                            "SELECT h.pid IS NOT NULL, a.application_name FROM pg_locks w "
+                            "LEFT JOIN pg_locks h ON h.locktype = 'advisory' AND h.granted AND h.pid <> w.pid "
+                            "AND h.database = w.database AND h.classid = w.classid AND h.objid = w.objid "
+                            "AND h.objsubid = w.objsubid "
+                            "LEFT JOIN pg_stat_activity a ON a.pid = h.pid "
+                            "WHERE w.pid = $1 AND w.locktype = 'advisory' AND NOT w.granted AND w.classid = 1330795073 "
+                            "LIMIT 1",
+                            1, nullptr, values, nullptr, nullptr, 0),
+               &PQclear);
+    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        return QString();
+    if (PQntuples(res.get()) == 0)
+        return std::nullopt;
+    // A station names itself "program/station/user/process" when it opens the office.
+    const QStringList parts = QString::fromUtf8(PQgetvalue(res.get(), 0, 1)).split(QLatin1Char('/'));
+    if (parts.size() != 4)
+        return QString();
+    return WriterStationName(parts.at(1), parts.at(2));
+}
+
+} // namespace
+
+LockClaim::LockClaim(ServerConnection& c) : m_c(c), m_outer(c.claim)
+{
+    m_since.start();
+    c.claim = this;
+}
+
+LockClaim::~LockClaim()
+{
+    m_c.claim = m_outer;
+    if (!m_told)
+        return;
+    if (const auto fn = WriterWaitObserver())
+        fn(QString(), -1);
+}
+
+void LockClaim::observe()
+{
+    if (m_givenUp || !m_waitsForLock || !m_c.conn)
+        return;
+    int afterMs = 0;
+    const auto fn = WriterWaitObserver(&afterMs);
+    const qint64 waited = m_since.elapsed();
+    if (!fn || waited < afterMs)
+        return;
+    if (!m_asked) {
+        m_asked = true;
+        const std::optional<QString> holder = lockHolder(m_c);
+        m_waitsForLock = holder.has_value();
+        if (!m_waitsForLock)
+            return;
+        m_holder = *holder;
+    }
+    m_told = true;
+    if (fn(m_holder, int(waited)))
+        return;
+    m_givenUp = true;
+    // The server ends the statement with an error, which the caller reads and rolls back as it
+    // would a lock that timed out. A cancel that could not be sent leaves the wait to its timeout.
+    if (PGcancel* cancel = PQgetCancel(m_c.conn)) {
+        char why[256];
+        PQcancel(cancel, why, sizeof why);
+        PQfreeCancel(cancel);
+    }
+}
+
+void LockClaim::rethrow(const DatabaseError& e)
+{
+    if (m_givenUp && e.code() == SQLITE_INTERRUPT)
+        throw DatabaseError(SQLITE_BUSY, QStringLiteral("the wait for another station's write lock was given up"));
+    throw;
+}
+
+pg_conn* Listen(const ServerConnection& c, const QString& channel)
+{
+    PGconn* conn = connectLike(c);
     const QByteArray name = channel.toUtf8();
     char* quoted = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
     Result res(PQexec(conn, (QByteArray("LISTEN ") + quoted).constData()), &PQclear);
@@ -370,7 +485,12 @@ void SetBusyTimeout(ServerConnection& c, int ms)
 
 void LockSchema(ServerConnection& c, const QString& schema)
 {
-    plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(schemaLockKey(schema))});
+    LockClaim claim(c);
+    try {
+        plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(schemaLockKey(schema))});
+    } catch (const DatabaseError& e) {
+        claim.rethrow(e);
+    }
 }
 
 } // namespace server

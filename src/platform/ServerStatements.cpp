@@ -292,7 +292,12 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
     const Wrapping locked{{"BEGIN", "SELECT pg_advisory_xact_lock(1330795073, " + QByteArray::number(schemaLockKey(schema)) + ")"},
                           {"COMMIT"},
                           "ROLLBACK"};
-    return runStatement(c, sql, params, false, &locked);
+    LockClaim claim(c);
+    try {
+        return runStatement(c, sql, params, false, &locked);
+    } catch (const DatabaseError& e) {
+        claim.rethrow(e);
+    }
 }
 
 bool IsWrite(const QString& sql)

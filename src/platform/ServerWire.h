@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -25,9 +26,15 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
               Float4Oid = 700, Float8Oid = 701, NumericOid = 1700;
 }
 
+namespace server {
+class LockClaim;
+}
+
 struct ServerConnection
 {
     PGconn* conn = nullptr;
+    // The claim of a schema's write lock whose reply is awaited, if any: its wait is shown.
+    server::LockClaim* claim = nullptr;
     // What it was opened with: a station connects again after the server restarted.
     QByteArray address;
     int busyTimeoutMs = 10000;
@@ -68,13 +75,41 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 inline QString quoteId(const QString& id)
 {
-    return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QuoteName(id);
 }
 
 // Raises the failure of a statement (or of the connection) as the files' engine words it.
 [[noreturn]] void raise(PGconn* conn, const PGresult* res, const QString& context = {});
 // A stable number per schema: the stations must agree on it.
 qint32 schemaLockKey(const QString& schema);
+
+// A claim of a schema's write lock on a connection, while it lives: once its wait has lasted as
+// long as the files' would before they tell it, the station that holds the lock is asked for once
+// and the writer-wait observer is told of the wait until it ends; when the observer gives up, the
+// claim's statement is cancelled.
+class LockClaim
+{
+public:
+    explicit LockClaim(ServerConnection& c);
+    ~LockClaim();
+    LockClaim(const LockClaim&) = delete;
+    LockClaim& operator=(const LockClaim&) = delete;
+    // Called while the claim's reply is awaited.
+    void observe();
+    // Rethrows the failure being handled; a claim the user gave up fails as busy, as on the files.
+    [[noreturn]] void rethrow(const DatabaseError& e);
+
+private:
+    ServerConnection& m_c;
+    LockClaim* m_outer;
+    QElapsedTimer m_since;
+    bool m_asked = false;
+    bool m_waitsForLock = true;
+    bool m_told = false;
+    bool m_givenUp = false;
+    QString m_holder;
+};
+
 PGresult* nextResult(ServerConnection& c);
 bool succeeded(const PGresult* res);
 // The reply to what was just sent, waited for under the deadline.

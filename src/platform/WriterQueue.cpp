@@ -339,6 +339,11 @@ void SetWriterWaitObserver(std::function<bool(const QString& station, int waited
     o.afterMs = afterMs;
 }
 
+std::function<bool(const QString&, int)> WriterWaitObserver(int* afterMs)
+{
+    return currentObserver(afterMs);
+}
+
 void SetWriterStationName(const QString& name)
 {
     Observer& o = observer();
@@ -354,7 +359,12 @@ QString WriterStationName()
         if (!o.name.isEmpty())
             return o.name;
     }
-    return QStringLiteral("%1 (χρήστης %2)").arg(ThisStation(), ThisUser());
+    return WriterStationName(ThisStation(), ThisUser());
+}
+
+QString WriterStationName(const QString& station, const QString& user)
+{
+    return QStringLiteral("%1 (χρήστης %2)").arg(station, user);
 }
 
 // ---------------------------------------------------------------- WriterWait

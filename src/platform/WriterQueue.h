@@ -28,9 +28,13 @@ struct QueueFile;
 // ends, however, it is called once more with -1 (a window it showed goes). Set once by the program;
 // a test may set a shorter threshold. An empty function calls nothing.
 void SetWriterWaitObserver(std::function<bool(const QString& station, int waitedMs)> observer, int afterMs = 2000);
+// The observer set, and from how long into a wait it is called: the office server's wait tells it too.
+std::function<bool(const QString& station, int waitedMs)> WriterWaitObserver(int* afterMs = nullptr);
 // How this station names itself to the others: its host and account unless set.
 void SetWriterStationName(const QString& name);
 QString WriterStationName();
+// A station as a waiting one names it to its user.
+QString WriterStationName(const QString& station, const QString& user);
 
 // The waiting of one connection of the engine: its busy handler and the queues of its files.
 class WriterWait

@@ -25,6 +25,8 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(this);
         m_text = new QLabel(this);
+        // The holder names itself in a file or on its connection: shown as written, never as markup.
+        m_text->setTextFormat(Qt::PlainText);
         m_text->setObjectName(QStringLiteral("lblWaitFor"));
         m_text->setWordWrap(true);
         m_time = new QLabel(this);

@@ -581,7 +581,7 @@ private slots:
         TestFolder folder;
         dbMain->Execute(QStringLiteral("DROP TABLE lan_sync"));
         dbMain->Execute(QStringLiteral("CREATE TABLE lan_sync (obj_id INTEGER, obj_uid TEXT, obj_type INTEGER, obj_priority INTEGER, obj_action INTEGER, obj_date INTEGER)"));
-        dbMain->Execute(QStringLiteral("INSERT INTO lan_sync VALUES (1, 'a', 2, 12, 1, 0), (2, 'b', 10, 1, 1, 0), (3, 'c', 1, 8, 1, 0)"));
+        dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date) VALUES (1, 'a', 2, 12, 1, 0), (2, 'b', 10, 1, 1, 0), (3, 'c', 1, 8, 1, 0)"));
         UpgradeDatabase();
         auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT obj_id FROM lan_sync ORDER BY obj_order"));
         QList<int> ids;

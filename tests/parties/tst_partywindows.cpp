@@ -631,8 +631,6 @@ private slots:
     // a busy failure, and the editor keeps what was typed.
     void aSaveThatWaitsNamesTheStationAndCancelKeepsWhatWasTyped()
     {
-        if (dbMain->IsServer())
-            QSKIP("a wait for the server's lock is not shown yet");
         const qint32 id = client(QStringLiteral("Παππάς"), QStringLiteral("Νίκος"), 1);
         ScriptedMessages msgs;
         std::unique_ptr<ClientEditor> editor(new ClientEditor);
@@ -641,11 +639,17 @@ private slots:
         child<QLineEdit>(editor.get(), "txtCity")->setText(QStringLiteral("Πάτρα"));
         child<QLineEdit>(editor.get(), "txtPhone0")->setText(QStringLiteral("2610 123456"));
 
-        // Another station holds the file's write lock, and named itself as it took it in the queue
-        // that stations which waited before left.
-        QVERIFY(QFile(dbMain->Path() + QStringLiteral("-queue")).open(QIODevice::WriteOnly));
-        SetWriterStationName(QStringLiteral("ΓΡΑΦΕΙΟ-2 (χρήστης νίκος)"));
-        auto other = Database::Open(dbMain->Path());
+        // Another station holds the office's write lock. On the files it named itself as it took
+        // the lock in the queue that stations which waited before left; on the server, on its
+        // connection as it opened the office (the server keeps ASCII of that name).
+        const bool server = dbMain->IsServer();
+        if (!server) {
+            QVERIFY(QFile(dbMain->Path() + QStringLiteral("-queue")).open(QIODevice::WriteOnly));
+            SetWriterStationName(QStringLiteral("ΓΡΑΦΕΙΟ-2 (χρήστης νίκος)"));
+        }
+        auto other = Database::Open(server ? world->folder.serverAddress() : dbMain->Path());
+        if (server)
+            other->Scalar(QStringLiteral("SELECT set_config('application_name', 'Orvalis/GRAFEIO-2/nikos/4242', false)"));
         auto held = std::make_unique<Transaction>(*other);
         other->Execute(QStringLiteral("UPDATE clients SET cl_city = 'Βόλος' WHERE cl_id = ?"), {id});
         SetWriterStationName({});
@@ -682,8 +686,9 @@ private slots:
         } catch (const DatabaseError& e) {
             QVERIFY(e.isBusy());
         }
-        QCOMPARE(shownText, QStringLiteral("Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από τον σταθμό εργασίας ΓΡΑΦΕΙΟ-2 "
-                                           "(χρήστης νίκος), που καταχωρεί στοιχεία. Η αποθήκευση θα γίνει μόλις τελειώσει."));
+        QCOMPARE(shownText, QStringLiteral("Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από τον σταθμό εργασίας %1, "
+                                           "που καταχωρεί στοιχεία. Η αποθήκευση θα γίνει μόλις τελειώσει.")
+                                .arg(server ? QStringLiteral("GRAFEIO-2 (χρήστης nikos)") : QStringLiteral("ΓΡΑΦΕΙΟ-2 (χρήστης νίκος)")));
         QVERIFY2(looked.isEmpty(), ScreenWalk::Report(QStringLiteral("frmSaveWait"), looked).constData());
         // The window went with the wait; the editor and what was typed stay, and a later save stores it.
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -5,6 +5,8 @@
 #include "platform/ServerFault.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/SqlFunctions.h"
+#include "platform/WriterQueue.h"
+#include "support/ToldWait.h"
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
 
@@ -12,6 +14,7 @@
 #include <sqlite3.h>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QProcess>
@@ -293,6 +296,77 @@ private slots:
         second.Commit();
         db->Execute(QStringLiteral("UPDATE t SET n = 2"));
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE n = 2")).toInt(), 2);
+    }
+
+    // Past the threshold a wait for another station's lock names that station, as the files' does;
+    // giving up cancels the claim at once as a busy failure that leaves nothing written, and a wait
+    // let go on ends with the write. A write that is only slow, with the lock taken, is not told.
+    void aLongWaitForTheLockNamesTheHolderAndCanBeGivenUp_data()
+    {
+        QTest::addColumn<bool>("transaction");
+        QTest::addColumn<QString>("held");   // "given up", "waited", or "" with no holder
+        QTest::newRow("transaction given up") << true << u"given up"_qs;
+        QTest::newRow("transaction waited") << true << u"waited"_qs;
+        QTest::newRow("one statement given up") << false << u"given up"_qs;
+        QTest::newRow("one statement waited") << false << u"waited"_qs;
+        QTest::newRow("slow, not waiting") << false << QString();
+    }
+
+    void aLongWaitForTheLockNamesTheHolderAndCanBeGivenUp()
+    {
+        QFETCH(bool, transaction);
+        QFETCH(QString, held);
+        const bool giveUp = held == u"given up";
+        auto other = Database::Open(address);
+        other->Scalar(QStringLiteral("SELECT set_config('application_name', 'Orvalis/GRAFEIO-3/maria/77', false)"));
+        auto holder = held.isEmpty() ? nullptr : std::make_unique<Transaction>(*other);
+        ToldWait told;
+        told.install(
+            [&](int call) {
+                if (call == 3 && !giveUp)
+                    holder.reset();
+                return !giveUp;
+            },
+            150);
+        const auto restore = qScopeGuard([] { SetWriterWaitObserver({}); });
+        const QString sql = held.isEmpty() ? QStringLiteral("INSERT INTO t (name) SELECT 'x' FROM pg_sleep(0.4)")
+                                           : QStringLiteral("INSERT INTO t (name) VALUES ('x')");
+        QElapsedTimer t;
+        t.start();
+        const auto write = [&] {
+            if (!transaction) {
+                db->Execute(sql);
+                return;
+            }
+            Transaction tr(*db);
+            db->Execute(sql);
+            tr.Commit();
+        };
+        if (giveUp) {
+            try {
+                write();
+                QFAIL("the write went on after its wait was given up");
+            } catch (const DatabaseError& e) {
+                QVERIFY2(e.isBusy(), qPrintable(e.message()));
+            }
+            QCOMPARE(told.calls, 1);
+            QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+            QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+            holder.reset();
+            write();
+        } else {
+            write();
+        }
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+        if (held.isEmpty()) {
+            QCOMPARE(told.calls, 0);
+            QVERIFY(!told.ended);
+            return;
+        }
+        QVERIFY(told.calls >= (giveUp ? 1 : 3));
+        QCOMPARE(told.station, u"GRAFEIO-3 (χρήστης maria)"_qs);
+        QVERIFY(told.waited >= 150);
+        QVERIFY(told.ended);
     }
 
     // The program's counted keys give on the server the numbers the files' AUTOINCREMENT gives,

@@ -159,6 +159,8 @@ const OneEngine oneEngine[] = {
     {"pragma_", false, "the files' own settings"},
     {"PRAGMA", false, "the files' own settings"},
     {"dbstat", false, "the files' own page statistics"},
+    {"total_changes()", false, "the files' own count of changed rows"},
+    {"EXPLAIN QUERY PLAN", false, "the files' own query plan"},
     {"pg_", true, "the server's own catalogue and locks"},
     {"information_schema", true, "the server's own catalogue"},
     {"to_reg", true, "the server's own catalogue"},

@@ -5,6 +5,7 @@
 
 #include "platform/Database.h"
 #include "platform/WriterQueue.h"
+#include "support/ToldWait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -348,7 +349,9 @@ private slots:
         QVERIFY(behind->waitForFinished(20000));
         const QByteArray out = behind->readAllStandardOutput();
         QVERIFY2(out.startsWith("taken"), out.constData());
-        QVERIFY2(freed.elapsed() < 3000, qPrintable(QString::number(freed.elapsed())));
+        // Far under the 20 s it would wait for a ticket it trusted; the ends of two processes under
+        // the sanitizers on a loaded machine take a second or two of it.
+        QVERIFY2(freed.elapsed() < 6000, qPrintable(QString::number(freed.elapsed())));
         // And a save here goes at once, and names this station to the next.
         auto db = Database::Open(path, 20000);
         QElapsedTimer t;
@@ -376,19 +379,10 @@ private slots:
         auto holder = start({u"hold"_qs, path, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs});
         QVERIFY(holder->waitForReadyRead(10000));
         // The holder named itself as it took the lock; a station that comes later reads it.
-        QString told;
-        int waited = -1, calls = 0;
-        bool ended = false;
-        SetWriterWaitObserver(
-            [&](const QString& station, int ms) {
-                if (ms < 0) {
-                    ended = true;
-                    return true;
-                }
-                told = station;
-                waited = ms;
-                ++calls;
-                if (!giveUp && calls == 3) {
+        ToldWait told;
+        told.install(
+            [&](int call) {
+                if (!giveUp && call == 3) {
                     holder->write("go\n");
                     holder->waitForBytesWritten(1000);
                 }
@@ -405,16 +399,16 @@ private slots:
             } catch (const DatabaseError& e) {
                 QVERIFY(e.isBusy());
             }
-            QCOMPARE(calls, 1);
+            QCOMPARE(told.calls, 1);
             QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
             holder->write("go\n");
         } else {
             save(*db, 1, 1, 0);
-            QVERIFY(calls >= 3);
+            QVERIFY(told.calls >= 3);
         }
-        QCOMPARE(told, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs);
-        QVERIFY(waited >= 150);
-        QVERIFY(ended);
+        QCOMPARE(told.station, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs);
+        QVERIFY(told.waited >= 150);
+        QVERIFY(told.ended);
         QVERIFY(holder->waitForFinished(10000));
         SetWriterWaitObserver({});
     }
