@@ -79,6 +79,11 @@ bool Database::CanAttachFiles() const
     return m_engine->canAttachFiles();
 }
 
+bool Database::CollatesByCallback() const
+{
+    return m_engine->collatesByCallback();
+}
+
 bool Database::ShowsPresenceOnConnection() const
 {
     return m_engine->showsPresenceOnConnection();

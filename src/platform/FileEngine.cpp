@@ -202,6 +202,10 @@ std::unique_ptr<Database> FileEngine::open(const QString& path, int flags, int b
     // than the pages the savepoint changed. Only possible before the engine's first use.
     static const int spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
     Q_UNUSED(spill);
+    // Counted, every block the engine takes and gives back goes through one lock of the whole
+    // process, for figures the program never reads: a list of 100,000 rows takes millions.
+    static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(uncounted);
     sqlite3*& handle = engine->m_db;
     int rc = sqlite3_open_v2(p.constData(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
