@@ -1,11 +1,9 @@
 #pragma once
 // What the list window benchmarks share: the window opened as the user opens it, from the main
 // window's menu, in its area, and painted; and the first opening of a session, the one the user
-// waits for, timed in a fresh process of the benchmark itself against its floor: the list's query
-// stepped in a fresh process of its own. Both children first open the program folder the benchmark
-// filled, load the catalogues and (the list's child) show the main window, as the program does
-// before the user can press a key; each times its step alone and prints the CPU milliseconds on
-// its last line.
+// waits for: the program itself started on the office the benchmark filled, through its start-up,
+// splash and main window, to the list painted, against the list's query in the sqlite3 shell over
+// the same file, each process's CPU time from its start.
 
 #include "BenchFloor.h"
 #include "BenchPlaces.h"
@@ -14,11 +12,13 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "filter/FilterPanel.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/TimedOpening.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "types/TypeCatalogue.h"
@@ -27,11 +27,19 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMdiArea>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QStringList>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 // The main window at the size of a 1366 x 768 desktop, shown; its menu items open the list windows.
 class BenchMain
@@ -78,45 +86,12 @@ inline void LoadCataloguesAndLogIn()
     CurrentUser.LoginDefault();
 }
 
-// A child run of this benchmark: "--child window FOLDER ITEM" chooses the main window's menu item
-// once, "--child floor FOLDER SQL PARAMS" steps the list's query once (PARAMS: whole numbers joined
-// by ","). Returns the exit code, or -1 when the arguments name no child run.
-inline int ChildRun(const QStringList& args)
-{
-    if (args.size() < 5 || args.at(1) != u"--child")
-        return -1;
-    const QString folder = args.at(3);
-    SetAppFolder(folder);
-    SetAppExeName(QStringLiteral("Orvalis"));
-    DBFolder = folder;
-    DBUnavailable = false;
-    OpenDatabasePair(folder + QStringLiteral("Orvalis.MDB"), folder + QStringLiteral("User.MDB"));
-    LoadCataloguesAndLogIn();
-    double ms = -1;
-    if (args.at(2) == u"window") {
-        InstallMainWindow();
-        BenchMain main;
-        ms = CpuMillis([&] { main.Choose(args.at(4)); });
-        main.CloseAll();
-    } else if (args.at(2) == u"floor" && args.size() >= 6) {
-        QVariantList params;
-        for (const QString& p : args.at(5).split(u',', Qt::SkipEmptyParts))
-            params << p.toLongLong();
-        ms = CpuMillis([&] { StepQueryPlain(args.at(4), params); });
-    }
-    std::printf("%.3f\n", ms);
-    CloseDatabases();
-    return ms < 0 ? 1 : 0;
-}
-
 // What a list window benchmark sets first: Greek number forms, and every message box answered (an
-// empty filtered list says so in one; nobody is there to answer it). Then, when this process is a
-// child run, that run: its exit code, or -1 when it is not one.
-inline int StartListBench(const QStringList& args, ScriptedMessages& messages)
+// empty filtered list says so in one; nobody is there to answer it).
+inline void StartListBench(ScriptedMessages& messages)
 {
     QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
     messages.answerAllWith(MsgResult::Ok);
-    return ChildRun(args);
 }
 
 // The places and the clients, in one transaction; returns the areas' ids.
@@ -136,9 +111,9 @@ inline QList<int> AddBenchPlacesAndClients(int clients)
 template <class Fill, class Body>
 int RunListBench(const QStringList& args, int clients, Fill fill, Body body)
 {
+    Q_UNUSED(args);
     ScriptedMessages messages;
-    if (const int child = StartListBench(args, messages); child >= 0)
-        return child;
+    StartListBench(messages);
     TestFolder folder;
     const QList<int> areas = AddBenchPlacesAndClients(clients);
     fill(areas);
@@ -148,29 +123,138 @@ int RunListBench(const QStringList& args, int clients, Fill fill, Body body)
     return body(main, folder.path(), areas);
 }
 
-// The CPU milliseconds a child run of this benchmark printed last; -1 when it failed.
-inline double ChildMillis(const QStringList& args)
+// A process run to its end: its exit code (-1 when it could not start or did not end by itself) and
+// the CPU milliseconds of all its threads, from its start to its end, as the system counts them.
+struct TimedProcess
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+    int code = -1;
+    double cpuMillis = -1;
+};
+
+// Runs program with args, its standard input empty, its output to out (or nowhere), the environment
+// this one's with extra added.
+inline TimedProcess RunTimed(const QString& program, const QStringList& args, const QString& out = {},
+                             const QStringList& extra = {})
+{
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)}, envBytes;
+    for (const QString& a : args)
+        argBytes.push_back(a.toUtf8());
+    for (char** e = environ; *e; ++e)
+        envBytes.emplace_back(*e);
+    for (const QString& e : extra)
+        envBytes.push_back(e.toUtf8());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const QByteArray outPath = out.isEmpty() ? QByteArrayLiteral("/dev/null") : QFile::encodeName(out);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    TimedProcess t;
+    if (failed != 0)
+        return t;
+    int status = 0;
+    rusage use{};
+    if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status))
+        return t;
+    t.code = WEXITSTATUS(status);
+    t.cpuMillis = (double(use.ru_utime.tv_sec) + double(use.ru_stime.tv_sec)) * 1e3
+        + (double(use.ru_utime.tv_usec) + double(use.ru_stime.tv_usec)) / 1e3;
+    return t;
+}
+
+// The program folder the benchmark filled, made one the program runs in as a user's: the program
+// beside its settings, which name the folder as the office's, the office's photos folder, and its
+// last backup. Once.
+inline QString ProgramInFolder(const QString& folder)
+{
+    const QString program = folder + QStringLiteral("Orvalis");
+    if (QFileInfo::exists(program))
+        return program;
+    if (!WriteNewSettings(folder))
+        return {};
+    QDir().mkpath(PhotosFolderOf(folder));
+    // Not a link: the program takes the folder it runs from as its own.
+    if (::link(BENCH_ORVALIS, QFile::encodeName(program).constData()) != 0 && !QFile::copy(QStringLiteral(BENCH_ORVALIS), program))
+        return {};
+    // An office in use has its hourly backup: the start takes none then, and neither do the runs.
+    if (RunTimed(program, {QStringLiteral("--backup")}).code != 0)
+        return {};
+    return program;
+}
+
+// The CPU milliseconds of the program from its start to the list shown: started on the folder, the
+// splash clicked away, the menu item chosen, and the list painted (the program prints its own CPU
+// time then, and ends); -1 when it failed.
+inline double ProgramOpeningMillis(const QString& program, const QString& item, const QString& out)
+{
+    const TimedProcess run = RunTimed(program, {}, out, {QStringLiteral("%1=%2").arg(QLatin1String(TimedOpeningVariable), item)});
+    QFile printed(out);
+    if (run.code != 0 || !printed.open(QIODevice::ReadOnly))
         return -1;
-    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> lines = printed.readAll().trimmed().split('\n');
     return lines.isEmpty() ? -1 : lines.last().toDouble();
 }
 
-// The first choice of the menu item in a fresh process against the first run of the list's query
-// in another, runs times each, alternating, after one of each (which brings the file into the
-// system's cache); each pair on one processor, which the children inherit.
-inline Medians ColdRuns(int runs, const QString& folder, const QString& item, const QString& sql,
-                        const QVariantList& params)
+// The CPU milliseconds of the sqlite3 shell, from its start to its end, reading the list's query over
+// the folder's database (parameters put in as numbers); -1 when it failed. The shell knows no
+// GREEKCI: the stand-in it loads sorts by bytes.
+inline double ShellProcessMillis(const QString& file, QString query, const QVariantList& params)
 {
-    QStringList values;
     for (const QVariant& p : params)
-        values << QString::number(p.toLongLong());
-    const QStringList window{QStringLiteral("window"), folder, item};
-    const QStringList floor{QStringLiteral("floor"), folder, sql, values.join(u',')};
-    return AlternateFigures(runs, [&] { return ChildMillis(window); }, [&] { return ChildMillis(floor); }, true);
+        query.replace(query.indexOf(u'?'), 1, QString::number(p.toLongLong()));
+    const TimedProcess run = RunTimed(QStringLiteral("/usr/bin/sqlite3"),
+                                      {QStringLiteral("-batch"), QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                                       QStringLiteral(".load " BENCH_SHELL_COLLATION), file, query + u';'});
+    return run.code == 0 ? run.cpuMillis : -1;
+}
+
+// The system's load averages, as the figures' conditions.
+inline QString LoadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2]) : QStringLiteral("?");
+}
+
+// The first opening of the list as the user makes it, in the real program started on the folder,
+// against the list's query in the sqlite3 shell over the same file, runs times each, alternating,
+// after one of each (which brings the file into the system's cache); each pair on one processor,
+// which the processes inherit. Empty medians when the program or the shell failed.
+inline Medians FirstOpenings(int runs, const QString& folder, const QString& item, const QString& sql,
+                             const QVariantList& params)
+{
+    const QString program = ProgramInFolder(folder);
+    if (program.isEmpty()) {
+        std::fprintf(stderr, "the program could not be put in the office's folder\n");
+        return {};
+    }
+    const QString out = folder + QStringLiteral("opening.out"), file = folder + QStringLiteral("Orvalis.MDB");
+    bool failed = false;
+    const Medians m = AlternateFigures(
+        runs,
+        [&] {
+            const double ms = ProgramOpeningMillis(program, item, out);
+            failed |= ms < 0;
+            return ms;
+        },
+        [&] {
+            const double ms = ShellProcessMillis(file, sql, params);
+            failed |= ms < 0;
+            return ms;
+        },
+        true);
+    return failed ? Medians{} : m;
 }
 
 // The narrowed view both list windows are measured on: the first view, one disposition and one
@@ -184,7 +268,7 @@ inline void NarrowToOnePlace(FilterPanel& filter)
 }
 
 // The figures of a list window at one size, each load painted and against its floor (medians of
-// runs alternating with it): the window's first opening in a fresh process (coldRuns of each), its
+// runs alternating with it): the window's first opening as the program's start (coldRuns of each), its
 // opening again, the fill of the whole list and of one narrowed by narrow(filter); also the memory
 // a fill keeps and the peak of a filtered reload. False when a budget is missed (the first opening's
 // is firstBudget times its floor, the others 1.5).
@@ -198,7 +282,9 @@ bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& it
     QVariantList params;
     QString sql = open(0)->list()->GetListSQL(0, params);
     main.CloseAll();
-    const Medians cold = ColdRuns(coldRuns, folder, item, sql, params);
+    const QString loadBefore = LoadAverages();
+    const Medians cold = FirstOpenings(coldRuns, folder, item, sql, params);
+    const QString loadAfter = LoadAverages();
     const Medians opened = Alternate(
         runs, [&] { main.Choose(item); }, [&] { StepQueryPlain(sql, params); }, [&] { main.CloseAll(); });
     main.Choose(item);
@@ -239,7 +325,14 @@ bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& it
     main.CloseAll();
 
     std::printf("-- %s: rows shown %d without filter, %d with it\n", title, shownAll, shownFiltered);
-    bool ok = ReportRatio("first opening (fresh process)", cold, firstBudget, coldRuns);
+    bool ok = false;
+    if (cold.floor > 0)
+        ok = ReportRatio("first opening (program started)", cold, firstBudget, coldRuns);
+    else
+        std::printf("%-34s the program or the shell failed   OVER\n", "first opening (program started)");
+    std::printf("  (the program's CPU from its start to the list shown, against the sqlite3 shell's over the\n"
+                "   list's query from its start to its end; load %s before, %s after)\n",
+                qPrintable(loadBefore), qPrintable(loadAfter));
     ok &= ReportRatio("opened again", opened, 1.5, runs);
     ok &= ReportRatio("filled, no filter", all, 1.5, runs);
     ReportMemory("filled, no filter", memory);

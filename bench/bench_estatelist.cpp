@@ -1,10 +1,12 @@
 // The estate list window on 100,000 and then 200,000 estates, 50,000 clients and about 200,000
 // pictures per 100,000 estates, each load against its floor (the list's own query, every row stepped
 // and every column read as stored), medians of alternating runs within 1.5 times of it (the first
-// opening within 1.3 times): the first opening of a session (F6 in a fresh process, the window
-// painted) against the query in a fresh process; the window opened again and painted; the list reloaded whole and through a filter. Also
-// the memory a fill keeps and a reload's peak; the refresh of one row after its change notice under
-// 10 ms, and Find under 20 ms. Exits 1 when a budget is missed.
+// opening within 1.3 times): the first opening of a session (the program started on the office, the
+// splash clicked away, F6 chosen and the list painted, by the program's CPU from its start) against
+// the list's query in the sqlite3 shell (its CPU from its start to its end); the window opened again
+// and painted; the list reloaded whole and through a filter. Also the memory a fill keeps and a
+// reload's peak; the refresh of one row after its change notice under 10 ms, and Find under 20 ms.
+// Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"

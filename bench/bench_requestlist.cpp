@@ -1,10 +1,11 @@
 // The request list window on 100,000 and then 200,000 requests of 50,000 clients, each load against
 // its floor (the list's own query, every row stepped and every column read as stored), medians of
-// alternating runs within 1.5 times of it: the first opening of a session (F7 in a fresh process,
-// the window painted) against the query in a fresh process; the window opened again and painted;
-// the list reloaded whole and through a filter. Also the memory a fill keeps and a reload's peak,
-// the refresh of one row after its change notice under 10 ms, and Find under 20 ms. Exits 1 when a
-// budget is missed.
+// alternating runs within 1.5 times of it (the first opening within 1.3 times): the first opening of
+// a session (the program started on the office, the splash clicked away, F7 chosen and the list
+// painted, by the program's CPU from its start) against the list's query in the sqlite3 shell (its
+// CPU from its start to its end); the window opened again and painted; the list reloaded whole and
+// through a filter. Also the memory a fill keeps and a reload's peak, the refresh of one row after
+// its change notice under 10 ms, and Find under 20 ms. Exits 1 when a budget is missed.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr int Runs = 5;
 // A fresh process is noisier than a reload: its medians take more runs.
 constexpr int FreshRuns = 15;
+// The opening the user waits for at the start of the day: within 1.3 times its query.
+constexpr double FirstOpeningBudget = 1.3;
 // The main window's "Κατάλογος ζητήσεων" (F7).
 const QString Item = QStringLiteral("mnReqList");
 
@@ -62,7 +65,7 @@ int main(int argc, char** argv)
         // The window on all its rows, and narrowed to one disposition and place under a price.
         const auto measure = [&](const char* title) {
             return MeasureListWindow(main, folder, Item, &RequestListWindow::ViewRequests, Runs, FreshRuns, title,
-                                     NarrowToOnePlace);
+                                     NarrowToOnePlace, FirstOpeningBudget);
         };
         std::printf("requests: %d, clients: %d\n", requests, clients);
         bool ok = measure("100,000 requests");

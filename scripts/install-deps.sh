@@ -26,6 +26,9 @@ packages+=(libpq-dev postgresql)
 packages+=(libxcb1-dev openbox x11-apps imagemagick)
 # The Greek session locale, which the tests of dates and numbers run under besides C.UTF-8.
 packages+=(locales)
+# The Greek collation of the files' GREEKCI, asked directly for the sort keys of a long list (Qt
+# uses the same library).
+packages+=(libicu-dev)
 # The HTTPS tests make their own authority and server certificates with the openssl command.
 packages+=(openssl)
 

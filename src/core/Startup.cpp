@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 void run(const std::function<void()>& step)
@@ -20,6 +21,9 @@ void run(const std::function<void()>& step)
     if (step)
         step();
 }
+
+// How long after the main window shows the start's reading for later begins.
+constexpr int SettledAfterMs = 5000;
 
 bool OfficeConnectionOffered()
 {
@@ -87,9 +91,6 @@ void Main()
     run(parts.loadLocations);
     run(parts.loadTypes);
     run(parts.loadScopes);
-    // While the splash shows, so that no editor waits for them.
-    if (!DBUnavailable)
-        LoadPartyNameLists();
     run(parts.showMainWindow);
 }
 
@@ -99,8 +100,16 @@ int RunOrvalis(QApplication& app)
     Main();
     // Only a run of the program backs up by itself: the tests that call Main never start it.
     run(StartupHooks::Get().startBackups);
-    // Damage inside a table passes the open unseen: every page is read once, behind the window.
-    if (!DBUnavailable)
+    // What the start reads for later leaves the processors and the disk to the user's first
+    // command: the first list of a large office opened at once does not wait for every client's
+    // name, nor share the processors with a read of every page.
+    QTimer::singleShot(SettledAfterMs, &app, [] {
+        if (DBUnavailable)
+            return;
+        // Read now so that no editor waits for them; one opened before then reads them itself.
+        LoadPartyNameLists();
+        // Damage inside a table passes the open unseen: every page is read once, behind the window.
         CheckOfficePages();
+    });
     return app.exec();
 }

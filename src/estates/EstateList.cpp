@@ -132,8 +132,12 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
            "LEFT JOIN est_advertise ON estates.est_id = est_advertise.est_id "
            "LEFT JOIN users ON estates.user_id = users.user_id "
            "LEFT JOIN clients ON estates.est_ownerid = clients.cl_id "_s +
-           (where.isEmpty() ? QString() : u"WHERE "_s + where.join(u" AND "_s)) +
-           u" ORDER BY estates.est_code NULLS FIRST"_s;
+           (where.isEmpty() ? QString() : u"WHERE "_s + where.join(u" AND "_s)) + FirstColumnOrder();
+}
+
+QString EstateList::FirstColumnOrder() const
+{
+    return u" ORDER BY estates.est_code NULLS FIRST"_s;
 }
 
 QString EstateList::PriceText(double euro, bool showEuro)
@@ -200,6 +204,8 @@ void EstateList::LoadRows(qint32 id)
         if (!indate.isValid())
             cells[at_indate] = match.est_indate;   // shown as it stands
         sink.write(at_code, r.bytes(cCode));
+        if (r.isNull(cCode))
+            sink.markNull();
         sink.write(at_address, r.bytes(cAddress));
         if (const auto deadlineKey = ShortText(r.bytes(cDeadline)))
             sink.show(at_deadline, Cached(deadlines, *deadlineKey, [&] { return sink.share(r.text(cDeadline)); }));

@@ -50,6 +50,7 @@ public:
     void SwitchUser(qint32 userID);
 
     QString GetListSQL(qint32 ID, QVariantList& params) const override;
+    QString FirstColumnOrder() const override;
 
     // The price texts in both currencies.
     static QString PriceText(double euro, bool showEuro);

@@ -14,6 +14,7 @@
 #include "types/TypeCatalogue.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SplashScreen.h"
+#include "mainwindow/TimedOpening.h"
 #include "webpublish/InstallWebPublish.h"
 #include "exchange/InstallExchange.h"
 
@@ -23,9 +24,11 @@
 #include "widgets/SaveWait.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 QPointer<SplashScreen> g_splash;
+constexpr int PictureSweepDelayMs = 60 * 1000;
 }
 
 void InstallMainWindow()
@@ -58,14 +61,18 @@ void InstallMainWindow()
             g_splash->close();
     };
     parts.showMainWindow = [] {
-        if (!DBUnavailable) {
+        auto* main = new MainWindow;
+        // Reading every picture's name of a large office is housekeeping the first window does not
+        // wait for: it runs once the user has had the program a while.
+        QTimer::singleShot(PictureSweepDelayMs, main, [] {
+            if (DBUnavailable)
+                return;
             try {
                 SweepOrphanPictures();
             } catch (const std::exception&) {
                 // A folder or database that can not be read now is swept at another start.
             }
-        }
-        auto* main = new MainWindow;
+        });
         main->Load();
         main->show();
         // The splash window stays in front until it closes.
@@ -77,5 +84,6 @@ void InstallMainWindow()
             g_splash->activateWindow();
             g_splash->StartUpFinished();
         }
+        StartTimedOpening(main);
     };
 }

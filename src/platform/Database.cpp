@@ -80,6 +80,11 @@ bool Database::CanAttachFiles() const
     return m_engine->canAttachFiles();
 }
 
+bool Database::CollatesByCallback() const
+{
+    return m_engine->collatesByCallback();
+}
+
 bool Database::ShowsPresenceOnConnection() const
 {
     return m_engine->showsPresenceOnConnection();

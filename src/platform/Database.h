@@ -159,6 +159,9 @@ public:
     bool CanListen() const;
     // Further files can be attached to the connection, one transaction covering them all.
     bool CanAttachFiles() const;
+    // Each comparison under GREEKCI calls back into the program, which collates both texts anew:
+    // a caller that orders many rows by such a text does better to order them itself, a key a row.
+    bool CollatesByCallback() const;
     // The programs that have the database open show themselves on their connections
     // (AnnounceOnServer), where a move or a restore looks for them, not by files in a folder.
     bool ShowsPresenceOnConnection() const;

@@ -56,6 +56,7 @@ public:
     virtual const SchemaDialect& dialect() const = 0;
     virtual bool canListen() const = 0;
     virtual bool canAttachFiles() const = 0;
+    virtual bool collatesByCallback() const = 0;
     virtual bool showsPresenceOnConnection() const = 0;
     virtual sqlite3* handle() const { return nullptr; }
 

@@ -26,6 +26,7 @@ public:
     const SchemaDialect& dialect() const override;   // FileDialect
     bool canListen() const override { return false; }
     bool canAttachFiles() const override { return true; }
+    bool collatesByCallback() const override { return true; }
     bool showsPresenceOnConnection() const override { return false; }
     sqlite3* handle() const override { return m_db; }
     std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) override;

@@ -105,6 +105,7 @@ public:
     const SchemaDialect& dialect() const override;   // ServerDialect
     bool canListen() const override { return true; }
     bool canAttachFiles() const override { return false; }
+    bool collatesByCallback() const override { return false; }
     bool showsPresenceOnConnection() const override { return true; }
     std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) override;
     void detach(Database&) override {}

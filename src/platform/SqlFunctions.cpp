@@ -2,9 +2,8 @@
 #include "platform/Database.h"
 
 #include <sqlite3.h>
-#include <QCollator>
+#include <unicode/ucol.h>
 #include <QList>
-#include <QLocale>
 
 #include <algorithm>
 #include <iterator>
@@ -12,16 +11,23 @@
 
 namespace {
 
-QCollator& greekCollator()
+// Greek, case ignored, accents and signs kept, digits one by one: as Qt's collator of the Greek
+// locale set to ignore case makes it. Asked directly, it also gives a sort's keys into storage
+// the sort provides, where Qt's would take two blocks of the heap for each.
+const UCollator* greekCollator()
 {
-    static QCollator c = [] {
-        QCollator col(QLocale(QLocale::Greek, QLocale::Greece));
-        col.setCaseSensitivity(Qt::CaseInsensitive);
-        col.setNumericMode(false);
-        col.setIgnorePunctuation(false);
-        return col;
+    static const UCollator* const collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_open("el_GR", &status);
+        if (U_FAILURE(status))
+            return static_cast<UCollator*>(nullptr);
+        ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(c, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(c, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        return c;
     }();
-    return c;
+    return collator;
 }
 
 int greekCollation(void*, int la, const void* a, int lb, const void* b)
@@ -236,8 +242,24 @@ int GreekCompare(QStringView a, QStringView b)
     // orders a text before itself.
     if (a == b)
         return 0;
-    const int r = greekCollator().compare(a, b);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() ? -1 : 1;
+    const UCollator* collator = greekCollator();
+    if (!collator) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const UCollationResult r = ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                                            reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+int GreekSortKey(QStringView text, uchar* into, int room)
+{
+    const UCollator* collator = greekCollator();
+    if (!collator)
+        return 0;
+    return int(ucol_getSortKey(collator, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), into, room));
 }
 
 bool JetLike(const QString& value, const QString& pattern)

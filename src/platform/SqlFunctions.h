@@ -21,3 +21,10 @@ QString SqlLower(const QString& s);
 // The pattern match itself, for callers that filter in C++.
 bool JetLike(const QString& value, const QString& pattern);
 int GreekCompare(QStringView a, QStringView b);
+// The key GREEKCI orders a text by, written at `into` when it fits in `room` bytes: its length
+// (its closing zero byte included) is returned, and may be more than room; 0 when the collator
+// makes no keys (it could not be opened). The keys of two texts
+// that are not empty compare as bytes (strcmp) as GreekCompare compares the texts; it puts the
+// empty text first. A sort of many rows makes one key a row, where comparing the texts would
+// collate both at each of its some twenty comparisons a row.
+int GreekSortKey(QStringView text, uchar* into, int room);

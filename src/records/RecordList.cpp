@@ -103,6 +103,12 @@ QString* RowSink::add(qint32 id, QDate date)
     return m_one->cells.data();
 }
 
+void RowSink::markNull()
+{
+    if (m_model)
+        m_model->markFilledNull();
+}
+
 ListText RowSink::share(const QString& text)
 {
     if (m_model)
@@ -235,7 +241,7 @@ void RecordList::Load(qint32 id)
 }
 
 void RecordList::ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table,
-                         qint32 id, const QString& caption, const MakeRow& make)
+                         qint32 id, const QString& caption, const MakeRow& make, FillOrder order)
 {
     // The table's size stands for the rows to come: the query is read once, as it is stepped.
     int n = id > 0 ? 1 : int(NullToZero(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table)));
@@ -284,7 +290,7 @@ void RecordList::ShowRows(Database& db, const QString& sql, const QVariantList& 
     if (progress)
         CloseProgress();
     if (id <= 0)
-        m_model->endFill(true);
+        m_model->endFill(order);
     else if (found && !refused)
         m_model->upsert(std::move(one));
     else if (refused)

@@ -81,6 +81,9 @@ public:
     void write(int column, QByteArrayView utf8);
     // Writes a text the loader composed (in storage it uses again for the next row).
     void write(int column, QStringView text);
+    // The row's first column is Null in the query, not an empty text: a list that orders its rows
+    // itself puts it first, as the query would.
+    void markNull();
     // The slot of the row added on a full load; -1 on a one-row load, which places it afterwards.
     int slot() const { return m_model ? m_model->fillCount() - 1 : -1; }
 
@@ -151,11 +154,12 @@ protected:
     }
 
     // Reads the query's rows and shows each that make() puts into its sink and keeps (true): the row
-    // of that id is put in place, without one all the rows are replaced, the old ones let go first.
-    // Over 50 rows in the table a progress window follows the reading.
+    // of that id is put in place, without one all the rows are replaced, the old ones let go first,
+    // the new ones arriving in the order given. Over 50 rows in the table a progress window follows
+    // the reading.
     using MakeRow = std::function<bool(const ListRow&, RowSink&)>;
     void ShowRows(Database& db, const QString& sql, const QVariantList& params, const QString& table, qint32 id,
-                  const QString& caption, const MakeRow& make);
+                  const QString& caption, const MakeRow& make, FillOrder order = FillOrder::FirstColumn);
     // Reads the query's rows into the list, replacing them all, without a progress window.
     void FillRows(Database& db, const QString& sql, const QVariantList& params, bool inNameOrder, const MakeRow& make);
     // A record added, changed or deleted by any window or station.

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -246,7 +248,61 @@ bool RecordListModel::less(const Row& a, const Row& b) const
 
 void RecordListModel::sortRows()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) { return less(a, b); });
+    if (m_sortColumn >= 0 && m_sortColumn < m_columns && m_sortColumn != m_dateColumn)
+        sortByText(m_sortColumn, m_order);
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) { return less(a, b); });
+}
+
+void RecordListModel::sortByText(int column, Qt::SortOrder order, const std::vector<qint32>& nulls)
+{
+    const size_t n = m_rows.size();
+    // What comes first: a Null, then the empty text (which GreekCompare puts before any other,
+    // even one of characters the collator ignores), then the texts by their keys, all in one block.
+    enum : quint8 { Null, Empty, Text };
+    std::vector<quint8> kinds(n);
+    std::vector<size_t> keyAt(n, 0);
+    ListVector<uchar> keys(std::max<size_t>(n * 16, 256));
+    size_t used = 0;
+    bool keyed = true;
+    for (size_t r = 0; r < n; ++r) {
+        const QStringView text = cell(m_rows[r], column);
+        const bool null = !nulls.empty() && std::binary_search(nulls.begin(), nulls.end(), m_rows[r].slot);
+        kinds[r] = null ? Null : text.isEmpty() ? Empty : Text;
+        if (kinds[r] != Text || !keyed)
+            continue;
+        int size = GreekSortKey(text, keys.data() + used, int(std::min<size_t>(keys.size() - used, INT_MAX)));
+        if (size > 0 && used + size_t(size) > keys.size()) {
+            keys.resize(std::max(keys.size() * 2, used + size_t(size)));
+            size = GreekSortKey(text, keys.data() + used, size);
+        }
+        keyed = size > 0;
+        keyAt[r] = used;
+        used += size_t(std::max(size, 0));
+    }
+    const auto compare = [&](quint32 a, quint32 b) {
+        if (kinds[a] != kinds[b])
+            return kinds[a] < kinds[b] ? -1 : 1;
+        if (kinds[a] != Text)
+            return 0;
+        if (!keyed)
+            return GreekCompare(cell(m_rows[a], column), cell(m_rows[b], column));
+        const int c = std::strcmp(reinterpret_cast<const char*>(keys.data() + keyAt[a]),
+                                  reinterpret_cast<const char*>(keys.data() + keyAt[b]));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    };
+    std::vector<quint32> places(n);
+    for (size_t r = 0; r < n; ++r)
+        places[r] = quint32(r);
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+    else
+        std::stable_sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return compare(a, b) > 0; });
+    ListVector<Row> sorted;
+    sorted.reserve(n);
+    for (quint32 r : places)
+        sorted.push_back(m_rows[r]);
+    m_rows = std::move(sorted);
 }
 
 void RecordListModel::beginFill(size_t expected)
@@ -311,10 +367,19 @@ void RecordListModel::commitFilled()
     }
 }
 
+void RecordListModel::markFilledNull()
+{
+    if (m_pending && (m_fillNulls.empty() || m_fillNulls.back() != int(m_fill.size()) - 1))
+        m_fillNulls.push_back(qint32(m_fill.size()) - 1);
+}
+
 void RecordListModel::dropFilled()
 {
     if (m_fill.empty())
         return;
+    // The slot goes to the next row.
+    if (!m_fillNulls.empty() && m_fillNulls.back() == qint32(m_fill.size()) - 1)
+        m_fillNulls.pop_back();
     if (m_pending) {
         m_pending = false;
         for (QString& written : m_written)
@@ -324,14 +389,22 @@ void RecordListModel::dropFilled()
     m_cells.resize(m_fill.size() * size_t(m_columns));
 }
 
-void RecordListModel::endFill(bool inNameOrder)
+void RecordListModel::endFill(FillOrder order)
 {
     commitFilled();
     m_written = {};
     beginResetModel();
     m_rows = std::move(m_fill);
     m_fill = {};
-    if (ordered() && !(inNameOrder && m_queryInFirstColumnOrder && m_sortColumn == 0 && m_order == Qt::AscendingOrder))
+    if (order == FillOrder::Stored) {
+        // The order the query would have given, on which a sort by another column keeps its ties.
+        sortByText(0, Qt::AscendingOrder, m_fillNulls);
+        order = FillOrder::FirstColumn;
+    }
+    m_fillNulls = {};
+    if (ordered()
+        && !(order == FillOrder::FirstColumn && m_queryInFirstColumnOrder && m_sortColumn == 0
+             && m_order == Qt::AscendingOrder))
         sortRows();
     endResetModel();
 }
@@ -406,6 +479,7 @@ void RecordListModel::clear()
     m_findKeys = {};
     m_keysMade = false;
     m_fill = {};
+    m_fillNulls = {};
     m_texts.clear();
     m_written = {};
     m_pending = false;

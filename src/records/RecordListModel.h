@@ -30,6 +30,12 @@ struct RecordRow
 // Where a list keeps a text; 0 is the empty text.
 using ListText = quint32;
 
+// How the rows of a full load arrive: in the order of the list's first column (the query's), in
+// another order of the query's, or as the engine keeps them, when the query's order was that of
+// the first column and the list makes it itself (Null texts first, then by GREEKCI, rows that tie
+// as they came).
+enum class FillOrder { FirstColumn, Query, Stored };
+
 class RecordListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -80,11 +86,15 @@ public:
     // column's cell, with no string made in between.
     void writeFilled(int column, QByteArrayView utf8);
     void writeFilled(int column, QStringView text);
+    // The row added last has no text at all (Null) in the first column: the order a Stored fill
+    // is put in shows it before the rows whose text is empty.
+    void markFilledNull();
     // Takes back the row added last (one the filter turned down after all).
     void dropFilled();
     int fillCount() const { return int(m_fill.size()); }
-    // Rows arrive in the query's order and are sorted only when the list is sorted otherwise.
-    void endFill(bool inNameOrder);
+    // Rows in the query's order are sorted only when the list is sorted otherwise.
+    void endFill(FillOrder order);
+    void endFill(bool inNameOrder) { endFill(inNameOrder ? FillOrder::FirstColumn : FillOrder::Query); }
 
     // Overwrites the row of that id in place, or adds it where the current order puts it; a row
     // that must move moves with its selection. Returns the row's slot.
@@ -182,6 +192,9 @@ private:
     bool ordered() const { return m_sorted && (m_marked || m_dateOrder); }
     bool less(const Row& a, const Row& b) const;
     void sortRows();
+    // Puts the rows in the order of a text column as less() would, each text's GREEKCI key made
+    // once; the rows of the slots in nulls (ascending) come first.
+    void sortByText(int column, Qt::SortOrder order, const std::vector<qint32>& nulls = {});
     // The upper-case texts a find compares, of the slot's find columns, once the first find made them.
     void makeKeys(int slot);
     ListText upperOf(ListText text);
@@ -202,6 +215,7 @@ private:
     QList<int> m_findColumns;
     bool m_keysMade = false;
     ListVector<Row> m_fill;
+    std::vector<qint32> m_fillNulls;   // the slots of the fill's rows with a Null first column, ascending
     // The cells of the row being filled, and whether it waits to be moved into the text block.
     std::vector<QString> m_written;
     bool m_pending = false;

@@ -140,6 +140,11 @@ public:
     int ColumnOf(const QString& key) const { return m_model->columnOf(key); }
     // The query and its values for a load of all rows (0) or of one record (tests read it).
     virtual QString GetListSQL(qint32 ID, QVariantList& params) const = 0;
+    // How GetListSQL ends when it orders the rows by the list's first column, a text under GREEKCI
+    // (with Null texts first); empty when it orders them otherwise. On an engine that collates by
+    // calling back into the program, a full load reads the rows without it and orders them itself,
+    // one key a row, where the engine would collate both texts at each of its comparisons.
+    virtual QString FirstColumnOrder() const { return {}; }
 
 protected:
     TaggedListBase(RecordListModel* model, RecordSignal changed, QObject* parent);
@@ -201,7 +206,11 @@ protected:
     {
         PrepareFilter();
         QVariantList params;
-        const QString sql = GetListSQL(id, params);
+        QString sql = GetListSQL(id, params);
+        const QString order = FirstColumnOrder();
+        const bool orderHere = id <= 0 && !order.isEmpty() && sql.endsWith(order) && dbMain->CollatesByCallback();
+        if (orderHere)
+            sql.chop(order.size());
         Model& model = *taggedModel();
         std::optional<Tags> one;
         ShowRows(*dbMain, sql, params, table, id, caption, [&](const ListRow& r, RowSink& sink) {
@@ -213,7 +222,7 @@ protected:
             else
                 model.setTags(sink.slot(), std::move(t));
             return true;
-        });
+        }, orderHere ? FillOrder::Stored : FillOrder::FirstColumn);
         if (one)
             model.setTagsOf(id, std::move(*one));
         ReportNoneFound(id, records);

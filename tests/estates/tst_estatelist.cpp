@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTreeView>
 
+using namespace Qt::StringLiterals;
+
 class tst_EstateList : public QObject
 {
     Q_OBJECT
@@ -282,6 +284,51 @@ private slots:
                                    [](const QString& a, const QString& b) { return GreekCompare(a, b) < 0; }));
             QCOMPARE(list.SelectedIds(), QList<qint32>{chosen});
             QCOMPARE(list.ItemID(), chosen);
+        }
+    }
+
+    // The list opens in its query's order, the engine's GREEKCI with Null codes first, also where it
+    // orders the rows itself: accents, case, a final sigma, Latin and Greek letters, digits and
+    // signs, and codes that tie keep the order the engine gives them. A header click orders them by
+    // that column from there, both ways, as GreekCompare does.
+    void opensInTheOrderOfItsQuery()
+    {
+        const QList<QVariant> codes{u"ά1"_s, u"α1"_s, u"Α1"_s, u"b"_s, u"B"_s, u"Β"_s, u"10"_s, u"9"_s, u"1-2"_s,
+                                    u"1 2"_s, u"_x"_s, u"ΣΟΦΟΣ"_s, u"σοφός"_s, u"σοφος"_s, u"Z"_s, u"ω"_s, u""_s,
+                                    QVariant(), QString(QChar(0x01)), u"a"_s, QVariant(), u""_s, u"A"_s, u"ΐ"_s, u"ϊ"_s,
+                                    QString(QChar(0xA0)), u"α1"_s};
+        for (int i = 0; i < codes.size(); ++i)
+            dbMain->Execute(u"INSERT INTO estates (est_uid, user_id, est_code, est_ownerid, est_address) "
+                            "VALUES (?, 1, ?, 0, ?)"_s,
+                            {NewUID(), codes.at(i), codes.at((i * 7) % codes.size())});
+        QTreeView view;
+        EstateList list;
+        list.Initialize(&view, nullptr, 0);
+        list.Load(0);
+        QVariantList params;
+        QList<qint32> expected;
+        for (auto rs = dbMain->OpenRecordset(list.GetListSQL(0, params), params); !rs->isEOF(); rs->MoveNext())
+            expected << qint32(NullToZero(rs->Fields(0)));
+        const auto shown = [&] {
+            QList<qint32> ids;
+            for (int r = 1; r <= list.ListCount(); ++r)
+                ids << list.ItemID(r);
+            return ids;
+        };
+        QCOMPARE(shown(), expected);
+
+        const int address = list.ColumnOf(u"address"_s);
+        QHash<qint32, QString> addresses;
+        for (int r = 0; r < list.ListCount(); ++r)
+            addresses.insert(list.model()->idAt(r), list.model()->text(r, address));
+        for (const bool descending : {false, true}) {
+            list.HeaderClick(address);
+            QList<qint32> sorted = expected;
+            std::stable_sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+                const int c = GreekCompare(addresses.value(a), addresses.value(b));
+                return descending ? c > 0 : c < 0;
+            });
+            QCOMPARE(shown(), sorted);
         }
     }
 
