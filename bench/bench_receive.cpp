@@ -253,6 +253,33 @@ Took timed(const std::function<void()>& fn)
     return {double(t.nsecsElapsed()) / 1e6, cpu};
 }
 
+// One receive through the real engine, timed; failed tells whether it reported an error.
+Took receiveTimed(bool& failed)
+{
+    failed = false;
+    return timed([&] {
+        SyncEngine engine;
+        QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
+        engine.GetObjects();
+    });
+}
+
+// The rows of table whose id is above base: what a receive stored.
+qint64 storedAbove(const QString& table, const QString& idColumn, qint64 base)
+{
+    return NullToZero(dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2>?").arg(table, idColumn), {base}));
+}
+
+// The station's exchange server hands out answer to objects/get and takes every other post.
+void answerWith(BenchExchangeStation& station, QByteArray& answer)
+{
+    station.http.route(QStringLiteral("/sync/parser.php"), [&answer](const LoopbackHttpServer::Request& request) {
+        const bool get = request.body.contains("<action>get</action>");
+        return LoopbackHttpServer::Response{200, get ? answer : QByteArrayLiteral("<xml><result>1</result></xml>"),
+                                            "text/plain", false};
+    });
+}
+
 // Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
 // the rows that the warm-up receive wrote. False when over the budget by wall or CPU time, or when a
 // run did not take every record: a receive that drops records is no faster for it.
@@ -265,11 +292,7 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
     const qint64 base = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
     forget(table, idColumn, base, children);
     QByteArray answer;
-    station.http.route(QStringLiteral("/sync/parser.php"), [&answer](const LoopbackHttpServer::Request& request) {
-        const bool get = request.body.contains("<action>get</action>");
-        return LoopbackHttpServer::Response{200, get ? answer : QByteArrayLiteral("<xml><result>1</result></xml>"),
-                                            "text/plain", false};
-    });
+    answerWith(station, answer);
     const QByteArray getBody = "data=<xml><chunk><table>objects</table><action>get</action><data></data></chunk></xml>";
     WrittenRecords written;
     bool complete = true;
@@ -282,13 +305,8 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
             received << QVariantList{o.uid, o.type.toInt(), o.action.toInt(), XMLUnescape(o.objdata), o.sender};
         const double plainFetch = Millis([&] { PostPlainly(station.parser(), {getBody}); });
         bool failed = false;
-        const Took took = timed([&] {
-            SyncEngine engine;
-            QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
-            engine.GetObjects();
-        });
-        const qint64 stored = NullToZero(
-            dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2>?").arg(table, idColumn), {base}));
+        const Took took = receiveTimed(failed);
+        const qint64 stored = storedAbove(table, idColumn, base);
         if (failed || stored != objects.size()) {
             std::printf("%s: run %d did not take everything\n", what, run + 1);
             complete = false;
@@ -377,11 +395,7 @@ bool measureOnServer(int records, const char* kindName, BenchExchangeStation& st
         forget(table, idColumn, base[on], children);
     }
     QByteArray answer;
-    station.http.route(QStringLiteral("/sync/parser.php"), [&answer](const LoopbackHttpServer::Request& request) {
-        const bool get = request.body.contains("<action>get</action>");
-        return LoopbackHttpServer::Response{200, get ? answer : QByteArrayLiteral("<xml><result>1</result></xml>"),
-                                            "text/plain", false};
-    });
+    answerWith(station, answer);
     bool complete = true;
     std::array<QList<double>, 2> wall, cpu;
     for (int run = -1; run < Runs; ++run) {
@@ -390,13 +404,8 @@ bool measureOnServer(int records, const char* kindName, BenchExchangeStation& st
             office.use(on == 1);
             answer = getAnswer(sent(records, kind, record[on]));
             bool failed = false;
-            const Took took = timed([&] {
-                SyncEngine engine;
-                QObject::connect(&engine, &SyncEngine::SyncError, [&](const QString&) { failed = true; });
-                engine.GetObjects();
-            });
-            const qint64 stored = NullToZero(
-                dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2>?").arg(table, idColumn), {base[on]}));
+            const Took took = receiveTimed(failed);
+            const qint64 stored = storedAbove(table, idColumn, base[on]);
             if (failed || stored != records) {
                 std::printf("%s: run %d on the %s did not take everything\n", what, run + 1, on ? "server" : "folder");
                 complete = false;
