@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -81,10 +82,14 @@ QString sha256Of(const QString& path)
     Hash hash = newHash();
     if (!hash)
         return QString();
-    std::vector<char> buffer(1 << 20);
+    // Most files hashed are photos of a few hundred kB, one for each photo of every backup: a
+    // buffer of their size, left unfilled, spares clearing a whole megabyte for each.
+    struct stat st {};
+    const size_t size = ::fstat(fd, &st) == 0 ? size_t(std::clamp<qint64>(st.st_size + 1, 4096, 1 << 20)) : size_t(1) << 20;
+    const std::unique_ptr<char[]> buffer(new char[size]);
     ssize_t n;
-    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
-        if (EVP_DigestUpdate(hash.get(), buffer.data(), size_t(n)) != 1)
+    while ((n = ::read(fd, buffer.get(), size)) > 0)
+        if (EVP_DigestUpdate(hash.get(), buffer.get(), size_t(n)) != 1)
             return QString();
     return n < 0 ? QString() : hexDigest(hash.get());
 }

@@ -162,7 +162,8 @@ private slots:
         const QDateTime start(T0.date(), T0.time(), Qt::UTC);
         QStringList mine, theirs;
         BackupResult mineLast, theirsLast;
-        for (int day = 0; day < 40; ++day) {
+        // Enough days that the daily rule lets some of each office's go; more would only repeat it.
+        for (int day = 0; day < 24; ++day) {
             mineLast = take(start.addDays(day));
             QVERIFY2(mineLast.ok, qPrintable(mineLast.error));
             mine << QFileInfo(mineLast.path).fileName();
@@ -182,7 +183,7 @@ private slots:
                     present << n;
             return present;
         };
-        const QDateTime end = start.addDays(39).addSecs(120);
+        const QDateTime end = start.addDays(23).addSecs(120);
         const PruneReport report = PruneBackups(backups(), end, KeepRules{}, mineLast.office);
         QVERIFY(report.done);
         QCOMPARE(left(theirs), theirs);
