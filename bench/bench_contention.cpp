@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         load.emplace_back([&stop] {
             volatile unsigned long spin = 0;
             while (!stop.load(std::memory_order_relaxed))
-                ++spin;
+                spin = spin + 1;
         });
     qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
     bool ok = true;

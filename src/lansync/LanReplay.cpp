@@ -171,8 +171,8 @@ LanReplay::LanReplay(Database& localMain, Database& localUser, Database& officeM
     // leaves the journal in the same commit that stores its change in the office, so a run that
     // stops part-way and runs again neither loses a change nor writes a second notice for it; and
     // the reads take no locks of their own while the office's write transaction is open.
-    : m_officeMain(officeMain), m_officeUser(officeUser), m_localPhotos(std::move(localPhotos)),
-      m_officePhotos(std::move(officePhotos)), m_separate(!officeMain.CanAttachFiles())
+    : m_separate(!officeMain.CanAttachFiles()), m_officeMain(officeMain), m_officeUser(officeUser),
+      m_localPhotos(std::move(localPhotos)), m_officePhotos(std::move(officePhotos))
 {
     // Where the office's connection can not attach files, the laptop's files keep a connection of their own.
     if (m_separate) {
