@@ -80,8 +80,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvalis developers <orvalis@orvalis.gr>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link become the package's dependencies through dpkg-shlibdeps: Qt,
-# SQLite, OpenSSL, zstd (the backups' packed databases), libical, libpq.
+# SQLite, OpenSSL, zstd (the backups' packed databases), libical.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The server's client library is opened when an office on a server is reached, so no program links it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5")
 # Writer opens the label sheets and the advertisements, Calc the exported spreadsheets; on a Wayland
 # desktop the program runs natively with Qt's Wayland platform.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, libreoffice-calc, xdg-utils, qt6-wayland")

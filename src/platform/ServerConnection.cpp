@@ -240,6 +240,10 @@ ServerFault refusal(PGconn* conn, const QString& shown)
 // each step of it: a server behind a stalled network is told as unreachable, not waited on.
 PGconn* connectTo(const QByteArray& address)
 {
+    // The client library is opened here, at the first connection: a station without it is told so
+    // before anything calls into it.
+    if (const QString missing = server::LibraryFault(); !missing.isEmpty())
+        throw ServerFault(ServerFault::Reason::Unreachable, missing);
     // The address may set each of these itself. Keepalives find a peer that went away while the
     // station waits on it; the TCP user timeout, data the network stopped carrying.
     // An address that names the office's certificate authority and no mode checks the server's

@@ -31,6 +31,10 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
 namespace server {
 class LockClaim;
 
+// Why the server's client library could not be opened; empty once it is (ServerLibrary.cpp). The
+// connection asks first: every other call into the library comes after one.
+QString LibraryFault();
+
 // A command sent ahead of the connection's next statement, in its round trip, whose reply nobody
 // waits for: a savepoint of the transaction, or a write given as one (DeferredWrite), prepared.
 struct Deferred
