@@ -6,6 +6,7 @@
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -71,6 +72,32 @@ bool ApplyReceivedRecord(Record& record, const QString& what, const QString& sou
     });
     return applied;
 }
+
+// While one lives, the local id of a record of another kind than `applied` is looked up once for
+// each uid a received record names (ReceivedID): a group of received records of one kind is applied
+// in one write transaction, in which no other station writes and none of them adds or removes a
+// record of another kind, so every answer stays true until the group ends.
+class ReceivedReferenceCache
+{
+public:
+    explicit ReceivedReferenceCache(ObjectKind applied);
+    ~ReceivedReferenceCache();
+    ReceivedReferenceCache(const ReceivedReferenceCache&) = delete;
+    ReceivedReferenceCache& operator=(const ReceivedReferenceCache&) = delete;
+
+private:
+    friend qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
+    ObjectKind m_applied;
+    QHash<QString, qint32> m_ids;
+    ReceivedReferenceCache* m_outer;
+};
+
+// GetIDByUID, answered by the group's cache where one is open.
+qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
+
+// Whether the last record ApplyReceived ran to its end was this one: its rows are gone from
+// sync_get, in the transaction still open.
+bool ReceivedRowsConsumed(const QString& objUID, ObjectKind kind);
 
 // The records a received one names by uid that are not found here: each is left empty and adds a
 // line to the report that the record was stored incomplete.

@@ -995,8 +995,11 @@ void SyncEngine::applyKind(ObjectKind kind)
     const bool grouped = kind != ObjectKind::Image;
     for (qsizetype next = 0; next < uids.size();) {
         std::optional<Transaction> group;
-        if (grouped)
+        std::optional<ReceivedReferenceCache> references;
+        if (grouped) {
             group.emplace(*dbMain);
+            references.emplace(kind);
+        }
         QElapsedTimer held;
         held.start();
         do
@@ -1059,7 +1062,8 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     }
     m_applying.remove(key);
     bool left = false;
-    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
+    if (!ReceivedRowsConsumed(uid, objType))
+        dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
     if (left || (objType == ObjectKind::Image && pictureNotDownloaded(warning)))
         m_failed.insert(key);
     if (!warning.isEmpty()) {
