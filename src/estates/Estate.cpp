@@ -315,7 +315,7 @@ void Estate::save(bool dirty)
         }
         if (ID > 0) {
             m_adv->SyncMode = SyncMode;
-            m_adv->Save(ID);
+            m_adv->Save(ID, action == qint32(ChangeAction::Added));
             m_images->SaveImages(ID);
         }
         m_snapshot = GetDataString();
