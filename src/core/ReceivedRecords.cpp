@@ -176,6 +176,26 @@ qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)
     return id;
 }
 
+void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids)
+{
+    if (g_references && g_references->m_applied == kind)
+        g_references->m_own = ids;
+}
+
+qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind)
+{
+    ReceivedReferenceCache* cache = g_references;
+    if (cache && kind == cache->m_applied && &db == dbMain.get()) {
+        const auto known = cache->m_own.constFind(uid);
+        if (known != cache->m_own.constEnd()) {
+            const qint32 id = *known;
+            cache->m_own.erase(known);
+            return id;
+        }
+    }
+    return GetIDByUID(db, uid, kind);
+}
+
 qint32 ReceivedReferences::Resolve(Database& db, const QString& uid, ObjectKind kind, const QString& line)
 {
     const qint32 id = ReceivedID(db, uid, kind);

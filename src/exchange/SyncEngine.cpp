@@ -1027,6 +1027,9 @@ void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype f
     // A record without rows (taken already by one before it) is known to have none.
     for (const QString& uid : next)
         m_nextRows.insert(prefix + uid, {});
+    // Each record's look for its local copy, read together too, where the record is kept in the main file.
+    if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History)
+        KnowReceivedIDs(kind, GetIDsByUIDs(*dbMain, next, kind));
     for (auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
                                          "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
                                          {qint32(kind), qint32(ChangeAction::Deleted),
