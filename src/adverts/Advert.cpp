@@ -7,6 +7,7 @@
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
 #include "platform/Dates.h"
+#include "platform/DeferredWrite.h"
 
 #include <QDate>
 #include <QPointer>
@@ -85,7 +86,7 @@ void Advert::Load(qint32 itmID, qint32 itmType)
     emit Changed();
 }
 
-void Advert::Save(qint32 itmID)
+void Advert::Save(qint32 itmID, bool ownerAdded)
 {
     if (!IsDirty())
         return;
@@ -98,10 +99,14 @@ void Advert::Save(qint32 itmID)
     const ObjectKind kind = isEstate() ? ObjectKind::EstateAdvert : ObjectKind::RequestAdvert;
     try {
         Transaction tr(*dbMain);
-        auto rs = dbMain->OpenRecordset(selectSql(), {ID}, RecordsetType::Dynaset);
+        // An owner added in this save has no advertisement yet: its row is written without a look.
+        std::unique_ptr<Recordset> rs;
+        if (!ownerAdded)
+            rs = dbMain->OpenRecordset(selectSql(), {ID}, RecordsetType::Dynaset);
         ChangeAction action;
-        if (rs->isEOF()) {
-            rs->AddNew();
+        if (!rs || rs->isEOF()) {
+            if (rs)
+                rs->AddNew();
             action = ChangeAction::Added;
             if (!SyncMode)
                 PostAction = PostState::Add;
@@ -112,19 +117,33 @@ void Advert::Save(qint32 itmID)
                 PostAction = PostStateAfterChange(PostAction);
         }
         // The owner's id goes into the first column, whatever its name.
-        rs->SetField(rs->FieldNames().at(0), ID);
+        QStringList columns{rs ? rs->FieldNames().at(0) : (isEstate() ? u"est_id"_s : u"req_id"_s)};
+        QVariantList values{ID};
+        const auto field = [&](const QString& column, const QVariant& value) {
+            columns << column;
+            values << value;
+        };
         if (isEstate())
-            rs->SetField(u"adv_title"_s, EmptyToNull(AdvTitle));
-        rs->SetField(u"adv_text"_s, EmptyToNull(AdvText));
+            field(u"adv_title"_s, EmptyToNull(AdvTitle));
+        field(u"adv_text"_s, EmptyToNull(AdvText));
         if (isEstate()) {
             Template = TrimLines(Template);
-            rs->SetField(u"adv_template"_s, EmptyToNull(Template));
+            field(u"adv_template"_s, EmptyToNull(Template));
         }
-        rs->SetField(u"adv_postaction"_s, StoredPost(PostAction));
-        rs->SetField(u"last_update"_s, GetTimeStamp());
+        field(u"adv_postaction"_s, StoredPost(PostAction));
+        field(u"last_update"_s, GetTimeStamp());
         if (SyncMode)
-            rs->SetField(u"adv_lastpost"_s, lastPostValue(LastPost));
-        rs->Update();
+            field(u"adv_lastpost"_s, lastPostValue(LastPost));
+        if (rs) {
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                rs->SetField(columns.at(i), values.at(i));
+            rs->Update();
+        } else {
+            DeferredWrite(*dbMain, u"INSERT INTO %1 (%2) VALUES (?%3)"_s.arg(isEstate() ? u"est_advertise"_s : u"req_advertise"_s,
+                                                                            columns.join(u", "_s),
+                                                                            u", ?"_s.repeated(columns.size() - 1)),
+                          values);
+        }
         LogLanChange(ID, kind, action);
         NotifyChange(kind, ID, action);
         QPointer<Advert> self(this);

@@ -35,8 +35,9 @@ public:
     // itmID 0 keeps the current owner; itmType 0 keeps the current kind. A new owner (ID 0) starts
     // from the default named template.
     void Load(qint32 itmID, qint32 itmType);
-    // Writes the row when something changed since the last load or save.
-    void Save(qint32 itmID);
+    // Writes the row when something changed since the last load or save; ownerAdded: the owner was
+    // added in the transaction open, so no row of his can be there yet.
+    void Save(qint32 itmID, bool ownerAdded = false);
     bool IsDirty() const;
 
     QString Text(const QString& LangKey) const;

@@ -17,6 +17,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -383,30 +386,72 @@ qint64 StrictNumber(const QVariant& v)
     return n;
 }
 
-qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind)
+namespace {
+
+// Each statement written out once: a received record looks up several.
+struct UidLookup
 {
-    // Each statement written out once: a received record looks up several.
-    struct Lookup { ObjectKind kind; QString sql; };
-    static const Lookup lookups[] = {
-        {ObjectKind::Client, QStringLiteral("SELECT cl_id FROM clients WHERE cl_uid=?")},
-        {ObjectKind::Estate, QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?")},
-        {ObjectKind::Request, QStringLiteral("SELECT req_id FROM requests WHERE req_uid=?")},
-        {ObjectKind::Coworker, QStringLiteral("SELECT co_id FROM coworkers WHERE co_uid=?")},
-        {ObjectKind::Scope, QStringLiteral("SELECT scope_id FROM scopes WHERE scope_uid=?")},
-        {ObjectKind::Type, QStringLiteral("SELECT type_id FROM types WHERE type_uid=?")},
-        {ObjectKind::Location, QStringLiteral("SELECT loc_id FROM locations WHERE loc_uid=?")},
-        {ObjectKind::History, QStringLiteral("SELECT hist_id FROM est_history WHERE hist_uid=?")}};
-    const Lookup* found = nullptr;
+    ObjectKind kind;
+    QString sql;    // the id of one uid
+    QString many;   // each uid of a list with its id
+};
+
+const UidLookup& uidLookup(ObjectKind kind)
+{
+    const auto of = [](ObjectKind k, const char* table, const char* id, const char* uid) {
+        return UidLookup{k, QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(QLatin1String(id), QLatin1String(table), QLatin1String(uid)),
+                         QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?))")
+                             .arg(QLatin1String(id), QLatin1String(table), QLatin1String(uid))};
+    };
+    static const UidLookup lookups[] = {
+        of(ObjectKind::Client, "clients", "cl_id", "cl_uid"),        of(ObjectKind::Estate, "estates", "est_id", "est_uid"),
+        of(ObjectKind::Request, "requests", "req_id", "req_uid"),    of(ObjectKind::Coworker, "coworkers", "co_id", "co_uid"),
+        of(ObjectKind::Scope, "scopes", "scope_id", "scope_uid"),    of(ObjectKind::Type, "types", "type_id", "type_uid"),
+        of(ObjectKind::Location, "locations", "loc_id", "loc_uid"), of(ObjectKind::History, "est_history", "hist_id", "hist_uid")};
     for (const auto& l : lookups)
         if (l.kind == kind)
-            found = &l;
-    if (!found)
-        throw DatabaseError(1, QStringLiteral("GetIDByUID: no uid lookup for kind %1").arg(int(kind)));
+            return l;
+    throw DatabaseError(1, QStringLiteral("GetIDByUID: no uid lookup for kind %1").arg(int(kind)));
+}
+
+} // namespace
+
+qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind)
+{
+    const UidLookup& found = uidLookup(kind);
     if (uid.isEmpty() || !IsValidUID(uid))
         return 0;
     bool hit = false;
-    const QVariant v = db.Scalar(found->sql, {uid}, &hit);
+    const QVariant v = db.Scalar(found.sql, {uid}, &hit);
     return hit ? qint32(NullToZero(v)) : 0;
+}
+
+QHash<QString, qint32> GetIDsByUIDs(Database& db, const QStringList& uids, ObjectKind kind)
+{
+    const UidLookup& found = uidLookup(kind);
+    QStringList valid;
+    for (const QString& uid : uids)
+        if (!uid.isEmpty() && IsValidUID(uid))
+            valid << uid;
+    QHash<QString, qint32> ids;
+    if (valid.isEmpty())
+        return ids;
+    for (const QString& uid : std::as_const(valid))
+        ids.insert(uid, 0);
+    // A uid found on more than one row is left out: which of them GetIDByUID would give is the
+    // engine's to choose.
+    QSet<QString> seen, twice;
+    for (auto rs = db.OpenRecordset(found.many, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valid)).toJson(QJsonDocument::Compact))});
+         !rs->isEOF(); rs->MoveNext()) {
+        const QString uid = rs->Fields(0).toString();
+        if (seen.contains(uid))
+            twice.insert(uid);
+        seen.insert(uid);
+        ids.insert(uid, qint32(NullToZero(rs->Fields(1))));
+    }
+    for (const QString& uid : std::as_const(twice))
+        ids.remove(uid);
+    return ids;
 }
 
 bool TableExists(Database& db, const QString& name)

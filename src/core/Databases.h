@@ -3,6 +3,8 @@
 
 #include "core/ChangeKinds.h"
 #include "platform/Database.h"
+#include <QHash>
+#include <QStringList>
 #include <memory>
 
 class QComboBox;
@@ -40,6 +42,9 @@ QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& par
 // Kinds: client, estate, request, partner agent, disposition, type, location, history entry. A
 // malformed uid finds nothing; any other kind raises.
 qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind);
+// GetIDByUID's answer for each uid of the list it answers alike in one read (0 where none is found);
+// a uid it would not look up, or one found on more than one row, is left out.
+QHash<QString, qint32> GetIDsByUIDs(Database& db, const QStringList& uids, ObjectKind kind);
 bool IsValidUID(const QString& uid);
 // A whole number received from outside or read from a row, parsed strictly; raises std::invalid_argument.
 qint64 StrictNumber(const QVariant& v);

@@ -22,9 +22,23 @@ void ReportReceivedFailure(const QString& what, const QString& source, const QSt
     dbMain->AfterCommit([text] { MsgBox(text, MsgIcon::Warning); });
 }
 
+namespace {
+
+// The record whose rows ApplyReceived removed last, as "kind/uid".
+QString g_consumed;
+ReceivedReferenceCache* g_references = nullptr;
+
+QString receivedKey(ObjectKind kind, const QString& uid)
+{
+    return QString::number(qint32(kind)) + u'/' + uid;
+}
+
+} // namespace
+
 void ApplyReceived(const QString& what, const QString& source, const QString& objUID, ObjectKind kind,
                    const std::function<QString()>& apply)
 {
+    g_consumed.clear();
     QString refusal = IsValidUID(objUID) ? QString() : QStringLiteral("Μη έγκυρος κωδικός αντικειμένου");
     try {
         Transaction trMain(*dbMain);
@@ -32,6 +46,7 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
             refusal = apply();
         DeferredWrite(*dbUser, QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
         trMain.Commit();
+        g_consumed = receivedKey(kind, objUID);
     } catch (const DatabaseError& e) {
         ReportReceivedFailure(what, source, objUID, e.code(), DescribeForUser(e));
         return;
@@ -132,9 +147,58 @@ QString ReceivedLineBreaks(QString text)
     return text;
 }
 
+bool ReceivedRowsConsumed(const QString& objUID, ObjectKind kind)
+{
+    return !g_consumed.isEmpty() && g_consumed == receivedKey(kind, objUID);
+}
+
+ReceivedReferenceCache::ReceivedReferenceCache(ObjectKind applied) : m_applied(applied), m_outer(g_references)
+{
+    g_references = this;
+}
+
+ReceivedReferenceCache::~ReceivedReferenceCache()
+{
+    g_references = m_outer;
+}
+
+qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)
+{
+    ReceivedReferenceCache* cache = g_references;
+    if (!cache || kind == cache->m_applied)
+        return GetIDByUID(db, uid, kind);
+    const QString key = receivedKey(kind, uid);
+    const auto found = cache->m_ids.constFind(key);
+    if (found != cache->m_ids.constEnd())
+        return *found;
+    const qint32 id = GetIDByUID(db, uid, kind);
+    cache->m_ids.insert(key, id);
+    return id;
+}
+
+void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids)
+{
+    if (g_references && g_references->m_applied == kind)
+        g_references->m_own = ids;
+}
+
+qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind)
+{
+    ReceivedReferenceCache* cache = g_references;
+    if (cache && kind == cache->m_applied && &db == dbMain.get()) {
+        const auto known = cache->m_own.constFind(uid);
+        if (known != cache->m_own.constEnd()) {
+            const qint32 id = *known;
+            cache->m_own.erase(known);
+            return id;
+        }
+    }
+    return GetIDByUID(db, uid, kind);
+}
+
 qint32 ReceivedReferences::Resolve(Database& db, const QString& uid, ObjectKind kind, const QString& line)
 {
-    const qint32 id = GetIDByUID(db, uid, kind);
+    const qint32 id = ReceivedID(db, uid, kind);
     if (id == 0)
         m_lines << line;
     return id;

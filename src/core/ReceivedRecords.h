@@ -6,6 +6,7 @@
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -38,13 +39,19 @@ double ReceivedReal(const QString& objData, const QString& tag);
 // A received record's text with its CR LF (or bare CR) line breaks turned into LF.
 QString ReceivedLineBreaks(QString text);
 
+// The local ids of records of the applied kind about to be applied (GetIDsByUIDs), told to the open
+// group's cache: each answers once the record's own look for its local copy (ReceivedOwnID), as no
+// record of the group adds another's uid; a second look asks the database.
+void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
+qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
+
 // The local copy of a received record, found by its uid and loaded into record; the received
 // record's stamp when it is to be stored (no local copy, or an older one), nothing when the local
 // copy is as new.
 template <class Record>
 std::optional<qint64> LoadForReceived(Record& record, ObjectKind kind, const QString& objUID, const ElementIndex& objData)
 {
-    record.ID = GetIDByUID(*dbMain, objUID, kind);
+    record.ID = ReceivedOwnID(*dbMain, objUID, kind);
     if (record.ID > 0)
         record.Load(record.ID);
     // Stamps of 2000-2009 have nine digits: compared as numbers, never as texts.
@@ -71,6 +78,37 @@ bool ApplyReceivedRecord(Record& record, const QString& what, const QString& sou
     });
     return applied;
 }
+
+// While one lives, the local id of a record of another kind than `applied` is looked up once for
+// each uid a received record names (ReceivedID): a group of received records of one kind is applied
+// in one write transaction, in which no other station writes and none of them adds or removes a
+// record of another kind, so every answer stays true until the group ends.
+class ReceivedReferenceCache
+{
+public:
+    explicit ReceivedReferenceCache(ObjectKind applied);
+    ~ReceivedReferenceCache();
+    ReceivedReferenceCache(const ReceivedReferenceCache&) = delete;
+    ReceivedReferenceCache& operator=(const ReceivedReferenceCache&) = delete;
+
+private:
+    friend qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
+    friend void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
+    friend qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
+    ObjectKind m_applied;
+    QHash<QString, qint32> m_ids;
+    QHash<QString, qint32> m_own;   // by uid, records of the applied kind
+    ReceivedReferenceCache* m_outer;
+};
+
+// GetIDByUID, answered by the group's cache where one is open.
+qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
+
+
+
+// Whether the last record ApplyReceived ran to its end was this one: its rows are gone from
+// sync_get, in the transaction still open.
+bool ReceivedRowsConsumed(const QString& objUID, ObjectKind kind);
 
 // The records a received one names by uid that are not found here: each is left empty and adds a
 // line to the report that the record was stored incomplete.

@@ -22,6 +22,8 @@ qint64 RowVersion(const Recordset& rs)
 
 qint64 StoredRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id)
 {
+    if (const std::optional<qint64> written = db.WrittenRowVersion(table, idColumn, id))
+        return *written;
     return NullToZero(db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(RowVersionColumn, table, idColumn), {id}));
 }
 

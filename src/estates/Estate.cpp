@@ -40,6 +40,15 @@ std::unique_ptr<Recordset> OpenChildRow(const QString& table, qint32 estID)
     return rs;
 }
 
+// The child row of an estate added in this save: none can be there yet (its id was never used), so
+// the row is written without a look, and nothing waits for its answer.
+void WriteNewChildRow(const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    DeferredWrite(*dbMain, u"INSERT INTO %1 (%2) VALUES (?%3)"_s.arg(table, columns.join(u", "_s),
+                                                                      u", ?"_s.repeated(columns.size() - 1)),
+                  values);
+}
+
 // Currency columns keep four decimals, as the original engine's currency did.
 double Currency(double amount)
 {
@@ -232,30 +241,43 @@ void Estate::AdoptStoredStamp()
     m_snapshot = GetDataString();
 }
 
-void Estate::writeTerms()
+void Estate::writeTerms(bool added)
 {
     if (ScopeID != EstateScope::Rent) {
-        dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
+        if (!added)
+            dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
+        return;
+    }
+    const QVariantList values{ID, Currency(Guaranty), double(Stamp), IncType, double(Increase), IncRate, IncStart,
+                              EmptyToNull(Contract), EmptyToNull(TrimLines(Terms))};
+    if (added) {
+        WriteNewChildRow(u"est_terms"_s, {u"est_id"_s, u"Guaranty"_s, u"Stamp"_s, u"inc_type"_s, u"increase"_s,
+                                          u"inc_rate"_s, u"inc_start"_s, u"Contract"_s, u"Terms"_s}, values);
         return;
     }
     auto rs = OpenChildRow(u"est_terms"_s, ID);
     rs->SetField(u"est_id"_s, ID);
-    rs->SetField(u"Guaranty"_s, Currency(Guaranty));
-    rs->SetField(u"Stamp"_s, double(Stamp));
+    rs->SetField(u"Guaranty"_s, values.at(1));
+    rs->SetField(u"Stamp"_s, values.at(2));
     rs->SetField(u"inc_type"_s, IncType);
-    rs->SetField(u"increase"_s, double(Increase));
+    rs->SetField(u"increase"_s, values.at(4));
     rs->SetField(u"inc_rate"_s, IncRate);
     rs->SetField(u"inc_start"_s, IncStart);
-    rs->SetField(u"Contract"_s, EmptyToNull(Contract));
-    rs->SetField(u"Terms"_s, EmptyToNull(TrimLines(Terms)));
+    rs->SetField(u"Contract"_s, values.at(7));
+    rs->SetField(u"Terms"_s, values.at(8));
     rs->Update();
 }
 
-void Estate::writeNotes()
+void Estate::writeNotes(bool added)
 {
     Notes = TrimLines(Notes);
     if (Notes.isEmpty()) {
-        dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
+        if (!added)
+            dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
+        return;
+    }
+    if (added) {
+        WriteNewChildRow(u"est_notes"_s, {u"est_id"_s, u"est_notes"_s}, {ID, Notes});
         return;
     }
     auto rs = OpenChildRow(u"est_notes"_s, ID);
@@ -285,15 +307,15 @@ void Estate::save(bool dirty)
         if (dirty) {
             ChangeAction written = ChangeAction::Added;
             writeRow(written);
-            writeTerms();
-            writeNotes();
+            writeTerms(written == ChangeAction::Added);
+            writeNotes(written == ChangeAction::Added);
             JournalChange(ID, ObjectKind::Estate, written);
             UpdateClientFlags();
             action = qint32(written);
         }
         if (ID > 0) {
             m_adv->SyncMode = SyncMode;
-            m_adv->Save(ID);
+            m_adv->Save(ID, action == qint32(ChangeAction::Added));
             m_images->SaveImages(ID);
         }
         m_snapshot = GetDataString();
@@ -450,7 +472,7 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         const QString client = ReceivedText(record, u"client"_s);
         if (!client.isEmpty()) {
             const QString uid = ReceivedText(client, u"uid"_s);
-            ClientID = GetIDByUID(*dbMain, uid, ObjectKind::Client);
+            ClientID = ReceivedID(*dbMain, uid, ObjectKind::Client);
             if (ClientID == 0)
                 ClientName = ReceivedText(client, u"name"_s);
         }
@@ -497,16 +519,23 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             m_adv->PostAction = PostStateOf(ReceivedNumber(adv, u"postaction"_s));
             m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
+        const bool added = ID == 0;
         if (IsDirty())
             save(true);
         const QString promotion = ReceivedText(record, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
-            auto rs = OpenChildRow(u"est_promotions"_s, ID);
-            rs->SetField(u"est_id"_s, ID);
-            rs->SetField(u"on_first_page"_s, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0);
-            rs->SetField(u"on_all_pages"_s, ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0);
-            rs->SetField(u"prom_postaction"_s, ReceivedNumber(promotion, u"postaction"_s));
-            rs->Update();
+            const QVariantList values{ID, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0,
+                                      ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0,
+                                      ReceivedNumber(promotion, u"postaction"_s)};
+            const QStringList columns{u"est_id"_s, u"on_first_page"_s, u"on_all_pages"_s, u"prom_postaction"_s};
+            if (added) {
+                WriteNewChildRow(u"est_promotions"_s, columns, values);
+            } else {
+                auto rs = OpenChildRow(u"est_promotions"_s, ID);
+                for (qsizetype i = 0; i < columns.size(); ++i)
+                    rs->SetField(columns.at(i), values.at(i));
+                rs->Update();
+            }
         }
         const QString fields = ReceivedText(record, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {

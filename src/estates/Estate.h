@@ -94,8 +94,8 @@ private:
     // Save, with IsDirty() as the caller found it.
     void save(bool dirty);
     void writeRow(ChangeAction& action);
-    void writeTerms();
-    void writeNotes();
+    void writeTerms(bool added);
+    void writeNotes(bool added);
     void UpdateClientFlags();
     void setFlag(qint32 clientID, const char* column, bool notify);
 

@@ -32,6 +32,8 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -995,16 +997,45 @@ void SyncEngine::applyKind(ObjectKind kind)
     const bool grouped = kind != ObjectKind::Image;
     for (qsizetype next = 0; next < uids.size();) {
         std::optional<Transaction> group;
-        if (grouped)
+        std::optional<ReceivedReferenceCache> references;
+        if (grouped) {
             group.emplace(*dbMain);
+            references.emplace(kind);
+        }
+        // Rows read before the group's transaction began are not trusted in it.
+        m_nextRows.clear();
         QElapsedTimer held;
         held.start();
-        do
+        do {
+            if (grouped && !m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
+                readAhead(kind, uids, next);
             UpdateObject(uids.at(next++), kind);
-        while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
+        } while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
+        m_nextRows.clear();
         if (group)
             group->Commit();
     }
+}
+
+void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype from)
+{
+    // Read together: each record's own read would be a round trip to an office server.
+    constexpr qsizetype Ahead = 100;
+    m_nextRows.clear();
+    const QStringList next = uids.mid(from, Ahead);
+    const QString prefix = QString::number(qint32(kind)) + u'/';
+    // A record without rows (taken already by one before it) is known to have none.
+    for (const QString& uid : next)
+        m_nextRows.insert(prefix + uid, {});
+    // Each record's look for its local copy, read together too, where the record is kept in the main file.
+    if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History)
+        KnowReceivedIDs(kind, GetIDsByUIDs(*dbMain, next, kind));
+    for (auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
+                                         "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
+                                         {qint32(kind), qint32(ChangeAction::Deleted),
+                                          QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(next)).toJson(QJsonDocument::Compact))});
+         !rs->isEOF(); rs->MoveNext())
+        m_nextRows[prefix + NullToEmpty(rs->Fields(0)).toString()].push_back(rs->rows().at(size_t(rs->position())));
 }
 
 void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
@@ -1013,9 +1044,17 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     const QString key = QString::number(type) + u'/' + UID;
     if (m_applying.contains(key))
         return;   // a cycle of received parents: the record already under way is not followed again
-    auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
-                                    "AND obj_action<>? ORDER BY rowid"_s, {UID, type, qint32(ChangeAction::Deleted)});
-    if (rs->isEOF())
+    std::vector<QVariantList> rows;
+    if (const auto ahead = m_nextRows.find(key); ahead != m_nextRows.end()) {
+        rows = std::move(*ahead);
+        m_nextRows.erase(ahead);
+    } else {
+        auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_uid=? AND obj_type=? "
+                                        "AND obj_action<>? ORDER BY rowid"_s, {UID, type, qint32(ChangeAction::Deleted)});
+        for (; !rs->isEOF(); rs->MoveNext())
+            rows.push_back(rs->rows().at(size_t(rs->position())));
+    }
+    if (rows.empty())
         return;
     // Two versions of one record in one receive: the newest is applied (the first of equals), and
     // the record class consumes both.
@@ -1023,17 +1062,17 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     qint32 action = 0;
     QString data;
     qint64 newest = std::numeric_limits<qint64>::min();
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const QString rowData = NullToEmpty(rs->Fields(2)).toString();
+    for (const QVariantList& row : rows) {
+        const QString rowData = NullToEmpty(row.value(2)).toString();
         const qint64 stamp = receivedStamp(rowData);
         if (stamp > newest) {
             newest = stamp;
-            uid = NullToEmpty(rs->Fields(0)).toString();
-            action = rs->Fields(1).toInt();
+            uid = NullToEmpty(row.value(0)).toString();
+            action = row.value(1).toInt();
             data = rowData;
         }
     }
-    rs.reset();
+    rows.clear();
     m_applying.insert(key);
     QString warning;
     switch (objType) {
@@ -1059,7 +1098,8 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     }
     m_applying.remove(key);
     bool left = false;
-    dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
+    if (!ReceivedRowsConsumed(uid, objType))
+        dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
     if (left || (objType == ObjectKind::Image && pictureNotDownloaded(warning)))
         m_failed.insert(key);
     if (!warning.isEmpty()) {

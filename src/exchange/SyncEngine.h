@@ -8,13 +8,16 @@
 #include "exchange/WorkGroup.h"
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
+#include <QVariantList>
 #include <optional>
 #include <QStringList>
 #include <functional>
 
 class QFile;
 #include <memory>
+#include <vector>
 
 class WebPost;
 
@@ -110,6 +113,10 @@ private:
     bool m_cancel = false;
     QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
     QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
+    // The rows (obj_uid, obj_action, obj_data) of the records of a group about to be applied, by
+    // "kind/uid", read together inside the group's transaction; each record takes its own.
+    QHash<QString, std::vector<QVariantList>> m_nextRows;
+    void readAhead(ObjectKind kind, const QStringList& uids, qsizetype from);
     // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
     std::optional<QSet<qint64>> m_storedKinds;
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet

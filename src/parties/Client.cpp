@@ -13,6 +13,7 @@
 #include "core/ReceivedRecords.h"
 #include "core/RecordStore.h"
 #include "platform/AppServices.h"
+#include "platform/DeferredWrite.h"
 
 namespace ClientRoleFlags {
 QString Column(int index)
@@ -235,6 +236,8 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         if (!InDate.isValid())
             InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));
         LastUpdate = stamp;
+        // The save's failure goes up to the record's transaction, which reports it and undoes it all.
+        const DeferredFailuresCaughtHere caught(*dbMain);
         Save();   // stores only what differs from the local copy
     });
 }

@@ -187,6 +187,21 @@ void Engine::writeOf(Database& db, const QString& sql, const QVariantList& param
     db.m_engine->write(db, sql, params);
 }
 
+int& Engine::failuresCaughtAtOf(Database& db)
+{
+    return db.m_engine->failuresCaughtAt;
+}
+
+DeferredFailuresCaughtHere::DeferredFailuresCaughtHere(Database& db)
+    : m_db(db), m_outer(std::exchange(Engine::failuresCaughtAtOf(db), db.TransactionDepth()))
+{
+}
+
+DeferredFailuresCaughtHere::~DeferredFailuresCaughtHere()
+{
+    Engine::failuresCaughtAtOf(m_db) = m_outer;
+}
+
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVariantList& params,
                                                    RecordsetType type)
 {
@@ -238,6 +253,11 @@ void Database::StreamRows(const QString& sql, const QVariantList& params, const 
 qint64 Database::LastInsertId() const
 {
     return m_engine->lastInsertId();
+}
+
+std::optional<qint64> Database::WrittenRowVersion(const QString& table, const QString& idColumn, qint64 id)
+{
+    return m_engine->writtenRowVersion(*this, table, idColumn, id);
 }
 
 QStringList Database::TableNames()

@@ -175,6 +175,10 @@ public:
     // First column of the first row; an invalid QVariant and found=false when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& params = {}, bool* found = nullptr);
     qint64 LastInsertId() const;
+    // The row_version of the row of table whose key idColumn is id, when the engine was told it by
+    // the connection's last statement (the INSERT that added the row, on a server); nothing when a
+    // read must ask for it.
+    std::optional<qint64> WrittenRowVersion(const QString& table, const QString& idColumn, qint64 id);
     // On a server: a connection of its own that is told of every notice sent on channel (a
     // trigger's pg_notify); null on the files, which can not tell. Raises when it can not connect.
     std::unique_ptr<ServerListener> Listen(const QString& channel);

@@ -50,6 +50,9 @@ public:
     QStringList writing;
     // Set while the transaction's own statements run (begin, savepoints, commit, rollback).
     bool controlling = false;
+    // The depth of the transaction that catches the failures of deferred writes made in those
+    // nested in it (DeferredFailuresCaughtHere); 0 when each transaction catches its own.
+    int failuresCaughtAt = 0;
 
     // Both go with Database::IsServer and Database::handle.
     virtual bool isServer() const = 0;
@@ -71,11 +74,14 @@ public:
     // A write whose changed rows nobody counts (DeferredWrite).
     virtual void write(Database& db, const QString& sql, const QVariantList& params) { execute(db, sql, params); }
     static void writeOf(Database& db, const QString& sql, const QVariantList& params);
+    static int& failuresCaughtAtOf(Database& db);
     virtual QueryRows query(Database& db, const QString& sql, const QVariantList& params, bool dynaset) = 0;
     virtual QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) = 0;
     virtual qint64 lastInsertId() const = 0;
     // The hidden key of the row the last INSERT added, by which a dynaset finds it again.
     virtual qint64 lastInsertRowKey() const = 0;
+    // Database::WrittenRowVersion: the engines that can not tell it without a read answer nothing.
+    virtual std::optional<qint64> writtenRowVersion(Database&, const QString&, const QString&, qint64) { return std::nullopt; }
     virtual void stream(Database& db, const QString& sql, const QVariantList& params,
                         const std::function<void(const StreamedRow&)>& fn) = 0;
     virtual std::unique_ptr<ServerListener> listen(const QString& channel) = 0;

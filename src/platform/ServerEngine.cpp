@@ -64,6 +64,7 @@ bool ServerEngine::claimWrite(Database& db)
 
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
+    m_server->writtenVersion.reset();
     // After a deferred write failed, only a rollback goes on.
     const bool undoing = controlling && sql.startsWith(QLatin1String("ROLLBACK"));
     if (!undoing)
@@ -72,7 +73,8 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
         claimWriteOf(db);
     ++statements;
     statement::Record(sql, true);
-    if (depth > 0 && controlling && server::DeferControl(server(), sql))
+    // A nested transaction's release may leave its writes waiting where an outer one catches their failure.
+    if (depth > 0 && controlling && server::DeferControl(server(), sql, failuresCaughtAt > 0 && depth > failuresCaughtAt))
         return {};
     try {
         if (depth == 0 && !controlling && !dynaset && server::IsWrite(sql))
@@ -99,6 +101,7 @@ int ServerEngine::execute(Database& db, const QString& sql, const QVariantList& 
 
 void ServerEngine::write(Database& db, const QString& sql, const QVariantList& params)
 {
+    m_server->writtenVersion.reset();
     if (depth > 0 && !controlling) {
         server::RaiseDeferredFailure(*m_server);
         if (!writing.contains(db.m_schema))
@@ -144,6 +147,11 @@ qint64 ServerEngine::lastInsertRowKey() const
     return server::LastInsertRowid(server());
 }
 
+std::optional<qint64> ServerEngine::writtenRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id)
+{
+    return server::WrittenRowVersion(*m_server, db.Qualified(table), idColumn, id);
+}
+
 std::unique_ptr<ServerListener> ServerEngine::listen(const QString& channel)
 {
     return std::unique_ptr<ServerListener>(new ServerListener(server::Listen(server(), channel)));
@@ -152,6 +160,7 @@ std::unique_ptr<ServerListener> ServerEngine::listen(const QString& channel)
 void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& params,
                           const std::function<void(const StreamedRow&)>& fn)
 {
+    m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
     if (depth > 0 && !controlling && !writing.contains(db.m_schema))
         claimWriteOf(db);
@@ -205,6 +214,7 @@ int ServerEngine::schemaVersion(Database& db)
 
 void ServerEngine::setSchemaVersion(Database& db, int version)
 {
+    m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
     server::SendDeferred(server());
     ++statements;

@@ -54,7 +54,8 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
 // before it (whose failure must show before the commit), go with the next statement; a ROLLBACK TO
 // takes back what was deferred since its savepoint and sends nothing when the savepoint itself was
 // not sent yet; a ROLLBACK forgets whatever was deferred. True when nothing is to be sent now.
-bool DeferControl(ServerConnection& c, const QString& sql);
+// writesMayWait: a release's writes may wait, their failure raised in the transaction around it.
+bool DeferControl(ServerConnection& c, const QString& sql, bool writesMayWait = false);
 // Sends what was deferred, alone; with an INSERT's keys among it when only those are asked for.
 void SendDeferred(ServerConnection& c, bool onlyForKeys = false);
 // The failure of a deferred write, raised again until the transaction rolls back past it; a
@@ -66,6 +67,9 @@ bool IsWrite(const QString& sql);
 qint64 LastInsertId(const ServerConnection& c);
 // The hidden row key of the row the last INSERT added (its counted key where the table has one).
 qint64 LastInsertRowid(const ServerConnection& c);
+// The version an INSERT that was the connection's last statement gave the row of that counted key
+// in table, with the key it returned; nothing for any other row or statement.
+std::optional<qint64> WrittenRowVersion(ServerConnection& c, const QString& table, const QString& idColumn, qint64 id);
 // Streams the rows of a query one at a time to fn; a throw from fn cancels the rest.
 void Stream(ServerConnection& c, const QString& sql, const QVariantList& params, const std::function<void(const StreamedRow&)>& fn);
 void SetBusyTimeout(ServerConnection& c, int ms);
@@ -118,6 +122,7 @@ public:
     QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) override;
     qint64 lastInsertId() const override;
     qint64 lastInsertRowKey() const override;
+    std::optional<qint64> writtenRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id) override;
     void stream(Database& db, const QString& sql, const QVariantList& params,
                 const std::function<void(const StreamedRow&)>& fn) override;
     std::unique_ptr<ServerListener> listen(const QString& channel) override;

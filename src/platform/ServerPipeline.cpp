@@ -125,7 +125,7 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
                 // its hidden key).
                 if (deferred.at(i).reportsKeys && PQntuples(r) > 0 && PQnfields(r) > 0) {
                     c.lastInsertId = valueOf(r, PQntuples(r) - 1, 0).toLongLong();
-                    c.lastInsertRowid = valueOf(r, PQntuples(r) - 1, PQnfields(r) - 1).toLongLong();
+                    c.lastInsertRowid = valueOf(r, PQntuples(r) - 1, deferred.at(i).rowidColumn).toLongLong();
                 }
             }
             settled = true;

@@ -11,10 +11,8 @@ namespace server {
 
 namespace {
 
-// What an INSERT into the table returns: the whole-number key the table counts, which it reports
-// as its new row's id, and the hidden row key every table of the program has on a server (the
-// same number where the table counts a key); the hidden key alone where it counts none.
-QByteArrayList insertReturning(ServerConnection& c, const QByteArray& table)
+// What an INSERT into the table returns (InsertKeys).
+const InsertKeys& insertReturning(ServerConnection& c, const QByteArray& table)
 {
     const auto found = c.insertKeys.constFind(table);
     if (found != c.insertKeys.constEnd())
@@ -23,16 +21,60 @@ QByteArrayList insertReturning(ServerConnection& c, const QByteArray& table)
                        "SELECT (SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
                        "AND a.attnum = i.indkey[0] WHERE i.indrelid = t.oid AND i.indisprimary AND i.indnatts = 1 "
                        "AND a.atttypid = 20), "
-                       "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'rowid' AND NOT attisdropped) "
-                       "FROM (SELECT to_regclass($1) AS oid) AS t",
+                       "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'rowid' AND NOT attisdropped), "
+                       "(SELECT attname FROM pg_attribute WHERE attrelid = t.oid AND attname = 'row_version' "
+                       "AND NOT attisdropped), t.oid "
+                       "FROM (SELECT to_regclass($1)::oid AS oid) AS t",
                        {table});
-    QByteArrayList keys;
-    if (PQntuples(res.get()) == 1)
+    InsertKeys keys;
+    if (PQntuples(res.get()) == 1) {
         for (int col : {0, 1})
             if (!PQgetisnull(res.get(), 0, col))
-                keys << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, col))).toUtf8();
-    c.insertKeys.insert(table, keys);
-    return keys;
+                keys.columns << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, col))).toUtf8();
+        if (!PQgetisnull(res.get(), 0, 0))
+            keys.countedKey = PQgetvalue(res.get(), 0, 0);
+        // Only with the keys: a version alone would be read as the new row's id.
+        if (!keys.columns.isEmpty() && !PQgetisnull(res.get(), 0, 2)) {
+            keys.columns << quoteId(QString::fromUtf8(PQgetvalue(res.get(), 0, 2))).toUtf8();
+            keys.version = true;
+        }
+        if (!PQgetisnull(res.get(), 0, 3))
+            keys.table = Oid(QByteArray(PQgetvalue(res.get(), 0, 3)).toUInt());
+    }
+    return *c.insertKeys.insert(table, keys);
+}
+
+// The server's number for a table as a statement names it; InvalidOid when there is none.
+Oid tableOid(ServerConnection& c, const QByteArray& table)
+{
+    const auto found = c.tableOids.constFind(table);
+    if (found != c.tableOids.constEnd())
+        return *found;
+    Result res = plain(c, "SELECT to_regclass($1)::oid", {table});
+    const Oid oid = PQntuples(res.get()) == 1 && !PQgetisnull(res.get(), 0, 0)
+        ? Oid(QByteArray(PQgetvalue(res.get(), 0, 0)).toUInt())
+        : InvalidOid;
+    c.tableOids.insert(table, oid);
+    return oid;
+}
+
+// An INSERT's text with what it returns for the layer appended, as every INSERT is sent (and
+// prepared); the keys, or null for another statement.
+const InsertKeys* withKeys(ServerConnection& c, QByteArray& text, const statement::Shape& shape)
+{
+    if (shape.insertTable.isEmpty())
+        return nullptr;
+    const InsertKeys& keys = insertReturning(c, shape.insertTable);
+    if (keys.columns.isEmpty())
+        return nullptr;
+    text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.columns.join(", "));
+    return &keys;
+}
+
+// The hidden row key's column among an INSERT's returned keys.
+int rowidColumnOf(const InsertKeys& keys)
+{
+    return int(keys.columns.size()) - (keys.version ? 2 : 1);
 }
 
 QString tableName(ServerConnection& c, Oid table)
@@ -195,10 +237,8 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
         c.forgetSchema();
     // Every INSERT reports its new row's key, as on the files: after the statement's own
     // RETURNING list, if it has one, as columns the result does not show.
-    const QByteArrayList keys = shape.insertTable.isEmpty() ? QByteArrayList() : insertReturning(c, shape.insertTable);
-    if (!keys.isEmpty())
-        text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.join(", "));
-    const int keyColumns = shape.returning ? int(keys.size()) : 0;
+    const InsertKeys* keys = withKeys(c, text, shape);
+    const int keyColumns = shape.returning && keys ? int(keys->columns.size()) : 0;
     Result res(nullptr, &PQclear);
     if (wrap || !c.deferred.empty()) {
         res = runWrapped(c, text, params, wrap ? *wrap : Wrapping{});
@@ -217,12 +257,16 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
     const PGresult* r = res.get();
     out.changed = QByteArray(PQcmdTuples(res.get())).toInt();
     const int cols = PQnfields(r) - keyColumns;
-    if (!keys.isEmpty()) {
+    if (keys) {
         const int n = PQntuples(r);
         const int first = shape.returning ? cols : 0;
-        if (n > 0 && PQnfields(r) == first + keys.size()) {
+        if (n > 0 && PQnfields(r) == first + keys->columns.size()) {
             c.lastInsertId = valueOf(r, n - 1, first).toLongLong();
-            c.lastInsertRowid = valueOf(r, n - 1, PQnfields(r) - 1).toLongLong();
+            c.lastInsertRowid = valueOf(r, n - 1, first + rowidColumnOf(*keys)).toLongLong();
+            // One row added: its version is the one a read of it would give now.
+            if (keys->version && n == 1 && !keys->countedKey.isEmpty())
+                c.writtenVersion = ServerConnection::WrittenVersion{keys->table, keys->countedKey, c.lastInsertId,
+                                                                    valueOf(r, 0, PQnfields(r) - 1).toLongLong()};
         }
         if (!shape.returning)
             return out;
@@ -322,9 +366,7 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     if (expected != params.size() || !shape.write || shape.definition || shape.returning)
         return false;
     // Sent as runStatement sends it, so that it finds the statement prepared there.
-    const QByteArrayList keys = shape.insertTable.isEmpty() ? QByteArrayList() : insertReturning(c, shape.insertTable);
-    if (!keys.isEmpty())
-        text.insert(shape.end, " RETURNING " + keys.join(", "));
+    const InsertKeys* keys = withKeys(c, text, shape);
     const QByteArray name = c.prepared.value(c.needsTypes.contains(text) ? '\x01' + text : text);
     if (name.isEmpty())
         return false;
@@ -334,14 +376,15 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     d.values.reserve(size_t(params.size()));
     for (const QVariant& v : params)
         d.values.push_back(IsNull(v) ? std::nullopt : std::optional<QByteArray>(textOf(StoredValue::Of(v))));
-    d.reportsKeys = !keys.isEmpty();
+    d.reportsKeys = keys != nullptr;
+    d.rowidColumn = keys ? rowidColumnOf(*keys) : 0;
     d.write = true;
     d.shown = sql;
     c.deferred.push_back(std::move(d));
     return true;
 }
 
-bool DeferControl(ServerConnection& c, const QString& sql)
+bool DeferControl(ServerConnection& c, const QString& sql, bool writesMayWait)
 {
     const QByteArray text = sql.toUtf8();
     const auto command = [&text](const char* verb) { return text.startsWith(verb) ? text.mid(qstrlen(verb)) : QByteArray(); };
@@ -357,8 +400,10 @@ bool DeferControl(ServerConnection& c, const QString& sql)
         return true;
     }
     if (const QByteArray savepoint = command("RELEASE "); !savepoint.isEmpty()) {
-        // A deferred write's failure shows before the commit of the transaction that wrote it.
-        if (std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
+        // A deferred write's failure shows before the commit of the transaction that wrote it, or of
+        // the one around it that catches it.
+        const bool writes = std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; });
+        if (writes && !writesMayWait)
             return false;
         // An inner transaction that wrote nothing: neither of its commands goes.
         if (!c.deferred.empty() && c.deferred.back().text == "SAVEPOINT " + savepoint)
@@ -419,6 +464,18 @@ qint64 LastInsertId(const ServerConnection& c)
 qint64 LastInsertRowid(const ServerConnection& c)
 {
     return c.lastInsertRowid;
+}
+
+std::optional<qint64> WrittenRowVersion(ServerConnection& c, const QString& table, const QString& idColumn, qint64 id)
+{
+    const auto& written = c.writtenVersion;
+    if (!written || written->id != id || written->keyColumn.compare(idColumn.toUtf8(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    // Looked up after the test above: most statements before a save's read are no INSERT of it.
+    const Oid oid = tableOid(c, table.toUtf8());
+    if (oid == InvalidOid || oid != written->table)
+        return std::nullopt;
+    return written->version;
 }
 
 } // namespace server

@@ -35,6 +35,18 @@ class LockClaim;
 // connection asks first: every other call into the library comes after one.
 QString LibraryFault();
 
+// What an INSERT into a table returns after the statement's own RETURNING list, as columns the
+// result does not show: the whole-number key the table counts (its new row's id), the hidden row key
+// every table of the program has on a server (the same number where the table counts a key), and the
+// row's version where the table keeps one, which the server's triggers set before the row is stored.
+struct InsertKeys
+{
+    QByteArrayList columns;       // quoted, in that order
+    QByteArray countedKey;        // as the server names it; empty when the table counts none
+    Oid table = InvalidOid;       // InvalidOid when the server knows no such table
+    bool version = false;         // the last column is the row's version
+};
+
 // A command sent ahead of the connection's next statement, in its round trip, whose reply nobody
 // waits for: a savepoint of the transaction, or a write given as one (DeferredWrite), prepared.
 struct Deferred
@@ -43,6 +55,7 @@ struct Deferred
     QByteArray name;                          // its prepared statement; empty for the layer's own
     std::vector<std::optional<QByteArray>> values;
     bool reportsKeys = false;                 // an INSERT, which reports its new row's keys
+    int rowidColumn = 0;                      // then the column of its hidden row key
     bool write = false;
     QString shown;                            // as the program wrote it, named in its failure
 };
@@ -67,9 +80,20 @@ struct ServerConnection
     // Statements whose parameters the server can not type from the statement alone.
     QSet<QByteArray> needsTypes;
     qint64 lastInsertRowid = 0;
-    // table as an INSERT names it -> what its RETURNING gives: the counted key (the id reported),
-    // then the hidden row key a dynaset finds the new row by
-    QHash<QByteArray, QByteArrayList> insertKeys;
+    // table as an INSERT names it -> what its RETURNING gives
+    QHash<QByteArray, server::InsertKeys> insertKeys;
+    // table as a statement names it -> the server's number for it
+    QHash<QByteArray, Oid> tableOids;
+    // The version the connection's last statement, an INSERT, gave its new row, with the row's
+    // table and counted key; cleared by the engine at each statement.
+    struct WrittenVersion
+    {
+        Oid table = InvalidOid;
+        QByteArray keyColumn;
+        qint64 id = 0;
+        qint64 version = 0;
+    };
+    std::optional<WrittenVersion> writtenVersion;
     QHash<Oid, QString> tableNames;       // a result column's table -> "schema"."table"
     // a result column's table -> its columns by number: the server's name, and the name as the
     // files spell it where that differs in case
@@ -82,6 +106,8 @@ struct ServerConnection
     void forgetSchema()
     {
         insertKeys.clear();
+        tableOids.clear();
+        writtenVersion.reset();
         tableNames.clear();
         columnNames.clear();
     }

@@ -629,6 +629,101 @@ private slots:
         QCOMPARE(files.lastId, 903);
     }
 
+    // Where the transaction around a save catches every failure of it and undoes all of it (a
+    // received record), the save's own commit does not wait for its writes on the server: their
+    // failure comes with that transaction's commit, and leaves the same rows and the same error as
+    // the files, which refuse the write itself.
+    void aFailureCaughtAroundTheSaveIsRaisedByItsCommit()
+    {
+        const QString ok = QStringLiteral("INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (?, 1, ?)");
+        const QString refused = QStringLiteral("INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (?, 2, ?)");
+        struct Outcome
+        {
+            int raisedAt = 0, code = 0;
+            bool named = false;
+            QString stored;
+        };
+        const auto outcomeOn = [&](Database& d) {
+            {
+                // Prepared on the server, and so deferred from here on.
+                Transaction warm(d);
+                for (int seq : {901, 902}) {
+                    DeferredWrite(d, ok, {seq, seq});
+                    DeferredWrite(d, refused, {seq + 10, seq});
+                }
+                warm.Commit();
+            }
+            d.Execute(QStringLiteral("DELETE FROM dbupdates"));
+            Outcome out;
+            int step = 0;
+            Transaction group(d);
+            DeferredWrite(d, ok, {1, 1});
+            try {
+                Transaction record(d);
+                const DeferredFailuresCaughtHere caught(d);
+                {
+                    Transaction save(d);
+                    ++step, DeferredWrite(d, ok, {2, 2});
+                    ++step, DeferredWrite(d, refused, {2, 13});   // the key of the row before it
+                    ++step, save.Commit();
+                }
+                ++step, DeferredWrite(d, ok, {3, 3});
+                ++step, record.Commit();
+            } catch (const DatabaseError& e) {
+                out.raisedAt = step;
+                out.code = e.code() & 0xff;
+                out.named = e.message().contains(QStringLiteral("VALUES (?, 2, ?)"));
+            }
+            // The next record goes on, as on the files.
+            DeferredWrite(d, ok, {4, 4});
+            group.Commit();
+            QStringList rows;
+            for (auto rs = d.OpenRecordset(QStringLiteral("SELECT seq FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
+                rows << rs->Fields(0).toString();
+            out.stored = rows.join(u',');
+            return out;
+        };
+        BothOffices offices;
+        const Outcome files = outcomeOn(*offices.files), server = outcomeOn(*offices.server);
+        QCOMPARE(files.raisedAt, 2);
+        QCOMPARE(server.raisedAt, 5);
+        QCOMPARE(files.code, SQLITE_CONSTRAINT);
+        QCOMPARE(server.code, files.code);
+        QVERIFY(files.named);
+        QVERIFY(server.named);
+        QCOMPARE(files.stored, QStringLiteral("1,4"));
+        QCOMPARE(server.stored, files.stored);
+    }
+
+    // The server's INSERT answers the new row's version with its key, where the table keeps one: a
+    // save reads it from there, and from the row itself after any other statement.
+    void anInsertTellsItsRowsVersionUntilTheNextStatement()
+    {
+        BothOffices offices;
+        for (Database* d : {offices.files.get(), offices.server.get()}) {
+            const bool server = d == offices.server.get();
+            Transaction tr(*d);
+            auto rs = d->OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), {0}, RecordsetType::Dynaset);
+            rs->AddNew();
+            rs->SetField(QStringLiteral("cl_uid"), QStringLiteral("{A}"));
+            rs->SetField(QStringLiteral("cl_lastname"), QStringLiteral("Άλφα"));
+            rs->Update();
+            const qint64 id = rs->LastModifiedId();
+            const auto stored = [&] {
+                return d->Scalar(QStringLiteral("SELECT row_version FROM clients WHERE cl_id=?"), {id}).toLongLong();
+            };
+            const std::optional<qint64> written = d->WrittenRowVersion(QStringLiteral("clients"), QStringLiteral("cl_id"), id);
+            QCOMPARE(written.has_value(), server);
+            QCOMPARE(d->WrittenRowVersion(QStringLiteral("clients"), QStringLiteral("cl_id"), id + 1), std::nullopt);
+            QCOMPARE(d->WrittenRowVersion(QStringLiteral("estates"), QStringLiteral("cl_id"), id), std::nullopt);
+            if (server)
+                QCOMPARE(*written, stored());
+            d->Execute(QStringLiteral("UPDATE clients SET cl_lastname=? WHERE cl_id=?"), {QStringLiteral("Βήτα"), id});
+            QCOMPARE(d->WrittenRowVersion(QStringLiteral("clients"), QStringLiteral("cl_id"), id), std::nullopt);
+            tr.Commit();
+        }
+    }
+
     // The first statement of an inner transaction goes to the server with the inner transaction's
     // savepoint, which stands for its own: when it fails, it alone is undone, and the inner
     // transaction goes on and commits what follows, as on the files.
