@@ -127,6 +127,9 @@ double ReceivedReal(const QString& objData, const QString& tag)
 
 QString ReceivedLineBreaks(QString text)
 {
+    // Most records hold no CR at all: one quick look spares two searches of each record.
+    if (!text.contains(u'\r'))
+        return text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;

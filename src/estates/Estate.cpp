@@ -497,8 +497,11 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             m_adv->PostAction = PostStateOf(ReceivedNumber(adv, u"postaction"_s));
             m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
-        if (IsDirty())
+        if (IsDirty()) {
+            // The record's own transaction undoes the whole save when any of it fails.
+            const JoinedTransactions joined(*dbMain);
             save(true);
+        }
         const QString promotion = ReceivedText(record, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
             auto rs = OpenChildRow(u"est_promotions"_s, ID);

@@ -8,6 +8,7 @@
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
 #include "core/SystemHelpers.h"
+#include "platform/Dates.h"
 #include "core/ElementStrings.h"
 #include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
@@ -53,7 +54,7 @@ QStringList Client::Snapshot() const
                   Email, Address, City, Zip, Notes};
     for (int f : m_flags)
         s << QString::number(f);
-    s << InDate.toString(Qt::ISODate) << QString::number(LastUpdate);
+    s << IsoDateText(InDate) << QString::number(LastUpdate);
     return s;
 }
 
@@ -142,7 +143,7 @@ bool Client::Save()
         rs->SetField(QStringLiteral("cl_notes"), EmptyToNull(TrimLines(Notes)));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
-        rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
+        rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(IsoDateText(InDate)) : QVariant());
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
         m_version = StoredRowVersion(*dbMain, QStringLiteral("clients"), QStringLiteral("cl_id"), ID);
         NotifyChange(ObjectKind::Client, ID, written);
@@ -233,8 +234,10 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         const QString indate = ReceivedText(record, QStringLiteral("indate")).trimmed();
         InDate = QDate::fromString(indate.left(10), Qt::ISODate);
         if (!InDate.isValid())
-            InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));
+            InDate = DateFromDayMonthYear(indate);
         LastUpdate = stamp;
+        // The record's own transaction undoes the whole save when any of it fails.
+        const JoinedTransactions joined(*dbMain);
         Save();   // stores only what differs from the local copy
     });
 }

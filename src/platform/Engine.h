@@ -50,6 +50,11 @@ public:
     QStringList writing;
     // Set while the transaction's own statements run (begin, savepoints, commit, rollback).
     bool controlling = false;
+    // Transactions begun deeper than joinAt are part of the one at joinAt, with no savepoint of
+    // their own (JoinedTransactions); 0 when none join. spoiledAt: the depth whose work holds a
+    // joined part that rolled back, which it can no longer undo alone; 0 when none.
+    int joinAt = 0;
+    int spoiledAt = 0;
 
     // Both go with Database::IsServer and Database::handle.
     virtual bool isServer() const = 0;
