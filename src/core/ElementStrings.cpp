@@ -52,12 +52,14 @@ std::optional<QString> firstContent(const QVariant& text, const QString& tag)
     const qsizetype n = tag.size();
     QVarLengthArray<char16_t, 64> tags(2 * n + 5);
     char16_t* to = tags.data();
+    // Read as a view: QString::utf16() copies a literal's text to end it with a 0.
+    const char16_t* name = QStringView(tag).utf16();
     *to++ = u'<';
-    to = std::copy(tag.utf16(), tag.utf16() + n, to);
+    to = std::copy(name, name + n, to);
     *to++ = u'>';
     *to++ = u'<';
     *to++ = u'/';
-    to = std::copy(tag.utf16(), tag.utf16() + n, to);
+    to = std::copy(name, name + n, to);
     *to = u'>';
     const QStringView open(tags.constData(), n + 2), close(tags.constData() + n + 2, n + 3);
     const qsizetype p = s.indexOf(open);

@@ -142,8 +142,22 @@ double ReceivedReal(const QString& objData, const QString& tag)
 
 QString ReceivedLineBreaks(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
+    // Most records hold no CR at all: one quick look spares copying them. Otherwise one pass: a CR
+    // LF becomes its LF, any other CR an LF.
+    if (!text.contains(u'\r'))
+        return text;
+    QChar* to = text.data();
+    const QChar* end = text.constData() + text.size();
+    for (const QChar* from = to; from != end; ++from) {
+        if (*from == u'\r') {
+            *to++ = u'\n';
+            if (from + 1 != end && from[1] == u'\n')
+                ++from;
+        } else {
+            *to++ = *from;
+        }
+    }
+    text.truncate(to - text.constData());
     return text;
 }
 

@@ -520,8 +520,11 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
             m_adv->LastPost = ReceivedText(adv, u"lastpost"_s);
         }
         const bool added = ID == 0;
-        if (IsDirty())
+        if (IsDirty()) {
+            // The record's own transaction undoes the whole save when any of it fails.
+            const JoinedTransactions joined(*dbMain);
             save(true);
+        }
         const QString promotion = ReceivedText(record, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
             const QVariantList values{ID, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0,

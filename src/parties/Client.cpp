@@ -8,6 +8,7 @@
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
 #include "core/SystemHelpers.h"
+#include "platform/Dates.h"
 #include "core/ElementStrings.h"
 #include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
@@ -54,7 +55,7 @@ QStringList Client::Snapshot() const
                   Email, Address, City, Zip, Notes};
     for (int f : m_flags)
         s << QString::number(f);
-    s << InDate.toString(Qt::ISODate) << QString::number(LastUpdate);
+    s << IsoDateText(InDate) << QString::number(LastUpdate);
     return s;
 }
 
@@ -143,7 +144,7 @@ bool Client::Save()
         rs->SetField(QStringLiteral("cl_notes"), EmptyToNull(TrimLines(Notes)));
         for (int i = 0; i < ClientRoleFlags::Count; ++i)
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
-        rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(InDate.toString(Qt::ISODate)) : QVariant());
+        rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(IsoDateText(InDate)) : QVariant());
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
         m_version = StoredRowVersion(*dbMain, QStringLiteral("clients"), QStringLiteral("cl_id"), ID);
         NotifyChange(ObjectKind::Client, ID, written);
@@ -234,9 +235,11 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         const QString indate = ReceivedText(record, QStringLiteral("indate")).trimmed();
         InDate = QDate::fromString(indate.left(10), Qt::ISODate);
         if (!InDate.isValid())
-            InDate = QDate::fromString(indate, QStringLiteral("d/M/yyyy"));
+            InDate = DateFromDayMonthYear(indate);
         LastUpdate = stamp;
-        // The save's failure goes up to the record's transaction, which reports it and undoes it all.
+        // The record's own transaction undoes the whole save when any of it fails; a deferred write's
+        // failure goes up to it too.
+        const JoinedTransactions joined(*dbMain);
         const DeferredFailuresCaughtHere caught(*dbMain);
         Save();   // stores only what differs from the local copy
     });

@@ -1,4 +1,5 @@
 #include "platform/CodePage.h"
+#include "platform/LargePages.h"
 
 #include <QStringDecoder>
 #include <array>
@@ -88,6 +89,7 @@ QString FromCodePage1253(const QByteArray& bytes, qsizetype room)
     out.reserve(bytes.size() + room);
     out.resize(bytes.size());
     char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    PreferLargePages(to, bytes.size() * qsizetype(sizeof(char16_t)));
     for (const char c : bytes)
         *to++ = t.character[uchar(c)];
     return out;

@@ -377,6 +377,11 @@ void Database::begin()
         }
         return;
     }
+    if (c.joinAt > 0 && c.depth >= c.joinAt) {
+        claimWrite();
+        ++c.depth;
+        return;
+    }
     Execute(QStringLiteral("SAVEPOINT sp%1").arg(c.depth));
     ++c.depth;
     try {
@@ -395,6 +400,12 @@ void Database::commit()
 {
     Engine& c = *m_engine;
     Controlling controlling(c.controlling);
+    if (c.joinAt > 0 && c.depth > c.joinAt) {
+        --c.depth;
+        return;
+    }
+    if (c.spoiledAt == c.depth)
+        throw DatabaseError(SQLITE_ABORT, QStringLiteral("Ένα μέρος της εργασίας απέτυχε· δεν αποθηκεύτηκε τίποτα από αυτήν."));
     if (c.depth > 1) {
         Execute(QStringLiteral("RELEASE sp%1").arg(c.depth - 1));
         --c.depth;
@@ -423,6 +434,14 @@ void Database::rollback()
 {
     Engine& c = *m_engine;
     Controlling controlling(c.controlling);
+    if (c.joinAt > 0 && c.depth > c.joinAt) {
+        // Its statements are the joined transaction's own: only that one can undo them.
+        --c.depth;
+        c.spoiledAt = c.joinAt;
+        return;
+    }
+    if (c.spoiledAt >= c.depth)
+        c.spoiledAt = 0;
     if (c.depth > 1) {
         // An inner failure undoes its own statements; the outer operation decides about the rest.
         try {
@@ -446,6 +465,17 @@ void Database::rollback()
 }
 
 // ---------------------------------------------------------------- Transaction
+
+JoinedTransactions::JoinedTransactions(Database& db) : m_db(db), m_before(db.m_engine->joinAt)
+{
+    if (m_before == 0)
+        m_db.m_engine->joinAt = m_db.m_engine->depth;
+}
+
+JoinedTransactions::~JoinedTransactions()
+{
+    m_db.m_engine->joinAt = m_before;
+}
 
 Transaction::Transaction(Database& db) : m_db(db)
 {

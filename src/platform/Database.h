@@ -233,6 +233,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class JoinedTransactions;
     friend class Recordset;
     friend class Engine;
     friend class FileEngine;
@@ -269,6 +270,24 @@ private:
     Database& m_db;
     int m_level;
     bool m_done = false;
+};
+
+// While it lives, transactions begun inside the one open when it was made add no savepoint of their
+// own: they are part of that one, as if their statements were its own. For code whose failures all
+// go up through that transaction, where each nested savepoint only copies the same pages again.
+// A part that rolls back anyway (its failure caught on the way) leaves that transaction unable to
+// commit: its commit then fails and it rolls back whole, never keeping half of the work.
+class JoinedTransactions
+{
+public:
+    explicit JoinedTransactions(Database& db);
+    ~JoinedTransactions();
+    JoinedTransactions(const JoinedTransactions&) = delete;
+    JoinedTransactions& operator=(const JoinedTransactions&) = delete;
+
+private:
+    Database& m_db;
+    int m_before;
 };
 
 // The design's null helpers.

@@ -22,6 +22,44 @@ QString StoredDateText(const QDate& date)
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
+QString IsoDateText(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999)
+        return date.toString(Qt::ISODate);
+    const char16_t text[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10),   u'-',
+                             char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
+                             u'-',                      char16_t(u'0' + d / 10),
+                             char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+QDate DateFromDayMonthYear(const QString& text)
+{
+    // One or two digits, one or two, four, between slashes: a day that exists is that day; any
+    // other text goes to Qt's parser, whose answer it is.
+    const auto number = [&text](qsizetype& at, qsizetype least, qsizetype most, int& value) {
+        const qsizetype from = at;
+        value = 0;
+        while (at < text.size() && at - from < most && text.at(at) >= u'0' && text.at(at) <= u'9')
+            value = value * 10 + (text.at(at++).unicode() - u'0');
+        return at - from >= least;
+    };
+    qsizetype at = 0;
+    int d = 0, m = 0, y = 0;
+    if (number(at, 1, 2, d) && at < text.size() && text.at(at++) == u'/' && number(at, 1, 2, m) && at < text.size()
+        && text.at(at++) == u'/' && number(at, 4, 4, y) && at == text.size()) {
+        const QDate date(y, m, d);
+        if (date.isValid())
+            return date;
+    }
+    return QDate::fromString(text, QStringLiteral("d/M/yyyy"));
+}
+
 QString StoredDateOrText(const QString& text)
 {
     const QDate date = ParseUserDate(text);

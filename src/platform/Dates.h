@@ -13,6 +13,11 @@ QString FormatShortDate(const QDate& date);
 // Every date the program writes into a text column: "dd/MM/yyyy" whatever the locale, so that a
 // station under another locale reads the same day back. An invalid date gives "".
 QString StoredDateText(const QDate& date);
+// QDate::toString(Qt::ISODate) and QDate::fromString(text, "d/M/yyyy"), the same texts and days,
+// written and read by hand for the common dates: Qt formats an ISO date through printf and reads a
+// format through its general parser, which cost more than the rest of a received client's fields.
+QString IsoDateText(const QDate& date);
+QDate DateFromDayMonthYear(const QString& text);
 // A typed date text in the stored form when it reads as a date; any other text as it stands.
 QString StoredDateOrText(const QString& text);
 

@@ -53,6 +53,11 @@ public:
     // The depth of the transaction that catches the failures of deferred writes made in those
     // nested in it (DeferredFailuresCaughtHere); 0 when each transaction catches its own.
     int failuresCaughtAt = 0;
+    // Transactions begun deeper than joinAt are part of the one at joinAt, with no savepoint of
+    // their own (JoinedTransactions); 0 when none join. spoiledAt: the depth whose work holds a
+    // joined part that rolled back, which it can no longer undo alone; 0 when none.
+    int joinAt = 0;
+    int spoiledAt = 0;
 
     // Both go with Database::IsServer and Database::handle.
     virtual bool isServer() const = 0;

@@ -1,4 +1,5 @@
 #include "platform/HttpTransfer.h"
+#include "platform/LargePages.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -687,6 +688,7 @@ void HttpTransfer::Exchange::headEnd()
             return fail(HttpFailure::TooLarge, QString::number(m_owner.m_maxBytes));
         m_left = m_length;
         m_answer.body.reserve(m_length);
+        PreferLargePages(m_answer.body.data(), m_length);
         m_stage = Stage::Body;
         if (m_length == 0)
             finish();
@@ -752,7 +754,9 @@ bool HttpTransfer::Exchange::takeBody(qint64 wanted)
         return false;
     }
     QByteArray& body = m_answer.body;
-    if (m_at == 0 && n == m_in.size() && body.isEmpty()) {
+    // A first piece that is not the whole of a body of known length goes into the block reserved
+    // for that length: shared, the piece's own small block would be grown again and again.
+    if (m_at == 0 && n == m_in.size() && body.isEmpty() && (m_stage != Stage::Body || n == m_left)) {
         body = m_in;   // the whole answer in one piece: shared, not copied
     } else {
         // Grown by doubling up to the cap, never past it: a body near the cap takes no block twice its size.

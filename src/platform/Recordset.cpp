@@ -121,6 +121,7 @@ void Recordset::Update()
         m_db->Execute(sql, values);
         m_lastId = m_db->LastInsertId();
         QVariantList row;
+        row.reserve(m_fields.size());
         for (const auto& f : m_fields)
             row << m_buffer.value(f);
         m_rows.push_back(row);

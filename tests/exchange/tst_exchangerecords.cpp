@@ -421,6 +421,28 @@ private slots:
         QCOMPARE(ReceivedReal(data, u"n"_s), value);
         QCOMPARE(ReceivedReal(u"<m>1</m>"_s, u"n"_s), 0.0);
     }
+
+    // A CR LF becomes one LF and a CR alone an LF, also where they crowd together.
+    void receivedLineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("none") << u"Σταδίου 5"_s << u"Σταδίου 5"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("CR LF") << u"α\r\nβ"_s << u"α\nβ"_s;
+        QTest::newRow("CR alone") << u"α\rβ\r"_s << u"α\nβ\n"_s;
+        QTest::newRow("CR CR LF") << u"\r\r\n"_s << u"\n\n"_s;
+        QTest::newRow("LF CR") << u"\n\r"_s << u"\n\n"_s;
+        QTest::newRow("CR LF twice") << u"\r\n\r\nγ"_s << u"\n\nγ"_s;
+    }
+    void receivedLineBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        const QString kept = text;
+        QCOMPARE(ReceivedLineBreaks(text), stored);
+        QCOMPARE(text, kept);   // the caller's text is not changed in place
+    }
 };
 
 QTEST_MAIN(tst_ExchangeRecords)

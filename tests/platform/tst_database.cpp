@@ -341,6 +341,70 @@ private slots:
         QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
     }
 
+    // Joined parts of a record's savepoint: their work is the savepoint's own, kept or undone with
+    // it; a part that failed and was passed over makes the whole savepoint fail, never half of it
+    // kept, while the transaction around it goes on.
+    void joinedTransactionsAreUndoneOnlyWhole()
+    {
+        const auto count = [this] { return db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(); };
+        const auto insert = [this](const char* name) {
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QString::fromLatin1(name)});
+        };
+        Transaction group(*db);
+        {
+            Transaction record(*db);
+            const JoinedTransactions joined(*db);
+            Transaction part(*db);
+            insert("stored");
+            part.Commit();
+            QCOMPARE(db->TransactionDepth(), 2);
+            record.Commit();
+        }
+        QCOMPARE(count(), 1);
+        try {
+            Transaction record(*db);
+            insert("undone with the record");
+            const JoinedTransactions joined(*db);
+            Transaction part(*db);
+            insert("failed part");
+            throw std::runtime_error("the part fails");
+        } catch (const std::runtime_error&) {
+        }
+        QCOMPARE(count(), 1);
+        bool refused = false;
+        try {
+            Transaction record(*db);
+            {
+                const JoinedTransactions joined(*db);
+                {
+                    Transaction part(*db);
+                    insert("failed part, passed over");
+                }
+                Transaction next(*db);
+                insert("a later part");
+                next.Commit();
+            }
+            record.Commit();
+        } catch (const DatabaseError&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(db->TransactionDepth(), 1);
+        QCOMPARE(count(), 1);
+        {
+            // Without a joining scope each part is a savepoint of its own again.
+            Transaction record(*db);
+            {
+                Transaction part(*db);
+                insert("undone alone");
+            }
+            insert("kept");
+            record.Commit();
+        }
+        group.Commit();
+        QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(name, '|') FROM t")).toString(), QStringLiteral("stored|kept"));
+    }
+
     void aLargeInnerRollbackRestoresEveryPage()
     {
         // Inner work that changes some megabytes of pages the outer one wrote, then fails: every

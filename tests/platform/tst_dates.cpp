@@ -132,6 +132,32 @@ private slots:
         QCOMPARE(ParseMonthNameDate(text), date);
     }
 
+    // The hand-made reader and writer give what Qt's own give, texts and days alike.
+    void dayMonthYearAndIsoAsQtReadsAndWritesThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"04/03/2025", "4/3/2025", "31/12/1999", "29/02/2024", "29/02/2025", "31/04/2025",
+                                 "0/1/2025", "1/13/2025", "1/1/0099", "1/1/0000", "001/1/2025", "1/1/25", "1/1/20255",
+                                 "1-1-2025", " 1/1/2025", "1/1/2025 ", "1//2025", "", "١/١/٢٠٢٥", "+1/1/2025"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+
+    void dayMonthYearAndIsoAsQtReadsAndWritesThem()
+    {
+        QFETCH(QString, text);
+        const QDate qt = QDate::fromString(text, u"d/M/yyyy"_s);
+        QCOMPARE(DateFromDayMonthYear(text), qt);
+        QCOMPARE(IsoDateText(DateFromDayMonthYear(text)), qt.toString(Qt::ISODate));
+    }
+
+    void isoTextOfDatesAtTheEdges()
+    {
+        for (const QDate date : {QDate(1, 1, 1), QDate(-5, 3, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(2025, 1, 9), QDate()}) {
+            QCOMPARE(IsoDateText(date), date.toString(Qt::ISODate));
+            QCOMPARE(IsoDateText(date).isNull(), date.toString(Qt::ISODate).isNull());
+        }
+    }
+
     void qtDialogsSpeakGreek()
     {
         QFileDialog dialog;

@@ -114,7 +114,15 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
     if (!response.withoutLength)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    socket->write(head + response.body);
+    // A large body (a receive's answer, megabytes) is handed to the socket as it is, shared: joined
+    // to its head it would be copied, and the benchmarks that time a client over this server would
+    // count the server's copy as the client's.
+    if (response.body.size() >= 64 * 1024) {
+        socket->write(head);
+        socket->write(response.body);
+    } else {
+        socket->write(head + response.body);
+    }
     if (!keep)
         socket->disconnectFromHost();
 }
