@@ -29,6 +29,8 @@ packages+=(locales)
 # The Greek collation of the files' GREEKCI, asked directly for the sort keys of a long list (Qt
 # uses the same library).
 packages+=(libicu-dev)
+# The test build links its programs with lld, which takes half the time of the default linker there.
+packages+=(lld)
 # The HTTPS tests make their own authority and server certificates with the openssl command.
 packages+=(openssl)
 
