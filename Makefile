@@ -37,11 +37,14 @@ test: deps
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
 	cmake --build build-bench -j $(JOBS) --target benchmarks
-	@missed=""; \
+	@missed=""; all=$$(date +%s); \
 	for b in build-bench/bench/bench_*; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  echo; echo "== $${b##*/}"; began=$$(date +%s); \
 	  QT_QPA_PLATFORM=offscreen "$$b" || missed="$$missed $${b##*/}:$$?"; \
+	  echo "== $${b##*/}: $$(( $$(date +%s) - began )) s, load $$(cut -d' ' -f1-3 /proc/loadavg)"; \
 	done; \
+	echo; echo "The benchmarks took $$(( $$(date +%s) - all )) s."; \
 	if [ -n "$$missed" ]; then \
 	  echo; echo "Benchmarks over their budget (exit 1) or failed:"; \
 	  for m in $$missed; do echo "  $${m%:*} (exit $${m##*:})"; done; \

@@ -17,6 +17,7 @@
 // load. Exits 1 when a budget is missed.
 
 #include "backup/Backup.h"
+#include "backup/BackupKeeping.h"
 #include "backup/BackupRecheck.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
@@ -421,13 +422,45 @@ bool Recheck(const Office& o)
     return ok;
 }
 
+// The times of a year's schedule at which a backup ends up kept, by the program's own rules: each
+// hour of the last day, the end of each day of the last eight weeks and of each month before were
+// the ones an hourly schedule could leave (a backup taken between them is let go), and of those, the
+// rules applied after each, as the schedule applies them, keep these. Dated by names alone: the rules
+// read no backup's files.
+QList<QDateTime> KeptTimesOfAYear(const QDate& first, int days)
+{
+    const QDateTime start(first, QTime(0, 0), Qt::UTC);
+    QList<QDateTime> schedule;
+    for (int day = 0; day < days - 1; ++day) {
+        const QDate date = first.addDays(day);
+        if (day >= days - 1 - 8 * 7 || date.day() == date.daysInMonth())
+            schedule << start.addDays(day).addSecs(23 * 3600 + 1800);
+    }
+    for (int h = 0; h < 24; ++h)
+        schedule << start.addDays(days - 1).addSecs(h * 3600 + 1800);
+    std::vector<BackupEntry> entries;   // newest first, as the rules read them
+    for (const QDateTime& now : schedule) {
+        BackupEntry e;
+        e.name = QStringLiteral("Orvalis_") + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+        e.path = e.name;
+        e.manifest.time = now;
+        entries.insert(entries.begin(), e);
+        for (const BackupEntry& gone : BackupsToRemove(entries, now, KeepRules{}, [](const BackupEntry&) { return true; }))
+            std::erase_if(entries, [&](const BackupEntry& x) { return x.path == gone.path; });
+    }
+    QList<QDateTime> kept;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        kept << e->manifest.time;
+    return kept;
+}
+
 // A year of an office changing every hour under the default keeping rules: backups taken by the
 // program's own backup code in this process, dated by a clock of the benchmark's (the command reads
 // the real one), the rules applied after each. Every hour's change is made, but backups are taken
-// only where one ends up kept: each hour of the last day, the end of each day of the last eight weeks
-// and of each month before. A backup taken between them would be let go by the rules, and its parts
-// that a kept one shares are linked from the one before it all the same, so the room at the end is
-// the room of a year of hourly backups, for a seventh of the time.
+// only where one ends up kept (KeptTimesOfAYear). A backup taken between them would be let go by the
+// rules, and its parts that a kept one shares are linked from the one before it all the same, so the
+// room at the end is the room of a year of hourly backups, for a small part of the time. The rules
+// applied to what is taken must keep all of it, or the room would not be that year's.
 bool SimulatedYear(const Office& o)
 {
     Clear(o.backups);
@@ -438,8 +471,9 @@ bool SimulatedYear(const Office& o)
     const QDate first(2025, 1, 1);
     const QDateTime start(first, QTime(0, 0), Qt::UTC);
     constexpr int Days = 365;
+    const QList<QDateTime> keptTimes = KeptTimesOfAYear(first, Days);
     const BackupSources sources = CurrentBackupSources();
-    int hour = 0, taken = 0;
+    int taken = 0;
     const auto backupAt = [&](const QDateTime& now) {
         BackupOptions options;
         options.now = now;
@@ -451,27 +485,21 @@ bool SimulatedYear(const Office& o)
         ++taken;
         PruneBackups(o.backups, now, KeepRules{}, r.office);
     };
-    for (int day = 0; day < Days; ++day) {
-        const QDate date = first.addDays(day);
-        if (day == Days - 1) {
-            for (int h = 0; h < 24; ++h) {
-                ChangeEstates(hour++);
-                backupAt(start.addDays(day).addSecs(h * 3600 + 1800));
-            }
-            break;
-        }
-        ChangeEstates(hour, 24);
-        hour += 24;
-        if (day >= Days - 1 - 8 * 7 || date.day() == date.daysInMonth())
-            backupAt(start.addDays(day).addSecs(23 * 3600 + 1800));
+    // Each hour's change, and the backup of that hour where one is kept.
+    int hour = 0;
+    for (const QDateTime& at : keptTimes) {
+        const int upTo = int(start.secsTo(at) / 3600) + 1;
+        ChangeEstates(hour, upTo - hour);
+        hour = upTo;
+        backupAt(at);
     }
     CloseDatabases();
     const qint64 room = RoomOf(o.backups, o.scratch);
-    const bool ok = room <= qint64(3000) * 1000 * 1000;
+    const int kept = int(BackupsIn(o.backups).size());
+    const bool ok = room <= qint64(3000) * 1000 * 1000 && kept == taken;
     std::printf("a simulated year of the default keeping rules (14 days, 8 weeks, 12 months), an office changing each "
-                "hour: %.1f MB in %d backups kept of %d taken, budget 3000 MB   %s   (%.0f s)   (%s)\n",
-                double(room) / 1e6, int(BackupsIn(o.backups).size()), taken, ok ? "ok" : "OVER", double(took.elapsed()) / 1e3,
-                qPrintable(load));
+                "hour: %.1f MB in %d backups kept of %d taken (those an hourly year leaves), budget 3000 MB   %s   (%.0f s)   (%s)\n",
+                double(room) / 1e6, kept, taken, ok ? "ok" : "OVER", double(took.elapsed()) / 1e3, qPrintable(load));
     Clear(o.backups);
     return ok;
 }
@@ -659,8 +687,8 @@ int main(int argc, char** argv)
                 CloseDatabases();
             }
             office.backup();
-            // The program names a backup by its second.
-            QThread::msleep(1000);
+            // The program names a backup by its second: the next begins in a second of its own.
+            QThread::msleep(ulong(1000 - QTime::currentTime().msec()));
         }
         const qint64 day = RoomOf(office.backups, scratch);
         const int kept = int(BackupsIn(office.backups).size());

@@ -1,8 +1,8 @@
 // Partner exchange timings against the loopback exchange server: collecting and sending 5,000
 // clients, against its floor: the same queue rows written in one transaction plus the same batches
 // posted by a plain client (Python's HTTP client), one at a time over one connection. Medians of
-// alternating runs of program and floor; the budget is 3 times the floor. Receiving is measured by
-// bench_receive.
+// alternating runs of program and floor, after one of each; the budget is 3 times the floor. Exits 1
+// when it is missed or a run leaves records unsent. Receiving is measured by bench_receive.
 
 #include "BenchExchangeStation.h"
 #include "BenchPlainClient.h"
@@ -58,13 +58,21 @@ int main(int argc, char** argv)
 
     QList<double> sendProgram, sendFloor;
     QList<QByteArray> batches;
-    for (int run = 0; run < Runs; ++run) {
+    // The first pair only warms up; it also gives the batches the floor posts.
+    bool delivered = true;
+    for (int run = -1; run < Runs; ++run) {
         const qsizetype before = http.requests().size();
-        sendProgram << Millis([&] {
+        const double program = Millis([&] {
             SyncEngine engine;
             engine.CollectObjects(tags);
             engine.SendObjects();
         });
+        // A send that leaves records behind is no faster for it.
+        if (server.objects.size() < queueRows.size()) {
+            std::printf("run %d: the server holds %lld of %lld records\n", run + 1, qint64(server.objects.size()),
+                        qint64(queueRows.size()));
+            delivered = false;
+        }
         if (batches.isEmpty())
             for (qsizetype i = before; i < http.requests().size(); ++i)
                 batches << http.requests().at(i).body;
@@ -74,10 +82,15 @@ int main(int argc, char** argv)
                                   "VALUES (?,?,?,?,?,?)",
                                   queueRows);
         });
-        sendFloor << rows + PostWithPython(parser, batches).wall;
+        const double floor = rows + PostWithPython(parser, batches).wall;
         dbUser->Execute(QStringLiteral("DELETE FROM sync_post"));
         server.objects.clear();
+        if (run >= 0) {
+            sendProgram << program;
+            sendFloor << floor;
+        }
     }
     std::printf("send: %lld records in %lld posts\n", qint64(queueRows.size()), qint64(batches.size()));
-    return ReportAgainstFloor("collect + send 5,000 clients", MedianOf(sendProgram), MedianOf(sendFloor), Budget) ? 0 : 1;
+    const bool ok = ReportAgainstFloor("collect + send 5,000 clients", MedianOf(sendProgram), MedianOf(sendFloor), Budget);
+    return ok && delivered ? 0 : 1;
 }

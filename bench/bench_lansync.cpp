@@ -1,10 +1,11 @@
 // The LAN copy: replaying a journal of 10,000 rows (5,000 clients, 5,000 estates that name them)
 // into empty office files, and copying the office files back over the laptop's. Each is measured
-// against its floor, alternating, over several runs, and the medians of wall time compared (the work
-// is the disk's as much as the CPU's). Budgets: the replay 10 x its floor, the copy-back 20 x; exits 1
-// when one is missed.
+// against its floor, alternating, over several runs after one of each, and the medians of wall time
+// compared (the work is the disk's as much as the CPU's). Budgets: the replay 10 x its floor, the
+// copy-back 20 x; exits 1 when one is missed or the copy-back fails.
 //   replay floor: the same rows read from the laptop and written to the office in one transaction.
-//   copy-back floor: a plain copy of the two office files.
+//   copy-back floor: a plain copy of the two office files, each flushed to the disk with its folder,
+//   as the program's copies are before it swaps them in.
 
 #include "BenchRuns.h"
 #include "core/Databases.h"
@@ -20,7 +21,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,6 +60,15 @@ void copyRows(sqlite3* from, sqlite3* to, const char* table, const char* idColum
     }
     sqlite3_finalize(write);
     sqlite3_finalize(read);
+}
+
+void syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -103,7 +115,8 @@ int main(int argc, char** argv)
         }
     };
     std::vector<double> replay, replayFloor;
-    for (int run = 0; run < Runs; ++run) {
+    // The first pair only warms up.
+    for (int run = -1; run < Runs; ++run) {
         freshOffice();
         dbMain->Execute(QStringLiteral("DELETE FROM lan_sync"));
         dbMain->Execute(QStringLiteral("INSERT INTO lan_sync SELECT * FROM bench_journal"));
@@ -111,17 +124,21 @@ int main(int argc, char** argv)
             auto officeMain = Database::Open(office + QStringLiteral("Orvalis.MDB"));
             auto officeUser = officeMain->Attach(office + QStringLiteral("User.MDB"), QStringLiteral("user"));
             LanReplay r(*dbMain, *dbUser, *officeMain, *officeUser, PhotosFolderOf(DBFolder), PhotosFolderOf(LanDBFolder));
-            replay.push_back(Millis([&] { r.Run(); }));
+            const double ms = Millis([&] { r.Run(); });
+            if (run >= 0)
+                replay.push_back(ms);
         }
         freshOffice();
         {
             auto officeMain = Database::Open(office + QStringLiteral("Orvalis.MDB"));
-            replayFloor.push_back(Millis([&] {
+            const double ms = Millis([&] {
                 exec(officeMain->handle(), "BEGIN IMMEDIATE");
                 copyRows(dbMain->handle(), officeMain->handle(), "clients", "cl_id");
                 copyRows(dbMain->handle(), officeMain->handle(), "estates", "est_id");
                 exec(officeMain->handle(), "COMMIT");
-            }));
+            });
+            if (run >= 0)
+                replayFloor.push_back(ms);
         }
     }
     bool ok = ReportAgainstFloor("replay 10,000 rows", Median(replay), Median(replayFloor), ReplayBudget);
@@ -129,19 +146,30 @@ int main(int argc, char** argv)
     // The office now holds the rows of the last run; the laptop's files are closed for the copy.
     laptop.closeDatabases();
     std::vector<double> copyBack, copyFloor;
-    for (int run = 0; run < Runs; ++run) {
+    bool copied = true;
+    // The first pair only warms up.
+    for (int run = -1; run < Runs; ++run) {
         CopyBack copy(LanDBFolder, DBFolder);
-        copyBack.push_back(Millis([&] {
-            if (!copy.CopyMainDatabase())
+        const double program = Millis([&] {
+            if (!copy.CopyMainDatabase()) {
                 std::printf("copy-back failed: %s\n", qPrintable(copy.Error()));
-        }));
-        copyFloor.push_back(Millis([&] {
+                copied = false;
+            }
+        });
+        // The program's copies are on the disk before it swaps them in: so are the floor's.
+        const double floor = Millis([&] {
             for (const QString& name : {QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB")}) {
                 QFile::remove(scratchDir.filePath(name));
                 QFile::copy(office + name, scratchDir.filePath(name));
+                syncPath(scratchDir.filePath(name), O_RDWR);
             }
-        }));
+            syncPath(scratchDir.path(), O_RDONLY | O_DIRECTORY);
+        });
+        if (run >= 0) {
+            copyBack.push_back(program);
+            copyFloor.push_back(floor);
+        }
     }
     ok &= ReportAgainstFloor("copy-back", Median(copyBack), Median(copyFloor), CopyBudget);
-    return ok ? 0 : 1;
+    return ok && copied ? 0 : 1;
 }

@@ -39,16 +39,24 @@ QString load()
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
 }
 
-// A main file of the program grown to `bytes` with estates and notes of a few hundred characters.
+// A main file of the program grown to `bytes` with estates and notes of a few hundred characters;
+// a file the last call grew grows on from where it was.
 void grow(const QString& path, qint64 bytes)
 {
-    CreateDatabaseFile(path, DbFile::Main);
+    if (!QFileInfo::exists(path)) {
+        CreateDatabaseFile(path, DbFile::Main);
+        auto db = Database::Open(path);
+        // Made once and fast: the check reads pages, which the triggers' work would only slow the making of.
+        const auto triggers = db->OpenRecordset(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+        for (const QVariantList& row : triggers->rows())
+            db->Execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(row.at(0).toString()));
+    }
     auto db = Database::Open(path);
-    // Made once and fast: the check reads pages, which the triggers' work would only slow the making of.
-    const auto triggers = db->OpenRecordset(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
-    for (const QVariantList& row : triggers->rows())
-        db->Execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(row.at(0).toString()));
-    for (qint64 done = 0; QFileInfo(path).size() < bytes; done += 20000) {
+    // The uids' index takes its rows in random order: with the whole of it in memory, the making
+    // does not read and write its pages again for every batch. The file comes out the same.
+    db->Execute(QStringLiteral("PRAGMA cache_size = -524288"));
+    for (qint64 done = db->Scalar(QStringLiteral("SELECT COALESCE(MAX(est_id), 0) FROM estates")).toLongLong();
+         QFileInfo(path).size() < bytes; done += 20000) {
         Transaction tr(*db);
         db->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ? + 19999) "
                                    "INSERT INTO estates (est_id, est_uid, est_code, est_address, est_finalprice) "
@@ -116,8 +124,8 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     bool ok = true;
     for (const qint64 bytes : {qint64(163) * 1000 * 1000, qint64(1800) * 1000 * 1000}) {
+        // The larger file is the smaller grown on: its first part is made once.
         const QString path = scratch.filePath(QStringLiteral("Orvalis.MDB"));
-        QFile::remove(path);
         QElapsedTimer made;
         made.start();
         grow(path, bytes);
