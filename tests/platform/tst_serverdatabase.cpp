@@ -51,6 +51,15 @@ struct BothOffices
     }
 };
 
+// The change notices' numbers as they stand, in order: what a failed write left behind.
+static QString storedSeqs(Database& d)
+{
+    QStringList rows;
+    for (auto rs = d.OpenRecordset(QStringLiteral("SELECT seq FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
+        rows << rs->Fields(0).toString();
+    return rows.join(u',');
+}
+
 class tst_ServerDatabase : public QObject
 {
     Q_OBJECT
@@ -607,10 +616,7 @@ private slots:
             } catch (const DatabaseError& e) {
                 failed(e);
             }
-            QStringList rows;
-            for (auto rs = d.OpenRecordset(QStringLiteral("SELECT seq FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
-                rows << rs->Fields(0).toString();
-            out.stored = rows.join(u',');
+            out.stored = storedSeqs(d);
             return out;
         };
         BothOffices offices;
@@ -677,10 +683,7 @@ private slots:
             // The next record goes on, as on the files.
             DeferredWrite(d, ok, {4, 4});
             group.Commit();
-            QStringList rows;
-            for (auto rs = d.OpenRecordset(QStringLiteral("SELECT seq FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
-                rows << rs->Fields(0).toString();
-            out.stored = rows.join(u',');
+            out.stored = storedSeqs(d);
             return out;
         };
         BothOffices offices;
