@@ -237,10 +237,9 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         if (!InDate.isValid())
             InDate = DateFromDayMonthYear(indate);
         LastUpdate = stamp;
-        // The record's own transaction undoes the whole save when any of it fails; a deferred write's
-        // failure goes up to it too.
+        // The record's own transaction undoes the whole save when any of it fails: the save's own
+        // transactions add no savepoint, and on a server their writes wait for the record's commit.
         const JoinedTransactions joined(*dbMain);
-        const DeferredFailuresCaughtHere caught(*dbMain);
         Save();   // stores only what differs from the local copy
     });
 }

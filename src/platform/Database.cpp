@@ -187,21 +187,6 @@ void Engine::writeOf(Database& db, const QString& sql, const QVariantList& param
     db.m_engine->write(db, sql, params);
 }
 
-int& Engine::failuresCaughtAtOf(Database& db)
-{
-    return db.m_engine->failuresCaughtAt;
-}
-
-DeferredFailuresCaughtHere::DeferredFailuresCaughtHere(Database& db)
-    : m_db(db), m_outer(std::exchange(Engine::failuresCaughtAtOf(db), db.TransactionDepth()))
-{
-}
-
-DeferredFailuresCaughtHere::~DeferredFailuresCaughtHere()
-{
-    Engine::failuresCaughtAtOf(m_db) = m_outer;
-}
-
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVariantList& params,
                                                    RecordsetType type)
 {

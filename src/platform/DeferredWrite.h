@@ -10,20 +10,3 @@
 #include "platform/Database.h"
 
 void DeferredWrite(Database& db, const QString& sql, const QVariantList& params = {});
-
-// Made inside a transaction by a caller that catches every failure of the work it runs there and
-// undoes all of that work: while it lives, a deferred write's failure in a transaction nested in
-// that one may be raised by that one's commit instead, so the nested transactions' commits need not
-// wait for their writes. Nothing changes on the files, where no write waits.
-class DeferredFailuresCaughtHere
-{
-public:
-    explicit DeferredFailuresCaughtHere(Database& db);
-    ~DeferredFailuresCaughtHere();
-    DeferredFailuresCaughtHere(const DeferredFailuresCaughtHere&) = delete;
-    DeferredFailuresCaughtHere& operator=(const DeferredFailuresCaughtHere&) = delete;
-
-private:
-    Database& m_db;
-    int m_outer;
-};

@@ -50,9 +50,6 @@ public:
     QStringList writing;
     // Set while the transaction's own statements run (begin, savepoints, commit, rollback).
     bool controlling = false;
-    // The depth of the transaction that catches the failures of deferred writes made in those
-    // nested in it (DeferredFailuresCaughtHere); 0 when each transaction catches its own.
-    int failuresCaughtAt = 0;
     // Transactions begun deeper than joinAt are part of the one at joinAt, with no savepoint of
     // their own (JoinedTransactions); 0 when none join. spoiledAt: the depth whose work holds a
     // joined part that rolled back, which it can no longer undo alone; 0 when none.
@@ -79,7 +76,6 @@ public:
     // A write whose changed rows nobody counts (DeferredWrite).
     virtual void write(Database& db, const QString& sql, const QVariantList& params) { execute(db, sql, params); }
     static void writeOf(Database& db, const QString& sql, const QVariantList& params);
-    static int& failuresCaughtAtOf(Database& db);
     virtual QueryRows query(Database& db, const QString& sql, const QVariantList& params, bool dynaset) = 0;
     virtual QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) = 0;
     virtual qint64 lastInsertId() const = 0;

@@ -73,8 +73,7 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
         claimWriteOf(db);
     ++statements;
     statement::Record(sql, true);
-    // A nested transaction's release may leave its writes waiting where an outer one catches their failure.
-    if (depth > 0 && controlling && server::DeferControl(server(), sql, failuresCaughtAt > 0 && depth > failuresCaughtAt))
+    if (depth > 0 && controlling && server::DeferControl(server(), sql))
         return {};
     try {
         if (depth == 0 && !controlling && !dynaset && server::IsWrite(sql))

@@ -54,8 +54,7 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
 // before it (whose failure must show before the commit), go with the next statement; a ROLLBACK TO
 // takes back what was deferred since its savepoint and sends nothing when the savepoint itself was
 // not sent yet; a ROLLBACK forgets whatever was deferred. True when nothing is to be sent now.
-// writesMayWait: a release's writes may wait, their failure raised in the transaction around it.
-bool DeferControl(ServerConnection& c, const QString& sql, bool writesMayWait = false);
+bool DeferControl(ServerConnection& c, const QString& sql);
 // Sends what was deferred, alone; with an INSERT's keys among it when only those are asked for.
 void SendDeferred(ServerConnection& c, bool onlyForKeys = false);
 // The failure of a deferred write, raised again until the transaction rolls back past it; a

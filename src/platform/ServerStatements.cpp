@@ -384,7 +384,7 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     return true;
 }
 
-bool DeferControl(ServerConnection& c, const QString& sql, bool writesMayWait)
+bool DeferControl(ServerConnection& c, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
     const auto command = [&text](const char* verb) { return text.startsWith(verb) ? text.mid(qstrlen(verb)) : QByteArray(); };
@@ -400,10 +400,8 @@ bool DeferControl(ServerConnection& c, const QString& sql, bool writesMayWait)
         return true;
     }
     if (const QByteArray savepoint = command("RELEASE "); !savepoint.isEmpty()) {
-        // A deferred write's failure shows before the commit of the transaction that wrote it, or of
-        // the one around it that catches it.
-        const bool writes = std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; });
-        if (writes && !writesMayWait)
+        // A deferred write's failure shows before the commit of the transaction that wrote it.
+        if (std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
             return false;
         // An inner transaction that wrote nothing: neither of its commands goes.
         if (!c.deferred.empty() && c.deferred.back().text == "SAVEPOINT " + savepoint)

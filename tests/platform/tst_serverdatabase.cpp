@@ -635,8 +635,8 @@ private slots:
         QCOMPARE(files.lastId, 903);
     }
 
-    // Where the transaction around a save catches every failure of it and undoes all of it (a
-    // received record), the save's own commit does not wait for its writes on the server: their
+    // Where the save's transactions are joined to the record's own (a received record), the save's
+    // commit does not wait for its writes on the server: their
     // failure comes with that transaction's commit, and leaves the same rows and the same error as
     // the files, which refuse the write itself.
     void aFailureCaughtAroundTheSaveIsRaisedByItsCommit()
@@ -666,7 +666,7 @@ private slots:
             DeferredWrite(d, ok, {1, 1});
             try {
                 Transaction record(d);
-                const DeferredFailuresCaughtHere caught(d);
+                const JoinedTransactions joined(d);
                 {
                     Transaction save(d);
                     ++step, DeferredWrite(d, ok, {2, 2});
