@@ -139,10 +139,7 @@ void Advert::Save(qint32 itmID, bool ownerAdded)
                 rs->SetField(columns.at(i), values.at(i));
             rs->Update();
         } else {
-            DeferredWrite(*dbMain, u"INSERT INTO %1 (%2) VALUES (?%3)"_s.arg(isEstate() ? u"est_advertise"_s : u"req_advertise"_s,
-                                                                            columns.join(u", "_s),
-                                                                            u", ?"_s.repeated(columns.size() - 1)),
-                          values);
+            DeferredInsert(*dbMain, isEstate() ? u"est_advertise"_s : u"req_advertise"_s, columns, values);
         }
         LogLanChange(ID, kind, action);
         NotifyChange(kind, ID, action);

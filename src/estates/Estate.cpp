@@ -44,9 +44,7 @@ std::unique_ptr<Recordset> OpenChildRow(const QString& table, qint32 estID)
 // the row is written without a look, and nothing waits for its answer.
 void WriteNewChildRow(const QString& table, const QStringList& columns, const QVariantList& values)
 {
-    DeferredWrite(*dbMain, u"INSERT INTO %1 (%2) VALUES (?%3)"_s.arg(table, columns.join(u", "_s),
-                                                                      u", ?"_s.repeated(columns.size() - 1)),
-                  values);
+    DeferredInsert(*dbMain, table, columns, values);
 }
 
 // Currency columns keep four decimals, as the original engine's currency did.

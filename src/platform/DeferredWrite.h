@@ -10,3 +10,6 @@
 #include "platform/Database.h"
 
 void DeferredWrite(Database& db, const QString& sql, const QVariantList& params = {});
+// A new row of table, its columns given these values, written as a deferred write: for a row no
+// one has to look for first (its key was never used).
+void DeferredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
