@@ -31,6 +31,8 @@ packages+=(locales)
 packages+=(libicu-dev)
 # The test build links its programs with lld, which takes half the time of the default linker there.
 packages+=(lld)
+# The package's check says where a program that never showed its window waits.
+packages+=(gdb)
 # The HTTPS tests make their own authority and server certificates with the openssl command.
 packages+=(openssl)
 

@@ -112,6 +112,24 @@ start() {   # program, then its arguments
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 window() { timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
+# What became of a program whose window did not come: its output, the windows shown, and whether it
+# ended (with its status) or still runs (with where each thread waits), so that a rare failure tells.
+explain() {   # program, its process
+  local status=0
+  echo "its output: $(cat "$scratch/$1.log")"
+  echo "windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+  if kill -0 "$2" 2>/dev/null; then
+    echo "$1 still runs:"
+    if command -v gdb >/dev/null; then
+      gdb -p "$2" -batch -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(#|Thread)' | cut -c1-160 || true
+    else
+      cat "/proc/$2/wchan" 2>/dev/null; echo
+    fi
+  else
+    wait "$2" || status=$?
+    echo "$1 ended with status $status"
+  fi
+}
 
 # Brinomel before any office exists: it reports the missing file and makes no database.
 start Brinomel
@@ -129,7 +147,7 @@ else
   xdotool windowactivate --sync "$asked" 2>/dev/null || xdotool windowfocus --sync "$asked"
   xdotool key --window "$asked" Return
   [ -n "$(window '^Orvalis - Tarnek$' 60)" ] \
-    || fail "the main window did not appear after the first start: $(cat "$scratch/Orvalis.log"; xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null || true)"
+    || { explain Orvalis "$last" > "$scratch/explained"; fail "the main window did not appear after the first start: $(cat "$scratch/explained")"; }
 fi
 stop "$last"
 # The backups the running program takes by itself are looked at below.
@@ -144,7 +162,7 @@ pass "first start made the office under the home's XDG folders"
 
 # The next start asks nothing and opens the office.
 start Orvalis
-[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the second start did not reach the main window"
+[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the second start did not reach the main window: $(cat "$scratch/explained")"; }
 [ -z "$(xdotool search --onlyvisible --name 'Πρώτη εκκίνηση' 2>/dev/null)" ] || fail "the second start asked again"
 backups="$home/.local/share/Orvalis/Office/Backup"
 # The running program takes its scheduled backup at start, of the files where this installation keeps them.
@@ -198,7 +216,7 @@ sqlite3 "$office" "INSERT INTO clients (cl_uid, cl_lastname) VALUES ('0123456789
                    DROP TABLE web_posted; PRAGMA user_version = 4;"
 settings=$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")
 start Orvalis
-[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || fail "the start after the upgrade did not reach the main window"
+[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the start after the upgrade did not reach the main window: $(cat "$scratch/explained")"; }
 stop "$last"
 [ "$(sqlite3 "$office" 'PRAGMA user_version')" = "$version" ] \
   && [ "$(sqlite3 "$office" "SELECT count(*) FROM sqlite_master WHERE name = 'web_posted'")" = 1 ] \
