@@ -37,20 +37,7 @@ test: deps
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
 	cmake --build build-bench -j $(JOBS) --target benchmarks
-	@missed=""; all=$$(date +%s); \
-	for b in build-bench/bench/bench_*; do \
-	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  echo; echo "== $${b##*/}"; began=$$(date +%s); \
-	  QT_QPA_PLATFORM=offscreen "$$b" || missed="$$missed $${b##*/}:$$?"; \
-	  echo "== $${b##*/}: $$(( $$(date +%s) - began )) s, load $$(cut -d' ' -f1-3 /proc/loadavg)"; \
-	done; \
-	echo; echo "The benchmarks took $$(( $$(date +%s) - all )) s."; \
-	if [ -n "$$missed" ]; then \
-	  echo; echo "Benchmarks over their budget (exit 1) or failed:"; \
-	  for m in $$missed; do echo "  $${m%:*} (exit $${m##*:})"; done; \
-	  exit 1; \
-	fi; \
-	echo; echo "Every benchmark within its budget."
+	@bash bench/run-benchmarks.sh build-bench/bench
 
 # The Debian package, built apart from the others: optimised, without debug information, with Debian's
 # hardening flags, and only the programs it holds and the tool that draws its icons.
