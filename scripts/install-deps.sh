@@ -29,8 +29,9 @@ packages+=(locales)
 # The Greek collation of the files' GREEKCI, asked directly for the sort keys of a long list (Qt
 # uses the same library).
 packages+=(libicu-dev)
-# The test build links its programs with lld, which takes half the time of the default linker there.
-packages+=(lld)
+# The test build links its programs with lld, which takes half the time of the default linker there,
+# and compiles with clang, whose AddressSanitizer runtime is a package of its own.
+packages+=(lld clang libclang-rt-14-dev)
 # The HTTPS tests make their own authority and server certificates with the openssl command.
 packages+=(openssl)
 
