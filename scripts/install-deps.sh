@@ -29,8 +29,9 @@ packages+=(locales)
 # The Greek collation of the files' GREEKCI, asked directly for the sort keys of a long list (Qt
 # uses the same library).
 packages+=(libicu-dev)
-# The test build links its programs with lld, which takes half the time of the default linker there.
-packages+=(lld)
+# The test build is made by ninja, compiled by clang (whose AddressSanitizer runtime is a package of
+# its own) and linked by lld, which takes half the time of the default linker there.
+packages+=(ninja-build lld clang libclang-rt-14-dev)
 # The package's check says where a program that never showed its window waits.
 packages+=(gdb)
 # The HTTPS tests make their own authority and server certificates with the openssl command.

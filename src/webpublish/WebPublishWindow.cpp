@@ -124,7 +124,8 @@ WebPublishWindow::WebPublishWindow(QWidget* parent) : QMainWindow(parent)
     for (const auto& [item, flag] : {std::pair{mnPromFirstPage, &PublishItem::OnFirstPage}, std::pair{mnPromAllPages, &PublishItem::OnAllPages},
                                      std::pair{mnMoveFirst, &PublishItem::OnListStart}, std::pair{mnMoveLast, &PublishItem::OnListEnd}}) {
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, item, flag] {
+        // Named again for the capture: clang 14 cannot capture a structured binding.
+        connect(item, &QAction::triggered, this, [this, item = item, flag = flag] {
             if (const PublishItemPtr selected = pList(m_tab)->SelectedItem(); selected && selected->ID != 0)
                 item->setChecked((*selected).*flag);
         });

@@ -41,8 +41,14 @@ inline QImage Blocks(int width, int height, quint32 seed)
     image.fill(Qt::darkCyan);
     QPainter p(&image);
     QRandomGenerator random(seed);
-    for (int i = 0; i < width * height / 160; ++i)
-        p.fillRect(random.bounded(width), random.bounded(height), width / 13, height / 13, QColor::fromRgb(random.generate()));
+    // One statement a draw: as a call's arguments their order is the compiler's, and the pictures the
+    // tests' floors were set on are those of gcc, which draws them from the right.
+    for (int i = 0; i < width * height / 160; ++i) {
+        const QColor colour = QColor::fromRgb(random.generate());
+        const int y = random.bounded(height);
+        const int x = random.bounded(width);
+        p.fillRect(x, y, width / 13, height / 13, colour);
+    }
     p.end();
     return image;
 }
@@ -64,7 +70,10 @@ inline QImage Photo(int width, int height, quint32 seed)
             const auto channel = [&](double base, double slope) {
                 return qBound(0, int(base + slope * v + wave + random.bounded(17) - 8), 255);
             };
-            row[x] = qRgb(channel(170, -90), channel(150, -40 + 60 * u), channel(210, -140));
+            // From the right, as gcc draws qRgb's arguments (see Blocks).
+            const int blue = channel(210, -140);
+            const int green = channel(150, -40 + 60 * u);
+            row[x] = qRgb(channel(170, -90), green, blue);
         }
     }
     return image;

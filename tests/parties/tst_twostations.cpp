@@ -142,7 +142,11 @@ private slots:
     {
         QFETCH(QString, name);
         TwoEditors s(name);
-        auto& [k, id, b, here, there] = s;
+        // Named one by one: clang 14 cannot capture a structured binding in the lambdas below.
+        const Kind& k = s.k;
+        const qint32 id = s.id;
+        OtherStation& b = s.b;
+        Editing &here = s.here, &there = s.there;
 
         // A saves twice: its own saves are no conflict to it.
         here.change(u"πρώτη"_s);
@@ -170,7 +174,11 @@ private slots:
     {
         QFETCH(QString, name);
         TwoEditors s(name);
-        auto& [k, id, b, here, there] = s;
+        // Named one by one: clang 14 cannot capture a structured binding in the lambdas below.
+        const Kind& k = s.k;
+        const qint32 id = s.id;
+        OtherStation& b = s.b;
+        Editing &here = s.here, &there = s.there;
         b.act([&] {
             there.change(u"του Β"_s);
             there.save();
