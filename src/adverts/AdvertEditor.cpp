@@ -260,7 +260,7 @@ AdvertEditor::AdvertEditor() : QMainWindow(nullptr)
 
 void AdvertEditor::buildMenus()
 {
-    const auto item = [this](QMenu* menu, const char* name, const QString& text, const char* keys) {
+    const auto item = [](QMenu* menu, const char* name, const QString& text, const char* keys) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         if (*keys)

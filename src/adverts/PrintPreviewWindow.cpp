@@ -97,7 +97,7 @@ PrintPreviewWindow::PrintPreviewWindow() : QMainWindow(nullptr)
     setFont(font);
     WindowRegistry::Register(this);
 
-    const auto action = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
+    const auto action = [](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
         auto* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(keys);

@@ -341,7 +341,7 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
 
 int FileEngine::execute(Database& db, const QString& sql, const QVariantList& params)
 {
-    Statement s{this};
+    Statement s{this, {}, nullptr};
     s.st = prepare(db, sql, params, s.text);
     if (!s.st)
         return 0;
@@ -355,7 +355,7 @@ int FileEngine::execute(Database& db, const QString& sql, const QVariantList& pa
 QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
     QueryRows rs;
-    Statement s{this};
+    Statement s{this, {}, nullptr};
     s.st = prepare(db, sql, params, s.text);
     if (!s.st)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty query"));
@@ -403,7 +403,7 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
 
 QVariant FileEngine::scalar(Database& db, const QString& sql, const QVariantList& params, bool* found)
 {
-    Statement s{this};
+    Statement s{this, {}, nullptr};
     s.st = prepare(db, sql, params, s.text);
     if (found)
         *found = false;
@@ -433,7 +433,7 @@ qint64 FileEngine::lastInsertId() const
 void FileEngine::stream(Database& db, const QString& sql, const QVariantList& params,
                         const std::function<void(const StreamedRow&)>& fn)
 {
-    Statement s{this};
+    Statement s{this, {}, nullptr};
     s.st = prepare(db, sql, params, s.text);
     if (!s.st)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty query"));

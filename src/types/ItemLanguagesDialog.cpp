@@ -55,7 +55,7 @@ ItemLanguagesDialog::ItemLanguagesDialog(QWidget* parent) : QDialog(parent)
     layout->setMenuBar(menuBar);
     QMenu* mnMatrix = menuBar->addMenu(u"Πίνακας"_s);
     mnMatrix->setObjectName(u"mnMatrix"_s);
-    auto add = [this](QMenu* menu, const char* name, const QString& text, const QString& shortcut) {
+    auto add = [](QMenu* menu, const char* name, const QString& text, const QString& shortcut) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(QKeySequence(shortcut));

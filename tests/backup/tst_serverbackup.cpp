@@ -98,7 +98,7 @@ private slots:
         const QString from = fromServer ? ServerCluster::Shared().officeDatabase() : files;
         fill(from, 40);
 
-        const BackupResult backup = TakeBackup(sources(folder, from), backups(), {T0});
+        const BackupResult backup = TakeBackup(sources(folder, from), backups(), {.now = T0});
         QVERIFY2(backup.ok, qPrintable(backup.error));
         const BackupEntry entry = taken(backup);
         QCOMPARE(entry.manifest.clients, qint64(40));
@@ -155,7 +155,7 @@ private slots:
                                     "ALTER TABLE \"user\".coworkers ADD COLUMN audit text"})
                 o.main->Execute(QString::fromUtf8(sql));
         }
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {T0});
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
         QVERIFY2(backup.ok, qPrintable(backup.error));
         const BackupEntry entry = taken(backup);
         QCOMPARE(entry.manifest.clients, qint64(5));
@@ -197,7 +197,7 @@ private slots:
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 5);
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {T0});
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
         QVERIFY2(backup.ok, qPrintable(backup.error));
         fill(server, 2);
         auto station = Database::Open(server);

@@ -23,7 +23,6 @@ class tst_LocList : public QObject
 
 private:
     std::unique_ptr<TestFolder> folder;
-    qint32 country = 0, region = 0, city = 0, area = 0;
 
     // The catalogue of the design's example: country 1, municipality 5, city 12, area 40.
     void fixture()

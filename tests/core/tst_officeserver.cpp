@@ -169,7 +169,7 @@ private slots:
 
         // Another program's tables in schemas of the same names.
         const QString foreign = cluster.emptyDatabase();
-        for (const QString schema : {u"main"_s, u"user"_s})
+        for (const QString& schema : {u"main"_s, u"user"_s})
             Database::CreateServerSchema(foreign, schema);
         Database::Open(foreign)->Execute(u"CREATE TABLE main.invoices (id bigint)"_s);
         QTest::newRow("another program's database") << foreign << u"δεν είναι βάση του προγράμματος"_s;

@@ -315,7 +315,7 @@ QStringList Shoot(QWidget* window, const QString& name, const Look& look)
     window->ensurePolished();
     // A display shows a window a moment after the program asks.
     if (window->isWindow())
-        QTest::qWaitForWindowExposed(window);
+        (void)QTest::qWaitForWindowExposed(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     QStringList faults;
