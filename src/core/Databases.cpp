@@ -426,6 +426,11 @@ qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind)
     return hit ? qint32(NullToZero(v)) : 0;
 }
 
+QString JsonTextArray(const QStringList& texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
 QHash<QString, qint32> GetIDsByUIDs(Database& db, const QStringList& uids, ObjectKind kind)
 {
     const UidLookup& found = uidLookup(kind);
@@ -441,7 +446,7 @@ QHash<QString, qint32> GetIDsByUIDs(Database& db, const QStringList& uids, Objec
     // A uid found on more than one row is left out: which of them GetIDByUID would give is the
     // engine's to choose.
     QSet<QString> seen, twice;
-    for (auto rs = db.OpenRecordset(found.many, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valid)).toJson(QJsonDocument::Compact))});
+    for (auto rs = db.OpenRecordset(found.many, {JsonTextArray(valid)});
          !rs->isEOF(); rs->MoveNext()) {
         const QString uid = rs->Fields(0).toString();
         if (seen.contains(uid))

@@ -45,6 +45,9 @@ qint32 GetIDByUID(Database& db, const QString& uid, ObjectKind kind);
 // GetIDByUID's answer for each uid of the list it answers alike in one read (0 where none is found);
 // a uid it would not look up, or one found on more than one row, is left out.
 QHash<QString, qint32> GetIDsByUIDs(Database& db, const QStringList& uids, ObjectKind kind);
+// Texts as one JSON array, bound as a single value and read back by json_each: a list of any length
+// in one statement, with no value written into its text.
+QString JsonTextArray(const QStringList& texts);
 bool IsValidUID(const QString& uid);
 // A whole number received from outside or read from a row, parsed strictly; raises std::invalid_argument.
 qint64 StrictNumber(const QVariant& v);

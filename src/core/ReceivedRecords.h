@@ -104,8 +104,6 @@ private:
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
 
-
-
 // Whether the last record ApplyReceived ran to its end was this one: its rows are gone from
 // sync_get, in the transaction still open.
 bool ReceivedRowsConsumed(const QString& objUID, ObjectKind kind);

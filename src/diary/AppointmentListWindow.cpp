@@ -144,7 +144,7 @@ void AppointmentListWindow::buildMenus()
 {
     QMenu* menu = menuBar()->addMenu(u"&Υπενθύμιση"_s);
     menu->setObjectName(u"mnAppointments"_s);
-    const auto add = [this, menu](QAction*& action, const char* name, const QString& text, const QKeySequence& keys) {
+    const auto add = [menu](QAction*& action, const char* name, const QString& text, const QKeySequence& keys) {
         action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);

@@ -29,22 +29,23 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
-// texts: a missing one is added, never taken for a deletion at another station.
-std::unique_ptr<Recordset> OpenChildRow(const QString& table, qint32 estID)
+// texts: a missing one is added, never taken for a deletion at another station. The child row of an
+// estate added in this save can not be there yet (its id was never used): it is written without a
+// look, and nothing waits for its answer. The first column is est_id.
+void WriteChildRow(const QString& table, const QStringList& columns, const QVariantList& values, bool added)
 {
-    auto rs = dbMain->OpenRecordset(u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, {estID}, RecordsetType::Dynaset);
+    if (added) {
+        DeferredInsert(*dbMain, table, columns, values);
+        return;
+    }
+    auto rs = dbMain->OpenRecordset(u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, {values.at(0)}, RecordsetType::Dynaset);
     if (rs->isEOF())
         rs->AddNew();
     else
         rs->Edit();
-    return rs;
-}
-
-// The child row of an estate added in this save: none can be there yet (its id was never used), so
-// the row is written without a look, and nothing waits for its answer.
-void WriteNewChildRow(const QString& table, const QStringList& columns, const QVariantList& values)
-{
-    DeferredInsert(*dbMain, table, columns, values);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        rs->SetField(columns.at(i), values.at(i));
+    rs->Update();
 }
 
 // Currency columns keep four decimals, as the original engine's currency did.
@@ -246,24 +247,12 @@ void Estate::writeTerms(bool added)
             dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
         return;
     }
-    const QVariantList values{ID, Currency(Guaranty), double(Stamp), IncType, double(Increase), IncRate, IncStart,
-                              EmptyToNull(Contract), EmptyToNull(TrimLines(Terms))};
-    if (added) {
-        WriteNewChildRow(u"est_terms"_s, {u"est_id"_s, u"Guaranty"_s, u"Stamp"_s, u"inc_type"_s, u"increase"_s,
-                                          u"inc_rate"_s, u"inc_start"_s, u"Contract"_s, u"Terms"_s}, values);
-        return;
-    }
-    auto rs = OpenChildRow(u"est_terms"_s, ID);
-    rs->SetField(u"est_id"_s, ID);
-    rs->SetField(u"Guaranty"_s, values.at(1));
-    rs->SetField(u"Stamp"_s, values.at(2));
-    rs->SetField(u"inc_type"_s, IncType);
-    rs->SetField(u"increase"_s, values.at(4));
-    rs->SetField(u"inc_rate"_s, IncRate);
-    rs->SetField(u"inc_start"_s, IncStart);
-    rs->SetField(u"Contract"_s, values.at(7));
-    rs->SetField(u"Terms"_s, values.at(8));
-    rs->Update();
+    WriteChildRow(u"est_terms"_s,
+                  {u"est_id"_s, u"Guaranty"_s, u"Stamp"_s, u"inc_type"_s, u"increase"_s, u"inc_rate"_s, u"inc_start"_s,
+                   u"Contract"_s, u"Terms"_s},
+                  {ID, Currency(Guaranty), double(Stamp), IncType, double(Increase), IncRate, IncStart,
+                   EmptyToNull(Contract), EmptyToNull(TrimLines(Terms))},
+                  added);
 }
 
 void Estate::writeNotes(bool added)
@@ -274,14 +263,7 @@ void Estate::writeNotes(bool added)
             dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
         return;
     }
-    if (added) {
-        WriteNewChildRow(u"est_notes"_s, {u"est_id"_s, u"est_notes"_s}, {ID, Notes});
-        return;
-    }
-    auto rs = OpenChildRow(u"est_notes"_s, ID);
-    rs->SetField(u"est_id"_s, ID);
-    rs->SetField(u"est_notes"_s, Notes);
-    rs->Update();
+    WriteChildRow(u"est_notes"_s, {u"est_id"_s, u"est_notes"_s}, {ID, Notes}, added);
 }
 
 void Estate::Save()
@@ -525,18 +507,10 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         }
         const QString promotion = ReceivedText(record, u"promotion"_s);
         if (!promotion.isEmpty() && ID > 0) {
-            const QVariantList values{ID, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0,
-                                      ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0,
-                                      ReceivedNumber(promotion, u"postaction"_s)};
-            const QStringList columns{u"est_id"_s, u"on_first_page"_s, u"on_all_pages"_s, u"prom_postaction"_s};
-            if (added) {
-                WriteNewChildRow(u"est_promotions"_s, columns, values);
-            } else {
-                auto rs = OpenChildRow(u"est_promotions"_s, ID);
-                for (qsizetype i = 0; i < columns.size(); ++i)
-                    rs->SetField(columns.at(i), values.at(i));
-                rs->Update();
-            }
+            WriteChildRow(u"est_promotions"_s, {u"est_id"_s, u"on_first_page"_s, u"on_all_pages"_s, u"prom_postaction"_s},
+                          {ID, ReceivedNumber(promotion, u"firstpage"_s) == 1 ? 1 : 0,
+                           ReceivedNumber(promotion, u"allpages"_s) == 1 ? 1 : 0, ReceivedNumber(promotion, u"postaction"_s)},
+                          added);
         }
         const QString fields = ReceivedText(record, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {

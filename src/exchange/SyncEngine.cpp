@@ -32,8 +32,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -1040,7 +1038,7 @@ void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype f
     for (auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
                                          "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
                                          {qint32(kind), qint32(ChangeAction::Deleted),
-                                          QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(next)).toJson(QJsonDocument::Compact))});
+                                          JsonTextArray(next)});
          !rs->isEOF(); rs->MoveNext())
         m_nextRows[prefix + NullToEmpty(rs->Fields(0)).toString()].push_back(rs->rows().at(size_t(rs->position())));
 }

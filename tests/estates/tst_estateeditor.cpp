@@ -833,7 +833,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("answer");
-        for (const QString how : {u"Κλείσιμο"_s, u"Esc"_s, u"close box"_s}) {
+        for (const QString& how : {u"Κλείσιμο"_s, u"Esc"_s, u"close box"_s}) {
             QTest::addRow("%s, yes", qPrintable(how)) << how << int(MsgResult::Yes);
             QTest::addRow("%s, no", qPrintable(how)) << how << int(MsgResult::No);
             QTest::addRow("%s, cancel", qPrintable(how)) << how << int(MsgResult::Cancel);

@@ -83,7 +83,7 @@ private slots:
         QTest::addColumn<QString>("out");   // a text the output holds
         QTest::addColumn<QString>("err");   // a text the errors hold
         const QString version = buildVersion();
-        for (const QString program : {u"Orvalis"_s, u"Brinomel"_s, u"OrvalisSetup"_s}) {
+        for (const QString& program : {u"Orvalis"_s, u"Brinomel"_s, u"OrvalisSetup"_s}) {
             const auto row = [&program](const char* name) -> QTestData& {
                 return QTest::newRow(qPrintable(program + u": "_s + QString::fromUtf8(name))) << program;
             };
@@ -299,7 +299,7 @@ private slots:
         BackupOptions options;
         options.now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
         folder.closeDatabases();
-        const BackupResult taken = TakeBackup({folder.path(), {}, {}, u"ΣΤΑΘΜΟΣ"_s}, folder.file(u"Backup"_s), options);
+        const BackupResult taken = TakeBackup({.databaseFolder = folder.path(), .station = u"ΣΤΑΘΜΟΣ"_s}, folder.file(u"Backup"_s), options);
         QVERIFY2(taken.ok, qPrintable(taken.error));
         const std::vector<BackupEntry> backups = ListBackups(folder.file(u"Backup"_s));
         QCOMPARE(backups.size(), size_t(1));
