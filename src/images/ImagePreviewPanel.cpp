@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 
 using namespace ImageGeometry;
@@ -69,6 +70,14 @@ void ImagePreviewPanel::InitDialog(QFileDialog* dialog)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < header->count(); ++c)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        // A user's first opening keeps no widths of an earlier one: a name the column would cut
+        // widens the dialog, as far as the screen has room.
+        connect(files->model(), &QAbstractItemModel::rowsInserted, dialog, [dialog, files] {
+            const int cut = static_cast<QAbstractItemView*>(files)->sizeHintForColumn(0) - files->header()->sectionSize(0);
+            const int room = dialog->screen()->availableGeometry().width() - dialog->frameGeometry().width();
+            if (cut > 0 && room > 0)
+                dialog->resize(dialog->width() + qMin(cut, room), dialog->height());
+        });
     }
     // The places beside the files keep room for their names ("Υπολογιστής", the user's home folder).
     if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar")); places && places->model()) {

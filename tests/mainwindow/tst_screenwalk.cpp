@@ -397,6 +397,8 @@ private slots:
                 QVERIFY(files);
                 QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 3);
                 QTRY_VERIFY(files->header()->sectionSize(1) > 0);
+                // (A name wider than its column widens the dialog once the names are in.)
+                QTRY_VERIFY(files->header()->sectionSize(0) >= static_cast<QAbstractItemView*>(files)->sizeHintForColumn(0));
                 SCREEN_LOOK(dialog, u"picture-dialog"_s);
                 dialog->reject();
             });

@@ -112,6 +112,9 @@ start() {   # program, then its arguments
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 window() { timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
+# How long a start may take before it counts as stuck, not slow: on a machine loaded to three times
+# its processors, a first start that makes and syncs the office's files once took a little over a minute.
+started=180
 # What became of a program whose window did not come: its output, the windows shown, and whether it
 # ended (with its status) or still runs (with where each thread waits), so that a rare failure tells.
 explain() {   # program, its process
@@ -139,14 +142,14 @@ stop "$last"
 
 # The first start asks; the default answer is a new office in the proposed folder.
 start Orvalis
-asked=$(window "Πρώτη εκκίνηση" 60)
+asked=$(window "Πρώτη εκκίνηση" "$started")
 if [ -z "$asked" ]; then
   fail "the first-start question did not appear"; cat "$scratch/Orvalis.log"
 else
   [ -n "${ORVALIS_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ORVALIS_SCREENSHOT" || true
   xdotool windowactivate --sync "$asked" 2>/dev/null || xdotool windowfocus --sync "$asked"
   xdotool key --window "$asked" Return
-  [ -n "$(window '^Orvalis - Tarnek$' 60)" ] \
+  [ -n "$(window '^Orvalis - Tarnek$' "$started")" ] \
     || { explain Orvalis "$last" > "$scratch/explained"; fail "the main window did not appear after the first start: $(cat "$scratch/explained")"; }
 fi
 stop "$last"
@@ -162,7 +165,7 @@ pass "first start made the office under the home's XDG folders"
 
 # The next start asks nothing and opens the office.
 start Orvalis
-[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the second start did not reach the main window: $(cat "$scratch/explained")"; }
+[ -n "$(window '^Orvalis - Tarnek$' "$started")" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the second start did not reach the main window: $(cat "$scratch/explained")"; }
 [ -z "$(xdotool search --onlyvisible --name 'Πρώτη εκκίνηση' 2>/dev/null)" ] || fail "the second start asked again"
 backups="$home/.local/share/Orvalis/Office/Backup"
 # The running program takes its scheduled backup at start, of the files where this installation keeps them.
@@ -216,7 +219,7 @@ sqlite3 "$office" "INSERT INTO clients (cl_uid, cl_lastname) VALUES ('0123456789
                    DROP TABLE web_posted; PRAGMA user_version = 4;"
 settings=$(sha256sum < "$home/.config/Orvalis/Orvalis.SET")
 start Orvalis
-[ -n "$(window '^Orvalis - Tarnek$' 60)" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the start after the upgrade did not reach the main window: $(cat "$scratch/explained")"; }
+[ -n "$(window '^Orvalis - Tarnek$' "$started")" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the start after the upgrade did not reach the main window: $(cat "$scratch/explained")"; }
 stop "$last"
 [ "$(sqlite3 "$office" 'PRAGMA user_version')" = "$version" ] \
   && [ "$(sqlite3 "$office" "SELECT count(*) FROM sqlite_master WHERE name = 'web_posted'")" = 1 ] \
