@@ -26,6 +26,7 @@
 #include "support/ServerCluster.h"
 
 #include <QApplication>
+#include <libpq-fe.h>
 #include <array>
 
 namespace {
@@ -96,9 +97,155 @@ WrittenRecords capture(const QString& table, const QString& idColumn, qint64 bas
     return out;
 }
 
+// The same rows on the office server, written the plainest way: a connection of the writer's own,
+// one transaction, one prepared statement per SQL text, each row's answer waited for before the
+// next, as the folder's plain writer does. What any writer of these rows one by one spends there.
+// Pipelined, every row goes without waiting and the answers are read once at the commit (a record's
+// key given by the writer, from the table's highest): the least the server itself spends on them.
+class PlainServerRows
+{
+public:
+    static inline QString address;
+    static inline QByteArray keyTable, keyColumn;   // the records' table and its counted key
+    static inline bool pipelined = false;
+
+    PlainServerRows() : m_conn(PQconnectdb(address.toUtf8().constData()))
+    {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            fail("connect", PQerrorMessage(m_conn));
+        run("SET search_path TO main, \"user\"");
+        run("BEGIN");
+        if (pipelined) {
+            PGresult* r = PQexec(m_conn, "SELECT COALESCE(MAX(" + keyColumn + "), 0) FROM " + keyTable);
+            m_key = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+            check(r, "MAX");
+            if (!PQenterPipelineMode(m_conn))
+                fail("pipeline", PQerrorMessage(m_conn));
+        }
+    }
+    ~PlainServerRows()
+    {
+        if (pipelined) {
+            if (!PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                fail("COMMIT", PQerrorMessage(m_conn));
+            ++m_sent;
+            drain();
+            PQexitPipelineMode(m_conn);
+        } else {
+            run("COMMIT");
+        }
+        PQfinish(m_conn);
+    }
+    PlainServerRows(const PlainServerRows&) = delete;
+    PlainServerRows& operator=(const PlainServerRows&) = delete;
+
+    // The new record's key.
+    qint64 Insert(const QByteArray& sql, const QVariantList& values)
+    {
+        const bool keyed = sql.startsWith("INSERT INTO " + keyTable + " (");
+        QByteArray& name = m_names[sql];
+        if (name.isEmpty()) {
+            name = "plain_" + QByteArray::number(m_names.size());
+            QByteArray text;
+            int n = 0;
+            for (const char ch : sql)
+                text += ch == '?' ? '$' + QByteArray::number(++n) : QByteArray(1, ch);
+            if (keyed && pipelined) {
+                text.insert(text.indexOf(" (") + 2, keyColumn + ',');
+                text.insert(text.indexOf("VALUES (") + 8, '$' + QByteArray::number(++n) + ',');
+            } else if (keyed) {
+                text += " RETURNING " + keyColumn;
+            }
+            if (pipelined) {
+                if (!PQsendPrepare(m_conn, name.constData(), text.constData(), n, nullptr))
+                    fail(text, PQerrorMessage(m_conn));
+                ++m_sent;
+            } else {
+                check(PQprepare(m_conn, name.constData(), text.constData(), n, nullptr), text);
+            }
+        }
+        std::vector<QByteArray> texts;
+        texts.reserve(size_t(values.size()) + 1);
+        std::vector<const char*> bound;
+        for (const QVariant& v : values) {
+            if (IsNull(v)) {
+                bound.push_back(nullptr);
+                continue;
+            }
+            texts.push_back(v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8());
+            bound.push_back(texts.back().constData());
+        }
+        if (pipelined) {
+            const qint64 key = keyed ? ++m_key : 0;
+            if (keyed) {
+                texts.push_back(QByteArray::number(key));
+                bound.push_back(texts.back().constData());
+            }
+            if (!PQsendQueryPrepared(m_conn, name.constData(), int(bound.size()), bound.data(), nullptr, nullptr, 0))
+                fail(sql, PQerrorMessage(m_conn));
+            // The answers are read now and then, so that neither side's buffers fill while the
+            // other waits; the transaction goes on past each sync.
+            if (++m_sent >= 1000)
+                drain();
+            return key;
+        }
+        PGresult* r = PQexecPrepared(m_conn, name.constData(), int(bound.size()), bound.data(), nullptr, nullptr, 0);
+        const qint64 key = keyed && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)).toLongLong() : 0;
+        check(r, sql);
+        return key;
+    }
+    void InsertAll(const QByteArray& sql, const QList<QVariantList>& rows)
+    {
+        for (const QVariantList& row : rows)
+            Insert(sql, row);
+    }
+
+private:
+    [[noreturn]] static void fail(const QByteArray& what, const char* message)
+    {
+        std::fprintf(stderr, "the plain writer failed on %s: %s", what.constData(), message);
+        std::exit(2);
+    }
+    void run(const char* sql) { check(PQexec(m_conn, sql), sql); }
+    // Every answer to what was pipelined since the last sync, each a success.
+    void drain()
+    {
+        if (!PQpipelineSync(m_conn))
+            fail("sync", PQerrorMessage(m_conn));
+        for (bool synced = false; !synced;) {
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) {   // the end of one command's answers
+                if (PQstatus(m_conn) != CONNECTION_OK)
+                    fail("pipelined", PQerrorMessage(m_conn));
+                continue;
+            }
+            synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            if (synced)
+                PQclear(r);
+            else
+                check(r, "pipelined");
+        }
+        m_sent = 0;
+    }
+    static void check(PGresult* r, const QByteArray& sql)
+    {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(sql, PQresultErrorMessage(r));
+        PQclear(r);
+    }
+
+    PGconn* m_conn;
+    QHash<QByteArray, QByteArray> m_names;   // each SQL text's prepared statement
+    qint64 m_key = 0;
+    qsizetype m_sent = 0;   // commands pipelined since the last sync
+};
+
+// The received rows and what the receive wrote for them, through a plain writer of either engine.
+template<typename Rows>
 void writePlainly(const QList<QVariantList>& received, const WrittenRecords& written)
 {
-    PlainRows rows;
+    Rows rows;
     rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)", received);
     for (const Written& record : written.records) {
         const qint64 id = rows.Insert(written.sql, record.row);
@@ -134,6 +281,15 @@ QList<ExchangeServer::Object> sent(int records, ObjectKind kind, const std::func
         objects << o;
     }
     return objects;
+}
+
+// The rows of sync_get that a receive of these records stores.
+QList<QVariantList> receivedRows(const QList<ExchangeServer::Object>& objects)
+{
+    QList<QVariantList> rows;
+    for (const ExchangeServer::Object& o : objects)
+        rows << QVariantList{o.uid, o.type.toInt(), o.action.toInt(), XMLUnescape(o.objdata), o.sender};
+    return rows;
 }
 
 QString clientRecord(int i)
@@ -300,9 +456,7 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
     for (int run = -1; run < Runs; ++run) {
         const QList<ExchangeServer::Object> objects = sent(records, kind, record);
         answer = getAnswer(objects);
-        QList<QVariantList> received;
-        for (const ExchangeServer::Object& o : objects)
-            received << QVariantList{o.uid, o.type.toInt(), o.action.toInt(), XMLUnescape(o.objdata), o.sender};
+        const QList<QVariantList> received = receivedRows(objects);
         const double plainFetch = Millis([&] { PostPlainly(station.parser(), {getBody}); });
         bool failed = false;
         const Took took = receiveTimed(failed);
@@ -314,7 +468,7 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
         if (run < 0)
             written = capture(table, idColumn, base, children);
         forget(table, idColumn, base, children);
-        const Took plain = timed([&] { writePlainly(received, written); });
+        const Took plain = timed([&] { writePlainly<PlainRows>(received, written); });
         forget(table, idColumn, base, children);
         if (run >= 0) {
             program << took.wall;
@@ -344,6 +498,7 @@ public:
     explicit TwoOffices(const BenchExchangeStation& station)
         : m_folder(DBFolder), m_address(ServerCluster::Shared().officeDatabase())
     {
+        PlainServerRows::address = m_address;
         use(true);
         OpenBenchOffice(m_address);
         station.saveWorkGroup();
@@ -398,11 +553,16 @@ bool measureOnServer(int records, const char* kindName, BenchExchangeStation& st
     answerWith(station, answer);
     bool complete = true;
     std::array<QList<double>, 2> wall, cpu;
+    // The rows the server's warm-up receive wrote, written again the plainest way on the server
+    // after each of its receives: what the server itself needs for them.
+    WrittenRecords written;
+    std::array<QList<double>, 2> plainWall;   // one by one, pipelined
     for (int run = -1; run < Runs; ++run) {
         for (int turn : {0, 1}) {
             const int on = (run + turn) & 1;
             office.use(on == 1);
-            answer = getAnswer(sent(records, kind, record[on]));
+            const QList<ExchangeServer::Object> objects = sent(records, kind, record[on]);
+            answer = getAnswer(objects);
             bool failed = false;
             const Took took = receiveTimed(failed);
             const qint64 stored = storedAbove(table, idColumn, base[on]);
@@ -410,7 +570,21 @@ bool measureOnServer(int records, const char* kindName, BenchExchangeStation& st
                 std::printf("%s: run %d on the %s did not take everything\n", what, run + 1, on ? "server" : "folder");
                 complete = false;
             }
+            if (on == 1 && run < 0)
+                written = capture(table, idColumn, base[on], children);
             forget(table, idColumn, base[on], children);
+            if (on == 1) {
+                const QList<QVariantList> received = receivedRows(objects);
+                PlainServerRows::keyTable = table.toUtf8();
+                PlainServerRows::keyColumn = idColumn.toUtf8();
+                for (const bool pipelined : {false, true}) {
+                    PlainServerRows::pipelined = pipelined;
+                    const Took plain = timed([&] { writePlainly<PlainServerRows>(received, written); });
+                    forget(table, idColumn, base[on], children);
+                    if (run >= 0)
+                        plainWall[pipelined] << plain.wall;
+                }
+            }
             if (run >= 0) {
                 wall[on] << took.wall;
                 cpu[on] << took.cpu;
@@ -420,8 +594,10 @@ bool measureOnServer(int records, const char* kindName, BenchExchangeStation& st
     office.use(false);
     const bool ok = ReportAgainstFloor(what, MedianOf(wall[1]), MedianOf(wall[0]), ServerBudget);
     std::printf("  against the folder's receive of the same records; this program's CPU time: server %.1f ms, "
-                "folder %.1f ms\n  (medians of %d alternating runs)\n",
-                MedianOf(cpu[1]), MedianOf(cpu[0]), Runs);
+                "folder %.1f ms\n  the same rows written plainly on the server in one transaction: one by one %.1f ms "
+                "(%.1f x the folder's receive), all pipelined %.1f ms (%.1f x)\n  (medians of %d alternating runs)\n",
+                MedianOf(cpu[1]), MedianOf(cpu[0]), MedianOf(plainWall[0]), MedianOf(plainWall[0]) / MedianOf(wall[0]),
+                MedianOf(plainWall[1]), MedianOf(plainWall[1]) / MedianOf(wall[0]), Runs);
     std::fflush(stdout);
     return ok && complete;
 }

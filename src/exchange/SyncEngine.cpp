@@ -23,6 +23,7 @@
 #include "exchange/ReceivedDeletionStore.h"
 #include "exchange/SyncLogStore.h"
 #include "adverts/Advert.h"
+#include "platform/SchemaDialect.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/DeferredWrite.h"
 #include "platform/MsgBox.h"
@@ -149,6 +150,8 @@ constexpr qsizetype GroupSize = 200;
 // How long a transaction of received records stays open: each commit syncs both files and the
 // journal, so a receive takes a few, while another station waits on the lock no longer than this.
 constexpr qint64 ApplyGroupMillis = 500;
+// Received records read from sync_get by their uids at once while they are applied.
+constexpr qsizetype ReadAheadRecords = 100;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -945,6 +948,9 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
             m_storedKinds->insert(kind);
     }
     tr.Commit();
+    // Each group of records about to be applied is read from sync_get by its uids.
+    if (chunks.size() >= ReadAheadRecords)
+        dbUser->Dialect().TableFilled(*dbUser, u"sync_get"_s);
     for (const QString& line : std::as_const(refused))
         emit SyncError(line);
 }
@@ -1025,7 +1031,7 @@ void SyncEngine::applyKind(ObjectKind kind)
 void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype from)
 {
     // Read together: each record's own read would be a round trip to an office server.
-    constexpr qsizetype Ahead = 100;
+    constexpr qsizetype Ahead = ReadAheadRecords;
     m_nextRows.clear();
     const QStringList next = uids.mid(from, Ahead);
     const QString prefix = QString::number(qint32(kind)) + u'/';

@@ -64,6 +64,10 @@ public:
     // open makes again when one is missing.
     virtual std::vector<SchemaObjectName> ObjectsBeside(const QString& table, const std::vector<ColumnDecl>& columns) const = 0;
     virtual std::vector<SchemaObjectName> NoticeObjects(const QString& table) const = 0;
+    // Told once a table has been filled with many rows that statements will look up one list at a
+    // time: a server plans those looks by what it knows of the table's values, and without it
+    // reads the whole table for each. The files plan by their indexes alone.
+    virtual void TableFilled(Database&, const QString&) const {}
 
 protected:
     static QString quoted(const QString& id);

@@ -137,6 +137,12 @@ void ServerDialect::CreateIndex(Database& db, const QString& index, const QStrin
                    .arg(quoted(StoredName(index)), db.Qualified(StoredName(table)), quoted(StoredName(column))));
 }
 
+void ServerDialect::TableFilled(Database& db, const QString& table) const
+{
+    // A station that does not own the table is only warned, and its looks stay as they were.
+    db.Execute(QStringLiteral("ANALYZE %1").arg(db.Qualified(StoredName(table))));
+}
+
 void ServerDialect::CreateViews(Database& db, const std::vector<std::pair<QString, QString>>& views) const
 {
     // The server makes no view "if not exists"; one that is there keeps the columns it was made with.

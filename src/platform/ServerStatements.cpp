@@ -179,6 +179,11 @@ BoundValues::BoundValues(const QVariantList& params)
     }
 }
 
+bool PlannedEachRun(const QByteArray& text)
+{
+    return text.contains("json_each(");
+}
+
 // Runs a translated statement, prepared once.
 Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
 {
@@ -186,7 +191,7 @@ Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantLi
     const auto& values = bound.values;
     typed = typed || c.needsTypes.contains(text);
     const QByteArray first = typed ? '\x01' + text : text;
-    if (!c.prepared.contains(first) && !c.seen.contains(first)) {
+    if (PlannedEachRun(text) || (!c.prepared.contains(first) && !c.seen.contains(first))) {
         // Run unprepared the first time; prepared from the second.
         if (c.seen.size() >= 5000)
             c.seen.clear();

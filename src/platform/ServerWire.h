@@ -179,6 +179,11 @@ struct Replan
 };
 
 std::vector<Oid> typesOf(const QVariantList& params);
+// A statement given a list as one JSON value is planned again at each run, never prepared: the
+// server caches a prepared statement's plan, and one made while a table was nearly empty (an
+// office's first receive) scans that table whole and reads the list again for each of its rows,
+// a look that grows with every record the receive adds.
+bool PlannedEachRun(const QByteArray& text);
 QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key);
 
 struct BoundValues

@@ -419,6 +419,29 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
+    // An office's first large receive on a server: the received records are looked up a hundred
+    // uids at a time, in sync_get and in the office's own tables, while the receive fills both.
+    // A look whose plan the server kept from the receive's start (a table then empty) read the
+    // whole table and the list again for each of its rows, so each look took longer than the last.
+    void aLargeReceiveIsLookedUpByUidsAsItsTablesGrow()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files plan each look by their indexes");
+        constexpr int Records = 250;
+        for (int i = 0; i < Records; ++i)
+            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.errors.count(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), Records);
+        QVERIFY(cleared());
+        // No look by a list is kept prepared: each is planned for the tables as they are then.
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%json_each%'"_s).toInt(), 0);
+        // The received rows were counted once stored, so that their look goes by the uid's index.
+        QVERIFY(dbUser->Scalar(u"SELECT count(*) FROM pg_stats WHERE schemaname='user' AND tablename='sync_get' "
+                               "AND attname='obj_uid'"_s).toInt() > 0);
+    }
+
     void neverApplicableRecordsAreNamed()
     {
         received(ObjectKind::TypeField, uidOf(u'T'), u"<update>2601010000</update>"_s);
