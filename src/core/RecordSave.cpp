@@ -35,7 +35,8 @@ DeletedElsewhere::DeletedElsewhere()
 std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint64 id, ChangeAction& action,
                                        std::optional<qint64> loadedVersion)
 {
-    auto rs = db.OpenRecordset(sql, {id}, RecordsetType::Dynaset);
+    // A record not stored yet has no row to read: its id is 0.
+    auto rs = id > 0 ? db.OpenRecordset(sql, {id}, RecordsetType::Dynaset) : db.OpenForNewRow(sql, {id});
     if (rs->isEOF()) {
         // A stored record that is gone was deleted at another station: saving it would make it
         // again under a new id and report success.

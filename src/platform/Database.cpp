@@ -194,6 +194,24 @@ void Engine::writeOf(Database& db, const QString& sql, const QVariantList& param
     db.m_engine->write(db, sql, params);
 }
 
+std::unique_ptr<Recordset> Database::OpenForNewRow(const QString& sql, const QVariantList& params)
+{
+    const std::optional<quint64> generation = m_engine->schemaGeneration();
+    if (const auto known = m_newRowShapes.constFind(sql);
+        generation && known != m_newRowShapes.cend() && known->schemaGeneration == *generation) {
+        auto rs = std::make_unique<Recordset>();
+        rs->m_db = this;
+        rs->m_type = RecordsetType::Dynaset;
+        rs->m_fields = known->fields;
+        rs->m_table = known->table;
+        return rs;
+    }
+    auto rs = OpenRecordset(sql, params, RecordsetType::Dynaset);
+    if (generation && rs->isEOF())
+        m_newRowShapes.insert(sql, {rs->m_fields, rs->m_table, *generation});
+    return rs;
+}
+
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, const QVariantList& params,
                                                    RecordsetType type)
 {

@@ -179,6 +179,11 @@ public:
     // the connection's last statement (the INSERT that added the row, on a server); nothing when a
     // read must ask for it.
     std::optional<qint64> WrittenRowVersion(const QString& table, const QString& idColumn, qint64 id);
+    // The dynaset through which a new row is added: sql (a dynaset's SELECT that finds no row with
+    // params) gives its columns and no row. On a server the columns are read once for each text
+    // and kept while the connection knows of no change of the schema: each new record's save
+    // would otherwise wait for a round trip that can only answer "no row".
+    std::unique_ptr<Recordset> OpenForNewRow(const QString& sql, const QVariantList& params);
     // On a server: a connection of its own that is told of every notice sent on channel (a
     // trigger's pg_notify); null on the files, which can not tell. Raises when it can not connect.
     std::unique_ptr<ServerListener> Listen(const QString& channel);
@@ -248,6 +253,13 @@ private:
     bool claimWrite();
 
     std::shared_ptr<Engine> m_engine;
+    struct NewRowShape
+    {
+        QStringList fields;
+        QString table;
+        quint64 schemaGeneration = 0;
+    };
+    QHash<QString, NewRowShape> m_newRowShapes;   // OpenForNewRow's, by statement
     QString m_path;
     QString m_schema = QStringLiteral("main");
 };

@@ -83,6 +83,9 @@ public:
     virtual qint64 lastInsertRowKey() const = 0;
     // Database::WrittenRowVersion: the engines that can not tell it without a read answer nothing.
     virtual std::optional<qint64> writtenRowVersion(Database&, const QString&, const QString&, qint64) { return std::nullopt; }
+    // Database::OpenForNewRow: a number that changes whenever the engine learns that the schema
+    // changed; nothing where running the statement again costs no round trip.
+    virtual std::optional<quint64> schemaGeneration() const { return std::nullopt; }
     virtual void stream(Database& db, const QString& sql, const QVariantList& params,
                         const std::function<void(const StreamedRow&)>& fn) = 0;
     virtual std::unique_ptr<ServerListener> listen(const QString& channel) = 0;

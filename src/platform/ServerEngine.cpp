@@ -26,6 +26,11 @@ void ServerEngine::CreateSchema(const QString& address, const QString& schema)
     server::Run(*c, QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + server::quoteId(schema), {}, false, false);
 }
 
+std::optional<quint64> ServerEngine::schemaGeneration() const
+{
+    return m_server->schemaGeneration;
+}
+
 ServerConnection& ServerEngine::server() const
 {
     // After a restart of the server a station goes on where no transaction was cut: it connects

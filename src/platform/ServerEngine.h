@@ -122,6 +122,7 @@ public:
     qint64 lastInsertId() const override;
     qint64 lastInsertRowKey() const override;
     std::optional<qint64> writtenRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id) override;
+    std::optional<quint64> schemaGeneration() const override;
     void stream(Database& db, const QString& sql, const QVariantList& params,
                 const std::function<void(const StreamedRow&)>& fn) override;
     std::unique_ptr<ServerListener> listen(const QString& channel) override;

@@ -2,6 +2,7 @@
 // What the server's files share under ServerEngine.h: the connection's state, the reply of a
 // statement, the values as the server sends them. Only the server's own files include this.
 #include "platform/StatementText.h"
+#include <atomic>
 
 #include "platform/ServerEngine.h"
 #include "platform/Database.h"
@@ -103,8 +104,16 @@ struct ServerConnection
     // The failure of a deferred write: every statement but a rollback raises it again until the
     // transaction rolls back past it, so that nothing after it is committed as if it had been done.
     std::exception_ptr deferredFailure;
+    // What this connection knows of the schema, told apart from what it knew before each change.
+    quint64 schemaGeneration = nextSchemaGeneration();
+    static quint64 nextSchemaGeneration()
+    {
+        static std::atomic<quint64> next{0};
+        return ++next;
+    }
     void forgetSchema()
     {
+        schemaGeneration = nextSchemaGeneration();
         insertKeys.clear();
         tableOids.clear();
         writtenVersion.reset();

@@ -727,6 +727,35 @@ private slots:
         }
     }
 
+    // A new row's dynaset reads the table's columns once: each further new record is added with
+    // no read before its INSERT, until a change of the schema, after which the columns are read again.
+    void aNewRowsColumnsAreReadOnceUntilTheSchemaChanges()
+    {
+        const QString sql = QStringLiteral("SELECT * FROM t WHERE id=?");
+        const auto add = [&](const QString& name) {
+            const qint64 before = db->StatementCount();
+            auto rs = db->OpenForNewRow(sql, {0});
+            const qint64 read = db->StatementCount() - before;
+            if (!rs->isEOF())
+                return std::pair{read, QStringList()};
+            rs->AddNew();
+            rs->SetField(QStringLiteral("name"), name);
+            rs->Update();
+            return std::pair{read, rs->FieldNames()};
+        };
+        const QStringList columns{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("n"), QStringLiteral("price"),
+                                  QStringLiteral("data")};
+        QCOMPARE(add(QStringLiteral("α")), std::pair(qint64(1), columns));
+        QCOMPARE(add(QStringLiteral("β")), std::pair(qint64(0), columns));
+        db->Execute(QStringLiteral("ALTER TABLE t ADD COLUMN extra text"));
+        QCOMPARE(add(QStringLiteral("γ")), std::pair(qint64(1), columns + QStringList{QStringLiteral("extra")}));
+        QCOMPARE(add(QStringLiteral("δ")).first, qint64(0));
+        QStringList names;
+        for (auto rs = db->OpenRecordset(QStringLiteral("SELECT name FROM t ORDER BY id")); !rs->isEOF(); rs->MoveNext())
+            names << rs->Fields(0).toString();
+        QCOMPARE(names.join(u','), QStringLiteral("α,β,γ,δ"));
+    }
+
     // The first statement of an inner transaction goes to the server with the inner transaction's
     // savepoint, which stands for its own: when it fails, it alone is undone, and the inner
     // transaction goes on and commits what follows, as on the files.
