@@ -2,7 +2,6 @@
 // What the server's files share under ServerEngine.h: the connection's state, the reply of a
 // statement, the values as the server sends them. Only the server's own files include this.
 #include "platform/StatementText.h"
-#include <atomic>
 
 #include "platform/ServerEngine.h"
 #include "platform/Database.h"
@@ -16,6 +15,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
