@@ -68,7 +68,7 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
         const QByteArray key = typed ? '\x01' + text : text;
         QByteArray name = statement ? c.prepared.value(key) : QByteArray();
         bool preparing = false;
-        if (!statement || PlannedEachRun(text)) {
+        if (!statement || (name.isEmpty() && PlannedEachRun(text))) {
         } else if (name.isEmpty() && !c.seen.contains(key)) {
             if (c.seen.size() >= 5000)
                 c.seen.clear();

@@ -191,7 +191,8 @@ Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantLi
     const auto& values = bound.values;
     typed = typed || c.needsTypes.contains(text);
     const QByteArray first = typed ? '\x01' + text : text;
-    if (PlannedEachRun(text) || (!c.prepared.contains(first) && !c.seen.contains(first))) {
+    // (A statement prepared is no list's: the text is searched only until it is.)
+    if (!c.prepared.contains(first) && (!c.seen.contains(first) || PlannedEachRun(text))) {
         // Run unprepared the first time; prepared from the second.
         if (c.seen.size() >= 5000)
             c.seen.clear();
