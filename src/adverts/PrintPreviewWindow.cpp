@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrintDialog>
@@ -43,9 +44,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* window = qobject_cast<QDialog*>(watched); window && window != m_dialog && opensFrom(window))
+        if (event->type() == QEvent::Show) {
+            if (watched == m_dialog)
+                showFileName();
+            else if (auto* window = qobject_cast<QDialog*>(watched); window && opensFrom(window))
                 fit(window);
+        }
         return false;
     }
 
@@ -57,6 +61,26 @@ private:
                 return true;
         return false;
     }
+    // Printing to a file offers a file in the user's home folder, whose path the field would cut
+    // when the home lies deep: the field widens to the path, as far as the screen has room.
+    void showFileName()
+    {
+        auto* edit = m_dialog->findChild<QLineEdit*>(u"filename"_s);
+        const QScreen* screen = m_dialog->screen();
+        if (!edit || !screen || edit->text().isEmpty())
+            return;
+        const QFontMetrics metrics = edit->fontMetrics();
+        // What the field keeps beside its text: its frame, its margins and the cursor.
+        const int kept = edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * 17;
+        const int short_ = metrics.horizontalAdvance(edit->text()) + kept - edit->width();
+        const int room = screen->availableGeometry().width() - m_dialog->frameGeometry().width();
+        if (short_ <= 0 || room <= 0)
+            return;
+        edit->setMinimumWidth(edit->width() + std::min(short_, room));
+        m_dialog->resize(m_dialog->width() + std::min(short_, room), m_dialog->height());
+        fit(m_dialog);
+    }
+
     static void fit(QWidget* window)
     {
         const QScreen* screen = window->screen();

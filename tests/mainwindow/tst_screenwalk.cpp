@@ -53,6 +53,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -447,6 +448,12 @@ private slots:
     // The print dialog with its options, the paper sizes of its properties and the job's time.
     void printDialog()
     {
+        // The dialog offers a file in the home folder: a home that lies deep must still show whole.
+        const QByteArray home = qgetenv("HOME");
+        const QString deep = QDir::homePath() + u"/Έγγραφα γραφείου/Εκτυπώσεις"_s;
+        QVERIFY(QDir().mkpath(deep));
+        qputenv("HOME", deep.toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
         PreviewDocument(u"<p>Κατάλογος ακινήτων</p>"_s, u"Ακίνητα"_s, 10, false);
         PrintPreviewWindow* preview = PrintPreviewWindow::Instance();
         QVERIFY(preview);
