@@ -70,6 +70,7 @@ struct Statement
     sqlite3_stmt* st = nullptr;
     ~Statement()
     {
+        conn->lockAnswered();
         if (st)
             conn->giveBack(st, text);
     }
@@ -225,6 +226,7 @@ std::unique_ptr<Database> FileEngine::open(const QString& path, int flags, int b
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     registerSqlFunctions(handle);
     db->SetBusyTimeout(busyTimeoutMs);
+    engine->m_writerWait.QueueReadsAt(db->m_path);
     // Reading the schema at once makes a file that is no database fail here, not at first use.
     db->learnLockTable();
     // Several stations may share the folder over a network share: WAL is not safe there.
@@ -362,6 +364,7 @@ QueryRows FileEngine::query(Database& db, const QString& sql, const QVariantList
     // The columns are read after the first step: a statement kept from before a change of the
     // schema is prepared anew by it.
     int rc = sqlite3_step(s.st);
+    lockAnswered();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         RaiseFileError(m_db, rc, sql);
     const int cols = sqlite3_column_count(s.st);
@@ -449,7 +452,9 @@ void FileEngine::stream(Database& db, const QString& sql, const QVariantList& pa
             sqlite3_mutex* lock;
             ~Unlock() { sqlite3_mutex_leave(lock); }
         } unlock{lock};
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
+        rc = sqlite3_step(s.st);
+        lockAnswered();
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st))
             fn(row);
     }
     if (rc != SQLITE_DONE)

@@ -67,6 +67,8 @@ public:
     static void requirePlainCompanions(const QString& path);
     // A statement done with: kept, reset, by its text, for its next run.
     void giveBack(sqlite3_stmt* st, const QByteArray& text);
+    // A statement has had the lock it waited for, or has given up: its place among the writers goes.
+    void lockAnswered() { m_writerWait.ReadEnded(); }
 
 private:
     // text: the statement's key among the kept ones.

@@ -23,6 +23,9 @@ namespace {
 constexpr off_t HeaderSize = 256;
 constexpr int Slots = 32;
 constexpr off_t SlotSize = 64;
+// A ticket: its mark, its number's check, its number, its station's tries, whether it waited long,
+// whether it waits to read.
+constexpr int SlotBytes = 22;
 constexpr off_t FileSize = HeaderSize + Slots * SlotSize;
 constexpr char HolderMark[4] = {'O', 'W', 'H', '1'};
 constexpr char TicketMark[4] = {'O', 'W', 'T', '1'};
@@ -138,6 +141,7 @@ struct QueueFile
     quint32 own = 0;              // the slots this process holds
     quint64 ownTicket[Slots] = {};
     bool ownLong[Slots] = {};
+    bool ownReads[Slots] = {};
     ~QueueFile()
     {
         if (fd >= 0)
@@ -153,6 +157,7 @@ struct Live
     quint64 ticket;
     quint32 tries;
     bool waitedLong;
+    bool reads;   // a station that waits to read, not to write
 };
 
 // The queue held for a look or a change: the process's threads, then the other stations, each for
@@ -194,11 +199,11 @@ std::vector<Live> scan(QueueFile& f)
     const ssize_t n = ::pread(f.fd, buffer, sizeof buffer, 0);
     for (int s = 0; s < Slots; ++s) {
         if (f.own & (1u << s)) {
-            live.push_back({s, f.ownTicket[s], 0, f.ownLong[s]});
+            live.push_back({s, f.ownTicket[s], 0, f.ownLong[s], f.ownReads[s]});
             continue;
         }
         const off_t at = slotOffset(s);
-        if (n < at + 21)
+        if (n < at + SlotBytes)
             continue;
         const char* p = buffer + at;
         if (std::memcmp(p, TicketMark, 4) != 0)
@@ -208,7 +213,7 @@ std::vector<Live> scan(QueueFile& f)
             continue;
         if (!lockedElsewhere(f.fd, at, SlotSize))
             continue;
-        live.push_back({s, ticket, readAt<quint32>(p + 16), p[20] != 0});
+        live.push_back({s, ticket, readAt<quint32>(p + 16), p[20] != 0, p[21] != 0});
     }
     return live;
 }
@@ -257,7 +262,7 @@ std::shared_ptr<QueueFile> openQueue(const QString& databasePath, bool make)
 }
 
 // A ticket behind every live one; with `onlyBehindLongWaits`, none unless a station waited long.
-bool take(QueueFile& f, bool onlyBehindLongWaits, int& slot, quint64& ticket)
+bool take(QueueFile& f, bool onlyBehindLongWaits, bool reads, int& slot, quint64& ticket)
 {
     Held held(f);
     if (!held.ok())
@@ -275,10 +280,11 @@ bool take(QueueFile& f, bool onlyBehindLongWaits, int& slot, quint64& ticket)
             continue;
         if (!setLock(f.fd, F_WRLCK, slotOffset(s), SlotSize))
             continue;
-        char p[21] = {};
+        char p[SlotBytes] = {};
         std::memcpy(p, TicketMark, 4);
         writeAt<quint64>(p + 8, mine);
         writeAt<quint32>(p + 4, fnv(p + 8, 8));
+        p[21] = reads ? 1 : 0;
         if (::pwrite(f.fd, p, sizeof p, slotOffset(s)) != ssize_t(sizeof p)) {
             setLock(f.fd, F_UNLCK, slotOffset(s), SlotSize);
             return false;
@@ -286,6 +292,7 @@ bool take(QueueFile& f, bool onlyBehindLongWaits, int& slot, quint64& ticket)
         f.own |= 1u << s;
         f.ownTicket[s] = mine;
         f.ownLong[s] = false;
+        f.ownReads[s] = reads;
         slot = s;
         ticket = mine;
         return true;
@@ -296,12 +303,13 @@ bool take(QueueFile& f, bool onlyBehindLongWaits, int& slot, quint64& ticket)
 void release(QueueFile& f, int slot)
 {
     std::lock_guard<std::mutex> threads(f.threads);
-    const char zero[21] = {};
+    const char zero[SlotBytes] = {};
     (void)!::pwrite(f.fd, zero, sizeof zero, slotOffset(slot));
     setLock(f.fd, F_UNLCK, slotOffset(slot), SlotSize);
     f.own &= ~(1u << slot);
     f.ownTicket[slot] = 0;
     f.ownLong[slot] = false;
+    f.ownReads[slot] = false;
 }
 
 QString readHolder(QueueFile& f)
@@ -373,6 +381,7 @@ WriterWait::~WriterWait() = default;
 
 void WriterWait::Install(sqlite3* db, int timeoutMs)
 {
+    m_db = db;
     m_timeoutMs = std::max(timeoutMs, 0);
     sqlite3_busy_handler(db, timeoutMs > 0 ? &WriterWait::busy : nullptr, this);
 }
@@ -380,6 +389,9 @@ void WriterWait::Install(sqlite3* db, int timeoutMs)
 int WriterWait::busy(void* self, int count)
 {
     auto* w = static_cast<WriterWait*>(self);
+    // A new wait: a read that waited in turn before has had its answer.
+    if (count == 0)
+        w->ReadEnded();
     if (w->m_turn)
         return w->busyTurn(*w->m_turn, count);
     // Any other wait (a commit waiting for readers, a read during another's commit): as the
@@ -387,9 +399,16 @@ int WriterWait::busy(void* self, int count)
     static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     if (count == 0)
         w->m_plainSince.start();
-    const qint64 left = w->m_timeoutMs - w->m_plainSince.elapsed();
+    const qint64 waited = w->m_plainSince.elapsed();
+    const qint64 left = w->m_timeoutMs - waited;
     if (left <= 0)
         return 0;
+    // A read that has waited long, by a connection holding no lock that anyone could wait for:
+    // in turn from now on.
+    if (waited >= LongWaitMs && !w->m_readPath.isEmpty() && sqlite3_txn_state(w->m_db, nullptr) == SQLITE_TXN_NONE) {
+        w->m_reading.reset(new Turn(*w, w->m_readPath, Turn::Read{}, waited));
+        return w->busyTurn(*w->m_reading, count);
+    }
     const int delay = Delays[std::min<size_t>(size_t(count), std::size(Delays) - 1)];
     sleepUs(int(std::min<qint64>(delay, left)) * 1000);
     return 1;
@@ -399,7 +418,7 @@ bool WriterWait::stillWaiting(Turn& turn)
 {
     if (turn.m_over)
         return false;
-    const qint64 waited = turn.m_since.elapsed();
+    const qint64 waited = turn.waited();
     if (waited >= m_timeoutMs) {
         turn.m_over = true;
         return false;
@@ -419,7 +438,7 @@ bool WriterWait::stillWaiting(Turn& turn)
 bool WriterWait::awaitHead(Turn& turn)
 {
     for (;;) {
-        if (!turn.m_long && turn.m_since.hasExpired(LongWaitMs)) {
+        if (!turn.m_long && turn.waited() >= LongWaitMs) {
             // Served in turn from now on: the others see it and let it pass.
             std::lock_guard<std::mutex> threads(turn.m_file->threads);
             const char flag = 1;
@@ -436,9 +455,12 @@ bool WriterWait::awaitHead(Turn& turn)
             live = scan(*turn.m_file);
         }
         // Only those that waited long are served in turn; the station passed for having stopped trying is not.
+        // Reads do not wait for each other, and one that holds a lock waits for none.
         live.erase(std::remove_if(live.begin(), live.end(),
                                   [&](const Live& l) {
                                       return !l.waitedLong
+                                          || (l.reads && (turn.m_reads || turn.m_holding)
+                                              && !(l.slot == turn.m_slot && l.ticket == turn.m_ticket))
                                           || std::find(turn.m_passed.begin(), turn.m_passed.end(), std::make_pair(l.slot, l.ticket))
                                           != turn.m_passed.end();
                                   }),
@@ -460,7 +482,7 @@ bool WriterWait::awaitHead(Turn& turn)
             continue;
         }
         // Those further back look less often: on a share every look is a round trip to the server.
-        const Live mine{turn.m_slot, turn.m_ticket, 0, true};
+        const Live mine{turn.m_slot, turn.m_ticket, 0, true, turn.m_reads};
         const auto ahead = std::count_if(live.begin(), live.end(), [&](const Live& l) { return before(l, mine); });
         sleepUs(int(std::clamp<qint64>(ahead, 1, 10)) * PollMs * 1000);
     }
@@ -476,7 +498,7 @@ int WriterWait::busyTurn(Turn& turn, int count)
         if (turn.m_file)
             m_files.insert(turn.m_path, turn.m_file);
     }
-    if (turn.m_file && turn.m_slot < 0 && !take(*turn.m_file, false, turn.m_slot, turn.m_ticket))
+    if (turn.m_file && turn.m_slot < 0 && !take(*turn.m_file, false, turn.m_reads, turn.m_slot, turn.m_ticket))
         turn.m_slot = -1;
     if (!turn.m_file || turn.m_slot < 0) {
         sleepUs(2000);
@@ -502,14 +524,28 @@ int WriterWait::busyTurn(Turn& turn, int count)
 WriterWait::Turn::Turn(WriterWait& wait, const QString& databasePath) : m_wait(wait), m_path(databasePath)
 {
     m_since.start();
+    m_wait.ReadEnded();
+    m_holding = m_wait.m_db && sqlite3_txn_state(m_wait.m_db, nullptr) != SQLITE_TXN_NONE;
     m_wait.m_turn = this;
     // Kept by the connection between its claims, so the file stays open.
     m_file = openQueue(databasePath, false);
     if (m_file)
         m_wait.m_files.insert(databasePath, m_file);
     // A station waited long already: behind it, rather than in before it.
-    if (m_file && take(*m_file, true, m_slot, m_ticket) && !m_wait.awaitHead(*this))
+    if (m_file && take(*m_file, true, false, m_slot, m_ticket) && !m_wait.awaitHead(*this))
         m_over = true;
+}
+
+WriterWait::Turn::Turn(WriterWait& wait, const QString& databasePath, Read, qint64 waitedMs)
+    : m_wait(wait), m_path(databasePath), m_reads(true), m_before(waitedMs)
+{
+    m_since.start();
+    m_wait.m_turn = this;
+    // The first read that waits long makes the queue, as the first save that waits does.
+    m_made = true;
+    m_file = openQueue(databasePath, true);
+    if (m_file)
+        m_wait.m_files.insert(databasePath, m_file);
 }
 
 WriterWait::Turn::~Turn()

@@ -47,6 +47,16 @@ public:
 
     // Becomes the busy handler of `db`, every wait lasting at most `timeoutMs`.
     void Install(sqlite3* db, int timeoutMs);
+    // A read of a connection that holds no lock, once it has waited long, queues with the writers
+    // of this file (the connection's own): the stations that save in turn would otherwise keep the
+    // file's lock from it to the end of its wait.
+    void QueueReadsAt(const QString& databasePath) { m_readPath = databasePath; }
+    // The statement that waited to read has had its answer: its place in the queue goes.
+    void ReadEnded()
+    {
+        if (m_reading)
+            m_reading.reset();
+    }
 
     // One claim of a file's write lock: queues behind the stations that wait for it, and while the
     // engine finds it busy waits for its turn. Taken() once the lock is held.
@@ -61,6 +71,10 @@ public:
 
     private:
         friend class WriterWait;
+        struct Read {};
+        // A read that has waited `waitedMs` already, queued at once.
+        Turn(WriterWait& wait, const QString& databasePath, Read, qint64 waitedMs);
+        qint64 waited() const { return m_before + m_since.elapsed(); }
         WriterWait& m_wait;
         QString m_path;
         std::shared_ptr<QueueFile> m_file;
@@ -71,6 +85,11 @@ public:
         quint64 m_ticket = 0;
         quint32 m_tries = 0;
         bool m_long = false;   // served in turn: it waited long
+        bool m_reads = false;  // waits to read
+        // Its connection holds a lock of another file already: a read waits for that one, so it
+        // is not waited for in turn.
+        bool m_holding = false;
+        qint64 m_before = 0;   // waited before it was queued
         bool m_over = false;   // the timeout passed or the user gave up
         // The first ticket as last seen, to pass one whose station stopped trying.
         int m_headSlot = -1;
@@ -88,7 +107,10 @@ private:
     bool stillWaiting(Turn& turn);
 
     int m_timeoutMs = 10000;
+    sqlite3* m_db = nullptr;
     Turn* m_turn = nullptr;
     QElapsedTimer m_plainSince;
+    QString m_readPath;
     QHash<QString, std::shared_ptr<QueueFile>> m_files;
+    std::unique_ptr<Turn> m_reading;   // the read that waits in turn
 };

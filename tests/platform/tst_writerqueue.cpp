@@ -27,6 +27,8 @@ void createOffice(const QString& path)
 {
     auto db = Database::Create(path);
     db->Execute(QStringLiteral("CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, who INTEGER, n INTEGER)"));
+    db->Execute(QStringLiteral("CREATE TABLE photos (id INTEGER PRIMARY KEY, picture BLOB)"));
+    db->Execute(QStringLiteral("INSERT INTO photos (id, picture) VALUES (1, zeroblob(1))"));
 }
 
 void save(Database& db, int who, int n, int holdMs)
@@ -39,10 +41,74 @@ void save(Database& db, int who, int n, int holdMs)
 }
 
 // The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE",
-// "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS".
+// "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS",
+// "photographer PATH STOPFILE" (saves photos, too large for its cache, again and again),
+// "reader PATH TIMEOUTMS" (opens the office and reads it).
 int child(const QStringList& a)
 {
     const QString role = a.value(0), path = a.value(1);
+    if (role == u"photographer") {
+        auto db = Database::Open(path, 10000);
+        // The changes overflow the cache and go to the file before the commit: the engine's
+        // exclusive lock, which keeps every reader out, is held for most of each save.
+        db->Execute(QStringLiteral("PRAGMA cache_size=10"));
+        int n = 0, failed = 0;
+        while (!QFile::exists(a.value(2))) {
+            try {
+                Transaction t(*db);
+                db->Execute(QStringLiteral("UPDATE photos SET picture = randomblob(400000) WHERE id = 1"));
+                QThread::msleep(60);
+                t.Commit();
+                ++n;
+            } catch (const DatabaseError&) {
+                ++failed;
+            }
+        }
+        std::printf("failed %d saves %d\n", failed, n);
+        return 0;
+    }
+    if (role == u"twofiles") {
+        // Saves a photo in the second file, then, once told, a row in the first.
+        auto db = Database::Open(path, 10000);
+        auto second = db->Attach(a.value(2), QStringLiteral("second"));
+        db->Execute(QStringLiteral("PRAGMA second.cache_size=10"));
+        Transaction t(*second);
+        second->Execute(QStringLiteral("UPDATE second.photos SET picture = randomblob(400000) WHERE id = 1"));
+        std::printf("held\n");
+        std::fflush(stdout);
+        char line[16];
+        (void)!std::fgets(line, sizeof line, stdin);
+        QElapsedTimer claim;
+        claim.start();
+        db->Execute(QStringLiteral("INSERT INTO saves (who, n) VALUES (7, 7)"));
+        const qint64 ms = claim.elapsed();
+        t.Commit();
+        std::printf("saved %lld\n", ms);
+        return 0;
+    }
+    if (role == u"secondreader") {
+        // Reads the second file of the office: "secondreader PATH SECOND TIMEOUTMS".
+        try {
+            auto db = Database::Open(path, a.value(3).toInt());
+            auto second = db->Attach(a.value(2), QStringLiteral("second"));
+            std::printf("read %d\n", second->Scalar(QStringLiteral("SELECT count(*) FROM second.photos")).toInt());
+        } catch (const DatabaseError& e) {
+            std::printf("busy %s\n", qPrintable(e.message()));
+        }
+        return 0;
+    }
+    if (role == u"reader") {
+        QElapsedTimer t;
+        t.start();
+        try {
+            auto db = Database::Open(path, a.value(2).toInt());
+            const int saves = db->Scalar(QStringLiteral("SELECT count(*) FROM saves")).toInt();
+            std::printf("read %d in %lld\n", saves, qint64(t.elapsed()));
+        } catch (const DatabaseError& e) {
+            std::printf("busy %lld %s\n", qint64(t.elapsed()), qPrintable(e.message()));
+        }
+        return 0;
+    }
     if (role == u"saver") {
         auto db = Database::Open(path, a.value(5).toInt());
         int failed = 0;
@@ -230,6 +296,57 @@ private slots:
         for (int i = 1; i <= Savers; ++i)
             QCOMPARE(db->Scalar(u"SELECT count(*) FROM saves WHERE who = ?"_qs, {i}).toInt(), Saves);
         QVERIFY2(mostInARow <= 8, qPrintable(QString::number(mostInARow)));
+    }
+
+    // Stations that keep the lock nearly all the time: one that opens the office only to read gets
+    // its turn among them, as a saving one would.
+    void aReaderGetsItsTurnAmongSavers()
+    {
+        const QString stop = dir.filePath(QStringLiteral("stop-photos"));
+        QFile::remove(stop);
+        std::vector<std::unique_ptr<QProcess>> photographers;
+        for (int i = 0; i < 3; ++i)
+            photographers.push_back(start({u"photographer"_qs, path, stop}));
+        QVERIFY(waitFor([&] { return QFile::exists(path + u"-queue"_qs); }));
+        // Alone among them, a reader waited the whole of its wait now and then.
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::unique_ptr<QProcess>> readers;
+            for (int i = 0; i < 4; ++i)
+                readers.push_back(start({u"reader"_qs, path, u"2000"_qs}));
+            for (auto& r : readers) {
+                QVERIFY(r->waitForFinished(30000));
+                const QByteArray out = r->readAllStandardOutput();
+                QVERIFY2(out.startsWith("read"), out.constData());
+            }
+        }
+        QFile(stop).open(QIODevice::WriteOnly);
+        for (auto& p : photographers) {
+            QVERIFY(p->waitForFinished(30000));
+            const QByteArray out = p->readAllStandardOutput();
+            QCOMPARE(figure(out, "failed"), 0);
+            QVERIFY2(figure(out, "saves") > 0, out.constData());
+        }
+    }
+
+    // A reader waits in the queue of its office's first file for the second, which a saving station
+    // holds; that station's save then goes on to the first file without waiting for the reader,
+    // which could only go after it.
+    void aSaveHoldingTheLockAReaderWaitsForGoesFirst()
+    {
+        const QString second = dir.filePath(u"second.MDB"_qs);
+        createOffice(second);
+        auto saver = start({u"twofiles"_qs, path, second});
+        QVERIFY(saver->waitForReadyRead(10000));
+        auto reader = start({u"secondreader"_qs, path, second, u"8000"_qs});
+        QVERIFY(waitFor([&] { return ticketHolders(path).contains(reader->processId()); }));
+        QThread::msleep(300);
+        saver->write("go\n");
+        QVERIFY(saver->waitForFinished(20000));
+        const QByteArray saved = saver->readAllStandardOutput();
+        QVERIFY2(figure(saved, "saved") >= 0 && figure(saved, "saved") < 3000, saved.constData());
+        QVERIFY(reader->waitForFinished(20000));
+        const QByteArray read = reader->readAllStandardOutput();
+        QVERIFY2(read.startsWith("read 1"), read.constData());
     }
 
     // A station killed while it waits in the queue: the one behind it goes as soon as the lock is free.
