@@ -127,6 +127,7 @@ void FileEngine::backupTo(Database& db, const QString& path, const std::function
     int busyMs = 0;
     do {
         rc = sqlite3_backup_step(b, PagesPerStep);
+        lockAnswered();
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (busyMs >= BusyLimitMs)
                 break;

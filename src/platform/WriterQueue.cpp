@@ -425,7 +425,9 @@ bool WriterWait::stillWaiting(Turn& turn)
     }
     int afterMs = 0;
     const auto fn = currentObserver(&afterMs);
-    if (!fn || waited < afterMs || (turn.m_observed.isValid() && !turn.m_observed.hasExpired(ObserveEveryMs)))
+    // What the observer shows and cancels is a save: a read waits as it always did, to its timeout.
+    if (!fn || turn.m_reads || waited < afterMs
+        || (turn.m_observed.isValid() && !turn.m_observed.hasExpired(ObserveEveryMs)))
         return true;
     turn.m_observed.start();
     if (!fn(turn.m_file ? readHolder(*turn.m_file) : QString(), int(waited))) {
