@@ -9,7 +9,9 @@
 // lives while its station holds a byte-range lock on it, which the system lets go of however the
 // station ends; nothing else read from the file is trusted, so a cut, foreign or garbled queue file
 // delays nobody, and an unusable one leaves the engine's own waiting in place. The station that
-// takes the lock leaves its name in the file, which a waiting station tells its user.
+// takes the lock leaves its name in the file, which a waiting station tells its user. A station
+// that waits long only to read (its start, a list) takes a ticket too: the saving ones served in
+// turn would otherwise leave it no moment of the file.
 
 #include <QElapsedTimer>
 #include <QHash>
