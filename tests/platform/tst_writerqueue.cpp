@@ -40,6 +40,15 @@ void save(Database& db, int who, int n, int holdMs)
     t.Commit();
 }
 
+// Says it holds the lock, and waits for a line.
+void heldUntilTold()
+{
+    std::printf("held\n");
+    std::fflush(stdout);
+    char line[16];
+    (void)!std::fgets(line, sizeof line, stdin);
+}
+
 // The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE",
 // "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS",
 // "photographer PATH STOPFILE" (saves photos, too large for its cache, again and again),
@@ -74,10 +83,7 @@ int child(const QStringList& a)
         db->Execute(QStringLiteral("PRAGMA second.cache_size=10"));
         Transaction t(*second);
         second->Execute(QStringLiteral("UPDATE second.photos SET picture = randomblob(400000) WHERE id = 1"));
-        std::printf("held\n");
-        std::fflush(stdout);
-        char line[16];
-        (void)!std::fgets(line, sizeof line, stdin);
+        heldUntilTold();
         QElapsedTimer claim;
         claim.start();
         db->Execute(QStringLiteral("INSERT INTO saves (who, n) VALUES (7, 7)"));
@@ -144,10 +150,7 @@ int child(const QStringList& a)
         auto db = Database::Open(path, 10000);
         Transaction t(*db);
         db->Execute(QStringLiteral("INSERT INTO saves (who, n) VALUES (0, 0)"));
-        std::printf("held\n");
-        std::fflush(stdout);
-        char line[16];
-        (void)!std::fgets(line, sizeof line, stdin);
+        heldUntilTold();
         t.Commit();
         return 0;
     }
