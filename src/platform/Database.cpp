@@ -423,6 +423,7 @@ void Database::commit()
     }
     Execute(QStringLiteral("COMMIT"));
     c.depth = 0;
+    c.transactionEnded(*this);
     c.writing.clear();
     c.onRollback.clear();
     controlling.release();
@@ -465,6 +466,7 @@ void Database::rollback()
         Execute(QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {}
     c.depth = 0;
+    c.transactionEnded(*this);
     c.writing.clear();
     controlling.release();
     c.afterCommit.clear();

@@ -97,6 +97,8 @@ public:
     virtual bool knowsLockTable(const Database&) const { return true; }
     virtual bool claimWrite(Database& db) = 0;
     virtual void claimConnection(Database& db) = 0;
+    // The transaction has ended, committed or rolled back; writing still names the files it wrote.
+    virtual void transactionEnded(Database&) {}
 
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;

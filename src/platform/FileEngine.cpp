@@ -17,6 +17,14 @@
 
 namespace {
 
+// While a transaction writes a file, its page cache may hold this much (in kibibytes, as the engine
+// counts a negative size). Changed pages that outgrow the cache are written into the file before
+// the commit, and from then on the transaction holds the file shut to every other station's reads
+// until it ends: at the engine's default of 2 MB a receive of a few thousand records did, and spent
+// a tenth of its time writing those pages and reading them back. Between transactions the cache is
+// the engine's own again: a large cache costs a reader fresh memory for every page it reads once.
+constexpr qint64 WritingCacheKiB = 32768;
+
 void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v)
 {
     int rc = SQLITE_OK;
@@ -232,6 +240,7 @@ std::unique_ptr<Database> FileEngine::open(const QString& path, int flags, int b
     // Several stations may share the folder over a network share: WAL is not safe there.
     db->Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     db->Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    engine->m_engineCache = db->Scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
     return db;
 }
 
@@ -297,7 +306,27 @@ bool FileEngine::claimWrite(Database& db)
         writing.removeOne(db.m_schema);
         throw;
     }
+    // Only the engine's own size: a size set on purpose, larger or smaller, is left as it was.
+    const QString schema = QuoteName(db.m_schema);
+    const qint64 before = db.Scalar(QStringLiteral("PRAGMA %1.cache_size").arg(schema)).toLongLong();
+    if (before == m_engineCache) {
+        db.Execute(QStringLiteral("PRAGMA %1.cache_size=%2").arg(schema).arg(-WritingCacheKiB));
+        m_cacheBefore.insert(db.m_schema, before);
+    }
     return true;
+}
+
+void FileEngine::transactionEnded(Database& db)
+{
+    Controlling controlling(this->controlling);
+    for (auto it = m_cacheBefore.cbegin(); it != m_cacheBefore.cend(); ++it) {
+        try {
+            db.Execute(QStringLiteral("PRAGMA %1.cache_size=%2").arg(QuoteName(it.key())).arg(it.value()));
+        } catch (const DatabaseError&) {
+            // A file detached meanwhile took its cache with it.
+        }
+    }
+    m_cacheBefore.clear();
 }
 
 void FileEngine::claimConnection(Database& db)

@@ -48,6 +48,7 @@ public:
     bool knowsLockTable(const Database& db) const override { return m_lockTable.contains(db.m_schema); }
     bool claimWrite(Database& db) override;
     void claimConnection(Database& db) override;
+    void transactionEnded(Database& db) override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;
@@ -93,4 +94,8 @@ private:
     QHash<sqlite3_stmt*, Columns> m_columns;
     // A table of each file (by schema) that a write of no row names to take the file's write lock.
     QHash<QString, QString> m_lockTable;
+    // The page cache of each file (by schema) the open transaction has enlarged, as it was before;
+    // the engine's own size, as a file opens with it.
+    QHash<QString, qint64> m_cacheBefore;
+    qint64 m_engineCache = 0;
 };

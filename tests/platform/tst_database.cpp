@@ -446,6 +446,34 @@ private slots:
         QCOMPARE(db->Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     }
 
+    void aLongSaveLeavesOthersReadingUntilItsCommit_data()
+    {
+        QTest::addColumn<bool>("onUserFile");
+        QTest::newRow("the main file") << false;
+        QTest::newRow("an attached file") << true;
+    }
+    void aLongSaveLeavesOthersReadingUntilItsCommit()
+    {
+        // Some megabytes of new rows in one transaction, as a large receive writes them: another
+        // station, waiting for nothing, still reads the file as it was until the commit.
+        QFETCH(bool, onUserFile);
+        auto user = attachUserFile();
+        Database& writer = onUserFile ? *user : *db;
+        const QString table = onUserFile ? QStringLiteral("u") : QStringLiteral("t");
+        auto reader = Database::Open(onUserFile ? userPath() : path(), 0);
+        const QString cacheSize = QStringLiteral("PRAGMA %1.cache_size").arg(writer.Schema());
+        const QVariant cacheBefore = db->Scalar(cacheSize);
+        Transaction tr(*db);
+        writer.Execute(QStringLiteral("INSERT INTO %1 (name) WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                                      "FROM c WHERE i < 9999) SELECT printf('%.900c', 'x') || i FROM c")
+                           .arg(table));
+        QCOMPARE(reader->Scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), 0);
+        tr.Commit();
+        QCOMPARE(reader->Scalar(QStringLiteral("SELECT count(DISTINCT name) FROM ") + table).toInt(), 10000);
+        // Between transactions the cache is as small as before: a reader's pages are not all kept.
+        QCOMPARE(db->Scalar(cacheSize), cacheBefore);
+    }
+
     void aRefusedCommitRollsBackAndReleasesTheLock()
     {
         db->SetBusyTimeout(50);
