@@ -67,7 +67,9 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
@@ -694,6 +696,42 @@ private slots:
         SCREEN_LOOK(shown, name);
         if (window == u"appointments" || window == u"name days")
             shown->close();
+    }
+
+    // The questions with three answers as the program shows them: each answer's sentence whole.
+    void threeAnswerQuestions_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("conflict") << u"conflict"_s;
+        QTest::newRow("notice template") << u"notice template"_s;
+    }
+    void threeAnswerQuestions()
+    {
+        QFETCH(QString, question);
+        // The program's own boxes, not the script's.
+        MessageService* script = SetMessageService(nullptr);
+        const auto back = qScopeGuard([script] { SetMessageService(script); });
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            QVERIFY(QTest::qWaitFor([&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000));
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            SCREEN_LOOK(box, u"question-"_s + QString(question).replace(u' ', u'-'));
+            seen = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        if (question == u"conflict") {
+            std::optional<qint64> overwrite;
+            QVERIFY(!SaveAskingOnConflict([]() -> bool { throw ChangedElsewhere(7); }, overwrite, [] { QFAIL("reloaded"); }));
+        } else {
+            NoticeTemplatesDialog dialog(main);
+            auto* tree = dialog.findChild<QTreeWidget*>(u"Tree"_s);
+            dialog.NodeClick(tree->topLevelItem(0));
+            dialog.StartCellEdit(1);
+            dialog.CellEditor()->setPlainText(u"Νέο πρότυπο <ΤΙΜΗ>"_s);
+            dialog.NodeClick(tree->topLevelItem(1));
+        }
+        QVERIFY(seen);
     }
 
     // Each question that deletes, overwrites, discards or restores has its safe answer on Enter, on
