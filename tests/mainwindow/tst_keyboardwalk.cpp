@@ -323,16 +323,21 @@ private slots:
                                                                 {u'Π', u"Αθήνα"_s}, {u'Ε', u"Κολωνάκι"_s}};
                     for (const auto& [letter, name] : levels) {
                         DialogDriver naming;
-                        naming.then<ItemEditor>([&, name = name](ItemEditor* item) {
+                        naming.then<ItemEditor>([&, name = name, letter = letter](ItemEditor* item) {
                             QVERIFY(inFront(item));
                             // The keys in the name, all of it chosen: what is typed replaces it.
                             QVERIFY2(focusPath(item).endsWith(u"/txtEdit"_s), qPrintable(whereKeysGo()));
                             QCOMPARE(item->box(0)->selectedText(), u"Νέα Τοποθεσία"_s);
+                            if (letter == u'Χ')
+                                SCREEN_LOOK(item, u"new-country"_s);
                             type(name);
                             press(Qt::Key_Return);
                         });
                         alt(u'Τ');
-                        QVERIFY2(qobject_cast<QMenu*>(QApplication::activePopupWidget()), qPrintable(whereKeysGo()));
+                        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        QVERIFY2(menu, qPrintable(whereKeysGo()));
+                        if (letter == u'Ε')
+                            SCREEN_LOOK(menu, u"place-menu"_s);
                         press(letter.unicode(), Qt::NoModifier, QString(letter.toLower()));
                         QCOMPARE(naming.pending(), 0);
                         QVERIFY(inFront(places));
@@ -431,8 +436,10 @@ private slots:
             finder->close();
         }
         backToMain();
-        // Ctrl+F4 closes the list in front.
-        press(Qt::Key_F4, Qt::ControlModifier);
+        // The desktop's key that closes a document (Ctrl+W on Linux desktops) closes the list the keys are in.
+        QVERIFY2(tabToList(), qPrintable(whereKeysGo()));
+        const QKeyCombination close = QKeySequence::keyBindings(QKeySequence::Close).first()[0];
+        press(close.key(), close.keyboardModifiers());
         QTRY_VERIFY(!WindowRegistry::Find(u"frmRequest_List"_s));
 
         // An appointment: F8, Ctrl+N, its subject, Alt+Π saves; Alt+Υ and Κ close the window.
