@@ -42,8 +42,8 @@ int main(int argc, char* argv[])
                        QStringLiteral("Ετοιμάζει τον ΦΑΚΕΛΟ αντί για τον φάκελο του προγράμματος."),
                        QStringLiteral("ΦΑΚΕΛΟΣ")},
                       {QStringLiteral("office"),
-                       QStringLiteral("Το γραφείο του νέου αρχείου ρυθμίσεων: ένας ΦΑΚΕΛΟΣ, του οποίου φτιάχνει τις δύο βάσεις, "
-                                      "ή μια διεύθυνση postgresql://, στην οποία φτιάχνει το σχήμα στον διακομιστή."),
+                       QStringLiteral("Το γραφείο που ορίζουν οι ρυθμίσεις, αφού απαντήσει: ένας ΦΑΚΕΛΟΣ, του οποίου φτιάχνει τις "
+                                      "δύο βάσεις, ή μια διεύθυνση postgresql://, στην οποία φτιάχνει το σχήμα στον διακομιστή."),
                        QStringLiteral("ΓΡΑΦΕΙΟ")}},
                      false);
     if (const std::optional<int> done = line.Parse(argc, argv))
