@@ -117,20 +117,29 @@ ServerFault::Detail rightOf(PGconn* conn, const QString& said)
 
 PGconn* connectLike(const PGconn* like, const char* connectTimeout = nullptr);
 
+using SideConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+// A connection of its own beside `like`'s, for a question asked while that one waits or has failed;
+// null when it could not be made within 2 s.
+SideConnection sideConnection(const PGconn* like)
+{
+    try {
+        return SideConnection(connectLike(like, "2"), &PQfinish);
+    } catch (const DatabaseError&) {
+        return SideConnection(nullptr, &PQfinish);
+    }
+}
+
 // The first of the program's schemas the connection's user may not use, asked on a connection of
 // its own, as the statement's may be inside a failed transaction; empty when it may use both, or
 // when that could not be asked. The search path passes over a schema the user may not use, so such
 // a right missing shows only as a table that is not there.
 QString schemaWithoutRight(PGconn* conn)
 {
-    PGconn* side = nullptr;
-    try {
-        side = connectLike(conn, "2");
-    } catch (const DatabaseError&) {
+    const SideConnection side = sideConnection(conn);
+    if (!side)
         return QString();
-    }
-    const auto closeSide = qScopeGuard([side] { PQfinish(side); });
-    Result res(PQexec(side, "SELECT s FROM unnest(ARRAY['main', 'user']) s WHERE EXISTS (SELECT 1 FROM pg_namespace WHERE "
+    Result res(PQexec(side.get(), "SELECT s FROM unnest(ARRAY['main', 'user']) s WHERE EXISTS (SELECT 1 FROM pg_namespace WHERE "
                             "nspname = s) AND NOT has_schema_privilege(s, 'USAGE') LIMIT 1"),
                &PQclear);
     if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) == 0)
@@ -460,7 +469,7 @@ void SetReplyMargin(int ms)
 }
 namespace {
 
-// A second connection with the parameters c was made with, its password among them, so no address
+// A second connection with the parameters `like` was made with, its password among them, so no address
 // is kept anywhere; `connectTimeout` replaces its own when given.
 PGconn* connectLike(const PGconn* like, const char* connectTimeout)
 {
@@ -488,27 +497,18 @@ PGconn* connectLike(const PGconn* like, const char* connectTimeout)
     return conn;
 }
 
-PGconn* connectLike(const ServerConnection& c, const char* connectTimeout = nullptr)
-{
-    return connectLike(c.conn, connectTimeout);
-}
-
 // The station that holds the schema's lock c waits for, asked on a connection of its own, as c
 // is busy waiting: null when c waits for no such lock (its statement is slow once it has the
 // lock), empty when the holder did not name itself or could not be asked.
 std::optional<QString> lockHolder(const ServerConnection& c)
 {
-    PGconn* side = nullptr;
-    try {
-        side = connectLike(c, "2");
-    } catch (const DatabaseError&) {
+    const SideConnection side = sideConnection(c.conn);
+    if (!side)
         return QString();
-    }
-    const auto closeSide = qScopeGuard([side] { PQfinish(side); });
-    Result limit(PQexec(side, "SET statement_timeout = 2000"), &PQclear);
+    Result limit(PQexec(side.get(), "SET statement_timeout = 2000"), &PQclear);
     const QByteArray pid = QByteArray::number(PQbackendPID(c.conn));
     const char* values[] = {pid.constData()};
-    Result res(PQexecParams(side,
+    Result res(PQexecParams(side.get(),
                             "SELECT h.pid IS NOT NULL, a.application_name FROM pg_locks w "
                             "LEFT JOIN pg_locks h ON h.locktype = 'advisory' AND h.granted AND h.pid <> w.pid "
                             "AND h.database = w.database AND h.classid = w.classid AND h.objid = w.objid "
@@ -585,7 +585,7 @@ void LockClaim::rethrow(const DatabaseError& e)
 
 pg_conn* Listen(const ServerConnection& c, const QString& channel)
 {
-    PGconn* conn = connectLike(c);
+    PGconn* conn = connectLike(c.conn);
     const QByteArray name = channel.toUtf8();
     char* quoted = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
     Result res(PQexec(conn, (QByteArray("LISTEN ") + quoted).constData()), &PQclear);
