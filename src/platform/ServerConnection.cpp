@@ -163,7 +163,7 @@ QString schemaWithoutRight(PGconn* conn)
     // The connection itself broke (the server stopped, the network went): whatever the statement
     // was, it did not take effect unless a commit's reply was all that was lost.
     if (!conn || PQstatus(conn) != CONNECTION_OK)
-        throw ServerFault(Reason::Lost, msg);
+        throw ServerFault(ServerFault::Reason::Lost, msg);
     // A table file the server could not make longer (the disk full, or a file-size limit reached)
     // is told as a full disk, whatever class the server gave the error.
     const QByteArray function = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SOURCE_FUNCTION)) : QByteArray();
@@ -344,11 +344,11 @@ ServerFault refusal(PGconn* conn, const QString& shown)
     static const QRegularExpression statePattern(QStringLiteral("\\b(?:FATAL|ERROR):\\s+([0-9A-Z]{5}):"));
     const QString state = statePattern.match(why).captured(1);
     if (conn && PQconnectionNeedsPassword(conn))
-        return ServerFault(Reason::Login, message);
+        return ServerFault(ServerFault::Reason::Login, message);
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
-        return ServerFault(Reason::Login, message);
+        return ServerFault(ServerFault::Reason::Login, message);
     if (state == QLatin1String("3D000"))
-        return ServerFault(Reason::NoDatabase, message);
+        return ServerFault(ServerFault::Reason::NoDatabase, message);
     // The server's refusals of a login it knows: told as they are told for a statement.
     if (const StateMeaning* meaning = state.isEmpty() ? nullptr : meaningOf(state.toLatin1()); meaning && meaning->reason)
         return ServerFault(*meaning->reason, message, *meaning->reason == Reason::NoRight ? rightOf(conn, why) : ServerFault::Detail());
@@ -356,7 +356,7 @@ ServerFault refusal(PGconn* conn, const QString& shown)
     // host, or a server without TLS where the office names its authority.
     if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("does not support SSL")))
         return ServerFault(Reason::Untrusted, message, certificateRefusal(conn, why));
-    return ServerFault(Reason::Unreachable, message);
+    return ServerFault(ServerFault::Reason::Unreachable, message);
 }
 
 // Connects under the address's connect_timeout (ours when it sets none), the whole attempt, not
