@@ -5,10 +5,12 @@
 #include "backup/BackupRestore.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
+#include "core/OfficeMove.h"
 #include "platform/Counted.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/ProgramPresence.h"
+#include "platform/ServerFault.h"
 #include "platform/ServerPresence.h"
 
 #include <QDir>
@@ -37,9 +39,10 @@ QString readFailure(const QString& address, const DatabaseError& e)
 {
     qWarning("backup: reading the server %s failed: %d %s", qPrintable(Database::DisplayAddress(address)), e.code(),
              qPrintable(e.message()));
+    const QString unfinished = UnfinishedMoveBehind(address, e);
     return QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί ο διακομιστής του γραφείου \"%1\" δεν μπόρεσε να "
                           "διαβαστεί. %2")
-        .arg(Database::DisplayAddress(address), DatabaseErrorText(e.code()));
+        .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DatabaseFaultText(e) : unfinished);
 }
 
 } // namespace
@@ -52,7 +55,8 @@ void SnapshotServer(const QString& address, const QString& mainFile, const QStri
     } catch (const DatabaseError& e) {
         // A file that could not be written is the backup folder's fault, not the server's.
         const int code = e.code() & 0xff;
-        if (code == 13 || e.message().contains(mainFile) || e.message().contains(userFile))
+        const bool server = dynamic_cast<const ServerFault*>(&e);
+        if (!server && (code == 13 || e.message().contains(mainFile) || e.message().contains(userFile)))
             writeFailed(backupFolder, code == 13 ? ENOSPC : EIO);
         throw Failure{readFailure(address, e)};
     }
@@ -180,8 +184,9 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));
         result.ok = false;
+        const QString unfinished = UnfinishedMoveBehind(address, e);
         result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε: %2\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
-                          .arg(Database::DisplayAddress(address), DescribeForUser(e));
+                          .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DescribeForUser(e) : unfinished);
     }
     return result;
 }

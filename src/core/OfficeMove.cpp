@@ -7,6 +7,7 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/ProgramPresence.h"
 #include "platform/OfficePlace.h"
+#include "platform/ServerFault.h"
 #include "platform/ProgramPresence.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -119,6 +121,21 @@ QString UnfinishedMoveText(const QString& place, Database* openMain)
                           "από σταθμό του γραφείου: η μεταφορά θα συνεχιστεί ή θα γίνει από την αρχή, και μετά το "
                           "πρόγραμμα θα ανοίξει εδώ.")
         .arg(from, shown(place));
+}
+
+QString UnfinishedMoveBehind(const QString& place, const DatabaseError& error)
+{
+    const auto* fault = dynamic_cast<const ServerFault*>(&error);
+    const int code = error.code() & 0xff;
+    if (fault ? fault->reason() != ServerFault::Reason::NotOffice
+              : code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_ERROR)
+        return QString();
+    try {
+        return UnfinishedMoveText(place);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the move's mark unread: %s\n", qPrintable(e.message()));
+        return QString();
+    }
 }
 
 void SetMoveCheckpoint(std::function<void(const QString& stage)> hook)
