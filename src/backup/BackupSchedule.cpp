@@ -142,6 +142,10 @@ void BackupSchedule::tick()
             m_toldDecayed = true;
             MsgBox(result->decayed.join(QLatin1Char('\n')), MsgIcon::Warning);
         }
+        if (!result->leftOut.isEmpty() && !m_toldLeftOut) {
+            m_toldLeftOut = true;
+            MsgBox(result->leftOut, MsgIcon::Information);
+        }
         if (!result->skipped)
             recheckWhenDue(folder, options.now);
     });
