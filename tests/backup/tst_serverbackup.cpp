@@ -268,7 +268,16 @@ private slots:
 
         // Not asked, or asked about all but one: nothing is written, no backup of what is there taken.
         const QStringList before = OthersStateOnServer(server);
-        const QString clientsBefore = OfficePair(server).main->Scalar(u"SELECT string_agg(cl_uid, ',' ORDER BY cl_uid) FROM clients"_s).toString();
+        const auto clients = [&] {
+            QStringList uids;
+            OfficePair o(server);
+            const auto rs = o.main->OpenRecordset(u"SELECT cl_uid FROM clients ORDER BY cl_uid"_s);
+            for (const QVariantList& row : rs->rows())
+                uids << row.at(0).toString();
+            return uids;
+        };
+        const QStringList clientsBefore = clients();
+        QCOMPARE(clientsBefore.size(), 22);
         for (const QStringList& accepted : {QStringList(), OthersOnServerKeys().mid(0, 3)}) {
             const RestoreResult refused = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, accepted);
             QVERIFY(!refused.ok);
@@ -276,7 +285,7 @@ private slots:
             QVERIFY2(refused.text.contains(u"count_fired"_s), qPrintable(refused.text));
             QCOMPARE(refused.text.contains(u"his_note"_s), accepted.isEmpty());
             QCOMPARE(OthersStateOnServer(server), before);
-            QCOMPARE(OfficePair(server).main->Scalar(u"SELECT string_agg(cl_uid, ',' ORDER BY cl_uid) FROM clients"_s).toString(), clientsBefore);
+            QCOMPARE(clients(), clientsBefore);
             QCOMPARE(int(ListBackups(backups()).size()), 1);
         }
 
