@@ -53,11 +53,15 @@ std::vector<OthersLoss> lossesOf(Database& fromMain, Database& fromUser, ServerP
     return losses;
 }
 
+// One line each, so many that a message box still fits a small screen.
 QString listed(const std::vector<OthersLoss>& losses, QString OthersLoss::*text)
 {
+    constexpr size_t shown = 15;
     QString lines;
-    for (const OthersLoss& l : losses)
-        lines += QStringLiteral("\n- ") + l.*text;
+    for (size_t i = 0; i < losses.size() && i < shown; ++i)
+        lines += QStringLiteral("\n- ") + losses[i].*text;
+    if (losses.size() > shown)
+        lines += QStringLiteral("\n- και άλλα %1 όμοια").arg(losses.size() - shown);
     return lines;
 }
 
@@ -90,7 +94,7 @@ QString OthersLossQuestion(const std::vector<OthersLoss>& losses, const QString&
     if (losses.empty())
         return QString();
     return QStringLiteral("Στον διακομιστή \"%1\" υπάρχουν πάνω στους πίνακες του προγράμματος όσα έφτιαξαν άλλοι, και η "
-                          "επαναφορά θα τα πειράξει:%2\n"
+                          "επαναφορά θα τα πειράξει:%2\n\n"
                           "Το αντίγραφο ασφαλείας των τρεχόντων στοιχείων, που φυλάγεται πριν από την επαναφορά, δεν θα τα "
                           "περιέχει: ό,τι χαθεί δεν θα μπορεί να επανέλθει από το πρόγραμμα. Να γίνει η επαναφορά;")
         .arg(Database::DisplayAddress(address), listed(losses, &OthersLoss::ask));
@@ -192,7 +196,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
                 unasked.push_back(l);
         if (!unasked.empty()) {
             result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί θα πείραζε στον διακομιστή \"%1\" όσα έφτιαξαν άλλοι, "
-                                         "χωρίς να το έχει εγκρίνει ο διαχειριστής:%2\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
+                                         "χωρίς να το έχει εγκρίνει ο διαχειριστής:%2\n\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
                               .arg(Database::DisplayAddress(address), listed(unasked, &OthersLoss::ask));
             return result;
         }
@@ -260,12 +264,13 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
                            .arg(taken.path);
         if (!appointmentsAside.isEmpty())
             result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(appointmentsAside));
-        if (!losses.empty())
-            result.text += QStringLiteral("\nΌπως εγκρίθηκε πριν από την επαναφορά, στον διακομιστή:") + listed(losses, &OthersLoss::done);
         if (!taken.leftOut.isEmpty())
             result.text += QLatin1Char('\n') + taken.leftOut;
         if (!leftOut.isEmpty())
             result.text += QStringLiteral("\nΔεν επαναφέρθηκαν, γιατί δεν τα έφτιαξε το πρόγραμμα: %1.").arg(leftOut.join(QStringLiteral(", ")));
+        // Last, as a list of its own.
+        if (!losses.empty())
+            result.text += QStringLiteral("\nΌπως εγκρίθηκε πριν από την επαναφορά, στον διακομιστή:") + listed(losses, &OthersLoss::done);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));
         result.ok = false;
