@@ -36,10 +36,10 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
 // DatabaseError when a row can not be written. A table or column of `from` that `to` lacks (one
 // the program did not make) is left out, named in a log line and, in Greek, in `leftOut`; a table
 // of `to` the program did not make is left as it is. `progress` hears each table's name.
-// The tables and columns of `from` that `to` lacks, as CopyDatabaseRows names them in `leftOut`.
-QStringList LeftOutBy(Database& from, Database& to);
 QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress = {},
                          QStringList* leftOut = nullptr);
+// The tables and columns of `from` that `to` lacks, as CopyDatabaseRows names them in `leftOut`.
+QStringList LeftOutBy(Database& from, Database& to);
 
 // Something of others that CopyDatabaseRows would empty, replace or set off in its target.
 struct OthersLoss
