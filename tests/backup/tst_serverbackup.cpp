@@ -303,6 +303,9 @@ private slots:
         QCOMPARE(after[1], QString());
         QCOMPARE(after[2], u"-,-,-"_s);
         QVERIFY(after[3].toInt() > before[3].toInt());
+        qInfo("agreed: his column %lld values -> %lld, his cascading table %lld rows -> %lld, his trigger fired %d times",
+              before[0].count(u"σημείωση"_s), after[0].count(u"σημείωση"_s), before[1].count(u"κλήση"_s), after[1].count(u"κλήση"_s),
+              after[3].toInt() - before[3].toInt());
     }
 
     // "Orvalis --restore" asks the same at the terminal: «όχι», or no terminal at all (whatever the
