@@ -236,6 +236,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     }
     result.ok = true;
     result.decayed = work.decayed;
+    result.leftOut = work.leftOut;
     result.path = final;
     result.office = {work.manifest.identity, work.manifest.office, sources.stationCode, KeptAsideFolders(sources)};
     return result;

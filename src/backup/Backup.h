@@ -63,6 +63,9 @@ struct BackupResult
     // Earlier backups found decayed while this one was taken, each named in a Greek sentence; they
     // are marked and never shared again.
     QStringList decayed;
+    // Greek: what others added to the server's office that the backup does not hold, as it is not
+    // the program's; empty for none.
+    QString leftOut;
 };
 
 // Takes one backup into `backupFolder` (made when missing, as open as the databases). Both main

@@ -47,6 +47,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;
     out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
+    if (!result.leftOut.isEmpty())
+        out << result.leftOut << Qt::endl;
     return 0;
 }
 

@@ -68,7 +68,7 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     if (server) {
         mainPath = inFolder(m_partial, QStringLiteral("server-main.snapshot"));
         userPath = inFolder(m_partial, QStringLiteral("server-user.snapshot"));
-        SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
+        leftOut = SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
     }
     const QDateTime t = m_options.now;
     const struct { QString role, name, source; } names[] = {

@@ -175,10 +175,10 @@ QString InTheWayText(const QStringList& programs)
 }
 
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep, const QStringList& othersAccepted)
 {
     if (OfficePlace::Of(sources.databaseFolder)->CopiedAsRows())
-        return RestoreIntoServer(entry, sources, backupFolder, now, onStep);
+        return RestoreIntoServer(entry, sources, backupFolder, now, onStep, othersAccepted);
     RestoreResult result;
     const auto step = [&](RestoreStep s) {
         if (onStep)

@@ -37,9 +37,12 @@ QStringList FolderProgramsInTheWay(const BackupEntry& entry, const BackupSources
 // The refusal that names them.
 QString InTheWayText(const QStringList& programs);
 
-// The databases of this program must be closed. Changes nothing when it refuses.
+// The databases of this program must be closed. Changes nothing when it refuses. Into a server's
+// office, it refuses to take anything from others whose key (LossKeys of ServerRestoreLosses) is
+// not in `othersAccepted`: the administrator was asked first.
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep = {});
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep = {},
+                            const QStringList& othersAccepted = {});
 
 // Whether `name` is an administrator in the backup's own copy of the users and `password` is his there:
 // where nobody can log in to the current files, the backup's administrator may restore it.

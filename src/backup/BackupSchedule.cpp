@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
 #include "core/AppState.h"
+#include "core/User.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
@@ -141,6 +142,11 @@ void BackupSchedule::tick()
         if (!result->decayed.isEmpty() && !m_toldDecayed) {
             m_toldDecayed = true;
             MsgBox(result->decayed.join(QLatin1Char('\n')), MsgIcon::Warning);
+        }
+        // Told to an administrator, who can keep them elsewhere; nobody else can act on it.
+        if (!result->leftOut.isEmpty() && !m_toldLeftOut && CurrentUser.IsAdmin) {
+            m_toldLeftOut = true;
+            MsgBox(result->leftOut, MsgIcon::Information);
         }
         if (!result->skipped)
             recheckWhenDue(folder, options.now);

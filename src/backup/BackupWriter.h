@@ -50,6 +50,8 @@ public:
     BackupManifest manifest;
     // What this backup found decayed in the earlier one it would have shared with: Greek, naming it.
     QStringList decayed;
+    // Greek: what of a server's office this backup could not hold, as SnapshotServer names it.
+    QString leftOut;
 
 private:
     struct Checked

@@ -1,6 +1,7 @@
 #include "backup/RestoreCommand.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
+#include "backup/BackupServer.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
 #include "platform/CommandLog.h"
@@ -49,7 +50,14 @@ struct StandardInput : RestoreInput
             bytes.chop(1);
         return QString::fromLocal8Bit(bytes);
     }
+    bool atTerminal() const override { return ::isatty(STDIN_FILENO); }
 };
+
+bool saysYes(const std::optional<QString>& answer)
+{
+    const QString yes = answer ? answer->trimmed().toLower() : QString();
+    return yes == QStringLiteral("ναι") || yes == QStringLiteral("yes");
+}
 
 // The backup a word names: "latest", a folder's name in the backup folder, or a backup's path.
 std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupEntry>& entries, const QDateTime& now)
@@ -162,22 +170,33 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     }
     if (const QString question = OtherOfficeQuestion(*entry, *counts, CurrentOffice(sources));
         !question.isEmpty()) {
-        const std::optional<QString> answer = input.line(question + QStringLiteral(" (ναι/όχι) "), false);
-        const QString yes = answer ? answer->trimmed().toLower() : QString();
-        if (yes != QStringLiteral("ναι") && yes != QStringLiteral("yes")) {
+        if (!saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             return 1;
         }
     }
     if (const QString here = NoOfficeHereQuestion(sources); !here.isEmpty()) {
-        const std::optional<QString> answer = input.line(here + QStringLiteral(" (ναι/όχι) "), false);
-        const QString yes = answer ? answer->trimmed().toLower() : QString();
-        if (yes != QStringLiteral("ναι") && yes != QStringLiteral("yes")) {
+        if (!saysYes(input.line(here + QStringLiteral(" (ναι/όχι) "), false))) {
             err << here.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             return 1;
         }
     }
-    const RestoreResult result = RestoreBackup(*entry, sources, folder, now);
+    // What others made on the server's tables is taken only on a «ναι» typed at a terminal.
+    const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(*entry, sources);
+    if (const QString question = backup::OthersLossQuestion(losses, sources.databaseFolder); !question.isEmpty()) {
+        const bool asked = input.atTerminal();
+        if (!asked)
+            err << question << Qt::endl;
+        if (!asked || !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
+            err << QStringLiteral("Η επαναφορά δεν έγινε, και ο διακομιστής έμεινε όπως ήταν. Για να γίνει, εκτελέστε το "
+                                  "«Orvalis --restore %1» σε τερματικό και απαντήστε «ναι» στην ερώτηση, ή αφαιρέστε πρώτα "
+                                  "από τον διακομιστή όσα αναφέρει.")
+                       .arg(word)
+                << Qt::endl;
+            return 1;
+        }
+    }
+    const RestoreResult result = RestoreBackup(*entry, sources, folder, now, {}, backup::LossKeys(losses));
     if (!result.ok) {
         err << result.text << Qt::endl;
         return 1;

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
+#include "backup/BackupServer.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -227,6 +227,15 @@ void RestoreDialog::cmdRestore_Click()
         return;
     if (DBUnavailable && !provesBackupAdministrator(this, entry))
         return;
+    // What others made on the server's tables is emptied or set off only on the administrator's «Ναι».
+    std::vector<OthersLoss> losses;
+    {
+        WaitCursor wait;
+        losses = backup::ServerRestoreLosses(entry, sources);
+    }
+    if (const QString others = backup::OthersLossQuestion(losses, sources.databaseFolder);
+        !others.isEmpty() && MsgBox(others, MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
     if (MsgBox(u"Τα τρέχοντα αρχεία θα φυλαχτούν και στη θέση τους θα μπουν τα αρχεία της %1.\n"
                "Το πρόγραμμα θα ξεκινήσει ξανά. Να γίνει η επαναφορά;"_s.arg(DescribeBackup(entry, counts)),
                MsgIcon::Question, MsgButtons::YesNo)
@@ -238,7 +247,7 @@ void RestoreDialog::cmdRestore_Click()
         WaitCursor wait;
         CloseDatabases();
         dbAppointments.reset();
-        result = RestoreBackup(entry, sources, CurrentBackupFolder(), Now());
+        result = RestoreBackup(entry, sources, CurrentBackupFolder(), Now(), {}, backup::LossKeys(losses));
     }
     if (!result.ok) {
         MsgBox(result.text, MsgIcon::Critical);
@@ -250,6 +259,6 @@ void RestoreDialog::cmdRestore_Click()
         return;
     }
     NoteRestore(result.text);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    StartProcess(QCoreApplication::applicationFilePath());
     AppExit(0);
 }
