@@ -85,6 +85,11 @@ struct BackupOffice
 // office not yet opened, of an earlier version) by the same station code or the same office name.
 // Two empty names are never the same office.
 bool OfOffice(const BackupManifest& m, const BackupOffice& office);
+// The same for a backup among the folder's others: one of an earlier version, which carries no
+// identity, has the identity that the next later backup of its station carries, when one does.
+bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const BackupOffice& office);
+// The office a backup is of as the lists show it: its name (or "χωρίς όνομα"), and where it has one, its identity.
+QString OfficeOf(const BackupManifest& m);
 // Whether anything tells the two apart: an identity, a station code or a name on both sides.
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office);
 // The station and the account that took the backup, as the lists show them.

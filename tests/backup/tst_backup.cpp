@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+using backup::decayedPhotos;
 
 namespace {
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
@@ -582,15 +583,19 @@ void tst_Backup::decayedCopyIsNeverSharedAgain_data()
     QTest::newRow("plain main copy") << u"main"_s << (qint64(1) << 40);
     QTest::newRow("packed frame") << u"main"_s << qint64(4096);
     QTest::newRow("photo") << u"photo"_s << (qint64(1) << 40);
+    QTest::newRow("photo cut short") << u"cut photo"_s << (qint64(1) << 40);
 }
 
-// A stored copy changed in place after its check, then backups of the unchanged office: the next
-// one finds it, names the backup in Greek and marks it, writes a whole copy of its own, and both new
-// backups restore. The one after shares again, with the sound copy.
+// A stored copy changed in place (or cut short) after its check, then backups of the unchanged
+// office: the next one finds it, names the backup in Greek, writes a whole copy of its own, and both
+// new backups restore. A database's copy leaves its backup marked; a photo's is mended from the new
+// copy, whose bytes are the office's, and its backup is whole again. The one after shares again,
+// with the sound copy.
 void tst_Backup::decayedCopyIsNeverSharedAgain()
 {
     QFETCH(QString, stored);
     QFETCH(qint64, packFrom);
+    const bool photo = stored.contains(u"photo"_s);
     const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
     dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
     dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
@@ -601,23 +606,34 @@ void tst_Backup::decayedCopyIsNeverSharedAgain()
     const BackupEntry first = ListBackups(backups()).front();
     QCOMPARE(backup::isPacked(*first.manifest.file(u"main"_s)), packFrom == 4096);
     const auto storedIn = [&](const BackupEntry& e) {
-        return stored == u"photo"_s ? e.path + u"/PHOTOS/p0.jpg"_s : storedFile(e, u"main"_s);
+        return photo ? e.path + u"/PHOTOS/p0.jpg"_s : storedFile(e, u"main"_s);
     };
-    QVERIFY(decay(storedIn(first)));
+    const ino_t decayed = inode(storedIn(first));
+    if (stored == u"cut photo"_s)
+        QVERIFY(QFile(storedIn(first)).resize(10));
+    else
+        QVERIFY(decay(storedIn(first)));
 
     const BackupResult second = take(T0.addSecs(3600), options);
     QVERIFY2(second.ok, qPrintable(second.error));
     QCOMPARE(second.decayed.size(), 1);
-    QVERIFY2(second.decayed.front().contains(first.name) && second.decayed.front().contains(u"αλλοιωμένο"_s),
+    QVERIFY2(second.decayed.front().contains(first.name) && second.decayed.front().contains(photo ? u"αλλοιωμένη"_s : u"αλλοιωμένο"_s),
              qPrintable(second.decayed.front()));
     const BackupResult third = take(T0.addSecs(7200), options);
     QVERIFY2(third.ok && third.decayed.isEmpty(), qPrintable(third.error + third.decayed.join(u' ')));
 
     const std::vector<BackupEntry> list = ListBackups(backups());
     QCOMPARE(list.size(), size_t(3));
-    QVERIFY2(QuickBackupFault(list[2]).contains(u"αλλοιωμένο"_s), qPrintable(QuickBackupFault(list[2])));
-    QVERIFY(!CheckBackup(list[2]).isEmpty());
-    QVERIFY(inode(storedIn(list[1])) != inode(storedIn(list[2])));
+    if (photo) {
+        QVERIFY(inode(storedIn(list[2])) != decayed);
+        QCOMPARE(inode(storedIn(list[1])), inode(storedIn(list[2])));
+        QCOMPARE(decayedPhotos(list[2].path), QStringList());
+        QCOMPARE(CheckBackup(list[2]), QString());
+    } else {
+        QVERIFY2(QuickBackupFault(list[2]).contains(u"αλλοιωμένο"_s), qPrintable(QuickBackupFault(list[2])));
+        QVERIFY(!CheckBackup(list[2]).isEmpty());
+        QVERIFY(inode(storedIn(list[1])) != inode(storedIn(list[2])));
+    }
     QCOMPARE(inode(storedIn(list[0])), inode(storedIn(list[1])));
     for (size_t i = 0; i < 2; ++i) {
         QCOMPARE(QuickBackupFault(list[i]), QString());
