@@ -3,6 +3,7 @@
 #include "backup/BackupRecheck.h"
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
+#include "platform/AppServices.h"
 #include "core/Databases.h"
 #include "BackupFixture.h"
 #include "backup/BackupFiles.h"
@@ -508,6 +509,48 @@ private slots:
         QVERIFY2(err.contains(u"Αντίγραφα2"_s) && out.isEmpty(), qPrintable(err));
         BackupFolder.clear();
         BackupPeriod = 60;
+    }
+
+    // "Orvalis --backup" alone, once a simulated day for a week, as an office's timer runs it with
+    // no station's schedule: each run re-checks the folder after its backup, once a day. A decayed
+    // database of an older backup is found and marked by it; a photo's stored copy decayed is mended
+    // from the office's file, every backup whole again.
+    void commandRechecksWhereBackupsAreTaken()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const QString folder = CurrentBackupFolder();
+        const QDateTime start(QDate(2024, 5, 6), QTime(13, 0, 0));
+        auto restoreClock = qScopeGuard([] { SetClock({}); });
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        for (int day = 0; day < 7; ++day) {
+            SetClock([t = start.addDays(day)] { return t; });
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"w%1"_s.arg(day)});
+            err.clear();
+            QCOMPARE(RunBackupCommand(o, e), 0);
+            QVERIFY(!RecheckDue(folder, start.addDays(day).addSecs(3600)));
+            const std::vector<BackupEntry> list = ListBackups(folder);
+            if (day == 2) {
+                // After the third day's run: the first day's main file and the photo all share.
+                QVERIFY(decay(storedFile(list.back(), u"main"_s)));
+                QVERIFY(decay(list.back().path + u"/PHOTOS/p0.jpg"_s));
+            }
+            if (day == 3) {
+                QVERIFY2(err.contains(list.back().name) && err.contains(u"αλλοιωμένα αντίγραφα"_s), qPrintable(err));
+                QVERIFY2(err.contains(u"\"p0.jpg\""_s) && err.contains(u"γράφτηκε ξανά"_s), qPrintable(err));
+                QVERIFY(!backup::decayedMark(list.back().path).isEmpty());
+            }
+            // Found once: later runs only keep the marked backup out of the count.
+            if (day > 3)
+                QVERIFY2(!err.contains(u"p0.jpg"_s) && !err.contains(u"Ο έλεγχος"_s), qPrintable(err));
+        }
+        const std::vector<BackupEntry> list = ListBackups(folder);
+        QCOMPARE(list.size(), size_t(7));
+        for (size_t i = 0; i + 1 < list.size(); ++i)
+            QCOMPARE(CheckBackup(list[i]), QString());
+        QCOMPARE(backup::decayedPhotos(list.back().path), QStringList());
+        QCOMPARE(FileBytes(list.back().path + u"/PHOTOS/p0.jpg"_s), QByteArray(1000, 'a'));
     }
 
     void sharedCopiesWhereLinksFail();
