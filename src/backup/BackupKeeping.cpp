@@ -187,14 +187,6 @@ QString databasesFault(const BackupEntry& e, StoredSeen& seen)
 
 const QString OthersToldName = QStringLiteral("Orvalis.other-offices");
 
-// What tells another office's backups apart from a third's, for the note said once per folder.
-QString officeKey(const BackupManifest& m)
-{
-    return !m.identity.isEmpty() ? m.identity
-           : !m.stationCode.isEmpty() ? QStringLiteral("station:") + m.stationCode
-                                       : QStringLiteral("name:") + m.office;
-}
-
 } // namespace
 
 std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
@@ -304,8 +296,8 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
         }
         if (!OfOffice(e, entries, office)) {
             report.others << e.name;
-            if (!offices.contains(officeKey(e.manifest)))
-                offices.insert(officeKey(e.manifest), QStringLiteral("%1: %2").arg(OfficeOf(e.manifest), TakenBy(e.manifest)));
+            if (!offices.contains(OfficeKey(e.manifest)))
+                offices.insert(OfficeKey(e.manifest), QStringLiteral("%1: %2").arg(OfficeOf(e.manifest), TakenBy(e.manifest)));
             continue;
         }
         if (const QString fault = QuickBackupFault(e); !fault.isEmpty()) {

@@ -197,8 +197,16 @@ bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const B
 
 QString OfficeOf(const BackupManifest& m)
 {
-    const QString name = m.office.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(m.office);
-    return m.identity.isEmpty() ? name : QStringLiteral("%1, ταυτότητα %2").arg(name, m.identity);
+    if (!m.office.isEmpty())
+        return QStringLiteral("«%1»").arg(m.office);
+    return m.identity.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("χωρίς όνομα, ταυτότητα %1").arg(m.identity);
+}
+
+QString OfficeKey(const BackupManifest& m)
+{
+    return !m.identity.isEmpty() ? m.identity
+           : !m.stationCode.isEmpty() ? QStringLiteral("station:") + m.stationCode
+                                       : QStringLiteral("name:") + m.office;
 }
 
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office)

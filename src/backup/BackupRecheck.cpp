@@ -139,7 +139,7 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
     const std::vector<BackupEntry> entries = ListBackups(backupFolder);
     std::map<QString, DecayedCopy> decayedPhotos;
     std::map<QString, QString> sound;
-    std::vector<size_t> whole;   // the backups read to the end, whose photo marks now say what is true
+    std::vector<size_t> whole;   // the backups read to the end and sound, whose photo marks now say what is true
     for (size_t at = 0; at < entries.size(); ++at) {
         const BackupEntry& e = entries[at];
         if (!decayedMark(e.path).isEmpty())
@@ -151,9 +151,10 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
             break;
         }
         ++report.checked;
-        whole.push_back(at);
-        if (fault.isEmpty())
+        if (fault.isEmpty()) {
+            whole.push_back(at);
             continue;
+        }
         markDecayed(e.path, fault);
         report.decayed << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
     }

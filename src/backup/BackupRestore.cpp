@@ -537,9 +537,9 @@ std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, co
         (OfOffice(e, entries, office) ? listed : others).push_back(e);
     // Each other office's together, in the order its newest is met.
     while (!others.empty()) {
-        const QString office = OfficeOf(others.front().manifest);
+        const QString office = OfficeKey(others.front().manifest);
         const auto apart = std::stable_partition(others.begin(), others.end(),
-                                                 [&](const BackupEntry& e) { return OfficeOf(e.manifest) == office; });
+                                                 [&](const BackupEntry& e) { return OfficeKey(e.manifest) == office; });
         listed.insert(listed.end(), others.begin(), apart);
         others.erase(others.begin(), apart);
     }

@@ -120,9 +120,9 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         QString shownOffice;
         for (const BackupEntry& e : InListOrder(entries, now, office)) {
             const bool own = OfOffice(e, entries, office);
-            if (!own && shownOffice != OfficeOf(e.manifest)) {
-                shownOffice = OfficeOf(e.manifest);
-                out << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου (%1):").arg(shownOffice) << Qt::endl;
+            if (!own && shownOffice != OfficeKey(e.manifest)) {
+                shownOffice = OfficeKey(e.manifest);
+                out << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου (%1):").arg(OfficeOf(e.manifest)) << Qt::endl;
             }
             QString fault = QuickBackupFault(e);
             const std::optional<BackupCounts> counts = fault.isEmpty() ? CountBackup(e) : std::nullopt;
