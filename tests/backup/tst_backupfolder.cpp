@@ -37,6 +37,24 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
+// The times of a year up to `end` that the default keeping rules keep a backup of: each month's,
+// each week's, each day's, and `hours` hourly ones of the last day; oldest first.
+QList<QDateTime> keptTimes(const QDateTime& end, int hours)
+{
+    QList<QDateTime> times;
+    for (int m = 12; m >= 1; --m)
+        times << end.addMonths(-m);
+    for (int w = 8; w >= 1; --w)
+        times << end.addDays(-7 * w);
+    for (int d = 14; d >= 1; --d)
+        times << end.addDays(-d);
+    for (int h = hours - 1; h >= 0; --h)
+        times << end.addSecs(-3600 * h);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
 // The room a folder takes on the disk, each file with several links counted once.
 qint64 diskUse(const QString& folder)
 {
@@ -306,17 +324,7 @@ private slots:
         // each, as the schedule runs them. Twice a stored frame decays in place, in a
         // month's backup and in one of the last days', the one the most backups share.
         const QDateTime end = T0.addYears(1);
-        QList<QDateTime> times;
-        for (int m = 12; m >= 1; --m)
-            times << end.addMonths(-m);
-        for (int w = 8; w >= 1; --w)
-            times << end.addDays(-7 * w);
-        for (int d = 14; d >= 1; --d)
-            times << end.addDays(-d);
-        for (int h = 23; h >= 0; --h)
-            times << end.addSecs(-3600 * h);
-        std::sort(times.begin(), times.end());
-        times.erase(std::unique(times.begin(), times.end()), times.end());
+        const QList<QDateTime> times = keptTimes(end, 24);
         const qsizetype decayAt[] = {3, times.size() - 24 - 10};
         std::vector<BackupEntry> good;   // the backups never decayed, the rules applied to them alone
         QSet<QString> spoiled;
@@ -418,15 +426,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
         const QDateTime end(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
-        QList<QDateTime> times;
-        for (int m = 12; m >= 1; --m)
-            times << end.addMonths(-m);
-        for (int w = 8; w >= 1; --w)
-            times << end.addDays(-7 * w);
-        for (int d = 14; d >= 0; --d)
-            times << end.addDays(-d);
-        std::sort(times.begin(), times.end());
-        times.erase(std::unique(times.begin(), times.end()), times.end());
+        const QList<QDateTime> times = keptTimes(end, 1);
         int client = 0;
         for (const QDateTime& t : std::as_const(times)) {
             dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"y%1"_s.arg(++client)});

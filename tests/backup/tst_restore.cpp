@@ -170,6 +170,19 @@ class tst_Restore : public QObject
     QString live(const QString& name) const { return folder->file(name); }
     qint64 clients() const { return Database::OpenReadOnly(live(u"Orvalis.MDB"_s))->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(); }
 
+    // The lines of "Orvalis --restore" without a backup's name, its whole output kept in `out`; empty
+    // when it did not end well.
+    static QStringList listed(QString& out)
+    {
+        QString err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput none;
+        if (RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none) != 0)
+            return {};
+        os.flush();
+        return out.split(u'\n', Qt::SkipEmptyParts);
+    }
+
     BackupEntry takeOne(qint64 packFrom = BackupOptions().packFrom)
     {
         BackupOptions o;
@@ -757,9 +770,7 @@ private slots:
         dbAppointments.reset();
         QString out, err;
         QTextStream os(&out), es(&err);
-        ScriptedInput none;
-        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none), 0);
-        const QStringList rows = out.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList rows = listed(out);
         QCOMPARE(rows.size(), 3);
         QVERIFY2(rows[0].startsWith(all[1].name) && rows[1].contains(u"άλλου γραφείου"_s) && rows[1].contains(u"Γραφείο Β"_s)
                      && rows[2].startsWith(theirs.path.section(u'/', -1)),
@@ -947,9 +958,7 @@ private slots:
 
         QString out, err;
         QTextStream os(&out), es(&err);
-        ScriptedInput none;
-        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none), 0);
-        const QStringList rows = out.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList rows = listed(out);
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].startsWith(list[0].name) && rows[0].contains(u"2 πελάτες"_s), qPrintable(out));
         QVERIFY(rows[1].startsWith(list[1].name));
@@ -958,7 +967,8 @@ private slots:
         wrong.lines = {u"admin"_s, u"λάθος"_s};
         QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, wrong), 3);
         QCOMPARE(clients(), 0);
-        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"Orvalis_1999-01-01_000000"_s}, os, es, none), 2);
+        ScriptedInput noAnswers;
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"Orvalis_1999-01-01_000000"_s}, os, es, noAnswers), 2);
 
         ScriptedInput right;
         right.lines = {u"admin"_s, u"σωστός"_s};
