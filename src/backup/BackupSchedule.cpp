@@ -59,6 +59,7 @@ void BackupSchedule::recheckWhenDue(const QString& folder, const QDateTime& now)
 {
     if (m_recheck)
         return;
+    const QString photos = CurrentBackupSources().photosFolder;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stopRecheck = stop;
     auto report = std::make_shared<RecheckReport>();
@@ -67,7 +68,7 @@ void BackupSchedule::recheckWhenDue(const QString& folder, const QDateTime& now)
             return;
         LowestPriorityForThisThread();
         const std::function<bool()> backupStarted = StopWhenABackupStarts(folder);
-        *report = RecheckBackups(folder, now, [&] { return *stop || backupStarted(); });
+        *report = RecheckBackups(folder, now, [&] { return *stop || backupStarted(); }, photos);
     });
     connect(m_recheck, &QThread::finished, this, [=, this] {
         m_recheck->deleteLater();

@@ -255,7 +255,8 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
         step(RestoreStep::AppointmentsRestored);
         int photos = 0, missing = 0;
-        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing);
+        QStringList damaged;
+        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing, &damaged);
         step(RestoreStep::PhotosRestored);
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
@@ -263,7 +264,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
                           .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station,
                                CountedRecords(*counts), appointmentsText,
                                Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-        result.text += MissingPhotosText(missing);
+        result.text += MissingPhotosText(missing, damaged);
         result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(taken.path);
         if (!appointmentsAside.isEmpty())

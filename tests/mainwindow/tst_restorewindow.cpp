@@ -108,7 +108,7 @@ private slots:
     }
 
     // A backup dated after now is listed below the others, marked, and never chosen first; one found
-    // decayed is marked and can not be chosen.
+    // decayed is marked and can not be chosen: the newest sound one is.
     void futureAndDecayedAreMarked()
     {
         BackupOptions o;
@@ -126,15 +126,15 @@ private slots:
         QCOMPARE(rows->topLevelItem(1)->text(0), u"04/03/2024 10:00:00"_s);
         QVERIFY2(rows->topLevelItem(2)->text(0).startsWith(u"01/01/2099"_s) && rows->topLevelItem(2)->text(8).contains(u"μεταγενέστερη"_s),
                  qPrintable(rows->topLevelItem(2)->text(8)));
-        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
-        QVERIFY(!restore->isEnabled());
-        SCREEN_LOOK(&dialog, u"restore-window-marked"_s);
-        rows->setCurrentItem(rows->topLevelItem(1));
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(1));
         QVERIFY(restore->isEnabled());
+        SCREEN_LOOK(&dialog, u"restore-window-marked"_s);
+        rows->setCurrentItem(rows->topLevelItem(0));
+        QVERIFY(!restore->isEnabled());
     }
 
     // The window shows what the copies hold, not what a manifest claims; a backup of another office
-    // is restored only after a question that names both offices.
+    // is listed as such, never chosen first, and restored only after a question that names both offices.
     void countsFromTheCopiesAndOtherOffice()
     {
         const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
@@ -159,6 +159,9 @@ private slots:
         dialog.show();
         auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
         QCOMPARE(rows->topLevelItem(0)->text(3), u"0"_s);
+        QVERIFY2(rows->topLevelItem(0)->text(1).startsWith(u"Άλλο γραφείο (χωρίς όνομα"_s), qPrintable(rows->topLevelItem(0)->text(1)));
+        QCOMPARE(rows->currentItem(), nullptr);
+        rows->setCurrentItem(rows->topLevelItem(0));
         messages->expect(MsgResult::No);
         dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
         StationCode = code;
