@@ -321,7 +321,9 @@ private slots:
 
     void aFullDiskIsToldAndStoresNothing()
     {
-        const auto db = Database::Open(office);
+        // A statement of 24 MB may take a sanitized client on a busy machine longer to make and
+        // send than a station's bound on a silent transaction: this session has none.
+        const auto db = Database::Open(office + u"&options=-c%20idle_in_transaction_session_timeout%3D0"_s);
         db->Execute(u"CREATE TABLE main.photos (data bytea)"_s);
         // Bytes that do not compress, more than the server may write into one file.
         QByteArray bytes(24 * 1024 * 1024, Qt::Uninitialized);
@@ -368,14 +370,16 @@ private slots:
     void aSessionBoundsHowLongItsTransactionMayStaySilent()
     {
         const auto bound = [](const QString& address) {
-            return Database::Open(address)->Scalar(u"SELECT current_setting('idle_in_transaction_session_timeout') || ' ' "
-                                                   "|| current_setting('statement_timeout')"_s).toString();
+            return Database::Open(address)
+                ->Scalar(u"SELECT string_agg(setting, ' ' ORDER BY name) FROM pg_settings "
+                         "WHERE name IN ('idle_in_transaction_session_timeout', 'statement_timeout')"_s)
+                .toString();
         };
-        QCOMPARE(bound(office), u"5s 0"_s);
-        QCOMPARE(bound(office + u"&options=-c%20idle_in_transaction_session_timeout%3D2500"_s), u"2500ms 0"_s);
+        QCOMPARE(bound(office), u"5000 0"_s);
+        QCOMPARE(bound(office + u"&options=-c%20idle_in_transaction_session_timeout%3D2500"_s), u"2500 0"_s);
         qputenv("PGOPTIONS", "-c statement_timeout=7s");
         const auto unset = qScopeGuard([] { qunsetenv("PGOPTIONS"); });
-        QCOMPARE(bound(office), u"5s 7s"_s);
+        QCOMPARE(bound(office), u"5000 7000"_s);
         QCOMPARE(bound(office + u"&options=-c%20idle_in_transaction_session_timeout%3D0"_s), u"0 0"_s);
     }
 
@@ -417,7 +421,7 @@ private slots:
         const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path())
             + u"?options=-c%20idle_in_transaction_session_timeout%3D"_s + QString::number(bound);
         const auto station = Database::Open(address, 2000);
-        QCOMPARE(station->Scalar(u"SHOW idle_in_transaction_session_timeout"_s).toString(), u"1s"_s);
+        QCOMPARE(station->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt(), bound);
         // Gone for good, the station itself gives up on its own deadline.
         Database::SetServerReplyMargin(stallMs < 0 ? 1000 : 20000);
         const auto margin = qScopeGuard([] { Database::SetServerReplyMargin(20000); });

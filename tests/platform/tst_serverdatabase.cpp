@@ -1331,9 +1331,9 @@ private slots:
         // Over the network the server also drops a station it no longer hears from, before a
         // station waiting for its lock gives up, and long before the system's hours.
         auto office = Database::Open(typed);
-        QCOMPARE(office->Scalar(u"SELECT concat_ws(' ', current_setting('tcp_keepalives_idle'), current_setting('tcp_keepalives_interval'), "
-                                "current_setting('tcp_keepalives_count'), current_setting('tcp_user_timeout'))"_qs).toString(),
-                 u"5 1 3 8000"_qs);
+        QCOMPARE(office->Scalar(u"SELECT string_agg(name || '=' || setting, ' ' ORDER BY name) FROM pg_settings "
+                                "WHERE name LIKE 'tcp%'"_qs).toString(),
+                 u"tcp_keepalives_count=3 tcp_keepalives_idle=5 tcp_keepalives_interval=1 tcp_user_timeout=8000"_qs);
     }
 };
 
