@@ -237,8 +237,8 @@ public:
     qint64 StatementCount() const;
     // Called again and again while a transaction waits on work of its own between two statements
     // (a file copied to a share): an office server ends a transaction that stays silent for a few
-    // seconds, as it would a station that stopped answering, so it is told, at most once a second,
-    // that this one is still at work. Nothing on the files, nor outside a transaction.
+    // seconds, as it would a station that stopped answering, so it is told, at most twice a
+    // second, that this one is still at work. Nothing on the files, nor outside a transaction.
     void StillAtWork();
 
 private:

@@ -69,7 +69,7 @@ bool ServerEngine::claimWrite(Database& db)
 
 void ServerEngine::stillAtWork()
 {
-    if (m_toldAtWork.isValid() && m_toldAtWork.elapsed() < 1000)
+    if (m_toldAtWork.isValid() && m_toldAtWork.elapsed() < 500)
         return;
     // A statement of no effect, outside the transaction's savepoints and deferred writes: what the
     // server's bound on a silent transaction counts is that one came.

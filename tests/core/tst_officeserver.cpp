@@ -1,6 +1,7 @@
 // An office on a database server under bad conditions: each refusal and each fault told in Greek,
 // and nothing reported stored that the server did not commit. Every fault is made to happen on the
 // test's own cluster: a restart, a file-size limit, a proxy that stops carrying the traffic.
+#include "core/OfficeCopy.h"
 #include "core/OfficeSetup.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
@@ -381,6 +382,39 @@ private slots:
         const auto unset = qScopeGuard([] { qunsetenv("PGOPTIONS"); });
         QCOMPARE(bound(office), u"5000 7000"_s);
         QCOMPARE(bound(office + u"&options=-c%20idle_in_transaction_session_timeout%3D0"_s), u"0 0"_s);
+    }
+
+    // What pauses inside a transaction on purpose is not taken for a station that stopped
+    // answering: a transaction that says it is still at work (a photo copied to a slow share) goes
+    // on past the bound, and so does a backup's read, which writes its files between statements
+    // and holds up no save.
+    void workOfItsOwnIsNotTakenForSilence()
+    {
+        const QString bounded = office + u"&options=-c%20idle_in_transaction_session_timeout%3D"_s;
+        const auto db = Database::Open(bounded + u"1000"_s);
+        db->Execute(u"CREATE TABLE IF NOT EXISTS main.at_work (n bigint)"_s);
+        db->Execute(u"DELETE FROM main.at_work"_s);
+        const auto work = [&](bool toldAtWork) {
+            return toldFor([&] {
+                Transaction tr(*db);
+                db->Execute(u"INSERT INTO main.at_work (n) VALUES (1)"_s);
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 1600) {
+                    if (toldAtWork)
+                        db->StillAtWork();
+                    QThread::msleep(20);
+                }
+                db->Execute(u"INSERT INTO main.at_work (n) VALUES (2)"_s);
+                tr.Commit();
+            });
+        };
+        QCOMPARE(work(true), QString());
+        QVERIFY(work(false).contains(u"διακόπηκε"_s));
+        QCOMPARE(db->Scalar(u"SELECT string_agg(n::text, ',' ORDER BY n) FROM main.at_work"_s).toString(), u"1,2"_s);
+
+        QTemporaryDir copies;
+        QCOMPARE(CopyServerToFiles(bounded + u"50"_s, copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s)), QString());
     }
 
     // A station whose connection stops in the middle of a save, for a while or for good, while two
