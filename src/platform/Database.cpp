@@ -339,6 +339,11 @@ bool Database::IsKeyColumn(const QString& table, const QString& column)
     return m_engine->isKeyColumn(*this, table, column);
 }
 
+std::vector<OthersObject> Database::OthersOn(const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
+{
+    return m_engine->othersOn(*this, own, ownTriggers);
+}
+
 std::optional<ColumnDeclaration> Database::DeclaredColumn(const QString& table, const QString& column)
 {
     return m_engine->declaredColumn(*this, table, column);

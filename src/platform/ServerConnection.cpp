@@ -21,20 +21,27 @@ int serverFaultCode(ServerFault::Reason reason)
     switch (reason) {
     case ServerFault::Reason::Unreachable:
     case ServerFault::Reason::Untrusted:
+    case ServerFault::Reason::NoConnections:
         return SQLITE_CANTOPEN;
     case ServerFault::Reason::Login:
         return SQLITE_AUTH;
     case ServerFault::Reason::NoDatabase:
     case ServerFault::Reason::NotOffice:
         return SQLITE_NOTADB;
+    case ServerFault::Reason::NoRight:
+        return SQLITE_PERM;
+    case ServerFault::Reason::ReadOnly:
+        return SQLITE_READONLY;
+    case ServerFault::Reason::Full:
+        return SQLITE_FULL;
     default:
         return SQLITE_IOERR;
     }
 }
 } // namespace
 
-ServerFault::ServerFault(Reason reason, const QString& message)
-    : DatabaseError(serverFaultCode(reason), message), m_reason(reason)
+ServerFault::ServerFault(Reason reason, const QString& message, Detail detail)
+    : DatabaseError(serverFaultCode(reason), message), m_reason(reason), m_detail(std::move(detail))
 {
 }
 
@@ -42,26 +49,102 @@ namespace server {
 
 namespace {
 
-// The error codes of the files' engine, which the program's messages and busy retries read: the
-// server's SQLSTATE classes mapped to the nearest.
-int codeOf(const QByteArray& state)
+using Reason = ServerFault::Reason;
+
+// The server's SQLSTATEs as the program reads them: the error code of the files' engine, which the
+// busy retries and the checks of the code above read, and, where the server refused something its
+// administrator can put right, the reason the user's sentence tells (with the reason's own code).
+// The first row whose state begins the server's is taken.
+struct StateMeaning
 {
-    if (state == "55P03" || state == "40P01" || state == "40001")
-        return SQLITE_BUSY;
-    if (state.startsWith("23"))
-        return SQLITE_CONSTRAINT;
-    if (state == "53100")
-        return SQLITE_FULL;
-    if (state == "42501" || state == "25006")
-        return SQLITE_READONLY;
-    if (state == "57014")
-        return SQLITE_INTERRUPT;
+    const char* state;
+    int code;
+    std::optional<Reason> reason;
+};
+const StateMeaning kStates[] = {
+    {"55P03", SQLITE_BUSY, {}},   // another station's lock, past the busy timeout
+    {"40P01", SQLITE_BUSY, {}},
+    {"40001", SQLITE_BUSY, {}},
+    {"23", SQLITE_CONSTRAINT, {}},
+    {"42501", 0, Reason::NoRight},   // the server's user lacks a right, or owns not what it alters
+    {"25006", 0, Reason::ReadOnly},   // a standby, or a server set to take reads only
+    {"57014", SQLITE_INTERRUPT, {}},
     // A table's or an index's page the server found damaged: a backup is the way out, as on the files.
-    if (state == "XX001" || state == "XX002")
-        return SQLITE_CORRUPT;
-    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("53") || state.startsWith("58"))
-        return SQLITE_IOERR;
-    return SQLITE_ERROR;
+    {"XX001", SQLITE_CORRUPT, {}},
+    {"XX002", SQLITE_CORRUPT, {}},
+    {"53100", 0, Reason::Full},
+    {"53300", 0, Reason::NoConnections},
+    {"53", 0, Reason::Resources},   // memory, or another of the server's limits
+    {"58", 0, Reason::ServerFiles},   // the server's own files
+    {"08", SQLITE_IOERR, {}},
+    {"57P", SQLITE_IOERR, {}},
+};
+
+const StateMeaning* meaningOf(const QByteArray& state)
+{
+    for (const StateMeaning& m : kStates)
+        if (state.startsWith(m.state))
+            return &m;
+    return nullptr;
+}
+
+QString unquoted(QString name)
+{
+    if (name.size() > 1 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// Who lacks which right, as far as the server's words tell: its messages are English unless the
+// server was set up in another language, and then only the user is named.
+ServerFault::Detail rightOf(PGconn* conn, const QString& said)
+{
+    ServerFault::Detail detail;
+    if (conn)
+        detail.user = QString::fromUtf8(PQuser(conn));
+    static const QRegularExpression denied(QStringLiteral("permission denied for (\\w+) (\"[^\"]*\"|\\S+)"));
+    static const QRegularExpression owner(QStringLiteral("must be owner of (\\w+) (\"[^\"]*\"|\\S+)"));
+    if (const QRegularExpressionMatch m = denied.match(said); m.hasMatch()) {
+        detail.kind = m.captured(1);
+        detail.name = unquoted(m.captured(2));
+    } else if (const QRegularExpressionMatch o = owner.match(said); o.hasMatch()) {
+        detail.kind = o.captured(1);
+        detail.name = unquoted(o.captured(2));
+        detail.other = QStringLiteral("owner");
+    }
+    return detail;
+}
+
+PGconn* connectLike(const PGconn* like, const char* connectTimeout = nullptr);
+
+using SideConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+// A connection of its own beside `like`'s, for a question asked while that one waits or has failed;
+// null when it could not be made within 2 s.
+SideConnection sideConnection(const PGconn* like)
+{
+    try {
+        return SideConnection(connectLike(like, "2"), &PQfinish);
+    } catch (const DatabaseError&) {
+        return SideConnection(nullptr, &PQfinish);
+    }
+}
+
+// The first of the program's schemas the connection's user may not use, asked on a connection of
+// its own, as the statement's may be inside a failed transaction; empty when it may use both, or
+// when that could not be asked. The search path passes over a schema the user may not use, so such
+// a right missing shows only as a table that is not there.
+QString schemaWithoutRight(PGconn* conn)
+{
+    const SideConnection side = sideConnection(conn);
+    if (!side)
+        return QString();
+    Result res(PQexec(side.get(), "SELECT s FROM unnest(ARRAY['main', 'user']) s WHERE EXISTS (SELECT 1 FROM pg_namespace WHERE "
+                            "nspname = s) AND NOT has_schema_privilege(s, 'USAGE') LIMIT 1"),
+               &PQclear);
+    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) == 0)
+        return QString();
+    return QString::fromUtf8(PQgetvalue(res.get(), 0, 0));
 }
 
 } // namespace
@@ -72,6 +155,7 @@ int codeOf(const QByteArray& state)
     QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
     if (state.isEmpty() && PQstatus(conn) != CONNECTION_OK)
         state = "08006";
+    const QString said = msg;
     if (!state.isEmpty())
         msg += QStringLiteral(" [") + QString::fromLatin1(state) + QLatin1Char(']');
     if (!context.isEmpty())
@@ -84,8 +168,14 @@ int codeOf(const QByteArray& state)
     // is told as a full disk, whatever class the server gave the error.
     const QByteArray function = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SOURCE_FUNCTION)) : QByteArray();
     if (function == "mdextend" || function == "mdzeroextend" || function == "FileFallocate")
-        throw DatabaseError(SQLITE_FULL, msg);
-    throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : codeOf(state), msg);
+        throw ServerFault(Reason::Full, msg);
+    if (state == "42P01")
+        if (const QString schema = schemaWithoutRight(conn); !schema.isEmpty())
+            throw ServerFault(Reason::NoRight, msg, {QString::fromUtf8(PQuser(conn)), QStringLiteral("schema"), schema, {}});
+    const StateMeaning* meaning = state.isEmpty() ? nullptr : meaningOf(state);
+    if (meaning && meaning->reason)
+        throw ServerFault(*meaning->reason, msg, *meaning->reason == Reason::NoRight ? rightOf(conn, said) : ServerFault::Detail());
+    throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : meaning ? meaning->code : SQLITE_ERROR, msg);
 }
 
 // A stable number per schema (FNV-1a): the stations must agree on it.
@@ -215,6 +305,36 @@ QString DisplayAddress(const QString& address)
 
 namespace {
 
+// How the client library refused the server's certificate, as far as its words tell: for the
+// user's sentence, which says what to put right.
+ServerFault::Detail certificateRefusal(PGconn* conn, const QString& why)
+{
+    ServerFault::Detail detail;
+    static const QRegularExpression otherHost(
+        QStringLiteral("server certificate for \"([^\"]*)\"(?: \\(and \\d+ other names?\\))? does not match host name \"([^\"]*)\""));
+    static const QRegularExpression authority(
+        QStringLiteral("(?:root certificate file \"([^\"]*)\" does not exist|could not read root certificate file \"([^\"]*)\")"));
+    if (const QRegularExpressionMatch m = otherHost.match(why); m.hasMatch()) {
+        detail.kind = QStringLiteral("host");
+        detail.name = m.captured(1);
+        detail.other = m.captured(2);
+    } else if (const QRegularExpressionMatch a = authority.match(why); a.hasMatch()) {
+        detail.kind = QStringLiteral("authority");
+        detail.name = a.captured(1).isEmpty() ? a.captured(2) : a.captured(1);
+    } else if (why.contains(QLatin1String("certificate verify failed"))) {
+        detail.kind = QStringLiteral("signature");
+        if (PQconninfoOption* options = conn ? PQconninfo(conn) : nullptr) {
+            for (PQconninfoOption* o = options; o->keyword; ++o)
+                if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val)
+                    detail.name = QString::fromUtf8(o->val);
+            PQconninfoFree(options);
+        }
+    } else if (why.contains(QLatin1String("does not support SSL"))) {
+        detail.kind = QStringLiteral("plain");
+    }
+    return detail;
+}
+
 // What a refused connection means for the user. The server's SQLSTATE is in the message, as the
 // connection was made with verbose errors.
 ServerFault refusal(PGconn* conn, const QString& shown)
@@ -229,10 +349,13 @@ ServerFault refusal(PGconn* conn, const QString& shown)
         return ServerFault(ServerFault::Reason::Login, message);
     if (state == QLatin1String("3D000"))
         return ServerFault(ServerFault::Reason::NoDatabase, message);
+    // The server's refusals of a login it knows: told as they are told for a statement.
+    if (const StateMeaning* meaning = state.isEmpty() ? nullptr : meaningOf(state.toLatin1()); meaning && meaning->reason)
+        return ServerFault(*meaning->reason, message, *meaning->reason == Reason::NoRight ? rightOf(conn, why) : ServerFault::Detail());
     // The client library's own words: a certificate not of the office's authority or of another
     // host, or a server without TLS where the office names its authority.
     if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("does not support SSL")))
-        return ServerFault(ServerFault::Reason::Untrusted, message);
+        return ServerFault(Reason::Untrusted, message, certificateRefusal(conn, why));
     return ServerFault(ServerFault::Reason::Unreachable, message);
 }
 
@@ -359,11 +482,11 @@ void SetReplyMargin(int ms)
 }
 namespace {
 
-// A second connection with the parameters c was made with, its password among them, so no address
+// A second connection with the parameters `like` was made with, its password among them, so no address
 // is kept anywhere; `connectTimeout` replaces its own when given.
-PGconn* connectLike(const ServerConnection& c, const char* connectTimeout = nullptr)
+PGconn* connectLike(const PGconn* like, const char* connectTimeout)
 {
-    PQconninfoOption* options = PQconninfo(c.conn);
+    PQconninfoOption* options = PQconninfo(const_cast<PGconn*>(like));
     if (!options)
         throw DatabaseError(SQLITE_NOMEM, QStringLiteral("out of memory"));
     std::vector<const char*> keys, values;
@@ -392,17 +515,13 @@ PGconn* connectLike(const ServerConnection& c, const char* connectTimeout = null
 // lock), empty when the holder did not name itself or could not be asked.
 std::optional<QString> lockHolder(const ServerConnection& c)
 {
-    PGconn* side = nullptr;
-    try {
-        side = connectLike(c, "2");
-    } catch (const DatabaseError&) {
+    const SideConnection side = sideConnection(c.conn);
+    if (!side)
         return QString();
-    }
-    const auto closeSide = qScopeGuard([side] { PQfinish(side); });
-    Result limit(PQexec(side, "SET statement_timeout = 2000"), &PQclear);
+    Result limit(PQexec(side.get(), "SET statement_timeout = 2000"), &PQclear);
     const QByteArray pid = QByteArray::number(PQbackendPID(c.conn));
     const char* values[] = {pid.constData()};
-    Result res(PQexecParams(side,
+    Result res(PQexecParams(side.get(),
                             "SELECT h.pid IS NOT NULL, a.application_name FROM pg_locks w "
                             "LEFT JOIN pg_locks h ON h.locktype = 'advisory' AND h.granted AND h.pid <> w.pid "
                             "AND h.database = w.database AND h.classid = w.classid AND h.objid = w.objid "
@@ -479,7 +598,7 @@ void LockClaim::rethrow(const DatabaseError& e)
 
 pg_conn* Listen(const ServerConnection& c, const QString& channel)
 {
-    PGconn* conn = connectLike(c);
+    PGconn* conn = connectLike(c.conn);
     const QByteArray name = channel.toUtf8();
     char* quoted = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
     Result res(PQexec(conn, (QByteArray("LISTEN ") + quoted).constData()), &PQclear);

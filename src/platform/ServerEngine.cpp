@@ -255,6 +255,11 @@ bool ServerEngine::isKeyColumn(Database& db, const QString& table, const QString
     return server::IsKeyColumn(server(), db.m_schema, table, column);
 }
 
+std::vector<OthersObject> ServerEngine::othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
+{
+    return server::OthersOn(server(), db.m_schema, own, ownTriggers);
+}
+
 void ServerEngine::backupTo(Database&, const QString&, const std::function<void(int, int)>&)
 {
     throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a server's database is not copied into a file this way"));

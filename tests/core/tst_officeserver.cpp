@@ -340,6 +340,18 @@ private slots:
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM main.photos"_s).toLongLong(), 0);
     }
 
+    // A server that takes reads only (a standby, or one set so) refuses a save as the server's,
+    // not as a folder without the right to write.
+    void aServerThatTakesReadsOnlyIsTold()
+    {
+        const auto db = Database::Open(office);
+        db->Execute(u"SET default_transaction_read_only = on"_s);
+        const QString told = toldFor([&] { db->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδάκη')"_s); });
+        QVERIFY2(told.contains(u"δέχεται αυτή τη στιγμή μόνο ανάγνωση"_s) && !told.contains(u"κατάλογος"_s), qPrintable(told));
+        db->Execute(u"SET default_transaction_read_only = off"_s);
+        QCOMPARE(db->Scalar(u"SELECT count(*) FROM clients WHERE cl_lastname = 'Παπαδάκη'"_s).toLongLong(), 0);
+    }
+
     // A network that stops carrying: a deadline, not a hang, for a statement and for a connection.
     void aStalledNetworkEndsInADeadline()
     {

@@ -1320,7 +1320,8 @@ private slots:
                 QFAIL(qPrintable(u"a server with another host's certificate was taken for the office's: "_qs + address));
             } catch (const ServerFault& e) {
                 QCOMPARE(e.reason(), ServerFault::Reason::Untrusted);
-                QVERIFY2(DescribeForUser(e).contains(u"πιστοποίησης"_qs), qPrintable(DescribeForUser(e)));
+                // The reason: the name the certificate is for.
+                QVERIFY2(DescribeForUser(e).contains(u"για το όνομα \"other.example\""_qs), qPrintable(DescribeForUser(e)));
             }
         }
         place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"localhost.crt"_qs), certs.filePath(u"localhost.key"_qs));
