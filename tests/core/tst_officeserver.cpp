@@ -345,10 +345,10 @@ private slots:
     void aServerThatTakesReadsOnlyIsTold()
     {
         const auto db = Database::Open(office);
-        db->Execute(u"SET default_transaction_read_only = on"_s);
+        db->Scalar(u"SELECT set_config('default_transaction_read_only', 'on', false)"_s);
         const QString told = toldFor([&] { db->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδάκη')"_s); });
         QVERIFY2(told.contains(u"δέχεται αυτή τη στιγμή μόνο ανάγνωση"_s) && !told.contains(u"κατάλογος"_s), qPrintable(told));
-        db->Execute(u"SET default_transaction_read_only = off"_s);
+        db->Scalar(u"SELECT set_config('default_transaction_read_only', 'off', false)"_s);
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM clients WHERE cl_lastname = 'Παπαδάκη'"_s).toLongLong(), 0);
     }
 

@@ -340,7 +340,7 @@ private slots:
             }
         }
         // The reader finds what is written: a statement of one line, one of joined lines, one raw.
-        QVERIFY(statements.contains(QStringLiteral("SELECT * FROM types ORDER BY type_order NULLS FIRST")));
+        QVERIFY(statements.contains(QStringLiteral("SELECT * FROM types ORDER BY type_order NULLS FIRST, type_id")));
         QVERIFY(statements.contains(QStringLiteral("SELECT * FROM sync_stations WHERE wg_id=? ORDER BY entry_id")));
         Tally tally;
         for (auto it = statements.cbegin(); it != statements.cend(); ++it) {
