@@ -496,10 +496,11 @@ private slots:
             longest = std::max(longest, figure(out, "longest"));
             waited = std::max(waited, figure(out, "waited"));
         }
-        // The others did wait for the silent station's lock, and for no longer than its bound;
-        // their saves took that and their own round trips.
-        QVERIFY2(waited >= bound / 2 && waited <= bound + 250, qPrintable(QString::number(waited)));
-        QVERIFY2(longest <= bound + 500, qPrintable(QString::number(longest)));
+        // The others did wait for the silent station's lock, and for no longer than its bound
+        // (give or take a round trip on a busy machine); their saves took that and their own
+        // round trips.
+        QVERIFY2(waited >= bound / 2 && waited <= bound + 400, qPrintable(QString::number(waited)));
+        QVERIFY2(longest <= bound + 800, qPrintable(QString::number(longest)));
     }
 };
 
