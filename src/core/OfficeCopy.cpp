@@ -321,6 +321,10 @@ QString CopyServerToFiles(const QString& address, const QString& mainFile, const
     auto server = Database::Open(address);
     auto serverUser = server->Attach(address, QStringLiteral("user"));
     server->Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    // Between its reads the files are written and checked, which for a large office takes longer
+    // than the server lets a station's transaction stay silent; this one takes no write lock, so
+    // no station waits for it.
+    server->Scalar(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '0', true)"));
     auto endRead = qScopeGuard([&] {
         try {
             server->Execute(QStringLiteral("ROLLBACK"));

@@ -155,6 +155,12 @@ qint64 Database::StatementCount() const
     return m_engine->statements;
 }
 
+void Database::StillAtWork()
+{
+    if (m_engine->depth > 0)
+        m_engine->stillAtWork();
+}
+
 void Database::SetBusyTimeout(int ms)
 {
     m_engine->setBusyTimeout(ms);

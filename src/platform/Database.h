@@ -255,6 +255,11 @@ public:
 
     // Statements executed so far on the connection; tests read it to show that nothing ran.
     qint64 StatementCount() const;
+    // Called again and again while a transaction waits on work of its own between two statements
+    // (a file copied to a share): an office server ends a transaction that stays silent for a few
+    // seconds, as it would a station that stopped answering, so it is told, at most twice a
+    // second, that this one is still at work. Nothing on the files, nor outside a transaction.
+    void StillAtWork();
 
 private:
     friend class Transaction;

@@ -99,6 +99,8 @@ public:
     virtual void claimConnection(Database& db) = 0;
     // The transaction has ended, committed or rolled back; writing still names the files it wrote.
     virtual void transactionEnded(Database&) {}
+    // Inside a transaction that waits on other work: Database::StillAtWork.
+    virtual void stillAtWork() {}
 
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;

@@ -359,6 +359,15 @@ ServerFault refusal(PGconn* conn, const QString& shown)
     return ServerFault(ServerFault::Reason::Unreachable, message);
 }
 
+// What each session asks of the server, so that a station that stops answering holds no lock
+// the others wait for: a transaction left silent for 5 s is ended (a station's statements follow
+// each other within milliseconds; what pauses longer says so, see OfficeCopy and
+// Database::StillAtWork), and a client whose network went, found by probes after 5 s of silence
+// or by data it stopped acknowledging for 8 s, is dropped, before a waiting station's 10 s run
+// out. The address's own options come after these, so an address can change any of them.
+constexpr char SessionOptions[] = "-c idle_in_transaction_session_timeout=5000 -c tcp_keepalives_idle=5 "
+                                  "-c tcp_keepalives_interval=1 -c tcp_keepalives_count=3 -c tcp_user_timeout=8000";
+
 // Connects under the address's connect_timeout (ours when it sets none), the whole attempt, not
 // each step of it: a server behind a stalled network is told as unreachable, not waited on.
 PGconn* connectTo(const QByteArray& address)
@@ -367,32 +376,36 @@ PGconn* connectTo(const QByteArray& address)
     // before anything calls into it.
     if (const QString missing = server::LibraryFault(); !missing.isEmpty())
         throw ServerFault(ServerFault::Reason::Unreachable, missing);
-    // The address may set each of these itself. Keepalives find a peer that went away while the
-    // station waits on it; the TCP user timeout, data the network stopped carrying.
-    // An address that names the office's certificate authority and no mode checks the server's
-    // certificate and its name, whoever wrote the address.
-    bool verify = false;
+    // An address that names the office's certificate authority is checked against it, the server's
+    // certificate and its host name both, whatever mode the address names: a weaker one beside the
+    // authority would connect to any server and still be shown as checked.
+    bool authority = false;
+    QByteArray sessionOptions = SessionOptions;
+    QByteArray ownOptions = qgetenv("PGOPTIONS");
     if (PQconninfoOption* named = PQconninfoParse(address.constData(), nullptr)) {
-        bool authority = false, modeNamed = false;
         for (PQconninfoOption* o = named; o->keyword; ++o) {
             if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val && *o->val)
                 authority = true;
-            if (qstrcmp(o->keyword, "sslmode") == 0 && o->val && *o->val)
-                modeNamed = true;
+            if (qstrcmp(o->keyword, "options") == 0 && o->val)
+                ownOptions = o->val;
         }
         PQconninfoFree(named);
-        if (authority && !modeNamed)
-            verify = true;
     }
-    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr, nullptr};
-    const char* values[] = {"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", nullptr, nullptr};
-    if (verify) {
-        // After the address's own parameters, which it names none of.
-        keys[9] = "sslmode";
-        values[9] = "verify-full";
+    if (!ownOptions.trimmed().isEmpty())
+        sessionOptions += ' ' + ownOptions;
+    // The address may set the first ones itself. Keepalives find a peer that went away while the
+    // station waits on it; the TCP user timeout, data the network stopped carrying. Those after
+    // the address replace its own.
+    std::vector<const char*> keys{"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+                                  "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "options"};
+    std::vector<const char*> values{"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", sessionOptions.constData()};
+    if (authority) {
+        keys.push_back("sslmode");
+        values.push_back("verify-full");
     }
-    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 1);
     const QString shown = DisplayAddress(QString::fromUtf8(address));
     if (!conn || PQstatus(conn) == CONNECTION_BAD) {
         const ServerFault fault = refusal(conn, shown);

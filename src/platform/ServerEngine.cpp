@@ -67,6 +67,16 @@ bool ServerEngine::claimWrite(Database& db)
     return true;
 }
 
+void ServerEngine::stillAtWork()
+{
+    if (m_toldAtWork.isValid() && m_toldAtWork.elapsed() < 500)
+        return;
+    // A statement of no effect, outside the transaction's savepoints and deferred writes: what the
+    // server's bound on a silent transaction counts is that one came.
+    server::simple(*m_server, "SELECT 1");
+    m_toldAtWork.start();
+}
+
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
     m_server->writtenVersion.reset();

@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,7 @@ public:
     void learnLockTable(Database&) override {}
     bool claimWrite(Database& db) override;
     void claimConnection(Database&) override {}
+    void stillAtWork() override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;
@@ -153,4 +155,5 @@ private:
     ServerResult run(Database& db, const QString& sql, const QVariantList& params, bool dynaset);
 
     std::shared_ptr<ServerConnection> m_server;
+    QElapsedTimer m_toldAtWork;
 };

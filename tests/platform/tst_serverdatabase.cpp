@@ -1417,12 +1417,16 @@ private slots:
         const QString named = AddressOf(place);
         QVERIFY2(named.contains(u"sslmode=verify-full"_qs), qPrintable(named));
         QCOMPARE(PlaceOf(named)->caFile, place.caFile);
-        // As typed after --office: the authority alone asks for the whole check.
+        // As typed after --office: the authority alone asks for the whole check, and so it does
+        // beside any weaker mode the address names.
         const QString typed = QStringLiteral("postgresql://localhost:%1/%2?user=orvalis&sslrootcert=%3").arg(place.port).arg(database, place.caFile);
-        for (const QString& address : {named, typed}) {
+        QStringList addresses{named, typed};   // the same port after the server's restart
+        for (const QString& mode : {u"require"_qs, u"verify-ca"_qs, u"prefer"_qs, u"allow"_qs, u"disable"_qs})
+            addresses << typed + u"&sslmode="_qs + mode;
+        for (const QString& address : std::as_const(addresses)) {
             try {
                 Database::Open(address);
-                QFAIL("a server with another host's certificate was taken for the office's");
+                QFAIL(qPrintable(u"a server with another host's certificate was taken for the office's: "_qs + address));
             } catch (const ServerFault& e) {
                 QCOMPARE(e.reason(), ServerFault::Reason::Untrusted);
                 // The reason: the name the certificate is for.
@@ -1430,10 +1434,16 @@ private slots:
             }
         }
         place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"localhost.crt"_qs), certs.filePath(u"localhost.key"_qs));
-        for (const QString& address : {AddressOf(place), typed}) {
+        for (const QString& address : std::as_const(addresses)) {
             auto office = Database::Open(address);
-            QCOMPARE(office->Scalar(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_qs).toBool(), true);
+            QVERIFY2(office->Scalar(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_qs).toBool(), qPrintable(address));
         }
+        // Over the network the server also drops a station it no longer hears from, before a
+        // station waiting for its lock gives up, and long before the system's hours.
+        auto office = Database::Open(typed);
+        QCOMPARE(office->Scalar(u"SELECT string_agg(name || '=' || setting, ' ' ORDER BY name) FROM pg_settings "
+                                "WHERE name LIKE 'tcp%'"_qs).toString(),
+                 u"tcp_keepalives_count=3 tcp_keepalives_idle=5 tcp_keepalives_interval=1 tcp_user_timeout=8000"_qs);
     }
 };
 
