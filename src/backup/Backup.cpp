@@ -1,5 +1,6 @@
 #include "backup/Backup.h"
 #include "backup/BackupWriter.h"
+#include "backup/BackupStore.h"
 #include "core/AboutDialog.h"
 #include "platform/OfficePlace.h"
 #include "platform/ProgramPresence.h"
@@ -38,8 +39,10 @@ void BackupWriter::finishChecks()
             qWarning("backup: the copy of %s failed its check: %s", qPrintable(source), qPrintable(c.fault));
             throw Failure{LiveDatabaseDamaged(source), true};
         }
-        if (!c.decayed.isEmpty() && m_previous)
+        if (!c.decayed.isEmpty() && m_previous) {
             noteDecayed(*m_previous, c.decayed);
+            markHolders(c.decayedStored, f.role, c.decayedFrame, c.decayed);
+        }
         if (c.error != 0)
             writeFailed(m_backupFolder, c.error);
         f = c.file;
@@ -52,6 +55,24 @@ void BackupWriter::finishChecks()
             manifest.identity = c.counts.identity;
         } else if (f.role == QLatin1String("appointments")) {
             manifest.appointments = c.counts.appointments;
+        }
+    }
+}
+
+void BackupWriter::markHolders(const QString& stored, const QString& role, qsizetype frame, const QString& what)
+{
+    struct stat decayedAt;
+    if (!earlier || stored.isEmpty() || kindAt(stored, &decayedAt) != Kind::File)
+        return;
+    for (const BackupEntry& e : *earlier) {
+        const BackupFile* f = e.manifest.file(role);
+        if (!f || !decayedMark(e.path).isEmpty() || isPacked(*f) != (frame >= 0) || (frame >= 0 && size_t(frame) >= f->chunks.size()))
+            continue;
+        const QString path = frame >= 0 ? inFolder(inFolder(e.path, chunkFolder(*f)), chunkName(size_t(frame))) : inFolder(e.path, f->name);
+        struct stat st;
+        if (kindAt(path, &st) == Kind::File && st.st_dev == decayedAt.st_dev && st.st_ino == decayedAt.st_ino) {
+            markDecayed(e.path, what);
+            noteDecayed(e, what);
         }
     }
 }
@@ -184,13 +205,26 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     // The previous backup, whose unchanged files and photos this one shares: one that was verified,
     // still holds its files, and is not dated in the future.
     const BackupEntry* previous = nullptr;
-    for (const BackupEntry& e : earlier)
-        if (e.manifest.time <= options.now && namedForItsTime(e) && QuickBackupFault(e).isEmpty()) {
+    // A newer one whose files were cut short or went since it was taken is told, and marked so once.
+    QStringList cut;
+    for (const BackupEntry& e : earlier) {
+        if (e.manifest.time > options.now || !namedForItsTime(e))
+            continue;
+        const QString fault = QuickBackupFault(e);
+        if (fault.isEmpty()) {
             previous = &e;
             break;
         }
+        if (decayedMark(e.path).isEmpty() && linkedFolderFault(e).isEmpty()) {
+            markDecayed(e.path, fault);
+            cut << QStringLiteral("Το αντίγραφο ασφαλείας της %1 (\"%2\") βρέθηκε αλλοιωμένο: %3. Δεν μετρά πια στα αντίγραφα που "
+                                  "κρατιούνται και δεν μοιράζεται τίποτα με νεότερα.")
+                       .arg(BackupTimeText(e.manifest.time), e.name, fault);
+        }
+    }
     if (options.minAgeSecs > 0 && previous && previous->manifest.time.secsTo(options.now) < options.minAgeSecs) {
         result.skipped = true;
+        result.decayed = cut;
         return result;
     }
 
@@ -200,6 +234,8 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     const QString final = inFolder(backupFolder, name);
     const QString partial = final + QStringLiteral(".partial");
     BackupWriter work(sources, options, backupFolder, partial, modes);
+    work.earlier = &earlier;
+    work.decayed = cut;
     work.manifest.time = options.now;
     work.manifest.station = sources.station;
     work.manifest.stationCode = sources.stationCode;
@@ -236,6 +272,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     }
     result.ok = true;
     result.decayed = work.decayed;
+    result.leftOut = work.leftOut;
     result.path = final;
     result.office = {work.manifest.identity, work.manifest.office, sources.stationCode, KeptAsideFolders(sources)};
     return result;

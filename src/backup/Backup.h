@@ -63,6 +63,9 @@ struct BackupResult
     // Earlier backups found decayed while this one was taken, each named in a Greek sentence; they
     // are marked and never shared again.
     QStringList decayed;
+    // Greek: what others added to the server's office that the backup does not hold, as it is not
+    // the program's; empty for none.
+    QString leftOut;
 };
 
 // Takes one backup into `backupFolder` (made when missing, as open as the databases). Both main
@@ -77,6 +80,8 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
 // server) and the appointments'.
 QStringList KeptAsideFolders(const BackupSources& sources);
 
-// Restores photo `name` of the backup into `photosFolder` unless the same file is there; false
-// when the backup lacks it or it could not be written.
-bool RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder);
+// Restores photo `name` of the backup into `photosFolder` unless the same file is there: Missing
+// when the backup lacks it or it could not be written, Damaged when its stored bytes are no longer
+// the ones the backup wrote (the office's file then stays as it was).
+enum class PhotoBack { Restored, Missing, Damaged };
+PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder);

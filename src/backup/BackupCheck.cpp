@@ -189,7 +189,7 @@ QString linkedFolderFault(const BackupEntry& entry)
 
 using namespace backup;
 
-QString CheckBackup(const BackupEntry& entry)
+QString CheckBackupDatabases(const BackupEntry& entry)
 {
     for (const BackupFile& f : entry.manifest.files) {
         const BackupFileCopy copy(entry, f, true);
@@ -199,15 +199,24 @@ QString CheckBackup(const BackupEntry& entry)
         if (!fault.isEmpty())
             return fault;
     }
-    if (const QString fault = linkedFolderFault(entry); !fault.isEmpty())
+    return linkedFolderFault(entry);
+}
+
+QString CheckBackup(const BackupEntry& entry)
+{
+    if (const QString fault = CheckBackupDatabases(entry); !fault.isEmpty())
         return fault;
-    for (const BackupPhoto& p : entry.manifest.photos) {
-        struct stat st;
-        const QString path = photoPath(entry, p);
-        if (kindAt(path, &st) != Kind::File || st.st_size != p.size || (!p.sha256.isEmpty() && sha256Of(path) != p.sha256))
+    for (const BackupPhoto& p : entry.manifest.photos)
+        if (!photoWhole(entry, p))
             return QStringLiteral("η φωτογραφία \"%1\" λείπει ή άλλαξε").arg(p.name);
-    }
     return QString();
+}
+
+bool photoWhole(const BackupEntry& entry, const BackupPhoto& p)
+{
+    struct stat st;
+    const QString path = photoPath(entry, p);
+    return kindAt(path, &st) == Kind::File && st.st_size == p.size && (p.sha256.isEmpty() || sha256Of(path) == p.sha256);
 }
 
 QString QuickBackupFault(const BackupEntry& entry)

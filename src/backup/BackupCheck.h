@@ -17,12 +17,18 @@ struct BackupCounts
     QString identity; // the office's identity; empty in a file of an earlier version
 };
 
-// Empty when every file of the backup is whole (size, checksum, the engine's integrity check and
-// the program's database check) and every photo is there with its size; else why not, in Greek.
-// Reads every byte: for the backup about to be restored, never for the keeping rules.
+// Empty when every database file of the backup is whole (size, checksum, the engine's integrity
+// check and the program's database check); else why not, in Greek.
+// Reads every byte of them: for the backup about to be restored, never for the keeping rules. A
+// restore needs no more: each photo is proven as it is copied back, and one that is not is named.
+QString CheckBackupDatabases(const BackupEntry& entry);
+// The same, and every photo there with its size and hash.
 QString CheckBackup(const BackupEntry& entry);
-// Empty when each file the manifest names is there with its size; else why not, in Greek. Reads
-// no file: what the keeping rules and the lists can afford for every backup.
+// Whether the photo's stored copy is there with its size and, where the manifest has one, its hash.
+bool photoWhole(const BackupEntry& entry, const BackupPhoto& p);
+// Empty when each database file the manifest names is there with its size and the databases were
+// not marked decayed; else why not, in Greek. Reads no file: what the keeping rules and the lists
+// can afford for every backup. Photos marked decayed (decayedPhotos) are no fault of it.
 QString QuickBackupFault(const BackupEntry& entry);
 // What the backup's main and appointment copies hold, counted from them; nothing when they can not
 // be read.

@@ -1,14 +1,44 @@
 #include "backup/BackupCommand.h"
+#include "backup/BackupRecheck.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
+#include "core/OfficeIdentity.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
 #include "platform/Database.h"
 #include "platform/OfficePlace.h"
+#include "platform/ProgramPresence.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// An office of an earlier version gets its identity at its first backup by this version, as at its
+// first start: its backups are then told from another office's by it. Under the folder's restore
+// gate, as the backup reads the files.
+void giveIdentity(const QString& databaseFolder)
+{
+    if (OfficePlace::Of(databaseFolder)->ReachedByConnecting() || !HoldsOfficeFiles(databaseFolder))
+        return;
+    const RestoreGate gate(databaseFolder, 10 * 60 * 1000);
+    if (!gate.held())
+        return;   // the backup tells why
+    try {
+        auto db = Database::Open(QDir(databaseFolder).filePath(QStringLiteral("Orvalis.MDB")));
+        if (OfficeIdentity(*db).isEmpty())
+            ApplySchema(*db, DbFile::Main);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "office's identity not given: %s\n", qPrintable(e.message()));
+    }
+}
+
+} // namespace
 
 int RunBackupCommand(QTextStream& out, QTextStream& err)
 {
@@ -37,6 +67,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     // No appointments were ever kept on such a station.
     if (fresh && !QFileInfo::exists(sources.appointments))
         sources.appointments.clear();
+    if (!fresh)
+        giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
         err << decayed << Qt::endl;
@@ -47,6 +79,18 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;
     out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
+    if (!result.leftOut.isEmpty())
+        out << result.leftOut << Qt::endl;
+    // The daily re-check of the stored backups, wherever backups are taken: an office backed up by
+    // its scheduler alone has its older weeks and months read again too. By the same rules as a
+    // station's: once a day, on what the disk and processors have to spare, and stopped as soon as
+    // another backup starts. The backup above is taken and told whatever it finds.
+    if (RecheckDue(folder, options.now)) {
+        LowestPriorityForThisThread();
+        const RecheckReport report = RecheckBackups(folder, options.now, StopWhenABackupStarts(folder), sources.photosFolder);
+        if (const QString text = report.Text(); !text.isEmpty())
+            err << text << Qt::endl;
+    }
     return 0;
 }
 

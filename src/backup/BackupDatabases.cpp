@@ -68,7 +68,7 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     if (server) {
         mainPath = inFolder(m_partial, QStringLiteral("server-main.snapshot"));
         userPath = inFolder(m_partial, QStringLiteral("server-user.snapshot"));
-        SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
+        leftOut = SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
     }
     const QDateTime t = m_options.now;
     const struct { QString role, name, source; } names[] = {
@@ -222,6 +222,7 @@ BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file,
             if (!proven) {
                 ::unlink(native(to).constData());
                 c.decayed = QStringLiteral("το αρχείο \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(shared->name);
+                c.decayedStored = inFolder(previous->path, shared->name);
             }
         }
         kept = proven || ::rename(native(copy).constData(), native(to).constData()) == 0;
@@ -234,6 +235,10 @@ BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file,
         // Every frame linked was read back through its link against this copy's bytes.
         proven = kept && packed.written == 0;
         c.decayed = packed.decayed;
+        if (packed.decayedFrame >= 0) {
+            c.decayedFrame = packed.decayedFrame;
+            c.decayedStored = inFolder(inFolder(previous->path, chunkFolder(*shared)), chunkName(size_t(packed.decayedFrame)));
+        }
     }
     if (!c.decayed.isEmpty())
         markDecayed(previous->path, c.decayed);

@@ -2,10 +2,12 @@
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupLock.h"
+#include "backup/BackupStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 
@@ -116,11 +118,21 @@ void removeLeftovers(const QString& backupFolder)
 
 using namespace backup;
 
-std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
-                                         const std::function<bool(const BackupEntry&)>& counts, const QString& keepPath)
+namespace {
+
+// A backup the rules let go, and the backups that take its place: the newest that count of its day,
+// week and month, where the rules keep one of those.
+struct Displaced
 {
-    std::vector<BackupEntry> removed;
-    QSet<qint64> days, weeks, months;
+    const BackupEntry* gone;
+    QStringList by;
+};
+
+std::vector<Displaced> displaced(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
+                                 const std::function<bool(const BackupEntry&)>& counts, const QString& keepPath)
+{
+    std::vector<Displaced> removed;
+    QHash<qint64, QString> days, weeks, months;
     bool newestSeen = false;
     for (const BackupEntry& e : entries) {
         const QDateTime t = e.manifest.time;
@@ -137,21 +149,52 @@ std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries
         const qint64 weekKey = qint64(weekYear) * 100 + week;
         const qint64 month = qint64(d.year()) * 12 + d.month();
         bool keep = false;
-        if (d.daysTo(now.date()) < rules.days && !days.contains(day)) {
-            days.insert(day);
+        QStringList by;
+        const auto claim = [&](bool inRange, QHash<qint64, QString>& held, qint64 key) {
+            if (!inRange)
+                return;
+            if (const auto at = held.constFind(key); at != held.constEnd()) {
+                by << *at;
+                return;
+            }
+            held.insert(key, e.path);
             keep = true;
+        };
+        claim(d.daysTo(now.date()) < rules.days, days, day);
+        claim(d.daysTo(now.date()) < qint64(rules.weeks) * 7, weeks, weekKey);
+        claim(t > now.addMonths(-rules.months), months, month);
+        if (!keep) {
+            by.removeDuplicates();
+            removed.push_back({&e, by});
         }
-        if (d.daysTo(now.date()) < qint64(rules.weeks) * 7 && !weeks.contains(weekKey)) {
-            weeks.insert(weekKey);
-            keep = true;
-        }
-        if (t > now.addMonths(-rules.months) && !months.contains(month)) {
-            months.insert(month);
-            keep = true;
-        }
-        if (!keep)
-            removed.push_back(e);
     }
+    return removed;
+}
+
+// Why the backup's stored databases no longer hold the bytes it wrote, read again (each stored file
+// once among `seen`); empty when they do. Its photos count for no rule.
+QString databasesFault(const BackupEntry& e, StoredSeen& seen)
+{
+    if (const QString fault = linkedFolderFault(e); !fault.isEmpty())
+        return fault;
+    for (const BackupFile& f : e.manifest.files) {
+        bool stopped = false;
+        if (const QString fault = recheckFile(e.path, f, seen, {}, stopped); !fault.isEmpty())
+            return fault;
+    }
+    return QString();
+}
+
+const QString OthersToldName = QStringLiteral("Orvalis.other-offices");
+
+} // namespace
+
+std::vector<BackupEntry> BackupsToRemove(const std::vector<BackupEntry>& entries, const QDateTime& now, const KeepRules& rules,
+                                         const std::function<bool(const BackupEntry&)>& counts, const QString& keepPath)
+{
+    std::vector<BackupEntry> removed;
+    for (const Displaced& d : displaced(entries, now, rules, counts, keepPath))
+        removed.push_back(*d.gone);
     return removed;
 }
 
@@ -166,9 +209,13 @@ QString PruneReport::Text() const
                                 "(ελέγξτε το ρολόι του υπολογιστή): %1.")
                      .arg(future.join(QStringLiteral(", ")));
     if (!foreign.isEmpty())
-        parts << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου, ή με όνομα που δεν συμφωνεί με την ημερομηνία τους, "
-                                "κρατήθηκαν χωρίς να μετρούν: %1.")
+        parts << QStringLiteral("Αντίγραφα ασφαλείας με όνομα που δεν συμφωνεί με την ημερομηνία τους κρατήθηκαν χωρίς να "
+                                "μετρούν: %1.")
                      .arg(foreign.join(QStringLiteral(", ")));
+    if (!newOffices.isEmpty())
+        parts << QStringLiteral("Στον ίδιο κατάλογο βρίσκονται και αντίγραφα ασφαλείας άλλου γραφείου (%1): οι κανόνες διατήρησης "
+                                "αυτού του γραφείου δεν τα αγγίζουν, και η επαναφορά τα δείχνει χωριστά.")
+                     .arg(newOffices.join(QStringLiteral("; ")));
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -237,13 +284,20 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
     report.done = true;
     const std::vector<BackupEntry> entries = ListBackups(backupFolder);
     QSet<QString> sound;
+    QMap<QString, QString> offices;   // another office's key, and how the note names it
     for (const BackupEntry& e : entries) {
         if (e.manifest.time > now) {
             report.future << e.name;
             continue;
         }
-        if (!namedForItsTime(e) || !OfOffice(e.manifest, office)) {
+        if (!namedForItsTime(e)) {
             report.foreign << e.name;
+            continue;
+        }
+        if (!OfOffice(e, entries, office)) {
+            report.others << e.name;
+            if (!offices.contains(OfficeKey(e.manifest)))
+                offices.insert(OfficeKey(e.manifest), QStringLiteral("%1: %2").arg(OfficeOf(e.manifest), TakenBy(e.manifest)));
             continue;
         }
         if (const QString fault = QuickBackupFault(e); !fault.isEmpty()) {
@@ -252,14 +306,65 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
         }
         sound.insert(e.path);
     }
+    // A backup takes the place of older ones only once its stored databases are read again now:
+    // one decayed since it was taken, and not yet re-checked, would otherwise leave the office a
+    // decayed backup for a day, a week or a month it had a good one for. Only those that would
+    // make a backup go are read, each stored file once.
     const auto counts = [&](const BackupEntry& e) { return sound.contains(e.path); };
-    for (const BackupEntry& e : BackupsToRemove(entries, now, rules, counts)) {
+    QSet<QString> proven;
+    StoredSeen seen;
+    std::vector<Displaced> plan;
+    for (;;) {
+        plan = displaced(entries, now, rules, counts, QString());
+        QStringList unproven;
+        for (const Displaced& d : plan)
+            for (const QString& by : d.by)
+                if (!proven.contains(by) && !unproven.contains(by))
+                    unproven << by;
+        if (unproven.isEmpty())
+            break;
+        for (const QString& path : std::as_const(unproven)) {
+            const auto e = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& b) { return b.path == path; });
+            const QString fault = databasesFault(*e, seen);
+            if (fault.isEmpty()) {
+                proven.insert(path);
+                continue;
+            }
+            markDecayed(path, fault);
+            sound.remove(path);
+            report.damaged << e->name + QStringLiteral(" (βρέθηκε αλλοιωμένο: ") + fault + QLatin1Char(')');
+        }
+    }
+    for (const Displaced& d : plan) {
         // Renamed first, so that a removal cut short leaves no backup that looks whole.
-        const QString aside = e.path + QStringLiteral(".removing");
-        if (::rename(native(e.path).constData(), native(aside).constData()) == 0 && QDir(aside).removeRecursively())
+        const QString aside = d.gone->path + QStringLiteral(".removing");
+        if (::rename(native(d.gone->path).constData(), native(aside).constData()) == 0 && QDir(aside).removeRecursively())
             ++report.removed;
     }
     removeUnnamedSharedCopies(backupFolder);
     report.removed += removeKeptAside(office.keptAsideIn, now, rules);
+
+    // Another office's backups are told once per folder, not at every backup: the offices told are
+    // noted beside them.
+    const QString toldPath = inFolder(backupFolder, OthersToldName);
+    QFile told(toldPath);
+    QStringList known;
+    struct stat st;
+    if (kindAt(toldPath, &st) == Kind::File && st.st_size < (1 << 20) && told.open(QIODevice::ReadOnly)) {
+        known = QString::fromUtf8(told.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        told.close();
+    }
+    QStringList added;
+    for (auto o = offices.cbegin(); o != offices.cend(); ++o)
+        if (!known.contains(o.key())) {
+            report.newOffices << o.value();
+            added << o.key();
+        }
+    if (!added.isEmpty()) {
+        QSaveFile note(toldPath);
+        const QByteArray text = (known + added).join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size() && note.commit())
+            Modes::Of(backupFolder).applyTo(toldPath, false);
+    }
     return report;
 }

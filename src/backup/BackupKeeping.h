@@ -28,7 +28,9 @@ struct PruneReport
     int removed = 0;
     QStringList damaged;  // names and why, in Greek
     QStringList future;   // dated after now
-    QStringList foreign;  // of another office, or named for another time than their manifest's
+    QStringList foreign;  // named for another time than their manifest's
+    QStringList others;   // of another office (OfOffice)
+    QStringList newOffices;   // the other offices not told before in this folder, as the note names them
     // Greek, for the user; empty when there is nothing to tell.
     QString Text() const;
 };
@@ -36,8 +38,8 @@ struct PruneReport
 // Removes what the rules let go, under the folder's lock, among the backups of `office` (as its
 // newest backup read it, OfOffice), the shared photo copies that this program made and no manifest
 // names any more, and the files restores kept aside in the office's folders, each restore's as a
-// backup of its time among themselves. Reads no backup's files: what counts was checked when it
-// was taken.
+// backup of its time among themselves. Before a backup makes another go, its stored databases are
+// read again: one found decayed is marked and counts no more. Reads no other backup's files.
 PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const BackupOffice& office);
 
 // The files one restore kept aside beside the ones it replaced ("….kept-before-restore-…", and

@@ -178,6 +178,37 @@ bool OfOffice(const BackupManifest& m, const BackupOffice& office)
     return same(m.stationCode, office.stationCode) || same(m.office, office.name);
 }
 
+bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const BackupOffice& office)
+{
+    if (!e.manifest.identity.isEmpty() || e.manifest.stationCode.isEmpty() || office.identity.isEmpty())
+        return OfOffice(e.manifest, office);
+    // Newest first: the nearest later backup of the station is the last one met before it.
+    const BackupManifest* later = nullptr;
+    for (const BackupEntry& o : all) {
+        if (o.manifest.time <= e.manifest.time)
+            break;
+        if (o.manifest.stationCode == e.manifest.stationCode && !o.manifest.identity.isEmpty())
+            later = &o.manifest;
+    }
+    if (!later)
+        return OfOffice(e.manifest, office);
+    return later->identity == office.identity;
+}
+
+QString OfficeOf(const BackupManifest& m)
+{
+    if (!m.office.isEmpty())
+        return QStringLiteral("«%1»").arg(m.office);
+    return m.identity.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("χωρίς όνομα, ταυτότητα %1").arg(m.identity);
+}
+
+QString OfficeKey(const BackupManifest& m)
+{
+    return !m.identity.isEmpty() ? m.identity
+           : !m.stationCode.isEmpty() ? QStringLiteral("station:") + m.stationCode
+                                       : QStringLiteral("name:") + m.office;
+}
+
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office)
 {
     const auto both = [](const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty(); };

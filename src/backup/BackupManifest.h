@@ -85,6 +85,14 @@ struct BackupOffice
 // office not yet opened, of an earlier version) by the same station code or the same office name.
 // Two empty names are never the same office.
 bool OfOffice(const BackupManifest& m, const BackupOffice& office);
+// The same for a backup among the folder's others: one of an earlier version, which carries no
+// identity, has the identity that the next later backup of its station carries, when one does.
+bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const BackupOffice& office);
+// The office a backup is of as the lists show it: its name, or "χωρίς όνομα" with its identity where it has one.
+QString OfficeOf(const BackupManifest& m);
+// What tells one office's backups from another's: its identity, or for an earlier version's backup
+// its station code, or its office's name.
+QString OfficeKey(const BackupManifest& m);
 // Whether anything tells the two apart: an identity, a station code or a name on both sides.
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office);
 // The station and the account that took the backup, as the lists show them.

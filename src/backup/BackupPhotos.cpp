@@ -1,9 +1,11 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/FileHelpers.h"
+#include "platform/Counted.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 
@@ -142,11 +144,14 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
             continue;
         }
         bool share = !m_linksWork;
-        if (m_linksWork && old && old->shared.isEmpty() && !old->sha256.isEmpty() && kindAt(inFolder(earlier, name), &there) == Kind::File
+        const Kind stored = old && old->shared.isEmpty() ? kindAt(inFolder(earlier, name), &there) : Kind::Missing;
+        if (m_linksWork && old && old->shared.isEmpty() && !old->sha256.isEmpty() && stored == Kind::File
             && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec
             && there.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
             if (linkPhoto(inFolder(earlier, name), to)) {
                 copies.push_back({PhotoCopy::Prove, from, to, st, manifest.photos.size(), old->sha256});
+                copies.back().stored = inFolder(earlier, name);
+                copies.back().storedSha256 = old->sha256;
                 manifest.photos.push_back({name, qint64(st.st_size), {}, 0, old->sha256});
                 continue;
             }
@@ -161,6 +166,14 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
             continue;
         }
         copies.push_back({PhotoCopy::Copy, from, to, st, manifest.photos.size(), {}});
+        // The previous backup's copy of a photo of the same size cut short, grown or gone: told and
+        // mended as a decayed one, once this backup's copy shows the photo's bytes are the same.
+        if (old && old->shared.isEmpty() && !old->sha256.isEmpty() && old->size == st.st_size
+            && (stored != Kind::File || there.st_size != old->size)) {
+            copies.back().decayed = true;
+            copies.back().stored = inFolder(earlier, name);
+            copies.back().storedSha256 = old->sha256;
+        }
         manifest.photos.push_back({name, qint64(st.st_size), {}, 0, {}});
     }
     copyAll(copies, previous);
@@ -197,21 +210,23 @@ void BackupWriter::copyAll(std::vector<PhotoCopy>& all, const BackupEntry* previ
     std::vector<size_t> gone;
     for (PhotoCopy& c : all) {
         BackupPhoto& photo = manifest.photos[c.entry];
-        if (c.decayed && previous) {
-            const QString what = QStringLiteral("η φωτογραφία \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(photo.name);
-            // A shared copy is put right in its place below, for every backup that names it; the
-            // backup stays marked all the same, as what it held was found decayed.
-            markDecayed(previous->path, what);
-            noteDecayed(*previous, what);
-        }
         if (c.work == PhotoCopy::ProveShared) {
             if (c.decayed) {
+                // Put right in its place, for every backup that names it, when the office's photo
+                // still has its bytes.
+                const QString old = c.sha256;
                 photo.shared = photo.sha256 = sharePhoto(c.from, c.st, true);
+                if (previous)
+                    photoDecayed(photo.name, inFolder(inFolder(m_backupFolder, SharedName), old), old,
+                                 inFolder(inFolder(m_backupFolder, SharedName), photo.shared), photo.shared, *previous);
                 if (photo.shared.isEmpty())
                     gone.push_back(c.entry);
             }
             continue;
         }
+        if (c.decayed && previous)
+            photoDecayed(photo.name, c.stored, c.storedSha256, c.error == 0 ? c.to : QString(), c.error == 0 ? c.sha256 : QString(),
+                         *previous);
         if (c.error == 0) {
             photo.sha256 = c.sha256;
             continue;
@@ -228,31 +243,114 @@ void BackupWriter::copyAll(std::vector<PhotoCopy>& all, const BackupEntry* previ
     all.clear();
 }
 
+void BackupWriter::photoDecayed(const QString& name, const QString& stored, const QString& sha256, const QString& fresh,
+                                const QString& freshSha256, const BackupEntry& previous)
+{
+    // Every earlier backup that names this very file: a shared copy by its name, a linked one by
+    // what it is on the disk (a copy gone is the previous backup's alone).
+    struct stat decayedAt;
+    const bool there = kindAt(stored, &decayedAt) == Kind::File;
+    const bool sharedCopy = QFileInfo(stored).absolutePath() == QFileInfo(inFolder(m_backupFolder, SharedName)).absoluteFilePath();
+    std::vector<StoredPlace> places;
+    std::vector<const BackupEntry*> holders;
+    std::vector<const BackupEntry*> all{&previous};
+    if (earlier) {
+        all.clear();
+        for (const BackupEntry& e : *earlier)
+            all.push_back(&e);
+    }
+    for (const BackupEntry* entry : all) {
+        const BackupEntry& e = *entry;
+        for (const BackupPhoto& p : e.manifest.photos) {
+            if (p.sha256 != sha256)
+                continue;
+            const QString path = photoPath(e, p);
+            struct stat st;
+            const bool holds = sharedCopy ? path == stored
+                                          : (there ? kindAt(path, &st) == Kind::File && st.st_dev == decayedAt.st_dev
+                                                         && st.st_ino == decayedAt.st_ino
+                                                   : path == stored);
+            if (!holds)
+                continue;
+            places.push_back({path, e.path});
+            if (std::find(holders.begin(), holders.end(), &e) == holders.end())
+                holders.push_back(&e);
+        }
+    }
+    // Marked at once; then the marks of those put right taken back.
+    for (const BackupEntry* e : holders)
+        addDecayedPhotos(e->path, {name});
+    size_t mended = 0;
+    if (!fresh.isEmpty() && freshSha256 == sha256) {
+        for (const StoredPlace& p : places)
+            if (p.path == fresh || (sharedCopy ? p.path == fresh : relinkOver(fresh, p.path, p.backup)))
+                ++mended;
+    }
+    if (mended == places.size() && !places.empty()) {
+        for (const BackupEntry* e : holders) {
+            QStringList marked = decayedPhotos(e->path);
+            marked.removeAll(name);
+            setDecayedPhotos(e->path, marked);
+        }
+        decayed << QStringLiteral("Η φωτογραφία \"%1\" του αντιγράφου ασφαλείας της %2 (\"%3\") βρέθηκε αλλοιωμένη και γράφτηκε "
+                                  "ξανά από το αρχείο του γραφείου· %4.")
+                       .arg(name, BackupTimeText(previous.manifest.time), previous.name,
+                            holders.size() == 1 ? QStringLiteral("το αντίγραφο είναι πάλι ακέραιο")
+                                                : QStringLiteral("τα %1 αντίγραφα που τη μοιράζονται είναι πάλι ακέραια").arg(holders.size()));
+        return;
+    }
+    if (holders.empty()) {
+        addDecayedPhotos(previous.path, {name});
+        holders.push_back(&previous);
+    }
+    decayed << QStringLiteral("Η φωτογραφία \"%1\" του αντιγράφου ασφαλείας της %2 (\"%3\") βρέθηκε αλλοιωμένη και σημειώθηκε "
+                              "σε %4: επαναφέρονται χωρίς αυτήν. Το νέο αντίγραφο κράτησε δικό του ακέραιο αρχείο της.")
+                   .arg(name, BackupTimeText(previous.manifest.time), previous.name,
+                        Counted(qint64(holders.size()), QStringLiteral("αντίγραφο"), QStringLiteral("αντίγραφα")));
+}
+
 } // namespace backup
 
 using namespace backup;
 
-bool RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder)
+PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder)
 {
     const auto photo = std::find_if(entry.manifest.photos.begin(), entry.manifest.photos.end(),
                                     [&](const BackupPhoto& p) { return p.name == name; });
     if (photo == entry.manifest.photos.end())
-        return false;
+        return PhotoBack::Missing;
     const QString from = photoPath(entry, *photo);
     const QString to = FileInFolder(photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/'), name);
     struct stat st, here;
-    if (from.isEmpty() || to.isEmpty() || kindAt(from, &st) != Kind::File)
-        return false;
+    if (from.isEmpty() || to.isEmpty())
+        return PhotoBack::Missing;
+    const Kind stored = kindAt(from, &st);
+    if (stored == Kind::Missing)
+        return PhotoBack::Missing;
+    // A copy cut short or grown is no photo to put back; the office's own file stays as it is.
+    if (stored != Kind::File || st.st_size != photo->size)
+        return PhotoBack::Damaged;
     // A shared copy's own time is that of the first photo with its bytes: the photo gets its own back.
     if (!photo->shared.isEmpty())
         st.st_mtim = {time_t(photo->changed / 1000000000), long(photo->changed % 1000000000)};
     if (kindAt(to, &here) == Kind::File && here.st_size == st.st_size && here.st_mtim.tv_sec == st.st_mtim.tv_sec)
-        return true;
+        return PhotoBack::Restored;
     const QString temp = to + QStringLiteral(".restoring");
     QFile::remove(temp);
-    if (!copyFile(from, temp, st, Modes::Of(photosFolder)) || ::rename(native(temp).constData(), native(to).constData()) != 0) {
+    // Proven as it is copied: bytes that are no longer the ones the backup wrote never take the
+    // place of the office's file.
+    Hash hash = newHash();
+    if (!hash || !copyFile(from, temp, st, Modes::Of(photosFolder), hash.get())) {
         QFile::remove(temp);
-        return false;
+        return PhotoBack::Missing;
     }
-    return true;
+    if (!photo->sha256.isEmpty() && hexDigest(hash.get()) != photo->sha256) {
+        QFile::remove(temp);
+        return PhotoBack::Damaged;
+    }
+    if (::rename(native(temp).constData(), native(to).constData()) != 0) {
+        QFile::remove(temp);
+        return PhotoBack::Missing;
+    }
+    return PhotoBack::Restored;
 }

@@ -5,6 +5,13 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
+
+#include "core/FileHelpers.h"
+#include "platform/Counted.h"
+
+#include <algorithm>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,8 +35,19 @@ std::optional<QDateTime> lastRecheck(const QString& backupFolder)
     return t.isValid() ? std::optional(t) : std::nullopt;
 }
 
-// Why the backup's stored bytes are not those it wrote; empty when they are, or when stopped.
-QString recheck(const BackupEntry& e, StoredSeen& seen, const std::function<bool()>& stop, bool& stopped)
+// A photo's stored copy found decayed, and every backup that names it: one copy, however many backups share it.
+struct DecayedCopy
+{
+    QString sha256;                  // empty in an earlier version's backup: nothing can prove a source
+    QStringList names;               // the photo's names in the backups that hold it
+    std::vector<StoredPlace> places;
+    std::vector<size_t> holders;     // the backups (their place in the list) that name it
+};
+
+// Why the backup's databases are not the bytes it wrote; empty when they are, or when stopped. The
+// photos found decayed go into `decayed`, by the stored file; each sound one's hash into `sound`.
+QString recheck(const BackupEntry& e, size_t at, StoredSeen& seen, const std::function<bool()>& stop, bool& stopped,
+                std::map<QString, DecayedCopy>& decayed, std::map<QString, QString>& sound)
 {
     stopped = false;
     if (const QString fault = linkedFolderFault(e); !fault.isEmpty())
@@ -45,23 +63,46 @@ QString recheck(const BackupEntry& e, StoredSeen& seen, const std::function<bool
         const BackupPhoto& p = e.manifest.photos[i];
         const QString path = photoPath(e, p);
         struct stat st;
+        const Kind kind = kindAt(path, &st);
         // A photo of an earlier version's backup carries no hash: its size is what can be told.
-        if (kindAt(path, &st) != Kind::File || st.st_size != p.size || (!p.sha256.isEmpty() && !storedHolds(path, p.sha256, seen)))
-            return QStringLiteral("η φωτογραφία \"%1\" λείπει ή δεν έχει πια τα δεδομένα που γράφτηκαν").arg(p.name);
+        if (kind == Kind::File && st.st_size == p.size && (p.sha256.isEmpty() || storedHolds(path, p.sha256, seen))) {
+            if (!p.sha256.isEmpty())
+                sound.emplace(p.sha256, path);
+            continue;
+        }
+        // One stored file, by what it is on the disk; a missing one by its place.
+        const QString key = kind == Kind::File ? QStringLiteral("%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(p.sha256)
+                                               : QStringLiteral("path:") + path;
+        DecayedCopy& copy = decayed[key];
+        copy.sha256 = p.sha256;
+        if (!copy.names.contains(p.name))
+            copy.names << p.name;
+        copy.places.push_back({path, e.path});
+        copy.holders.push_back(at);
     }
     return QString();
 }
-
 } // namespace
 
 QString RecheckReport::Text() const
 {
-    if (decayed.isEmpty())
+    QStringList parts;
+    if (!decayed.isEmpty())
+        parts << QStringLiteral("Ο έλεγχος των αποθηκευμένων αντιγράφων ασφαλείας βρήκε αλλοιωμένα αντίγραφα, που σημειώθηκαν ως "
+                                "τέτοια: δεν μετρούν πια στα αντίγραφα που κρατιούνται και δεν μπορούν να επαναφερθούν: %1.")
+                     .arg(decayed.join(QStringLiteral("; ")));
+    if (!photos.isEmpty())
+        parts << QStringLiteral("Ο έλεγχος των αποθηκευμένων αντιγράφων ασφαλείας βρήκε αλλοιωμένες φωτογραφίες, που δεν υπάρχουν "
+                                "πια ακέραιες ούτε στον κατάλογο των φωτογραφιών: %1. Τα αντίγραφα που τις έχουν επαναφέρονται "
+                                "χωρίς αυτές.")
+                     .arg(photos.join(QStringLiteral("; ")));
+    if (!mended.isEmpty())
+        parts << QStringLiteral("Ο έλεγχος των αποθηκευμένων αντιγράφων ασφαλείας βρήκε αλλοιωμένες φωτογραφίες και τις έγραψε ξανά "
+                                "από ακέραιο αρχείο τους: %1. Τα αντίγραφα αυτά είναι πάλι ακέραια.")
+                     .arg(mended.join(QStringLiteral("; ")));
+    if (parts.isEmpty())
         return QString();
-    return QStringLiteral("Ο έλεγχος των αποθηκευμένων αντιγράφων ασφαλείας βρήκε αλλοιωμένα αντίγραφα, που σημειώθηκαν ως "
-                          "τέτοια: δεν μετρούν πια στα αντίγραφα που κρατιούνται και δεν μπορούν να επαναφερθούν: %1. "
-                          "Ελέγξτε το δίσκο των αντιγράφων ασφαλείας.")
-        .arg(decayed.join(QStringLiteral("; ")));
+    return parts.join(QLatin1Char('\n')) + QStringLiteral("\nΕλέγξτε το δίσκο των αντιγράφων ασφαλείας.");
 }
 
 bool RecheckDue(const QString& backupFolder, const QDateTime& now)
@@ -70,7 +111,8 @@ bool RecheckDue(const QString& backupFolder, const QDateTime& now)
     return !last || *last > now || last->secsTo(now) >= 24 * 3600;
 }
 
-RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, const std::function<bool()>& stop)
+RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, const std::function<bool()>& stop,
+                             const QString& photosFolder)
 {
     RecheckReport report;
     // One station at a time; the lock goes with the process however it ends. Its files are as open
@@ -94,21 +136,63 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
         return report;
     }
     StoredSeen seen;
-    for (const BackupEntry& e : ListBackups(backupFolder)) {
+    const std::vector<BackupEntry> entries = ListBackups(backupFolder);
+    std::map<QString, DecayedCopy> decayedPhotos;
+    std::map<QString, QString> sound;
+    std::vector<size_t> whole;   // the backups read to the end and sound, whose photo marks now say what is true
+    for (size_t at = 0; at < entries.size(); ++at) {
+        const BackupEntry& e = entries[at];
         if (!decayedMark(e.path).isEmpty())
             continue;
         bool stopped = false;
-        const QString fault = recheck(e, seen, stop, stopped);
+        const QString fault = recheck(e, at, seen, stop, stopped, decayedPhotos, sound);
         if (stopped) {
             report.stopped = true;
             break;
         }
         ++report.checked;
-        if (fault.isEmpty())
+        if (fault.isEmpty()) {
+            whole.push_back(at);
             continue;
+        }
         markDecayed(e.path, fault);
         report.decayed << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
     }
+    // Each decayed photo written anew from a file that still holds its bytes (the office's photo of
+    // its name, or another stored copy found sound), so that every backup sharing it is whole again;
+    // the backups of one with no such file are marked, and restore without it.
+    std::map<size_t, QStringList> stillDecayed;
+    for (auto& found : decayedPhotos) {
+        DecayedCopy& copy = found.second;
+        std::vector<StoredPlace> mended;
+        QStringList sources;
+        if (!photosFolder.isEmpty())
+            for (const QString& name : std::as_const(copy.names))
+                if (const QString own = FileInFolder(photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/'), name);
+                    !own.isEmpty())
+                    sources << own;
+        if (const auto other = sound.find(copy.sha256); !copy.sha256.isEmpty() && other != sound.end())
+            sources << other->second;
+        for (const QString& source : std::as_const(sources))
+            if (mended.empty() && !copy.sha256.isEmpty())
+                mended = mendFrom(source, copy.sha256, copy.places);
+        const QString names = QStringLiteral("\"%1\"").arg(copy.names.join(QStringLiteral("\", \"")));
+        const qsizetype backups = QSet<size_t>(copy.holders.begin(), copy.holders.end()).size();
+        if (mended.size() == copy.places.size()) {
+            report.mended << QStringLiteral("%1 (%2)").arg(names, Counted(backups, QStringLiteral("αντίγραφο"), QStringLiteral("αντίγραφα")));
+            continue;
+        }
+        report.photos << QStringLiteral("%1 (%2)").arg(names, Counted(backups, QStringLiteral("αντίγραφο"), QStringLiteral("αντίγραφα")));
+        for (size_t i = 0; i < copy.places.size(); ++i) {
+            const bool put = std::any_of(mended.begin(), mended.end(), [&](const StoredPlace& m) { return m.path == copy.places[i].path; });
+            if (!put)
+                for (const BackupPhoto& p : entries[copy.holders[i]].manifest.photos)
+                    if (photoPath(entries[copy.holders[i]], p) == copy.places[i].path)
+                        stillDecayed[copy.holders[i]] << p.name;
+        }
+    }
+    for (const size_t at : whole)
+        setDecayedPhotos(entries[at].path, stillDecayed[at]);
     if (!report.stopped) {
         QSaveFile stamp(inFolder(backupFolder, StampName));
         const QByteArray text = now.toString(Qt::ISODate).toLatin1() + '\n';

@@ -16,7 +16,9 @@ struct RecheckReport
     bool done = false;      // false: another station is re-checking, or it was stopped
     bool stopped = false;   // `stop` said so before the end
     int checked = 0;        // backups read whole
-    QStringList decayed;    // backups found decayed now, each named with why, in Greek
+    QStringList decayed;    // backups whose databases were found decayed now, each named with why, in Greek
+    QStringList photos;     // photos found decayed with no sound file to write them anew from, with how many backups hold them
+    QStringList mended;     // photos found decayed and written anew, with how many backups hold them
     // Greek, for the user; empty when nothing was found.
     QString Text() const;
 };
@@ -26,10 +28,14 @@ struct RecheckReport
 bool RecheckDue(const QString& backupFolder, const QDateTime& now);
 
 // Reads every backup of the folder once more (each stored file once, however many backups share
-// it), marks those whose bytes are no longer the ones written, and, when it read them all, notes
-// `now` as the time of the last re-check. `stop` is asked between files: when it says so the
-// re-check ends at once, its finds so far marked. Does nothing while another station re-checks.
-RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, const std::function<bool()>& stop = {});
+// it), marks those whose databases are no longer the bytes written, and, when it read them all, notes
+// `now` as the time of the last re-check. A photo found decayed is written anew from a file that
+// still hashes as the manifest says (the office's photo of its name in `photosFolder`, or another
+// stored copy), for every backup that shares it; one without such a file is marked in each of them,
+// apart from the databases. `stop` is asked between files: when it says so the re-check ends at
+// once, its finds so far marked. Does nothing while another station re-checks.
+RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, const std::function<bool()>& stop = {},
+                             const QString& photosFolder = {});
 
 // Says to stop once a station starts a backup in the folder (the backups' lock is taken anew), read
 // without taking that lock, so that no backup is ever kept waiting by a re-check.

@@ -175,10 +175,10 @@ QString InTheWayText(const QStringList& programs)
 }
 
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep, const QStringList& othersAccepted)
 {
     if (OfficePlace::Of(sources.databaseFolder)->CopiedAsRows())
-        return RestoreIntoServer(entry, sources, backupFolder, now, onStep);
+        return RestoreIntoServer(entry, sources, backupFolder, now, onStep, othersAccepted);
     RestoreResult result;
     const auto step = [&](RestoreStep s) {
         if (onStep)
@@ -278,8 +278,9 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
     step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
+    QStringList damaged;
     try {
-        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing);
+        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing, &damaged);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
     }
@@ -288,7 +289,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
                       .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(*counts), appointmentsText,
                            Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-    result.text += MissingPhotosText(missing);
+    result.text += MissingPhotosText(missing, damaged);
     if (!beforePath.isEmpty())
         result.text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(beforePath);
@@ -344,7 +345,7 @@ QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sourc
 
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)
 {
-    if (const QString fault = CheckBackup(entry); !fault.isEmpty())
+    if (const QString fault = CheckBackupDatabases(entry); !fault.isEmpty())
         return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
             .arg(BackupTimeText(entry.manifest.time), fault);
     counts = CountBackup(entry);
@@ -370,15 +371,31 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
     return {};
 }
 
-void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing)
+void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
+                     QStringList* damaged)
 {
     if (photosFolder.isEmpty())
         return;
     QDir().mkpath(photosFolder);
     try {
         auto rs = restored.OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
-        for (; !rs->isEOF(); rs->MoveNext())
-            ++(RestoreBackupPhoto(entry, rs->Fields(0).toString(), photosFolder) ? photos : missing);
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QString name = rs->Fields(0).toString();
+            switch (RestoreBackupPhoto(entry, name, photosFolder)) {
+            case PhotoBack::Restored:
+                ++photos;
+                break;
+            case PhotoBack::Missing:
+                ++missing;
+                break;
+            case PhotoBack::Damaged:
+                if (damaged)
+                    *damaged << name;
+                else
+                    ++missing;
+                break;
+            }
+        }
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "photos of the restored office unread: %s\n", qPrintable(e.message()));
     }
@@ -486,12 +503,59 @@ QString CountedRecords(const BackupCounts& counts)
         + Counted(counts.clients, QStringLiteral("πελάτης"), QStringLiteral("πελάτες"));
 }
 
-QString MissingPhotosText(qint64 missing)
+QString MissingPhotosText(qint64 missing, const QStringList& damaged)
 {
-    if (missing <= 0)
-        return QString();
-    return missing == 1 ? QStringLiteral(" 1 φωτογραφία που ονομάζουν τα αρχεία δεν υπήρχε στο αντίγραφο.")
-                        : QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
+    QString text;
+    if (missing > 0)
+        text = missing == 1 ? QStringLiteral(" 1 φωτογραφία που ονομάζουν τα αρχεία δεν υπήρχε στο αντίγραφο.")
+                            : QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
+    if (!damaged.isEmpty())
+        text += (damaged.size() == 1 ? QStringLiteral(" Η φωτογραφία %1 ήταν αλλοιωμένη στο αντίγραφο και δεν επαναφέρθηκε.")
+                                     : QStringLiteral(" Οι φωτογραφίες %1 ήταν αλλοιωμένες στο αντίγραφο και δεν επαναφέρθηκαν."))
+                    .arg(QStringLiteral("\"%1\"").arg(damaged.join(QStringLiteral("\", \""))));
+    return text;
+}
+
+const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office)
+{
+    const bool known = !office.identity.isEmpty() || !office.name.isEmpty();
+    for (const bool any : {false, true}) {
+        if (any && known)
+            break;
+        for (const BackupEntry& e : entries)
+            if (e.manifest.time <= now && (any || OfOffice(e, entries, office)) && QuickBackupFault(e).isEmpty())
+                return &e;
+    }
+    return nullptr;
+}
+
+std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office)
+{
+    std::vector<BackupEntry> listed;
+    std::vector<BackupEntry> others;
+    for (const BackupEntry& e : InRestoreOrder(entries, now))
+        (OfOffice(e, entries, office) ? listed : others).push_back(e);
+    // Each other office's together, in the order its newest is met.
+    while (!others.empty()) {
+        const QString office = OfficeKey(others.front().manifest);
+        const auto apart = std::stable_partition(others.begin(), others.end(),
+                                                 [&](const BackupEntry& e) { return OfficeKey(e.manifest) == office; });
+        listed.insert(listed.end(), others.begin(), apart);
+        others.erase(others.begin(), apart);
+    }
+    return listed;
+}
+
+QString CheckedText(const BackupEntry& entry, const QString& fault)
+{
+    if (!fault.isEmpty())
+        return QStringLiteral("Δεν περνά τον έλεγχο: ") + fault;
+    const QStringList photos = decayedPhotos(entry.path);
+    if (photos.isEmpty())
+        return QStringLiteral("Σωστό");
+    return QStringLiteral("Μπορεί να επαναφερθεί, %1 (%2)")
+        .arg(photos.size() == 1 ? QStringLiteral("1 φωτογραφία αλλοιωμένη") : QStringLiteral("%1 φωτογραφίες αλλοιωμένες").arg(photos.size()),
+             QStringLiteral("\"%1\"").arg(photos.join(QStringLiteral("\", \""))));
 }
 
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts)

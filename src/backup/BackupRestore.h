@@ -37,9 +37,12 @@ QStringList FolderProgramsInTheWay(const BackupEntry& entry, const BackupSources
 // The refusal that names them.
 QString InTheWayText(const QStringList& programs);
 
-// The databases of this program must be closed. Changes nothing when it refuses.
+// The databases of this program must be closed. Changes nothing when it refuses. Into a server's
+// office, it refuses to take anything from others whose key (LossKeys of ServerRestoreLosses) is
+// not in `othersAccepted`: the administrator was asked first.
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep = {});
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep = {},
+                            const QStringList& othersAccepted = {});
 
 // Whether `name` is an administrator in the backup's own copy of the users and `password` is his there:
 // where nobody can log in to the current files, the backup's administrator may restore it.
@@ -53,13 +56,23 @@ BackupOffice CurrentOffice(const BackupSources& sources);
 // there from now on (a share not mounted leaves an empty folder, where a restore would make a second
 // office nobody else sees). Its answer is "no" unless the user says otherwise.
 QString NoOfficeHereQuestion(const BackupSources& sources);
+// This office's newest backup that passes the quick check and is not dated after now; where nothing
+// of the office can be read (its files damaged or gone), the newest such backup of any office.
+const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office);
+// The backups as the restore lists show them: this office's first (InRestoreOrder), then each other
+// office's together.
+std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office);
+// What the lists say of a backup's check: sound, restorable without its photos found decayed (named),
+// or why not (`fault`, from QuickBackupFault or the counts).
+QString CheckedText(const BackupEntry& entry, const QString& fault);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
 // The estates, requests and clients a backup holds, each count agreeing with its noun
 // ("1 ακίνητο, 4 ζητήσεις, 2 πελάτες").
 QString CountedRecords(const BackupCounts& counts);
-// The restore's sentence on the photos its files name and the backup lacked; empty for none.
-QString MissingPhotosText(qint64 missing);
+// The restore's sentence on the photos its files name and the backup lacked, and those whose stored
+// bytes were found decayed, by name; empty for none.
+QString MissingPhotosText(qint64 missing, const QStringList& damaged = {});
 
 // The restore locks of the folders whose files a restore of `entry` replaces (a server's office:
 // the appointments' folder alone), held in `locks` until the restore returns, and the
@@ -87,8 +100,10 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
                                const std::function<void(RestoreStep)>& step);
 
 // The photos the restored rows of `restored` name, brought back from the backup into
-// `photosFolder` (none when it is empty); counted as brought back or missing from the backup.
-void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing);
+// `photosFolder` (none when it is empty); counted as brought back or missing from the backup, and
+// those found decayed named in `damaged` (counted as missing without it).
+void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
+                     QStringList* damaged = nullptr);
 
 // A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
 // `to`, flushed: every restore reads a backup's databases through here. False when the backup

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
 #include "core/AppState.h"
+#include "core/User.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
 
@@ -58,6 +59,7 @@ void BackupSchedule::recheckWhenDue(const QString& folder, const QDateTime& now)
 {
     if (m_recheck)
         return;
+    const QString photos = CurrentBackupSources().photosFolder;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stopRecheck = stop;
     auto report = std::make_shared<RecheckReport>();
@@ -66,7 +68,7 @@ void BackupSchedule::recheckWhenDue(const QString& folder, const QDateTime& now)
             return;
         LowestPriorityForThisThread();
         const std::function<bool()> backupStarted = StopWhenABackupStarts(folder);
-        *report = RecheckBackups(folder, now, [&] { return *stop || backupStarted(); });
+        *report = RecheckBackups(folder, now, [&] { return *stop || backupStarted(); }, photos);
     });
     connect(m_recheck, &QThread::finished, this, [=, this] {
         m_recheck->deleteLater();
@@ -141,6 +143,11 @@ void BackupSchedule::tick()
         if (!result->decayed.isEmpty() && !m_toldDecayed) {
             m_toldDecayed = true;
             MsgBox(result->decayed.join(QLatin1Char('\n')), MsgIcon::Warning);
+        }
+        // Told to an administrator, who can keep them elsewhere; nobody else can act on it.
+        if (!result->leftOut.isEmpty() && !m_toldLeftOut && CurrentUser.IsAdmin) {
+            m_toldLeftOut = true;
+            MsgBox(result->leftOut, MsgIcon::Information);
         }
         if (!result->skipped)
             recheckWhenDue(folder, options.now);

@@ -55,4 +55,6 @@ private:
     QThread* m_recheck = nullptr;
     std::shared_ptr<std::atomic<bool>> m_stopRecheck;
     bool m_toldDecayed = false;
+    // What the backups of a server's office leave out, told once a run to an administrator.
+    bool m_toldLeftOut = false;
 };

@@ -1,14 +1,18 @@
 #include "backup/BackupServer.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/DatabaseCheck.h"
 #include "backup/BackupRestore.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
+#include "core/OfficeMove.h"
 #include "platform/Counted.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramPresence.h"
+#include "platform/ServerFault.h"
 #include "platform/ServerPresence.h"
 
 #include <QDir>
@@ -37,22 +41,87 @@ QString readFailure(const QString& address, const DatabaseError& e)
 {
     qWarning("backup: reading the server %s failed: %d %s", qPrintable(Database::DisplayAddress(address)), e.code(),
              qPrintable(e.message()));
+    const QString unfinished = UnfinishedMoveBehind(address, e);
     return QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί ο διακομιστής του γραφείου \"%1\" δεν μπόρεσε να "
                           "διαβαστεί. %2")
-        .arg(Database::DisplayAddress(address), DatabaseErrorText(e.code()));
+        .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DatabaseFaultText(e) : unfinished);
+}
+
+// What the restore takes from others in both databases of the server, the backup's files open.
+std::vector<OthersLoss> lossesOf(Database& fromMain, Database& fromUser, ServerPair& server)
+{
+    std::vector<OthersLoss> losses = OthersLostBy(fromMain, *server.main, DbFile::Main);
+    for (OthersLoss& l : OthersLostBy(fromUser, *server.user, DbFile::User))
+        losses.push_back(std::move(l));
+    return losses;
+}
+
+// One line each, so many that a message box still fits a small screen.
+QString listed(const std::vector<OthersLoss>& losses, QString OthersLoss::*text)
+{
+    constexpr size_t shown = 15;
+    QString lines;
+    for (size_t i = 0; i < losses.size() && i < shown; ++i)
+        lines += QStringLiteral("\n- ") + losses[i].*text;
+    if (losses.size() > shown)
+        lines += QStringLiteral("\n- και άλλα %1 όμοια").arg(losses.size() - shown);
+    return lines;
 }
 
 } // namespace
 
-void SnapshotServer(const QString& address, const QString& mainFile, const QString& userFile, const QString& backupFolder)
+std::vector<OthersLoss> ServerRestoreLosses(const BackupEntry& entry, const BackupSources& sources)
+{
+    if (!OfficePlace::Of(sources.databaseFolder)->CopiedAsRows())
+        return {};
+    const BackupFile* main = entry.manifest.file(QStringLiteral("main"));
+    const BackupFile* user = entry.manifest.file(QStringLiteral("user"));
+    if (!main || !user)
+        return {};
+    try {
+        const BackupFileCopy mainCopy(entry, *main, false), userCopy(entry, *user, false);
+        if (!mainCopy.fault().isEmpty() || !userCopy.fault().isEmpty())
+            return {};
+        auto fromMain = Database::OpenReadOnly(mainCopy.path());
+        auto fromUser = Database::OpenReadOnly(userCopy.path());
+        ServerPair server(sources.databaseFolder);
+        return lossesOf(*fromMain, *fromUser, server);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "what the restore would take from others unread: %s\n", qPrintable(e.message()));
+        return {};
+    }
+}
+
+QString OthersLossQuestion(const std::vector<OthersLoss>& losses, const QString& address)
+{
+    if (losses.empty())
+        return QString();
+    return QStringLiteral("Στον διακομιστή \"%1\" υπάρχουν πάνω στους πίνακες του προγράμματος όσα έφτιαξαν άλλοι, και η "
+                          "επαναφορά θα τα πειράξει:%2\n\n"
+                          "Το αντίγραφο ασφαλείας των τρεχόντων στοιχείων, που φυλάγεται πριν από την επαναφορά, δεν θα τα "
+                          "περιέχει: ό,τι χαθεί δεν θα μπορεί να επανέλθει από το πρόγραμμα. Να γίνει η επαναφορά;")
+        .arg(Database::DisplayAddress(address), listed(losses, &OthersLoss::ask));
+}
+
+QStringList LossKeys(const std::vector<OthersLoss>& losses)
+{
+    QStringList keys;
+    for (const OthersLoss& l : losses)
+        keys << l.key;
+    return keys;
+}
+
+QString SnapshotServer(const QString& address, const QString& mainFile, const QString& userFile, const QString& backupFolder)
 {
     QString fault;
+    QStringList leftOut;
     try {
-        fault = CopyServerToFiles(address, mainFile, userFile);
+        fault = CopyServerToFiles(address, mainFile, userFile, &leftOut);
     } catch (const DatabaseError& e) {
         // A file that could not be written is the backup folder's fault, not the server's.
         const int code = e.code() & 0xff;
-        if (code == 13 || e.message().contains(mainFile) || e.message().contains(userFile))
+        const bool server = dynamic_cast<const ServerFault*>(&e);
+        if (!server && (code == 13 || e.message().contains(mainFile) || e.message().contains(userFile)))
             writeFailed(backupFolder, code == 13 ? ENOSPC : EIO);
         throw Failure{readFailure(address, e)};
     }
@@ -60,6 +129,11 @@ void SnapshotServer(const QString& address, const QString& mainFile, const QStri
         qWarning("backup: the copy of the server's office differs: %s", qPrintable(fault));
         writeFailed(backupFolder, EIO);
     }
+    if (leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("Το αντίγραφο ασφαλείας δεν περιέχει όσα πρόσθεσαν άλλοι στο γραφείο του διακομιστή \"%1\", γιατί δεν "
+                          "τα έφτιαξε το πρόγραμμα: %2. Αν χρειάζονται, φυλάξτε τα χωριστά.")
+        .arg(Database::DisplayAddress(address), leftOut.join(QStringLiteral(", ")));
 }
 
 QStringList ServerProgramsInTheWay(const QString& address)
@@ -76,7 +150,8 @@ QStringList ServerProgramsInTheWay(const QString& address)
 }
 
 RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                                const QDateTime& now, const std::function<void(RestoreStep)>& onStep)
+                                const QDateTime& now, const std::function<void(RestoreStep)>& onStep,
+                                const QStringList& othersAccepted)
 {
     RestoreResult result;
     const auto step = [&](RestoreStep s) {
@@ -104,6 +179,31 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         result.text = LockAndCheckForRestore(entry, sources, locks, inTheWay, counts, step);
         if (!result.text.isEmpty())
             return result;
+        QTemporaryDir work;
+        const QString mainCopy = work.filePath(QStringLiteral("Orvalis.MDB"));
+        const QString userCopy = work.filePath(QStringLiteral("User.MDB"));
+        if (!work.isValid() || !ExtractBackupFile(entry, QStringLiteral("main"), mainCopy)
+            || !ExtractBackupFile(entry, QStringLiteral("user"), userCopy)) {
+            result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να διαβαστούν, και η επαναφορά δεν έγινε.");
+            return result;
+        }
+        auto fromMain = Database::OpenReadOnly(mainCopy);
+        auto fromUser = Database::OpenReadOnly(userCopy);
+        RequireProgramDatabase(*fromMain, DbFile::Main);
+        RequireProgramDatabase(*fromUser, DbFile::User);
+        // Read again under the gate: what others made since the question, or what nobody was asked
+        // about, stops the restore before anything is written.
+        const std::vector<OthersLoss> losses = lossesOf(*fromMain, *fromUser, server);
+        std::vector<OthersLoss> unasked;
+        for (const OthersLoss& l : losses)
+            if (!othersAccepted.contains(l.key))
+                unasked.push_back(l);
+        if (!unasked.empty()) {
+            result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί θα πείραζε στον διακομιστή \"%1\" όσα έφτιαξαν άλλοι, "
+                                         "χωρίς να το έχει εγκρίνει ο διαχειριστής:%2\n\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
+                              .arg(Database::DisplayAddress(address), listed(unasked, &OthersLoss::ask));
+            return result;
+        }
         // What the server holds now becomes one more backup, with this station's appointments when
         // the restore replaces them; damaged ones are kept aside instead.
         const bool appointments = RestoresAppointments(entry, sources);
@@ -128,32 +228,23 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             return result;
         }
         step(RestoreStep::CurrentKept);
-        QTemporaryDir work;
-        const QString mainCopy = work.filePath(QStringLiteral("Orvalis.MDB"));
-        const QString userCopy = work.filePath(QStringLiteral("User.MDB"));
-        if (!work.isValid() || !ExtractBackupFile(entry, QStringLiteral("main"), mainCopy)
-            || !ExtractBackupFile(entry, QStringLiteral("user"), userCopy)) {
-            result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να διαβαστούν, και η επαναφορά δεν έγινε.");
-            return result;
-        }
         step(RestoreStep::CopiesWritten);
         QString fault;
+        QStringList leftOut;
         {
-            auto fromMain = Database::OpenReadOnly(mainCopy);
-            auto fromUser = Database::OpenReadOnly(userCopy);
-            RequireProgramDatabase(*fromMain, DbFile::Main);
-            RequireProgramDatabase(*fromUser, DbFile::User);
             Transaction tr(*server.main);
             // A backup of an earlier version holds no identity: the office keeps the one it had.
             const QString identity = OfficeIdentity(*fromMain).isEmpty() ? OfficeIdentity(*server.main) : QString();
-            fault = CopyDatabaseRows(*fromMain, *server.main, DbFile::Main);
+            fault = CopyDatabaseRows(*fromMain, *server.main, DbFile::Main, {}, &leftOut);
             if (fault.isEmpty() && !identity.isEmpty())
                 SetOfficeIdentity(*server.main, identity);
             if (fault.isEmpty())
-                fault = CopyDatabaseRows(*fromUser, *server.user, DbFile::User);
+                fault = CopyDatabaseRows(*fromUser, *server.user, DbFile::User, {}, &leftOut);
             if (fault.isEmpty())
                 tr.Commit();
         }
+        fromUser.reset();
+        fromMain.reset();
         if (!fault.isEmpty()) {
             result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος μετά την αντιγραφή βρήκε διαφορά: %1. "
                                          "Τα στοιχεία του διακομιστή έμειναν όπως ήταν.")
@@ -164,7 +255,8 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
         step(RestoreStep::AppointmentsRestored);
         int photos = 0, missing = 0;
-        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing);
+        QStringList damaged;
+        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing, &damaged);
         step(RestoreStep::PhotosRestored);
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
@@ -172,16 +264,24 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
                           .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station,
                                CountedRecords(*counts), appointmentsText,
                                Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-        result.text += MissingPhotosText(missing);
+        result.text += MissingPhotosText(missing, damaged);
         result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(taken.path);
         if (!appointmentsAside.isEmpty())
             result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(appointmentsAside));
+        if (!taken.leftOut.isEmpty())
+            result.text += QLatin1Char('\n') + taken.leftOut;
+        if (!leftOut.isEmpty())
+            result.text += QStringLiteral("\nΔεν επαναφέρθηκαν, γιατί δεν τα έφτιαξε το πρόγραμμα: %1.").arg(leftOut.join(QStringLiteral(", ")));
+        // Last, as a list of its own.
+        if (!losses.empty())
+            result.text += QStringLiteral("\nΌπως εγκρίθηκε πριν από την επαναφορά, στον διακομιστή:") + listed(losses, &OthersLoss::done);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));
         result.ok = false;
+        const QString unfinished = UnfinishedMoveBehind(address, e);
         result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε: %2\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
-                          .arg(Database::DisplayAddress(address), DescribeForUser(e));
+                          .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DescribeForUser(e) : unfinished);
     }
     return result;
 }

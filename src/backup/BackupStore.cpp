@@ -3,9 +3,12 @@
 #include "platform/DatabaseErrorText.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -73,6 +76,7 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
     std::atomic<size_t> written = 0;
     std::mutex decayedLock;
     QString decayed;
+    qsizetype decayedFrame = -1;
     const int fd = ::open(native(copy).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -127,10 +131,12 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
                     }
                     ::unlink(native(path).constData());
                     const std::lock_guard hold(decayedLock);
-                    if (decayed.isEmpty())
+                    if (decayed.isEmpty()) {
                         decayed = QStringLiteral("το μέρος %1 του αρχείου \"%2\" δεν έχει πια τα δεδομένα που γράφτηκαν")
                                       .arg(i + 1)
                                       .arg(previous->name);
+                        decayedFrame = qsizetype(i);
+                    }
                 }
             }
             const size_t size = ZSTD_compress2(context.get(), frame.data(), frame.size(), bytes.data(), size_t(n));
@@ -154,6 +160,7 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
     if (packed) {
         packed->written = written;
         packed->decayed = decayed;
+        packed->decayedFrame = decayedFrame;
     }
     return true;
 }
@@ -167,11 +174,43 @@ bool mayShareFiles(const QDateTime& earlier, const QDateTime& now)
 
 const QString DecayedMark = QStringLiteral("Orvalis.decayed");
 
+namespace {
+
+// The photo an earlier version's mark named, when it named one alone: "η φωτογραφία "…" …".
+QString photoOfMark(const QString& why)
+{
+    static const QRegularExpression named(QStringLiteral("^η φωτογραφία \"(.+)\" (λείπει|δεν έχει)"));
+    const QRegularExpressionMatch m = named.match(why);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString markText(const QString& path)
+{
+    const QString mark = inFolder(path, DecayedMark);
+    struct stat st;
+    const Kind kind = kindAt(mark, &st);
+    if (kind == Kind::Missing)
+        return QString();
+    QFile f(mark);
+    QString why;
+    if (kind == Kind::File && st.st_size < 4096 && f.open(QIODevice::ReadOnly))
+        why = QString::fromUtf8(f.readAll()).trimmed();
+    return why.isEmpty() ? QStringLiteral("βρέθηκε αλλοιωμένο") : why;
+}
+
+} // namespace
+
 void markDecayed(const QString& path, const QString& why)
 {
     const QString mark = inFolder(path, DecayedMark);
-    if (kindAt(mark) != Kind::Missing)
-        return;
+    if (kindAt(mark) != Kind::Missing) {
+        // A mark that named one photo alone becomes that photo's: the databases' mark takes its place.
+        const QString photo = photoOfMark(markText(path));
+        if (photo.isEmpty())
+            return;
+        addDecayedPhotos(path, {photo});
+        ::unlink(native(mark).constData());
+    }
     const QByteArray text = why.toUtf8();
     const int fd = ::open(native(mark).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -187,16 +226,115 @@ void markDecayed(const QString& path, const QString& why)
 
 QString decayedMark(const QString& path)
 {
-    const QString mark = inFolder(path, DecayedMark);
+    const QString why = markText(path);
+    return photoOfMark(why).isEmpty() ? why : QString();
+}
+
+const QString DecayedPhotosMark = QStringLiteral("Orvalis.decayed-photos");
+
+QStringList decayedPhotos(const QString& path)
+{
+    QStringList names;
+    const QString mark = inFolder(path, DecayedPhotosMark);
     struct stat st;
-    const Kind kind = kindAt(mark, &st);
-    if (kind == Kind::Missing)
-        return QString();
     QFile f(mark);
-    QString why;
-    if (kind == Kind::File && st.st_size < 4096 && f.open(QIODevice::ReadOnly))
-        why = QString::fromUtf8(f.readAll()).trimmed();
-    return why.isEmpty() ? QStringLiteral("βρέθηκε αλλοιωμένο") : why;
+    if (kindAt(mark, &st) == Kind::File && st.st_size < (4 << 20) && f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty() && !names.contains(QString::fromUtf8(line)))
+                names << QString::fromUtf8(line);
+    if (const QString photo = photoOfMark(markText(path)); !photo.isEmpty() && !names.contains(photo))
+        names << photo;
+    return names;
+}
+
+void setDecayedPhotos(const QString& path, QStringList names)
+{
+    names.removeDuplicates();
+    names.sort();
+    const QString mark = inFolder(path, DecayedPhotosMark);
+    // An earlier version's mark of one photo is folded into this one.
+    const QString older = inFolder(path, DecayedMark);
+    const bool olderIsPhoto = !photoOfMark(markText(path)).isEmpty();
+    QStringList now = decayedPhotos(path);
+    now.sort();
+    if (now == names && !olderIsPhoto)
+        return;
+    if (names.isEmpty()) {
+        ::unlink(native(mark).constData());
+        if (olderIsPhoto)
+            ::unlink(native(older).constData());
+        return;
+    }
+    const QByteArray text = names.join(QLatin1Char('\n')).toUtf8() + '\n';
+    const QString temp = mark + QStringLiteral(".new");
+    ::unlink(native(temp).constData());
+    const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        qWarning("backup: %s could not be marked: %s", qPrintable(path), std::strerror(errno));
+        return;
+    }
+    Modes::Of(inFolder(path, ManifestName)).apply(fd, false);
+    const bool written = writeWhole(fd, text.constData(), text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(native(temp).constData(), native(mark).constData()) != 0) {
+        ::unlink(native(temp).constData());
+        return;
+    }
+    if (olderIsPhoto)
+        ::unlink(native(older).constData());
+}
+
+void addDecayedPhotos(const QString& path, const QStringList& names)
+{
+    setDecayedPhotos(path, decayedPhotos(path) + names);
+}
+
+std::vector<StoredPlace> mendFrom(const QString& source, const QString& sha256, const std::vector<StoredPlace>& places)
+{
+    struct stat st;
+    if (places.empty() || sha256.isEmpty() || kindAt(source, &st) != Kind::File)
+        return {};
+    // Written beside the first place's backup, on the disk of every place, and proven as it is written.
+    const QString fresh = inFolder(places.front().backup, QStringLiteral("Orvalis.mended"));
+    ::unlink(native(fresh).constData());
+    Hash hash = newHash();
+    if (!hash || !copyFile(source, fresh, st, Modes::Of(inFolder(places.front().backup, ManifestName)), hash.get())
+        || hexDigest(hash.get()) != sha256 || !syncFile(fresh)) {
+        ::unlink(native(fresh).constData());
+        return {};
+    }
+    std::vector<StoredPlace> mended;
+    QStringList done;
+    for (const StoredPlace& p : places) {
+        if (done.contains(p.path)) {
+            mended.push_back(p);
+            continue;
+        }
+        // The one place of a shared copy takes the fresh copy itself: such a folder may take no links.
+        const bool last = &p == &places.back() || std::all_of(&p + 1, places.data() + places.size(),
+                                                                [&](const StoredPlace& o) { return o.path == p.path; });
+        const bool put = last ? ::rename(native(fresh).constData(), native(p.path).constData()) == 0 : relinkOver(fresh, p.path, p.backup);
+        if (put) {
+            done << p.path;
+            mended.push_back(p);
+            syncPath(QFileInfo(p.path).absolutePath(), true);
+        }
+    }
+    ::unlink(native(fresh).constData());
+    return mended;
+}
+
+bool relinkOver(const QString& sound, const QString& target, const QString& backupPath)
+{
+    const QString temp = inFolder(backupPath, QStringLiteral("Orvalis.mending"));
+    ::unlink(native(temp).constData());
+    if (::link(native(sound).constData(), native(temp).constData()) != 0)
+        return false;
+    if (::rename(native(temp).constData(), native(target).constData()) != 0) {
+        ::unlink(native(temp).constData());
+        return false;
+    }
+    return true;
 }
 
 QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)

@@ -18,6 +18,7 @@
 #include <map>
 #include <sys/types.h>
 #include <tuple>
+#include <vector>
 #include <memory>
 
 namespace backup {
@@ -41,6 +42,7 @@ struct PackedFrames
 {
     size_t written = 0;    // frames written anew; the others are the previous backup's, proven
     QString decayed;       // when one of the previous backup's frames no longer held its bytes: which, in Greek
+    qsizetype decayedFrame = -1;   // and its place
 };
 
 // The plain copy at `copy` packed into `backupPath`: `into` gets its size, its parts and their frames
@@ -63,8 +65,36 @@ bool mayShareFiles(const QDateTime& earlier, const QDateTime& now);
 extern const QString DecayedMark;
 // Marks the backup at `path` decayed, naming what was found; the first mark stays.
 void markDecayed(const QString& path, const QString& why);
-// Why the backup at `path` was marked decayed; empty when it was not.
+// Why the backup's databases were marked decayed; empty when they were not. A mark an earlier version
+// wrote for one photo alone is that photo's (decayedPhotos), not the databases'.
 QString decayedMark(const QString& path);
+
+// The photos of a backup found decayed, apart from its databases: one name a line in a mark of their
+// own. The backup still restores its databases and every other photo, and still counts for the
+// keeping rules: a photo's one stored copy is every backup's that shares it.
+extern const QString DecayedPhotosMark;
+QStringList decayedPhotos(const QString& path);
+// The mark made to name exactly `names` (none: no mark), written through a temporary name.
+void setDecayedPhotos(const QString& path, QStringList names);
+void addDecayedPhotos(const QString& path, const QStringList& names);
+
+// The stored file at `target` replaced by the file at `sound`, which holds the bytes it should: a
+// link to it under a name of the backup at `backupPath`, then renamed over `target`, so that a copy
+// found decayed is whole again for the backup that names it. False when the folder takes no link or
+// the rename failed; `target` then stays as it was.
+bool relinkOver(const QString& sound, const QString& target, const QString& backupPath);
+
+// One stored file that backups name, and the backup (its folder) that names it there.
+struct StoredPlace
+{
+    QString path;
+    QString backup;
+};
+// The stored copies at `places`, all of one file found decayed, written anew from `source` when its
+// bytes hash to `sha256`: one fresh copy, hashed as it is written, put in place of each (a shared
+// copy's one path renamed over, a hard-linked one's every name). The places mended; none when
+// `source` no longer holds those bytes or nothing could be written.
+std::vector<StoredPlace> mendFrom(const QString& source, const QString& sha256, const std::vector<StoredPlace>& places);
 
 // The one way back from a backup's database file to its bytes: into `fd` (nowhere when -1), each part
 // checked against its hash and the whole against the manifest's size and hash. Empty when the bytes

@@ -48,8 +48,16 @@ public:
     void waitChecks();
 
     BackupManifest manifest;
-    // What this backup found decayed in the earlier one it would have shared with: Greek, naming it.
+    // What this backup found decayed in the earlier ones it would have shared with: Greek, naming them.
     QStringList decayed;
+    // Greek: what of a server's office this backup could not hold, as SnapshotServer names it.
+    QString leftOut;
+    // The backups already in the folder, newest first: every one that shares a copy found decayed is
+    // marked with it.
+    const std::vector<BackupEntry>* earlier = nullptr;
+    // Marks every earlier backup that holds the stored file at `stored` (of `role`, frame `frame` of it,
+    // or the plain file when negative) as decayed with `what`.
+    void markHolders(const QString& stored, const QString& role, qsizetype frame, const QString& what);
 
 private:
     struct Checked
@@ -59,6 +67,8 @@ private:
         int error = 0;     // why not
         BackupCounts counts;
         QString decayed;   // what of the previous backup's file was found no longer to hold its bytes
+        QString decayedStored;   // where that lies in the previous backup
+        qsizetype decayedFrame = -1;
     };
     struct PhotoCopy
     {
@@ -72,6 +82,9 @@ private:
         QString sha256;
         int error = 0;
         bool decayed = false;
+        // Prove: the previous backup's copy that the link was made to; Copy: that copy, found cut short
+        // or gone while the office's photo is as it was, so `decayed` too. With the hash it must give.
+        QString stored, storedSha256;
     };
 
     void checkWrite(const QString& path) const;
@@ -86,6 +99,10 @@ private:
     QString sharePhoto(const QString& from, const struct stat& st, bool renew = false);
     void copyAll(std::vector<PhotoCopy>& all, const BackupEntry* previous);
     void noteDecayed(const BackupEntry& previous, const QString& what);
+    // A photo's stored copy at `stored` found decayed: every earlier backup holding it marked, then
+    // mended from `fresh` (this backup's copy, hashed as written) when it has the same bytes; told.
+    void photoDecayed(const QString& name, const QString& stored, const QString& sha256, const QString& fresh,
+                      const QString& freshSha256, const BackupEntry& previous);
 
     const BackupSources& m_sources;
     const BackupOptions& m_options;

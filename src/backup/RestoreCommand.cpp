@@ -1,6 +1,7 @@
 #include "backup/RestoreCommand.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
+#include "backup/BackupServer.h"
 #include "core/Settings.h"
 #include "platform/AppServices.h"
 #include "platform/CommandLog.h"
@@ -49,16 +50,24 @@ struct StandardInput : RestoreInput
             bytes.chop(1);
         return QString::fromLocal8Bit(bytes);
     }
+    bool atTerminal() const override { return ::isatty(STDIN_FILENO); }
 };
 
-// The backup a word names: "latest", a folder's name in the backup folder, or a backup's path.
-std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupEntry>& entries, const QDateTime& now)
+bool saysYes(const std::optional<QString>& answer)
 {
-    // The newest sound one that is not dated after now: a later date is a clock's mistake.
+    const QString yes = answer ? answer->trimmed().toLower() : QString();
+    return yes == QStringLiteral("ναι") || yes == QStringLiteral("yes");
+}
+
+// The backup a word names: "latest", a folder's name in the backup folder, or a backup's path.
+std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupEntry>& entries, const QDateTime& now,
+                                  const BackupOffice& office)
+{
+    // This office's newest sound one that is not dated after now: a later date is a clock's mistake,
+    // and another office's backup in the same folder is never taken for it.
     if (word == QStringLiteral("latest")) {
-        for (const BackupEntry& e : entries)
-            if (e.manifest.time <= now && QuickBackupFault(e).isEmpty())
-                return e;
+        if (const BackupEntry* e = NewestOfOffice(entries, now, office))
+            return *e;
         return std::nullopt;
     }
     for (const BackupEntry& e : entries)
@@ -110,19 +119,29 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     const QString folder = CurrentBackupFolder();
     const std::vector<BackupEntry> entries = ListBackups(folder);
     const QDateTime now = Now();
+    const BackupSources sources = CurrentBackupSources();
+    const BackupOffice office = CurrentOffice(sources);
     if (word.isEmpty()) {
+        // This office's first, then each other office's under a line that names it; a backup that
+        // can not be restored is listed too, with why.
         int listed = 0;
-        for (const BackupEntry& e : InRestoreOrder(entries, now)) {
-            if (!QuickBackupFault(e).isEmpty())
-                continue;
-            const std::optional<BackupCounts> counts = CountBackup(e);
-            if (!counts)
-                continue;
+        QString shownOffice;
+        for (const BackupEntry& e : InListOrder(entries, now, office)) {
+            const bool own = OfOffice(e, entries, office);
+            if (!own && shownOffice != OfficeKey(e.manifest)) {
+                shownOffice = OfficeKey(e.manifest);
+                out << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου (%1):").arg(OfficeOf(e.manifest)) << Qt::endl;
+            }
+            QString fault = QuickBackupFault(e);
+            const std::optional<BackupCounts> counts = fault.isEmpty() ? CountBackup(e) : std::nullopt;
+            if (fault.isEmpty() && !counts)
+                fault = QStringLiteral("τα αρχεία του δεν διαβάζονται");
             out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenBy(e.manifest)
                 << QLatin1Char('\t')
-                << CountedRecords(*counts) << QStringLiteral(", %1 ραντεβού").arg(counts->appointments)
+                << (counts ? CountedRecords(*counts) + QStringLiteral(", %1 ραντεβού").arg(counts->appointments) : QString())
+                << QLatin1Char('\t') << CheckedText(e, fault)
                 << (e.manifest.time > now ? QLatin1Char('\t') + FutureBackupText() : QString()) << Qt::endl;
-            ++listed;
+            listed += fault.isEmpty();
         }
         if (listed == 0) {
             err << QStringLiteral("Ο κατάλογος \"%1\" δεν έχει αντίγραφα ασφαλείας που να περνούν τον έλεγχο.").arg(folder) << Qt::endl;
@@ -130,7 +149,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         }
         return 0;
     }
-    const std::optional<BackupEntry> entry = chosen(word, entries, now);
+    const std::optional<BackupEntry> entry = chosen(word, entries, now, office);
     if (!entry) {
         err << QStringLiteral("Το αντίγραφο ασφαλείας \"%1\" δεν βρέθηκε στον κατάλογο \"%2\", ή δεν είναι αντίγραφο "
                               "ασφαλείας του προγράμματος. Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να "
@@ -146,7 +165,6 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 1;
     }
-    const BackupSources sources = CurrentBackupSources();
     // Asked before the password: a refusal costs nobody a typed secret.
     if (const QStringList others = ProgramsInTheWay(*entry, sources); !others.isEmpty()) {
         err << InTheWayText(others) << Qt::endl;
@@ -160,24 +178,35 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    if (const QString question = OtherOfficeQuestion(*entry, *counts, CurrentOffice(sources));
+    if (const QString question = OtherOfficeQuestion(*entry, *counts, office);
         !question.isEmpty()) {
-        const std::optional<QString> answer = input.line(question + QStringLiteral(" (ναι/όχι) "), false);
-        const QString yes = answer ? answer->trimmed().toLower() : QString();
-        if (yes != QStringLiteral("ναι") && yes != QStringLiteral("yes")) {
+        if (!saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             return 1;
         }
     }
     if (const QString here = NoOfficeHereQuestion(sources); !here.isEmpty()) {
-        const std::optional<QString> answer = input.line(here + QStringLiteral(" (ναι/όχι) "), false);
-        const QString yes = answer ? answer->trimmed().toLower() : QString();
-        if (yes != QStringLiteral("ναι") && yes != QStringLiteral("yes")) {
+        if (!saysYes(input.line(here + QStringLiteral(" (ναι/όχι) "), false))) {
             err << here.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             return 1;
         }
     }
-    const RestoreResult result = RestoreBackup(*entry, sources, folder, now);
+    // What others made on the server's tables is taken only on a «ναι» typed at a terminal.
+    const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(*entry, sources);
+    if (const QString question = backup::OthersLossQuestion(losses, sources.databaseFolder); !question.isEmpty()) {
+        const bool asked = input.atTerminal();
+        if (!asked)
+            err << question << Qt::endl;
+        if (!asked || !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
+            err << QStringLiteral("Η επαναφορά δεν έγινε, και ο διακομιστής έμεινε όπως ήταν. Για να γίνει, εκτελέστε το "
+                                  "«Orvalis --restore %1» σε τερματικό και απαντήστε «ναι» στην ερώτηση, ή αφαιρέστε πρώτα "
+                                  "από τον διακομιστή όσα αναφέρει.")
+                       .arg(word)
+                << Qt::endl;
+            return 1;
+        }
+    }
+    const RestoreResult result = RestoreBackup(*entry, sources, folder, now, {}, backup::LossKeys(losses));
     if (!result.ok) {
         err << result.text << Qt::endl;
         return 1;

@@ -4,7 +4,9 @@
 // that pass the quick look, newest first; "latest" restores the newest of them; a backup's folder
 // name or path restores that one. Nobody is logged in: the name and password of an administrator
 // of the backup being restored are asked on the terminal without echo, or read as the first two
-// lines of the standard input when it is no terminal.
+// lines of the standard input when it is no terminal. Into a server's office where the restore would
+// empty or set off what others made on the program's tables, it asks at the terminal alone: with
+// no terminal, or no answer, the answer is «όχι».
 
 #include <QStringList>
 #include <optional>
@@ -21,6 +23,9 @@ struct RestoreInput
 {
     virtual ~RestoreInput() = default;
     virtual std::optional<QString> line(const QString& prompt, bool secret) = 0;
+    // Someone at a terminal reads the questions: a question whose «ναι» takes what the program can
+    // not bring back is asked only then.
+    virtual bool atTerminal() const = 0;
 };
 int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input);
 // The terminal's input, as the commands read it: the prompt on it and a secret without echo; one

@@ -39,7 +39,7 @@ void LanguageCatalogue::InitLanguages()
     try {
         if (!dbMain)
             return;
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM languages ORDER BY lang_name COLLATE GREEKCI NULLS FIRST"));
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM languages ORDER BY lang_name COLLATE GREEKCI NULLS FIRST, lang_id"));
         for (; !rs->isEOF(); rs->MoveNext()) {
             const QVariant font = rs->Fields(QStringLiteral("lang_font"));
             bool ok = false;

@@ -65,7 +65,7 @@ void LocationCatalogue::LoadLocations()
         return;
     // Any unreadable row ends the load silently; what was read stays.
     try {
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI NULLS FIRST"));
+        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM locations ORDER BY loc_name COLLATE GREEKCI NULLS FIRST, loc_id"));
         for (; !rs->isEOF(); rs->MoveNext()) {
             const QStringList required = {QStringLiteral("loc_uid"), QStringLiteral("loc_id"), QStringLiteral("loc_name"),
                                           QStringLiteral("loc_parent"), QStringLiteral("loc_type"), QStringLiteral("loc_postaction")};

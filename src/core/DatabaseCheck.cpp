@@ -1,5 +1,6 @@
 #include "core/DatabaseCheck.h"
 #include "platform/Database.h"
+#include "platform/ServerFault.h"
 
 #include <QHash>
 #include <QSet>
@@ -98,6 +99,10 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
             if (!verdict.isEmpty())
                 return QStringLiteral("integrity_check: ") + verdict;
         }
+    } catch (const ServerFault&) {
+        // The server refused to be read (a right missing, no connection left): that says nothing of
+        // what the office holds, and is told as the server's.
+        throw;
     } catch (const DatabaseError& e) {
         return e.message();
     }

@@ -17,7 +17,7 @@ enum class DatabaseCheck {
 };
 
 // Empty when the file behind db is a database of this program of the given kind; else what is
-// wrong, for the error output. Reads only.
+// wrong, for the error output. Reads only. A server that refuses to be read raises its ServerFault.
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);
 // The same, raising a DatabaseError whose code (SQLITE_NOTADB) users read as "damaged, or not a
 // database of the program"; its message names the file and the fault.

@@ -157,6 +157,13 @@ bool OpenDatabases()
                 DBUnavailable = true;
                 return false;
             }
+            // A move cut short while it made the tables: run again, not restored.
+            if (const QString unfinished = UnfinishedMoveBehind(folder, e); !unfinished.isEmpty()) {
+                std::fprintf(stderr, "database error %d: %s\n", e.code(), qPrintable(e.message()));
+                MsgBox(unfinished, MsgIcon::Critical);
+                DBUnavailable = true;
+                return false;
+            }
             MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να συνδεθεί με τον διακομιστή του γραφείου \"")
                        + place->Shown() + QStringLiteral("\".\n") + DescribeForUser(e),
                    MsgIcon::Critical);

@@ -139,6 +139,38 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
     return QString();
 }
 
+QStringList LeftOutBy(Database& from, Database& to)
+{
+    const QHash<QString, QString> source = tablesOf(from);
+    const QHash<QString, QString> target = tablesOf(to);
+    // Every column of each side in one question; only a table with columns left out is asked for their spelling.
+    const QHash<QString, QStringList> fromColumns = from.TableColumns();
+    const QHash<QString, QStringList> toColumns = to.TableColumns();
+    QStringList foreign;
+    QStringList names = source.keys();
+    names.sort();
+    for (const QString& key : names) {
+        const QString table = source.value(key);
+        if (!target.contains(key)) {
+            foreign << QStringLiteral("ο πίνακας \"%1\"").arg(table);
+            continue;
+        }
+        QStringList extraColumns;
+        for (const QString& c : fromColumns.value(key))
+            if (!toColumns.value(key).contains(c))
+                extraColumns << c;
+        if (extraColumns.isEmpty())
+            continue;
+        const QHash<QString, QString> spelled = columnsOf(from, table);
+        for (QString& c : extraColumns)
+            c = spelled.value(c, c);
+        extraColumns.sort();
+        for (const QString& c : extraColumns)
+            foreign << QStringLiteral("η στήλη \"%1.%2\"").arg(table, c);
+    }
+    return foreign;
+}
+
 QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress,
                          QStringList* leftOut)
 {
@@ -146,7 +178,7 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
     const QHash<QString, QString> target = tablesOf(to);
     // A table or column someone else added to the office (a reporting tool, an audit add-on) is
     // theirs: it is neither copied nor emptied, and it stops no backup, restore or move.
-    QStringList foreign;
+    const QStringList foreign = LeftOutBy(from, to);
     QSet<QString> declared;
     for (const TableDecl& t : DeclaredSchema().tables())
         if (t.file == kind)
@@ -162,21 +194,12 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
     names.sort();
     for (const QString& key : names) {
         const QString table = source.value(key);
-        if (!target.contains(key)) {
-            foreign << QStringLiteral("ο πίνακας \"%1\"").arg(table);
+        if (!target.contains(key))
             continue;
-        }
         if (progress)
             progress(table);
         const QHash<QString, QString> fromColumns = columnsOf(from, table);
         const QHash<QString, QString> toColumns = columnsOf(to, target.value(key));
-        QStringList extraColumns;
-        for (auto c = fromColumns.cbegin(); c != fromColumns.cend(); ++c)
-            if (!toColumns.contains(c.key()))
-                extraColumns << c.value();
-        extraColumns.sort();
-        for (const QString& c : extraColumns)
-            foreign << QStringLiteral("η στήλη \"%1.%2\"").arg(table, c);
         const QStringList read = sharedColumns(fromColumns, toColumns);
         const QStringList write = sharedColumns(toColumns, fromColumns);
         const int width = int(read.size());
@@ -223,11 +246,85 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
     return QString();
 }
 
-QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile)
+std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
+{
+    const QHash<QString, QString> source = tablesOf(from);
+    const QHash<QString, QString> target = tablesOf(to);
+    QHash<QString, QStringList> declared;
+    for (const TableDecl& t : DeclaredSchema().tables())
+        if (t.file == kind)
+            for (const ColumnDecl& c : t.columns)
+                declared[t.name.toLower()] << c.name.toLower();
+    const QString schema = to.Schema();
+    std::vector<OthersLoss> losses;
+    // The tables the copy empties, each with the columns it fills again or the program keeps.
+    QHash<QString, QStringList> emptied;
+    QStringList names = target.keys();
+    names.sort();
+    for (const QString& key : names) {
+        if (!source.contains(key) && !declared.contains(key))
+            continue;
+        QStringList& own = emptied[key];
+        own = declared.value(key);
+        if (source.contains(key))
+            own += sharedColumns(columnsOf(to, target.value(key)), columnsOf(from, source.value(key)));
+        for (QString& c : own)
+            c = c.toLower();
+        if (declared.contains(key))
+            continue;
+        const QString rows = Counted(to.Scalar(QStringLiteral("SELECT count(*) FROM ") + to.Qualified(target.value(key))).toLongLong(),
+                                     QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές"));
+        losses.push_back({QStringLiteral("table:%1.%2").arg(schema, key),
+                          QStringLiteral("οι εγγραφές του πίνακα \"%1\" (%2) θα αντικατασταθούν από τις εγγραφές του αντιγράφου").arg(key, rows),
+                          QStringLiteral("οι εγγραφές του πίνακα \"%1\" (%2) αντικαταστάθηκαν από τις εγγραφές του αντιγράφου").arg(key, rows)});
+    }
+    for (const OthersObject& o : to.OthersOn(emptied, DeclaredTriggers(to, kind))) {
+        switch (o.kind) {
+        case OthersObject::Kind::Column: {
+            const QString column = QStringLiteral("\"%1.%2\" (%3)").arg(o.table, o.name, Counted(o.count, QStringLiteral("τιμή"), QStringLiteral("τιμές")));
+            losses.push_back({QStringLiteral("column:%1.%2.%3").arg(schema, o.table, o.name),
+                              QStringLiteral("η στήλη %1 θα αδειάσει").arg(column), QStringLiteral("άδειασε η στήλη %1").arg(column)});
+            break;
+        }
+        case OthersObject::Kind::PointingTable: {
+            const QString table = o.name.startsWith(schema + QLatin1Char('.')) ? o.name.mid(schema.size() + 1) : o.name;
+            const QString rows = Counted(o.count, QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές"));
+            const QString key = QStringLiteral("pointing:%1.%2:%3:%4").arg(schema, o.table, o.name, o.onDelete);
+            if (o.onDelete == QLatin1String("CASCADE"))
+                losses.push_back({key,
+                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE CASCADE), θα χάσει %3")
+                                      .arg(table, o.table, rows),
+                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\", έχασε %3").arg(table, o.table, rows)});
+            else
+                losses.push_back({key,
+                                  QStringLiteral("στον πίνακα \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE %3), θα χαθεί η "
+                                                 "αναφορά σε %4")
+                                      .arg(table, o.table, o.onDelete, rows),
+                                  QStringLiteral("στον πίνακα \"%1\", που δείχνει στον πίνακα \"%2\", χάθηκε η αναφορά σε %3")
+                                      .arg(table, o.table, rows)});
+            break;
+        }
+        case OthersObject::Kind::Trigger:
+            losses.push_back({QStringLiteral("trigger:%1.%2.%3").arg(schema, o.table, o.name),
+                              QStringLiteral("το έναυσμα (trigger) \"%1\" του πίνακα \"%2\" θα εκτελεστεί σε κάθε εγγραφή που θα σβηστεί "
+                                             "ή θα γραφτεί")
+                                  .arg(o.name, o.table),
+                              QStringLiteral("εκτελέστηκε το έναυσμα (trigger) \"%1\" του πίνακα \"%2\"").arg(o.name, o.table)});
+            break;
+        }
+    }
+    return losses;
+}
+
+QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile, QStringList* leftOut)
 {
     auto server = Database::Open(address);
     auto serverUser = server->Attach(address, QStringLiteral("user"));
     server->Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    // Between its reads the files are written and checked, which for a large office takes longer
+    // than the server lets a station's transaction stay silent; this one takes no write lock, so
+    // no station waits for it.
+    server->Scalar(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '0', true)"));
     auto endRead = qScopeGuard([&] {
         try {
             server->Execute(QStringLiteral("ROLLBACK"));
@@ -238,9 +335,9 @@ QString CopyServerToFiles(const QString& address, const QString& mainFile, const
     auto file = Database::Open(mainFile);
     auto fileUser = file->Attach(userFile, QStringLiteral("user"));
     Transaction tr(*file);
-    QString fault = CopyDatabaseRows(*server, *file, DbFile::Main);
+    QString fault = CopyDatabaseRows(*server, *file, DbFile::Main, {}, leftOut);
     if (fault.isEmpty())
-        fault = CopyDatabaseRows(*serverUser, *fileUser, DbFile::User);
+        fault = CopyDatabaseRows(*serverUser, *fileUser, DbFile::User, {}, leftOut);
     if (fault.isEmpty())
         tr.Commit();
     return fault;

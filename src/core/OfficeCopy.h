@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class Database;
 
@@ -37,9 +38,25 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
 // of `to` the program did not make is left as it is. `progress` hears each table's name.
 QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress = {},
                          QStringList* leftOut = nullptr);
+// The tables and columns of `from` that `to` lacks, as CopyDatabaseRows names them in `leftOut`.
+QStringList LeftOutBy(Database& from, Database& to);
+
+// Something of others that CopyDatabaseRows would empty, replace or set off in its target.
+struct OthersLoss
+{
+    QString key;    // what it is, without its counts: the same from a question to the copy it allowed
+    QString ask;    // Greek, as a question before the copy names it ("η στήλη "clients.audit" θα αδειάσει (20 τιμές)")
+    QString done;   // Greek, as the copy's result names it ("άδειασε η στήλη "clients.audit" (20 τιμές)")
+};
+// What a CopyDatabaseRows from `from` into `to` would take from others in `to`, counted as it
+// stands: the columns of the tables it empties that it does not write, the rows of tables that
+// point at them and go or change with theirs, the triggers on them that are not the program's,
+// and the rows of a table of others that `from` holds too, which it replaces. Reads only.
+std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind);
 
 // The office's main and user schemas on the server at `address`, as they stood at one moment (one
 // read-only repeatable-read transaction, which no saving station waits for), into the new database
 // files `mainFile` and `userFile`. Returns what differs, in Greek, when the files' tallies do not
-// match what was read; raises DatabaseError.
-QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile);
+// match what was read; raises DatabaseError. What the files could not take, as CopyDatabaseRows
+// names it, goes to `leftOut`.
+QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile, QStringList* leftOut = nullptr);

@@ -5,8 +5,8 @@
 #include "core/User.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
-#include "platform/ProgramPresence.h"
 #include "platform/OfficePlace.h"
+#include "platform/ServerFault.h"
 #include "platform/ProgramPresence.h"
 
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -93,6 +94,15 @@ bool holdsRecords(const QString& address)
     return false;
 }
 
+// The result's sentence on what others added to the old place, which stays there alone.
+QString leftOutText(const QStringList& leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("\nΔεν μεταφέρθηκαν, γιατί δεν τα έφτιαξε το πρόγραμμα, και έμειναν μόνο στην παλιά θέση: %1.")
+        .arg(leftOut.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString OfficeMovedTo(const QString& place, Database* openMain)
@@ -119,6 +129,21 @@ QString UnfinishedMoveText(const QString& place, Database* openMain)
                           "από σταθμό του γραφείου: η μεταφορά θα συνεχιστεί ή θα γίνει από την αρχή, και μετά το "
                           "πρόγραμμα θα ανοίξει εδώ.")
         .arg(from, shown(place));
+}
+
+QString UnfinishedMoveBehind(const QString& place, const DatabaseError& error)
+{
+    const auto* fault = dynamic_cast<const ServerFault*>(&error);
+    const int code = error.code() & 0xff;
+    if (fault ? fault->reason() != ServerFault::Reason::NotOffice
+              : code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_ERROR)
+        return QString();
+    try {
+        return UnfinishedMoveText(place);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the move's mark unread: %s\n", qPrintable(e.message()));
+        return QString();
+    }
 }
 
 void SetMoveCheckpoint(std::function<void(const QString& stage)> hook)
@@ -224,7 +249,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                 result.text = QStringLiteral("Η μεταφορά του γραφείου στο \"%1\" ολοκληρώθηκε: οι εγγραφές είναι ίδιες στις δύο "
                                              "θέσεις. Η παλιά θέση \"%2\" έμεινε όπως ήταν, με ένα σημείωμα που οδηγεί τους "
                                              "σταθμούς στη νέα.")
-                                  .arg(shown(to), shown(from));
+                                  .arg(shown(to), shown(from))
+                              + leftOutText(LeftOutBy(*source.main, *target.main) + LeftOutBy(*source.user, *target.user));
                 return result;
             }
             // What lies there is not the office as it stands: the old place is the office again,
@@ -281,13 +307,14 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         }
         reached("made");
         QString fault;
+        QStringList leftOut;
         {
             Transaction tr(*target.main);
             const auto told = [&](const QString& table) { step(QStringLiteral("Αντιγραφή του πίνακα \"%1\"...").arg(table)); };
             made = true;
-            fault = CopyDatabaseRows(*source.main, *target.main, DbFile::Main, told);
+            fault = CopyDatabaseRows(*source.main, *target.main, DbFile::Main, told, &leftOut);
             if (fault.isEmpty())
-                fault = CopyDatabaseRows(*source.user, *target.user, DbFile::User, told);
+                fault = CopyDatabaseRows(*source.user, *target.user, DbFile::User, told, &leftOut);
             if (fault.isEmpty())
                 tr.Commit();
         }
@@ -332,6 +359,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                           .arg(tables)
                           .arg(rows)
                           .arg(shown(from));
+        result.text += leftOutText(leftOut);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "move of the office failed: %s\n", qPrintable(e.message()));
         result.ok = false;

@@ -9,6 +9,7 @@
 #include <memory>
 
 class Database;
+class DatabaseError;
 
 struct MoveResult
 {
@@ -29,6 +30,11 @@ QString OfficeMovedTo(const QString& place, Database* openMain = nullptr);
 QString UnfinishedMoveFrom(const QString& place, Database* openMain = nullptr);
 // What a station given such a place is told; empty when the place is no unfinished move's.
 QString UnfinishedMoveText(const QString& place, Database* openMain = nullptr);
+
+// UnfinishedMoveText of `place` when `error`, met opening or reading the office there, may come of a
+// move cut short while it made the tables: such a place fails in whatever it lacks, and only the
+// move's mark says why. Empty for any other error, or when the place can not be asked.
+QString UnfinishedMoveBehind(const QString& place, const DatabaseError& error);
 
 // Tests: called at each stage of a move ("made", "copied", "checking", "renamed", "marked"), so a
 // test can end the process at that point.

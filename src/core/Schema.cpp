@@ -191,6 +191,15 @@ QStringList MissingSchemaObjects(Database& db, DbFile file)
     return missing;
 }
 
+QStringList DeclaredTriggers(Database& db, DbFile file)
+{
+    QStringList triggers;
+    for (const SchemaObjectName& o : declaredObjects(db, file))
+        if (o.type == QLatin1String("trigger"))
+            triggers << o.name.toLower();
+    return triggers;
+}
+
 QString MisusedSchemaName(Database& db, DbFile file)
 {
     const QHash<QString, QString> have = objectsIn(db);

@@ -111,6 +111,8 @@ std::vector<TableDecl> TablesAtVersion(DbFile file, int version);
 // The declared indexes, triggers and views (by name) that the file lacks. They hold no data of
 // their own, so an open makes them again.
 QStringList MissingSchemaObjects(Database& db, DbFile file);
+// The triggers the program keeps in the file, by lower-case name: every other one is someone else's.
+QStringList DeclaredTriggers(Database& db, DbFile file);
 // A declared index, trigger or view name that an object of another kind holds in the file.
 QString MisusedSchemaName(Database& db, DbFile file);
 

@@ -30,7 +30,7 @@ QList<UserRow> UserStore::All()
     QList<UserRow> users;
     if (!dbMain || DBUnavailable)
         return users;
-    for (auto rs = dbMain->OpenRecordset(u"SELECT * FROM users ORDER BY user_name NULLS FIRST"_s); !rs->isEOF(); rs->MoveNext())
+    for (auto rs = dbMain->OpenRecordset(u"SELECT * FROM users ORDER BY user_name NULLS FIRST, user_id"_s); !rs->isEOF(); rs->MoveNext())
         users.append(rowOf(*rs));
     return users;
 }

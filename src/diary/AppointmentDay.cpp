@@ -64,7 +64,7 @@ QString TypeText(int type)
 std::vector<Appointment> Load(Database& db, const QDate& day)
 {
     std::vector<Appointment> out;
-    auto rs = db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date = ? ORDER BY app_time NULLS FIRST"_s,
+    auto rs = db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date = ? ORDER BY app_time NULLS FIRST, app_id"_s,
                                {AppointmentTime::DateText(day)});
     for (; !rs->isEOF(); rs->MoveNext())
         out.push_back(read(*rs));
@@ -76,9 +76,9 @@ std::vector<Appointment> LoadRange(Database& db, const QDate& first, const QDate
     std::vector<Appointment> out;
     // The stored form (yyyy-MM-dd) orders as the days do.
     auto rs = last.isValid()
-        ? db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date >= ? AND app_date <= ? ORDER BY app_date NULLS FIRST, app_time NULLS FIRST"_s,
+        ? db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date >= ? AND app_date <= ? ORDER BY app_date NULLS FIRST, app_time NULLS FIRST, app_id"_s,
                            {AppointmentTime::DateText(first), AppointmentTime::DateText(last)})
-        : db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date >= ? ORDER BY app_date NULLS FIRST, app_time NULLS FIRST"_s,
+        : db.OpenRecordset(u"SELECT * FROM appointments WHERE app_date >= ? ORDER BY app_date NULLS FIRST, app_time NULLS FIRST, app_id"_s,
                            {AppointmentTime::DateText(first)});
     for (; !rs->isEOF(); rs->MoveNext())
         out.push_back(read(*rs));

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 QList<NameDayEntry> CalendarStore::Month(int month)
 {
     QList<NameDayEntry> entries;
-    auto rs = dbUser->OpenRecordset(u"SELECT cal_day, cal_name FROM calendar WHERE cal_month = ? ORDER BY cal_day NULLS FIRST"_s, {month});
+    auto rs = dbUser->OpenRecordset(u"SELECT cal_day, cal_name FROM calendar WHERE cal_month = ? ORDER BY cal_day NULLS FIRST, rowid"_s, {month});
     for (; !rs->isEOF(); rs->MoveNext()) {
         const QVariant name = rs->Fields(1);
         if (!name.isNull())
@@ -33,7 +33,7 @@ QStringList CalendarStore::SortedNamesOn(int day, int month)
 {
     if (!dbUser)
         throw std::runtime_error("Η βάση δεδομένων του χρήστη δεν είναι ανοιχτή.");
-    auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_month = ? AND cal_day = ? ORDER BY cal_name NULLS FIRST"_s,
+    auto rs = dbUser->OpenRecordset(u"SELECT cal_name FROM calendar WHERE cal_month = ? AND cal_day = ? ORDER BY cal_name NULLS FIRST, rowid"_s,
                                     {month, day});
     QStringList names;
     for (; !rs->isEOF(); rs->MoveNext())

@@ -152,7 +152,7 @@ void HistoryList::LoadRows(qint32)
             "FROM est_history LEFT JOIN estates ON est_history.est_id = estates.est_id "
             "LEFT JOIN client_names ON estates.est_ownerid = client_names.cl_id "
             "LEFT JOIN clients ON estates.est_ownerid = clients.cl_id "
-            "WHERE est_history.cl_id=? ORDER BY est_history.hist_date NULLS FIRST, est_history.hist_time NULLS FIRST"_s,
+            "WHERE est_history.cl_id=? ORDER BY est_history.hist_date NULLS FIRST, est_history.hist_time NULLS FIRST, est_history.hist_id"_s,
             {ClientID}, false, [&](const ListRow& r, RowSink& sink) {
             const qint32 loc = qint32(r.integer(cLoc));
             const qint32 scope = qint32(r.integer(cScope)), type = qint32(r.integer(cType));
@@ -178,7 +178,7 @@ void HistoryList::LoadRows(qint32)
             "client_names.cl_phone2 AS client_phone2, client_names.cl_fax AS client_fax, "
             "client_names.cl_mobile AS client_mobile "
             "FROM est_history LEFT JOIN client_names ON est_history.cl_id = client_names.cl_id "
-            "WHERE est_history.est_id=? ORDER BY est_history.hist_date NULLS FIRST, est_history.hist_time NULLS FIRST"_s,
+            "WHERE est_history.est_id=? ORDER BY est_history.hist_date NULLS FIRST, est_history.hist_time NULLS FIRST, est_history.hist_id"_s,
             {EstateID}, false, [&](const ListRow& r, RowSink& sink) {
             const bool client = r.integer(eClient) > 0;
             QString* cells = sink.add(qint32(r.integer(eId)), ReadHistoryDate(r.text(eDate)));

@@ -137,7 +137,7 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
 
 QString EstateList::FirstColumnOrder() const
 {
-    return u" ORDER BY estates.est_code NULLS FIRST"_s;
+    return u" ORDER BY estates.est_code NULLS FIRST, estates.est_id"_s;
 }
 
 QString EstateList::PriceText(double euro, bool showEuro)

@@ -90,7 +90,7 @@ QString FieldRows(qint32 typeID, qint32 estID)
 {
     QString rows;
     auto fields = dbMain->OpenRecordset(
-        u"SELECT field_id, field_type, field_caption FROM type_fields WHERE type_id=? ORDER BY field_order NULLS FIRST"_s, {typeID});
+        u"SELECT field_id, field_type, field_caption FROM type_fields WHERE type_id=? ORDER BY field_order NULLS FIRST, field_id"_s, {typeID});
     for (const QVariantList& f : fields->rows()) {
         const QVariant stored = GetFirstValue(
             *dbMain, u"SELECT field_value FROM type_values WHERE field_id=? AND estate_id=?"_s, {f[0], estID});

@@ -16,7 +16,7 @@ void SyncLogStore::Remember(qint64 stamp)
 QList<qint64> SyncLogStore::Sends()
 {
     QList<qint64> stamps;
-    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_log ORDER BY date_num NULLS FIRST"_s); !rs->isEOF(); rs->MoveNext())
+    for (auto rs = dbUser->OpenRecordset(u"SELECT * FROM sync_log ORDER BY date_num NULLS FIRST, rowid"_s); !rs->isEOF(); rs->MoveNext())
         stamps << rs->Fields(0).toLongLong();
     return stamps;
 }

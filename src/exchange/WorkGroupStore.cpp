@@ -9,7 +9,7 @@ QList<WorkGroupStore::Row> WorkGroupStore::Rows()
 {
     QList<Row> rows;
     for (auto rs = dbUser->OpenRecordset(u"SELECT entry_id, wg_id, wg_desc, wg_default, wg_type FROM sync_workgroups "
-                                         "ORDER BY wg_desc NULLS FIRST"_s);
+                                         "ORDER BY wg_desc NULLS FIRST, entry_id"_s);
          !rs->isEOF(); rs->MoveNext())
         rows.append({rs->Fields(0).toInt(), rs->Fields(1).toInt(), NullToEmpty(rs->Fields(2)).toString(),
                      rs->Fields(3).toInt(), rs->Fields(4).toInt()});

@@ -107,7 +107,7 @@ void FilterState::LoadLocationNodes()
 
 void FilterState::LoadCoworkerNodes()
 {
-    auto rs = dbUser->OpenRecordset(u"SELECT co_id, co_lname, co_fname FROM coworkers ORDER BY co_fname NULLS FIRST, co_lname NULLS FIRST;"_s);
+    auto rs = dbUser->OpenRecordset(u"SELECT co_id, co_lname, co_fname FROM coworkers ORDER BY co_fname NULLS FIRST, co_lname NULLS FIRST, co_id;"_s);
     for (; !rs->isEOF(); rs->MoveNext()) {
         const qint32 id = qint32(NullToZero(rs->Fields(0)));
         const QString text = NullToEmpty(rs->Fields(1)).toString() + u" "_s + NullToEmpty(rs->Fields(2)).toString();

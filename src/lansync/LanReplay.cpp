@@ -138,7 +138,7 @@ void updateRow(Database& db, const QString& table, const QStringList& columns, Q
 
 } // namespace
 
-bool CopyPhotoFile(const QString& source, const QString& target)
+bool CopyPhotoFile(const QString& source, const QString& target, const std::function<void()>& between)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -149,9 +149,12 @@ bool CopyPhotoFile(const QString& source, const QString& target)
     if (!out.open(QIODevice::WriteOnly))
         return false;
     char buffer[65536];
-    for (qint64 n; (n = in.read(buffer, sizeof buffer)) > 0;)
+    for (qint64 n; (n = in.read(buffer, sizeof buffer)) > 0;) {
         if (out.write(buffer, n) != n)
             return false;
+        if (between)
+            between();
+    }
     return in.error() == QFileDevice::NoError && out.commit();
 }
 
@@ -589,9 +592,12 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
             return;
         }
         if (!name.isEmpty()) {
+            // The copy runs inside the group's transaction, which holds the office's write lock:
+            // over a slow share it may take longer than the server lets a transaction stay silent.
+            const auto stillAtWork = [this] { m_officeMain.StillAtWork(); };
             if (!QFileInfo(local).isFile())
                 m_missingPhotos << name;
-            else if (!CopyPhotoFile(local, office))
+            else if (!CopyPhotoFile(local, office, stillAtWork))
                 throw LanReplayError(row.kind, row.uid,
                                      u"Η φωτογραφία \"%1\" δεν μπόρεσε να αντιγραφεί στον φάκελο \"%2\"."_s.arg(name,
                                                                                                              m_officePhotos));

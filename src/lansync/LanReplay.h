@@ -121,5 +121,6 @@ private:
 bool OfficeWinsCopy(const QVariant& officeStamp, qint64 journalStamp);
 bool DeletionAllowed(const QVariant& officeStamp, qint64 journalStamp);
 
-// Copies a photo so that the target is either the old file or the whole new one.
-bool CopyPhotoFile(const QString& source, const QString& target);
+// Copies a photo so that the target is either the old file or the whole new one; between its
+// pieces, `between` (a copy inside a transaction tells the office it is still at work).
+bool CopyPhotoFile(const QString& source, const QString& target, const std::function<void()>& between = {});

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
+#include "backup/BackupServer.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -154,10 +154,18 @@ void RestoreDialog::LoadBackups()
                        "με τους κανόνες διατήρησης όπως ένα αντίγραφο της ίδιας ώρας."_s.arg(folder));
     lstBackups->clear();
     const QDateTime now = Now();
-    m_entries = InRestoreOrder(ListBackups(folder), now);
+    const std::vector<BackupEntry> all = ListBackups(folder);
+    const BackupOffice office = CurrentOffice(CurrentBackupSources());
+    // This office's first; another office's apart after them, named, and never chosen first.
+    m_entries = InListOrder(all, now, office);
+    const BackupEntry* newest = NewestOfOffice(all, now, office);
+    int first = -1;
     m_whole.clear();
     m_counts.clear();
     for (const BackupEntry& e : m_entries) {
+        if (newest && e.path == newest->path)
+            first = int(m_whole.size());
+        const bool own = OfOffice(e, all, office);
         // What every backup can afford to be listed with: its files there with their sizes, and what
         // its copies hold, counted from them. The whole check runs for the one chosen.
         QString fault = QuickBackupFault(e);
@@ -167,17 +175,20 @@ void RestoreDialog::LoadBackups()
         m_whole.push_back(fault.isEmpty());
         m_counts.push_back(counts);
         const BackupManifest& m = e.manifest;
-        const QString station = m.kind == u"before-restore"_s ? TakenBy(m) + u" (πριν από επαναφορά)"_s : TakenBy(m);
+        QString station = m.kind == u"before-restore"_s ? TakenBy(m) + u" (πριν από επαναφορά)"_s : TakenBy(m);
+        if (!own)
+            station = u"Άλλο γραφείο (%1): "_s.arg(OfficeOf(m)) + station;
         const auto number = [&](qint64 BackupCounts::*field) { return counts ? QString::number((*counts).*field) : QString(); };
         auto* item = new QTreeWidgetItem(lstBackups, {BackupTimeText(m.time), station, megabytes(m.totalSize()),
                                                       number(&BackupCounts::estates), number(&BackupCounts::requests),
                                                       number(&BackupCounts::clients), number(&BackupCounts::appointments),
                                                       QString::number(m.photos.size()),
-                                                      fault.isEmpty() ? u"Σωστό"_s : u"Δεν περνά τον έλεγχο: "_s + fault});
+                                                      CheckedText(e, fault)});
         for (int c = 2; c < 8; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         markIfFuture(item, m.time, now);
         item->setToolTip(8, item->text(8));
+        item->setToolTip(1, item->text(1));
         colourRow(item, m.time > now, !fault.isEmpty());
     }
     // What restores kept aside: listed to be known and found, restored by hand only.
@@ -199,11 +210,11 @@ void RestoreDialog::LoadBackups()
     }
     for (int c = 0; c < lstBackups->columnCount(); ++c)
         lstBackups->resizeColumnToContents(c);
-    // Never one dated after now first: those are listed last, and chosen only by hand.
-    const bool current = !m_entries.empty() && m_entries.front().manifest.time <= now;
-    if (current)
-        lstBackups->setCurrentItem(lstBackups->topLevelItem(0));
-    cmdRestore->setEnabled(current && m_whole.front());
+    // This office's newest sound one first; never one dated after now, nor another office's: those
+    // are chosen only by hand.
+    if (first >= 0)
+        lstBackups->setCurrentItem(lstBackups->topLevelItem(first));
+    cmdRestore->setEnabled(first >= 0 && m_whole[size_t(first)]);
 }
 
 void RestoreDialog::cmdRestore_Click()
@@ -221,7 +232,7 @@ void RestoreDialog::cmdRestore_Click()
     QString fault;
     {
         WaitCursor wait;
-        fault = CheckBackup(entry);
+        fault = CheckBackupDatabases(entry);
     }
     if (!fault.isEmpty()) {
         MsgBox(u"Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο (%1) και δεν μπορεί να επαναφερθεί."_s.arg(fault), MsgIcon::Warning);
@@ -237,6 +248,15 @@ void RestoreDialog::cmdRestore_Click()
         return;
     if (DBUnavailable && !provesBackupAdministrator(this, entry))
         return;
+    // What others made on the server's tables is emptied or set off only on the administrator's «Ναι».
+    std::vector<OthersLoss> losses;
+    {
+        WaitCursor wait;
+        losses = backup::ServerRestoreLosses(entry, sources);
+    }
+    if (const QString others = backup::OthersLossQuestion(losses, sources.databaseFolder);
+        !others.isEmpty() && MsgBox(others, MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
     if (MsgBox(u"Τα τρέχοντα αρχεία θα φυλαχτούν και στη θέση τους θα μπουν τα αρχεία της %1.\n"
                "Το πρόγραμμα θα ξεκινήσει ξανά. Να γίνει η επαναφορά;"_s.arg(DescribeBackup(entry, counts)),
                MsgIcon::Question, MsgButtons::YesNo)
@@ -248,7 +268,7 @@ void RestoreDialog::cmdRestore_Click()
         WaitCursor wait;
         CloseDatabases();
         dbAppointments.reset();
-        result = RestoreBackup(entry, sources, CurrentBackupFolder(), Now());
+        result = RestoreBackup(entry, sources, CurrentBackupFolder(), Now(), {}, backup::LossKeys(losses));
     }
     if (!result.ok) {
         MsgBox(result.text, MsgIcon::Critical);
@@ -260,6 +280,6 @@ void RestoreDialog::cmdRestore_Click()
         return;
     }
     NoteRestore(result.text);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    StartProcess(QCoreApplication::applicationFilePath());
     AppExit(0);
 }

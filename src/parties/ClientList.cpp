@@ -62,7 +62,7 @@ void ClientList::LoadRows(qint32 id)
         QStringLiteral("SELECT clients.cl_id, clients.user_id, clients.cl_lastname, clients.cl_firstname, "
                        "clients.cl_afm, clients.cl_phone1, clients.cl_phone2, clients.cl_fax, clients.cl_mobile, "
                        "clients.cl_email, clients.cl_address, clients.cl_city, clients.InDate FROM clients ")
-        + where + QStringLiteral(" ORDER BY clients.cl_lastname NULLS FIRST, clients.cl_firstname NULLS FIRST");
+        + where + QStringLiteral(" ORDER BY clients.cl_lastname NULLS FIRST, clients.cl_firstname NULLS FIRST, clients.cl_id");
     const bool viewAll = CurrentUser.VIEW_CLIENTS;
     const qint64 me = CurrentUser.ID;
     // Many clients share an entry date and a city: each is made once a load.

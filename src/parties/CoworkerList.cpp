@@ -36,7 +36,7 @@ void CoworkerList::LoadRows(qint32 id)
     const QString sql =
         QStringLiteral("SELECT co_id, co_lname, co_fname, co_company, co_phone1, co_phone2, co_fax, co_mobile, co_email "
                        "FROM coworkers ")
-        + where + QStringLiteral("ORDER BY co_lname NULLS FIRST, co_fname NULLS FIRST");
+        + where + QStringLiteral("ORDER BY co_lname NULLS FIRST, co_fname NULLS FIRST, co_id");
     ShowRows(*dbUser, sql, params, QStringLiteral("coworkers"), id, QStringLiteral("Ανάγνωση συνεργατών"),
              [](const ListRow& r, RowSink& sink) {
         QString* cells = sink.add(qint32(r.integer(0)), {});

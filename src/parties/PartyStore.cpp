@@ -23,7 +23,7 @@ QList<PartyRow> PartyStore::ClientsByPhone(const QString& start)
         QStringLiteral("SELECT n.cl_id, n.cl_name, n.cl_phone1, n.cl_phone2, n.cl_fax, n.cl_mobile FROM client_names n "
                        "JOIN clients c ON c.cl_id=n.cl_id "
                        "WHERE (jetlike(n.cl_phone1,?1) OR jetlike(n.cl_phone2,?1) OR jetlike(n.cl_fax,?1) OR jetlike(n.cl_mobile,?1)) "
-                       "AND (?2 OR c.user_id IS NULL OR c.user_id=?3)"),
+                       "AND (?2 OR c.user_id IS NULL OR c.user_id=?3) ORDER BY n.cl_id"),
         {pattern, CurrentUser.VIEW_CLIENTS, CurrentUser.ID});
     for (; !clients->isEOF(); clients->MoveNext())
         found.append({qint32(NullToZero(clients->Fields(0))), NullToEmpty(clients->Fields(1)).toString(),
@@ -37,7 +37,7 @@ QList<PartyRow> PartyStore::CoworkersByPhone(const QString& start)
     QList<PartyRow> found;
     auto coworkers = dbUser->OpenRecordset(
         QStringLiteral("SELECT co_id, co_lname, co_fname, co_phone1, co_phone2, co_fax, co_mobile FROM coworkers "
-                       "WHERE jetlike(co_phone1,?1) OR jetlike(co_phone2,?1) OR jetlike(co_fax,?1) OR jetlike(co_mobile,?1)"),
+                       "WHERE jetlike(co_phone1,?1) OR jetlike(co_phone2,?1) OR jetlike(co_fax,?1) OR jetlike(co_mobile,?1) ORDER BY co_id"),
         {pattern});
     for (; !coworkers->isEOF(); coworkers->MoveNext())
         found.append({qint32(NullToZero(coworkers->Fields(0))), FullName(coworkers->Fields(1), coworkers->Fields(2)),
@@ -51,7 +51,7 @@ QList<PartyRow> PartyStore::ClientsToPick(bool showHidden)
     // The underscore that marks a hidden client is a plain character here, not a pattern.
     const QString where = showHidden ? QString() : QStringLiteral("WHERE substr(cl_lastname,1,1)<>'_' ");
     auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT cl_id, user_id, cl_lastname, cl_firstname, cl_afm FROM clients ")
-                                    + where + QStringLiteral("ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST"));
+                                    + where + QStringLiteral("ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST, cl_id"));
     for (; !rs->isEOF(); rs->MoveNext())
         if (CanSeeClientOf(rs->Fields(1)))
             rows.append({qint32(NullToZero(rs->Fields(0))), FullName(rs->Fields(2), rs->Fields(3)),
@@ -62,7 +62,7 @@ QList<PartyRow> PartyStore::ClientsToPick(bool showHidden)
 QList<PartyRow> PartyStore::CoworkersToPick()
 {
     QList<PartyRow> rows;
-    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_id, co_lname, co_fname, co_occup FROM coworkers ORDER BY co_lname NULLS FIRST, co_fname NULLS FIRST"));
+    auto rs = dbUser->OpenRecordset(QStringLiteral("SELECT co_id, co_lname, co_fname, co_occup FROM coworkers ORDER BY co_lname NULLS FIRST, co_fname NULLS FIRST, co_id"));
     for (; !rs->isEOF(); rs->MoveNext())
         rows.append({qint32(NullToZero(rs->Fields(0))), FullName(rs->Fields(1), rs->Fields(2)), NullToEmpty(rs->Fields(3)).toString()});
     return rows;
@@ -100,7 +100,7 @@ QList<ClientPrintRow> PartyStore::ClientsToPrint()
 {
     auto rs = dbMain->OpenRecordset(
         QStringLiteral("SELECT cl_lastname, cl_firstname, cl_address, cl_city, cl_zip, cl_phone1, cl_phone2, cl_fax, "
-                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST"));
+                       "cl_mobile, cl_email, user_id FROM clients ORDER BY cl_lastname NULLS FIRST, cl_firstname NULLS FIRST, cl_id"));
     QList<ClientPrintRow> rows;
     for (const QVariantList& r : rs->rows())
         if (CanSeeClientOf(r[10]))

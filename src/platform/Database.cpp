@@ -155,6 +155,12 @@ qint64 Database::StatementCount() const
     return m_engine->statements;
 }
 
+void Database::StillAtWork()
+{
+    if (m_engine->depth > 0)
+        m_engine->stillAtWork();
+}
+
 void Database::SetBusyTimeout(int ms)
 {
     m_engine->setBusyTimeout(ms);
@@ -331,6 +337,11 @@ void Database::SetCounterValue(const QString& table, qint64 value)
 bool Database::IsKeyColumn(const QString& table, const QString& column)
 {
     return m_engine->isKeyColumn(*this, table, column);
+}
+
+std::vector<OthersObject> Database::OthersOn(const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
+{
+    return m_engine->othersOn(*this, own, ownTriggers);
 }
 
 std::optional<ColumnDeclaration> Database::DeclaredColumn(const QString& table, const QString& column)

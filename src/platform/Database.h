@@ -41,6 +41,19 @@ protected:
     ~StreamedRow() = default;
 };
 
+// What someone other than the program made that hangs on one of a database's tables: emptying
+// that table and filling it again (a restore) empties a column of it, deletes or changes the rows
+// of a table that points at it, or sets off a trigger. Database::OthersOn finds them.
+struct OthersObject
+{
+    enum class Kind { Column, PointingTable, Trigger };
+    Kind kind = Kind::Column;
+    QString table;      // the database's table it is on or points at, in lower case
+    QString name;       // the column; the pointing table ("schema.table"); the trigger
+    QString onDelete;   // a pointing table's: "CASCADE", "SET NULL" or "SET DEFAULT"
+    qint64 count = 0;   // a column's values that are not empty; a pointing table's rows that point
+};
+
 // How a column is declared where the engine keeps the declaration as it was written.
 struct ColumnDeclaration
 {
@@ -211,6 +224,13 @@ public:
     void SetCounterValue(const QString& table, qint64 value);
     // The column is (part of) the table's primary key.
     bool IsKeyColumn(const QString& table, const QString& column);
+    // What others made on the tables of `own` (by lower-case name, each with the columns that are
+    // the program's, in lower case): their other columns, the tables of any schema whose foreign
+    // keys delete or change their rows with a row of one of them, and the enabled triggers on them
+    // but those named in `ownTriggers` (lower case). A key that only refuses the delete changes
+    // nothing and is not among them. None on the files, which a restore replaces whole and keeps
+    // whole in its backup of what was there.
+    std::vector<OthersObject> OthersOn(const QHash<QString, QStringList>& own, const QStringList& ownTriggers);
     // The column as the engine keeps its declaration (found false when the table lacks it); none
     // at all where the engine keeps no declaration as written (a server's tables are made by the
     // program's schema only).
@@ -235,6 +255,11 @@ public:
 
     // Statements executed so far on the connection; tests read it to show that nothing ran.
     qint64 StatementCount() const;
+    // Called again and again while a transaction waits on work of its own between two statements
+    // (a file copied to a share): an office server ends a transaction that stays silent for a few
+    // seconds, as it would a station that stopped answering, so it is told, at most twice a
+    // second, that this one is still at work. Nothing on the files, nor outside a transaction.
+    void StillAtWork();
 
 private:
     friend class Transaction;

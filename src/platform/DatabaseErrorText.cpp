@@ -44,9 +44,60 @@ QString DatabaseErrorText(int code)
     }
 }
 
-QString ServerFaultText(int reason)
+namespace {
+
+// The object a right is missing on, as a Greek sentence names it after "πρόσβασης" (`to`) or after
+// "κάτοχος" (`of`): the kinds the server names in its refusals.
+QString rightObject(const ServerFault::Detail& d, bool owner)
 {
-    switch (ServerFault::Reason(reason)) {
+    static const struct { const char* kind; const char* to; const char* of; } kinds[] = {
+        {"table", "στον πίνακα", "του πίνακα"},           {"relation", "στον πίνακα", "του πίνακα"},
+        {"schema", "στο σχήμα", "του σχήματος"},          {"database", "στη βάση δεδομένων", "της βάσης δεδομένων"},
+        {"sequence", "στην ακολουθία", "της ακολουθίας"}, {"function", "στη συνάρτηση", "της συνάρτησης"},
+        {"view", "στην προβολή", "της προβολής"},
+    };
+    for (const auto& k : kinds)
+        if (d.kind == QLatin1String(k.kind) && !d.name.isEmpty())
+            return QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(owner ? k.of : k.to), d.name);
+    return owner ? QStringLiteral("των πινάκων του γραφείου") : QStringLiteral("σε ό,τι ζήτησε το πρόγραμμα");
+}
+
+QString untrustedText(const ServerFault::Detail& d)
+{
+    const QString lead = QStringLiteral("Ο διακομιστής δεν αποδείχτηκε ότι είναι ο διακομιστής του γραφείου: ");
+    const QString refused = QStringLiteral(" Η σύνδεση δεν έγινε, για να μη σταλούν στοιχεία σε άλλον υπολογιστή.");
+    if (d.kind == QLatin1String("host"))
+        return lead + QStringLiteral("το πιστοποιητικό του είναι για το όνομα \"%1\", όχι για το \"%2\" με το οποίο τον βρήκατε.")
+                          .arg(d.name, d.other)
+               + refused
+               + QStringLiteral(" Ορίστε τον διακομιστή με το όνομα που γράφει το πιστοποιητικό του, ή ρωτήστε τον διαχειριστή.");
+    if (d.kind == QLatin1String("signature"))
+        return lead
+               + (d.name.isEmpty()
+                      ? QStringLiteral("το πιστοποιητικό του δεν είναι υπογεγραμμένο από την αρχή πιστοποίησης του γραφείου ή έχει λήξει.")
+                      : QStringLiteral("το πιστοποιητικό του δεν είναι υπογεγραμμένο από την αρχή πιστοποίησης του αρχείου \"%1\" "
+                                       "ή έχει λήξει.")
+                            .arg(d.name))
+               + refused
+               + QStringLiteral(" Ελέγξτε ότι το αρχείο είναι της αρχής πιστοποίησης του γραφείου, ή ρωτήστε τον διαχειριστή "
+                                "αν άλλαξε το πιστοποιητικό του διακομιστή.");
+    if (d.kind == QLatin1String("authority"))
+        return QStringLiteral("Το αρχείο της αρχής πιστοποίησης του γραφείου \"%1\" δεν υπάρχει ή δεν διαβάζεται σε αυτόν τον "
+                              "υπολογιστή, και ο διακομιστής δεν μπορεί να ελεγχθεί. Η σύνδεση δεν έγινε. Αντιγράψτε το αρχείο "
+                              "από τον διαχειριστή στη θέση αυτή, ή ορίστε τη θέση όπου βρίσκεται.")
+            .arg(d.name);
+    if (d.kind == QLatin1String("plain"))
+        return lead + QStringLiteral("δεν δέχεται κρυπτογραφημένες συνδέσεις (TLS), ενώ ο σταθμός ορίζει την αρχή πιστοποίησης "
+                                     "του γραφείου.")
+               + refused + QStringLiteral(" Ελέγξτε το όνομα του διακομιστή, ή ρωτήστε τον διαχειριστή.");
+    return lead + QStringLiteral("το πιστοποιητικό του δεν είναι υπογεγραμμένο από την αρχή πιστοποίησης του γραφείου ή δεν "
+                                 "είναι για το όνομα με το οποίο τον βρήκατε.")
+           + refused + QStringLiteral(" Ελέγξτε το όνομα του διακομιστή και το αρχείο της αρχής πιστοποίησης, ή ρωτήστε τον διαχειριστή.");
+}
+
+QString serverFaultText(ServerFault::Reason reason, const ServerFault::Detail& detail)
+{
+    switch (reason) {
     case ServerFault::Reason::Unreachable:
         return QStringLiteral("Ο διακομιστής του γραφείου δεν απαντά. Ελέγξτε ότι λειτουργεί, ότι το όνομα και η θύρα του "
                               "είναι σωστά και ότι ο υπολογιστής έχει σύνδεση με το δίκτυο του γραφείου.");
@@ -62,32 +113,74 @@ QString ServerFaultText(int reason)
         return QStringLiteral("Η σύνδεση με τον διακομιστή του γραφείου διακόπηκε και η τελευταία ενέργεια δεν "
                               "ολοκληρώθηκε. Ό,τι δεν αποθηκεύτηκε παραμένει στο παράθυρο: δοκιμάστε ξανά σε λίγο.");
     case ServerFault::Reason::Untrusted:
-        return QStringLiteral("Ο διακομιστής δεν αποδείχτηκε ότι είναι ο διακομιστής του γραφείου: το πιστοποιητικό του δεν "
-                              "είναι υπογεγραμμένο από την αρχή πιστοποίησης του γραφείου ή δεν είναι για το όνομα με το οποίο "
-                              "τον βρήκατε. Η σύνδεση δεν έγινε, για να μη σταλούν στοιχεία σε άλλον υπολογιστή. Ελέγξτε το "
-                              "όνομα του διακομιστή και το αρχείο της αρχής πιστοποίησης, ή ρωτήστε τον διαχειριστή.");
+        return untrustedText(detail);
     case ServerFault::Reason::Stalled:
         return QStringLiteral("Ο διακομιστής του γραφείου δεν απάντησε εγκαίρως και η ενέργεια διακόπηκε χωρίς να "
                               "αποθηκευτεί. Ελέγξτε τη σύνδεση με το δίκτυο του γραφείου και δοκιμάστε ξανά.");
+    // A refused right is the server's rule, not a fault of the office's records: nothing is to be
+    // restored, only the right given.
+    case ServerFault::Reason::NoRight: {
+        const QString user = detail.user.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(detail.user);
+        const bool owner = detail.other == QLatin1String("owner");
+        const QString what = owner ? QStringLiteral("δεν είναι ο κάτοχος ") + rightObject(detail, true)
+                                   : QStringLiteral("δεν έχει δικαίωμα πρόσβασης ") + rightObject(detail, false);
+        return QStringLiteral("Ο χρήστης%1 του διακομιστή του γραφείου %2, και η ενέργεια δεν έγινε. Ζητήστε από τον "
+                              "διαχειριστή του διακομιστή να δώσει στον χρήστη τα δικαιώματα που χρειάζεται το πρόγραμμα. "
+                              "Τα στοιχεία του γραφείου δεν έχουν κάποια βλάβη: δεν χρειάζεται επαναφορά.")
+            .arg(user, what);
+    }
+    case ServerFault::Reason::NoConnections:
+        return QStringLiteral("Ο διακομιστής του γραφείου δεν έχει ελεύθερες συνδέσεις: όσες επιτρέπει είναι ήδη σε χρήση "
+                              "από άλλους σταθμούς ή προγράμματα. Δοκιμάστε ξανά σε λίγο· αν επαναλαμβάνεται, ζητήστε από "
+                              "τον διαχειριστή να αυξήσει το όριο των συνδέσεων του διακομιστή.");
+    case ServerFault::Reason::ReadOnly:
+        return QStringLiteral("Ο διακομιστής του γραφείου δέχεται αυτή τη στιγμή μόνο ανάγνωση (είναι εφεδρικός ή ρυθμισμένος "
+                              "έτσι), και η αλλαγή δεν αποθηκεύτηκε. Ζητήστε από τον διαχειριστή να ελέγξει ότι οι σταθμοί "
+                              "συνδέονται με τον κύριο διακομιστή του γραφείου.");
+    case ServerFault::Reason::Full:
+        return QStringLiteral("Ο δίσκος του διακομιστή του γραφείου είναι γεμάτος, και η ενέργεια δεν ολοκληρώθηκε. Ζητήστε "
+                              "από τον διαχειριστή να ελευθερώσει χώρο στον διακομιστή και δοκιμάστε ξανά.");
+    case ServerFault::Reason::Resources:
+        return QStringLiteral("Ο διακομιστής του γραφείου δεν είχε αρκετή μνήμη ή έφτασε σε ένα από τα όρια των ρυθμίσεών "
+                              "του, και η ενέργεια δεν ολοκληρώθηκε. Δοκιμάστε ξανά σε λίγο· αν επαναλαμβάνεται, ζητήστε "
+                              "από τον διαχειριστή να ελέγξει τον διακομιστή.");
+    case ServerFault::Reason::ServerFiles:
+        return QStringLiteral("Ο διακομιστής του γραφείου δεν μπόρεσε να διαβάσει ή να γράψει τα δικά του αρχεία, και η "
+                              "ενέργεια δεν ολοκληρώθηκε. Ζητήστε από τον διαχειριστή να ελέγξει τον δίσκο του διακομιστή.");
     }
     return DatabaseErrorText(SQLITE_ERROR);
 }
 
-QString DescribeForUser(const DatabaseError& error)
+} // namespace
+
+QString ServerFaultText(int reason)
 {
-    std::fprintf(stderr, "database error %d: %s\n", error.code(), qPrintable(error.message()));
+    return serverFaultText(ServerFault::Reason(reason), {});
+}
+
+QString DatabaseFaultText(const DatabaseError& error)
+{
     // Not the disk nor the network: one thing in the folder is in the way, and the user can take it away.
     if (const auto* companion = dynamic_cast<const CompanionNotAFile*>(&error))
         return QStringLiteral("Δίπλα στη βάση δεδομένων, στη θέση του ημερολογίου της, βρίσκεται το \"%1\", που δεν είναι "
                               "κανονικό αρχείο (είναι φάκελος ή σωλήνωση). Αφαιρέστε το και ξεκινήστε ξανά το πρόγραμμα.")
             .arg(companion->path());
     if (const auto* fault = dynamic_cast<const ServerFault*>(&error))
-        return ServerFaultText(int(fault->reason()));
+        return serverFaultText(fault->reason(), fault->detail());
     return DatabaseErrorText(error.code());
+}
+
+QString DescribeForUser(const DatabaseError& error)
+{
+    std::fprintf(stderr, "database error %d: %s\n", error.code(), qPrintable(error.message()));
+    return DatabaseFaultText(error);
 }
 
 bool IsDamage(const DatabaseError& error)
 {
+    // A server's refusals (no office there, among them) are none: its pages' damage is raised as the files' is.
+    if (dynamic_cast<const ServerFault*>(&error))
+        return false;
     const int code = error.code() & 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }

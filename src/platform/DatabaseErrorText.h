@@ -12,16 +12,19 @@ class DatabaseError;
 
 // The sentence for an engine result code (primary or extended).
 QString DatabaseErrorText(int code);
-// The sentence for a ServerFault's reason.
+// The sentence for a ServerFault's reason, where the fault itself is not at hand.
 QString ServerFaultText(int reason);
-// The sentence for this error; writes the engine's text with the statement to the standard error output.
+// The sentence for this error: a server's fault told as the server's (what it refused, and who can
+// put it right), any other by its engine result; nothing is written anywhere.
+QString DatabaseFaultText(const DatabaseError& error);
+// The same, after writing the engine's text with the statement to the standard error output.
 QString DescribeForUser(const DatabaseError& error);
 // What a system error (errno) of a file means, in a few Greek words for a message; the number for
 // the rare ones.
 QString SystemErrorText(int error);
 
 // Whether the error says a database file is damaged (a page or the header unreadable as the
-// engine's), where a backup is the way out.
+// engine's), where a backup is the way out; never a server's refusal.
 bool IsDamage(const DatabaseError& error);
 // How the program tells a damaged office file: as its start does, with the offer of the restore.
 // Set once by the program's core; a program without one (Brinomel) shows a plain box.

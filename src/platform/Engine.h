@@ -99,6 +99,8 @@ public:
     virtual void claimConnection(Database& db) = 0;
     // The transaction has ended, committed or rolled back; writing still names the files it wrote.
     virtual void transactionEnded(Database&) {}
+    // Inside a transaction that waits on other work: Database::StillAtWork.
+    virtual void stillAtWork() {}
 
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;
@@ -112,6 +114,7 @@ public:
     virtual void setCounterValue(Database& db, const QString& table, qint64 value) = 0;
     virtual bool isKeyColumn(Database& db, const QString& table, const QString& column) = 0;
     virtual std::optional<ColumnDeclaration> declaredColumn(Database& db, const QString& table, const QString& column) = 0;
+    virtual std::vector<OthersObject> othersOn(Database&, const QHash<QString, QStringList>&, const QStringList&) { return {}; }
     virtual QString pagesFault(Database& db) = 0;
 
     virtual void backupTo(Database& db, const QString& path, const std::function<void(int, int)>& progress) = 0;

@@ -347,6 +347,9 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
     text = sql.toUtf8();
     sqlite3_stmt* st = takeIdle(text);
     if (!st) {
+        // A shape that answers apart on the engines is refused here as on the server (Translate).
+        if (const QString refused = statement::ShapeOf(text).refused; !refused.isEmpty())
+            throw DatabaseError(SQLITE_MISUSE, refused);
         const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK)
             RaiseFileError(m_db, rc, sql);

@@ -21,20 +21,27 @@ int serverFaultCode(ServerFault::Reason reason)
     switch (reason) {
     case ServerFault::Reason::Unreachable:
     case ServerFault::Reason::Untrusted:
+    case ServerFault::Reason::NoConnections:
         return SQLITE_CANTOPEN;
     case ServerFault::Reason::Login:
         return SQLITE_AUTH;
     case ServerFault::Reason::NoDatabase:
     case ServerFault::Reason::NotOffice:
         return SQLITE_NOTADB;
+    case ServerFault::Reason::NoRight:
+        return SQLITE_PERM;
+    case ServerFault::Reason::ReadOnly:
+        return SQLITE_READONLY;
+    case ServerFault::Reason::Full:
+        return SQLITE_FULL;
     default:
         return SQLITE_IOERR;
     }
 }
 } // namespace
 
-ServerFault::ServerFault(Reason reason, const QString& message)
-    : DatabaseError(serverFaultCode(reason), message), m_reason(reason)
+ServerFault::ServerFault(Reason reason, const QString& message, Detail detail)
+    : DatabaseError(serverFaultCode(reason), message), m_reason(reason), m_detail(std::move(detail))
 {
 }
 
@@ -42,26 +49,102 @@ namespace server {
 
 namespace {
 
-// The error codes of the files' engine, which the program's messages and busy retries read: the
-// server's SQLSTATE classes mapped to the nearest.
-int codeOf(const QByteArray& state)
+using Reason = ServerFault::Reason;
+
+// The server's SQLSTATEs as the program reads them: the error code of the files' engine, which the
+// busy retries and the checks of the code above read, and, where the server refused something its
+// administrator can put right, the reason the user's sentence tells (with the reason's own code).
+// The first row whose state begins the server's is taken.
+struct StateMeaning
 {
-    if (state == "55P03" || state == "40P01" || state == "40001")
-        return SQLITE_BUSY;
-    if (state.startsWith("23"))
-        return SQLITE_CONSTRAINT;
-    if (state == "53100")
-        return SQLITE_FULL;
-    if (state == "42501" || state == "25006")
-        return SQLITE_READONLY;
-    if (state == "57014")
-        return SQLITE_INTERRUPT;
+    const char* state;
+    int code;
+    std::optional<Reason> reason;
+};
+const StateMeaning kStates[] = {
+    {"55P03", SQLITE_BUSY, {}},   // another station's lock, past the busy timeout
+    {"40P01", SQLITE_BUSY, {}},
+    {"40001", SQLITE_BUSY, {}},
+    {"23", SQLITE_CONSTRAINT, {}},
+    {"42501", 0, Reason::NoRight},   // the server's user lacks a right, or owns not what it alters
+    {"25006", 0, Reason::ReadOnly},   // a standby, or a server set to take reads only
+    {"57014", SQLITE_INTERRUPT, {}},
     // A table's or an index's page the server found damaged: a backup is the way out, as on the files.
-    if (state == "XX001" || state == "XX002")
-        return SQLITE_CORRUPT;
-    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("53") || state.startsWith("58"))
-        return SQLITE_IOERR;
-    return SQLITE_ERROR;
+    {"XX001", SQLITE_CORRUPT, {}},
+    {"XX002", SQLITE_CORRUPT, {}},
+    {"53100", 0, Reason::Full},
+    {"53300", 0, Reason::NoConnections},
+    {"53", 0, Reason::Resources},   // memory, or another of the server's limits
+    {"58", 0, Reason::ServerFiles},   // the server's own files
+    {"08", SQLITE_IOERR, {}},
+    {"57P", SQLITE_IOERR, {}},
+};
+
+const StateMeaning* meaningOf(const QByteArray& state)
+{
+    for (const StateMeaning& m : kStates)
+        if (state.startsWith(m.state))
+            return &m;
+    return nullptr;
+}
+
+QString unquoted(QString name)
+{
+    if (name.size() > 1 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// Who lacks which right, as far as the server's words tell: its messages are English unless the
+// server was set up in another language, and then only the user is named.
+ServerFault::Detail rightOf(PGconn* conn, const QString& said)
+{
+    ServerFault::Detail detail;
+    if (conn)
+        detail.user = QString::fromUtf8(PQuser(conn));
+    static const QRegularExpression denied(QStringLiteral("permission denied for (\\w+) (\"[^\"]*\"|\\S+)"));
+    static const QRegularExpression owner(QStringLiteral("must be owner of (\\w+) (\"[^\"]*\"|\\S+)"));
+    if (const QRegularExpressionMatch m = denied.match(said); m.hasMatch()) {
+        detail.kind = m.captured(1);
+        detail.name = unquoted(m.captured(2));
+    } else if (const QRegularExpressionMatch o = owner.match(said); o.hasMatch()) {
+        detail.kind = o.captured(1);
+        detail.name = unquoted(o.captured(2));
+        detail.other = QStringLiteral("owner");
+    }
+    return detail;
+}
+
+PGconn* connectLike(const PGconn* like, const char* connectTimeout = nullptr);
+
+using SideConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+// A connection of its own beside `like`'s, for a question asked while that one waits or has failed;
+// null when it could not be made within 2 s.
+SideConnection sideConnection(const PGconn* like)
+{
+    try {
+        return SideConnection(connectLike(like, "2"), &PQfinish);
+    } catch (const DatabaseError&) {
+        return SideConnection(nullptr, &PQfinish);
+    }
+}
+
+// The first of the program's schemas the connection's user may not use, asked on a connection of
+// its own, as the statement's may be inside a failed transaction; empty when it may use both, or
+// when that could not be asked. The search path passes over a schema the user may not use, so such
+// a right missing shows only as a table that is not there.
+QString schemaWithoutRight(PGconn* conn)
+{
+    const SideConnection side = sideConnection(conn);
+    if (!side)
+        return QString();
+    Result res(PQexec(side.get(), "SELECT s FROM unnest(ARRAY['main', 'user']) s WHERE EXISTS (SELECT 1 FROM pg_namespace WHERE "
+                            "nspname = s) AND NOT has_schema_privilege(s, 'USAGE') LIMIT 1"),
+               &PQclear);
+    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) == 0)
+        return QString();
+    return QString::fromUtf8(PQgetvalue(res.get(), 0, 0));
 }
 
 } // namespace
@@ -72,6 +155,7 @@ int codeOf(const QByteArray& state)
     QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
     if (state.isEmpty() && PQstatus(conn) != CONNECTION_OK)
         state = "08006";
+    const QString said = msg;
     if (!state.isEmpty())
         msg += QStringLiteral(" [") + QString::fromLatin1(state) + QLatin1Char(']');
     if (!context.isEmpty())
@@ -84,8 +168,14 @@ int codeOf(const QByteArray& state)
     // is told as a full disk, whatever class the server gave the error.
     const QByteArray function = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SOURCE_FUNCTION)) : QByteArray();
     if (function == "mdextend" || function == "mdzeroextend" || function == "FileFallocate")
-        throw DatabaseError(SQLITE_FULL, msg);
-    throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : codeOf(state), msg);
+        throw ServerFault(Reason::Full, msg);
+    if (state == "42P01")
+        if (const QString schema = schemaWithoutRight(conn); !schema.isEmpty())
+            throw ServerFault(Reason::NoRight, msg, {QString::fromUtf8(PQuser(conn)), QStringLiteral("schema"), schema, {}});
+    const StateMeaning* meaning = state.isEmpty() ? nullptr : meaningOf(state);
+    if (meaning && meaning->reason)
+        throw ServerFault(*meaning->reason, msg, *meaning->reason == Reason::NoRight ? rightOf(conn, said) : ServerFault::Detail());
+    throw DatabaseError(state.isEmpty() ? SQLITE_IOERR : meaning ? meaning->code : SQLITE_ERROR, msg);
 }
 
 // A stable number per schema (FNV-1a): the stations must agree on it.
@@ -215,6 +305,36 @@ QString DisplayAddress(const QString& address)
 
 namespace {
 
+// How the client library refused the server's certificate, as far as its words tell: for the
+// user's sentence, which says what to put right.
+ServerFault::Detail certificateRefusal(PGconn* conn, const QString& why)
+{
+    ServerFault::Detail detail;
+    static const QRegularExpression otherHost(
+        QStringLiteral("server certificate for \"([^\"]*)\"(?: \\(and \\d+ other names?\\))? does not match host name \"([^\"]*)\""));
+    static const QRegularExpression authority(
+        QStringLiteral("(?:root certificate file \"([^\"]*)\" does not exist|could not read root certificate file \"([^\"]*)\")"));
+    if (const QRegularExpressionMatch m = otherHost.match(why); m.hasMatch()) {
+        detail.kind = QStringLiteral("host");
+        detail.name = m.captured(1);
+        detail.other = m.captured(2);
+    } else if (const QRegularExpressionMatch a = authority.match(why); a.hasMatch()) {
+        detail.kind = QStringLiteral("authority");
+        detail.name = a.captured(1).isEmpty() ? a.captured(2) : a.captured(1);
+    } else if (why.contains(QLatin1String("certificate verify failed"))) {
+        detail.kind = QStringLiteral("signature");
+        if (PQconninfoOption* options = conn ? PQconninfo(conn) : nullptr) {
+            for (PQconninfoOption* o = options; o->keyword; ++o)
+                if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val)
+                    detail.name = QString::fromUtf8(o->val);
+            PQconninfoFree(options);
+        }
+    } else if (why.contains(QLatin1String("does not support SSL"))) {
+        detail.kind = QStringLiteral("plain");
+    }
+    return detail;
+}
+
 // What a refused connection means for the user. The server's SQLSTATE is in the message, as the
 // connection was made with verbose errors.
 ServerFault refusal(PGconn* conn, const QString& shown)
@@ -229,12 +349,24 @@ ServerFault refusal(PGconn* conn, const QString& shown)
         return ServerFault(ServerFault::Reason::Login, message);
     if (state == QLatin1String("3D000"))
         return ServerFault(ServerFault::Reason::NoDatabase, message);
+    // The server's refusals of a login it knows: told as they are told for a statement.
+    if (const StateMeaning* meaning = state.isEmpty() ? nullptr : meaningOf(state.toLatin1()); meaning && meaning->reason)
+        return ServerFault(*meaning->reason, message, *meaning->reason == Reason::NoRight ? rightOf(conn, why) : ServerFault::Detail());
     // The client library's own words: a certificate not of the office's authority or of another
     // host, or a server without TLS where the office names its authority.
     if (why.contains(QLatin1String("certificate")) || why.contains(QLatin1String("does not support SSL")))
-        return ServerFault(ServerFault::Reason::Untrusted, message);
+        return ServerFault(Reason::Untrusted, message, certificateRefusal(conn, why));
     return ServerFault(ServerFault::Reason::Unreachable, message);
 }
+
+// What each session asks of the server, so that a station that stops answering holds no lock
+// the others wait for: a transaction left silent for 5 s is ended (a station's statements follow
+// each other within milliseconds; what pauses longer says so, see OfficeCopy and
+// Database::StillAtWork), and a client whose network went, found by probes after 5 s of silence
+// or by data it stopped acknowledging for 8 s, is dropped, before a waiting station's 10 s run
+// out. The address's own options come after these, so an address can change any of them.
+constexpr char SessionOptions[] = "-c idle_in_transaction_session_timeout=5000 -c tcp_keepalives_idle=5 "
+                                  "-c tcp_keepalives_interval=1 -c tcp_keepalives_count=3 -c tcp_user_timeout=8000";
 
 // Connects under the address's connect_timeout (ours when it sets none), the whole attempt, not
 // each step of it: a server behind a stalled network is told as unreachable, not waited on.
@@ -244,32 +376,36 @@ PGconn* connectTo(const QByteArray& address)
     // before anything calls into it.
     if (const QString missing = server::LibraryFault(); !missing.isEmpty())
         throw ServerFault(ServerFault::Reason::Unreachable, missing);
-    // The address may set each of these itself. Keepalives find a peer that went away while the
-    // station waits on it; the TCP user timeout, data the network stopped carrying.
-    // An address that names the office's certificate authority and no mode checks the server's
-    // certificate and its name, whoever wrote the address.
-    bool verify = false;
+    // An address that names the office's certificate authority is checked against it, the server's
+    // certificate and its host name both, whatever mode the address names: a weaker one beside the
+    // authority would connect to any server and still be shown as checked.
+    bool authority = false;
+    QByteArray sessionOptions = SessionOptions;
+    QByteArray ownOptions = qgetenv("PGOPTIONS");
     if (PQconninfoOption* named = PQconninfoParse(address.constData(), nullptr)) {
-        bool authority = false, modeNamed = false;
         for (PQconninfoOption* o = named; o->keyword; ++o) {
             if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val && *o->val)
                 authority = true;
-            if (qstrcmp(o->keyword, "sslmode") == 0 && o->val && *o->val)
-                modeNamed = true;
+            if (qstrcmp(o->keyword, "options") == 0 && o->val)
+                ownOptions = o->val;
         }
         PQconninfoFree(named);
-        if (authority && !modeNamed)
-            verify = true;
     }
-    const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr, nullptr};
-    const char* values[] = {"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", nullptr, nullptr};
-    if (verify) {
-        // After the address's own parameters, which it names none of.
-        keys[9] = "sslmode";
-        values[9] = "verify-full";
+    if (!ownOptions.trimmed().isEmpty())
+        sessionOptions += ' ' + ownOptions;
+    // The address may set the first ones itself. Keepalives find a peer that went away while the
+    // station waits on it; the TCP user timeout, data the network stopped carrying. Those after
+    // the address replace its own.
+    std::vector<const char*> keys{"connect_timeout", "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+                                  "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", "options"};
+    std::vector<const char*> values{"10", "Orvalis", "1", "15", "5", "3", "30000", address.constData(), "UTF8", sessionOptions.constData()};
+    if (authority) {
+        keys.push_back("sslmode");
+        values.push_back("verify-full");
     }
-    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 1);
     const QString shown = DisplayAddress(QString::fromUtf8(address));
     if (!conn || PQstatus(conn) == CONNECTION_BAD) {
         const ServerFault fault = refusal(conn, shown);
@@ -346,11 +482,11 @@ void SetReplyMargin(int ms)
 }
 namespace {
 
-// A second connection with the parameters c was made with, its password among them, so no address
+// A second connection with the parameters `like` was made with, its password among them, so no address
 // is kept anywhere; `connectTimeout` replaces its own when given.
-PGconn* connectLike(const ServerConnection& c, const char* connectTimeout = nullptr)
+PGconn* connectLike(const PGconn* like, const char* connectTimeout)
 {
-    PQconninfoOption* options = PQconninfo(c.conn);
+    PQconninfoOption* options = PQconninfo(const_cast<PGconn*>(like));
     if (!options)
         throw DatabaseError(SQLITE_NOMEM, QStringLiteral("out of memory"));
     std::vector<const char*> keys, values;
@@ -379,17 +515,13 @@ PGconn* connectLike(const ServerConnection& c, const char* connectTimeout = null
 // lock), empty when the holder did not name itself or could not be asked.
 std::optional<QString> lockHolder(const ServerConnection& c)
 {
-    PGconn* side = nullptr;
-    try {
-        side = connectLike(c, "2");
-    } catch (const DatabaseError&) {
+    const SideConnection side = sideConnection(c.conn);
+    if (!side)
         return QString();
-    }
-    const auto closeSide = qScopeGuard([side] { PQfinish(side); });
-    Result limit(PQexec(side, "SET statement_timeout = 2000"), &PQclear);
+    Result limit(PQexec(side.get(), "SET statement_timeout = 2000"), &PQclear);
     const QByteArray pid = QByteArray::number(PQbackendPID(c.conn));
     const char* values[] = {pid.constData()};
-    Result res(PQexecParams(side,
+    Result res(PQexecParams(side.get(),
                             "SELECT h.pid IS NOT NULL, a.application_name FROM pg_locks w "
                             "LEFT JOIN pg_locks h ON h.locktype = 'advisory' AND h.granted AND h.pid <> w.pid "
                             "AND h.database = w.database AND h.classid = w.classid AND h.objid = w.objid "
@@ -466,7 +598,7 @@ void LockClaim::rethrow(const DatabaseError& e)
 
 pg_conn* Listen(const ServerConnection& c, const QString& channel)
 {
-    PGconn* conn = connectLike(c);
+    PGconn* conn = connectLike(c.conn);
     const QByteArray name = channel.toUtf8();
     char* quoted = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
     Result res(PQexec(conn, (QByteArray("LISTEN ") + quoted).constData()), &PQclear);

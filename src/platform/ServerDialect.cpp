@@ -24,6 +24,12 @@ QString serverType(const QString& type)
     return t.simplified();
 }
 
+// A counted key's next number, given as a row is added.
+QString counterTrigger(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_counter");
+}
+
 // A counted key keeps its highest number given when the highest row is deleted.
 QString counterGoneTrigger(const QString& table)
 {
@@ -98,7 +104,7 @@ void ServerDialect::createCounter(Database& db, const QString& declared, const Q
     const QString table = StoredName(declared);
     const QString col = quoted(StoredName(column));
     const QString counters = db.Qualified(QStringLiteral("orvalis_counters"));
-    const QString fn = db.Qualified(table + QStringLiteral("_counter"));
+    const QString fn = db.Qualified(counterTrigger(table));
     const QString gone = db.Qualified(counterGoneTrigger(table));
     db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name text PRIMARY KEY, last bigint NOT NULL)").arg(counters));
     db.Execute(QStringLiteral("INSERT INTO %1 (name, last) SELECT ?, COALESCE(max(%2), 0) FROM %3 ON CONFLICT (name) DO NOTHING")
@@ -112,7 +118,7 @@ void ServerDialect::createCounter(Database& db, const QString& declared, const Q
                    "END IF; RETURN NEW; END $f$")
                    .arg(fn, col, counters, table, db.Qualified(table)));
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
-                   .arg(quoted(table + QStringLiteral("_counter")), db.Qualified(table), fn));
+                   .arg(quoted(counterTrigger(table)), db.Qualified(table), fn));
     db.Execute(QStringLiteral(
                    "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                    "UPDATE %3 c SET last = g.top FROM (SELECT max(%2) AS top FROM gone) g WHERE c.name = '%4' "
@@ -198,8 +204,10 @@ std::vector<SchemaObjectName> ServerDialect::ObjectsBeside(const QString& table,
 {
     std::vector<SchemaObjectName> objects;
     for (const auto& c : columns)
-        if (isCounter(c.type))
+        if (isCounter(c.type)) {
+            objects.push_back({QStringLiteral("trigger"), counterTrigger(table)});
             objects.push_back({QStringLiteral("trigger"), counterGoneTrigger(table)});
+        }
     return objects;
 }
 

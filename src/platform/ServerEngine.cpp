@@ -67,6 +67,16 @@ bool ServerEngine::claimWrite(Database& db)
     return true;
 }
 
+void ServerEngine::stillAtWork()
+{
+    if (m_toldAtWork.isValid() && m_toldAtWork.elapsed() < 500)
+        return;
+    // A statement of no effect, outside the transaction's savepoints and deferred writes: what the
+    // server's bound on a silent transaction counts is that one came.
+    server::simple(*m_server, "SELECT 1");
+    m_toldAtWork.start();
+}
+
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
     m_server->writtenVersion.reset();
@@ -243,6 +253,11 @@ void ServerEngine::setCounterValue(Database& db, const QString& table, qint64 va
 bool ServerEngine::isKeyColumn(Database& db, const QString& table, const QString& column)
 {
     return server::IsKeyColumn(server(), db.m_schema, table, column);
+}
+
+std::vector<OthersObject> ServerEngine::othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
+{
+    return server::OthersOn(server(), db.m_schema, own, ownTriggers);
 }
 
 void ServerEngine::backupTo(Database&, const QString&, const std::function<void(int, int)>&)

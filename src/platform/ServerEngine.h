@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,8 @@ void SetSchemaVersion(ServerConnection& c, const QString& schema, int version);
 bool SchemaExists(ServerConnection& c, const QString& schema);
 qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table);   // -1: none
 bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column);
+std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, const QHash<QString, QStringList>& own,
+                                   const QStringList& ownTriggers);
 
 // The statement as the server takes it: ? and ?N as $N, outside texts, names and comments; quoted
 // names in lower case, as the server keeps the program's; LIKE as the files compare it.
@@ -130,6 +133,7 @@ public:
     void learnLockTable(Database&) override {}
     bool claimWrite(Database& db) override;
     void claimConnection(Database&) override {}
+    void stillAtWork() override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;
@@ -141,6 +145,7 @@ public:
     qint64 counterValue(Database& db, const QString& table, bool* found) override;
     void setCounterValue(Database& db, const QString& table, qint64 value) override;
     bool isKeyColumn(Database& db, const QString& table, const QString& column) override;
+    std::vector<OthersObject> othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers) override;
     std::optional<ColumnDeclaration> declaredColumn(Database&, const QString&, const QString&) override { return std::nullopt; }
     QString pagesFault(Database&) override { return QString(); }
     void backupTo(Database& db, const QString& path, const std::function<void(int, int)>& progress) override;
@@ -150,4 +155,5 @@ private:
     ServerResult run(Database& db, const QString& sql, const QVariantList& params, bool dynaset);
 
     std::shared_ptr<ServerConnection> m_server;
+    QElapsedTimer m_toldAtWork;
 };

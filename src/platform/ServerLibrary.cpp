@@ -125,6 +125,7 @@ FORWARD(int, PQsocket, (const PGconn* conn), (conn))
 FORWARD(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 FORWARD(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))
 FORWARD(unsigned char*, PQunescapeBytea, (const unsigned char* strtext, size_t* retbuflen), (strtext, retbuflen))
+FORWARD(char*, PQuser, (const PGconn* conn), (conn))
 
 } // extern "C"
 

@@ -67,7 +67,9 @@ const InsertKeys* withKeys(ServerConnection& c, QByteArray& text, const statemen
     const InsertKeys& keys = insertReturning(c, shape.insertTable);
     if (keys.columns.isEmpty())
         return nullptr;
-    text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.columns.join(", "));
+    // An upsert's row that was updated is no new row: the files' last id stays.
+    text.insert(shape.end, (shape.returning ? ", " : " RETURNING ") + keys.columns.join(", ")
+                               + (shape.upsert ? ", xmax = 0" : ""));
     return &keys;
 }
 
@@ -244,7 +246,8 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
     // Every INSERT reports its new row's key, as on the files: after the statement's own
     // RETURNING list, if it has one, as columns the result does not show.
     const InsertKeys* keys = withKeys(c, text, shape);
-    const int keyColumns = shape.returning && keys ? int(keys->columns.size()) : 0;
+    const int added = shape.upsert ? 1 : 0;   // the upsert's "added" column, after the keys
+    const int keyColumns = shape.returning && keys ? int(keys->columns.size()) + added : 0;
     Result res(nullptr, &PQclear);
     if (wrap || !c.deferred.empty()) {
         res = runWrapped(c, text, params, wrap ? *wrap : Wrapping{});
@@ -266,27 +269,40 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
     if (keys) {
         const int n = PQntuples(r);
         const int first = shape.returning ? cols : 0;
-        if (n > 0 && PQnfields(r) == first + keys->columns.size()) {
-            c.lastInsertId = valueOf(r, n - 1, first).toLongLong();
-            c.lastInsertRowid = valueOf(r, n - 1, first + rowidColumnOf(*keys)).toLongLong();
+        int last = n - 1;   // the last row added
+        if (shape.upsert)
+            while (last >= 0 && *PQgetvalue(r, last, PQnfields(r) - 1) != 't')
+                --last;
+        if (last >= 0 && PQnfields(r) == first + keys->columns.size() + added) {
+            c.lastInsertId = valueOf(r, last, first).toLongLong();
+            c.lastInsertRowid = valueOf(r, last, first + rowidColumnOf(*keys)).toLongLong();
             // One row added: its version is the one a read of it would give now.
             if (keys->version && n == 1 && !keys->countedKey.isEmpty())
                 c.writtenVersion = ServerConnection::WrittenVersion{keys->table, keys->countedKey, c.lastInsertId,
-                                                                    valueOf(r, 0, PQnfields(r) - 1).toLongLong()};
+                                                                    valueOf(r, 0, PQnfields(r) - 1 - added).toLongLong()};
         }
         if (!shape.returning)
             return out;
     }
     // Every table on a server has a hidden row key where the files have their rowid; like the
-    // rowid it shows only where a statement names it among its columns.
-    // (A dynaset's own hidden column names it once.)
-    const bool namesRowid = shape.rowidShownTimes > (dynaset ? 1 : 0);
+    // rowid it shows only where a statement names it among its columns: a star's columns hide it.
+    // (A dynaset's own hidden column comes first.)
+    const int firstShown = dynaset ? 1 : 0;
+    const QByteArray items = shape.items.mid(firstShown);
+    const qsizetype firstStar = items.indexOf('*');
+    int starFrom = firstShown, starTo = cols;   // the columns the statement's stars gave
+    if (firstStar >= 0) {
+        starFrom = firstShown + int(firstStar);
+        starTo = cols - int(items.size() - 1 - items.lastIndexOf('*'));
+    } else if (!items.isEmpty() || shape.rowidShownTimes > firstShown) {
+        starFrom = starTo = 0;   // every column named
+    }
     std::optional<Spellings> spellings;
     std::vector<int> shown;
-    for (int i = dynaset ? 1 : 0; i < cols; ++i) {
+    for (int i = firstShown; i < cols; ++i) {
         QString name = QString::fromUtf8(PQfname(r, i));
         const Oid table = PQftable(r, i);
-        if (!namesRowid && table != InvalidOid && name == QLatin1String("rowid"))
+        if (i >= starFrom && i < starTo && table != InvalidOid && name == QLatin1String("rowid"))
             continue;
         shown.push_back(i);
         // Named as the files name it: by its alias as the statement writes it, else a column by
@@ -294,6 +310,13 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
         if (!spellings)
             spellings.emplace(sql);
         QString spelled = spellings->aliases.value(name);
+        if (spelled.isEmpty() && table != InvalidOid && name == QLatin1String("rowid")) {
+            // The files name a rowid by the counted key it is, where the table has one.
+            const QByteArray key = insertReturning(c, tableName(c, table).toUtf8()).countedKey;
+            for (const auto& column : columnsOf(c, table, 0))
+                if (!key.isEmpty() && column.first == QLatin1String(key))
+                    spelled = column.second;
+        }
         if (spelled.isEmpty() && table != InvalidOid) {
             const int number = PQftablecol(r, i);
             const auto& columns = columnsOf(c, table, number);
@@ -369,7 +392,7 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     int expected = 0;
     QByteArray text = Translate(sql, &expected);
     const statement::Shape shape = statement::ShapeOf(text);
-    if (expected != params.size() || !shape.write || shape.definition || shape.returning)
+    if (expected != params.size() || !shape.write || shape.definition || shape.returning || shape.upsert)
         return false;
     // Sent as runStatement sends it, so that it finds the statement prepared there.
     const InsertKeys* keys = withKeys(c, text, shape);

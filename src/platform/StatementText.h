@@ -12,6 +12,21 @@ namespace statement {
 
 enum class Token { Text, Name, Comment, Parameter, Word, Blank, Other };
 
+// A dollar quote's tag ($$, $name$) at i: j is set past the quote's end.
+inline bool dollarQuote(QByteArrayView in, qsizetype i, qsizetype& j)
+{
+    qsizetype k = i + 1;
+    while (k < in.size() && ((in[k] >= 'a' && in[k] <= 'z') || (in[k] >= 'A' && in[k] <= 'Z') || in[k] == '_'
+                             || (k > i + 1 && in[k] >= '0' && in[k] <= '9') || (in[k] & 0x80)))
+        ++k;
+    if (k >= in.size() || in[k] != '$')
+        return false;
+    const QByteArrayView tag = in.sliced(i, k + 1 - i);
+    const qsizetype close = in.sliced(k + 1).indexOf(tag);
+    j = close < 0 ? in.size() : k + 1 + close + tag.size();
+    return true;
+}
+
 // Walks a statement in the files' dialect and hands fn each piece: texts and quoted names with
 // their doubled quotes, comments, parameters (? and ?N), words, blanks, and every other byte.
 template <typename Fn>
@@ -47,6 +62,8 @@ void scan(QByteArrayView in, Fn&& fn)
             j = QByteArrayView(in).indexOf("*/", i + 2);
             j = j < 0 ? in.size() : j + 2;
             kind = Token::Comment;
+        } else if (ch == '$' && dollarQuote(in, i, j)) {
+            kind = Token::Text;   // the server's $tag$…$tag$, kept whole (the files have no such text)
         } else if (ch == '?') {
             while (j < in.size() && in[j] >= '0' && in[j] <= '9')
                 ++j;
@@ -72,6 +89,12 @@ struct Shape
     bool returning = false;     // says RETURNING itself
     bool rowidShown = false;    // names rowid among the columns of its (first) result
     int rowidShownTimes = 0;
+    // The items of its result's list, one letter each: '*' a star (t.* too), 'r' a column shown as
+    // rowid, 'c' another column, 'x' an expression.
+    QByteArray items;
+    bool upsert = false;        // an INSERT's ON CONFLICT … DO UPDATE
+    // Why the layer refuses it on both engines, naming the shape; empty when it answers alike.
+    QString refused;
     qsizetype end = 0;          // where its last word, name or sign ends: before a trailing comment or ;
 };
 

@@ -243,6 +243,10 @@ bool RecordListModel::less(const Row& a, const Row& b) const
         c = 0;
     else
         c = GreekCompare(cell(a, m_sortColumn), cell(b, m_sortColumn));
+    // Rows that show alike follow their keys, whichever way the column goes: the engines answer
+    // ties each in its own order, and an edited row must come back to the place a load gives it.
+    if (c == 0)
+        return a.id < b.id;
     return m_order == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
@@ -294,10 +298,11 @@ void RecordListModel::sortByText(int column, Qt::SortOrder order, const std::vec
     std::vector<quint32> places(n);
     for (size_t r = 0; r < n; ++r)
         places[r] = quint32(r);
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
-    else
-        std::stable_sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return compare(a, b) > 0; });
+    const int sign = order == Qt::AscendingOrder ? 1 : -1;
+    std::sort(places.begin(), places.end(), [&](quint32 a, quint32 b) {
+        const int c = compare(a, b) * sign;
+        return c != 0 ? c < 0 : m_rows[a].id < m_rows[b].id;
+    });
     ListVector<Row> sorted;
     sorted.reserve(n);
     for (quint32 r : places)

@@ -123,7 +123,7 @@ QString RequestList::GetListSQL(qint32 ID, QVariantList& params) const
            "FROM ((requests LEFT JOIN req_advertise ON requests.req_id = req_advertise.req_id) "
            "LEFT JOIN client_names ON requests.client_id = client_names.cl_id) "
            "LEFT JOIN users ON requests.user_id = users.user_id "_s +
-           (where.isEmpty() ? QString() : u"WHERE "_s + where.join(u" AND "_s)) + u" ORDER BY requests.req_indate NULLS FIRST"_s;
+           (where.isEmpty() ? QString() : u"WHERE "_s + where.join(u" AND "_s)) + u" ORDER BY requests.req_indate NULLS FIRST, requests.req_id"_s;
 }
 
 void RequestList::LoadRows(qint32 id)

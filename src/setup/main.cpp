@@ -1,10 +1,12 @@
 // Prepares a program folder as an installation would: a default settings file with a station code
 // of its own, and the three database files with the whole schema. Existing files are left alone.
 // Run from an installed package's folder, it prepares the user's folders instead.
-// --office ADDRESS names the office's place for a new settings file: a folder, whose two database
-// files it makes, or a postgresql:// address, whose schema it makes on the server.
+// --office ADDRESS names the office's place: a folder, whose two database files it makes, or a
+// postgresql:// address, whose schema it makes on the server. The settings name it only once that
+// was done: a new settings file, or an existing one changed from the office it named.
 
 #include "core/AppState.h"
+#include "core/OfficeMove.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "platform/CommandLine.h"
@@ -12,7 +14,6 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/OfficePlace.h"
 #include "platform/ProgramLocale.h"
-#include "platform/ServerFault.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,8 @@ int main(int argc, char* argv[])
                        QStringLiteral("Ετοιμάζει τον ΦΑΚΕΛΟ αντί για τον φάκελο του προγράμματος."),
                        QStringLiteral("ΦΑΚΕΛΟΣ")},
                       {QStringLiteral("office"),
-                       QStringLiteral("Το γραφείο του νέου αρχείου ρυθμίσεων: ένας ΦΑΚΕΛΟΣ, του οποίου φτιάχνει τις δύο βάσεις, "
-                                      "ή μια διεύθυνση postgresql://, στην οποία φτιάχνει το σχήμα στον διακομιστή."),
+                       QStringLiteral("Το γραφείο που ορίζουν οι ρυθμίσεις, αφού απαντήσει: ένας ΦΑΚΕΛΟΣ, του οποίου φτιάχνει τις "
+                                      "δύο βάσεις, ή μια διεύθυνση postgresql://, στην οποία φτιάχνει το σχήμα στον διακομιστή."),
                        QStringLiteral("ΓΡΑΦΕΙΟ")}},
                      false);
     if (const std::optional<int> done = line.Parse(argc, argv))
@@ -86,17 +87,6 @@ int main(int argc, char* argv[])
     for (const QString& made : std::as_const(folders))
         if (!QDir().mkpath(made))
             return cannotMake(made);
-    const QString settings = SettingsFilePath();
-    if (QFileInfo::exists(settings)) {
-        out << QStringLiteral("Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1").arg(settings) << Qt::endl;
-    } else {
-        if (!WriteNewSettings(office))
-            return fail(QStringLiteral("δεν ήταν δυνατό να γραφτεί το αρχείο ρυθμίσεων «%1»: ελέγξτε τα δικαιώματα "
-                                       "εγγραφής του φακέλου και τον ελεύθερο χώρο του δίσκου.")
-                            .arg(settings));
-        out << QStringLiteral("Φτιάχτηκε το αρχείο ρυθμίσεων: %1").arg(settings) << Qt::endl;
-    }
-
     const QString databaseFolder = office.isEmpty() ? DataFolder() : office;
     const auto place = OfficePlace::Of(databaseFolder);
     // A server's schemas are made in its database; a folder's files are named one by one.
@@ -109,17 +99,55 @@ int main(int argc, char* argv[])
     files.push_back({QDir(DataFolder()).filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("Η βάση των ραντεβού")});
     for (MadeFile& f : files)
         f.before = QFileInfo::exists(f.path);
+    // The settings name the office only once it answered: a station is never left naming a place
+    // that refused. A station's existing settings are read first, so a file that can not be
+    // changed costs nothing made.
+    const QString settings = SettingsFilePath();
+    const bool hadSettings = QFileInfo::exists(settings);
+    QString before;
+    if (hadSettings && !office.isEmpty()) {
+        if (!ReadSettings())
+            return fail(QStringLiteral("το αρχείο ρυθμίσεων «%1» υπάρχει, αλλά δεν διαβάζεται ή η μορφή του δεν είναι έγκυρη, και "
+                                       "δεν άλλαξε: δεν φτιάχτηκε τίποτα. Μετακινήστε το αλλού και εκτελέστε ξανά την εντολή, "
+                                       "για να φτιαχτεί νέο.")
+                            .arg(settings));
+        before = DBFolder;
+    }
+    const QString untouched = (hadSettings ? QStringLiteral("\nΤο αρχείο ρυθμίσεων «%1» έμεινε όπως ήταν.")
+                                           : QStringLiteral("\nΤο αρχείο ρυθμίσεων «%1» δεν φτιάχτηκε."))
+                                  .arg(settings);
+    const bool changes = hadSettings && !office.isEmpty() && OfficePlace::Of(before)->Normal() != place->Normal();
     try {
+        // What a move cut short left there is no office, whatever of it is missing: the same move
+        // run again finishes it.
+        if (const QString unfinished = UnfinishedMoveText(databaseFolder); !unfinished.isEmpty())
+            return fail(unfinished + untouched);
         CreateMissingDatabases(databaseFolder, DataFolder());
     } catch (const DatabaseError& e) {
         // The reason the user can act on, without the engine's own English words.
-        const auto* fault = dynamic_cast<const ServerFault*>(&e);
-        return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1»: %2")
-                        .arg(place->Shown(),
-                             fault ? ServerFaultText(int(fault->reason())) : DatabaseErrorText(e.code())));
+        const QString unfinished = UnfinishedMoveBehind(databaseFolder, e);
+        return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1»: %2%3")
+                        .arg(place->Shown(), unfinished.isEmpty() ? DatabaseFaultText(e) : unfinished, untouched));
     } catch (const std::exception& e) {
         return fail(QStringLiteral("δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1» (%2).")
                         .arg(place->Shown(), QString::fromLocal8Bit(e.what())));
+    }
+    const QString cannotWrite = QStringLiteral("δεν ήταν δυνατό να γραφτεί το αρχείο ρυθμίσεων «%1»: ελέγξτε τα δικαιώματα "
+                                               "εγγραφής του φακέλου και τον ελεύθερο χώρο του δίσκου.");
+    if (!hadSettings) {
+        if (!WriteNewSettings(office))
+            return fail(cannotWrite.arg(settings));
+        out << QStringLiteral("Φτιάχτηκε το αρχείο ρυθμίσεων: %1").arg(settings) << Qt::endl;
+    } else if (changes) {
+        DBFolder = office;
+        if (!SaveSettings())
+            return fail(cannotWrite.arg(settings) + QStringLiteral(" Ο σταθμός ανοίγει ακόμη το γραφείο «%1».")
+                                                        .arg(OfficePlace::Of(before)->Shown()));
+        out << QStringLiteral("Το αρχείο ρυθμίσεων %1 άλλαξε: ο σταθμός άνοιγε το γραφείο «%2» και τώρα ανοίγει το «%3».")
+                   .arg(settings, OfficePlace::Of(before)->Shown(), place->Shown())
+            << Qt::endl;
+    } else {
+        out << QStringLiteral("Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1").arg(settings) << Qt::endl;
     }
     if (asSchemas)
         out << QStringLiteral("Η βάση του γραφείου και η βάση των χρηστών είναι έτοιμες στον διακομιστή: %1")

@@ -44,7 +44,7 @@ void TypeCatalogue::LoadTypes()
     if (!dbMain)
         return;
     try {
-        auto rs = dbMain->OpenRecordset(u"SELECT * FROM types ORDER BY type_order NULLS FIRST"_s);
+        auto rs = dbMain->OpenRecordset(u"SELECT * FROM types ORDER BY type_order NULLS FIRST, type_id"_s);
         for (; !rs->isEOF(); rs->MoveNext()) {
             for (const char* column : {"type_uid", "type_name", "type_parentid", "type_isstatic", "type_postaction"})
                 if (IsNull(rs->Fields(QString::fromLatin1(column))))

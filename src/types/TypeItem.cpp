@@ -101,7 +101,7 @@ qint32 TypeItem::dbCountRequests() const
 void TypeItem::LoadTypeFields()
 {
     m_fields.clear();
-    auto rs = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE type_id=? ORDER BY field_order NULLS FIRST"_s, {ID});
+    auto rs = dbMain->OpenRecordset(u"SELECT * FROM type_fields WHERE type_id=? ORDER BY field_order NULLS FIRST, field_id"_s, {ID});
     for (; !rs->isEOF(); rs->MoveNext()) {
         const QVariant uid = rs->Fields(u"field_uid"_s);
         const QVariant caption = rs->Fields(u"field_caption"_s);

@@ -12,6 +12,8 @@ struct ScriptedInput : RestoreInput
 {
     std::deque<QString> lines;
     QStringList prompts;   // as asked
+    bool terminal = true;  // as a terminal's input, or a pipe's
+    bool atTerminal() const override { return terminal; }
     std::optional<QString> line(const QString& prompt, bool) override
     {
         prompts << prompt;

@@ -3,6 +3,7 @@
 #include "backup/BackupRecheck.h"
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
+#include "platform/AppServices.h"
 #include "core/Databases.h"
 #include "BackupFixture.h"
 #include "backup/BackupFiles.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+using backup::decayedPhotos;
 
 namespace {
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
@@ -509,6 +511,48 @@ private slots:
         BackupPeriod = 60;
     }
 
+    // "Orvalis --backup" alone, once a simulated day for a week, as an office's timer runs it with
+    // no station's schedule: each run re-checks the folder after its backup, once a day. A decayed
+    // database of an older backup is found and marked by it; a photo's stored copy decayed is mended
+    // from the office's file, every backup whole again.
+    void commandRechecksWhereBackupsAreTaken()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const QString folder = CurrentBackupFolder();
+        const QDateTime start(QDate(2024, 5, 6), QTime(13, 0, 0));
+        auto restoreClock = qScopeGuard([] { SetClock({}); });
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        for (int day = 0; day < 7; ++day) {
+            SetClock([t = start.addDays(day)] { return t; });
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"w%1"_s.arg(day)});
+            err.clear();
+            QCOMPARE(RunBackupCommand(o, e), 0);
+            QVERIFY(!RecheckDue(folder, start.addDays(day).addSecs(3600)));
+            const std::vector<BackupEntry> list = ListBackups(folder);
+            if (day == 2) {
+                // After the third day's run: the first day's main file and the photo all share.
+                QVERIFY(decay(storedFile(list.back(), u"main"_s)));
+                QVERIFY(decay(list.back().path + u"/PHOTOS/p0.jpg"_s));
+            }
+            if (day == 3) {
+                QVERIFY2(err.contains(list.back().name) && err.contains(u"αλλοιωμένα αντίγραφα"_s), qPrintable(err));
+                QVERIFY2(err.contains(u"\"p0.jpg\""_s) && err.contains(u"γράφτηκε ξανά"_s), qPrintable(err));
+                QVERIFY(!backup::decayedMark(list.back().path).isEmpty());
+            }
+            // Found once: later runs only keep the marked backup out of the count.
+            if (day > 3)
+                QVERIFY2(!err.contains(u"p0.jpg"_s) && !err.contains(u"Ο έλεγχος"_s), qPrintable(err));
+        }
+        const std::vector<BackupEntry> list = ListBackups(folder);
+        QCOMPARE(list.size(), size_t(7));
+        for (size_t i = 0; i + 1 < list.size(); ++i)
+            QCOMPARE(CheckBackup(list[i]), QString());
+        QCOMPARE(backup::decayedPhotos(list.back().path), QStringList());
+        QCOMPARE(FileBytes(list.back().path + u"/PHOTOS/p0.jpg"_s), QByteArray(1000, 'a'));
+    }
+
     void sharedCopiesWhereLinksFail();
     void restoreRoundTrip();
     void decayedCopyIsNeverSharedAgain_data();
@@ -582,15 +626,19 @@ void tst_Backup::decayedCopyIsNeverSharedAgain_data()
     QTest::newRow("plain main copy") << u"main"_s << (qint64(1) << 40);
     QTest::newRow("packed frame") << u"main"_s << qint64(4096);
     QTest::newRow("photo") << u"photo"_s << (qint64(1) << 40);
+    QTest::newRow("photo cut short") << u"cut photo"_s << (qint64(1) << 40);
 }
 
-// A stored copy changed in place after its check, then backups of the unchanged office: the next
-// one finds it, names the backup in Greek and marks it, writes a whole copy of its own, and both new
-// backups restore. The one after shares again, with the sound copy.
+// A stored copy changed in place (or cut short) after its check, then backups of the unchanged
+// office: the next one finds it, names the backup in Greek, writes a whole copy of its own, and both
+// new backups restore. A database's copy leaves its backup marked; a photo's is mended from the new
+// copy, whose bytes are the office's, and its backup is whole again. The one after shares again,
+// with the sound copy.
 void tst_Backup::decayedCopyIsNeverSharedAgain()
 {
     QFETCH(QString, stored);
     QFETCH(qint64, packFrom);
+    const bool photo = stored.contains(u"photo"_s);
     const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
     dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
     dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
@@ -601,23 +649,34 @@ void tst_Backup::decayedCopyIsNeverSharedAgain()
     const BackupEntry first = ListBackups(backups()).front();
     QCOMPARE(backup::isPacked(*first.manifest.file(u"main"_s)), packFrom == 4096);
     const auto storedIn = [&](const BackupEntry& e) {
-        return stored == u"photo"_s ? e.path + u"/PHOTOS/p0.jpg"_s : storedFile(e, u"main"_s);
+        return photo ? e.path + u"/PHOTOS/p0.jpg"_s : storedFile(e, u"main"_s);
     };
-    QVERIFY(decay(storedIn(first)));
+    const ino_t decayed = inode(storedIn(first));
+    if (stored == u"cut photo"_s)
+        QVERIFY(QFile(storedIn(first)).resize(10));
+    else
+        QVERIFY(decay(storedIn(first)));
 
     const BackupResult second = take(T0.addSecs(3600), options);
     QVERIFY2(second.ok, qPrintable(second.error));
     QCOMPARE(second.decayed.size(), 1);
-    QVERIFY2(second.decayed.front().contains(first.name) && second.decayed.front().contains(u"αλλοιωμένο"_s),
+    QVERIFY2(second.decayed.front().contains(first.name) && second.decayed.front().contains(photo ? u"αλλοιωμένη"_s : u"αλλοιωμένο"_s),
              qPrintable(second.decayed.front()));
     const BackupResult third = take(T0.addSecs(7200), options);
     QVERIFY2(third.ok && third.decayed.isEmpty(), qPrintable(third.error + third.decayed.join(u' ')));
 
     const std::vector<BackupEntry> list = ListBackups(backups());
     QCOMPARE(list.size(), size_t(3));
-    QVERIFY2(QuickBackupFault(list[2]).contains(u"αλλοιωμένο"_s), qPrintable(QuickBackupFault(list[2])));
-    QVERIFY(!CheckBackup(list[2]).isEmpty());
-    QVERIFY(inode(storedIn(list[1])) != inode(storedIn(list[2])));
+    if (photo) {
+        QVERIFY(inode(storedIn(list[2])) != decayed);
+        QCOMPARE(inode(storedIn(list[1])), inode(storedIn(list[2])));
+        QCOMPARE(decayedPhotos(list[2].path), QStringList());
+        QCOMPARE(CheckBackup(list[2]), QString());
+    } else {
+        QVERIFY2(QuickBackupFault(list[2]).contains(u"αλλοιωμένο"_s), qPrintable(QuickBackupFault(list[2])));
+        QVERIFY(!CheckBackup(list[2]).isEmpty());
+        QVERIFY(inode(storedIn(list[1])) != inode(storedIn(list[2])));
+    }
     QCOMPARE(inode(storedIn(list[0])), inode(storedIn(list[1])));
     for (size_t i = 0; i < 2; ++i) {
         QCOMPARE(QuickBackupFault(list[i]), QString());

@@ -1,4 +1,5 @@
 #include "BackupFixture.h"
+#include "backup/BackupRestore.h"
 #include "backup/BackupRecheck.h"
 #include "core/Databases.h"
 #include "core/Schema.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -33,6 +35,24 @@ mode_t modeOf(const QString& path)
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
+}
+
+// The times of a year up to `end` that the default keeping rules keep a backup of: each month's,
+// each week's, each day's, and `hours` hourly ones of the last day; oldest first.
+QList<QDateTime> keptTimes(const QDateTime& end, int hours)
+{
+    QList<QDateTime> times;
+    for (int m = 12; m >= 1; --m)
+        times << end.addMonths(-m);
+    for (int w = 8; w >= 1; --w)
+        times << end.addDays(-7 * w);
+    for (int d = 14; d >= 1; --d)
+        times << end.addDays(-d);
+    for (int h = hours - 1; h >= 0; --h)
+        times << end.addSecs(-3600 * h);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
 }
 
 // The room a folder takes on the disk, each file with several links counted once.
@@ -187,12 +207,20 @@ private slots:
         const PruneReport report = PruneBackups(backups(), end, KeepRules{}, mineLast.office);
         QVERIFY(report.done);
         QCOMPARE(left(theirs), theirs);
-        QCOMPARE(report.foreign.size(), theirs.size());
+        QCOMPARE(report.others.size(), theirs.size());
+        // The other office is told once in the folder, not at every backup.
+        QCOMPARE(report.newOffices.size(), 1);
+        QVERIFY2(report.Text().contains(u"άλλου γραφείου"_s), qPrintable(report.Text()));
         const QStringList mineKept = left(mine);
         QVERIFY2(mineKept.size() < mine.size() && mineKept.contains(mine.last()), qPrintable(mineKept.join(u' ')));
-        QVERIFY(PruneBackups(backups(), end, KeepRules{}, theirsLast.office).done);
+        const PruneReport theirsReport = PruneBackups(backups(), end, KeepRules{}, theirsLast.office);
+        QVERIFY(theirsReport.done);
+        QCOMPARE(theirsReport.newOffices.size(), 1);
         QCOMPARE(left(mine), mineKept);
         QCOMPARE(left(theirs).size(), mineKept.size());
+        const PruneReport again = PruneBackups(backups(), end.addSecs(60), KeepRules{}, mineLast.office);
+        QVERIFY(again.newOffices.isEmpty() && !again.others.isEmpty());
+        QCOMPARE(again.Text(), QString());
     }
 
     // A backup dated in the future is no previous backup: the next one shares no photo with it.
@@ -296,17 +324,7 @@ private slots:
         // each, as the schedule runs them. Twice a stored frame decays in place, in a
         // month's backup and in one of the last days', the one the most backups share.
         const QDateTime end = T0.addYears(1);
-        QList<QDateTime> times;
-        for (int m = 12; m >= 1; --m)
-            times << end.addMonths(-m);
-        for (int w = 8; w >= 1; --w)
-            times << end.addDays(-7 * w);
-        for (int d = 14; d >= 1; --d)
-            times << end.addDays(-d);
-        for (int h = 23; h >= 0; --h)
-            times << end.addSecs(-3600 * h);
-        std::sort(times.begin(), times.end());
-        times.erase(std::unique(times.begin(), times.end()), times.end());
+        const QList<QDateTime> times = keptTimes(end, 24);
         const qsizetype decayAt[] = {3, times.size() - 24 - 10};
         std::vector<BackupEntry> good;   // the backups never decayed, the rules applied to them alone
         QSet<QString> spoiled;
@@ -395,6 +413,122 @@ private slots:
         QCOMPARE(QString::fromLatin1(zstd.readAllStandardOutput().left(64)), main.sha256);
         QCOMPARE(CheckBackup(kept.back()), QString());
         QCOMPARE(CountBackup(kept.front())->clients, clients);
+    }
+
+    // A year of backups at the times the keeping rules keep, the rules applied after each, every one
+    // linked to the same stored copy of a photo; one byte of that copy changes in place. The
+    // re-check costs the backups that photo alone: mended from the office's file while it still has
+    // those bytes, and then every backup is whole. Decayed again with the office's photo gone too: it
+    // is marked in each, and each still restores its databases and the other photos, naming it.
+    void yearWithADecayedPhoto()
+    {
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        for (int i = 0; i < 3; ++i)
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+        const QDateTime end(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
+        const QList<QDateTime> times = keptTimes(end, 1);
+        int client = 0;
+        for (const QDateTime& t : std::as_const(times)) {
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"y%1"_s.arg(++client)});
+            const BackupResult r = take(t);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QVERIFY(PruneBackups(backups(), t, KeepRules{}, office()).done);
+        }
+        const std::vector<BackupEntry> year = ListBackups(backups());
+        QVERIFY2(year.size() >= 21, qPrintable(QString::number(year.size())));
+        const QString p0 = year.front().path + u"/PHOTOS/p0.jpg"_s;
+        const auto links = [&] {
+            struct stat st {};
+            ::lstat(QFile::encodeName(p0).constData(), &st);
+            return qsizetype(st.st_nlink);
+        };
+        QCOMPARE(links(), qsizetype(year.size()));
+
+        for (const bool officeKeepsIt : {true, false}) {
+            QVERIFY(decay(p0));
+            if (!officeKeepsIt)
+                QVERIFY(QFile::remove(photos() + u"/p0.jpg"_s));
+            const RecheckReport report = RecheckBackups(backups(), end.addDays(officeKeepsIt ? 1 : 2), {}, photos());
+            QVERIFY(report.done);
+            QCOMPARE(report.checked, int(year.size()));
+            QCOMPARE(report.decayed, QStringList());   // no backup's databases
+            QVERIFY2(report.Text().contains(u"p0.jpg"_s), qPrintable(report.Text()));
+            QCOMPARE(report.mended.size(), officeKeepsIt ? 1 : 0);
+            QCOMPARE(report.photos.size(), officeKeepsIt ? 0 : 1);
+            for (const BackupEntry& e : year) {
+                QCOMPARE(QuickBackupFault(e), QString());
+                QCOMPARE(CheckBackupDatabases(e), QString());
+                QCOMPARE(backup::decayedPhotos(e.path), officeKeepsIt ? QStringList() : QStringList{u"p0.jpg"_s});
+                QCOMPARE(CheckBackup(e).isEmpty(), officeKeepsIt);
+            }
+            if (officeKeepsIt) {
+                // Every backup holds the photo's bytes again, in one stored copy.
+                QCOMPARE(FileBytes(year.back().path + u"/PHOTOS/p0.jpg"_s), QByteArray(1000, 'a'));
+                QCOMPARE(links(), qsizetype(year.size()));
+            }
+        }
+        // Still restorable, the newest and the oldest, each naming the photo it could not bring back.
+        for (const BackupEntry& e : {year.front(), year.back()}) {
+            dbMain->Execute(u"DELETE FROM clients"_s);
+            folder->closeDatabases();
+            dbAppointments.reset();
+            const RestoreResult r = RestoreBackup(e, sources(), backups(), end.addDays(2).addSecs(60));
+            QVERIFY2(r.ok, qPrintable(r.text));
+            QVERIFY2(r.text.contains(u"2 φωτογραφίες"_s) && r.text.contains(u"\"p0.jpg\" ήταν αλλοιωμένη"_s), qPrintable(r.text));
+            folder->openDatabases();
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), e.manifest.clients);
+            QVERIFY(!QFile::exists(photos() + u"/p0.jpg"_s));
+            QCOMPARE(FileBytes(photos() + u"/p1.jpg"_s), QByteArray(1001, 'b'));
+        }
+        // The lists say so rather than refuse it, and the newest of the office is still the default.
+        QCOMPARE(CheckedText(year.back(), QString()), u"Μπορεί να επαναφερθεί, 1 φωτογραφία αλλοιωμένη (\"p0.jpg\")"_s);
+        QCOMPARE(NewestOfOffice(year, end.addDays(2), office())->path, year.front().path);
+    }
+
+    // Newer backups of a day, a week and a month, each decayed since it was taken, and no re-check
+    // since: the keeping rules read each again before it takes an older one's place, mark it, and
+    // keep the good backup of that day, week and month.
+    void decayedNewerBackupsDisplaceNothing()
+    {
+        const QDateTime now(QDate(2024, 6, 28), QTime(12, 0, 0), Qt::UTC);
+        // Pairs in one day (3 days ago), one week (4 weeks ago) and one month (4 months ago): the
+        // older good, the newer to decay.
+        const QList<std::pair<QDateTime, QDateTime>> pairs{
+            {now.addDays(-3).addSecs(-3 * 3600), now.addDays(-3).addSecs(3 * 3600)},
+            {now.addDays(-28 - 3), now.addDays(-28 - 1)},
+            {now.addMonths(-4).addDays(-10), now.addMonths(-4).addDays(-2)}};
+        QStringList good, decayed;
+        int client = 0;
+        QList<QDateTime> times;
+        for (const auto& [older, newer] : pairs)
+            times << older << newer;
+        std::sort(times.begin(), times.end());
+        QHash<QDateTime, QString> taken;
+        for (const QDateTime& t : std::as_const(times)) {
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"k%1"_s.arg(++client)});
+            const BackupResult r = take(t);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            taken.insert(t, r.path);
+        }
+        QVERIFY(take(now).ok);   // the newest, which always stays
+        for (const auto& [older, newer] : pairs) {
+            good << taken[older];
+            decayed << taken[newer];
+            const BackupEntry e{taken[newer], QFileInfo(taken[newer]).fileName(), *backup::readManifest(taken[newer])};
+            QVERIFY(decay(storedFile(e, u"main"_s)));
+        }
+        const PruneReport report = PruneBackups(backups(), now, KeepRules{}, office());
+        QVERIFY(report.done);
+        QCOMPARE(report.damaged.size(), 3);
+        for (const QString& path : std::as_const(good))
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        for (const QString& path : std::as_const(decayed)) {
+            QVERIFY2(!backup::decayedMark(path).isEmpty(), qPrintable(path));
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QCOMPARE(report.removed, 0);
+        // Once they are known, the rules count the good ones as the day's, week's and month's.
+        QCOMPARE(PruneBackups(backups(), now, KeepRules{}, office()).removed, 0);
     }
 
     // A lock file that can not be used is a failed backup that names it, never "another station".

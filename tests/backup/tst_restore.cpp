@@ -9,6 +9,7 @@
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "platform/AppServices.h"
 #include "core/User.h"
 #include "platform/CommandLog.h"
 #include "platform/DatabaseErrorText.h"
@@ -24,6 +25,8 @@
 #include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTextStream>
@@ -166,6 +169,19 @@ class tst_Restore : public QObject
     BackupSources sources() const { return {folder->path(), folder->file(u"Apprem.MDB"_s), folder->file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}; }
     QString live(const QString& name) const { return folder->file(name); }
     qint64 clients() const { return Database::OpenReadOnly(live(u"Orvalis.MDB"_s))->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(); }
+
+    // The lines of "Orvalis --restore" without a backup's name, its whole output kept in `out`; empty
+    // when it did not end well.
+    static QStringList listed(QString& out)
+    {
+        QString err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput none;
+        if (RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none) != 0)
+            return {};
+        os.flush();
+        return out.split(u'\n', Qt::SkipEmptyParts);
+    }
 
     BackupEntry takeOne(qint64 packFrom = BackupOptions().packFrom)
     {
@@ -674,6 +690,99 @@ private slots:
         QCOMPARE(ListBackups(backups()).size(), size_t(1));
     }
 
+    // A second station of the office backed up by an earlier version: its backups carry no identity,
+    // another station code and no office name to match. The identity a later backup of that station
+    // carries makes them the office's: counted and pruned by the rules, never "another office". And
+    // "--backup" alone gives an office of an earlier version its identity, as the window's start does.
+    void secondStationsOlderBackupsAreTheOffices()
+    {
+        dbMain->Execute(u"UPDATE info SET comp_name = NULL WHERE info_id = 1"_s);
+        dbMain->Execute(u"ALTER TABLE info DROP COLUMN office_uid"_s);
+        dbMain->SetSchemaVersion(SchemaVersion - 1);
+        BackupSources second = sources();
+        second.stationCode = u"ST-2"_s;
+        second.appointments.clear();
+        QStringList older;
+        for (int day = 0; day < 3; ++day) {
+            BackupOptions o;
+            o.now = T0.addDays(day);
+            const BackupResult r = TakeBackup(second, backups(), o);
+            QVERIFY2(r.ok && r.office.identity.isEmpty(), qPrintable(r.error));
+            older << r.path;
+        }
+        // This station's "--backup" at the office's first backup by this version.
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        folder->closeDatabases();
+        dbAppointments.reset();
+        {
+            auto restoreClock = qScopeGuard([] { SetClock({}); });
+            SetClock([] { return T0.addDays(3); });
+            QString out, err;
+            QTextStream os(&out), es(&err);
+            QCOMPARE(RunBackupCommand(os, es), 0);
+        }
+        const QString identity = CurrentOffice(sources()).identity;
+        QVERIFY(!identity.isEmpty());
+        QCOMPARE(ListBackups(backups()).front().manifest.identity, identity);
+        // The second station's first backup by this version.
+        BackupOptions o;
+        o.now = T0.addDays(4);
+        const BackupResult now = TakeBackup(second, backups(), o);
+        QVERIFY2(now.ok, qPrintable(now.error));
+        QCOMPARE(now.office.identity, identity);
+
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        for (const BackupEntry& e : all)
+            QVERIFY2(OfOffice(e, all, CurrentOffice(sources())), qPrintable(e.name));
+        const PruneReport report = PruneBackups(backups(), T0.addYears(2), KeepRules{}, CurrentOffice(sources()));
+        QVERIFY(report.done);
+        QCOMPARE(report.others, QStringList());
+        for (const QString& path : std::as_const(older))
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(ListBackups(backups()).size(), size_t(1));
+        folder->openDatabases();
+    }
+
+    // Two offices backing up into one folder, the other's backup the newer: "latest" of each is its
+    // own, with no other office's question; the list shows the other's apart, under its office.
+    void twoOfficesEachTheirOwnLatest()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        takeOne();
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        Database::Open(other.filePath(u"Orvalis.MDB"_s))->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
+        const BackupSources b{other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-9"_s, u"ST-9"_s};
+        BackupOptions o;
+        o.now = T0.addSecs(3600);
+        const BackupResult theirs = TakeBackup(b, backups(), o);
+        QVERIFY2(theirs.ok, qPrintable(theirs.error));
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        QCOMPARE(all.front().path, theirs.path);
+        QCOMPARE(NewestOfOffice(all, T0.addDays(1), CurrentOffice(b))->path, theirs.path);
+        QVERIFY(NewestOfOffice(all, T0.addDays(1), CurrentOffice(sources()))->path != theirs.path);
+
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        const QStringList rows = listed(out);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[0].startsWith(all[1].name) && rows[1].contains(u"άλλου γραφείου"_s) && rows[1].contains(u"Γραφείο Β"_s)
+                     && rows[2].startsWith(theirs.path.section(u'/', -1)),
+                 qPrintable(out));
+        ScriptedInput right;
+        right.lines = {u"admin"_s, u"σωστός"_s};
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, right), 0);
+        QCOMPARE(right.prompts.size(), 2);   // no other office's question
+        QCOMPARE(clients(), 1);
+        folder->openDatabases();
+    }
+
     // What restores over damaged files kept aside in the database folder is listed with the time it
     // was kept, and the keeping rules remove it as a backup of that time; nothing else of the folder.
     void keptAsideFilesAreListedAndKept()
@@ -849,9 +958,7 @@ private slots:
 
         QString out, err;
         QTextStream os(&out), es(&err);
-        ScriptedInput none;
-        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s}, os, es, none), 0);
-        const QStringList rows = out.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList rows = listed(out);
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].startsWith(list[0].name) && rows[0].contains(u"2 πελάτες"_s), qPrintable(out));
         QVERIFY(rows[1].startsWith(list[1].name));
@@ -860,7 +967,8 @@ private slots:
         wrong.lines = {u"admin"_s, u"λάθος"_s};
         QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, wrong), 3);
         QCOMPARE(clients(), 0);
-        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"Orvalis_1999-01-01_000000"_s}, os, es, none), 2);
+        ScriptedInput noAnswers;
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"Orvalis_1999-01-01_000000"_s}, os, es, noAnswers), 2);
 
         ScriptedInput right;
         right.lines = {u"admin"_s, u"σωστός"_s};

@@ -1,6 +1,7 @@
 // An office on a database server under bad conditions: each refusal and each fault told in Greek,
 // and nothing reported stored that the server did not commit. Every fault is made to happen on the
 // test's own cluster: a restart, a file-size limit, a proxy that stops carrying the traffic.
+#include "core/OfficeCopy.h"
 #include "core/OfficeSetup.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
@@ -11,12 +12,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -32,7 +38,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A TCP port that carries a connection to the cluster's socket until it is told to stall: then it
-// keeps every connection open and carries nothing more, as a network that stopped does.
+// keeps every connection open and carries nothing more, as a network that stopped does, for good
+// or until the stall is over.
 class StallingProxy
 {
 public:
@@ -54,39 +61,64 @@ public:
     {
         m_stop = true;
         m_thread.join();
-        for (const auto& [a, b] : m_pairs) {
-            ::close(a);
-            ::close(b);
+        for (const Pair& p : m_pairs) {
+            ::close(p.client);
+            ::close(p.server);
         }
         ::close(m_listen);
     }
     quint16 port() const { return m_port; }
-    void stall() { m_stalled = true; }
+    // Carries nothing for ms milliseconds, or from now on when ms is negative; returns once the
+    // proxy's loop went round with the stall, so that nothing sent after it is carried.
+    void stall(int ms = -1)
+    {
+        m_stalledUntil = ms < 0 ? std::numeric_limits<qint64>::max() : now() + ms;
+        const int from = m_rounds;
+        while (m_rounds < from + 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
 private:
+    struct Pair
+    {
+        int client, server;
+        bool open = true;
+    };
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
     void run()
     {
         while (!m_stop) {
+            ++m_rounds;
             std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-            if (!m_stalled)
-                for (const auto& [a, b] : m_pairs) {
-                    fds.push_back({a, POLLIN, 0});
-                    fds.push_back({b, POLLIN, 0});
-                }
+            std::vector<std::pair<size_t, bool>> owners;   // each further fd: its pair, and whether it is the client's
+            if (now() >= m_stalledUntil)
+                for (size_t i = 0; i < m_pairs.size(); ++i)
+                    if (m_pairs[i].open) {
+                        fds.push_back({m_pairs[i].client, POLLIN, 0});
+                        fds.push_back({m_pairs[i].server, POLLIN, 0});
+                        owners.emplace_back(i, true);
+                        owners.emplace_back(i, false);
+                    }
             if (::poll(fds.data(), fds.size(), 20) <= 0)
                 continue;
             if (fds[0].revents & POLLIN)
                 accept();
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            for (size_t k = 1; k < fds.size(); ++k) {
+                Pair& pair = m_pairs[owners[k - 1].first];
+                if (!pair.open || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
-                const auto& pair = m_pairs[(i - 1) / 2];
-                const int to = fds[i].fd == pair.first ? pair.second : pair.first;
+                const int to = owners[k - 1].second ? pair.server : pair.client;
                 char buf[16384];
-                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-                if (n > 0 && ::write(to, buf, size_t(n)) == n)
+                const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+                // A peer that is gone is not written to with a signal.
+                if (n > 0 && ::send(to, buf, size_t(n), MSG_NOSIGNAL) == n)
                     continue;
-                ::shutdown(to, SHUT_RDWR);
+                ::shutdown(pair.client, SHUT_RDWR);
+                ::shutdown(pair.server, SHUT_RDWR);
+                pair.open = false;
             }
         }
     }
@@ -102,16 +134,55 @@ private:
             ::close(server);
             return;
         }
-        m_pairs.emplace_back(client, server);
+        m_pairs.push_back({client, server});
     }
 
     std::string m_socket;
     int m_listen = -1;
     quint16 m_port = 0;
-    std::atomic<bool> m_stalled{false}, m_stop{false};
-    std::vector<std::pair<int, int>> m_pairs;
+    std::atomic<qint64> m_stalledUntil{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_rounds{0};
+    std::vector<Pair> m_pairs;
     std::thread m_thread;
 };
+
+// A station of its own process: "saver ADDRESS WHO STOPFILE" saves its own row of stall_saves
+// again and again until STOPFILE is there, then prints how many saves were stored and failed, the
+// longest one and the longest wait for the write lock, in milliseconds.
+int child(const QStringList& a)
+{
+    if (a.value(0) != u"saver")
+        return 2;
+    const auto db = Database::Open(a.value(1));
+    int saves = 0, failed = 0;
+    qint64 longest = 0, waited = 0;
+    while (!QFile::exists(a.value(3))) {
+        QElapsedTimer took;
+        took.start();
+        try {
+            Transaction tr(*db);
+            waited = std::max(waited, took.elapsed());
+            db->Execute(u"UPDATE main.stall_saves SET n = n + 1 WHERE id = ?"_s, {a.value(2).toInt()});
+            tr.Commit();
+            ++saves;
+        } catch (const DatabaseError& e) {
+            ++failed;
+            std::fprintf(stderr, "%s\n", qPrintable(DescribeForUser(e)));
+        }
+        longest = std::max(longest, took.elapsed());
+        QThread::msleep(10);
+    }
+    std::printf("saves %d failed %d longest %lld waited %lld\n", saves, failed, qint64(longest), qint64(waited));
+    return 0;
+}
+
+qint64 figure(const QByteArray& out, const char* name)
+{
+    const QList<QByteArray> words = out.simplified().split(' ');
+    const qsizetype at = words.indexOf(QByteArray(name));
+    return at < 0 ? -1 : words.value(at + 1).toLongLong();
+}
 
 ServerPlace placeOf(const QString& address)
 {
@@ -251,7 +322,9 @@ private slots:
 
     void aFullDiskIsToldAndStoresNothing()
     {
-        const auto db = Database::Open(office);
+        // A statement of 24 MB may take a sanitized client on a busy machine longer to make and
+        // send than a station's bound on a silent transaction: this session has none.
+        const auto db = Database::Open(office + u"&options=-c%20idle_in_transaction_session_timeout%3D0"_s);
         db->Execute(u"CREATE TABLE main.photos (data bytea)"_s);
         // Bytes that do not compress, more than the server may write into one file.
         QByteArray bytes(24 * 1024 * 1024, Qt::Uninitialized);
@@ -265,6 +338,18 @@ private slots:
         ServerCluster::Shared().restart();
         QVERIFY2(told.contains(u"γεμάτος"_s), qPrintable(told));
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM main.photos"_s).toLongLong(), 0);
+    }
+
+    // A server that takes reads only (a standby, or one set so) refuses a save as the server's,
+    // not as a folder without the right to write.
+    void aServerThatTakesReadsOnlyIsTold()
+    {
+        const auto db = Database::Open(office);
+        db->Scalar(u"SELECT set_config('default_transaction_read_only', 'on', false)"_s);
+        const QString told = toldFor([&] { db->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδάκη')"_s); });
+        QVERIFY2(told.contains(u"δέχεται αυτή τη στιγμή μόνο ανάγνωση"_s) && !told.contains(u"κατάλογος"_s), qPrintable(told));
+        db->Scalar(u"SELECT set_config('default_transaction_read_only', 'off', false)"_s);
+        QCOMPARE(db->Scalar(u"SELECT count(*) FROM clients WHERE cl_lastname = 'Παπαδάκη'"_s).toLongLong(), 0);
     }
 
     // A network that stops carrying: a deadline, not a hang, for a statement and for a connection.
@@ -292,7 +377,139 @@ private slots:
         QVERIFY(waited.elapsed() < 10000);
         QVERIFY(!Database::Open(office)->TableExists(u"stalled"_s));
     }
+
+    // Each station's session asks the server to end a transaction of it that stays silent; what
+    // the address or the environment asks of the session comes after that, and wins.
+    void aSessionBoundsHowLongItsTransactionMayStaySilent()
+    {
+        const auto bound = [](const QString& address) {
+            return Database::Open(address)
+                ->Scalar(u"SELECT string_agg(setting, ' ' ORDER BY name) FROM pg_settings "
+                         "WHERE name IN ('idle_in_transaction_session_timeout', 'statement_timeout')"_s)
+                .toString();
+        };
+        QCOMPARE(bound(office), u"5000 0"_s);
+        QCOMPARE(bound(office + u"&options=-c%20idle_in_transaction_session_timeout%3D2500"_s), u"2500 0"_s);
+        qputenv("PGOPTIONS", "-c statement_timeout=7s");
+        const auto unset = qScopeGuard([] { qunsetenv("PGOPTIONS"); });
+        QCOMPARE(bound(office), u"5000 7000"_s);
+        QCOMPARE(bound(office + u"&options=-c%20idle_in_transaction_session_timeout%3D0"_s), u"0 0"_s);
+    }
+
+    // What pauses inside a transaction on purpose is not taken for a station that stopped
+    // answering: a transaction that says it is still at work (a photo copied to a slow share) goes
+    // on past the bound, and so does a backup's read, which writes its files between statements
+    // and holds up no save.
+    void workOfItsOwnIsNotTakenForSilence()
+    {
+        const QString bounded = office + u"&options=-c%20idle_in_transaction_session_timeout%3D"_s;
+        const auto db = Database::Open(bounded + u"1000"_s);
+        db->Execute(u"CREATE TABLE IF NOT EXISTS main.at_work (n bigint)"_s);
+        db->Execute(u"DELETE FROM main.at_work"_s);
+        const auto work = [&](bool toldAtWork) {
+            return toldFor([&] {
+                Transaction tr(*db);
+                db->Execute(u"INSERT INTO main.at_work (n) VALUES (1)"_s);
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 1600) {
+                    if (toldAtWork)
+                        db->StillAtWork();
+                    QThread::msleep(20);
+                }
+                db->Execute(u"INSERT INTO main.at_work (n) VALUES (2)"_s);
+                tr.Commit();
+            });
+        };
+        QCOMPARE(work(true), QString());
+        QVERIFY(work(false).contains(u"διακόπηκε"_s));
+        QCOMPARE(db->Scalar(u"SELECT string_agg(n::text, ',' ORDER BY n) FROM main.at_work"_s).toString(), u"1,2"_s);
+
+        QTemporaryDir copies;
+        QCOMPARE(CopyServerToFiles(bounded + u"50"_s, copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s)), QString());
+    }
+
+    // A station whose connection stops in the middle of a save, for a while or for good, while two
+    // stations of their own processes save other rows: the server ends the silent station's
+    // transaction after the bound its session set, so the others wait no longer than that and none
+    // of their saves fails; the silent station's save is told as failed and nothing of it stored.
+    // The bound here is the test's own, set as an address sets it, and the stall a few of it long.
+    void aStationThatStopsAnsweringHoldsNobodyUp_data()
+    {
+        QTest::addColumn<int>("stallMs");   // negative: never carried again
+        QTest::newRow("stalled, then carried again") << 4000;
+        QTest::newRow("gone for good") << -1;
+    }
+    void aStationThatStopsAnsweringHoldsNobodyUp()
+    {
+        QFETCH(int, stallMs);
+        constexpr int bound = 1000;
+        {
+            const auto db = Database::Open(office);
+            db->Execute(u"CREATE TABLE IF NOT EXISTS main.stall_saves (id bigint PRIMARY KEY, n bigint)"_s);
+            db->Execute(u"DELETE FROM main.stall_saves"_s);
+            db->Execute(u"INSERT INTO main.stall_saves (id, n) VALUES (0, 0), (1, 0), (2, 0)"_s);
+        }
+        QTemporaryDir work;
+        const QString stop = work.filePath(u"stop"_s);
+        std::vector<std::unique_ptr<QProcess>> savers;
+        for (const int who : {1, 2}) {
+            auto& p = savers.emplace_back(std::make_unique<QProcess>());
+            p->start(QCoreApplication::applicationFilePath(), {u"--child"_s, u"saver"_s, office, QString::number(who), stop});
+            QVERIFY(p->waitForStarted());
+        }
+        const auto stored = [this](int who) {
+            return Database::Open(office)->Scalar(u"SELECT n FROM main.stall_saves WHERE id = ?"_s, {who}).toLongLong();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored(1) > 0 && stored(2) > 0, 30000);
+
+        StallingProxy proxy(ServerCluster::Shared().socketFolder());
+        const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path())
+            + u"?options=-c%20idle_in_transaction_session_timeout%3D"_s + QString::number(bound);
+        const auto station = Database::Open(address, 2000);
+        QCOMPARE(station->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt(), bound);
+        // Gone for good, the station itself gives up on its own deadline.
+        Database::SetServerReplyMargin(stallMs < 0 ? 1000 : 20000);
+        const auto margin = qScopeGuard([] { Database::SetServerReplyMargin(20000); });
+        const QString told = toldFor([&] {
+            Transaction tr(*station);
+            station->Execute(u"UPDATE main.stall_saves SET n = n + 1 WHERE id = 0"_s);
+            proxy.stall(stallMs);
+            station->Execute(u"UPDATE main.stall_saves SET n = n + 1 WHERE id = 0"_s);
+            tr.Commit();
+        });
+        QVERIFY2(told.contains(stallMs < 0 ? u"δεν απάντησε εγκαίρως"_s : u"διακόπηκε"_s), qPrintable(told));
+        QCOMPARE(stored(0), 0);
+        // The others go on saving a while after it.
+        const qint64 before = stored(1) + stored(2);
+        QTRY_VERIFY_WITH_TIMEOUT(stored(1) + stored(2) > before + 4, 30000);
+
+        QFile(stop).open(QIODevice::WriteOnly);
+        qint64 longest = 0, waited = 0;
+        for (const int who : {1, 2}) {
+            QProcess& p = *savers.at(size_t(who - 1));
+            QVERIFY(p.waitForFinished(60000));
+            const QByteArray out = p.readAllStandardOutput();
+            qInfo("station %d: %s", who, out.trimmed().constData());
+            QVERIFY2(figure(out, "failed") == 0, p.readAllStandardError().constData());
+            QCOMPARE(stored(who), figure(out, "saves"));
+            longest = std::max(longest, figure(out, "longest"));
+            waited = std::max(waited, figure(out, "waited"));
+        }
+        // The others did wait for the silent station's lock, and for no longer than its bound
+        // (give or take a round trip on a busy machine); their saves took that and their own
+        // round trips.
+        QVERIFY2(waited >= bound / 2 && waited <= bound + 400, qPrintable(QString::number(waited)));
+        QVERIFY2(longest <= bound + 800, qPrintable(QString::number(longest)));
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_OfficeServer)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
+        return child(app.arguments().mid(2));
+    tst_OfficeServer t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_officeserver.moc"

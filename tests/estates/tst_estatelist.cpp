@@ -324,9 +324,10 @@ private slots:
         for (const bool descending : {false, true}) {
             list.HeaderClick(address);
             QList<qint32> sorted = expected;
-            std::stable_sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+            // Rows that show one address follow their keys, either way.
+            std::sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
                 const int c = GreekCompare(addresses.value(a), addresses.value(b));
-                return descending ? c > 0 : c < 0;
+                return c != 0 ? (descending ? c > 0 : c < 0) : a < b;
             });
             QCOMPARE(shown(), sorted);
         }

@@ -122,6 +122,30 @@ private slots:
         QCOMPARE(got, first ? firstId : 0);
         QVERIFY(firstId > 0);
     }
+
+    // Two estates of one code: the one preselected is the first by key on either engine, and
+    // stays so after the other was edited (which moves its row on the server's pages).
+    void twoEstatesOfOneCodeComeInTheOrderOfTheirKeys()
+    {
+        const qint32 older = addEstate(QStringLiteral("0100"));
+        const qint32 newer = addEstate(QStringLiteral("0100"));
+        addEstate(QStringLiteral("0101"));
+        for (const char* edited : {"", "older"}) {
+            if (*edited)
+                dbMain->Execute(QStringLiteral("UPDATE estates SET est_address='Οδός' WHERE est_id=?"), {older});
+            QList<qint32> shown;
+            DialogDriver driver;
+            driver.then<EstatePicker>([&](EstatePicker* d) {
+                auto* list = d->findChild<QTreeWidget*>(QStringLiteral("List"));
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    shown << list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+                QCOMPARE(list->currentItem(), list->topLevelItem(0));
+                QTest::keyClick(list, Qt::Key_Return);
+            });
+            QCOMPARE(EstatePicker::SelectEstate(0, QStringLiteral("0100")), older);
+            QCOMPARE(shown.mid(0, 2), (QList<qint32>{older, newer}));
+        }
+    }
 };
 
 QTEST_MAIN(tst_EstatePicker)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -45,6 +46,8 @@ private slots:
     void theOfficesFilesAreNeverWrittenOver();
     void everyFileTheProgramOwnsIsGuardedAlike_data();
     void everyFileTheProgramOwnsIsGuardedAlike();
+    void theProgramReadsTheOptionsItself_data();
+    void theProgramReadsTheOptionsItself();
     void aListThatCanNotBeReadEndsInAFailure();
 };
 
@@ -419,6 +422,57 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
     ServerPhotosFolder.clear();
     if (!made)
         QFile::remove(target);
+}
+
+// The program itself, started as a script starts it, from a program folder that holds only the
+// settings and the options: this process never reads the options, so the guard can only know the
+// folders they name by reading them as the program does.
+void TestCommandLineExport::theProgramReadsTheOptionsItself_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a backup in the options' folder") << u"backups"_s << u"2025-03-01_120000/QZ_Orvalis.MDB"_s;
+    QTest::newRow("a photo in the options' folder") << u"photos"_s << u"12/a.jpg"_s;
+}
+
+void TestCommandLineExport::theProgramReadsTheOptionsItself()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, name);
+    TestFolder folder;
+    QTemporaryDir backups, shared, elsewhere;
+    const QString photos = shared.filePath(u"PHOTOS"_s);
+    QVERIFY(QDir().mkpath(photos));
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    QVERIFY(writeBytes(folder.file(u"Orvalis.INI"_s), u"State = 0\r\nBackup Folder = %1\r\nPhotos Folder = %2\r\n"_s
+                                                          .arg(backups.path(), photos).toLatin1()));
+    QVERIFY(BackupFolder.isEmpty() && ServerPhotosFolder.isEmpty());
+    // An office on a server keeps its photos in the options' folder; a folder's office in its own.
+    if (where == u"photos" && folder.serverAddress().isEmpty())
+        QSKIP("a folder's office keeps its photos beside its databases");
+    const QString target = where == u"backups" ? QDir(backups.path()).filePath(name) : QDir(photos).filePath(name);
+    QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
+    const QByteArray before = bytesOf(target);
+
+    // The program folder is the executable's: a copy of it beside the fixture's settings and options.
+    const QString program = folder.file(u"Orvalis"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+    for (const QString& how : {u"symlink"_s, u"hardlink"_s}) {
+        const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), folder.path());
+        if (given.isEmpty() && how == u"hardlink")
+            continue;
+        QVERIFY2(!given.isEmpty(), qPrintable(how));
+        QProcess child;
+        child.start(program, {u"--export"_s, given, u"--force"_s});
+        QVERIFY(child.waitForFinished(120000));
+        const QString told = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() != 0, qPrintable(told));
+        QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
+        QCOMPARE(bytesOf(target), before);
+        QFile::remove(given);
+    }
 }
 
 void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()

@@ -2,6 +2,7 @@
 // number every place shows.
 #include "core/AboutDialog.h"
 #include "backup/Backup.h"
+#include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "mainwindow/SplashScreen.h"
 #include "platform/CommandLine.h"
@@ -32,32 +33,6 @@ QString buildVersion()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QRegularExpression(uR"(project\(Orvalis VERSION (\d+\.\d+\.\d+))"_s).match(QString::fromUtf8(file.readAll())).captured(1);
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-// The program as a shell starts it where no display is named, but for the variables given ("NAME=value").
-Run start(const QString& program, const QStringList& arguments, const QStringList& variables = {},
-          QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        env.remove(QString::fromLatin1(name));
-    for (const QString& variable : variables)
-        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
 }
 
 QString labelText(const QWidget& window)
@@ -126,7 +101,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const Run run = start(program, arguments);
+        const ProgramRun run = RunProgram(program, arguments);
         QVERIFY2(run.exitCode == exitCode, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
         QVERIFY2(run.out.contains(out), qPrintable(run.out));
         QVERIFY2(run.err.contains(err), qPrintable(run.err));
@@ -174,7 +149,7 @@ private slots:
         QFETCH(QStringList, said);
         if (QFileInfo::exists(u"/tmp/.X11-unix/X93"_s))
             QSKIP("this computer has a display :93");
-        const Run run = start(program, arguments, variables);
+        const ProgramRun run = RunProgram(program, arguments, variables);
         QVERIFY2(run.exitCode == 1, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
         for (const QString& text : said)
             QVERIFY2(run.err.contains(text), qPrintable(run.err));
@@ -209,7 +184,7 @@ private slots:
                                                                "επιφάνεια εργασίας σας, ή διορθώστε ή σβήστε τη μεταβλητή WAYLAND_DISPLAY.")
                                                     .arg(runtime.filePath(u"wayland-0"_s)));
         // The export runs without a display, however stale the one named.
-        const Run exported = start(u"Orvalis"_s, {u"--export"_s, u"/nowhere/list.txt"_s}, {u"DISPLAY=:93"_s});
+        const ProgramRun exported = RunProgram(u"Orvalis"_s, {u"--export"_s, u"/nowhere/list.txt"_s}, {u"DISPLAY=:93"_s});
         QVERIFY2(exported.exitCode == 2 && exported.err.contains(u".vcf, .ics, .csv ή .ods"_s), qPrintable(exported.err));
     }
 
@@ -219,9 +194,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(u"office"_s);
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(start(u"OrvalisSetup"_s, {u"--folder"_s, folder, u"--bogus-option"_s}).exitCode, 2);
+        QCOMPARE(RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, folder, u"--bogus-option"_s}).exitCode, 2);
         QVERIFY(QDir(folder).isEmpty());
-        const Run made = start(u"OrvalisSetup"_s, {u"--folder"_s, folder});
+        const ProgramRun made = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, folder});
         QVERIFY2(made.exitCode == 0, qPrintable(made.err));
         QVERIFY(QFileInfo::exists(folder + u"/Orvalis.MDB"_s));
         // It says what it made and where, and on the next run that it left it.
@@ -231,7 +206,7 @@ private slots:
                              "Η βάση των ραντεβού φτιάχτηκε: %1/Apprem.MDB\n"_s.arg(folder);
         QCOMPARE(made.out, said);
         QCOMPARE(made.err, QString());
-        const Run again = start(u"OrvalisSetup"_s, {u"--folder"_s, folder});
+        const ProgramRun again = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, folder});
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.out, u"Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1/Orvalis.SET\n"
                             "Η βάση του γραφείου υπάρχει ήδη και έμεινε όπως ήταν: %1/Orvalis.MDB\n"
@@ -240,7 +215,7 @@ private slots:
 
         // An office folder of its own is made with its databases.
         const QString station = dir.filePath(u"station"_s), office = dir.filePath(u"shared/office"_s);
-        const Run apart = start(u"OrvalisSetup"_s, {u"--folder"_s, station, u"--office"_s, office});
+        const ProgramRun apart = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station, u"--office"_s, office});
         QVERIFY2(apart.exitCode == 0, qPrintable(apart.err));
         QVERIFY2(apart.out.contains(u"Η βάση του γραφείου φτιάχτηκε: %1/Orvalis.MDB\n"_s.arg(office)), qPrintable(apart.out));
         QVERIFY2(apart.out.contains(u"Η βάση των ραντεβού φτιάχτηκε: %1/Apprem.MDB\n"_s.arg(station)), qPrintable(apart.out));
@@ -254,7 +229,7 @@ private slots:
         QFile file(dir.filePath(u"file"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        const Run underAFile = start(u"OrvalisSetup"_s, {u"--folder"_s, dir.filePath(u"file/sub"_s)});
+        const ProgramRun underAFile = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, dir.filePath(u"file/sub"_s)});
         QCOMPARE(underAFile.exitCode, 1);
         QCOMPARE(underAFile.err, u"OrvalisSetup: δεν ήταν δυνατό να φτιαχτεί ο φάκελος «%1»: ελέγξτε ότι ο γονικός του "
                                   "φάκελος υπάρχει και ότι έχετε δικαίωμα εγγραφής σε αυτόν.\n"_s.arg(dir.filePath(u"file/sub"_s)));
@@ -263,11 +238,56 @@ private slots:
         const QString folder = dir.filePath(u"office"_s);
         QVERIFY(QDir().mkpath(folder + u"/Orvalis.MDB.new/kept"_s));
         QVERIFY(QDir().mkpath(dir.filePath(u"station"_s)));
-        const Run blocked = start(u"OrvalisSetup"_s, {u"--folder"_s, dir.filePath(u"station"_s), u"--office"_s, folder});
+        const ProgramRun blocked = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, dir.filePath(u"station"_s), u"--office"_s, folder});
         QCOMPARE(blocked.exitCode, 1);
         QVERIFY2(blocked.err.startsWith(u"OrvalisSetup: δεν ήταν δυνατό να φτιαχτούν οι βάσεις δεδομένων στο «%1»: "_s.arg(folder)),
                  qPrintable(blocked.err));
         QVERIFY2(!blocked.err.contains(u"failed"_s) && !blocked.err.contains(u"can not"_s), qPrintable(blocked.err));
+    }
+
+    // A station's settings name an office only once it answered: a refused address is never left
+    // behind, and a corrected run names the right one, or says from which office it moved the station.
+    void setupNamesTheOfficeOnlyOnceItAnswered()
+    {
+        ServerCluster& cluster = ServerCluster::Shared();
+        const QString office = cluster.officeDatabase(), other = cluster.officeDatabase();
+        const QString refused = cluster.address(u"nosuchoffice"_s);
+        QTemporaryDir dir;
+        const QString station = dir.filePath(u"station"_s), settings = station + u"/Orvalis.SET"_s;
+        const auto setUp = [&station](const QString& address) {
+            return RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station, u"--office"_s, address});
+        };
+
+        ProgramRun run = setUp(refused);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"δεν υπάρχει στον διακομιστή"_s), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(u"Το αρχείο ρυθμίσεων «%1» δεν φτιάχτηκε.\n"_s.arg(settings)), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(settings));
+
+        run = setUp(office);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, u"Φτιάχτηκε το αρχείο ρυθμίσεων: %1\n"
+                          "Η βάση του γραφείου και η βάση των χρηστών είναι έτοιμες στον διακομιστή: %2\n"
+                          "Η βάση των ραντεβού φτιάχτηκε: %3/Apprem.MDB\n"_s.arg(settings, office, station));
+
+        // Refused on a station with settings: they stay as they were, and the next run finds them naming the office.
+        run = setUp(refused);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.endsWith(u"Το αρχείο ρυθμίσεων «%1» έμεινε όπως ήταν.\n"_s.arg(settings)), qPrintable(run.err));
+        run = setUp(office);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(u"Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1\n"_s.arg(settings)), qPrintable(run.out));
+
+        // Another office that answers: the station is moved to it, and told from where.
+        run = setUp(other);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(u"Το αρχείο ρυθμίσεων %1 άλλαξε: ο σταθμός άνοιγε το γραφείο «%2» και τώρα ανοίγει το «%3».\n"_s
+                                        .arg(settings, office, other)),
+                 qPrintable(run.out));
+        run = setUp(other);
+        QVERIFY2(run.out.startsWith(u"Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν"_s), qPrintable(run.out));
+        cluster.drop(office);
+        cluster.drop(other);
     }
 
     // One number, from the build's file, in every place that shows it.
@@ -312,13 +332,7 @@ private slots:
         const QString office = ServerCluster::Shared().officeDatabase();
         Database::Open(office)->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδοπούλου')"_s);
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s));
-        env.insert(u"XDG_DATA_HOME"_s, home.filePath(u".local/share"_s));
-        env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u".cache"_s));
-        env.insert(u"XDG_STATE_HOME"_s, home.filePath(u".local/state"_s));
-        const Run run = start(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, env);
+        const ProgramRun run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, FreshHome(home.path()));
         QVERIFY2(run.exitCode == 0, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
         const QString path = QRegularExpression(u"κατάλογο \"(.+)\""_s).match(run.out).captured(1);
         QVERIFY2(!path.isEmpty(), qPrintable(run.out));

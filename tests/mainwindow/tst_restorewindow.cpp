@@ -10,9 +10,12 @@
 #include "core/User.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
+#include "platform/AppServices.h"
 #include "support/DialogDriver.h"
+#include "support/OthersOnServer.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
 #include <QComboBox>
@@ -105,7 +108,7 @@ private slots:
     }
 
     // A backup dated after now is listed below the others, marked, and never chosen first; one found
-    // decayed is marked and can not be chosen.
+    // decayed is marked and can not be chosen: the newest sound one is.
     void futureAndDecayedAreMarked()
     {
         BackupOptions o;
@@ -123,15 +126,15 @@ private slots:
         QCOMPARE(rows->topLevelItem(1)->text(0), u"04/03/2024 10:00:00"_s);
         QVERIFY2(rows->topLevelItem(2)->text(0).startsWith(u"01/01/2099"_s) && rows->topLevelItem(2)->text(8).contains(u"μεταγενέστερη"_s),
                  qPrintable(rows->topLevelItem(2)->text(8)));
-        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
-        QVERIFY(!restore->isEnabled());
-        SCREEN_LOOK(&dialog, u"restore-window-marked"_s);
-        rows->setCurrentItem(rows->topLevelItem(1));
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(1));
         QVERIFY(restore->isEnabled());
+        SCREEN_LOOK(&dialog, u"restore-window-marked"_s);
+        rows->setCurrentItem(rows->topLevelItem(0));
+        QVERIFY(!restore->isEnabled());
     }
 
     // The window shows what the copies hold, not what a manifest claims; a backup of another office
-    // is restored only after a question that names both offices.
+    // is listed as such, never chosen first, and restored only after a question that names both offices.
     void countsFromTheCopiesAndOtherOffice()
     {
         const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
@@ -156,6 +159,9 @@ private slots:
         dialog.show();
         auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
         QCOMPARE(rows->topLevelItem(0)->text(3), u"0"_s);
+        QVERIFY2(rows->topLevelItem(0)->text(1).startsWith(u"Άλλο γραφείο (χωρίς όνομα"_s), qPrintable(rows->topLevelItem(0)->text(1)));
+        QCOMPARE(rows->currentItem(), nullptr);
+        rows->setCurrentItem(rows->topLevelItem(0));
         messages->expect(MsgResult::No);
         dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
         StationCode = code;
@@ -225,6 +231,71 @@ private slots:
         QVERIFY2(messages->lastText().contains(u"Να γίνει η επαναφορά"_s), qPrintable(messages->lastText()));
         QCOMPARE(driver.pending(), 0);
         DBUnavailable = false;
+    }
+
+    // Into a server's office, what the administrator made on the program's tables is listed before
+    // the restore would empty or set it off: «Όχι», the answer of Enter, Esc and the close box,
+    // leaves the server as it was; «Ναι» restores, and the restore's note says what went.
+    void aServerRestoreAsksBeforeTakingWhatOthersMade()
+    {
+        folder->closeDatabases();
+        const QString files = DBFolder;
+        const QString server = ServerCluster::Shared().officeDatabase();
+        {
+            OfficePair o(server);
+            for (int i = 1; i <= 20; ++i)
+                o.main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Ιωάννου')"_s, {u"C%1"_s.arg(i)});
+        }
+        AddOthersOnServer(server);
+        DBFolder = server;
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 3, 4), QTime(13, 0));
+        QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+        OfficePair(server).main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('later')"_s);
+        const QStringList before = OthersStateOnServer(server);
+        const size_t backups = ListBackups(CurrentBackupFolder()).size();
+        RestoreDialog dialog;
+        dialog.show();
+        messages->expect(MsgResult::No);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 1);
+        const MsgRequest asked = messages->shown().last();
+        QVERIFY2(asked.text.contains(u"η στήλη \"clients.his_note\" (20 τιμές) θα αδειάσει"_s)
+                     && asked.text.contains(u"\"reports.client_calls\""_s) && asked.text.contains(u"\"count_fired\""_s),
+                 qPrintable(asked.text));
+        QCOMPARE(asked.buttons, MsgButtons::YesNo);
+        QCOMPARE(asked.defaultAnswer, MsgResult::No);
+        QCOMPARE(asked.escapeAnswer, MsgResult::No);
+        QCOMPARE(OthersStateOnServer(server), before);
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), backups);
+
+        messages->expect(MsgResult::Yes);
+        messages->expect(MsgResult::Yes);
+        QStringList started;
+        const ProcessStarter starter = SetProcessStarter([&](const QString& program, const QStringList&) {
+            started << program;
+            return true;
+        });
+        ScopedAppExit exits;
+        bool ended = false;
+        try {
+            dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        } catch (const AppExitCalled&) {
+            ended = true;
+        }
+        SetProcessStarter(starter);
+        DBFolder = files;
+        QVERIFY2(ended, qPrintable(messages->lastText()));
+        QCOMPARE(started.size(), 1);
+        const QStringList after = OthersStateOnServer(server);
+        QVERIFY2(!after[0].contains(u"σημείωση"_s), qPrintable(after[0]));
+        QCOMPARE(after[1], QString());
+        QVERIFY(after[3].toInt() > before[3].toInt());
+        messages->expect(MsgResult::Ok);
+        ReportRestore();
+        QVERIFY2(messages->lastText().contains(u"άδειασε η στήλη \"clients.his_note\" (20 τιμές)"_s)
+                     && messages->lastText().contains(u"έχασε 5 εγγραφές"_s),
+                 qPrintable(messages->lastText()));
     }
 
     void refusedWithoutTheRight()

@@ -6,6 +6,7 @@
 #include "platform/ServerFault.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/SqlFunctions.h"
+#include "platform/StatementText.h"
 #include "platform/WriterQueue.h"
 #include "support/ToldWait.h"
 #include "core/Schema.h"
@@ -60,6 +61,40 @@ static QString storedSeqs(Database& d)
     return rows.join(u',');
 }
 
+// What the last of the statements answers after the others ran: its columns and rows, an INSERT
+// by the id it reports; a refusal by the statement's reading as "refused: " and the shape it names.
+static QString answerOf(Database& d, const QStringList& statements, const QVariantList& params)
+{
+    for (qsizetype i = 0; i + 1 < statements.size(); ++i)
+        d.Execute(statements.at(i));
+    const QString last = statements.last();
+    QStringList said;
+    try {
+        if (statement::ShapeOf(last.toUtf8()).write && !last.contains(u" RETURNING ")) {
+            d.Execute(last, params);
+        } else {
+            const auto rs = d.OpenRecordset(last, params);
+            said << rs->FieldNames().join(u' ');
+            for (const QVariantList& row : rs->rows()) {
+                QStringList values;
+                for (const QVariant& v : row)
+                    values << v.toString();
+                said << values.join(u' ');
+            }
+        }
+    } catch (const DatabaseError& e) {
+        if (e.code() != SQLITE_MISUSE)
+            throw;
+        for (const char* shape : {"rowid", "ORDER BY"})
+            if (e.message().contains(QLatin1String(shape)))
+                return QStringLiteral("refused: %1").arg(QLatin1String(shape));
+        return QStringLiteral("refused: ") + e.message();
+    }
+    if (statement::ShapeOf(last.toUtf8()).write)
+        said << QStringLiteral("id %1").arg(d.LastInsertId());
+    return said.join(u" | ");
+}
+
 class tst_ServerDatabase : public QObject
 {
     Q_OBJECT
@@ -110,16 +145,32 @@ private slots:
         QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
                                                      << QByteArray("SELECT a FROM t WHERE a=$1 COLLATE \"C\" OR binary=$2") << 2;
         QTest::newRow("an order as written")
-            << "SELECT a FROM t ORDER BY a, f(b, ?) DESC NULLS LAST LIMIT ? -- c"
-            << QByteArray("SELECT a FROM t ORDER BY a, f(b, $1) DESC NULLS LAST LIMIT $2 -- c") << 2;
+            << "SELECT a FROM t ORDER BY a, CAST(f(b, ?) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c"
+            << QByteArray("SELECT a FROM t ORDER BY a, CAST(f(b, $1) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c") << 1;
+        // The files' LIMIT below zero is none, their OFFSET below zero none, their division by
+        // zero Null: the server is told so where a value decides.
+        QTest::newRow("a bound limit and offset")
+            << "SELECT a FROM t LIMIT ? OFFSET a - 1"
+            << QByteArray("SELECT a FROM t LIMIT nullif(greatest(($1), -1::bigint), -1) OFFSET greatest((a - 1), 0::bigint)") << 1;
+        QTest::newRow("divisors")
+            << "SELECT 1/0, a % (b - 1), a / f(b) * 2, a / -b.c, a / CASE WHEN b THEN 0 END, a / ?"
+            << QByteArray("SELECT 1/nullif(0, 0), a % nullif((b - 1), 0), a / nullif(f(b), 0) * 2, a / nullif(-b.c, 0), "
+                          "a / nullif(CASE WHEN b THEN 0 END, 0), a / $1") << 1;
+        QTest::newRow("a server's function body kept whole")
+            << "CREATE FUNCTION f() RETURNS text AS $f$ SELECT \"Mixed\" LIKE ? $f$ LANGUAGE sql"
+            << QByteArray("CREATE FUNCTION f() RETURNS text AS $f$ SELECT \"Mixed\" LIKE ? $f$ LANGUAGE sql") << 0;
+        QTest::newRow("LIKE before IS and =")
+            << "SELECT a LIKE ? IS NOT NULL, (b LIKE 'x') = 1, c LIKE 'y' <> 0 FROM t"
+            << QByteArray("SELECT a  COLLATE \"C\" ILIKE ($1) COLLATE \"C\" ESCAPE '' IS NOT NULL, (b  COLLATE \"C\" ILIKE ('x') COLLATE \"C\" ESCAPE '') = 1, "
+                          "c  COLLATE \"C\" ILIKE ('y') COLLATE \"C\" ESCAPE '' <> 0 FROM t") << 1;
         QTest::newRow("LIKE without an escape character")
             << "SELECT a FROM t WHERE a LIKE ? || '%' AND (b NOT LIKE 'x\\_') OR c LIKE ? ESCAPE '!'"
-            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE $1 || '%' ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE 'x\\_' "
-                          "ESCAPE '') OR c  COLLATE \"C\" ILIKE $2 ESCAPE '!'")
+            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE ($1 || '%') COLLATE \"C\" ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE "
+                          "('x\\_') COLLATE \"C\" ESCAPE '') OR c  COLLATE \"C\" ILIKE ($2) COLLATE \"C\" ESCAPE '!'")
             << 2;
         QTest::newRow("LIKE in a subquery, a list")
             << "SELECT (SELECT 1 WHERE a LIKE (b)), c LIKE d FROM t"
-            << QByteArray("SELECT (SELECT 1 WHERE a  COLLATE \"C\" ILIKE (b) ESCAPE ''), c  COLLATE \"C\" ILIKE d ESCAPE '' FROM t")
+            << QByteArray("SELECT (SELECT 1 WHERE a  COLLATE \"C\" ILIKE ((b)) COLLATE \"C\" ESCAPE ''), c  COLLATE \"C\" ILIKE (d) COLLATE \"C\" ESCAPE '' FROM t")
             << 0;
         QTest::newRow("case changed as on the files")
             << "SELECT upper(a || lower(?)), main.upper(b) FROM t"
@@ -504,31 +555,89 @@ private slots:
         QFETCH(QStringList, statements);
         QFETCH(QString, answer);
         BothOffices offices;
-        const auto answerOf = [&statements](Database& d) {
-            for (qsizetype i = 0; i + 1 < statements.size(); ++i)
-                d.Execute(statements.at(i));
-            const QString last = statements.last();
-            const QVariantList params = last.contains(u'?') ? QVariantList{QStringLiteral("Πάτρα")} : QVariantList();
-            QStringList said;
-            if (last.startsWith(u"INSERT") && !last.contains(u" RETURNING ")) {
-                d.Execute(last, params);
-            } else {
-                const auto rs = d.OpenRecordset(last, params);
-                said << rs->FieldNames().join(u' ');
-                for (const QVariantList& row : rs->rows()) {
-                    QStringList values;
-                    for (const QVariant& v : row)
-                        values << v.toString();
-                    said << values.join(u' ');
-                }
-            }
-            if (last.startsWith(u"INSERT"))
-                said << QStringLiteral("id %1").arg(d.LastInsertId());
-            return said.join(u" | ");
-        };
-        const QString files = answerOf(*offices.files);
-        QCOMPARE(answerOf(*offices.server), files);
+        const QString last = statements.last();
+        const QVariantList params = last.contains(u'?') ? QVariantList{QStringLiteral("Πάτρα")} : QVariantList();
+        const QString files = answerOf(*offices.files, statements, params);
+        QCOMPARE(answerOf(*offices.server, statements, params), files);
         // Alike and right: both could be wrong the same way.
+        QCOMPARE(files, answer);
+    }
+
+    // Shapes of statement that answered apart: each answers alike on both engines, or is refused
+    // on both by the statement's reading with a message that names the shape.
+    void eachShapeAnswersAlikeOrIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("answer");
+        const QString tenPlaces = QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (10, 'ten')");
+        const QString threeClients = QStringLiteral("INSERT INTO clients (cl_lastname) VALUES ('a'), ('b'), ('c')");
+        const QString greekPlaces = QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (20, 'α'), (21, 'Β'), (22, 'Α')");
+        const QString tenColumns = QStringLiteral("loc_id loc_uid loc_name loc_parent loc_type loc_postaction last_update update_mode");
+        QTest::newRow("rowid named after a star")
+            << QStringList{tenPlaces, QStringLiteral("SELECT *, rowid FROM locations WHERE loc_id = 10")} << QVariantList{}
+            << tenColumns + QStringLiteral(" loc_id | 10  ten      10");
+        QTest::newRow("rowid in a subquery of the result")
+            << QStringList{tenPlaces, QStringLiteral("SELECT *, (SELECT max(rowid) FROM locations) AS m FROM locations")}
+            << QVariantList{} << tenColumns + QStringLiteral(" m | 10  ten      10");
+        QTest::newRow("rowid between two stars")
+            << QStringList{QStringLiteral("SELECT l.*, rowid, k.* FROM locations l, locations k")} << QVariantList{}
+            << QStringLiteral("refused: rowid");
+        QTest::newRow("an INSERT after WITH")
+            << QStringList{tenPlaces, threeClients,
+                           QStringLiteral("WITH n(x) AS (SELECT ?) INSERT INTO locations (loc_name) SELECT x FROM n")}
+            << QVariantList{QStringLiteral("Πάτρα")} << QStringLiteral("id 11");
+        QTest::newRow("an upsert that updates")
+            << QStringList{tenPlaces, threeClients,
+                           QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (10, ?) "
+                                          "ON CONFLICT (loc_id) DO UPDATE SET loc_name = excluded.loc_name")}
+            << QVariantList{QStringLiteral("Πάτρα")} << QStringLiteral("id 3");
+        QTest::newRow("an upsert that adds and updates")
+            << QStringList{tenPlaces, threeClients,
+                           QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (12, ?), (10, ?) "
+                                          "ON CONFLICT (loc_id) DO UPDATE SET loc_name = excluded.loc_name")}
+            << QVariantList{QStringLiteral("Πάτρα"), QStringLiteral("Άρτα")} << QStringLiteral("id 12");
+        QTest::newRow("an order by an expression")
+            << QStringList{QStringLiteral("SELECT loc_name FROM locations ORDER BY lower(loc_name)")} << QVariantList{}
+            << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("an order by an expression's alias")
+            << QStringList{QStringLiteral("SELECT loc_name || ? AS n FROM locations ORDER BY n")}
+            << QVariantList{QStringLiteral("x")} << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("an order by an expression's place")
+            << QStringList{QStringLiteral("SELECT trim(loc_name) FROM locations ORDER BY 1")} << QVariantList{}
+            << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("an expression ordered by code point")
+            << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY trim(loc_name) COLLATE BINARY")}
+            << QVariantList{} << QStringLiteral("loc_id | 22 | 21 | 20");
+        QTest::newRow("an expression ordered in Greek")
+            << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY trim(loc_name) COLLATE GREEKCI, loc_id")}
+            << QVariantList{} << QStringLiteral("loc_id | 20 | 22 | 21");
+        QTest::newRow("an expression of numbers ordered")
+            << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY CAST(nullif(loc_id, 21) AS INTEGER) "
+                                                       "NULLS FIRST, loc_id % 2, count(*) OVER ()")}
+            << QVariantList{} << QStringLiteral("loc_id | 21 | 20 | 22");
+        QTest::newRow("LIKE, then IS")
+            << QStringList{tenPlaces, QStringLiteral("SELECT loc_name LIKE ? IS NOT NULL AS k FROM locations")}
+            << QVariantList{QStringLiteral("T%")} << QStringLiteral("k | 1");
+        QTest::newRow("lower() LIKE lower()")
+            << QStringList{tenPlaces, QStringLiteral("SELECT count(*) AS k FROM locations WHERE lower(loc_name) LIKE lower(?)")}
+            << QVariantList{QStringLiteral("TE%")} << QStringLiteral("k | 1");
+        QTest::newRow("division by zero")
+            << QStringList{tenPlaces, QStringLiteral("SELECT 1/0 AS a, 5 % 0 AS b, loc_id / (loc_id - 10) AS c, 1.5 / 0 AS d "
+                                                     "FROM locations")}
+            << QVariantList{} << QStringLiteral("a b c d |    ");
+        QTest::newRow("a limit and an offset below zero")
+            << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
+            << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");
+    }
+    void eachShapeAnswersAlikeOrIsRefused()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, answer);
+        BothOffices offices;
+        const QString files = answerOf(*offices.files, statements, params);
+        QCOMPARE(answerOf(*offices.server, statements, params), files);
         QCOMPARE(files, answer);
     }
 
@@ -948,14 +1057,14 @@ private slots:
         QTest::newRow("pattern as a number") << "SELECT jetlike(name, ?) FROM t ORDER BY n" << QVariantList{"άλφ*"};
         QTest::newRow("nothing joined") << "SELECT group_concat(name) FROM t WHERE n > 100" << QVariantList{};
         // Where the empty values go is the statement's to say: the engines' own places differ.
-        QTest::newRow("nulls first going up") << "SELECT n FROM t ORDER BY nullif(n, 3) NULLS FIRST, n" << QVariantList{};
+        QTest::newRow("nulls first going up") << "SELECT n FROM t ORDER BY CAST(nullif(n, 3) AS INTEGER) NULLS FIRST, n" << QVariantList{};
         QTest::newRow("nulls last going down, a window")
-            << "SELECT n, row_number() OVER (ORDER BY nullif(n, ?) DESC NULLS LAST) FROM t ORDER BY nullif(n, 1) DESC NULLS LAST, n"
+            << "SELECT n, row_number() OVER (ORDER BY CAST(nullif(n, ?) AS INTEGER) DESC NULLS LAST) FROM t ORDER BY CAST(nullif(n, 1) AS INTEGER) DESC NULLS LAST, n"
             << QVariantList{2};
         QTest::newRow("nulls first going down")
-            << "SELECT n FROM t ORDER BY nullif(n, 1) DESC NULLS FIRST, n" << QVariantList{};
+            << "SELECT n FROM t ORDER BY CAST(nullif(n, 1) AS INTEGER) DESC NULLS FIRST, n" << QVariantList{};
         QTest::newRow("nulls in a subquery cut short")
-            << "SELECT n FROM (SELECT n FROM t ORDER BY nullif(n, -7) NULLS FIRST LIMIT ?) AS o ORDER BY n" << QVariantList{2};
+            << "SELECT n FROM (SELECT n FROM t ORDER BY CAST(nullif(n, -7) AS INTEGER) NULLS FIRST LIMIT ?) AS o ORDER BY n" << QVariantList{2};
         QTest::newRow("a missing value's stand-in") << "SELECT ifnull(NULL, ?), ifnull(name, ?) FROM t ORDER BY n"
                                                     << QVariantList{"x", "y"};
     }
@@ -1308,22 +1417,33 @@ private slots:
         const QString named = AddressOf(place);
         QVERIFY2(named.contains(u"sslmode=verify-full"_qs), qPrintable(named));
         QCOMPARE(PlaceOf(named)->caFile, place.caFile);
-        // As typed after --office: the authority alone asks for the whole check.
+        // As typed after --office: the authority alone asks for the whole check, and so it does
+        // beside any weaker mode the address names.
         const QString typed = QStringLiteral("postgresql://localhost:%1/%2?user=orvalis&sslrootcert=%3").arg(place.port).arg(database, place.caFile);
-        for (const QString& address : {named, typed}) {
+        QStringList addresses{named, typed};   // the same port after the server's restart
+        for (const QString& mode : {u"require"_qs, u"verify-ca"_qs, u"prefer"_qs, u"allow"_qs, u"disable"_qs})
+            addresses << typed + u"&sslmode="_qs + mode;
+        for (const QString& address : std::as_const(addresses)) {
             try {
                 Database::Open(address);
-                QFAIL("a server with another host's certificate was taken for the office's");
+                QFAIL(qPrintable(u"a server with another host's certificate was taken for the office's: "_qs + address));
             } catch (const ServerFault& e) {
                 QCOMPARE(e.reason(), ServerFault::Reason::Untrusted);
-                QVERIFY2(DescribeForUser(e).contains(u"πιστοποίησης"_qs), qPrintable(DescribeForUser(e)));
+                // The reason: the name the certificate is for.
+                QVERIFY2(DescribeForUser(e).contains(u"για το όνομα \"other.example\""_qs), qPrintable(DescribeForUser(e)));
             }
         }
         place.port = ServerCluster::Shared().listenWithTls(certs.filePath(u"localhost.crt"_qs), certs.filePath(u"localhost.key"_qs));
-        for (const QString& address : {AddressOf(place), typed}) {
+        for (const QString& address : std::as_const(addresses)) {
             auto office = Database::Open(address);
-            QCOMPARE(office->Scalar(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_qs).toBool(), true);
+            QVERIFY2(office->Scalar(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_qs).toBool(), qPrintable(address));
         }
+        // Over the network the server also drops a station it no longer hears from, before a
+        // station waiting for its lock gives up, and long before the system's hours.
+        auto office = Database::Open(typed);
+        QCOMPARE(office->Scalar(u"SELECT string_agg(name || '=' || setting, ' ' ORDER BY name) FROM pg_settings "
+                                "WHERE name LIKE 'tcp%'"_qs).toString(),
+                 u"tcp_keepalives_count=3 tcp_keepalives_idle=5 tcp_keepalives_interval=1 tcp_user_timeout=8000"_qs);
     }
 };
 

@@ -240,7 +240,7 @@ class tst_StatementCensus : public QObject
 
     struct Tally
     {
-        int both = 0, oneEngine = 0, arguments = 0, ownTables = 0;
+        int both = 0, oneEngine = 0, arguments = 0, ownTables = 0, refused = 0;
         QStringList faults;
     };
 
@@ -251,8 +251,17 @@ class tst_StatementCensus : public QObject
         static const QByteArrayList ownForm{"CREATE", "ALTER", "DROP", "COMMENT", "BEGIN", "SAVEPOINT",
                                             "RELEASE", "COMMIT", "ROLLBACK", "END", "ATTACH", "DETACH"};
         const OneEngine* only = oneEngineOf(sql);
-        if (only || (recorded && ownForm.contains(statement::ShapeOf(sql.toUtf8()).verb))) {
+        const statement::Shape shape = statement::ShapeOf(sql.toUtf8());
+        if (only || (recorded && ownForm.contains(shape.verb))) {
             ++tally.oneEngine;
+            return;
+        }
+        // A shape that answers apart, which the layer refuses on both engines: a test's, sent to
+        // see it refused; never the program's.
+        if (!shape.refused.isEmpty()) {
+            ++tally.refused;
+            if (!recorded)
+                tally.faults << QStringLiteral("%1: refused on both engines: %2").arg(from, shape.refused);
             return;
         }
         const QString files = onFiles(sql);
@@ -278,8 +287,9 @@ class tst_StatementCensus : public QObject
     {
         qInfo().noquote() << QStringLiteral("%1: %2 compiled on both engines, %3 of one engine only, %4 with arguments "
                                             "filled as they run (recorded by the test runs instead), %5 on neither "
-                                            "(a test's own tables, or pieces the code completes)")
-                                 .arg(QLatin1String(what)).arg(t.both).arg(t.oneEngine).arg(t.arguments).arg(t.ownTables);
+                                            "(a test's own tables, or pieces the code completes), %6 refused on both (shapes that answer apart)")
+                                 .arg(QLatin1String(what)).arg(t.both).arg(t.oneEngine).arg(t.arguments).arg(t.ownTables)
+                                 .arg(t.refused);
     }
 
 private slots:
@@ -340,7 +350,7 @@ private slots:
             }
         }
         // The reader finds what is written: a statement of one line, one of joined lines, one raw.
-        QVERIFY(statements.contains(QStringLiteral("SELECT * FROM types ORDER BY type_order NULLS FIRST")));
+        QVERIFY(statements.contains(QStringLiteral("SELECT * FROM types ORDER BY type_order NULLS FIRST, type_id")));
         QVERIFY(statements.contains(QStringLiteral("SELECT * FROM sync_stations WHERE wg_id=? ORDER BY entry_id")));
         Tally tally;
         for (auto it = statements.cbegin(); it != statements.cend(); ++it) {

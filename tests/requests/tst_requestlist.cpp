@@ -222,6 +222,53 @@ private slots:
         QCOMPARE(codes(list), (QStringList{QStringLiteral("S2"), QStringLiteral("S0"), QStringLiteral("S3"), QStringLiteral("S1")}));
     }
 
+    // Requests of one day come in the order of their keys on either engine, before and after an edit
+    // (which moves the edited row on the server's pages), whether loaded anew or refreshed by a row.
+    void requestsOfOneDayFollowTheirKeys()
+    {
+        // Enough of them that the server sorts them as it sorts many, not one by one.
+        QList<qint32> ids;
+        for (int i = 0; i < 40; ++i) {
+            Request r;
+            r.Code = QStringLiteral("D%1").arg(i);
+            r.ClientID = client;
+            r.InDate = i == 2 ? QStringLiteral("01/02/2024") : QStringLiteral("05/03/2024");
+            QVERIFY(r.Save());
+            ids << r.ID;
+        }
+        QList<qint32> sameDay = ids;
+        sameDay.removeAt(2);
+        QTreeView view;
+        RequestList list;
+        list.Initialize(&view, nullptr, client);
+        list.Load(0);
+        const auto shown = [&] {
+            QList<qint32> out;
+            for (int r = 1; r <= list.ListCount(); ++r)
+                out << list.ItemID(r);
+            return out;
+        };
+        const QList<qint32> expected = QList<qint32>{ids.at(2)} + sameDay;
+        QCOMPARE(shown(), expected);
+        for (const int at : {0, 17, 3, 30}) {
+            Request r;
+            QVERIFY(r.Load(sameDay.at(at)));
+            r.Code = r.Code + QStringLiteral("x");
+            QVERIFY(r.Save());
+            QCOMPARE(shown(), expected);
+            list.Load(0);
+            QCOMPARE(shown(), expected);
+        }
+        // Sorted by the code, a tie of codes follows the keys too.
+        for (const qint32 id : sameDay)
+            dbMain->Execute(QStringLiteral("UPDATE requests SET req_code='Ίδιο' WHERE req_id=?"), {id});
+        list.Load(0);
+        list.HeaderClick(list.ColumnOf(QStringLiteral("code")));
+        QList<qint32> ties = shown();
+        ties.removeAll(ids.at(2));
+        QCOMPARE(ties, sameDay);
+    }
+
     // An edit saved from the list keeps its row where it is in the entry-date order and selected; in a
     // list sorted by code the row moves to its new place, still selected.
     void anEditedRowKeepsItsSelection()

@@ -1,0 +1,247 @@
+// Every refusal of the office's server told as the server's, wherever a station meets it: at the
+// start, in a save, in a backup from the command line and in the setup step. None is told as a
+// damaged file, whose advice (a restore) would put an older backup over a sound office.
+#include "core/Databases.h"
+#include "core/OfficeDetailsDialog.h"
+#include "core/Settings.h"
+#include "platform/OfficePlace.h"
+#include "support/ProgramRun.h"
+#include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
+#include "support/TestFolder.h"
+
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+Connection connectTo(const QString& address)
+{
+    return Connection(PQconnectdb(address.toUtf8().constData()), &PQfinish);
+}
+
+// A statement of the server's administrator, on a connection of its own.
+void administer(const QString& address, const QString& sql)
+{
+    const Connection c = connectTo(address);
+    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c.get(), sql.toUtf8().constData()), &PQclear);
+    if (PQresultStatus(res.get()) != PGRES_COMMAND_OK && PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error(sql.toStdString() + ": " + PQresultErrorMessage(res.get()));
+}
+
+QString databaseOf(const QString& address)
+{
+    return QUrl(address).path().mid(1);
+}
+
+// The words of the damaged-file advice, which none of these faults may give.
+const QStringList DamageAdvice = {u"κατεστραμμένο"_s, u"Επαναφέρετε"_s};
+
+} // namespace
+
+class tst_ServerFaults : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir certs;
+    int port = 0;
+    // The office of the row, as its administrator (the cluster's own role) and as the station reach it.
+    QString admin, station;
+    // A connection that takes the last one the office's database allows.
+    Connection held{nullptr, &PQfinish};
+
+    QString certificate(const QString& name) const { return certs.filePath(name + u".crt"_s); }
+    QString key(const QString& name) const { return certs.filePath(name + u".key"_s); }
+
+    void openssl(const QStringList& args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(certs.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"openssl"_s, args);
+        QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, p.readAll().constData());
+    }
+
+    // A fresh office whose user "clerk" has every right on the program's tables, as an
+    // administrator gives them, or, for a move cut short, the new place as the move left it.
+    void makeOffice(const QString& fault)
+    {
+        ServerCluster& cluster = ServerCluster::Shared();
+        if (fault == u"a move cut short"_s) {
+            // The move's mark was written, then the move was killed before the user's schema was made.
+            admin = station = cluster.emptyDatabase();
+            OfficePlace::Of(admin)->WriteNote(OfficePlace::Note::MovingFrom, u"/srv/office"_s);
+            return;
+        }
+        admin = cluster.officeDatabase();
+        for (const QString& grant : {u"GRANT USAGE ON SCHEMA main, \"user\" TO clerk"_s,
+                                     u"GRANT ALL ON ALL TABLES IN SCHEMA main, \"user\" TO clerk"_s,
+                                     u"GRANT ALL ON ALL SEQUENCES IN SCHEMA main, \"user\" TO clerk"_s})
+            administer(admin, grant);
+        const QString database = databaseOf(admin);
+        station = fault.contains(u"certificate"_s)
+                      ? u"postgresql://localhost:%1/%2?user=clerk&sslrootcert=%3"_s.arg(port).arg(database, certificate(u"ca"_s))
+                      : QString(admin).replace(u"user=orvalis"_s, u"user=clerk"_s);
+    }
+
+    // What the administrator or the network does to the office while the station works.
+    void makeFault(const QString& fault)
+    {
+        const QString database = databaseOf(admin);
+        if (fault == u"no right to the tables"_s)
+            administer(admin, u"REVOKE ALL ON ALL TABLES IN SCHEMA main FROM clerk"_s);
+        else if (fault == u"no right to the schema"_s)
+            administer(admin, u"REVOKE USAGE ON SCHEMA main FROM clerk"_s);
+        else if (fault == u"no free connection"_s) {
+            // The station's own connection ends (as in a restart of the server), and another takes the last one.
+            administer(admin, u"ALTER DATABASE %1 CONNECTION LIMIT 1"_s.arg(database));
+            administer(admin, u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND usename = 'clerk'"_s
+                                  .arg(database));
+            held = connectTo(admin);
+            QCOMPARE(PQstatus(held.get()), CONNECTION_OK);
+        } else if (fault == u"a certificate for another name"_s)
+            ServerCluster::Shared().listenWithTls(certificate(u"other.example"_s), key(u"other.example"_s));
+        else if (fault == u"a certificate of another authority"_s)
+            ServerCluster::Shared().listenWithTls(certificate(u"stranger"_s), key(u"stranger"_s));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(certs.isValid());
+        openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.crt"_s,
+                 u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Office authority"_s});
+        for (const QString& name : {u"localhost"_s, u"other.example"_s}) {
+            openssl({u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s,
+                     name + u".csr"_s, u"-subj"_s, u"/CN="_s + name});
+            openssl({u"x509"_s, u"-req"_s, u"-in"_s, name + u".csr"_s, u"-CA"_s, u"ca.crt"_s, u"-CAkey"_s, u"ca.key"_s,
+                     u"-CAcreateserial"_s, u"-out"_s, name + u".crt"_s, u"-days"_s, u"2"_s});
+        }
+        // The right name, but signed by nobody the office knows.
+        openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, u"stranger.key"_s, u"-out"_s,
+                 u"stranger.crt"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=localhost"_s});
+        port = ServerCluster::Shared().listenWithTls(certificate(u"localhost"_s), key(u"localhost"_s));
+        // A user of the office's own, as an administrator makes one for the stations; not the owner.
+        administer(ServerCluster::Shared().officeDatabase(), u"CREATE ROLE clerk LOGIN"_s);
+    }
+
+    void cleanup()
+    {
+        CloseDatabases();
+        held.reset();
+        if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).contains("certificate"))
+            ServerCluster::Shared().listenWithTls(certificate(u"localhost"_s), key(u"localhost"_s));
+    }
+
+    void eachFaultIsToldAsTheServers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("told");   // what the user reads holds each
+
+        const QString clerk = u"Ο χρήστης \"clerk\" του διακομιστή του γραφείου"_s;
+        const QString setupRight = u"δεν έχει δικαίωμα πρόσβασης στη βάση δεδομένων \"office"_s;
+        const struct
+        {
+            const char* fault;
+            QStringList told, setupTold;
+        } faults[] = {
+            {"no right to the tables", {clerk, u"δεν έχει δικαίωμα πρόσβασης στον πίνακα \""_s}, {clerk, setupRight}},
+            {"no right to the schema", {clerk, u"δεν έχει δικαίωμα πρόσβασης στο σχήμα \"main\""_s}, {clerk, setupRight}},
+            {"no free connection", {u"δεν έχει ελεύθερες συνδέσεις"_s}, {}},
+            {"a certificate for another name", {u"είναι για το όνομα \"other.example\", όχι για το \"localhost\""_s}, {}},
+            {"a move cut short", {u"Η μεταφορά του γραφείου από το \"/srv/office\""_s, u"δεν ολοκληρώθηκε"_s, u"--move-office-to"_s}, {}},
+        };
+        for (const auto& f : faults)
+            for (const char* where : {"start", "save", "backup", "setup"}) {
+                // No station saves into a place a move left unfinished: it never opens there.
+                if (qstrcmp(f.fault, "a move cut short") == 0 && qstrcmp(where, "save") == 0)
+                    continue;
+                const bool setup = qstrcmp(where, "setup") == 0;
+                QTest::addRow("%s, %s", f.fault, where)
+                    << QString::fromLatin1(f.fault) << QString::fromLatin1(where) << (setup && !f.setupTold.isEmpty() ? f.setupTold : f.told);
+            }
+        QTest::newRow("a certificate of another authority, start")
+            << u"a certificate of another authority"_s << u"start"_s
+            << QStringList{u"δεν είναι υπογεγραμμένο από την αρχή πιστοποίησης του αρχείου \"%1\""_s.arg(certificate(u"ca"_s))};
+    }
+    void eachFaultIsToldAsTheServers()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, where);
+        QFETCH(QStringList, told);
+        makeOffice(fault);
+        QString text;
+        if (where == u"start"_s) {
+            makeFault(fault);
+            TestFolder folder(false);
+            DBFolder = station;
+            ScriptedMessages messages;
+            messages.answerAllWith(MsgResult::Cancel);
+            QVERIFY(!OpenDatabases());
+            QVERIFY(!dbMain);
+            QCOMPARE(messages.count(), 1);
+            text = messages.lastText();
+        } else if (where == u"save"_s) {
+            TestFolder folder(false);
+            DBFolder = station;
+            ScriptedMessages messages;
+            // The station works before the fault: its rights are enough for the program.
+            QVERIFY(OpenDatabases());
+            OfficeDetailsDialog details;
+            QCOMPARE(messages.count(), 0);
+            makeFault(fault);
+            details.findChild<QLineEdit*>(u"fldText(0)"_s)->setText(u"Ακίνητα Παπαδοπούλου"_s);
+            messages.answerAllWith(MsgResult::Ok);
+            details.findChild<QPushButton*>(u"cmdSave"_s)->click();
+            QCOMPARE(messages.count(), 1);
+            text = messages.lastText();
+            held.reset();
+            CloseDatabases();
+            QTest::qWait(0);
+        } else {
+            makeFault(fault);
+            QTemporaryDir home;
+            const bool setup = where == u"setup"_s;
+            const QString stationFolder = home.filePath(u"station"_s);
+            const ProgramRun run = setup ? RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, stationFolder, u"--office"_s, station})
+                                         : RunProgram(u"Orvalis"_s, {u"--office"_s, station, u"--backup"_s}, {}, FreshHome(home.path()));
+            QVERIFY2(run.exitCode == 1, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
+            text = run.err;
+            if (setup) {
+                // Nothing names the place that refused.
+                QVERIFY(!QFileInfo::exists(stationFolder + u"/Orvalis.SET"_s));
+                QVERIFY2(text.contains(u"Το αρχείο ρυθμίσεων «%1/Orvalis.SET» δεν φτιάχτηκε."_s.arg(stationFolder)), qPrintable(text));
+                QVERIFY2(!text.contains(u"permission denied"_s) && !text.contains(u"FATAL"_s), qPrintable(text));
+            }
+        }
+        for (const QString& phrase : told)
+            QVERIFY2(text.contains(phrase), qPrintable(u"«%1» not in:\n%2"_s.arg(phrase, text)));
+        for (const QString& advice : DamageAdvice)
+            QVERIFY2(!text.contains(advice), qPrintable(text));
+        // Nothing of the save was stored.
+        if (where == u"save"_s) {
+            const Connection c = connectTo(admin);
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(
+                PQexec(c.get(), "SELECT count(*) FROM main.info WHERE comp_name = 'Ακίνητα Παπαδοπούλου'"), &PQclear);
+            QCOMPARE(QByteArray(PQgetvalue(res.get(), 0, 0)), QByteArray("0"));
+        }
+    }
+};
+
+QTEST_MAIN(tst_ServerFaults)
+#include "tst_serverfaults.moc"
