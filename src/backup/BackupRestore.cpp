@@ -302,7 +302,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
 
 QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sources, std::vector<std::unique_ptr<RestoreLock>>& locks)
 {
-    const QString who = QStringLiteral("%1 (χρήστης %2)").arg(sources.station, ThisUser());
+    const QString who = GateHolderText(GateWork::Restore, sources.station);
     const auto folders = watchedFolders(entry, sources);
     for (const auto& folder : folders) {
         // A backup reading the files is waited for; whoever waits at a terminal is told.
@@ -313,7 +313,8 @@ QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sourc
         });
         if (!lock->held())
             return lock->error().isEmpty()
-                       ? QStringLiteral("Μια άλλη επαναφορά γίνεται αυτή τη στιγμή (%1), και η επαναφορά δεν έγινε.").arg(lock->holder())
+                       ? QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και η επαναφορά δεν έγινε.")
+                             .arg(QDir::toNativeSeparators(folder.first), DescribeGateHolder(lock->holder()))
                        : lock->error() + QStringLiteral(" Η επαναφορά δεν έγινε.");
         locks.push_back(std::move(lock));
     }

@@ -332,7 +332,7 @@ QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
     // A restore's own swap holds it already.
     std::unique_ptr<RestoreLock> lock;
     if (renamesLeft(folder)) {
-        lock = std::make_unique<RestoreLock>(folder, QStringLiteral("%1 (χρήστης %2)").arg(ThisStation(), ThisUser()));
+        lock = std::make_unique<RestoreLock>(folder, GateHolderText(GateWork::Restore));
         if (!lock->held())
             throw DatabaseError(SQLITE_BUSY, lock->error().isEmpty()
                                                  ? QStringLiteral("swap in %1 waits for a restore: %2").arg(folder, lock->holder())

@@ -90,6 +90,11 @@ bool Database::ShowsPresenceOnConnection() const
     return m_engine->showsPresenceOnConnection();
 }
 
+void Database::AfterReconnect(std::function<void(Database&)> fn)
+{
+    m_engine->afterReconnect(std::move(fn));
+}
+
 bool Database::IsReadOnly() const
 {
     return m_engine->isReadOnly(*this);

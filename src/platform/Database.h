@@ -165,6 +165,12 @@ public:
     // The programs that have the database open show themselves on their connections
     // (AnnounceOnServer), where a move or a restore looks for them, not by files in a folder.
     bool ShowsPresenceOnConnection() const;
+    // On a server: fn runs on the connection each time it is made again after a break (a restart
+    // of the server, a network that dropped it), before the statement that found it broken; what
+    // fn raises is that statement's failure, and the connection is made again for the next one.
+    // What a program set up on the old connection (its announcement) is lost with it. Nothing on
+    // the files, whose connection never breaks so.
+    void AfterReconnect(std::function<void(Database& again)> fn);
     // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
     bool IsReadOnly() const;
     void SetBusyTimeout(int ms);

@@ -63,6 +63,8 @@ public:
     virtual bool canAttachFiles() const = 0;
     virtual bool collatesByCallback() const = 0;
     virtual bool showsPresenceOnConnection() const = 0;
+    // Database::AfterReconnect: engines whose connection never breaks keep nothing.
+    virtual void afterReconnect(std::function<void(Database&)>) {}
     virtual sqlite3* handle() const { return nullptr; }
 
     // Another file (or schema) on this connection, read and written through the object returned.

@@ -35,7 +35,10 @@ namespace server {
 // connection raises ServerFault (lost).
 std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs);
 // Connects again when the connection broke (a restart of the server); does nothing while it holds.
-void Revive(ServerConnection& c);
+// True when it connected again.
+bool Revive(ServerConnection& c);
+// Closes the connection: the next Revive makes it again.
+void Drop(ServerConnection& c);
 // The reply margin of every connection: 20 s unless a test asks for less.
 void SetReplyMargin(int ms);
 // Runs one statement. Inside a transaction (and not one of the transaction's own statements) a
@@ -110,6 +113,7 @@ public:
     bool canAttachFiles() const override { return false; }
     bool collatesByCallback() const override { return false; }
     bool showsPresenceOnConnection() const override { return true; }
+    void afterReconnect(std::function<void(Database&)> fn) override { m_reconnected = std::move(fn); }
     std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) override;
     void detach(Database&) override {}
     bool isReadOnly(const Database&) const override { return false; }   // decided per statement
@@ -150,4 +154,6 @@ private:
     ServerResult run(Database& db, const QString& sql, const QVariantList& params, bool dynaset);
 
     std::shared_ptr<ServerConnection> m_server;
+    QString m_path;                                 // the address as the main database shows it
+    std::function<void(Database&)> m_reconnected;   // Database::AfterReconnect
 };
