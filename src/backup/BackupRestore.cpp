@@ -25,6 +25,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace backup;
 
@@ -306,10 +307,13 @@ QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sourc
     const auto folders = watchedFolders(entry, sources);
     for (const auto& folder : folders) {
         // A backup reading the files is waited for; whoever waits at a terminal is told.
+        bool told = false;
         auto lock = std::make_unique<RestoreLock>(folder.first, who, 10 * 60 * 1000, [&] {
-            WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
-                                           "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")
-                                .arg(QDir::toNativeSeparators(folder.first)));
+            if (!std::exchange(told, true))
+                WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
+                                               "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")
+                                    .arg(QDir::toNativeSeparators(folder.first)));
+            return true;
         });
         if (!lock->held())
             return lock->error().isEmpty()

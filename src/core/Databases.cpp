@@ -217,7 +217,14 @@ bool OpenDatabases()
     }
     QString refusedSwap;
     try {
-        refusedSwap = FinishDatabaseSwap(folder);
+        // A restore cut short is finished once the backups that read the files now are done.
+        GateWaitNotice waiting([&folder](const QString&) {
+            return QStringLiteral("Από τον κατάλογο της βάσης δεδομένων \"%1\" παίρνεται αυτή τη στιγμή ένα αντίγραφο "
+                                  "ασφαλείας. Το πρόγραμμα θα ολοκληρώσει την επαναφορά που είχε διακοπεί και θα ανοίξει "
+                                  "το γραφείο μόλις ολοκληρωθεί.")
+                .arg(folder);
+        });
+        refusedSwap = FinishDatabaseSwap(folder, {}, [&waiting] { return waiting(QString()); });
     } catch (const HalfDoneSwap& e) {
         MsgBox(e.text(), MsgIcon::Critical);
         DBUnavailable = true;

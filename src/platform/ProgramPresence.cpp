@@ -364,7 +364,7 @@ void RemoveEndedPresences(const QString& folder)
     }
 }
 
-RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, const std::function<void()>& waiting)
+RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, const std::function<bool()>& waiting)
     : m_folder(folderKey(folder))
 {
     if (heldByThisThread(folder)) {
@@ -377,13 +377,10 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, 
         return;
     // Shared holders that wrote nothing are programs announcing themselves, for a moment, or backups
     // reading the files, for as long as that takes: both waited for. Another restore is not.
-    bool told = false;
     for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < waitMs && readText(fd).isEmpty();
          waited += 50) {
-        if (waited >= 1000 && !told && waiting) {
-            told = true;
-            waiting();
-        }
+        if (waited >= 1000 && waiting && !waiting())
+            break;
         QThread::msleep(50);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

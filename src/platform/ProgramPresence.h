@@ -105,9 +105,9 @@ class RestoreLock
 {
 public:
     // Refused at once while another restore holds the lock; waits up to `waitMs` while backups hold
-    // it shared, calling `waiting` once when that takes longer than a second. `who` is what a
-    // waiting program reads of the restore.
-    RestoreLock(const QString& folder, const QString& who, int waitMs = 10 * 60 * 1000, const std::function<void()>& waiting = {});
+    // it shared, calling `waiting` about every 50 ms once that takes longer than a second; false
+    // from it gives up. `who` is what a waiting program reads of the restore.
+    RestoreLock(const QString& folder, const QString& who, int waitMs = 10 * 60 * 1000, const std::function<bool()>& waiting = {});
     ~RestoreLock();
     RestoreLock(const RestoreLock&) = delete;
     RestoreLock& operator=(const RestoreLock&) = delete;
