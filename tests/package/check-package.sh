@@ -284,7 +284,7 @@ else
   second="$scratch/orvalis_${next}_amd64.deb"
   if [ -f "$second" ]; then
     [ "$(dpkg-deb -f "$second" Depends)" = "$depends" ] || fail "the next release depends on other packages: $(dpkg-deb -f "$second" Depends)"
-    apt=(apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120)
+    apt=(env LC_ALL=C.UTF-8 apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120)
     installed=1
     if "${apt[@]}" "$deb" > "$scratch/apt.log" 2>&1; then
       [ "$(dpkg-query -W -f='${Version}' orvalis)" = "$release" ] || fail "apt installed $(dpkg-query -W -f='${Version}' orvalis), not $release"
