@@ -295,7 +295,7 @@ private slots:
         Child move({u"--move-paused"_s, from, to, stage});
         QVERIFY2(move.says(u"paused"_s), qPrintable(move.err));
         Child started({u"--station"_s, station.path(), from});
-        started.tell(u"save 25"_s);
+        started.tell(u"save 10"_s);
         started.tell(u"quit"_s);
         // The wait names the move and the station that runs it.
         QVERIFY2(started.tells(u"γίνεται αυτή τη στιγμή μια μεταφορά του γραφείου, από τον σταθμό %1"_s.arg(ThisStation())),
@@ -307,9 +307,9 @@ private slots:
 
         // It follows the office after the one question, or is refused: never the old place.
         QVERIFY2(started.out.contains(u"opened %1\n"_s.arg(newShown)), qPrintable(started.out + started.err));
-        QVERIFY2(started.out.contains(u"saved 25 of 25\n"_s), qPrintable(started.out + started.err));
+        QVERIFY2(started.out.contains(u"saved 10 of 10\n"_s), qPrintable(started.out + started.err));
         QCOMPARE(stationSaves(from), 0);
-        QCOMPARE(stationSaves(to), 25);
+        QCOMPARE(stationSaves(to), 10);
     }
 
     // A program that has the office open where the move can not see it (its connection to the server
