@@ -288,12 +288,10 @@ bool GateWaitNotice::operator()(const QString& holder)
 }
 
 std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program,
-                                                 const std::function<QString(const QString&)>& notice, QString* told)
+                                                 const std::function<QString(const QString&)>& notice)
 {
     GateWaitNotice waiting(notice);
     auto presence = std::make_unique<ProgramPresence>(folder, program, std::ref(waiting));
-    if (told)
-        *told = waiting.told();
     if (waiting.cancelled())
         return nullptr;
     // Unannounced, the program would be invisible to a restore, which would replace the files under

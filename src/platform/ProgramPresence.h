@@ -69,8 +69,6 @@ public:
     // once the user gave up.
     bool operator()(const QString& holder);
     bool cancelled() const { return m_cancelled; }
-    // What it told last; empty when it never had to wait.
-    QString told() const { return m_told; }
 
 private:
     std::function<QString(const QString&)> m_notice;
@@ -82,11 +80,9 @@ private:
 // Announces `program` as a run of the program does: while a restore or a move holds the folder,
 // what `notice` makes of it is shown as GateWaitNotice shows it. Null when the user gave up. Not
 // held when the program could not announce itself: it has then told the user why and what to ask
-// the administrator, and must not open the databases, as a restore would not see it. `told`, when
-// given, receives what the wait told (empty when there was none).
+// the administrator, and must not open the databases, as a restore would not see it.
 std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program,
-                                                 const std::function<QString(const QString& described)>& notice,
-                                                 QString* told = nullptr);
+                                                 const std::function<QString(const QString& described)>& notice);
 // Why a program that could not announce itself opens nothing, for the user: `error` names the file.
 QString NotAnnouncedText(const QString& folder, const QString& error);
 
