@@ -150,9 +150,9 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
                                                   "υπολογιστή να δώσει στον λογαριασμό σας δικαίωμα ανάγνωσης σε αυτό.");
         if (!gate->held()) {
             restoring = true;
-            return QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2), "
-                                  "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα· θα παρθεί όταν ολοκληρωθεί.")
-                .arg(QDir::toNativeSeparators(folder), gate->holder());
+            return QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και αντίγραφο ασφαλείας δεν πάρθηκε "
+                                  "τώρα· θα παρθεί όταν ολοκληρωθεί.")
+                .arg(QDir::toNativeSeparators(folder), DescribeGateHolder(gate->holder()));
         }
         gates.push_back(std::move(gate));
     }

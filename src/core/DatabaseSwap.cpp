@@ -324,7 +324,7 @@ bool renamesLeft(const QString& folder)
     return false;
 }
 
-QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
+QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename, const std::function<bool()>& waitingForBackup)
 {
     const QString marker = inFolder(folder, Marker);
     // The renames happen only under the folder's restore lock, which a backup holds shared while it
@@ -332,7 +332,7 @@ QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
     // A restore's own swap holds it already.
     std::unique_ptr<RestoreLock> lock;
     if (renamesLeft(folder)) {
-        lock = std::make_unique<RestoreLock>(folder, QStringLiteral("%1 (χρήστης %2)").arg(ThisStation(), ThisUser()));
+        lock = std::make_unique<RestoreLock>(folder, GateHolderText(GateWork::Restore), 10 * 60 * 1000, waitingForBackup);
         if (!lock->held())
             throw DatabaseError(SQLITE_BUSY, lock->error().isEmpty()
                                                  ? QStringLiteral("swap in %1 waits for a restore: %2").arg(folder, lock->holder())

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <optional>
 
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
@@ -33,20 +34,22 @@ namespace {
 
 std::unique_ptr<ProgramPresence> presence;
 
-// For as long as the program runs, it is one of those a restore of the folder waits for. While a
-// restore runs there, the program waits for it with a message that lets the user give up. False
-// when the user gave up; `refused` when the program could not announce itself (and has said why).
-bool announceIn(const QString& folder, bool& refused)
+// For as long as the program runs, it is one of those a restore or a move of the folder waits for.
+// While one runs there, the program waits for it with a message that names it and lets the user
+// give up. False when the user gave up (`waitedFor` then names what it waited for); `refused` when
+// the program could not announce itself (and has said why).
+bool announceIn(const QString& folder, bool& refused, QString& waitedFor)
 {
     static QString announcedIn;
     if (presence && presence->held() && announcedIn == folder)
         return true;
     presence.reset();
-    presence = AnnounceProgram(folder, QStringLiteral("Orvalis"),
-                               QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο "
-                                              "της βάσης δεδομένων \"%1\" (%2). Το πρόγραμμα θα ανοίξει τη βάση μόλις "
-                                              "ολοκληρωθεί.")
-                                   .arg(folder, QStringLiteral("%1")));
+    presence = AnnounceProgram(folder, QStringLiteral("Orvalis"), [&folder, &waitedFor](const QString& holder) {
+        waitedFor = holder;
+        return QStringLiteral("Στον κατάλογο της βάσης δεδομένων \"%1\" γίνεται αυτή τη στιγμή %2. Το πρόγραμμα θα ανοίξει "
+                              "το γραφείο μόλις ολοκληρωθεί.")
+            .arg(folder, holder);
+    });
     if (!presence)
         return false;
     refused = !presence->held();
@@ -72,6 +75,8 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
         DBUnavailable = true;
         return false;
     }
+    // The place left behind is no longer this program's: a restore or a move there need not wait for it.
+    presence.reset();
     DBFolder = movedTo;
     PhotosFolder = PhotosFolderOf(DBFolder);
     if (!SaveSettings())
@@ -80,6 +85,23 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
     const bool opened = OpenDatabases();
     --followed;
     return opened;
+}
+
+// The move's notes at `place`: a moved office is followed after one question, an unfinished move
+// told as one. Nothing when neither lies there. `openMain`: the place's main database, open.
+std::optional<bool> takeMoveNotes(const QString& place, Database* openMain = nullptr)
+{
+    if (const QString movedTo = OfficeMovedTo(place, openMain); !movedTo.isEmpty()) {
+        CloseDatabases();
+        return followMovedOffice(place, movedTo);
+    }
+    if (const QString unfinished = UnfinishedMoveText(place, openMain); !unfinished.isEmpty()) {
+        CloseDatabases();
+        MsgBox(unfinished, MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -136,17 +158,10 @@ bool OpenDatabases()
     if (place->ReachedByConnecting()) {
         // The office's server holds both databases, as two schemas of one database.
         try {
+            // Announced first: a move that held the server meanwhile has left its notes by now.
             OpenDatabasePair(place->DatabasePath(QStringLiteral("Orvalis.MDB")), place->DatabasePath(QStringLiteral("User.MDB")));
-            if (const QString movedTo = OfficeMovedTo(folder, dbMain.get()); !movedTo.isEmpty()) {
-                CloseDatabases();
-                return followMovedOffice(folder, movedTo);
-            }
-            if (const QString unfinished = UnfinishedMoveText(folder, dbMain.get()); !unfinished.isEmpty()) {
-                CloseDatabases();
-                MsgBox(unfinished, MsgIcon::Critical);
-                DBUnavailable = true;
-                return false;
-            }
+            if (const std::optional<bool> noted = takeMoveNotes(folder, dbMain.get()))
+                return *noted;
         } catch (const DatabaseError& e) {
             CloseDatabases();
             if (e.isBusy()) {
@@ -173,13 +188,8 @@ bool OpenDatabases()
         DBUnavailable = false;
         return true;
     }
-    if (const QString movedTo = OfficeMovedTo(folder); !movedTo.isEmpty())
-        return followMovedOffice(folder, movedTo);
-    if (const QString unfinished = UnfinishedMoveText(folder); !unfinished.isEmpty()) {
-        MsgBox(unfinished, MsgIcon::Critical);
-        DBUnavailable = true;
-        return false;
-    }
+    if (const std::optional<bool> noted = takeMoveNotes(folder))
+        return *noted;
     // A share that is not mounted leaves its mount point: a folder, often writable, with none of the
     // office's files. Nothing is written there and no restore is offered into it: a station working
     // there would be a second office nobody else sees.
@@ -201,19 +211,27 @@ bool OpenDatabases()
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();
     bool unannounced = false;
-    if (!announceIn(folder, unannounced) || unannounced) {
+    QString waitedFor;
+    if (!announceIn(folder, unannounced, waitedFor) || unannounced) {
         DBUnavailable = true;
         if (unannounced)
             return false;
-        MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια επαναφορά από αντίγραφο ασφαλείας γίνεται "
-                              "αυτή τη στιγμή στον κατάλογο \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
-                   .arg(folder),
+        MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2. "
+                              "Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
+                   .arg(folder, waitedFor),
                MsgIcon::Warning);
         return false;
     }
     QString refusedSwap;
     try {
-        refusedSwap = FinishDatabaseSwap(folder);
+        // A restore cut short is finished once the backups that read the files now are done.
+        GateWaitNotice waiting([&folder](const QString&) {
+            return QStringLiteral("Από τον κατάλογο της βάσης δεδομένων \"%1\" παίρνεται αυτή τη στιγμή ένα αντίγραφο "
+                                  "ασφαλείας. Το πρόγραμμα θα ολοκληρώσει την επαναφορά που είχε διακοπεί και θα ανοίξει "
+                                  "το γραφείο μόλις ολοκληρωθεί.")
+                .arg(folder);
+        });
+        refusedSwap = FinishDatabaseSwap(folder, {}, [&waiting] { return waiting(QString()); });
     } catch (const HalfDoneSwap& e) {
         MsgBox(e.text(), MsgIcon::Critical);
         DBUnavailable = true;
@@ -229,6 +247,10 @@ bool OpenDatabases()
     // Copies that are not the program's databases were kept aside: the files in place are opened.
     if (!refusedSwap.isEmpty())
         MsgBox(refusedSwap, MsgIcon::Warning);
+    // Read again now that no move can begin unseen: one that ran while this program waited for it
+    // has left its note, and the office is no longer here.
+    if (const std::optional<bool> noted = takeMoveNotes(folder))
+        return *noted;
     // The message names the file that failed: a damaged user file is not the main file.
     QString file = QStringLiteral("Orvalis.MDB");
     try {
@@ -262,6 +284,25 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
         *failedPath = mainPath;
     dbMain = Database::Open(mainPath);
     try {
+        // A move or a restore of the server's office waits for no program that opened it unseen, and
+        // one that runs is waited for before anything of the office is read.
+        if (dbMain->ShowsPresenceOnConnection()) {
+            const QString shown = dbMain->Path();
+            GateWaitNotice waiting([&shown](const QString& holder) {
+                return QStringLiteral("Στον διακομιστή του γραφείου \"%1\" γίνεται αυτή τη στιγμή %2. Το πρόγραμμα θα "
+                                      "ανοίξει το γραφείο μόλις ολοκληρωθεί.")
+                    .arg(shown, holder);
+            });
+            AnnounceOnServer(*dbMain, QStringLiteral("Orvalis"), {}, std::ref(waiting));
+            // A connection made again after a break has lost the announcement, and a move may have
+            // begun meanwhile without seeing this program: it announces itself again (waiting for
+            // such a move) and saves nothing once the office went elsewhere.
+            dbMain->AfterReconnect([](Database& again) {
+                AnnounceOnServer(again, QStringLiteral("Orvalis"));
+                if (const QString movedTo = OfficeMovedTo(again.Path(), &again); !movedTo.isEmpty())
+                    throw OfficeMovedAway(movedTo);
+            });
+        }
         // Nothing may write to a file before it is known to be the program's: the upgrade and the
         // schema would otherwise build their tables into whatever file lies there.
         RequireProgramDatabase(*dbMain, DbFile::Main);
@@ -269,9 +310,6 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
             *failedPath = userPath;
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
         RequireProgramDatabase(*dbUser, DbFile::User);
-        // A move or a restore of the server's office waits for no program that opened it unseen.
-        if (dbMain->ShowsPresenceOnConnection())
-            AnnounceOnServer(*dbMain, QStringLiteral("Orvalis"));
     } catch (...) {
         dbUser.reset();
         dbMain.reset();

@@ -22,7 +22,7 @@ public:
     bool held() const override { return m_lock.held(); }
     QString refusal(const QString& shown) const override
     {
-        return m_lock.error().isEmpty() ? QStringLiteral("Μια επαναφορά ή μεταφορά γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2).").arg(shown, m_lock.holder())
+        return m_lock.error().isEmpty() ? QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2.").arg(shown, DescribeGateHolder(m_lock.holder()))
                                         : m_lock.error();
     }
     QList<RunningProgram> running() override

@@ -23,7 +23,8 @@ bool noOfficeSchema(const DatabaseError& e)
 class ServerOfficeGate final : public PlaceGate
 {
 public:
-    explicit ServerOfficeGate(const QString& address) : m_db(Database::Open(address)), m_gate(*m_db) {}
+    // A place is closed so only for a move: the programs waiting at the gate are told so.
+    explicit ServerOfficeGate(const QString& address) : m_db(Database::Open(address)), m_gate(*m_db, GateWork::Move) {}
     bool held() const override { return m_gate.held(); }
     QString refusal(const QString& shown) const override { return QStringLiteral("Μια μεταφορά ή μια επαναφορά του γραφείου γίνεται αυτή τη στιγμή στον διακομιστή \"%1\".").arg(shown); }
     QList<RunningProgram> running() override { return RunningOnServer(*m_db); }

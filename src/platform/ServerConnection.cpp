@@ -463,17 +463,23 @@ std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeou
     return c;
 }
 
-void Revive(ServerConnection& c)
+bool Revive(ServerConnection& c)
 {
     if (c.conn && PQstatus(c.conn) == CONNECTION_OK)
-        return;
+        return false;
+    Drop(c);
+    c.conn = connectTo(c.address);
+    setUp(c);
+    return true;
+}
+
+void Drop(ServerConnection& c)
+{
     PQfinish(c.conn);
     c.conn = nullptr;
     c.prepared.clear();
     c.deferred.clear();
     c.deferredFailure = nullptr;
-    c.conn = connectTo(c.address);
-    setUp(c);
 }
 
 void SetReplyMargin(int ms)

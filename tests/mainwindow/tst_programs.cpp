@@ -57,14 +57,14 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");   // a text the output holds
         QTest::addColumn<QString>("err");   // a text the errors hold
-        const QString version = buildVersion();
+        const QString release = ProgramVersion();
         for (const QString& program : {u"Orvalis"_s, u"Brinomel"_s, u"OrvalisSetup"_s}) {
             const auto row = [&program](const char* name) -> QTestData& {
                 return QTest::newRow(qPrintable(program + u": "_s + QString::fromUtf8(name))) << program;
             };
             row("help") << QStringList{u"--help"_s} << 0 << u"Χρήση: %1 [επιλογές]"_s.arg(program) << QString();
             row("help, short") << QStringList{u"-h"_s} << 0 << u"--version"_s << QString();
-            row("version") << QStringList{u"--version"_s} << 0 << program + u' ' + version + u'\n' << QString();
+            row("version") << QStringList{u"--version"_s} << 0 << program + u' ' + release + u'\n' << QString();
             row("unknown option") << QStringList{u"--bogus-option"_s} << 2 << QString()
                                   << u"%1: άγνωστη επιλογή «--bogus-option».\n"_s.arg(program);
             row("a stray word") << QStringList{u"ναι"_s} << 2 << QString() << u"περιττό όρισμα «ναι»"_s;
@@ -290,21 +290,24 @@ private slots:
         cluster.drop(other);
     }
 
-    // One number, from the build's file, in every place that shows it.
+    // One release, the build file's version and the number of the release (the package's revision),
+    // in every place that shows it.
     void everyPlaceShowsTheOneVersion()
     {
         const QString version = buildVersion();
         QVERIFY(!version.isEmpty());
-        QCOMPARE(ProgramVersion(), version);
+        const QString release = ProgramVersion();
+        QVERIFY2(QRegularExpression(u"^%1-[0-9]+$"_s.arg(QRegularExpression::escape(version))).match(release).hasMatch(),
+                 qPrintable(release));
         const QStringList parts = version.split(u'.');
         const VersionNumber number = ProgramVersionNumber();
         QCOMPARE(QStringList({QString::number(number.major), QString::number(number.minor), QString::number(number.revision)}),
                  parts);
 
         AboutDialog about;
-        QCOMPARE(labelText(about), u"Έκδοση "_s + version);
+        QCOMPARE(labelText(about), u"Έκδοση "_s + release);
         SplashScreen* splash = new SplashScreen;
-        QCOMPARE(labelText(*splash), u"Έκδοση "_s + version);
+        QCOMPARE(labelText(*splash), u"Έκδοση "_s + release);
         delete splash;
 
         TestFolder folder;
@@ -323,7 +326,7 @@ private slots:
         QVERIFY2(taken.ok, qPrintable(taken.error));
         const std::vector<BackupEntry> backups = ListBackups(folder.file(u"Backup"_s));
         QCOMPARE(backups.size(), size_t(1));
-        QCOMPARE(backups.front().manifest.version, version);
+        QCOMPARE(backups.front().manifest.version, release);
     }
     // The office's server backs itself up by its own scheduler, where the program never ran: no
     // settings, no appointments, a home and data folders of their own.
