@@ -8,6 +8,7 @@
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
 #include "support/SourceStatements.h"
+#include "support/WholeOffice.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -144,16 +145,7 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("ORVALIS_CENSUS_RECORD_ONLY"))
             return;
         qunsetenv("ORVALIS_STATEMENT_LOG");
-        // The whole office on the files: the office's file, the user's and the appointments.
-        files = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
-        ApplySchema(*files, DbFile::Main);
-        for (const auto& [name, kind] : {std::pair{QStringLiteral("User.MDB"), DbFile::User},
-                                         std::pair{QStringLiteral("Apprem.MDB"), DbFile::Appointments}}) {
-            auto made = Database::Create(dir.filePath(name));
-            ApplySchema(*made, kind);
-        }
-        filesUser = files->Attach(dir.filePath(QStringLiteral("User.MDB")), QStringLiteral("user"));
-        filesAppointments = files->Attach(dir.filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("appointments"));
+        MakeWholeFilesOffice(dir.path(), files, filesUser, filesAppointments);
         // And on a server: its office, and the appointments a station keeps, which the census
         // tries there too.
         const QString address = ServerCluster::Shared().officeDatabase();

@@ -9,6 +9,7 @@
 #include "support/EngineAnswer.h"
 #include "support/ServerCluster.h"
 #include "support/SourceStatements.h"
+#include "support/WholeOffice.h"
 
 #include <sqlite3.h>
 #include <QDebug>
@@ -279,15 +280,7 @@ private slots:
     {
         // The test's own statements are not the program's: the census compiles those recorded.
         qunsetenv("ORVALIS_STATEMENT_LOG");
-        files = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
-        ApplySchema(*files, DbFile::Main);
-        for (const auto& [name, kind] : {std::pair{QStringLiteral("User.MDB"), DbFile::User},
-                                         std::pair{QStringLiteral("Apprem.MDB"), DbFile::Appointments}}) {
-            auto made = Database::Create(dir.filePath(name));
-            ApplySchema(*made, kind);
-        }
-        filesUser = files->Attach(dir.filePath(QStringLiteral("User.MDB")), QStringLiteral("user"));
-        filesAppointments = files->Attach(dir.filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("appointments"));
+        MakeWholeFilesOffice(dir.path(), files, filesUser, filesAppointments);
         address = ServerCluster::Shared().officeDatabase();
         Database::CreateServerSchema(address, QStringLiteral("appointments"));
         office = Database::Open(address);
