@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -189,16 +190,27 @@ void NoticeTemplatesDialog::NodeClick(QTreeWidgetItem* node)
     if (m_typeID > 0 && m_changed) {
         const auto type = TypeList().List(u"ID"_s + QString::number(m_typeID));
         const QString name = type ? type->TypeName(u"GR"_s) : QString();
+        // "No" drops the edits: Esc and the close box answer «Άκυρο», which stays on them.
         const MsgResult answer = MsgBox(u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \""_s + name
                                             + u"\".\nΘέλετε να τις αποθηκεύσετε;"_s,
-                                        MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless);
-        // A save the database refused keeps the changes on the screen.
-        if (answer == MsgResult::Yes && !SaveTypeTemplates(m_typeID))
+                                        MsgIcon::Question, MsgButtons::YesNoCancel, {}, MsgKind::Harmless);
+        // A save the database refused keeps the changes on the screen too.
+        if (answer == MsgResult::Cancel || (answer == MsgResult::Yes && !SaveTypeTemplates(m_typeID))) {
+            Tree->setCurrentItem(typeNode(m_typeID));
             return;
+        }
     }
     m_typeID = id;
     Tree->setCurrentItem(node);
     LoadTypeTemplates(id);
+}
+
+QTreeWidgetItem* NoticeTemplatesDialog::typeNode(qint32 TypeID) const
+{
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if ((*it)->data(0, KeyRole).toInt() == TypeID)
+            return *it;
+    return nullptr;
 }
 
 void NoticeTemplatesDialog::LoadTypeTemplates(qint32 TypeID)

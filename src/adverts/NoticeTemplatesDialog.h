@@ -43,6 +43,8 @@ private:
     void LoadTypeTree();
     void PlaceCellEditor();
     void insertKeyword(QTreeWidgetItem* item);
+    // The tree's node of that type, or nullptr.
+    QTreeWidgetItem* typeNode(qint32 TypeID) const;
 
     QTreeWidget* Tree;
     QTableWidget* Grid;

@@ -3,6 +3,7 @@
 #include "core/DialogInput.h"
 #include "core/TextHelpers.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/SqlFunctions.h"
 
 #include <QHBoxLayout>
@@ -92,7 +93,8 @@ void TemplateDialog::Load()
         item->setToolTip(0, PlainTip(isDefault ? u"(Προεπιλογή) "_s + title : title));
         if (isDefault) {
             item->setFont(0, bold);
-            item->setForeground(0, QColor(Qt::blue));
+            // The design's blue, on the white it was drawn for.
+            SetItemColours(item, DesignText(Qt::blue), 0);
         }
     }
     if (List->topLevelItemCount() > 0) {

@@ -5,6 +5,7 @@
 #include "core/LanJournal.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "widgets/WindowTitle.h"
 
 #include <QGridLayout>
@@ -80,8 +81,11 @@ void EstateScopesDialog::addRow(qint32 ID)
         return;
     auto* r = new QTreeWidgetItem(List, QStringList{item->ScopeName(QStringLiteral("GR"))});
     r->setData(0, Qt::UserRole, ID);
+    // A built-in disposition shows muted, yet readable on the list's ground.
     if (item->IsStatic)
-        r->setForeground(0, palette().color(QPalette::Inactive, QPalette::WindowText).lighter(160));
+        SetItemColours(r, ColoursOn(List->palette().color(QPalette::Base),
+                                    palette().color(QPalette::Inactive, QPalette::WindowText).lighter(160)),
+                       0);
 }
 
 QTreeWidgetItem* EstateScopesDialog::row(qint32 ID) const

@@ -103,6 +103,10 @@ void ItemEditor::Load(const QString& FormTitle, const QString& Data, bool UseLat
         m_boxes.first()->setText(Data);
     }
     m_result = Data;
+    // The boxes are made after the buttons: Tab would reach them last, and the window would open
+    // with the keys on OK.
+    TypeFirstIn(m_boxes, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
 }
 
 void ItemEditor::FillLatinNames()

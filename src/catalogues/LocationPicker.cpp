@@ -52,7 +52,7 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
     layout->setSpacing(2);
 
     auto* menuBar = new QMenuBar(this);
-    mnTree = menuBar->addMenu(QStringLiteral("Τοποθεσία"));
+    mnTree = menuBar->addMenu(QStringLiteral("&Τοποθεσία"));
     mnTree->setObjectName(QStringLiteral("mnTree"));
     mnNewCountry = action(QStringLiteral("mnNewCountry"), QStringLiteral("Νέα &Χώρα"));
     mnNewRegion = action(QStringLiteral("mnNewRegion"), QStringLiteral("Νέος Δή&μος"));
@@ -63,9 +63,9 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
     mnEdit->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     mnRemove = action(QStringLiteral("mnRemove"), QStringLiteral("Δ&ιαγραφή"));
     mnTree->addSeparator();
-    mnMoveEstates = action(QStringLiteral("mnMoveEstates"), QStringLiteral("Μετακίνηση ακινήτων"));
+    mnMoveEstates = action(QStringLiteral("mnMoveEstates"), QStringLiteral("Με&τακίνηση ακινήτων"));
     mnTree->addSeparator();
-    mnSelect = action(QStringLiteral("mnSelect"), QStringLiteral("Επιλογή"));
+    mnSelect = action(QStringLiteral("mnSelect"), QStringLiteral("Επι&λογή"));
     mnSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     mnSelect->setEnabled(false);
     mnbClose = action(QStringLiteral("mnbClose"), QStringLiteral("Έ&ξοδος"));
@@ -79,14 +79,14 @@ LocationPicker::LocationPicker(QWidget* parent) : QDialog(parent), m_tree(nullpt
                         QStringLiteral("add"));
     btnAdd->setPopupMode(QToolButton::MenuButtonPopup);
     auto* addMenu = new QMenu(btnAdd);
-    btnCountry = addMenu->addAction(QStringLiteral("Νέα Χώρα"));
+    btnCountry = addMenu->addAction(QStringLiteral("Νέα &Χώρα"));
     btnCountry->setObjectName(QStringLiteral("btnCountry"));
     btnCountry->setData(QStringLiteral("ID0"));
-    btnRegion = addMenu->addAction(QStringLiteral("Νέος Δήμος"));
+    btnRegion = addMenu->addAction(QStringLiteral("Νέος Δή&μος"));
     btnRegion->setObjectName(QStringLiteral("btnRegion"));
-    btnCity = addMenu->addAction(QStringLiteral("Νέα Πόλη"));
+    btnCity = addMenu->addAction(QStringLiteral("Νέα &Πόλη"));
     btnCity->setObjectName(QStringLiteral("btnCity"));
-    btnTerritory = addMenu->addAction(QStringLiteral("Νέα Περιοχή"));
+    btnTerritory = addMenu->addAction(QStringLiteral("Νέα Π&εριοχή"));
     btnTerritory->setObjectName(QStringLiteral("btnTerritory"));
     btnAdd->setMenu(addMenu);
     btnEdit = ToolButton(tlBar, QStringLiteral("btnEdit"), QStringLiteral("Διόρθωση"), QStringLiteral("Διόρθωση ονόματος τοποθεσίας"),

@@ -162,6 +162,23 @@ void ClickSelectsBox(QWidget* label, QLineEdit* box)
     label->installEventFilter(new ClickSelects(label, box));
 }
 
+void TypeFirstIn(const QList<QLineEdit*>& boxes, QWidget* next)
+{
+    if (boxes.isEmpty())
+        return;
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        QWidget::setTabOrder(boxes.at(i - 1), boxes.at(i));
+    if (next)
+        QWidget::setTabOrder(boxes.last(), next);
+    for (QLineEdit* box : boxes) {
+        if (box->isEnabled()) {
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
+    }
+}
+
 void LimitTyping(QLineEdit* edit, int maxLength)
 {
     edit->setValidator(new TypingLimit(edit, maxLength));

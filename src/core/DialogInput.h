@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard rules the program's dialogs share.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,6 +31,11 @@ void EscapeKeepsOpen(QWidget* dialog);
 // A click on the label (a language's flag) puts the focus in its box and selects the box's whole
 // text; a disabled box is left alone.
 void ClickSelectsBox(QWidget* label, QLineEdit* box);
+
+// The name boxes (one a language) first in the window's Tab order, in their order, with `next`
+// after them, and the keys in the first of them the user may change, its text chosen whole, so that
+// a name typed as the window opens replaces it.
+void TypeFirstIn(const QList<QLineEdit*>& boxes, QWidget* next);
 
 // A longest input that limits typing only: text the program puts into the box is kept whole, and
 // a longer text can still be shortened.

@@ -87,14 +87,20 @@ bool SaveAskingOnConflict(const std::function<bool()>& save, std::optional<qint6
         } catch (const ChangedElsewhere& changed) {
             shown = changed.StoredVersion();
         }
-        // Asked with no transaction open: the refused save has rolled back.
+        // Asked with no transaction open: the refused save has rolled back. "Yes" loses the other
+        // station's work and "No" the user's own, so Enter, Esc and the close box give the third
+        // answer, which keeps the window as typed and stores nothing.
         const MsgResult answer = MsgBox(QStringLiteral("Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας αφότου τα ανοίξατε.\n"
                                                        "Θέλετε να αντικαταστήσετε εκείνες τις αλλαγές με τις δικές σας;\n"
-                                                       "Αν απαντήσετε \"Όχι\", θα φορτωθούν τα αποθηκευμένα στοιχεία."),
-                                        MsgIcon::Question, MsgButtons::YesNo);
+                                                       "Αν απαντήσετε \"Όχι\", θα φορτωθούν τα αποθηκευμένα στοιχεία και οι "
+                                                       "αλλαγές σας θα χαθούν.\n"
+                                                       "Αν απαντήσετε \"Άκυρο\", δεν θα αποθηκευτεί τίποτα και το παράθυρο θα "
+                                                       "μείνει όπως το συμπληρώσατε."),
+                                        MsgIcon::Question, MsgButtons::YesNoCancel);
         if (answer != MsgResult::Yes) {
             overwrite.reset();
-            reload();
+            if (answer == MsgResult::No)
+                reload();
             return false;
         }
         // "Yes" goes over the stored values the question was about, no later ones: another station

@@ -66,8 +66,9 @@ std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint64 
 std::optional<qint64> ExpectedVersion(bool syncMode, const std::optional<qint64>& overwrite, qint64 loaded);
 
 // Runs save(); when another station changed the record meanwhile, asks the user whether to overwrite
-// those changes (overwrite takes the version he was asked about and save() runs again) or to reload
-// (reload() runs and the result is false). Nothing is overwritten unasked: a change stored while the
+// those changes (overwrite takes the version he was asked about and save() runs again), to reload
+// (reload() runs and the result is false) or to keep the window as typed (nothing runs, the result is
+// false and the next save asks again). Nothing is overwritten unasked: a change stored while the
 // question was on screen is asked about again. A record deleted at another station is not saved:
 // the user reads why, and the result is false.
 bool SaveAskingOnConflict(const std::function<bool()>& save, std::optional<qint64>& overwrite,

@@ -10,6 +10,7 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/Dates.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/WindowRegistry.h"
 #include "records/MainWindowHooks.h"
 
@@ -70,12 +71,11 @@ protected:
     }
 };
 
-QTableWidgetItem* cellItem(const QString& text, const QColor& background = {})
+QTableWidgetItem* cellItem(const QString& text, const ItemColours& colours)
 {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    if (background.isValid())
-        item->setBackground(background);
+    SetItemColours(item, colours);
     return item;
 }
 
@@ -257,6 +257,7 @@ void AppointmentListWindow::buildCentre()
     dtMonth->setObjectName(u"dtMonth"_s);
     dtMonth->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dtMonth->setGridVisible(false);
+    KeepCalendarReadable(dtMonth);
     dtMonth->setFixedSize(dtMonth->sizeHint().expandedTo(QSize(300, 190)));
     connect(dtMonth, &QCalendarWidget::selectionChanged, this, &AppointmentListWindow::LoadDay);
 
@@ -275,6 +276,7 @@ void AppointmentListWindow::buildCentre()
     dtDate->setObjectName(u"dtDate"_s);
     dtDate->setDisplayFormat(ShortDateFormat());
     dtDate->setCalendarPopup(true);
+    KeepCalendarReadable(dtDate->calendarWidget());
     dtTime = new QTimeEdit(frEdit);
     dtTime->setObjectName(u"dtTime"_s);
     dtTime->setDisplayFormat(u"HH:mm"_s);
@@ -370,19 +372,21 @@ void AppointmentListWindow::fillGrid()
     Grid->clearSpans();
     Grid->setRowCount(0);
     Grid->setRowCount(int(m_rows.size()));
-    const QColor fixed = palette().color(QPalette::Button);
+    // The hours' column in the theme's button colours; the appointments on the design's colour of
+    // their hour, with the design's black text whatever the theme.
+    const ItemColours face = ThemeColours(palette(), QPalette::Button);
     QFont bold = Grid->font();
     bold.setBold(true);
     int runStart = 0;
     for (int r = 0; r < int(m_rows.size()); ++r) {
         const DayRow& row = m_rows[size_t(r)];
-        const QColor colour = AppointmentDay::HourColour(row.hour);
-        auto* hour = cellItem(u"%1"_s.arg(row.hour, 2, 10, QLatin1Char('0')), fixed);
+        const ItemColours colour = DesignColours(AppointmentDay::HourColour(row.hour));
+        auto* hour = cellItem(u"%1"_s.arg(row.hour, 2, 10, QLatin1Char('0')), face);
         hour->setFont(bold);
         hour->setTextAlignment(Qt::AlignCenter);
         hour->setData(Qt::UserRole, row.id);
         Grid->setItem(r, 0, hour);
-        auto* minute = cellItem(row.minute, fixed);
+        auto* minute = cellItem(row.minute, face);
         minute->setTextAlignment(Qt::AlignCenter);
         Grid->setItem(r, 1, minute);
         auto* alarm = cellItem(QString(), colour);
@@ -522,7 +526,7 @@ void AppointmentListWindow::SaveAppointment()
     a.app_notify = AppointmentDay::AlarmMinutes(cmbAlarm->currentIndex());
     try {
         // Another station's or Brinomel's write since the frame was filled is overwritten only when
-        // the user says so; else the stored day is shown again.
+        // the user says so; else the stored day is shown again, or the frame stays as typed.
         const bool saved = SaveAskingOnConflict(
             [this, &a] {
                 a.row_version = m_overwrite.value_or(m_editedRow.row_version);

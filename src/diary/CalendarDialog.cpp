@@ -5,6 +5,7 @@
 #include "diary/CalendarNamesWindow.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/WindowRegistry.h"
 
 #include <QCalendarWidget>
@@ -58,6 +59,7 @@ CalendarDialog::CalendarDialog(QWidget* parent) : QDialog(parent)
     mDate = new QCalendarWidget(dateFrame);
     mDate->setObjectName(u"mDate"_s);
     mDate->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    KeepCalendarReadable(mDate);
     mDate->setFixedSize(mDate->sizeHint().expandedTo(QSize(twips(2640), 180)));
     mDate->installEventFilter(this);
     for (QWidget* child : mDate->findChildren<QWidget*>())
@@ -74,6 +76,11 @@ CalendarDialog::CalendarDialog(QWidget* parent) : QDialog(parent)
     List->setRootIsDecorated(false);
     List->setSelectionMode(QAbstractItemView::SingleSelection);
     List->setMinimumWidth(twips(2535));
+    // Every name day is drawn in the design's colours on its white: the list below them is white too.
+    QPalette white = List->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
+    List->setPalette(white);
     List->viewport()->installEventFilter(this);
     namesLayout->addWidget(List);
     row->addWidget(dateFrame);
@@ -158,7 +165,8 @@ void CalendarDialog::LoadMonth()
         const int day = entry.day;
         auto* item = new QTreeWidgetItem(List, {u"%1 - %2"_s.arg(day, 2, 10, QLatin1Char('0')).arg(entry.name)});
         const bool today = day == date.day();
-        item->setForeground(0, today ? QColor(255, 0, 0) : QColor(0, 0, 255));
+        // The design's red and blue, on the white they were drawn for.
+        SetItemColours(item, DesignText(today ? QColor(255, 0, 0) : QColor(0, 0, 255)), 0);
         QFont font = List->font();
         font.setBold(today);
         item->setFont(0, font);

@@ -71,6 +71,9 @@ void CalendarEditor::load(int cDay, int cMonth, const QString& cName)
     nmDay->setNumber(cDay);
     cmbMonth->setCurrentIndex(cMonth - 1);
     txtName->setText(cName);
+    // The day and month come from the calendar: the keys go to the name.
+    txtName->setFocus();
+    txtName->selectAll();
 }
 
 void CalendarEditor::cmdOK_Click()

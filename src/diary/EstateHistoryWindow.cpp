@@ -45,7 +45,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     setWindowIcon(AppIcon(u"book"_s));
 
     auto* bar = new QMenuBar(this);
-    mnHist = bar->addMenu(u"Ιστορικό"_s);
+    mnHist = bar->addMenu(u"&Ιστορικό"_s);
     mnHist->setObjectName(u"mnHist"_s);
     mnHist->setToolTipsVisible(true);
     const auto item = [this](const char* name, const QString& caption) {
@@ -66,7 +66,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     QAction* mnHistExport = HistoryCalendarAction(this, [this]() -> const RecordList* { return hList; }, Name);
     mnHist->addActions({mnHistSheet, mnHistExport});
     QAction* mnHistSep1 = item("mnHistSep1", {});
-    QAction* mnHistClose = item("mnHistClose", u"Κλείσιμο"_s);
+    QAction* mnHistClose = item("mnHistClose", u"&Κλείσιμο"_s);
     top->setMenuBar(bar);
 
     tBar = new QToolBar(this);

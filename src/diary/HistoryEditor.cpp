@@ -105,6 +105,7 @@ HistoryEditor::HistoryEditor(QWidget* parent) : RecordDialog(u"frmHistory_Edit"_
     dtDate = new QDateEdit(frHistory);
     dtDate->setObjectName(u"dtDate"_s);
     dtDate->setCalendarPopup(true);
+    KeepCalendarReadable(dtDate->calendarWidget());
     dtDate->setDisplayFormat(u"dd/MM/yyyy"_s);
     dtDate->setMinimumWidth(twips(1215));
     dtTime = new QTimeEdit(frHistory);
@@ -256,7 +257,7 @@ bool HistoryEditor::SaveBeforeClose()
     CopyControlsToEntry();
     try {
         // Another station's changes since the load are overwritten only when the user says so; else
-        // the stored viewing is shown again.
+        // the stored viewing is shown again, or the window stays as typed.
         if (!SaveAskingOnConflict([this] { return hItem->Save(); }, hItem->OverwriteVersion, [this] {
                 hItem->Load(hItem->ID);
                 ShowEntry();

@@ -85,6 +85,7 @@ QDateEdit* DatePicker(const char* name, QWidget* parent = nullptr)
     auto* date = new QDateEdit(parent);
     date->setObjectName(QString::fromLatin1(name));
     date->setCalendarPopup(true);
+    KeepCalendarReadable(date->calendarWidget());
     date->setDisplayFormat(ShortDateFormat());
     return date;
 }

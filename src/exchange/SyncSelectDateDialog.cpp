@@ -1,4 +1,5 @@
 #include "exchange/SyncSelectDateDialog.h"
+#include "platform/ReadableColours.h"
 
 #include "exchange/SyncEngine.h"
 #include "exchange/SyncLogStore.h"
@@ -35,6 +36,7 @@ SyncSelectDateDialog::SyncSelectDateDialog(QWidget* parent)
     dtDate = new QDateEdit(Today(), first);
     dtDate->setObjectName(u"dtDate"_s);
     dtDate->setCalendarPopup(true);
+    KeepCalendarReadable(dtDate->calendarWidget());
     dtDate->setDisplayFormat(ShortDateFormat());
     dtDate->installEventFilter(this);
     auto* firstLayout = new QHBoxLayout(first);

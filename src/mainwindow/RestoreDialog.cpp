@@ -8,6 +8,7 @@
 #include "core/User.h"
 #include "platform/AppServices.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "widgets/WaitCursor.h"
 
 #include <QColor>
@@ -78,8 +79,19 @@ void markIfFuture(QTreeWidgetItem* item, const QDateTime& time, const QDateTime&
     item->setText(8, FutureBackupText() + u"· "_s + item->text(8));
     item->setToolTip(0, u"Αντίγραφο ασφαλείας "_s + FutureBackupText());
     item->setToolTip(8, item->text(8));
+}
+
+// A future backup's row in black on a pale yellow whatever the theme, a failing one's text red: each
+// text kept readable on its ground.
+void colourRow(QTreeWidgetItem* item, bool future, bool failing)
+{
+    if (!future && !failing)
+        return;
+    const QPalette theme = item->treeWidget()->palette();
+    const ItemColours colours = ColoursOn(future ? QColor(0xfff3cd) : theme.color(QPalette::Base),
+                                          failing ? QColor(Qt::red) : future ? QColor(Qt::black) : theme.color(QPalette::Text));
     for (int c = 0; c < item->columnCount(); ++c)
-        item->setBackground(c, QColor(0xfff3cd));
+        SetItemColours(item, colours, c);
 }
 
 } // namespace
@@ -177,9 +189,7 @@ void RestoreDialog::LoadBackups()
         markIfFuture(item, m.time, now);
         item->setToolTip(8, item->text(8));
         item->setToolTip(1, item->text(1));
-        if (!fault.isEmpty())
-            for (int c = 0; c < item->columnCount(); ++c)
-                item->setForeground(c, Qt::red);
+        colourRow(item, m.time > now, !fault.isEmpty());
     }
     // What restores kept aside: listed to be known and found, restored by hand only.
     for (const KeptAside& k : FilesKeptAside(KeptAsideFolders(CurrentBackupSources()))) {

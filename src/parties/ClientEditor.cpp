@@ -1,4 +1,5 @@
 #include "parties/ClientEditor.h"
+#include "platform/ReadableColours.h"
 #include "core/User.h"
 #include "parties/ContactExport.h"
 #include "adverts/PrintPreviewWindow.h"
@@ -106,6 +107,7 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     dtInDate = new QDateEdit;
     dtInDate->setObjectName(QStringLiteral("dtInDate"));
     dtInDate->setCalendarPopup(true);
+    KeepCalendarReadable(dtInDate->calendarWidget());
     dtInDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     left->addRow(Caption(QStringLiteral("Επίθετο"), true), txtLName);
     left->addRow(Caption(QStringLiteral("Όνομα")), cmbFName);

@@ -125,6 +125,8 @@ qint32 CoworkerEditor::Edit(qint32 ID)
     }
     ShowCoworker();
     MarkSaved();
+    // The keys start in the surname, not on the page tabs.
+    txtLName->setFocus();
     exec();
     const qint32 result = cItem->ID;
     cItem.reset();

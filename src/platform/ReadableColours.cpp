@@ -1,6 +1,8 @@
 #include "platform/ReadableColours.h"
 
+#include <QCalendarWidget>
 #include <QPalette>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <cmath>
 
@@ -78,6 +80,27 @@ QPalette::ColorRole textOn(QPalette::ColorRole background)
 
 } // namespace
 
+ItemColours DesignColours(const QColor& background, const QColor& text)
+{
+    return {background, text, true};
+}
+
+ItemColours DesignText(const QColor& text)
+{
+    return DesignColours(Qt::white, text);
+}
+
+ItemColours ThemeColours(const QPalette& palette, QPalette::ColorRole background)
+{
+    // A theme's own pair may not read (a dark theme's white tool tip text on its pale yellow).
+    return ColoursOn(palette.color(background), palette.color(textOn(background)));
+}
+
+ItemColours ColoursOn(const QColor& background, const QColor& text)
+{
+    return {background, ReadableOn(text, background), false};
+}
+
 void SetBoxFace(QWidget* box, QPalette::ColorRole background)
 {
     QPalette palette = box->palette();
@@ -107,4 +130,27 @@ void SetFixedTextColour(QWidget* caption, const QColor& text)
     palette.setColor(QPalette::WindowText, text);
     caption->setPalette(palette);
     caption->setProperty(kFixedColours, true);
+}
+
+void KeepCalendarReadable(QCalendarWidget* calendar)
+{
+    const QPalette theme = calendar->palette();
+    const QColor days = theme.color(QPalette::Base);
+    // Qt draws the day names in the days' text on another ground: they take the window's pair.
+    const QColor names = theme.color(QPalette::Window);
+    QTextCharFormat header = calendar->headerTextFormat();
+    header.setBackground(names);
+    header.setForeground(ReadableOn(theme.color(QPalette::WindowText), names));
+    calendar->setHeaderTextFormat(header);
+    // The weekend's colour marks its days and their names alike.
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat format = calendar->weekdayTextFormat(day);
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            format.setForeground(ReadableOn(ReadableOn(format.foreground().color(), days), names));
+        calendar->setWeekdayTextFormat(day, format);
+    }
+    // The days of the months around the shown one, which Qt draws in the disabled text.
+    QPalette faded = calendar->palette();
+    faded.setColor(QPalette::Disabled, QPalette::Text, ReadableOn(theme.color(QPalette::Disabled, QPalette::Text), days));
+    calendar->setPalette(faded);
 }

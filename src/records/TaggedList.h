@@ -10,6 +10,7 @@
 //   bool UsesLocation(qint32 id) const    QString LocationCell() const
 
 #include "core/Databases.h"
+#include "platform/ReadableColours.h"
 #include "records/RecordList.h"
 
 #include <QColor>
@@ -55,9 +56,15 @@ public:
         }
         if (role == Qt::DecorationRole && index.column() == 0)
             return tagsAt(slotAt(index.row())).Icon();
-        if (role == Qt::ForegroundRole)
-            // A published advertisement shows the whole row in blue.
-            return tagsAt(slotAt(index.row())).published ? QVariant(QColor(0, 0, 255)) : QVariant();
+        if (role == Qt::ForegroundRole || role == Qt::BackgroundRole || role == kFixedColoursRole) {
+            // A published advertisement shows the whole row in the design's blue, on the white it was drawn for.
+            if (!tagsAt(slotAt(index.row())).published)
+                return {};
+            static const ItemColours published = DesignText(QColor(0, 0, 255));
+            return role == Qt::ForegroundRole ? QVariant(published.text)
+                   : role == Qt::BackgroundRole ? QVariant(published.background)
+                                                : QVariant(published.fixed);
+        }
         return RecordListModel::data(index, role);
     }
 
@@ -102,7 +109,7 @@ public:
         if (r < 0)
             return;
         setTags(slotAt(r), std::move(t));
-        emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::DecorationRole, Qt::ForegroundRole});
+        emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::DecorationRole, Qt::ForegroundRole, Qt::BackgroundRole});
     }
 
 protected:

@@ -153,6 +153,7 @@ RequestEditor::RequestEditor(QWidget* parent) : RecordDialog(u"frmRequest_edit"_
     dtInDate = new QDateEdit(data);
     dtInDate->setObjectName(u"dtInDate"_s);
     dtInDate->setCalendarPopup(true);
+    KeepCalendarReadable(dtInDate->calendarWidget());
     dtInDate->setDisplayFormat(ShortDateFormat());
     chkDone = new QCheckBox(u"Ολοκληρώθηκε"_s, data);
     chkDone->setObjectName(u"chkDone"_s);
@@ -258,6 +259,8 @@ void RequestEditor::Fill(qint32 reqID, qint32 clID)
 
     ShowCaption();
     TabStrip->setCurrentIndex(0);
+    // The window opens with the keys in its first box, not on its page tabs.
+    txtCode->setFocus();
     UpdateAdvertButtons();
     MarkSaved();
 }
@@ -351,7 +354,7 @@ bool RequestEditor::Save()
     // An empty code with the automatic code ticked is saved even when nothing else changed.
     const bool force = txtCode->text().isEmpty() && chkAutoCode->isChecked();
     // Another station's changes since the load are overwritten only when the user says so; else the
-    // stored request is shown again.
+    // stored request is shown again, or the window stays as typed.
     bool reloaded = false;
     if (SaveAskingOnConflict([this, force] { return rItem->Save(force); }, rItem->OverwriteVersion, [this, &reloaded] {
             reloaded = true;
@@ -360,8 +363,9 @@ bool RequestEditor::Save()
         MarkSaved();
         return true;
     }
-    // The window keeps what the user typed, so that the save can be tried again.
-    if (!reloaded)
+    // The window keeps what the user typed, so that the save can be tried again. A save the user
+    // called off at the conflict question failed at nothing: it leaves no error to tell.
+    if (!reloaded && !rItem->LastError.isEmpty())
         MsgBox(u"Η ζήτηση δεν αποθηκεύτηκε.\n"_s + rItem->LastError, MsgIcon::Warning, MsgButtons::Ok, windowTitle());
     return false;
 }

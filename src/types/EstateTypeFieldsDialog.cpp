@@ -184,6 +184,8 @@ void EstateTypeFieldsDialog::Load(const QString& fldKey, const QString& TpKey)
         nmNumber->setEnabled(false);
     }
     cmdOK->setEnabled(m_field->ID == 0);
+    // The captions stand first in the window but are made last: they come first for Tab too.
+    TypeFirstIn(txtCaption, cmbType);
     EnterMovesFocus(this);
     m_result.clear();
 }

@@ -5,6 +5,7 @@
 #include "core/ElementStrings.h"
 #include "widgets/TBarText.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/WindowRegistry.h"
 #include "types/TypeServices.h"
 #include "types/TypeCatalogue.h"
@@ -91,7 +92,7 @@ void EstateTypesDialog::buildUi()
         m_actions.insert(QString::fromLatin1(name), a);
         return a;
     };
-    mnTree = menuBar->addMenu(u"Είδη"_s);
+    mnTree = menuBar->addMenu(u"&Είδη"_s);
     mnTree->setObjectName(u"mnTree"_s);
     mnTree->addAction(action("mnNewGroup", u"Νέα &Κατηγορία"_s, u"Ctrl+K"_s));
     mnTree->addAction(action("mnNewType", u"&Νέο Είδος"_s, u"Ctrl+N"_s));
@@ -121,8 +122,8 @@ void EstateTypesDialog::buildUi()
     // As the tool bar's other buttons: reached by the menu and its keys, not by Tab.
     btnAdd->setFocusPolicy(Qt::NoFocus);
     auto* addMenu = new QMenu(btnAdd);
-    addMenu->addAction(action("btnGroup", u"Νέας Κατηγορίας"_s));
-    addMenu->addAction(action("btnType", u"Νέου Είδους"_s));
+    addMenu->addAction(action("btnGroup", u"Νέας &Κατηγορίας"_s));
+    addMenu->addAction(action("btnType", u"&Νέου Είδους"_s));
     btnAdd->setMenu(addMenu);
     tlBar->addWidget(btnAdd);
     QAction* btnEdit = action("btnEdit", u"Επεξεργασία"_s);
@@ -329,8 +330,11 @@ void EstateTypesDialog::styleNode(QTreeWidgetItem* node, qint32 parentID, bool i
     QFont font = node->font(0);
     font.setBold(parentID == 0);
     node->setFont(0, font);
-    node->setForeground(0, isStatic ? palette().brush(QPalette::Disabled, QPalette::Text)
-                                    : palette().brush(QPalette::Active, QPalette::Text));
+    // A built-in type shows muted, yet readable on the tree's ground.
+    const QPalette theme = Tree->palette();
+    SetItemColours(node, ColoursOn(theme.color(QPalette::Base), isStatic ? theme.color(QPalette::Disabled, QPalette::Text)
+                                                                          : theme.color(QPalette::Active, QPalette::Text)),
+                   0);
 }
 
 void EstateTypesDialog::removeNode(QTreeWidgetItem* node)
@@ -571,7 +575,7 @@ void EstateTypesDialog::addFieldRow(int row, const QString& fieldKey, const QStr
         font.setBold(bold);
         line->setFont(c, font);
         if (field->IsStatic)
-            line->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+            SetItemColours(line, ColoursOn(List->palette().color(QPalette::Base), List->palette().color(QPalette::Disabled, QPalette::Text)), c);
     }
     List->insertTopLevelItem(row, line);
 }

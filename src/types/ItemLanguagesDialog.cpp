@@ -6,6 +6,7 @@
 #include "core/Icons.h"
 #include "core/ElementStrings.h"
 #include "platform/MsgBox.h"
+#include "platform/ReadableColours.h"
 #include "platform/WindowRegistry.h"
 #include "types/TypeServices.h"
 #include "types/TypeCatalogue.h"
@@ -53,7 +54,7 @@ ItemLanguagesDialog::ItemLanguagesDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     auto* menuBar = new QMenuBar(this);
     layout->setMenuBar(menuBar);
-    QMenu* mnMatrix = menuBar->addMenu(u"Πίνακας"_s);
+    QMenu* mnMatrix = menuBar->addMenu(u"&Πίνακας"_s);
     mnMatrix->setObjectName(u"mnMatrix"_s);
     auto add = [](QMenu* menu, const char* name, const QString& text, const QString& shortcut) {
         QAction* a = menu->addAction(text);
@@ -61,12 +62,12 @@ ItemLanguagesDialog::ItemLanguagesDialog(QWidget* parent) : QDialog(parent)
         a->setShortcut(QKeySequence(shortcut));
         return a;
     };
-    QAction* mnCopyFromGreek = add(mnMatrix, "mnCopyFromGreek", u"Εισαγωγή τιμής από Ελληνικά"_s, u"Ctrl+E"_s);
-    QAction* mnCopyAllFromGreek = add(mnMatrix, "mnCopyAllFromGreek", u"Εισαγωγή όλων από Ελληνικά"_s, u"Ctrl+O"_s);
+    QAction* mnCopyFromGreek = add(mnMatrix, "mnCopyFromGreek", u"Εισαγωγή &τιμής από Ελληνικά"_s, u"Ctrl+E"_s);
+    QAction* mnCopyAllFromGreek = add(mnMatrix, "mnCopyAllFromGreek", u"Εισαγωγή ό&λων από Ελληνικά"_s, u"Ctrl+O"_s);
     mnMatrix->addSeparator();
-    QAction* mnFindNextBlank = add(mnMatrix, "mnFindNextBlank", u"Εύρεση επόμενου κενού κελιού"_s, u"F3"_s);
+    QAction* mnFindNextBlank = add(mnMatrix, "mnFindNextBlank", u"Εύρεση επόμενου &κενού κελιού"_s, u"F3"_s);
     mnMatrix->addSeparator();
-    QAction* mnExit = add(mnMatrix, "mnExit", u"Έξοδος"_s, u"Ctrl+F4"_s);
+    QAction* mnExit = add(mnMatrix, "mnExit", u"Έ&ξοδος"_s, u"Ctrl+F4"_s);
 
     auto* tBar = new QToolBar(this);
     tBar->setObjectName(u"tBar"_s);
@@ -203,7 +204,7 @@ void ItemLanguagesDialog::fillRows()
             cell->setData(IdRole, rows[r].id);
             if (c == 0 && rows[r].isStatic) {
                 cell->setData(ReadOnlyRole, true);
-                cell->setBackground(palette().button());
+                SetItemColours(cell, ThemeColours(Grid->palette(), QPalette::Button));
             }
             Grid->setItem(r, c, cell);
         }

@@ -1,4 +1,5 @@
 #include "widgets/OptionalDateEdit.h"
+#include "platform/ReadableColours.h"
 #include "platform/AppServices.h"
 #include "platform/Dates.h"
 
@@ -15,6 +16,7 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QWidget(parent), m_check(n
     row->addWidget(m_check);
     row->addWidget(m_edit, 1);
     m_edit->setCalendarPopup(true);
+    KeepCalendarReadable(m_edit->calendarWidget());
     m_edit->setDisplayFormat(ShortDateFormat());
     m_edit->setDate(Today());
     m_edit->setEnabled(false);

@@ -106,6 +106,7 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("yes saves") << int(MsgResult::Yes) << QStringList{u"GR=νέο"_s};
         QTest::newRow("no drops") << int(MsgResult::No) << QStringList();
+        QTest::newRow("cancel stays") << int(MsgResult::Cancel) << QStringList();
     }
     void changedTypeAsksBeforeTheNextOne()
     {
@@ -120,8 +121,16 @@ private slots:
         QCOMPARE(messages.count(), 0);
         d.NodeClick(node(d, houses));
         QCOMPARE(messages.lastText(), u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \"Οικόπεδα\".\nΘέλετε να τις αποθηκεύσετε;"_s);
-        QCOMPARE(d.CurrentTypeID(), houses);
         QCOMPARE(stored(land), rows);
+        if (MsgResult(answer) == MsgResult::Cancel) {
+            // The edits and the type they were made on stay, in the tree too.
+            QCOMPARE(d.CurrentTypeID(), land);
+            QCOMPARE(d.findChild<QTreeWidget*>(u"Tree"_s)->currentItem(), node(d, land));
+            QVERIFY(d.IsChanged());
+            QCOMPARE(d.TemplateText(1), u"νέο"_s);
+        } else {
+            QCOMPARE(d.CurrentTypeID(), houses);
+        }
     }
 
     void failingSaveKeepsTheStoredRows()

@@ -575,6 +575,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("keep theirs") << MsgResult::No << u"Άλλου σταθμού"_s << u"Άλλου σταθμού"_s;
         QTest::newRow("overwrite") << MsgResult::Yes << u"Δική μου"_s << u"Δική μου"_s;
+        QTest::newRow("keep typing") << MsgResult::Cancel << u"Άλλου σταθμού"_s << u"Δική μου"_s;
     }
     void changedElsewhereAsksBeforeOverwriting()
     {
@@ -592,8 +593,10 @@ private slots:
         QVERIFY(world->messages.lastText().startsWith(u"Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας"_s));
         QCOMPARE(estate(id, u"est_address"_s).toString(), stored);
         QCOMPARE(child<QLineEdit>(&editor, "txtAddress")->text(), shown);
-        // Whatever was chosen, the next save is not taken for a conflict.
+        // A save called off asks again; after any other answer, the next save is not taken for a conflict.
         child<QLineEdit>(&editor, "txtAddress")->setText(u"Τρίτη"_s);
+        if (answer == MsgResult::Cancel)
+            world->messages.expect(MsgResult::Yes);
         QVERIFY(editor.SaveEstate());
         QCOMPARE(estate(id, u"est_address"_s).toString(), u"Τρίτη"_s);
     }

@@ -1,6 +1,20 @@
 // The windows an office opens in its first hour, as a person sees them on a 1366 x 768 screen: the
 // program started as a user starts it, over a file of Greek records. Each window leaves its picture
 // in the walk's folder (ScreenWalk::Folder) and is read for what a person would find cut.
+#include "adverts/AdvertTemplateStore.h"
+#include "adverts/KeywordTextEdit.h"
+#include "adverts/NoticeTemplatesDialog.h"
+#include "adverts/TemplateDialog.h"
+#include "backup/Backup.h"
+#include "backup/BackupManifest.h"
+#include "backup/BackupSchedule.h"
+#include "backup/BackupStore.h"
+#include "diary/AppointmentDay.h"
+#include "diary/AppointmentListWindow.h"
+#include "diary/CalendarDialog.h"
+#include "mainwindow/RestoreDialog.h"
+#include "platform/AppServices.h"
+#include "platform/ReadableColours.h"
 #include "adverts/PrintPreviewWindow.h"
 #include "catalogues/LocationCatalogue.h"
 #include "core/AppState.h"
@@ -53,6 +67,9 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
@@ -574,33 +591,194 @@ private slots:
         QVERIFY(seen);
     }
 
-    // Each question that deletes, overwrites, discards or restores has its safe answer on Enter and
-    // on Esc; one that harms nothing keeps its "Ναι". Answered with Esc, nothing is gone.
+    // A list that paints its own cells is measured item by item: a text that does not read on the
+    // ground its model gives it is a fault, and a pair the design fixes is told apart.
+    void theLookReadsEveryItemOnItsGround()
+    {
+        QWidget window;
+        window.setObjectName(u"frmTest"_s);
+        auto* layout = new QVBoxLayout(&window);
+        auto* rows = new QTreeWidget;
+        rows->setObjectName(u"List"_s);
+        rows->setHeaderHidden(true);
+        layout->addWidget(rows);
+        auto* plain = new QTreeWidgetItem(rows, {u"Κηφισιά"_s});
+        auto* painted = new QTreeWidgetItem(rows, {u"Μαρούσι"_s});
+        painted->setBackground(0, QColor(255, 255, 130));
+        painted->setForeground(0, QColor(0xee, 0xee, 0xee));
+        auto* design = new QTreeWidgetItem(rows, {u"Χαλάνδρι"_s});
+        SetItemColours(design, DesignText(QColor(255, 0, 0)), 0);
+        window.show();
+        QStringList fixed;
+        const QStringList faults = ScreenWalk::Contrast(&window, &fixed);
+        QCOMPARE(faults.size(), 1);
+        QVERIFY2(faults.first().startsWith(u"frmTest/List: item \"Μαρούσι\" reads 1.1"_s), qPrintable(faults.first()));
+        QCOMPARE(fixed.size(), 1);
+        QVERIFY2(fixed.first().contains(u"\"Χαλάνδρι\" reads 4.00 : 1"_s), qPrintable(fixed.first()));
+        // Its text from the same source as its ground, it reads.
+        SetItemColours(painted, ColoursOn(QColor(255, 255, 130), QColor(0xee, 0xee, 0xee)), 0);
+        QCOMPARE(ScreenWalk::Contrast(&window), QStringList());
+        Q_UNUSED(plain);
+    }
+
+    // The windows whose lists paint their cells, with rows in them, under a light and a dark theme:
+    // every item reads at 4.5 : 1 on its ground, but for the pairs the design fixes, told apart.
+    void paintedCellsRead_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QPalette>("theme");
+        for (const char* window : {"appointments", "restore list", "name days", "templates"}) {
+            QTest::addRow("%s, light", window) << QString::fromLatin1(window) << QApplication::style()->standardPalette();
+            QTest::addRow("%s, dark", window) << QString::fromLatin1(window) << DarkTheme();
+        }
+    }
+    void paintedCellsRead()
+    {
+        QFETCH(QString, window);
+        QFETCH(QPalette, theme);
+        const auto themed = UseTheme(theme);
+        const QString name = u"painted-"_s + QString(window).replace(u' ', u'-')
+                             + (theme == DarkTheme() ? u"-dark"_s : u"-light"_s);
+        ScriptedMessages asked;
+        asked.answerAllWith(MsgResult::Ok);
+        // Each window with rows in it, and the number its list shows.
+        QWidget* shown = nullptr;
+        QAbstractItemView* view = nullptr;
+        std::unique_ptr<QWidget> owned;
+        if (window == u"appointments") {
+            if (AppointmentDay::Load(*dbAppointments, Today()).empty()) {
+                for (const auto& [hour, subject] : {std::pair{9, u"Υπογραφή συμβολαίου στο γραφείο"_s},
+                                                    {14, u"Επίδειξη διαμερίσματος στην Κηφισιά"_s},
+                                                    {22, u"Τηλεφώνημα στον ιδιοκτήτη"_s}}) {
+                    Appointment a;
+                    a.app_subject = subject;
+                    a.app_type = 1;
+                    a.app_date = Today();
+                    a.app_time = QTime(hour, 30);
+                    AppointmentDay::Save(*dbAppointments, a);
+                }
+            }
+            ShowAppointmentList();
+            shown = AppointmentListWindow::Instance();
+            QVERIFY(shown);
+            view = shown->findChild<QTableWidget*>(u"Grid"_s);
+        } else if (window == u"restore list") {
+            // A backup that passes, one that fails its check and one dated after now.
+            if (ListBackups(CurrentBackupFolder()).size() < 3) {
+                for (const QDateTime& when : {QDateTime(QDate(2024, 3, 4), QTime(10, 0)), QDateTime(QDate(2024, 3, 4), QTime(11, 0)),
+                                              QDateTime(QDate(2099, 1, 1), QTime(12, 0))}) {
+                    BackupOptions o;
+                    o.now = when;
+                    QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+                }
+                for (const BackupEntry& e : ListBackups(CurrentBackupFolder()))
+                    if (e.manifest.time == QDateTime(QDate(2024, 3, 4), QTime(10, 0)))
+                        backup::markDecayed(e.path, u"το μέρος 1 του αρχείου \"QZ\" δεν έχει πια τα δεδομένα που γράφτηκαν"_s);
+            }
+            owned = std::make_unique<RestoreDialog>(main);
+            shown = owned.get();
+            view = shown->findChild<QTreeWidget*>(u"lstBackups"_s);
+        } else if (window == u"name days") {
+            CalendarDialog::ShowCalendar(main);
+            shown = CalendarDialog::Instance();
+            QVERIFY(shown);
+            view = shown->findChild<QTreeWidget*>(u"List"_s);
+        } else if (window == u"templates") {
+            AdvertTemplateStore::Save(u"Διαμέρισμα προς πώληση"_s, u"Πωλείται διαμέρισμα <Τ_Μ_> τ.μ."_s, true);
+            AdvertTemplateStore::Save(u"Ενοικίαση γραφείου"_s, u"Ενοικιάζεται γραφείο στην <ΠΕΡΙΟΧΗ>"_s, false);
+            owned = std::make_unique<TemplateDialog>(main);
+            shown = owned.get();
+            view = shown->findChild<QTreeWidget*>(u"List"_s);
+        }
+        QVERIFY(view);
+        shown->show();
+        QVERIFY(view->model()->rowCount() >= 2);
+        SCREEN_LOOK(shown, name);
+        if (window == u"appointments" || window == u"name days")
+            shown->close();
+    }
+
+    // The questions with three answers as the program shows them: each answer's sentence whole.
+    void threeAnswerQuestions_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("conflict") << u"conflict"_s;
+        QTest::newRow("notice template") << u"notice template"_s;
+    }
+    void threeAnswerQuestions()
+    {
+        QFETCH(QString, question);
+        // The program's own boxes, not the script's.
+        MessageService* script = SetMessageService(nullptr);
+        const auto back = qScopeGuard([script] { SetMessageService(script); });
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            QVERIFY(QTest::qWaitFor([&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000));
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            SCREEN_LOOK(box, u"question-"_s + QString(question).replace(u' ', u'-'));
+            seen = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        if (question == u"conflict") {
+            std::optional<qint64> overwrite;
+            QVERIFY(!SaveAskingOnConflict([]() -> bool { throw ChangedElsewhere(7); }, overwrite, [] { QFAIL("reloaded"); }));
+        } else {
+            NoticeTemplatesDialog dialog(main);
+            auto* tree = dialog.findChild<QTreeWidget*>(u"Tree"_s);
+            dialog.NodeClick(tree->topLevelItem(0));
+            dialog.StartCellEdit(1);
+            dialog.CellEditor()->setPlainText(u"Νέο πρότυπο <ΤΙΜΗ>"_s);
+            dialog.NodeClick(tree->topLevelItem(1));
+        }
+        QVERIFY(seen);
+    }
+
+    // Each question that deletes, overwrites, discards or restores has its safe answer on Enter, on
+    // Esc and on its close box; one that harms nothing keeps its "Ναι" on Enter. A question whose
+    // answers all lose something («Ναι» another station's work, «Όχι» the user's own) gives «Άκυρο»,
+    // which keeps the window as typed. The box is the one the program shows, answered by the key.
     void questionsDefaultToTheSafeAnswer_data()
     {
         QTest::addColumn<QString>("question");
-        QTest::addColumn<int>("enter");
-        QTest::addColumn<int>("escape");
-        QTest::newRow("request deleted") << u"request deleted"_s << int(MsgResult::No) << int(MsgResult::No);
-        QTest::newRow("estate deleted") << u"estate deleted"_s << int(MsgResult::No) << int(MsgResult::No);
-        QTest::newRow("client deleted") << u"client deleted"_s << int(MsgResult::No) << int(MsgResult::No);
-        QTest::newRow("unsaved request closed") << u"unsaved request closed"_s << int(MsgResult::Cancel) << int(MsgResult::Cancel);
-        QTest::newRow("other station's changes overwritten") << u"overwritten"_s << int(MsgResult::No) << int(MsgResult::No);
-        QTest::newRow("estate kept without owner") << u"without owner"_s << int(MsgResult::Yes) << int(MsgResult::No);
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        using Key = ScriptedMessages::BoxKey;
+        const struct
+        {
+            const char* row;
+            QString question;
+            MsgResult enter, escape;
+        } questions[] = {
+            {"request deleted", u"request deleted"_s, MsgResult::No, MsgResult::No},
+            {"estate deleted", u"estate deleted"_s, MsgResult::No, MsgResult::No},
+            {"client deleted", u"client deleted"_s, MsgResult::No, MsgResult::No},
+            {"unsaved request closed", u"unsaved request closed"_s, MsgResult::Cancel, MsgResult::Cancel},
+            {"other station's changes overwritten", u"overwritten"_s, MsgResult::Cancel, MsgResult::Cancel},
+            {"notice template changed", u"notice template"_s, MsgResult::Yes, MsgResult::Cancel},
+            {"estate kept without owner", u"without owner"_s, MsgResult::Yes, MsgResult::No},
+        };
+        for (const auto& q : questions) {
+            QTest::addRow("%s, Enter", q.row) << q.question << int(Key::Enter) << int(q.enter);
+            QTest::addRow("%s, Esc", q.row) << q.question << int(Key::Escape) << int(q.escape);
+            QTest::addRow("%s, close box", q.row) << q.question << int(Key::CloseBox) << int(q.escape);
+        }
     }
     void questionsDefaultToTheSafeAnswer()
     {
         QFETCH(QString, question);
-        QFETCH(int, enter);
-        QFETCH(int, escape);
-        // Every box is answered as Esc answers it.
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        // The question is answered by the key; any box after it as Esc answers it.
         ScriptedMessages asked;
-        asked.answerAllWith(MsgResult::Cancel);
+        asked.answerNextByKey(ScriptedMessages::BoxKey(key));
         QList<MsgRequest> shown;
         asked.onShow([&](const MsgRequest& r) {
             shown << r;
-            asked.expect(r.escapeAnswer);
+            if (shown.size() > 1)
+                asked.expect(r.escapeAnswer);
         });
+        const bool safe = MsgResult(answer) != MsgResult::Yes;
         const auto deleteFrom = [&](const char* menu, const char* listName, const char* remove) {
             main->item(QString::fromLatin1(menu))->trigger();
             QWidget* list = WindowRegistry::Find(QString::fromLatin1(listName));
@@ -623,10 +801,12 @@ private slots:
             driver.then<RequestEditor>([&](RequestEditor* editor) {
                 auto* notes = editor->findChild<QPlainTextEdit*>(u"txtNotes"_s);
                 QVERIFY(notes);
-                notes->setPlainText(notes->toPlainText() + u" Με αποθήκη."_s);
+                const QString typed = notes->toPlainText() + u" Με αποθήκη."_s;
+                notes->setPlainText(typed);
                 editor->reject();
-                // Esc on the question keeps the editor open with what was typed.
+                // The question's safe answer keeps the editor open with what was typed.
                 QVERIFY(editor->isVisible());
+                QCOMPARE(notes->toPlainText(), typed);
                 asked.onShow({});
                 asked.answerAllWith(MsgResult::No);
                 editor->reject();
@@ -634,10 +814,40 @@ private slots:
             qint32 id = request, owner = client;
             EditRequest(id, owner);
         } else if (question == u"overwritten") {
-            bool reloaded = false;
-            std::optional<qint64> overwrite;
-            QVERIFY(!SaveAskingOnConflict([]() -> bool { throw ChangedElsewhere(7); }, overwrite, [&] { reloaded = true; }));
-            QVERIFY(reloaded);
+            // An address typed while another station stored the estate: neither is lost.
+            const auto storedAddress = [this] {
+                return dbMain->Scalar(u"SELECT est_address FROM estates WHERE est_id=?"_s, {estate}).toString();
+            };
+            const QString before = storedAddress();
+            const auto restore = qScopeGuard([&] {
+                dbMain->Execute(u"UPDATE estates SET est_address=? WHERE est_id=?"_s, {before, estate});
+            });
+            EstateEditor editor;
+            QVERIFY(editor.Open(estate, 0));
+            dbMain->Execute(u"UPDATE estates SET est_address='Άλλου σταθμού', last_update=last_update+1 WHERE est_id=?"_s, {estate});
+            auto* address = editor.findChild<QLineEdit*>(u"txtAddress"_s);
+            address->setText(u"Δική μου διεύθυνση"_s);
+            QVERIFY(!editor.SaveEstate());
+            QCOMPARE(address->text(), u"Δική μου διεύθυνση"_s);
+            QCOMPARE(storedAddress(), u"Άλλου σταθμού"_s);
+            QVERIFY(shown.first().text.contains(u"\"Άκυρο\""_s));
+        } else if (question == u"notice template") {
+            NoticeTemplatesDialog dialog(main);
+            auto* tree = dialog.findChild<QTreeWidget*>(u"Tree"_s);
+            QVERIFY(tree->topLevelItemCount() >= 2);
+            QTreeWidgetItem* first = tree->topLevelItem(0);
+            dialog.NodeClick(first);
+            dialog.StartCellEdit(1);
+            dialog.CellEditor()->setPlainText(u"Νέο πρότυπο <ΤΙΜΗ>"_s);
+            dialog.NodeClick(tree->topLevelItem(1));
+            if (safe) {
+                // The edits stay, and so does the template they were made on.
+                QCOMPARE(dialog.CurrentTypeID(), first->data(0, Qt::UserRole).toInt());
+                QCOMPARE(tree->currentItem(), first);
+                QVERIFY(dialog.IsChanged());
+                QCOMPARE(dialog.TemplateText(1), u"Νέο πρότυπο <ΤΙΜΗ>"_s);
+            }
+            dbUser->Execute(u"DELETE FROM notice_templates"_s);
         } else if (question == u"without owner") {
             DialogDriver driver;
             driver.then<EstateEditor>([&](EstateEditor* editor) {
@@ -650,8 +860,10 @@ private slots:
             EditEstate(id, owner);
         }
         QVERIFY2(!shown.isEmpty(), qPrintable(question));
-        QCOMPARE(int(shown.first().defaultAnswer), enter);
-        QCOMPARE(int(shown.first().escapeAnswer), escape);
+        QCOMPARE(asked.shown().first().text, shown.first().text);
+        QVERIFY(!asked.unexpected());
+        // What the box the user sees gave back for the key.
+        QCOMPARE(int(asked.answers().first()), answer);
     }
 
     // Brinomel's alarm for an appointment whose subject runs to ten lines.

@@ -32,13 +32,15 @@ private slots:
 
     void anotherStationsChangeIsNeverOverwrittenUnasked_data()
     {
-        QTest::addColumn<bool>("overwrite");
-        QTest::newRow("reload") << false;
-        QTest::newRow("overwrite") << true;
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("reload") << MsgResult::No;
+        QTest::newRow("overwrite") << MsgResult::Yes;
+        QTest::newRow("keep typing") << MsgResult::Cancel;
     }
     void anotherStationsChangeIsNeverOverwrittenUnasked()
     {
-        QFETCH(bool, overwrite);
+        QFETCH(MsgResult, answer);
+        const bool overwrite = answer == MsgResult::Yes;
         QDateTime clock(QDate(2025, 3, 5), QTime(10, 20));
         const ClockSource system = SetClock([&clock] { return clock; });
         Coworker stored;
@@ -46,7 +48,7 @@ private slots:
         stored.FName = QStringLiteral("Νίκος");
         stored.Save();
         ScriptedMessages msgs;
-        msgs.expect(overwrite ? MsgResult::Yes : MsgResult::No);
+        msgs.expect(answer);
         CoworkerEditor form;
         OnDialog([&](QDialog* d) {
             // Station B stores a phone number while this editor is open.
@@ -58,12 +60,19 @@ private slots:
             auto* address = d->findChild<QLineEdit*>(QStringLiteral("txtAddress"));
             address->setText(QStringLiteral("Ερμού 1"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-            QCOMPARE(msgs.shown().first().buttons, MsgButtons::YesNo);
-            if (!overwrite) {
+            QCOMPARE(msgs.shown().first().buttons, MsgButtons::YesNoCancel);
+            if (answer == MsgResult::No) {
                 // The stored record is shown again, station B's phone in it, and the editor stays open.
                 QVERIFY(d->isVisible());
                 QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("txtPhone0"))->text(), QStringLiteral("2101234567"));
                 QCOMPARE(address->text(), QString());
+                d->reject();
+            } else if (answer == MsgResult::Cancel) {
+                // The window stays as typed, nothing stored; closing it drops what was typed only when asked.
+                QVERIFY(d->isVisible());
+                QCOMPARE(address->text(), QStringLiteral("Ερμού 1"));
+                QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("txtPhone0"))->text(), QString());
+                msgs.expect(MsgResult::No);
                 d->reject();
             }
         });

@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(int(result), answer);
     }
 
-    // Enter gives the safe answer unless the question harms nothing; Esc gives it always.
+    // Enter gives the safe answer unless the question harms nothing; Esc and the close box give it always.
     void enterAndEscapeGiveTheSafeAnswer_data()
     {
         QTest::addColumn<int>("buttons");
@@ -196,13 +196,17 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, enter);
         QFETCH(int, escape);
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        // Qt::Key_unknown stands for the close box of the box's frame.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_unknown}) {
             bool pressed = false;
             QTimer::singleShot(0, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 QVERIFY(box);
                 QVERIFY(QTest::qWaitForWindowActive(box));
-                QTest::keyClick(box, key);
+                if (key == Qt::Key_unknown)
+                    box->close();
+                else
+                    QTest::keyClick(box, key);
                 pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
                 if (!pressed)
                     box->done(-1);

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QList<int> Roles{Qt::DisplayRole, Qt::DecorationRole, Qt::ForegroundRole, Qt::TextAlignmentRole, Qt::UserRole};
+const QList<int> Roles{Qt::DisplayRole, Qt::DecorationRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::TextAlignmentRole, Qt::UserRole};
 
 // Name, phone, entry date (shown from the row's date) and price (right-aligned).
 std::unique_ptr<RecordListModel> makeModel()
@@ -303,8 +303,12 @@ private slots:
         ModelWatch watch(&m, Roles);
         list.Load(0);
         QCOMPARE(ids(m), (QList<qint32>{a, b, d}));
+        // The design's blue, on the white it was drawn for whatever the theme, marked as the design's pair.
         QCOMPARE(m.data(m.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+        QCOMPARE(m.data(m.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+        QVERIFY(m.data(m.index(1, 0), kFixedColoursRole).toBool());
         QVERIFY(!m.data(m.index(0, 0), Qt::ForegroundRole).isValid());
+        QVERIFY(!m.data(m.index(0, 0), Qt::BackgroundRole).isValid());
         QCOMPARE(watch.mismatch(), QString());
 
         // A record published elsewhere turns blue and changes its icon in the views that show it.

@@ -366,6 +366,27 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT COUNT(*) FROM requests"_qs).toInt(), 0);
     }
 
+    // Another station stored the request meanwhile: «Άκυρο» keeps what was typed, stores nothing
+    // and has no failure to tell; the next save asks again.
+    void aConflictCalledOffKeepsTheWindowAsTyped()
+    {
+        const qint32 id = storedRequest(u"Ζ-1"_qs);
+        dbMain->Execute(u"UPDATE requests SET client_id=? WHERE req_id=?"_qs, {client, id});
+        open(id, 0);
+        dbMain->Execute(u"UPDATE requests SET req_notes='Του άλλου σταθμού', last_update=last_update+1 WHERE req_id=?"_qs, {id});
+        child<QPlainTextEdit>(u"txtNotes"_qs)->setPlainText(u"Δικές μου σημειώσεις"_qs);
+        messages->expect(MsgResult::Cancel);
+        QVERIFY(!editor->Save());
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().startsWith(u"Τα στοιχεία άλλαξαν από άλλο σταθμό εργασίας"_qs), qPrintable(messages->lastText()));
+        QCOMPARE(child<QPlainTextEdit>(u"txtNotes"_qs)->toPlainText(), u"Δικές μου σημειώσεις"_qs);
+        QCOMPARE(dbMain->Scalar(u"SELECT req_notes FROM requests WHERE req_id=?"_qs, {id}).toString(), u"Του άλλου σταθμού"_qs);
+        messages->expect(MsgResult::Yes);
+        QVERIFY(editor->Save());
+        QCOMPARE(messages->count(), 2);
+        QCOMPARE(dbMain->Scalar(u"SELECT req_notes FROM requests WHERE req_id=?"_qs, {id}).toString(), u"Δικές μου σημειώσεις"_qs);
+    }
+
     void theOpenerShowsTheEditorModally()
     {
         const PartyHooks saved = PartyHooks::Get();

@@ -34,6 +34,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 
 namespace ScreenWalk {
 
@@ -370,6 +371,77 @@ bool fixedColours(const QWidget* w, const QWidget* top)
     return false;
 }
 
+// The colour an item's text or ground is drawn in: its own, where its model gives one.
+std::optional<QColor> itemColour(const QModelIndex& index, int role)
+{
+    const QVariant value = index.data(role);
+    if (!value.isValid() || !value.canConvert<QBrush>())
+        return std::nullopt;
+    const QBrush brush = qvariant_cast<QBrush>(value);
+    if (brush.style() == Qt::NoBrush)
+        return std::nullopt;
+    return brush.color();
+}
+
+// The indexes of a view that show in its viewport, row by row.
+QModelIndexList shownIndexes(QAbstractItemView* view)
+{
+    QModelIndexList shown;
+    QAbstractItemModel* model = view->model();
+    const QRect area = view->viewport()->rect();
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        for (QModelIndex row = tree->indexAt(QPoint(0, 0)).siblingAtColumn(0); row.isValid(); row = tree->indexBelow(row)) {
+            if (tree->visualRect(row).top() > area.bottom())
+                break;
+            for (int c = 0; c < model->columnCount(row.parent()); ++c)
+                if (!tree->isColumnHidden(c))
+                    shown << row.siblingAtColumn(c);
+        }
+        return shown;
+    }
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r)
+        for (int c = 0; c < model->columnCount(root); ++c)
+            if (const QModelIndex index = model->index(r, c, root); view->visualRect(index).intersects(area))
+                shown << index;
+    return shown;
+}
+
+// Each item of a list, tree or table that shows and reads below 4.5 : 1 on its own ground, as drawn
+// when not chosen (the theme's pair of a chosen row is the theme's): one line for each pair of
+// colours of a view. An item the design's pair colours goes to `fixed`.
+void itemContrast(QAbstractItemView* view, const QWidget* window, QStringList& faults, QStringList* fixed)
+{
+    if (!view->model() || qobject_cast<QHeaderView*>(view))
+        return;
+    const QPalette p = view->palette();
+    QWidget* viewport = view->viewport();
+    QSet<QString> told;
+    for (const QModelIndex& index : shownIndexes(view)) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.trimmed().isEmpty() || !(index.flags() & Qt::ItemIsEnabled))
+            continue;
+        const QColor fore = itemColour(index, Qt::ForegroundRole).value_or(p.color(QPalette::Text));
+        QColor back = viewport->palette().color(viewport->backgroundRole());
+        if (view->alternatingRowColors() && index.row() % 2 == 1)
+            back = p.color(QPalette::AlternateBase);
+        back = itemColour(index, Qt::BackgroundRole).value_or(back);
+        const double ratio = ContrastRatio(fore, back);
+        const QString pair = fore.name() + back.name();
+        if (ratio >= kReadableContrast || told.contains(pair))
+            continue;
+        told.insert(pair);
+        const QString line = QStringLiteral("%1: item \"%2\" reads %3 : 1 (%4 on %5)")
+                                 .arg(pathOf(view, window), text.left(40), QString::number(ratio, 'f', 2), fore.name(), back.name());
+        if (index.data(kFixedColoursRole).toBool() || fixedColours(view, window)) {
+            if (fixed)
+                *fixed << line;
+        } else {
+            faults << line;
+        }
+    }
+}
+
 } // namespace
 
 QStringList Contrast(QWidget* window, QStringList* fixed)
@@ -378,11 +450,17 @@ QStringList Contrast(QWidget* window, QStringList* fixed)
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
     for (QWidget* w : std::as_const(widgets)) {
-        if (!w->isVisibleTo(window) || !w->isEnabled() || (internal(w) && !qobject_cast<QLineEdit*>(w)))
+        // A calendar's days are a table of Qt's own: it is read as the others.
+        if (!w->isVisibleTo(window) || !w->isEnabled()
+            || (internal(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractItemView*>(w)))
             continue;
         QString text;
         QColor fore, back;
         const QPalette p = w->palette();
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            itemContrast(view, window, faults, fixed);
+            continue;
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             text = label->text();
             // A rich text's colours are its own markup's.

@@ -30,8 +30,10 @@ struct Look
 QStringList Shoot(QWidget* window, const QString& name, const Look& look = {});
 
 // Each caption, check box and input text of the window (its hidden pages and disabled controls aside)
-// that reads below 4.5 : 1 on what is drawn behind it. A text whose colours the design fixes (marked
-// kFixedColours, itself or a panel it lies on) is no fault: it goes to `fixed`, reported apart.
+// that reads below 4.5 : 1 on what is drawn behind it, and each item of its lists, trees and tables in
+// sight, in the colours its model gives it on its own ground or the view's. A text whose colours the
+// design fixes (marked kFixedColours, itself or a panel it lies on; an item marked by kFixedColoursRole)
+// is no fault: it goes to `fixed`, reported apart.
 QStringList Contrast(QWidget* window, QStringList* fixed = nullptr);
 
 // Each input control, button, list, tree and table of the window (its hidden pages aside) that a

@@ -1,7 +1,12 @@
 #include "support/ScriptedMessages.h"
 #include "platform/AppServices.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+
+#include <utility>
 
 ScriptedMessages::ScriptedMessages()
 {
@@ -13,11 +18,56 @@ ScriptedMessages::~ScriptedMessages()
     SetMessageService(m_previous);
 }
 
+namespace {
+
+// The box the program shows, answered by a key or its close box.
+MsgResult answerRealBox(const MsgRequest& request, ScriptedMessages::BoxKey key, bool& closed)
+{
+    closed = false;
+    QTimer::singleShot(0, [key, &closed] {
+        QMessageBox* box = nullptr;
+        if (!QTest::qWaitFor([&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000))
+            return;
+        (void)QTest::qWaitForWindowActive(box);
+        switch (key) {
+        case ScriptedMessages::BoxKey::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+        case ScriptedMessages::BoxKey::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case ScriptedMessages::BoxKey::CloseBox: box->close(); break;
+        }
+        closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+        if (!closed)
+            box->done(-1);
+    });
+    // The program's own service for the one box; the same request, as MsgBox makes each.
+    MessageService* script = SetMessageService(nullptr);
+    const MsgResult answer = MsgBox(request.text, request.icon, request.buttons, request.title, request.kind);
+    SetMessageService(script);
+    return answer;
+}
+
+} // namespace
+
 MsgResult ScriptedMessages::show(const MsgRequest& request)
 {
     m_shown << request;
     if (m_look)
         m_look(request);
+    const MsgResult answer = answerTo(request);
+    m_answered << answer;
+    return answer;
+}
+
+MsgResult ScriptedMessages::answerTo(const MsgRequest& request)
+{
+    if (const std::optional<BoxKey> key = std::exchange(m_key, std::nullopt)) {
+        bool closed = false;
+        const MsgResult answer = answerRealBox(request, *key, closed);
+        if (!closed) {
+            m_unexpected << request.text;
+            QTest::qFail(qPrintable(QStringLiteral("the key left the box open: ") + request.text), __FILE__, __LINE__);
+        }
+        return answer;
+    }
     if (!m_answers.empty()) {
         const MsgResult r = m_answers.front();
         m_answers.pop_front();
@@ -54,6 +104,7 @@ QStringList ScriptedMessages::texts() const
 void ScriptedMessages::clear()
 {
     m_shown.clear();
+    m_answered.clear();
     m_asked.clear();
     m_unexpected.clear();
     m_answers.clear();

@@ -22,11 +22,18 @@ public:
     void answerAllWith(std::optional<MsgResult> answer) { m_default = answer; }
     // Runs as each box shows, so a test can look at the windows while the user reads it.
     void onShow(std::function<void(const MsgRequest&)> look) { m_look = std::move(look); }
+    // How a person answers a box without its buttons: Enter, Esc, or the close box of its frame.
+    enum class BoxKey { Enter, Escape, CloseBox };
+    // The next box is shown as the program shows it, and answered so: its answer is what the box gives.
+    // A box the key does not close fails the test.
+    void answerNextByKey(BoxKey key) { m_key = key; }
 
     MsgResult show(const MsgRequest& request) override;
     std::optional<QString> input(const InputRequest& request) override;
 
     const QList<MsgRequest>& shown() const { return m_shown; }
+    // What each box shown answered, in order.
+    const QList<MsgResult>& answers() const { return m_answered; }
     const QList<InputRequest>& inputs() const { return m_asked; }
     QStringList texts() const;
     QString lastText() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
@@ -37,12 +44,16 @@ public:
     void clear();
 
 private:
+    MsgResult answerTo(const MsgRequest& request);
+
     MessageService* m_previous = nullptr;
     std::deque<MsgResult> m_answers;
     std::deque<std::optional<QString>> m_inputs;
     std::optional<MsgResult> m_default;
     std::function<void(const MsgRequest&)> m_look;
+    std::optional<BoxKey> m_key;
     QList<MsgRequest> m_shown;
+    QList<MsgResult> m_answered;
     QList<InputRequest> m_asked;
     QStringList m_unexpected;
 };
