@@ -66,6 +66,15 @@ class tst_Backup : public BackupFixture
     Q_OBJECT
 
     QString mainCopy(const BackupEntry& e) { return readBack(e, u"main"_s); }
+    // Enough rows for a main file of several parts, in one transaction: a sync each would take the
+    // test's time on a busy disk.
+    void fillClients()
+    {
+        Transaction tr(*dbMain);
+        for (int i = 0; i < 300; ++i)
+            dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+        tr.Commit();
+    }
     QString userCopy(const BackupEntry& e) { return readBack(e, u"user"_s); }
 
 private slots:
@@ -643,8 +652,7 @@ void tst_Backup::decayedCopyIsNeverSharedAgain()
     const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
     dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
     dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
-    for (int i = 0; i < 300; ++i)
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    fillClients();
     const auto rows = everyRow();
     QVERIFY(take(T0, options).ok);
     QVERIFY(take(T0.addSecs(1800), options).ok);
@@ -708,8 +716,7 @@ void tst_Backup::recheckMendsFromASoundCopy()
 {
     QFETCH(qint64, packFrom);
     const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
-    for (int i = 0; i < 300; ++i)
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    fillClients();
     for (const qint64 secs : {qint64(0), qint64(3600), qint64(8 * 24 * 3600)})
         QVERIFY(take(T0.addSecs(secs), options).ok);
     std::vector<BackupEntry> list = ListBackups(backups());
@@ -738,8 +745,7 @@ void tst_Backup::recheckMendsFromASoundCopy()
 void tst_Backup::recheckFindsDecayBeforeARestore()
 {
     const auto packed = [](BackupOptions& o) { o.packFrom = 4096; };
-    for (int i = 0; i < 300; ++i)
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    fillClients();
     for (int h = 0; h < 3; ++h)
         QVERIFY(take(T0.addSecs(h * 3600), packed).ok);
     const QDateTime now = T0.addSecs(3 * 3600);
