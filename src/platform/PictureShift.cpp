@@ -13,8 +13,8 @@
 // - above row R + 1, left of C0, the same: a step of d;
 // - everywhere else a clean row meets a clean one or a shifted one a shifted one: no step;
 // - around C0..C1 the broken blocks meet everything with steps of no rule.
-// When the broken MCUs run over the end of row R - 1 into row R, the step of d is one stretch above
-// row R, between the broken MCUs at its two ends.
+// When the broken MCUs run over the end of a row, the step is one stretch along a row of block
+// edges, as a picture's own straight edge is; such a loss is left to the other checks.
 // A picture's own edges that lie on block edges can draw such a line only where they run straight
 // along the block rows, with one contrast, and break off at an MCU's edge exactly where the line
 // steps down a row; and the broken MCUs must break the picture sideways too, where the rows above
@@ -36,8 +36,9 @@ constexpr double AgreeShare = 0.15;
 // A broken block's column is further than this part from the shift on both its edges: a column
 // that carries the shift on one of them is the picture's own edge going on.
 constexpr double FarShare = 0.25;
-// The share of a stretch's columns that must carry the shift, and of the broken MCUs' columns
-// that must be broken.
+// Of a stretch's columns, the share where the shift stands clear of the noise, and of those the
+// share that must carry it; of the broken MCUs' columns, the share that must be broken.
+constexpr double MustTell = 0.5;
 constexpr double MustAgree = 0.8;
 constexpr double MustStandOut = 0.5;
 // A step stands out from its column's noise by this much; a step sideways breaks its row by this.
@@ -47,6 +48,9 @@ constexpr double BreaksSideways = 4.0;
 // Sound pictures of every kind tried stay far below it, and the shifted ones that the other
 // conditions let through mostly far above; those below it change their pictures by a few levels.
 constexpr double ShiftedEvidence = 14.0;
+// Pictures too small to tell a front from their own edges.
+constexpr int LeastMcusAcross = 12;
+constexpr int LeastMcuRows = 8;
 
 // The shifts a band is tried with: the medians of spans at its ends, each once, and none too small
 // to tell.
@@ -90,10 +94,23 @@ bool agrees(double step, double d, double noise)
     return std::fabs(step - d) <= std::max(AgreeShare * std::fabs(d), 2 * noise);
 }
 
+// A column tells of a shift only where the shift stands clear of its own noise: a column of
+// texture carries any small shift and none.
+bool tells(double d, double noise)
+{
+    return std::fabs(d) >= 3 * noise;
+}
+
 // Further from a shift than any column that carries it: a broken block's step, or none.
 bool farFrom(double step, double d, double noise)
 {
     return std::fabs(step - d) > std::max(FarShare * std::fabs(d), 3 * noise);
+}
+
+// Whether a stretch of columns carries a shift: most of it tells, and nearly all that tells carries it.
+bool carried(int agreeing, int telling, int columns)
+{
+    return telling >= MustTell * columns && agreeing >= MustAgree * telling;
 }
 
 bool standsOut(double step, double d, double noise)
@@ -218,8 +235,8 @@ struct Group
 // each column's noise from the edges around them, worked out only for a band with a shift to try.
 struct Band
 {
-    std::vector<double> upper, lower, above, noise;   // above: the edges above row R - 1
-    bool hasLower = false, hasAbove = false;
+    std::vector<double> upper, lower, noise;
+    bool hasLower = false;
     const Plane* plane = nullptr;
     int u = 0, l = 0;
 
@@ -228,22 +245,17 @@ struct Band
         plane = &of;
         u = row * of.unitHeight - 1;
         l = (row + 1) * of.unitHeight - 1;
-        const int t = u - of.unitHeight;
         if (u < 0 || u + 1 >= of.height)
             return false;
         hasLower = l + 1 < of.height;
-        hasAbove = t >= 0;
         const size_t w = size_t(of.width);
         upper.assign(w, 0);
         lower.assign(w, 0);
-        above.assign(w, 0);
         noise.clear();
         for (int x = 0; x < of.width; ++x) {
             upper[size_t(x)] = of.stepBelow(u, x);
             if (hasLower)
                 lower[size_t(x)] = of.stepBelow(l, x);
-            if (hasAbove)
-                above[size_t(x)] = of.stepBelow(t, x);
         }
         return true;
     }
@@ -273,13 +285,12 @@ struct Band
 bool Group::shifted() const
 {
     const int across = mcusAcross;
-    if (across < 3 || mcuRows < 3)
+    if (across < LeastMcusAcross || mcuRows < LeastMcuRows)
         return false;
     const size_t cells = size_t(across + 1) * (MostBroken + 1);
-    std::vector<double> stepped(cells), stretch(cells), best(cells);
+    std::vector<double> stepped(cells), best(cells);
     for (int row = 1; row < mcuRows; ++row) {
         std::fill(stepped.begin(), stepped.end(), 0.0);
-        std::fill(stretch.begin(), stretch.end(), 0.0);
         for (const Plane& plane : planes) {
             Band band;
             if (!band.read(plane, row))
@@ -287,8 +298,8 @@ bool Group::shifted() const
             const int w = plane.width, unit = plane.unitWidth;
             const auto column = [unit, w](int mcu) { return std::min(mcu * unit, w); };
             std::vector<double> left(size_t(w) + 1), right(size_t(w) + 1);
-            std::vector<int> leftAgree(size_t(w) + 1), rightAgree(size_t(w) + 1), out(size_t(w) + 1), outAbove(size_t(w) + 1),
-                outBelow(size_t(w) + 1);
+            std::vector<int> leftAgree(size_t(w) + 1), rightAgree(size_t(w) + 1), leftTells(size_t(w) + 1), rightTells(size_t(w) + 1),
+                out(size_t(w) + 1);
 
             // Stepping down a row: the lower edge carries the shift left of the broken MCUs, the
             // upper edge right of them, and each the other's side shows none.
@@ -308,7 +319,8 @@ bool Group::shifted() const
                         const size_t i = size_t(x);
                         const double n = band.noise[i];
                         left[i + 1] = left[i] + evidence(band.lower[i], d, n) - evidence(band.upper[i], d, n);
-                        leftAgree[i + 1] = leftAgree[i] + agrees(band.lower[i], d, n);
+                        leftAgree[i + 1] = leftAgree[i] + (tells(d, n) && agrees(band.lower[i], d, n));
+                        leftTells[i + 1] = leftTells[i] + tells(d, n);
                         // A broken block meets its neighbours above and below with steps of no rule: a
                         // column where either edge carries the shift is the picture's own edge.
                         out[i + 1] = out[i] + (farFrom(band.upper[i], d, n) && farFrom(band.lower[i], d, n)
@@ -316,18 +328,20 @@ bool Group::shifted() const
                     }
                     right[size_t(w)] = 0;
                     rightAgree[size_t(w)] = 0;
+                    rightTells[size_t(w)] = 0;
                     for (int x = w - 1; x >= 0; --x) {
                         const size_t i = size_t(x);
                         const double n = band.noise[i];
                         right[i] = right[i + 1] + evidence(band.upper[i], d, n) - evidence(band.lower[i], d, n);
-                        rightAgree[i] = rightAgree[i + 1] + agrees(band.upper[i], d, n);
+                        rightAgree[i] = rightAgree[i + 1] + (tells(d, n) && agrees(band.upper[i], d, n));
+                        rightTells[i] = rightTells[i + 1] + tells(d, n);
                     }
                     for (int first = 1; first < across - 1; ++first)
                         for (int broken = 1; broken <= MostBroken && first + broken < across; ++broken) {
                             const int a = column(first), b = column(first + broken);
                             if (a <= 0 || b >= w)
                                 continue;
-                            if (leftAgree[size_t(a)] < MustAgree * a || rightAgree[size_t(b)] < MustAgree * (w - b)
+                            if (!carried(leftAgree[size_t(a)], leftTells[size_t(a)], a) || !carried(rightAgree[size_t(b)], rightTells[size_t(b)], w - b)
                                 || out[size_t(b)] - out[size_t(a)] < MustStandOut * (b - a))
                                 continue;
                             double& slot = best[size_t(first) * (MostBroken + 1) + size_t(broken)];
@@ -338,62 +352,12 @@ bool Group::shifted() const
                     stepped[i] += best[i];
             }
 
-            // One stretch of the upper edge, between broken MCUs at the end of the row above and
-            // the start of this one.
-            {
-                std::vector<double> shifts;
-                for (int k : {2, 4, 8, 16}) {
-                    if (k > across / 2)
-                        break;
-                    addShift(shifts, band.median(band.upper, w / 2 - k * unit / 2, w / 2 + k * unit / 2));
-                }
-                std::fill(best.begin(), best.end(), 0.0);
-                if (!shifts.empty() && band.hasAbove)
-                    band.measureNoise();
-                for (const double d : shifts) {
-                    if (!band.hasAbove)
-                        break;
-                    for (int x = 0; x < w; ++x) {
-                        const size_t i = size_t(x);
-                        const double n = band.noise[i];
-                        left[i + 1] = left[i] + evidence(band.upper[i], d, n) - (band.hasLower ? evidence(band.lower[i], d, n) : 0);
-                        leftAgree[i + 1] = leftAgree[i] + agrees(band.upper[i], d, n);
-                        out[i + 1] = out[i] + standsOut(band.upper[i], d, n);
-                        outAbove[i + 1] = outAbove[i] + standsOut(band.above[i], d, n);
-                        outBelow[i + 1] = outBelow[i] + (band.hasLower && standsOut(band.lower[i], d, n));
-                    }
-                    for (int start = 0; start <= MostBroken && start < across; ++start)
-                        for (int broken = std::max(1, start); broken <= MostBroken; ++broken) {
-                            const int end = across - (broken - start);
-                            if (end <= start)
-                                continue;
-                            const int a = column(start), b = column(end);
-                            const int outside = a + (w - b);
-                            if (leftAgree[size_t(b)] - leftAgree[size_t(a)] < MustAgree * (b - a) || outside == 0
-                                || out[size_t(a)] + out[size_t(w)] - out[size_t(b)] < MustStandOut * outside
-                                || outAbove[size_t(w)] - outAbove[size_t(b)] < MustStandOut * (w - b)
-                                || (band.hasLower && outBelow[size_t(a)] < MustStandOut * a))
-                                continue;
-                            double& slot = best[size_t(start) * (MostBroken + 1) + size_t(broken)];
-                            slot = std::max(slot, left[size_t(b)] - left[size_t(a)]);
-                        }
-                }
-                for (size_t i = 0; i < cells; ++i)
-                    stretch[i] += best[i];
-            }
         }
         for (int first = 1; first < across; ++first)
             for (int broken = 1; broken <= MostBroken && first + broken < across; ++broken)
                 if (stepped[size_t(first) * (MostBroken + 1) + size_t(broken)] > ShiftedEvidence
                     && breaksSideways(row, first, first + broken))
                     return true;
-        for (int start = 0; start <= MostBroken && start < across; ++start)
-            for (int broken = 1; broken <= MostBroken; ++broken) {
-                const int end = across - (broken - start);
-                if (stretch[size_t(start) * (MostBroken + 1) + size_t(broken)] > ShiftedEvidence
-                    && ((start > 0 && breaksSideways(row, 0, start)) || (end < across && breaksSideways(row - 1, end, across))))
-                    return true;
-            }
     }
     return false;
 }
@@ -403,6 +367,10 @@ bool Group::shifted() const
 
 bool DcShiftedPartWay(j_decompress_ptr info, jvirt_barray_ptr* coefficients, const bool* interleaved)
 {
+    // Restart markers set the DC back to none at each: a shift ends at the next marker, and the
+    // decoder counts every interval's MCUs, which a loss rarely leaves whole.
+    if (info->restart_interval != 0)
+        return false;
     using namespace dcshift;
     const int unitAcross = info->max_h_samp_factor * DCTSIZE, unitDown = info->max_v_samp_factor * DCTSIZE;
     Group together;
