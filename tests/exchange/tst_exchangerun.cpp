@@ -576,16 +576,24 @@ private slots:
     // every block counted, no warning, the padding of the last byte and the markers where they
     // belong. What changed is the picture alone (a colour mean shifted from one block on, or the
     // last refinement bits of some blocks), and neither the JPEG nor its text carries a sum to tell.
+    // On a photo of a house, whose baseline and CMYK JPEGs keep a lost line as a shift of their
+    // colours when their codes fall into step, every place is caught and the picture waits on the
+    // server; answered whole at the next receive, it comes.
     void aPictureThatLostOneLineStaysOnTheServer_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<int>("floor");
         const QImage picture = ImageFiles::Blocks(160, 120, 17);
-        QTest::newRow("baseline") << ImageFiles::QtJpeg(picture) << 18;
-        QTest::newRow("progressive") << ImageFiles::QtJpeg(picture, true) << 17;
+        QTest::newRow("blocks, baseline") << ImageFiles::QtJpeg(picture) << 18;
+        QTest::newRow("blocks, progressive") << ImageFiles::QtJpeg(picture, true) << 17;
         ImageFiles::JpegForm cmyk;
         cmyk.cmyk = true;
-        QTest::newRow("CMYK") << ImageFiles::LibJpeg(picture, cmyk) << 19;
+        QTest::newRow("blocks, CMYK") << ImageFiles::LibJpeg(picture, cmyk) << 19;
+        const QImage house = ImageFiles::Scene(400, 300, 2);
+        QTest::newRow("house, baseline") << ImageFiles::QtJpeg(house, false, 85) << 19;
+        QTest::newRow("house, progressive") << ImageFiles::QtJpeg(house, true, 85) << 13;
+        cmyk.quality = 85;
+        QTest::newRow("house, CMYK") << ImageFiles::LibJpeg(house, cmyk) << 19;
     }
     void aPictureThatLostOneLineStaysOnTheServer()
     {
@@ -619,6 +627,16 @@ private slots:
         qInfo("%s: %d of 19 damaged pictures kept on the server (lines missed: %s)", QTest::currentDataTag(), caught,
               qPrintable(missed.join(u' ')));
         QVERIFY2(caught >= floor, qPrintable(u"%1 of 19 caught"_s.arg(caught)));
+
+        // The picture kept on the server is asked for again at the next receive, and whole, it comes.
+        fx->server.objects.clear();
+        receivedPicture();
+        fx->http.route(u"/sync/img/F"_s, 200, lines.join('\n'));
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 1);
+        QVERIFY(fx->server.objects.isEmpty());
+        QImage stored(PhotosFolder + dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString());
+        QCOMPARE(stored.size(), QImage::fromData(jpeg).size());
     }
 };
 
