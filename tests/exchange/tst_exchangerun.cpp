@@ -13,6 +13,7 @@
 #include "parties/Client.h"
 #include "platform/CodePage.h"
 #include "support/ServerCluster.h"
+#include "support/WireProxy.h"
 #include "support/ExchangeServer.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -440,6 +442,52 @@ private slots:
         // The received rows were counted once stored, so that their look goes by the uid's index.
         QVERIFY(dbUser->Scalar(u"SELECT count(*) FROM pg_stats WHERE schemaname='user' AND tablename='sync_get' "
                                "AND attname='obj_uid'"_s).toInt() > 0);
+    }
+
+    // A receive has the server parse each statement text once per connection: a record after the
+    // first hundred costs no parse of its own, a client's nor an estate's with its new owner. The
+    // savepoint around each statement was parsed each time, ten parses a record.
+    void aReceiveParsesEachStatementOnce()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files keep each statement prepared by its text (FileEngine's idle statements)");
+        WireProxy proxy(ServerCluster::Shared().socketFolder());
+        const QString office = DBFolder;
+        CloseDatabases();
+        OpenDatabasePair(proxy.through(office), proxy.through(office));
+        const auto direct = qScopeGuard([&] {
+            CloseDatabases();
+            OpenDatabasePair(office, office);
+        });
+        const auto receiveClients = [&](int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                const QString owner = u"%1"_s.arg(i, 32, 10, QChar(u'0'));
+                received(ObjectKind::Client, owner, clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+                received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
+                         u"<code>Κ-%1</code><owner><uid>%2</uid><name>Πελάτης %1</name></owner><sm>80,5</sm>"
+                         "<price>1000</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
+                         "<update>2601010000</update>"_s.arg(i).arg(owner));
+            }
+            Receive r;
+            r.engine.GetObjects();
+            QCOMPARE(r.errors.count(), 0);
+            QVERIFY(cleared());
+            fx->server.objects.clear();
+        };
+        receiveClients(0, 150);
+        proxy.reset();
+        constexpr int Records = 300;
+        receiveClients(1000, Records / 2);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 300);
+        const auto texts = proxy.parsedTexts();
+        QStringList parsed;
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            parsed << u"%1 × %2"_s.arg(it.value()).arg(QString::fromUtf8(it.key().left(160)));
+        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s", double(proxy.parses()) / Records,
+              double(proxy.roundTrips()) / Records, qPrintable(parsed.join(u'\n')));
+        // What is parsed again is the looks by a list of uids, planned for the tables as they are
+        // at each hundred records, and the receive's own reads once each.
+        QVERIFY2(proxy.parses() <= Records / 10, qPrintable(parsed.join(u'\n')));
     }
 
     void neverApplicableRecordsAreNamed()
