@@ -446,7 +446,8 @@ private slots:
 
     // A receive has the server parse each statement text once per connection: a record after the
     // first hundred costs no parse of its own, a client's nor an estate's with its new owner. The
-    // savepoint around each statement was parsed each time, ten parses a record.
+    // savepoint around each statement was parsed each time, ten parses a record. (Its round trips
+    // are printed: each group of records adds its own, as many as the machine's speed makes groups.)
     void aReceiveParsesEachStatementOnce()
     {
         if (!dbMain->IsServer())
@@ -455,7 +456,11 @@ private slots:
         const QString office = DBFolder;
         CloseDatabases();
         OpenDatabasePair(proxy.through(office), proxy.through(office));
+        // An office's station, not a laptop that keeps a journal for its office.
+        const int lanSync = LanSync;
+        LanSync = 0;
         const auto direct = qScopeGuard([&] {
+            LanSync = lanSync;
             CloseDatabases();
             OpenDatabasePair(office, office);
         });
@@ -479,15 +484,20 @@ private slots:
         constexpr int Records = 300;
         receiveClients(1000, Records / 2);
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 300);
+        // What is parsed again is the looks by a list of uids, planned for the tables as they are
+        // (PlannedEachRun), each for many records; anything else is parsed once in the receive.
         const auto texts = proxy.parsedTexts();
         QStringList parsed;
-        for (auto it = texts.begin(); it != texts.end(); ++it)
+        int again = 0;
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
             parsed << u"%1 × %2"_s.arg(it.value()).arg(QString::fromUtf8(it.key().left(160)));
-        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s", double(proxy.parses()) / Records,
-              double(proxy.roundTrips()) / Records, qPrintable(parsed.join(u'\n')));
-        // What is parsed again is the looks by a list of uids, planned for the tables as they are
-        // at each hundred records, and the receive's own reads once each.
-        QVERIFY2(proxy.parses() <= Records / 10, qPrintable(parsed.join(u'\n')));
+            if (!it.key().contains("json_each("))
+                again += it.value() - 1;
+        }
+        const double trips = double(proxy.roundTrips()) / Records;
+        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s", double(proxy.parses()) / Records, trips,
+              qPrintable(parsed.join(u'\n')));
+        QVERIFY2(again == 0, qPrintable(parsed.join(u'\n')));
     }
 
     void neverApplicableRecordsAreNamed()

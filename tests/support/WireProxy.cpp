@@ -47,7 +47,7 @@ struct WireProxy::Private
     std::string socket;
     int listener = -1;
     quint16 port = 0;
-    std::chrono::microseconds delay{0};
+    std::atomic<qint64> delayUs{0};
     std::atomic<bool> stop{false};
     std::atomic<qint64> parses{0}, roundTrips{0};
     mutable QMutex mutex;
@@ -70,7 +70,7 @@ struct WireProxy::Private
 WireProxy::WireProxy(const QString& socketFolder, int delayMicroseconds) : d(std::make_unique<Private>())
 {
     d->socket = (socketFolder + QStringLiteral("/.s.PGSQL.5432")).toStdString();
-    d->delay = std::chrono::microseconds(delayMicroseconds);
+    d->delayUs = delayMicroseconds;
     d->listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -96,6 +96,11 @@ WireProxy::~WireProxy()
 quint16 WireProxy::port() const
 {
     return d->port;
+}
+
+void WireProxy::setDelay(int microseconds)
+{
+    d->delayUs = microseconds;
 }
 
 QString WireProxy::through(const QString& address) const
@@ -223,7 +228,7 @@ void WireProxy::Private::read(Pair& p, bool fromStation)
     }
     p.unread.append(buf, n);
     count(p);
-    p.held.push_back({Clock::now() + delay, QByteArray(buf, n)});
+    p.held.push_back({Clock::now() + std::chrono::microseconds(delayUs.load()), QByteArray(buf, n)});
 }
 
 // Reads the station's whole messages: a connection opens with untyped ones (a request for TLS or

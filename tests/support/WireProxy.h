@@ -21,6 +21,8 @@ public:
     WireProxy& operator=(const WireProxy&) = delete;
 
     quint16 port() const;
+    // From now on, for what the station sends next.
+    void setDelay(int microseconds);
     // The address of a database of the cluster (as ServerCluster gives it) reached through here.
     QString through(const QString& address) const;
 
