@@ -8,6 +8,7 @@
 #include "platform/ServerAddress.h"
 #include "platform/ServerFault.h"
 #include "support/ServerCluster.h"
+#include "support/WireProxy.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,102 +17,9 @@
 #include <QTest>
 #include <QUrl>
 
-#include <atomic>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A TCP port that carries a connection to the cluster's socket until it is told to stall: then it
-// keeps every connection open and carries nothing more, as a network that stopped does.
-class StallingProxy
-{
-public:
-    explicit StallingProxy(const QString& socketFolder)
-        : m_socket((socketFolder + QStringLiteral("/.s.PGSQL.5432")).toStdString())
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_listen, 8) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("the proxy has no port");
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~StallingProxy()
-    {
-        m_stop = true;
-        m_thread.join();
-        for (const auto& [a, b] : m_pairs) {
-            ::close(a);
-            ::close(b);
-        }
-        ::close(m_listen);
-    }
-    quint16 port() const { return m_port; }
-    void stall() { m_stalled = true; }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-            if (!m_stalled)
-                for (const auto& [a, b] : m_pairs) {
-                    fds.push_back({a, POLLIN, 0});
-                    fds.push_back({b, POLLIN, 0});
-                }
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN)
-                accept();
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const auto& pair = m_pairs[(i - 1) / 2];
-                const int to = fds[i].fd == pair.first ? pair.second : pair.first;
-                char buf[16384];
-                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-                if (n > 0 && ::write(to, buf, size_t(n)) == n)
-                    continue;
-                ::shutdown(to, SHUT_RDWR);
-            }
-        }
-    }
-    void accept()
-    {
-        const int client = ::accept(m_listen, nullptr, nullptr);
-        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un u{};
-        u.sun_family = AF_UNIX;
-        std::snprintf(u.sun_path, sizeof u.sun_path, "%s", m_socket.c_str());
-        if (::connect(server, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0) {
-            ::close(client);
-            ::close(server);
-            return;
-        }
-        m_pairs.emplace_back(client, server);
-    }
-
-    std::string m_socket;
-    int m_listen = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stalled{false}, m_stop{false};
-    std::vector<std::pair<int, int>> m_pairs;
-    std::thread m_thread;
-};
 
 ServerPlace placeOf(const QString& address)
 {
@@ -282,7 +190,7 @@ private slots:
     // A network that stops carrying: a deadline, not a hang, for a statement and for a connection.
     void aStalledNetworkEndsInADeadline()
     {
-        StallingProxy proxy(ServerCluster::Shared().socketFolder());
+        WireProxy proxy(ServerCluster::Shared().socketFolder());
         const QString address = u"postgresql://orvalis@127.0.0.1:%1%2?connect_timeout=2"_s.arg(proxy.port()).arg(QUrl(office).path());
         const auto db = Database::Open(address, 200);
         QCOMPARE(db->Scalar(u"SELECT 1"_s).toLongLong(), 1);

@@ -48,7 +48,7 @@ struct WireProxy::Private
     int listener = -1;
     quint16 port = 0;
     std::atomic<qint64> delayUs{0};
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, stalled{false};
     std::atomic<qint64> parses{0}, roundTrips{0};
     mutable QMutex mutex;
     QHash<QByteArray, int> texts;
@@ -103,6 +103,11 @@ void WireProxy::setDelay(int microseconds)
     d->delayUs = microseconds;
 }
 
+void WireProxy::stall()
+{
+    d->stalled = true;
+}
+
 QString WireProxy::through(const QString& address) const
 {
     const QUrl url(address);
@@ -143,7 +148,7 @@ void WireProxy::Private::run()
         Clock::time_point next = Clock::now() + std::chrono::milliseconds(20);
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair& p = pairs[i];
-            if (p.station < 0)
+            if (p.station < 0 || stalled)
                 continue;
             fds.push_back({p.station, POLLIN, 0});
             owners.emplace_back(i, true);
@@ -172,7 +177,7 @@ void WireProxy::Private::run()
         // What is due reaches the server, in the order it was sent.
         const Clock::time_point now = Clock::now();
         for (Pair& p : pairs)
-            while (p.station >= 0 && !p.held.empty() && p.held.front().due <= now) {
+            while (p.station >= 0 && !stalled && !p.held.empty() && p.held.front().due <= now) {
                 const QByteArray& bytes = p.held.front().bytes;
                 if (::send(p.server, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
                     close(p);

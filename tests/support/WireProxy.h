@@ -23,6 +23,8 @@ public:
     quint16 port() const;
     // From now on, for what the station sends next.
     void setDelay(int microseconds);
+    // Nothing passes any more either way, as on a network that stalled.
+    void stall();
     // The address of a database of the cluster (as ServerCluster gives it) reached through here.
     QString through(const QString& address) const;
 
