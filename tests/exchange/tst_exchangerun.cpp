@@ -314,6 +314,69 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
+    // A large receive in which records fail: at the very start, at the start of a hundred read ahead
+    // and in the middle (the consume of their received rows refused, a write the server is sent
+    // without a wait for it), and at the very end (their row refused). Each fails alone: every other record is stored as
+    // it would be alone, under the keys in the order received, with its notice, and the failed ones
+    // are each reported once, in order, and stay on the partner's server.
+    void failingRecordsAmongManyFailAlone()
+    {
+        constexpr int Records = 2000;
+        const QList<int> failing{0, 100, 1000, Records - 1};
+        for (int i = 0; i < Records; ++i)
+            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000 + i));
+        const qint64 base = NullToZero(dbMain->Scalar(u"SELECT MAX(cl_id) FROM clients"_s));
+        CreateRefusingTrigger(*dbMain, u"refuse_row"_s, u"BEFORE INSERT ON clients"_s,
+                              u"NEW.cl_lastname IN ('Πελάτης 0', 'Πελάτης %1')"_s.arg(Records - 1));
+        // The consume of the middle ones' received rows is refused: a write sent after the record's
+        // row, as the change notice is, whose failure is found after the record's own statements.
+        const auto uid = [](int i) { return u"%1"_s.arg(i, 32, 10, QChar(u'0')); };
+        // (The user file is attached to the main connection: there the trigger names its schema.)
+        const QString consume = dbUser->IsServer() ? u"refuse_consume"_s : dbUser->Qualified(u"refuse_consume"_s);
+        CreateRefusingTrigger(*dbUser, consume, u"BEFORE DELETE ON sync_get"_s,
+                              u"OLD.obj_uid IN ('%1', '%2')"_s.arg(uid(100), uid(1000)));
+        dbMain->Execute(u"DELETE FROM dbupdates"_s);
+        Receive r;
+        // Gone once the clients are applied, before the receive empties sync_get.
+        bool dropped = false;
+        connect(&r.engine, &SyncEngine::GettingObjects, this, [&](const QString&, qint32 step, qint32, bool&) {
+            if (step > 5 && !dropped) {
+                dropped = true;
+                DropRefusingTrigger(*dbMain, u"refuse_row"_s, u"clients"_s);
+                DropRefusingTrigger(*dbUser, consume, u"sync_get"_s);
+            }
+        });
+        r.engine.GetObjects();
+        QVERIFY(dropped);
+
+        QCOMPARE(r.messages.count(), failing.size());
+        for (qsizetype k = 0; k < failing.size(); ++k)
+            QVERIFY2(r.messages.shown().at(k).text.contains(u"%1"_s.arg(failing.at(k), 32, 10, QChar(u'0'))),
+                     qPrintable(r.messages.shown().at(k).text));
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), Records);
+        QList<QVariantList> expected, notices;
+        qint64 key = base;
+        for (int i = 0; i < Records; ++i)
+            if (!failing.contains(i)) {
+                expected << QVariantList{++key, u"Πελάτης %1"_s.arg(i), qint64(2601010000) + i, u"%1"_s.arg(i, 32, 10, QChar(u'0'))};
+                notices << QVariantList{key, qint32(ChangeAction::Added)};
+            }
+        QList<QVariantList> stored, noticed;
+        for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id, cl_lastname, last_update, cl_uid FROM clients WHERE cl_id>? "
+                                             "ORDER BY cl_id"_s, {base});
+             !rs->isEOF(); rs->MoveNext())
+            stored << QVariantList{NullToZero(rs->Fields(0)), rs->Fields(1).toString(), NullToZero(rs->Fields(2)),
+                                   rs->Fields(3).toString()};
+        for (auto rs = dbMain->OpenRecordset(u"SELECT obj_id, obj_action FROM dbupdates WHERE obj_name=? ORDER BY seq"_s,
+                                             {qint32(ObjectKind::Client)});
+             !rs->isEOF(); rs->MoveNext())
+            noticed << QVariantList{NullToZero(rs->Fields(0)), qint32(NullToZero(rs->Fields(1)))};
+        QCOMPARE(stored.size(), expected.size());
+        QCOMPARE(stored, expected);
+        QCOMPARE(noticed, notices);
+    }
+
     void incompleteReplySendsNoClear_data()
     {
         QTest::addColumn<bool>("insideChunk");
