@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,6 +75,17 @@ class tst_ExchangeRun : public QObject
         return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
     }
     static QString uidOf(QChar c) { return QString(32, c); }
+    // Client i and an estate for rent that names it as its owner, with notes and terms of its own.
+    void receivedOwnerAndEstate(int i)
+    {
+        const QString owner = u"%1"_s.arg(i, 32, 10, QChar(u'0'));
+        received(ObjectKind::Client, owner, clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+        received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
+                 u"<code>Κ-%1</code><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
+                 "<owner><uid>%2</uid><name>Πελάτης %1</name></owner><sm>80,5</sm>"
+                 "<price>1000</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
+                 "<update>2601010000</update>"_s.arg(i).arg(owner));
+    }
     // A small JPEG picture in the UU text form a partner's server offers; its blocks of colour give
     // it more data than tables, as a photo has.
     static QByteArray pictureText(const QByteArray& jpegBytes = ImageFiles::QtJpeg(ImageFiles::Blocks(160, 120, 17)))
@@ -377,6 +389,54 @@ private slots:
         QCOMPARE(noticed, notices);
     }
 
+    // A receive killed while it applies a group of records, in the middle of its transaction: the
+    // office holds no record without the rows that hang on it, the partner's server keeps every
+    // record, and the next receive stores each once, whole.
+    void aReceiveKilledMidwayLosesNothing()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files' own transactions are the engine's: a kill there is the engine's crash test");
+        constexpr int Records = 600;
+        for (int i = 0; i < Records; ++i)
+            receivedOwnerAndEstate(i);
+        const auto count = [](const char* sql) { return dbMain->Scalar(QString::fromLatin1(sql)).toInt(); };
+        const auto wholeEstates = [&] {
+            QCOMPARE(count("SELECT count(*) FROM estates e WHERE NOT EXISTS (SELECT 1 FROM est_terms t WHERE t.est_id = e.est_id) "
+                           "OR NOT EXISTS (SELECT 1 FROM est_notes n WHERE n.est_id = e.est_id) "
+                           "OR NOT EXISTS (SELECT 1 FROM clients c WHERE c.cl_id = e.est_ownerid)"),
+                     0);
+            QCOMPARE(count("SELECT count(*) FROM est_terms"), count("SELECT count(*) FROM estates"));
+            QCOMPARE(count("SELECT count(*) FROM est_notes"), count("SELECT count(*) FROM estates"));
+        };
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"--receive"_s, DBFolder});
+        // Killed once its first group of estates is in, in the middle of the next.
+        QElapsedTimer waited;
+        waited.start();
+        while (count("SELECT count(*) FROM estates") == 0 && child.state() != QProcess::NotRunning && !waited.hasExpired(120000))
+            QTest::qWait(10);
+        QTest::qWait(150);
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QTest::qWait(100);
+        QVERIFY(count("SELECT count(*) FROM estates") < Records);
+        wholeEstates();
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 2 * Records);
+
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.errors.count(), 0);
+        QVERIFY(cleared());
+        QCOMPARE(count("SELECT count(DISTINCT cl_uid) FROM clients"), Records);
+        QCOMPARE(count("SELECT count(*) FROM clients"), Records);
+        QCOMPARE(count("SELECT count(DISTINCT est_uid) FROM estates"), Records);
+        QCOMPARE(count("SELECT count(*) FROM estates"), Records);
+        wholeEstates();
+    }
+
     void incompleteReplySendsNoClear_data()
     {
         QTest::addColumn<bool>("insideChunk");
@@ -528,14 +588,8 @@ private slots:
             OpenDatabasePair(office, office);
         });
         const auto receiveClients = [&](int from, int count) {
-            for (int i = from; i < from + count; ++i) {
-                const QString owner = u"%1"_s.arg(i, 32, 10, QChar(u'0'));
-                received(ObjectKind::Client, owner, clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
-                received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
-                         u"<code>Κ-%1</code><owner><uid>%2</uid><name>Πελάτης %1</name></owner><sm>80,5</sm>"
-                         "<price>1000</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
-                         "<update>2601010000</update>"_s.arg(i).arg(owner));
-            }
+            for (int i = from; i < from + count; ++i)
+                receivedOwnerAndEstate(i);
             Receive r;
             r.engine.GetObjects();
             QCOMPARE(r.errors.count(), 0);
@@ -743,5 +797,34 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ExchangeRun)
+int main(int argc, char** argv)
+{
+    // A receive in a process of its own, into the office at the address given, from the exchange
+    // server its workgroup names, until it is killed.
+    if (argc > 2 && qstrcmp(argv[1], "--receive") == 0) {
+        QApplication app(argc, argv);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QTemporaryDir home;
+        StationCode = u"AA-11"_s;
+        PhotosFolder = home.filePath(u"PHOTOS/"_s);
+        QDir().mkpath(PhotosFolder);
+        DBFolder = QString::fromLocal8Bit(argv[2]);
+        OpenDatabasePair(DBFolder, DBFolder);
+        LangList().InitLanguages();
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+        ScriptedMessages messages;
+        messages.answerAllWith(MsgResult::Ok);
+        SyncEngine engine;
+        engine.GetObjects();
+        std::fprintf(stderr, "the receive was not stopped\n");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QTEST_DISABLE_KEYPAD_NAVIGATION
+    tst_ExchangeRun test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_exchangerun.moc"
