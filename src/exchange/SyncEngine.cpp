@@ -1047,6 +1047,13 @@ void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype f
                                           JsonTextArray(next)});
          !rs->isEOF(); rs->MoveNext())
         m_nextRows[prefix + NullToEmpty(rs->Fields(0)).toString()].push_back(rs->rows().at(size_t(rs->position())));
+    if (kind == ObjectKind::Estate) {
+        QStringList data;
+        for (const QString& uid : next)
+            for (const QVariantList& row : m_nextRows.value(prefix + uid))
+                data << NullToEmpty(row.value(2)).toString();
+        Estate::KnowReceivedPeople(data);
+    }
 }
 
 void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)

@@ -632,7 +632,8 @@ void LockSchema(ServerConnection& c, const QString& schema)
 {
     LockClaim claim(c);
     try {
-        plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(schemaLockKey(schema))});
+        // Prepared as a statement is: each transaction of a receive takes it.
+        runPrepared(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {schemaLockKey(schema)}, false);
     } catch (const DatabaseError& e) {
         claim.rethrow(e);
     }

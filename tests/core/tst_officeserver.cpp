@@ -9,6 +9,7 @@
 #include "platform/ServerAddress.h"
 #include "platform/ServerFault.h"
 #include "support/ServerCluster.h"
+#include "support/WireProxy.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QThread>
 #include <QUrl>
 
+<<<<<<< ours
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -33,10 +35,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+=======
+>>>>>>> theirs
 using namespace Qt::StringLiterals;
 
 namespace {
 
+<<<<<<< ours
 // A TCP port that carries a connection to the cluster's socket until it is told to stall: then it
 // keeps every connection open and carries nothing more, as a network that stopped does, for good
 // or until the stall is over.
@@ -184,6 +189,8 @@ qint64 figure(const QByteArray& out, const char* name)
     return at < 0 ? -1 : words.value(at + 1).toLongLong();
 }
 
+=======
+>>>>>>> theirs
 ServerPlace placeOf(const QString& address)
 {
     return *PlaceOf(address);
@@ -355,7 +362,7 @@ private slots:
     // A network that stops carrying: a deadline, not a hang, for a statement and for a connection.
     void aStalledNetworkEndsInADeadline()
     {
-        StallingProxy proxy(ServerCluster::Shared().socketFolder());
+        WireProxy proxy(ServerCluster::Shared().socketFolder());
         const QString address = u"postgresql://orvalis@127.0.0.1:%1%2?connect_timeout=2"_s.arg(proxy.port()).arg(QUrl(office).path());
         const auto db = Database::Open(address, 200);
         QCOMPARE(db->Scalar(u"SELECT 1"_s).toLongLong(), 1);
