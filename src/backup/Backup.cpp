@@ -130,7 +130,7 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
         if (!gate->held()) {
             restoring = true;
             return QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2), "
-                                  "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα· θα παρθεί όταν ολοκληρωθεί.")
+                                  "και αντίγραφο ασφαλείας δεν πάρθηκε.")
                 .arg(QDir::toNativeSeparators(folder), gate->holder());
         }
         gates.push_back(std::move(gate));
@@ -175,7 +175,8 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     }
     if (!lock.held()) {
         result.skipped = !wait;
-        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\".")
+        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\", "
+                                      "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα.")
                            .arg(lock.holder(), backupFolder);
         return result;
     }

@@ -46,7 +46,7 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     }
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;
-    out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
+    out << BackupKeptText(result.path) << Qt::endl;
     return 0;
 }
 
