@@ -1,4 +1,5 @@
 #include "backup/BackupCommand.h"
+#include "platform/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
@@ -52,5 +53,5 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
 
 QString CommandLogFile()
 {
-    return DataFolder() + QStringLiteral("Orvalis.log");
+    return DataFolder() + OwnFileName(OwnName::CommandLog);
 }
