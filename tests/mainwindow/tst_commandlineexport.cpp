@@ -20,6 +20,7 @@
 #include "support/ExternalReader.h"
 #include "support/HostileTarget.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -364,6 +365,12 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
 {
     QFETCH(QString, where);
     QFETCH(QString, name);
+    // On an office server only the office's own place differs from a folder's.
+    bool numbered = false;
+    const int place = where.toInt(&numbered);
+    if (ServerCluster::Selected() && numbered
+        && (OwnPlace(place) != OwnPlace::Office || QByteArray(QTest::currentDataTag()).endsWith(" kin")))
+        QSKIP("the same for an office on a server as in a folder");
     TestFolder folder;
     QTemporaryDir backups, shared, runtime;
     // The runtime folder the programs' link lies in: the test's own.
@@ -400,8 +407,7 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
         return QString();
     };
     QString target;
-    bool number = false;
-    if (const int place = where.toInt(&number); number) {
+    if (numbered) {
         const QString in = placeFolder(OwnPlace(place));
         if (in.isEmpty())
             QSKIP("no such place in this layout");
