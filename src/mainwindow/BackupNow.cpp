@@ -59,6 +59,6 @@ bool TakeBackupNow(std::function<void()> ended)
     }
     // Each step of the backup, then the keeping rules.
     int steps = int(BackupStep::Count) + 1;
-    ShowProgress(u"Λήψη αντιγράφου ασφαλείας"_s, u"Αναμονή για τα αρχεία του γραφείου…"_s, steps, true);
+    ShowProgress(u"Αντίγραφο ασφαλείας"_s, u"Αναμονή για τα αρχεία του γραφείου…"_s, steps, true);
     return true;
 }

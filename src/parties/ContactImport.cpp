@@ -64,8 +64,7 @@ QString unseenNameOrNumber(VCardContact& c)
         {&c.fax, "το φαξ"}};
     for (const auto& [text, what] : fields) {
         if (ShowsNothing(*text))
-            return QString::fromUtf8(what) + QStringLiteral(" της δεν έχει κανέναν ορατό χαρακτήρα, μόνο χαρακτήρες που "
-                                                             "ορίζουν την κατεύθυνση του κειμένου");
+            return QString::fromUtf8(what) + QStringLiteral(" της δεν έχει κανέναν ορατό χαρακτήρα");
         *text = TrimmedOfDirection(*text);
     }
     return {};

@@ -255,7 +255,7 @@ private slots:
         now->click();
         ProgressDialog* progress = ProgressWindow();
         QVERIFY(progress && progress->isVisible());
-        QCOMPARE(progress->windowTitle(), u"Λήψη αντιγράφου ασφαλείας"_s);
+        QCOMPARE(progress->windowTitle(), u"Αντίγραφο ασφαλείας"_s);
         QList<int> steps;
         connect(progress->findChild<QProgressBar*>(u"prgBar"_s), &QProgressBar::valueChanged, this,
                 [&steps](int value) { steps << value; });
