@@ -173,6 +173,22 @@ bool waylandPluginInstalled()
     return installed;
 }
 
+// The display variables as given, for as long as the guard lives. The tests' own platform draws
+// without a display server: it is set aside, so that the variables alone decide.
+[[nodiscard]] auto displayVariables(const QByteArray& display, const QByteArray& wayland, const QString& runtime)
+{
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", wayland);
+    qputenv("DISPLAY", display);
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("QT_QPA_PLATFORM");
+    return qScopeGuard([platform] {
+        for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
+            qunsetenv(name);
+        qputenv("QT_QPA_PLATFORM", platform);
+    });
+}
+
 QString labelText(const QWidget& window)
 {
     const auto* label = window.findChild<QLabel*>(u"lblVersion"_s);
@@ -316,17 +332,7 @@ private slots:
     void aDisplayThatAnswersIsTaken()
     {
         const AnsweringCompositor compositor(runtime.filePath(u"wayland-ok"_s));
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qputenv("WAYLAND_DISPLAY", "wayland-ok");
-        qputenv("DISPLAY", ":93");
-        // The tests' own platform draws without a display server: the variables alone decide here.
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qunsetenv("QT_QPA_PLATFORM");
-        const auto restore = qScopeGuard([&platform] {
-            for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
-                qunsetenv(name);
-            qputenv("QT_QPA_PLATFORM", platform);
-        });
+        const auto restore = displayVariables(":93", "wayland-ok", runtime.path());
         if (waylandPluginInstalled()) {
             QCOMPARE(DisplayFault(), QString());
             QCOMPARE(DisplayFault(u"wayland"_s), QString());
@@ -430,16 +436,7 @@ private slots:
         const QString err = QString::fromUtf8(reminder.readAllStandardError());
         QVERIFY2(!err.contains(u"qt.qpa"_s) && !err.contains(u"wayland"_s, Qt::CaseInsensitive), qPrintable(err));
 
-        qputenv("DISPLAY", openX.display.toLatin1());
-        qputenv("WAYLAND_DISPLAY", "wayland-live");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qunsetenv("QT_QPA_PLATFORM");
-        const auto restore = qScopeGuard([&platform] {
-            for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
-                qunsetenv(name);
-            qputenv("QT_QPA_PLATFORM", platform);
-        });
+        const auto restore = displayVariables(openX.display.toLatin1(), "wayland-live", runtime.path());
         bool takeX = false;
         QCOMPARE(DisplayFault({}, {}, &takeX), QString());
         QVERIFY(takeX);
