@@ -235,8 +235,7 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
                                                   "υπολογιστή να δώσει στον λογαριασμό σας δικαίωμα ανάγνωσης σε αυτό.");
         if (!gate->held()) {
             restoring = true;
-            return QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και αντίγραφο ασφαλείας δεν πάρθηκε "
-                                  "τώρα· θα παρθεί όταν ολοκληρωθεί.")
+            return QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και αντίγραφο ασφαλείας δεν πάρθηκε.")
                 .arg(QDir::toNativeSeparators(folder), DescribeGateHolder(gate->holder()));
         }
         gates.push_back(std::move(gate));
@@ -281,7 +280,8 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     }
     if (!lock.held()) {
         result.skipped = !wait;
-        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\".")
+        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\", "
+                                      "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα.")
                            .arg(lock.holder(), backupFolder);
         return result;
     }

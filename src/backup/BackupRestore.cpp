@@ -1,4 +1,5 @@
 #include "backup/BackupRestore.h"
+#include "platform/OwnFiles.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupServer.h"
 #include "backup/BackupStore.h"
@@ -31,12 +32,12 @@ using namespace backup;
 
 namespace {
 
-const QString MainName = QStringLiteral("Orvalis.MDB");
-const QString UserName = QStringLiteral("User.MDB");
+const QString MainName = OwnFileName(OwnName::MainDatabase);
+const QString UserName = OwnFileName(OwnName::UserDatabase);
 
 QString noteFile()
 {
-    return DataFolder() + QStringLiteral("Orvalis.restored");
+    return DataFolder() + OwnFileName(OwnName::RestoredNote);
 }
 
 QString folderOf(const QString& path)

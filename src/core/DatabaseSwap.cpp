@@ -1,4 +1,5 @@
 #include "core/DatabaseSwap.h"
+#include "platform/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "platform/Database.h"
 #include "platform/ProgramPresence.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString Marker = QStringLiteral("Orvalis.swap");
+const QString Marker = OwnFileName(OwnName::SwapMark);
 struct SwappedFile
 {
     QString name;
@@ -28,7 +29,7 @@ struct SwappedFile
 };
 // The main file first: its copy is renamed first, so a user copy that is gone while the main
 // copy is there was never renamed.
-const SwappedFile SwappedFiles[] = {{QStringLiteral("Orvalis.MDB"), DbFile::Main}, {QStringLiteral("User.MDB"), DbFile::User}};
+const SwappedFile SwappedFiles[] = {{OwnFileName(OwnName::MainDatabase), DbFile::Main}, {OwnFileName(OwnName::UserDatabase), DbFile::User}};
 
 QString inFolder(const QString& folder, const QString& name)
 {

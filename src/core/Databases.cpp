@@ -1,4 +1,5 @@
 #include "core/Databases.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
@@ -133,7 +134,7 @@ QString CurrentBackupFolder()
 void OpenAppointmentsDatabase()
 {
     try {
-        dbAppointments = Database::Open(DataFolder() + QStringLiteral("Apprem.MDB"));
+        dbAppointments = Database::Open(DataFolder() + OwnFileName(OwnName::Appointments));
         ApplySchema(*dbAppointments, DbFile::Appointments);
     } catch (const DatabaseError&) {
         dbAppointments.reset();
@@ -144,7 +145,8 @@ void OpenAppointmentsDatabase()
 
 bool HoldsOfficeFiles(const QString& folder)
 {
-    return OfficePlace::Of(folder)->HoldsAnyOf({QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB"), QStringLiteral("Orvalis.swap")});
+    return OfficePlace::Of(folder)->HoldsAnyOf(
+        {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase), OwnFileName(OwnName::SwapMark)});
 }
 
 // Announces this program in the database folder first (waiting while a restore runs there), so that
@@ -159,7 +161,7 @@ bool OpenDatabases()
         // The office's server holds both databases, as two schemas of one database.
         try {
             // Announced first: a move that held the server meanwhile has left its notes by now.
-            OpenDatabasePair(place->DatabasePath(QStringLiteral("Orvalis.MDB")), place->DatabasePath(QStringLiteral("User.MDB")));
+            OpenDatabasePair(place->DatabasePath(OwnFileName(OwnName::MainDatabase)), place->DatabasePath(OwnFileName(OwnName::UserDatabase)));
             if (const std::optional<bool> noted = takeMoveNotes(folder, dbMain.get()))
                 return *noted;
         } catch (const DatabaseError& e) {
@@ -252,9 +254,9 @@ bool OpenDatabases()
     if (const std::optional<bool> noted = takeMoveNotes(folder))
         return *noted;
     // The message names the file that failed: a damaged user file is not the main file.
-    QString file = QStringLiteral("Orvalis.MDB");
+    QString file = OwnFileName(OwnName::MainDatabase);
     try {
-        OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")), &file);
+        OpenDatabasePair(inFolder(folder, file), inFolder(folder, OwnFileName(OwnName::UserDatabase)), &file);
     } catch (const DatabaseError& e) {
         const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
         // Nobody can log in now: the restore asks for the password of the backup's administrator.

@@ -1,4 +1,5 @@
 #include "exchange/SyncEngine.h"
+#include "platform/OwnFiles.h"
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -663,7 +664,7 @@ void SyncEngine::AddCoworker(qint32 ID, ChangeAction Action)
 
 QString SyncEngine::TraceFile()
 {
-    return DataFolder() + u"Temp/text.txt"_s;
+    return DataFolder() + OwnFileName(OwnName::WorkFolder) + u"/text.txt"_s;
 }
 
 void SyncEngine::CollectObjects(const QStringList& objectTags)

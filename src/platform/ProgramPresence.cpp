@@ -1,4 +1,5 @@
 #include "platform/ProgramPresence.h"
+#include "platform/OwnFiles.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/FileModes.h"
 #include "platform/MsgBox.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-const QString Infix = QStringLiteral(".station.");
-const QString RestoreLockName = QStringLiteral("Orvalis.restore-lock");
+const QString Infix = OwnFileName(OwnName::Announcement);
+const QString RestoreLockName = OwnFileName(OwnName::RestoreLock);
 
 // The announcements of this process: never counted as another program. Never destroyed, as an
 // announcement held by a static object may end after it.
@@ -70,7 +71,7 @@ void writeText(int fd, const QString& text)
 // lie there); none when the folder holds neither yet.
 std::optional<FileModes> databaseModes(const QString& folder)
 {
-    for (const QString& name : {QStringLiteral("Orvalis.MDB"), QStringLiteral("Apprem.MDB")})
+    for (const QString& name : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::Appointments)})
         if (const QString path = QDir(folder).filePath(name); QFileInfo::exists(path))
             return FileModes::Of(path);
     return std::nullopt;

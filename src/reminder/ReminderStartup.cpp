@@ -1,4 +1,5 @@
 #include "reminder/ReminderStartup.h"
+#include "platform/OwnFiles.h"
 #include "reminder/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -14,7 +15,7 @@
 namespace reminder {
 
 namespace {
-const QString AppointmentsFile = QStringLiteral("Apprem.MDB");
+const QString AppointmentsFile = OwnFileName(OwnName::Appointments);
 }
 
 SingleInstance::SingleInstance() = default;
