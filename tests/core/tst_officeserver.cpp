@@ -21,7 +21,6 @@
 #include <QThread>
 #include <QUrl>
 
-<<<<<<< ours
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -35,13 +34,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-=======
->>>>>>> theirs
 using namespace Qt::StringLiterals;
 
 namespace {
 
-<<<<<<< ours
 // A TCP port that carries a connection to the cluster's socket until it is told to stall: then it
 // keeps every connection open and carries nothing more, as a network that stopped does, for good
 // or until the stall is over.
@@ -189,8 +185,6 @@ qint64 figure(const QByteArray& out, const char* name)
     return at < 0 ? -1 : words.value(at + 1).toLongLong();
 }
 
-=======
->>>>>>> theirs
 ServerPlace placeOf(const QString& address)
 {
     return *PlaceOf(address);
