@@ -212,6 +212,10 @@ void BackupSchedule::finished(const BackupResult& result, const std::optional<QD
     } else if (result.ok) {
         m_told = false;
     }
+    // A backup asked for where the schedule never started (a test, a start that opened no office)
+    // starts none.
+    if (!m_started)
+        return;
     // The next one a period after the newest; after a failure, a period from now.
     qint64 wait = period;
     if (!failed && newest)

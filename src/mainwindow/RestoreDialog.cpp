@@ -134,7 +134,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     connect(cmdBackupNow, &QPushButton::clicked, this, &RestoreDialog::cmdBackupNow_Click);
     connect(lstBackups, &QTreeWidget::currentItemChanged, this, [this] {
         const int row = lstBackups->indexOfTopLevelItem(lstBackups->currentItem());
-        cmdRestore->setEnabled(row >= 0 && m_whole[size_t(row)]);
+        cmdRestore->setEnabled(row >= 0 && m_whole[size_t(row)] && cmdBackupNow->isEnabled());
     });
     LoadBackups();
 }

@@ -331,6 +331,8 @@ private slots:
         connect(progress->findChild<QProgressBar*>(u"prgBar"_s), &QProgressBar::valueChanged, this,
                 [&steps](int value) { steps << value; });
         QVERIFY(!restore->isEnabled() && !now->isEnabled());
+        rows->setCurrentItem(rows->topLevelItem(1));
+        QVERIFY(!restore->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 1, 120000);
         QVERIFY(!ProgressWindow());
         const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
