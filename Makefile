@@ -57,6 +57,7 @@ PACKAGE_FLAGS = -O2 -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wform
 package: deps
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
 	  -DCMAKE_CXX_FLAGS_RELEASE="$(PACKAGE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+	rm -f build-package/orvalis_*.deb
 	cmake --build build-package -j $(JOBS) --target package
 
 # The same package built as cheaply as the compiler allows and checked with Debian's tools, on a display
@@ -65,13 +66,16 @@ package: deps
 # and each library's files compiled in batches of sixteen, which reads the Qt headers once a batch
 # instead of once a file (about a third of the CPU time of a file-by-file build). The test build's
 # objects are not used again: they carry the sanitizers and are shared libraries, which a package must not.
-# ninja runs this build too; its compiler stays the one `make package` uses.
+# ninja runs this build too; its compiler stays the one `make package` uses. As root (in CI) the check
+# also builds the next release from the same folder, which compiles one file again, and installs it
+# over this one with apt. Each release's package is named for it: those of earlier releases go first.
 package-check: deps
 	@$(call fresh_folder,build-package-check,c++)
 	cmake -G Ninja -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
 	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
 	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+	rm -f build-package-check/orvalis_*.deb
 	cmake --build build-package-check -j $(JOBS) --target package
 	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 

@@ -10,7 +10,10 @@
 // one after a small change (a few estates saved, 10 new photos) within 1.3 times of its floor.
 // Also the room of 24 hourly backups of an unchanged office (within 1.1 times of one backup) and of
 // an office changing every hour, the daily re-check of those 24 (within 2 times of reading each
-// stored file once), and the room a year of the default keeping rules leaves (within 3 GB). With
+// stored file once), and the room a year of the default keeping rules leaves (within 3 GB), with the
+// time of each pruning of that year and the re-check of its backups as "Orvalis --backup" runs it
+// (within 2 times of sha256sum reading each stored file once, at the same idle class); --year-only
+// runs that year alone. With
 // --large (or ORVALIS_BENCH_LARGE=1; --large-only for nothing else) the main file grows to 1.8 GB,
 // and a first and an hourly backup of it are taken while a station saves every 20 ms: the backup
 // process's peak resident memory and the station's longest save. Each figure carries the machine's
@@ -38,6 +41,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -379,10 +383,14 @@ int StationMain(const QString& folder)
 }
 
 // The daily re-check of the stored backups, apart from taking them: every stored file read once and
-// its bytes checked against their hashes, as the schedule runs it (in this process, on one thread).
-// Its floor reads each stored file once too, by inode, through sha256sum, which neither unpacks the
-// frames nor hashes the bytes they hold: the plainest reading of everything that is stored.
-bool Recheck(const Office& o)
+// its bytes checked against their hashes. As the schedule runs it (in this process, on one thread),
+// or `asTheCommand`: as "Orvalis --backup" runs it once its backup is taken (BackupCommand.cpp), on a
+// thread of the idle disk and processor class, stopped by a backup starting, the office's photos
+// folder the source of a decayed photo's mending. Its floor reads each stored file once too, by
+// inode, through sha256sum, which neither unpacks the frames nor hashes the bytes they hold: the
+// plainest reading of everything that is stored; at the idle class too (nice 19, ionice -c 3) where
+// the program is, so that on a shared machine both wait alike for other work.
+bool Recheck(const Office& o, const char* what, bool asTheCommand)
 {
     const QString load = Load();
     const QString stamp = o.backups + QStringLiteral("/Orvalis.rechecked");
@@ -392,33 +400,47 @@ bool Recheck(const Office& o)
         [&] {
             QFile::remove(stamp);
             ::sync();
+            RecheckReport r;
             QElapsedTimer t;
             t.start();
-            const RecheckReport r = RecheckBackups(o.backups, QDateTime::currentDateTime());
+            if (asTheCommand) {
+                std::thread command([&] {
+                    LowestPriorityForThisThread();
+                    r = RecheckBackups(o.backups, QDateTime::currentDateTime(), StopWhenABackupStarts(o.backups), o.photos);
+                });
+                command.join();
+            } else {
+                r = RecheckBackups(o.backups, QDateTime::currentDateTime());
+            }
             const double ms = double(t.nsecsElapsed()) / 1e6;
             if (!r.done) {
                 std::fprintf(stderr, "the re-check did not run\n");
                 std::exit(2);
             }
-            decayed += int(r.decayed.size());
+            decayed += int(r.decayed.size() + r.photos.size());
             return ms;
         },
         [&] {
             ::sync();
             QElapsedTimer t;
             t.start();
-            MustRun(QStringLiteral("sh"),
-                    {QStringLiteral("-c"), QStringLiteral("find \"$0\" -type f -printf '%i %p\\n' | sort -u -k1,1n | cut -d' ' -f2- "
-                                                          "| tr '\\n' '\\0' | xargs -0 sha256sum > /dev/null"),
-                     o.backups},
-                    o.scratch);
+            QStringList idle;
+            if (asTheCommand)
+                idle = {QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("19"), QStringLiteral("ionice"), QStringLiteral("-c"),
+                        QStringLiteral("3")};
+            const QStringList read{QStringLiteral("sh"), QStringLiteral("-c"),
+                                   QStringLiteral("find \"$0\" -type f -printf '%i %p\\n' | sort -u -k1,1n | cut -d' ' -f2- "
+                                                  "| tr '\\n' '\\0' | xargs -0 sha256sum > /dev/null"),
+                                   o.backups};
+            const QStringList command = idle + read;
+            MustRun(command.front(), command.mid(1), o.scratch);
             return double(t.nsecsElapsed()) / 1e6;
         });
     const bool ok = decayed == 0 && m.ratio() <= 2.0;
-    std::printf("%-30s %9.0f ms   floor %9.0f ms   ratio %5.2f   budget %4.2f   %s\n", "re-check of the 24 backups", m.program,
-                m.floor, m.ratio(), 2.0, ok ? "ok" : "OVER");
-    std::printf("  (wall-time medians of %d alternating runs, each after a sync; %d found decayed; %s)\n", Runs, decayed,
-                qPrintable(load));
+    std::printf("%-30s %9.0f ms   floor %9.0f ms   ratio %5.2f   budget %4.2f   %s\n", what, m.program, m.floor, m.ratio(), 2.0,
+                ok ? "ok" : "OVER");
+    std::printf("  (%d backups; wall-time medians of %d alternating runs, each after a sync%s; %d found decayed; %s)\n",
+                int(BackupsIn(o.backups).size()), Runs, asTheCommand ? ", both at the idle class" : "", decayed, qPrintable(load));
     return ok;
 }
 
@@ -474,6 +496,7 @@ bool SimulatedYear(const Office& o)
     const QList<QDateTime> keptTimes = KeptTimesOfAYear(first, Days);
     const BackupSources sources = CurrentBackupSources();
     int taken = 0;
+    std::vector<double> prunes;   // each pruning after a backup, which reads again the backups that would make others go
     const auto backupAt = [&](const QDateTime& now) {
         BackupOptions options;
         options.now = now;
@@ -483,7 +506,10 @@ bool SimulatedYear(const Office& o)
             std::exit(2);
         }
         ++taken;
+        QElapsedTimer t;
+        t.start();
         PruneBackups(o.backups, now, KeepRules{}, r.office);
+        prunes.push_back(double(t.nsecsElapsed()) / 1e6);
     };
     // Each hour's change, and the backup of that hour where one is kept.
     int hour = 0;
@@ -496,10 +522,14 @@ bool SimulatedYear(const Office& o)
     CloseDatabases();
     const qint64 room = RoomOf(o.backups, o.scratch);
     const int kept = int(BackupsIn(o.backups).size());
-    const bool ok = room <= qint64(3000) * 1000 * 1000 && kept == taken;
+    bool ok = room <= qint64(3000) * 1000 * 1000 && kept == taken;
     std::printf("a simulated year of the default keeping rules (14 days, 8 weeks, 12 months), an office changing each "
                 "hour: %.1f MB in %d backups kept of %d taken (those an hourly year leaves), budget 3000 MB   %s   (%.0f s)   (%s)\n",
                 double(room) / 1e6, kept, taken, ok ? "ok" : "OVER", double(took.elapsed()) / 1e3, qPrintable(load));
+    std::printf("  each pruning after a backup of the year (the keeping rules, reading again the backups that would "
+                "make others go): median %.0f ms, longest %.0f ms, of %zu   (%s)\n",
+                Median(prunes), *std::max_element(prunes.begin(), prunes.end()), prunes.size(), qPrintable(Load()));
+    ok &= Recheck(o, "re-check of the year's backups", true);
     Clear(o.backups);
     return ok;
 }
@@ -612,6 +642,9 @@ int main(int argc, char** argv)
 
     const QString floor = scratch + QStringLiteral("/Floor");
     bool ok = true;
+    // The simulated year alone, with its re-check and its prunings.
+    if (args.contains(QStringLiteral("--year-only")))
+        return SimulatedYear(office) ? 0 : 1;
     // The large office alone, when its figures are all that is wanted.
     if (args.contains(QStringLiteral("--large-only"))) {
         LargeOffice(office, floor);
@@ -703,7 +736,7 @@ int main(int argc, char** argv)
                         double(day) / 1e6, kept, double(oneBackup) / 1e6, double(day) / double(oneBackup),
                         small ? "ok" : "OVER", qPrintable(load));
             ok &= small;
-            ok &= Recheck(office);
+            ok &= Recheck(office, "re-check of the 24 backups", false);
         }
     }
 

@@ -20,14 +20,15 @@ string(TIMESTAMP ORVALIS_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ORVALIS_PACKAGE_FILES ${CMAKE_BINARY_DIR}/package-files)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_APP_ID}.metainfo.xml
   ${ORVALIS_PACKAGE_FILES}/${ORVALIS_APP_ID}.metainfo.xml @ONLY)
-file(WRITE ${ORVALIS_PACKAGE_FILES}/changelog
-  "orvalis (${PROJECT_VERSION}) stable; urgency=medium\n\n"
-  "  * Release ${PROJECT_VERSION}.\n\n"
+# The release's revision makes it a Debian revision of the version, whose changelog Debian names so.
+file(WRITE ${ORVALIS_PACKAGE_FILES}/changelog.Debian
+  "orvalis (${ORVALIS_RELEASE}) stable; urgency=medium\n\n"
+  "  * Release ${ORVALIS_RELEASE}.\n\n"
   " -- Orvalis developers <orvalis@orvalis.gr>  ${ORVALIS_CHANGELOG_DATE}\n")
 find_program(GZIP gzip REQUIRED)
-add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/changelog.gz
-  COMMAND ${GZIP} -9nc ${ORVALIS_PACKAGE_FILES}/changelog > ${ORVALIS_PACKAGE_FILES}/changelog.gz
-  DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog)
+add_custom_command(OUTPUT ${ORVALIS_PACKAGE_FILES}/changelog.Debian.gz
+  COMMAND ${GZIP} -9nc ${ORVALIS_PACKAGE_FILES}/changelog.Debian > ${ORVALIS_PACKAGE_FILES}/changelog.Debian.gz
+  DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.Debian)
 # Each program's manual in English and, as the programs speak, in Greek (packaging/el).
 set(ORVALIS_MANUALS)
 set(ORVALIS_MANUALS_EL)
@@ -46,7 +47,7 @@ foreach(program Orvalis Brinomel OrvalisSetup)
     add_custom_command(OUTPUT ${made} COMMAND ${GZIP} -9nc ${source} > ${made} DEPENDS ${source})
   endforeach()
 endforeach()
-add_custom_target(package_docs ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.gz ${ORVALIS_MANUALS} ${ORVALIS_MANUALS_EL})
+add_custom_target(package_docs ALL DEPENDS ${ORVALIS_PACKAGE_FILES}/changelog.Debian.gz ${ORVALIS_MANUALS} ${ORVALIS_MANUALS_EL})
 # The links point beside the programs' folder, as Debian asks of links within one top folder. The
 # setup step is on the path too: an administrator is told to run "OrvalisSetup --office" by name.
 foreach(program Orvalis Brinomel OrvalisSetup)
@@ -65,13 +66,14 @@ install(FILES ${ORVALIS_PACKAGE_FILES}/${ORVALIS_APP_ID}.metainfo.xml DESTINATIO
 install(DIRECTORY ${ORVALIS_ICON_THEME} DESTINATION share/icons)
 install(FILES ${ORVALIS_MANUALS} DESTINATION share/man/man1)
 install(FILES ${ORVALIS_MANUALS_EL} DESTINATION share/man/el/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVALIS_PACKAGE_FILES}/changelog.gz
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${ORVALIS_PACKAGE_FILES}/changelog.Debian.gz
   DESTINATION share/doc/orvalis)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_NAME orvalis)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ORVALIS_REVISION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,4 +1,5 @@
 #include "adverts/LabelSheet.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "core/TextHelpers.h"
@@ -114,7 +115,7 @@ QStringList LabelPages(const QList<LabelRow>& rows, const QString& title, const 
 QString WriteLabelSheet(const QList<LabelRow>& rows, const QString& title, const LabelOptions& options,
                         QString& error, const std::function<void(int)>& progress)
 {
-    QFile tpl(ShippedFile(u"Templates/LABELS.TPL"_s));
+    QFile tpl(ShippedFile(OwnFileName(OwnName::TemplatesFolder) + u"/LABELS.TPL"_s));
     if (!tpl.open(QIODevice::ReadOnly)) {
         error = tpl.fileName() + u": "_s + tpl.errorString();
         return {};
@@ -132,7 +133,7 @@ QString WriteLabelSheet(const QList<LabelRow>& rows, const QString& title, const
 
     EnsureTempFolder();
     // A sheet made in the same second does not replace one that may still be open.
-    const QString stem = DataFolder() + u"Temp/"_s + Now().toString(u"hhmmss"_s);
+    const QString stem = DataFolder() + OwnFileName(OwnName::WorkFolder) + u'/' + Now().toString(u"hhmmss"_s);
     QFile file;
     for (int n = 1;; ++n) {
         file.setFileName(stem + (n > 1 ? u"-%1"_s.arg(n) : QString()) + u".htm"_s);

@@ -1,4 +1,5 @@
 #include "adverts/SendMail.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "platform/AppServices.h"
@@ -61,7 +62,7 @@ QString SendMailDraft(const QString& To, const QString& Cc, const QString& Bcc, 
                       const QString& Body)
 {
     EnsureTempFolder();
-    const QString path = DataFolder() + u"Temp/~temp.eml"_s;
+    const QString path = DataFolder() + OwnFileName(OwnName::WorkFolder) + u"/~temp.eml"_s;
     QString failure;
     {
         WaitCursor wait;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,9 +28,13 @@ void BackupWriter::waitChecks()
 void BackupWriter::finishChecks()
 {
     waitChecks();
+    std::vector<Checked> checked;
+    for (std::future<Checked>& c : m_checks)
+        checked.push_back(c.get());
+    mendDecayed(checked);
     for (size_t i = 0; i < manifest.files.size(); ++i) {
         BackupFile& f = manifest.files[i];
-        const Checked c = m_checks[i].get();
+        const Checked& c = checked[i];
         // The bytes were read from the office's file under its lock: what the check finds wrong in
         // them is wrong in that file, not in the backup.
         if (!c.fault.isEmpty()) {
@@ -38,10 +44,6 @@ void BackupWriter::finishChecks()
                                                                                                             : QStringLiteral("User.MDB"));
             qWarning("backup: the copy of %s failed its check: %s", qPrintable(source), qPrintable(c.fault));
             throw Failure{LiveDatabaseDamaged(source), true};
-        }
-        if (!c.decayed.isEmpty() && m_previous) {
-            noteDecayed(*m_previous, c.decayed);
-            markHolders(c.decayedStored, f.role, c.decayedFrame, c.decayed);
         }
         if (c.error != 0)
             writeFailed(m_backupFolder, c.error);
@@ -59,22 +61,105 @@ void BackupWriter::finishChecks()
     }
 }
 
-void BackupWriter::markHolders(const QString& stored, const QString& role, qsizetype frame, const QString& what)
+void BackupWriter::mendDecayed(std::vector<Checked>& checked)
+{
+    if (!m_previous)
+        return;
+    // Each backup marked for what this one found: with what it was marked, and whether every piece
+    // of it found decayed was put right.
+    struct Holder
+    {
+        const BackupEntry* entry = nullptr;
+        QStringList marks;
+        bool mended = true;
+    };
+    std::map<QString, Holder> holders;
+    QStringList firstFound;
+    for (size_t i = 0; i < checked.size() && i < manifest.files.size(); ++i) {
+        const Checked& c = checked[i];
+        if (c.decayed.isEmpty())
+            continue;
+        firstFound << c.decayed;
+        holders[m_previous->path].entry = m_previous;
+        holders[m_previous->path].marks << c.decayed;
+        for (const StoredPiece& piece : c.decayedPieces) {
+            const std::vector<StoredPlace> places = markHolders(piece, manifest.files[i].role, c.decayed);
+            for (const StoredPlace& p : places)
+                if (p.backup != m_previous->path) {
+                    Holder& h = holders[p.backup];
+                    if (!h.entry)
+                        for (const BackupEntry& e : *earlier)
+                            if (e.path == p.backup)
+                                h.entry = &e;
+                    h.marks << c.decayed;
+                }
+            // This backup's own piece of the same bytes, read back whole as the copy was kept.
+            const size_t at = piece.index;
+            const bool sound = c.error == 0 && !c.file.sha256.isEmpty() && (!piece.frame || at < c.file.chunks.size());
+            std::vector<StoredPlace> mended;
+            if (sound && kindAt(m_previous->path) == Kind::Folder)
+                mended = mendFrom(pieceOf(m_partial, c.file, at).place.path, places,
+                                  [&](const QString& fresh) { return pieceHolds(fresh, piece); });
+            if (mended.size() != places.size() || places.empty())
+                for (const StoredPlace& p : places)
+                    holders[p.backup].mended = false;
+        }
+        if (c.decayedPieces.empty())
+            holders[m_previous->path].mended = false;
+    }
+    // Each read again, its files once however many share them, before it counts again.
+    StoredSeen seen;
+    QStringList mendedNames;
+    std::vector<const Holder*> whole;
+    for (auto& [path, h] : holders) {
+        if (!h.entry)
+            continue;
+        bool provenWhole = h.mended && linkedFolderFault(*h.entry).isEmpty();
+        for (const BackupFile& f : h.entry->manifest.files) {
+            bool stopped = false;
+            provenWhole = provenWhole && recheckFile(path, f, seen, {}, stopped).isEmpty();
+        }
+        if (provenWhole) {
+            for (const QString& why : std::as_const(h.marks))
+                unmarkDecayed(path, why);
+            provenWhole = decayedMark(path).isEmpty();
+        }
+        if (provenWhole)
+            whole.push_back(&h);
+        else
+            noteDecayed(*h.entry, h.marks.front());
+    }
+    if (whole.empty())
+        return;
+    decayed << QStringLiteral("Το αντίγραφο ασφαλείας της %1 (\"%2\") βρέθηκε αλλοιωμένο: %3. Τα αλλοιωμένα αρχεία του γράφτηκαν "
+                              "ξανά από το νέο αντίγραφο· %4.")
+                   .arg(BackupTimeText(m_previous->manifest.time), m_previous->name, firstFound.front(),
+                        whole.size() == 1 ? QStringLiteral("το αντίγραφο είναι πάλι ακέραιο")
+                                          : QStringLiteral("τα %1 αντίγραφα που τα μοιράζονται είναι πάλι ακέραια").arg(whole.size()));
+}
+
+std::vector<StoredPlace> BackupWriter::markHolders(const StoredPiece& piece, const QString& role, const QString& what)
 {
     struct stat decayedAt;
-    if (!earlier || stored.isEmpty() || kindAt(stored, &decayedAt) != Kind::File)
-        return;
+    std::vector<StoredPlace> places{piece.place};
+    if (!earlier || kindAt(piece.place.path, &decayedAt) != Kind::File)
+        return places;
+    const qsizetype frame = piece.frame ? qsizetype(piece.index) : -1;
     for (const BackupEntry& e : *earlier) {
         const BackupFile* f = e.manifest.file(role);
-        if (!f || !decayedMark(e.path).isEmpty() || isPacked(*f) != (frame >= 0) || (frame >= 0 && size_t(frame) >= f->chunks.size()))
+        if (e.path == piece.place.backup || !f || isPacked(*f) != piece.frame || (frame >= 0 && size_t(frame) >= f->chunks.size()))
             continue;
         const QString path = frame >= 0 ? inFolder(inFolder(e.path, chunkFolder(*f)), chunkName(size_t(frame))) : inFolder(e.path, f->name);
         struct stat st;
         if (kindAt(path, &st) == Kind::File && st.st_dev == decayedAt.st_dev && st.st_ino == decayedAt.st_ino) {
+            // Another's mark stays, and names this backup as it was.
+            if (!decayedMark(e.path).isEmpty() && decayedMark(e.path) != what.trimmed())
+                continue;
             markDecayed(e.path, what);
-            noteDecayed(e, what);
+            places.push_back({path, e.path});
         }
     }
+    return places;
 }
 
 void BackupWriter::noteDecayed(const BackupEntry& previous, const QString& what)
@@ -150,9 +235,8 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
                                                   "υπολογιστή να δώσει στον λογαριασμό σας δικαίωμα ανάγνωσης σε αυτό.");
         if (!gate->held()) {
             restoring = true;
-            return QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2), "
-                                  "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα· θα παρθεί όταν ολοκληρωθεί.")
-                .arg(QDir::toNativeSeparators(folder), gate->holder());
+            return QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και αντίγραφο ασφαλείας δεν πάρθηκε.")
+                .arg(QDir::toNativeSeparators(folder), DescribeGateHolder(gate->holder()));
         }
         gates.push_back(std::move(gate));
     }
@@ -196,7 +280,8 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     }
     if (!lock.held()) {
         result.skipped = !wait;
-        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\".")
+        result.error = QStringLiteral("Ένας άλλος σταθμός (%1) παίρνει αυτή τη στιγμή αντίγραφο ασφαλείας στον κατάλογο \"%2\", "
+                                      "και αντίγραφο ασφαλείας δεν πάρθηκε τώρα.")
                            .arg(lock.holder(), backupFolder);
         return result;
     }

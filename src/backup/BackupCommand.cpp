@@ -1,5 +1,6 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
+#include "platform/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
 #include "core/OfficeIdentity.h"
@@ -78,7 +79,7 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     }
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;
-    out << QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(result.path) << Qt::endl;
+    out << BackupKeptText(result.path) << Qt::endl;
     if (!result.leftOut.isEmpty())
         out << result.leftOut << Qt::endl;
     // The daily re-check of the stored backups, wherever backups are taken: an office backed up by
@@ -96,5 +97,5 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
 
 QString CommandLogFile()
 {
-    return DataFolder() + QStringLiteral("Orvalis.log");
+    return DataFolder() + OwnFileName(OwnName::CommandLog);
 }

@@ -222,7 +222,7 @@ BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file,
             if (!proven) {
                 ::unlink(native(to).constData());
                 c.decayed = QStringLiteral("το αρχείο \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(shared->name);
-                c.decayedStored = inFolder(previous->path, shared->name);
+                c.decayedPieces.push_back(pieceOf(previous->path, *shared, 0));
             }
         }
         kept = proven || ::rename(native(copy).constData(), native(to).constData()) == 0;
@@ -235,10 +235,8 @@ BackupWriter::Checked BackupWriter::settle(const QString& copy, BackupFile file,
         // Every frame linked was read back through its link against this copy's bytes.
         proven = kept && packed.written == 0;
         c.decayed = packed.decayed;
-        if (packed.decayedFrame >= 0) {
-            c.decayedFrame = packed.decayedFrame;
-            c.decayedStored = inFolder(inFolder(previous->path, chunkFolder(*shared)), chunkName(size_t(packed.decayedFrame)));
-        }
+        for (const size_t i : packed.decayedFrames)
+            c.decayedPieces.push_back(pieceOf(previous->path, *shared, i));
     }
     if (!c.decayed.isEmpty())
         markDecayed(previous->path, c.decayed);

@@ -44,17 +44,32 @@ struct DecayedCopy
     std::vector<size_t> holders;     // the backups (their place in the list) that name it
 };
 
-// Why the backup's databases are not the bytes it wrote; empty when they are, or when stopped. The
-// photos found decayed go into `decayed`, by the stored file; each sound one's hash into `sound`.
+// What the re-check read of the databases' stored pieces: those that no longer hold their bytes, and a
+// sound one of each kind (StoredPiece::key) to write them anew from.
+struct DatabasePieces
+{
+    std::vector<StoredPiece> decayed;
+    std::map<QString, QString> sound;
+};
+
+// Why the backup's databases are not the bytes it wrote; empty when they are, or when stopped. Each of
+// their pieces found decayed goes into `pieces`, and each sound one too. The photos found decayed go
+// into `decayed`, by the stored file; each sound one's hash into `sound`.
 QString recheck(const BackupEntry& e, size_t at, StoredSeen& seen, const std::function<bool()>& stop, bool& stopped,
-                std::map<QString, DecayedCopy>& decayed, std::map<QString, QString>& sound)
+                DatabasePieces& pieces, std::map<QString, DecayedCopy>& decayed, std::map<QString, QString>& sound)
 {
     stopped = false;
     if (const QString fault = linkedFolderFault(e); !fault.isEmpty())
         return fault;
-    for (const BackupFile& f : e.manifest.files)
-        if (const QString fault = recheckFile(e.path, f, seen, stop, stopped); !fault.isEmpty() || stopped)
-            return fault;
+    QString databases;
+    for (const BackupFile& f : e.manifest.files) {
+        const QString fault = recheckFile(e.path, f, seen, stop, stopped, &pieces.decayed, &pieces.sound);
+        if (stopped)
+            return QString();
+        if (databases.isEmpty())
+            databases = fault;
+    }
+
     for (size_t i = 0; i < e.manifest.photos.size(); ++i) {
         if (stop && (i % 64) == 0 && stop()) {
             stopped = true;
@@ -80,7 +95,34 @@ QString recheck(const BackupEntry& e, size_t at, StoredSeen& seen, const std::fu
         copy.places.push_back({path, e.path});
         copy.holders.push_back(at);
     }
-    return QString();
+    return databases;
+}
+
+// The decayed pieces of the databases written anew, each from a sound piece of its kind: every
+// backup's name of one stored file at once. The pieces mended, by their place.
+QSet<QString> mendPieces(const DatabasePieces& pieces)
+{
+    // One stored file, by what it is on the disk; a missing one by its place.
+    std::map<QString, std::pair<const StoredPiece*, std::vector<StoredPlace>>> files;
+    for (const StoredPiece& p : pieces.decayed) {
+        struct stat st;
+        const QString key = kindAt(p.place.path, &st) == Kind::File
+                                ? QStringLiteral("%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(p.key())
+                                : QStringLiteral("path:") + p.place.path;
+        auto& file = files[key];
+        file.first = &p;
+        file.second.push_back(p.place);
+    }
+    QSet<QString> mended;
+    for (const auto& [key, file] : files) {
+        const auto source = pieces.sound.find(file.first->key());
+        if (source == pieces.sound.end())
+            continue;
+        const StoredPiece& piece = *file.first;
+        for (const StoredPlace& p : mendFrom(source->second, file.second, [&](const QString& fresh) { return pieceHolds(fresh, piece); }))
+            mended.insert(p.path);
+    }
+    return mended;
 }
 } // namespace
 
@@ -96,6 +138,10 @@ QString RecheckReport::Text() const
                                 "πια ακέραιες ούτε στον κατάλογο των φωτογραφιών: %1. Τα αντίγραφα που τις έχουν επαναφέρονται "
                                 "χωρίς αυτές.")
                      .arg(photos.join(QStringLiteral("; ")));
+    if (!mendedBackups.isEmpty())
+        parts << QStringLiteral("Ο έλεγχος των αποθηκευμένων αντιγράφων ασφαλείας βρήκε αλλοιωμένα αντίγραφα και έγραψε ξανά τα "
+                                "αλλοιωμένα αρχεία τους από ακέραιο αντίγραφό τους: %1. Τα αντίγραφα αυτά είναι πάλι ακέραια.")
+                     .arg(mendedBackups.join(QStringLiteral("; ")));
     if (!mended.isEmpty())
         parts << QStringLiteral("Ο έλεγχος των αποθηκευμένων αντιγράφων ασφαλείας βρήκε αλλοιωμένες φωτογραφίες και τις έγραψε ξανά "
                                 "από ακέραιο αρχείο τους: %1. Τα αντίγραφα αυτά είναι πάλι ακέραια.")
@@ -139,13 +185,15 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
     const std::vector<BackupEntry> entries = ListBackups(backupFolder);
     std::map<QString, DecayedCopy> decayedPhotos;
     std::map<QString, QString> sound;
+    DatabasePieces pieces;
     std::vector<size_t> whole;   // the backups read to the end and sound, whose photo marks now say what is true
+    std::map<size_t, QString> faults;   // the backups marked now, and why
     for (size_t at = 0; at < entries.size(); ++at) {
         const BackupEntry& e = entries[at];
         if (!decayedMark(e.path).isEmpty())
             continue;
         bool stopped = false;
-        const QString fault = recheck(e, at, seen, stop, stopped, decayedPhotos, sound);
+        const QString fault = recheck(e, at, seen, stop, stopped, pieces, decayedPhotos, sound);
         if (stopped) {
             report.stopped = true;
             break;
@@ -155,7 +203,32 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
             whole.push_back(at);
             continue;
         }
+        // Marked at once: whatever stops the re-check from here on, the backup is never counted or shared.
         markDecayed(e.path, fault);
+        faults[at] = fault;
+    }
+    // A decayed piece of a database written anew from a sound one of the same bytes (another stored
+    // copy read whole now), so that every backup sharing it is whole again: one whose every decayed
+    // piece was mended is read again and, whole, loses its mark. The others stay marked.
+    const QSet<QString> mendedPieces = mendPieces(pieces);
+    for (const auto& [at, fault] : faults) {
+        const BackupEntry& e = entries[at];
+        const bool ownPieces = std::any_of(pieces.decayed.begin(), pieces.decayed.end(),
+                                           [&](const StoredPiece& p) { return p.place.backup == e.path; });
+        const bool allMended = ownPieces && std::all_of(pieces.decayed.begin(), pieces.decayed.end(), [&](const StoredPiece& p) {
+                                   return p.place.backup != e.path || mendedPieces.contains(p.place.path);
+                               });
+        bool provenWhole = allMended && linkedFolderFault(e).isEmpty();
+        for (const BackupFile& f : e.manifest.files) {
+            bool stopped = false;
+            provenWhole = provenWhole && recheckFile(e.path, f, seen, {}, stopped).isEmpty();
+        }
+        if (provenWhole) {
+            unmarkDecayed(e.path, fault);
+            report.mendedBackups << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
+            whole.push_back(at);
+            continue;
+        }
         report.decayed << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
     }
     // Each decayed photo written anew from a file that still holds its bytes (the office's photo of

@@ -17,6 +17,7 @@ struct RecheckReport
     bool stopped = false;   // `stop` said so before the end
     int checked = 0;        // backups read whole
     QStringList decayed;    // backups whose databases were found decayed now, each named with why, in Greek
+    QStringList mendedBackups;   // backups whose databases were found decayed now and written anew from a sound copy
     QStringList photos;     // photos found decayed with no sound file to write them anew from, with how many backups hold them
     QStringList mended;     // photos found decayed and written anew, with how many backups hold them
     // Greek, for the user; empty when nothing was found.
@@ -28,7 +29,9 @@ struct RecheckReport
 bool RecheckDue(const QString& backupFolder, const QDateTime& now);
 
 // Reads every backup of the folder once more (each stored file once, however many backups share
-// it), marks those whose databases are no longer the bytes written, and, when it read them all, notes
+// it), marks those whose databases are no longer the bytes written (each decayed piece of them written
+// anew from another stored piece of the same bytes, where one is sound, then the backup read again and
+// its mark taken away once whole), and, when it read them all, notes
 // `now` as the time of the last re-check. A photo found decayed is written anew from a file that
 // still hashes as the manifest says (the office's photo of its name in `photosFolder`, or another
 // stored copy), for every backup that shares it; one without such a file is marked in each of them,

@@ -1,4 +1,5 @@
 #include "backup/BackupRestore.h"
+#include "platform/OwnFiles.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupServer.h"
 #include "backup/BackupStore.h"
@@ -25,17 +26,18 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace backup;
 
 namespace {
 
-const QString MainName = QStringLiteral("Orvalis.MDB");
-const QString UserName = QStringLiteral("User.MDB");
+const QString MainName = OwnFileName(OwnName::MainDatabase);
+const QString UserName = OwnFileName(OwnName::UserDatabase);
 
 QString noteFile()
 {
-    return DataFolder() + QStringLiteral("Orvalis.restored");
+    return DataFolder() + OwnFileName(OwnName::RestoredNote);
 }
 
 QString folderOf(const QString& path)
@@ -303,18 +305,22 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
 
 QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sources, std::vector<std::unique_ptr<RestoreLock>>& locks)
 {
-    const QString who = QStringLiteral("%1 (χρήστης %2)").arg(sources.station, ThisUser());
+    const QString who = GateHolderText(GateWork::Restore, sources.station);
     const auto folders = watchedFolders(entry, sources);
     for (const auto& folder : folders) {
         // A backup reading the files is waited for; whoever waits at a terminal is told.
+        bool told = false;
         auto lock = std::make_unique<RestoreLock>(folder.first, who, 10 * 60 * 1000, [&] {
-            WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
-                                           "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")
-                                .arg(QDir::toNativeSeparators(folder.first)));
+            if (!std::exchange(told, true))
+                WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
+                                               "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")
+                                    .arg(QDir::toNativeSeparators(folder.first)));
+            return true;
         });
         if (!lock->held())
             return lock->error().isEmpty()
-                       ? QStringLiteral("Μια άλλη επαναφορά γίνεται αυτή τη στιγμή (%1), και η επαναφορά δεν έγινε.").arg(lock->holder())
+                       ? QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και η επαναφορά δεν έγινε.")
+                             .arg(QDir::toNativeSeparators(folder.first), DescribeGateHolder(lock->holder()))
                        : lock->error() + QStringLiteral(" Η επαναφορά δεν έγινε.");
         locks.push_back(std::move(lock));
     }

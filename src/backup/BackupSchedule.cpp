@@ -112,50 +112,84 @@ void BackupSchedule::tick()
 {
     if (m_worker || BackupPeriod <= 0)
         return;
+    BackupOptions options;
+    options.now = Now();
+    options.minAgeSecs = qint64(BackupPeriod) * 60;
+    run(options, [this](const TakenBackup& taken) {
+        finished(taken.result, taken.newest, taken.now, true);
+        // What the keeping rules would not count is told once a run, not once a period.
+        if (const QString text = taken.kept.Text(); !text.isEmpty() && !m_toldKeeping) {
+            m_toldKeeping = true;
+            MsgBox(text, MsgIcon::Warning);
+        }
+        // An earlier backup found decayed while this one was taken.
+        if (!taken.result.decayed.isEmpty() && !m_toldDecayed) {
+            m_toldDecayed = true;
+            MsgBox(taken.result.decayed.join(QLatin1Char('\n')), MsgIcon::Warning);
+        }
+        // Told to an administrator, who can keep them elsewhere; nobody else can act on it.
+        if (!taken.result.leftOut.isEmpty() && !m_toldLeftOut && CurrentUser.IsAdmin) {
+            m_toldLeftOut = true;
+            MsgBox(taken.result.leftOut, MsgIcon::Information);
+        }
+    });
+}
+
+QString BackupSchedule::TakeNow(std::function<void(BackupStep)> step, std::function<void(const TakenBackup&)> done)
+{
+    if (BackupPeriod <= 0)
+        return QStringLiteral("Τα αντίγραφα ασφαλείας είναι απενεργοποιημένα (Επιλογές Προγράμματος, σελίδα «Αντίγραφα "
+                              "ασφαλείας»: «Ποτέ»), και αντίγραφο ασφαλείας δεν πάρθηκε. Ένας χρήστης με δικαιώματα "
+                              "διαχειριστή μπορεί να τα ενεργοποιήσει εκεί.");
+    if (m_worker)
+        return QStringLiteral("Ένα αντίγραφο ασφαλείας παίρνεται ήδη αυτή τη στιγμή από αυτόν τον σταθμό· θα φανεί στον "
+                              "κατάλογο των αντιγράφων μόλις ολοκληρωθεί.");
+    BackupOptions options;
+    options.now = Now();
+    options.kind = QStringLiteral("requested");
+    options.onStep = [this, step](BackupStep passed) {
+        QMetaObject::invokeMethod(this, [step, passed] { step(passed); }, Qt::QueuedConnection);
+    };
+    run(options, [this, done](const TakenBackup& taken) {
+        // The user is told by the window that asked; the status bar and the next period follow.
+        finished(taken.result, taken.newest, taken.now, false);
+        done(taken);
+    });
+    return QString();
+}
+
+void BackupSchedule::run(const BackupOptions& options, std::function<void(const TakenBackup&)> ended)
+{
     // The backup needs the disk more than the re-check, which tries again after it.
     if (m_recheck)
         *m_stopRecheck = true;
     const BackupSources sources = CurrentBackupSources();
     const QString folder = CurrentBackupFolder();
     const KeepRules rules = CurrentKeepRules();
-    BackupOptions options;
-    options.now = Now();
-    options.minAgeSecs = qint64(BackupPeriod) * 60;
-    auto result = std::make_shared<BackupResult>();
-    auto report = std::make_shared<PruneReport>();
-    auto newest = std::make_shared<std::optional<QDateTime>>();
+    auto taken = std::make_shared<TakenBackup>();
+    taken->now = options.now;
     m_worker = QThread::create([=] {
-        *result = TakeBackup(sources, folder, options);
-        if (result->ok)
-            *report = PruneBackups(folder, options.now, rules, result->office);
-        *newest = NewestBackupTime(folder, options.now);
+        taken->result = TakeBackup(sources, folder, options);
+        if (taken->result.ok)
+            taken->kept = PruneBackups(folder, options.now, rules, taken->result.office);
+        taken->newest = NewestBackupTime(folder, options.now);
     });
     connect(m_worker, &QThread::finished, this, [=, this] {
         m_worker->deleteLater();
         m_worker = nullptr;
-        finished(*result, *newest, options.now);
-        // What the keeping rules would not count is told once a run, not once a period.
-        if (const QString text = report->Text(); !text.isEmpty() && !m_toldKeeping) {
-            m_toldKeeping = true;
-            MsgBox(text, MsgIcon::Warning);
-        }
-        // An earlier backup found decayed while this one was taken.
-        if (!result->decayed.isEmpty() && !m_toldDecayed) {
-            m_toldDecayed = true;
-            MsgBox(result->decayed.join(QLatin1Char('\n')), MsgIcon::Warning);
-        }
-        // Told to an administrator, who can keep them elsewhere; nobody else can act on it.
-        if (!result->leftOut.isEmpty() && !m_toldLeftOut && CurrentUser.IsAdmin) {
-            m_toldLeftOut = true;
-            MsgBox(result->leftOut, MsgIcon::Information);
-        }
-        if (!result->skipped)
+        ended(*taken);
+        if (!taken->result.skipped)
             recheckWhenDue(folder, options.now);
     });
     m_worker->start(QThread::LowPriority);
 }
 
-void BackupSchedule::finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now)
+QString BackupKeptText(const QString& path)
+{
+    return QStringLiteral("Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\".").arg(path);
+}
+
+void BackupSchedule::finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now, bool tell)
 {
     const qint64 period = qint64(BackupPeriod) * 60;
     if (period <= 0)
@@ -168,7 +202,7 @@ void BackupSchedule::finished(const BackupResult& result, const std::optional<QD
         m_failed = failed;
         emit stateChanged();
     }
-    if (failed && !m_told) {
+    if (failed && tell && !m_told) {
         m_told = true;
         // The office's own file is damaged: the way out is offered at once.
         if (result.liveDamaged)
@@ -178,6 +212,10 @@ void BackupSchedule::finished(const BackupResult& result, const std::optional<QD
     } else if (result.ok) {
         m_told = false;
     }
+    // A backup asked for where the schedule never started (a test, a start that opened no office)
+    // starts none.
+    if (!m_started)
+        return;
     // The next one a period after the newest; after a failure, a period from now.
     qint64 wait = period;
     if (!failed && newest)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QTimer>
@@ -17,6 +18,19 @@ class QThread;
 // What a backup of this station copies, from the settings of the run.
 BackupSources CurrentBackupSources();
 KeepRules CurrentKeepRules();
+
+// What a backup taken by the schedule or on request came to: its own result, what the keeping
+// rules did after it, and the newest backup of the folder then.
+struct TakenBackup
+{
+    BackupResult result;
+    PruneReport kept;
+    std::optional<QDateTime> newest;
+    QDateTime now;
+};
+
+// The sentence of a backup that was checked and kept at `path`.
+QString BackupKeptText(const QString& path);
 
 class BackupSchedule : public QObject
 {
@@ -33,6 +47,11 @@ public:
     bool Running() const { return m_worker != nullptr; }
     // For the status bar: a warning when backups are off or the last one failed; else empty.
     QString StatusText() const;
+    // A backup the user asked for, taken now whatever the age of the newest, with the schedule's
+    // own checks and keeping rules, on the schedule's thread (a period's backup waits for it).
+    // `step` hears each step as it is passed, `done` the end, both on this object's thread. Empty
+    // when it started; else why not, in Greek: backups are off, or one is being taken here.
+    QString TakeNow(std::function<void(BackupStep)> step, std::function<void(const TakenBackup&)> done);
 
 signals:
     void stateChanged();
@@ -40,7 +59,11 @@ signals:
 private:
     explicit BackupSchedule(QObject* parent);
     void tick();
-    void finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now);
+    // One backup on the worker thread, then the keeping rules; `ended` on this thread.
+    void run(const BackupOptions& options, std::function<void(const TakenBackup&)> ended);
+    // The schedule's state after a backup, and the next one's time. `tell`: a failure is told here,
+    // once a run.
+    void finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now, bool tell);
     // The daily re-check of the stored backups, when due, on a thread of the lowest priority; it
     // stops when a backup starts, here or at another station, and when the program ends.
     void recheckWhenDue(const QString& folder, const QDateTime& now);

@@ -162,7 +162,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
     try {
         ServerPair server(address);
         // Held until the restore returns: a program that starts meanwhile waits for it.
-        ServerGate gate(*server.main);
+        ServerGate gate(*server.main, GateWork::Restore);
         if (!gate.held()) {
             result.text = QStringLiteral("Μια άλλη επαναφορά ή μεταφορά του γραφείου γίνεται αυτή τη στιγμή, και η επαναφορά δεν έγινε.");
             return result;

@@ -76,7 +76,7 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
     std::atomic<size_t> written = 0;
     std::mutex decayedLock;
     QString decayed;
-    qsizetype decayedFrame = -1;
+    std::vector<size_t> decayedFrames;
     const int fd = ::open(native(copy).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -131,12 +131,11 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
                     }
                     ::unlink(native(path).constData());
                     const std::lock_guard hold(decayedLock);
-                    if (decayed.isEmpty()) {
+                    decayedFrames.push_back(i);
+                    if (decayed.isEmpty())
                         decayed = QStringLiteral("το μέρος %1 του αρχείου \"%2\" δεν έχει πια τα δεδομένα που γράφτηκαν")
                                       .arg(i + 1)
                                       .arg(previous->name);
-                        decayedFrame = qsizetype(i);
-                    }
                 }
             }
             const size_t size = ZSTD_compress2(context.get(), frame.data(), frame.size(), bytes.data(), size_t(n));
@@ -160,7 +159,8 @@ bool packFile(const QString& copy, const QString& backupPath, BackupFile& into, 
     if (packed) {
         packed->written = written;
         packed->decayed = decayed;
-        packed->decayedFrame = decayedFrame;
+        std::sort(decayedFrames.begin(), decayedFrames.end());
+        packed->decayedFrames = decayedFrames;
     }
     return true;
 }
@@ -199,6 +199,12 @@ QString markText(const QString& path)
 }
 
 } // namespace
+
+void unmarkDecayed(const QString& path, const QString& why)
+{
+    if (!why.isEmpty() && markText(path) == why.trimmed())
+        ::unlink(native(inFolder(path, DecayedMark)).constData());
+}
 
 void markDecayed(const QString& path, const QString& why)
 {
@@ -291,15 +297,22 @@ void addDecayedPhotos(const QString& path, const QStringList& names)
 
 std::vector<StoredPlace> mendFrom(const QString& source, const QString& sha256, const std::vector<StoredPlace>& places)
 {
-    struct stat st;
-    if (places.empty() || sha256.isEmpty() || kindAt(source, &st) != Kind::File)
+    if (sha256.isEmpty())
         return {};
-    // Written beside the first place's backup, on the disk of every place, and proven as it is written.
+    return mendFrom(source, places, [&](const QString& fresh) { return sha256Of(fresh) == sha256; });
+}
+
+std::vector<StoredPlace> mendFrom(const QString& source, const std::vector<StoredPlace>& places,
+                                  const std::function<bool(const QString&)>& holds)
+{
+    struct stat st;
+    if (places.empty() || kindAt(source, &st) != Kind::File)
+        return {};
+    // Written beside the first place's backup, on the disk of every place, and proven once there.
     const QString fresh = inFolder(places.front().backup, QStringLiteral("Orvalis.mended"));
     ::unlink(native(fresh).constData());
-    Hash hash = newHash();
-    if (!hash || !copyFile(source, fresh, st, Modes::Of(inFolder(places.front().backup, ManifestName)), hash.get())
-        || hexDigest(hash.get()) != sha256 || !syncFile(fresh)) {
+    if (!copyFile(source, fresh, st, Modes::Of(inFolder(places.front().backup, ManifestName))) || !syncFile(fresh)
+        || !holds(fresh)) {
         ::unlink(native(fresh).constData());
         return {};
     }
@@ -407,8 +420,44 @@ bool storedHolds(const QString& path, const QString& sha256, StoredSeen& seen)
     return seen[key] = sha256Of(path) == sha256;
 }
 
+QString StoredPiece::key() const
+{
+    return QStringLiteral("%1:%2:%3").arg(frame ? u'f' : u'p').arg(stored).arg(sha256);
+}
+
+StoredPiece pieceOf(const QString& backupPath, const BackupFile& f, size_t frame)
+{
+    if (!isPacked(f))
+        return {{inFolder(backupPath, f.name), backupPath}, f.sha256, f.size, false};
+    return {{inFolder(inFolder(backupPath, chunkFolder(f)), chunkName(frame)), backupPath}, f.chunks[frame].sha256,
+            f.chunks[frame].packed, true, frame};
+}
+
+bool pieceHolds(const QString& path, const StoredPiece& piece)
+{
+    struct stat st;
+    if (kindAt(path, &st) != Kind::File || st.st_size != piece.stored)
+        return false;
+    if (!piece.frame)
+        return sha256Of(path) == piece.sha256;
+    if (piece.stored > qint64(ZSTD_compressBound(size_t(ChunkSize))))
+        return false;
+    std::vector<char> frame(static_cast<size_t>(piece.stored));
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool read = readWhole(fd, frame.data(), piece.stored, 0);
+    ::close(fd);
+    const unsigned long long size = read ? ZSTD_getFrameContentSize(frame.data(), frame.size()) : ZSTD_CONTENTSIZE_ERROR;
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > (unsigned long long)(ChunkSize))
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    const size_t n = ZSTD_decompress(bytes.data(), bytes.size(), frame.data(), frame.size());
+    return !ZSTD_isError(n) && n == size && sha256OfBytes(bytes.data(), qint64(n)) == piece.sha256;
+}
+
 QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& seen, const std::function<bool()>& stop,
-                    bool& stopped)
+                    bool& stopped, std::vector<StoredPiece>* decayed, std::map<QString, QString>* sound)
 {
     const QString damaged = QStringLiteral("το αρχείο \"%1\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(f.name);
     stopped = false;
@@ -418,10 +467,19 @@ QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& 
     }
     if (!isPacked(f)) {
         struct stat st;
-        if (kindAt(inFolder(backupPath, f.name), &st) != Kind::File)
-            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
-        return st.st_size == f.size && storedHolds(inFolder(backupPath, f.name), f.sha256, seen) ? QString() : damaged;
+        const StoredPiece piece = pieceOf(backupPath, f, 0);
+        QString fault;
+        if (kindAt(piece.place.path, &st) != Kind::File)
+            fault = QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        else if (st.st_size != f.size || !storedHolds(piece.place.path, f.sha256, seen))
+            fault = damaged;
+        if (!fault.isEmpty() && decayed)
+            decayed->push_back(piece);
+        else if (fault.isEmpty() && sound)
+            sound->emplace(piece.key(), piece.place.path);
+        return fault;
     }
+    QString first;
     std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
     std::vector<char> bytes(static_cast<size_t>(f.chunkSize));
     std::vector<char> frame(ZSTD_compressBound(size_t(f.chunkSize)));
@@ -433,9 +491,20 @@ QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& 
         }
         const BackupChunk& chunk = f.chunks[i];
         const QString path = inFolder(folder, chunkName(i));
+        // The first fault is what is told; with `decayed` the rest are still read, to be mended.
+        const auto bad = [&](const QString& fault) {
+            if (first.isEmpty())
+                first = fault;
+            if (decayed)
+                decayed->push_back(pieceOf(backupPath, f, i));
+            return decayed == nullptr;
+        };
         struct stat st;
-        if (kindAt(path, &st) != Kind::File)
-            return QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name);
+        if (kindAt(path, &st) != Kind::File) {
+            if (bad(QStringLiteral("λείπει το αρχείο \"%1\"").arg(f.name)))
+                return first;
+            continue;
+        }
         const auto key = std::make_tuple(st.st_dev, st.st_ino, chunk.sha256);
         auto at = seen.find(key);
         if (at == seen.end()) {
@@ -454,10 +523,14 @@ QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& 
             }
             at = seen.emplace(key, good).first;
         }
-        if (!at->second)
-            return QStringLiteral("το μέρος %1 του αρχείου \"%2\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(i + 1).arg(f.name);
+        if (!at->second) {
+            if (bad(QStringLiteral("το μέρος %1 του αρχείου \"%2\" δεν έχει πια τα δεδομένα που γράφτηκαν").arg(i + 1).arg(f.name)))
+                return first;
+        } else if (sound) {
+            sound->emplace(pieceOf(backupPath, f, i).key(), path);
+        }
     }
-    return QString();
+    return first;
 }
 
 QString quickFileFault(const QString& backupPath, const BackupFile& f)

@@ -41,8 +41,8 @@ inline bool isPacked(const BackupFile& f)
 struct PackedFrames
 {
     size_t written = 0;    // frames written anew; the others are the previous backup's, proven
-    QString decayed;       // when one of the previous backup's frames no longer held its bytes: which, in Greek
-    qsizetype decayedFrame = -1;   // and its place
+    QString decayed;       // when one of the previous backup's frames no longer held its bytes: the first, in Greek
+    std::vector<size_t> decayedFrames;   // the places of all such frames
 };
 
 // The plain copy at `copy` packed into `backupPath`: `into` gets its size, its parts and their frames
@@ -65,6 +65,9 @@ bool mayShareFiles(const QDateTime& earlier, const QDateTime& now);
 extern const QString DecayedMark;
 // Marks the backup at `path` decayed, naming what was found; the first mark stays.
 void markDecayed(const QString& path, const QString& why);
+// The mark taken away once what it named was mended and the databases were read whole again; only a
+// mark that says `why`, so that another's find stays.
+void unmarkDecayed(const QString& path, const QString& why);
 // Why the backup's databases were marked decayed; empty when they were not. A mark an earlier version
 // wrote for one photo alone is that photo's (decayedPhotos), not the databases'.
 QString decayedMark(const QString& path);
@@ -90,11 +93,33 @@ struct StoredPlace
     QString path;
     QString backup;
 };
-// The stored copies at `places`, all of one file found decayed, written anew from `source` when its
-// bytes hash to `sha256`: one fresh copy, hashed as it is written, put in place of each (a shared
-// copy's one path renamed over, a hard-linked one's every name). The places mended; none when
-// `source` no longer holds those bytes or nothing could be written.
+// The stored copies at `places`, all of one file found decayed, written anew from `source`: one fresh
+// copy, written beside the first place and proven by `holds` once on the disk, put in place of each
+// (a shared copy's one path renamed over, a hard-linked one's every name). The places mended; none
+// when the fresh copy is not proven or nothing could be written.
+std::vector<StoredPlace> mendFrom(const QString& source, const std::vector<StoredPlace>& places,
+                                  const std::function<bool(const QString&)>& holds);
+// The same for a photo or a plain file, whose whole bytes must hash to `sha256`.
 std::vector<StoredPlace> mendFrom(const QString& source, const QString& sha256, const std::vector<StoredPlace>& places);
+
+// One stored piece of a database file: a frame of a packed file, or the plain file. What a piece must
+// hold is the hash of the bytes it gives back (the part's, or the whole plain file's) and its size on
+// the disk (the frame's packed size, or the plain file's): a piece found decayed is mended only by
+// one with both, so that the manifest of every backup that names it holds again as written.
+struct StoredPiece
+{
+    StoredPlace place;
+    QString sha256;
+    qint64 stored = 0;
+    bool frame = false;
+    size_t index = 0;   // a frame's place in its file
+    // Which other pieces may stand in for this one.
+    QString key() const;
+};
+// Whether the file at `path` is such a piece: its size, and its bytes (a frame's unpacked) hashing so.
+bool pieceHolds(const QString& path, const StoredPiece& piece);
+// The stored piece of `f` in the backup at `backupPath`: frame `frame` of a packed file, or the plain file.
+StoredPiece pieceOf(const QString& backupPath, const BackupFile& f, size_t frame);
 
 // The one way back from a backup's database file to its bytes: into `fd` (nowhere when -1), each part
 // checked against its hash and the whole against the manifest's size and hash. Empty when the bytes
@@ -107,8 +132,11 @@ using StoredSeen = std::map<std::tuple<dev_t, ino_t, QString>, bool>;
 // Each stored piece of the file read again against its hash (no read back into a file, no whole
 // hash: the pieces' hashes were made of the bytes the whole hash was). Empty when all hold their
 // bytes, else why not, in Greek; also empty with `stopped` set when `stop` said so first.
+// With `decayed`, every piece that does not hold its bytes is added there (the first still told), and
+// with `sound` every one that does, by its key (StoredPiece::key), so that a re-check can mend the
+// first from the second.
 QString recheckFile(const QString& backupPath, const BackupFile& f, StoredSeen& seen, const std::function<bool()>& stop,
-                    bool& stopped);
+                    bool& stopped, std::vector<StoredPiece>* decayed = nullptr, std::map<QString, QString>* sound = nullptr);
 // Whether the file at `path` still hashes to `sha256`, asked once per stored file.
 bool storedHolds(const QString& path, const QString& sha256, StoredSeen& seen);
 

@@ -5,6 +5,7 @@
 #include "backup/Backup.h"
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupStore.h"
 
 #include <QStringList>
 
@@ -55,9 +56,10 @@ public:
     // The backups already in the folder, newest first: every one that shares a copy found decayed is
     // marked with it.
     const std::vector<BackupEntry>* earlier = nullptr;
-    // Marks every earlier backup that holds the stored file at `stored` (of `role`, frame `frame` of it,
-    // or the plain file when negative) as decayed with `what`.
-    void markHolders(const QString& stored, const QString& role, qsizetype frame, const QString& what);
+    // Every earlier backup that holds the stored piece `piece` (of `role`, the same file on the disk),
+    // each marked decayed with `what` unless marked already; the previous backup, marked as the piece
+    // was found, among them.
+    std::vector<StoredPlace> markHolders(const StoredPiece& piece, const QString& role, const QString& what);
 
 private:
     struct Checked
@@ -67,8 +69,7 @@ private:
         int error = 0;     // why not
         BackupCounts counts;
         QString decayed;   // what of the previous backup's file was found no longer to hold its bytes
-        QString decayedStored;   // where that lies in the previous backup
-        qsizetype decayedFrame = -1;
+        std::vector<StoredPiece> decayedPieces;   // each such piece in the previous backup
     };
     struct PhotoCopy
     {
@@ -99,6 +100,10 @@ private:
     QString sharePhoto(const QString& from, const struct stat& st, bool renew = false);
     void copyAll(std::vector<PhotoCopy>& all, const BackupEntry* previous);
     void noteDecayed(const BackupEntry& previous, const QString& what);
+    // The earlier backups' pieces found decayed written anew from this backup's own of the same bytes,
+    // for every backup that shares them; each whose every such piece was put right and whose databases
+    // then read whole loses the mark. Told either way.
+    void mendDecayed(std::vector<Checked>& checked);
     // A photo's stored copy at `stored` found decayed: every earlier backup holding it marked, then
     // mended from `fresh` (this backup's copy, hashed as written) when it has the same bytes; told.
     void photoDecayed(const QString& name, const QString& stored, const QString& sha256, const QString& fresh,

@@ -1,4 +1,5 @@
 #include "core/DatabaseSwap.h"
+#include "platform/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "platform/Database.h"
 #include "platform/ProgramPresence.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString Marker = QStringLiteral("Orvalis.swap");
+const QString Marker = OwnFileName(OwnName::SwapMark);
 struct SwappedFile
 {
     QString name;
@@ -28,7 +29,7 @@ struct SwappedFile
 };
 // The main file first: its copy is renamed first, so a user copy that is gone while the main
 // copy is there was never renamed.
-const SwappedFile SwappedFiles[] = {{QStringLiteral("Orvalis.MDB"), DbFile::Main}, {QStringLiteral("User.MDB"), DbFile::User}};
+const SwappedFile SwappedFiles[] = {{OwnFileName(OwnName::MainDatabase), DbFile::Main}, {OwnFileName(OwnName::UserDatabase), DbFile::User}};
 
 QString inFolder(const QString& folder, const QString& name)
 {
@@ -324,7 +325,7 @@ bool renamesLeft(const QString& folder)
     return false;
 }
 
-QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
+QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename, const std::function<bool()>& waitingForBackup)
 {
     const QString marker = inFolder(folder, Marker);
     // The renames happen only under the folder's restore lock, which a backup holds shared while it
@@ -332,7 +333,7 @@ QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename)
     // A restore's own swap holds it already.
     std::unique_ptr<RestoreLock> lock;
     if (renamesLeft(folder)) {
-        lock = std::make_unique<RestoreLock>(folder, QStringLiteral("%1 (χρήστης %2)").arg(ThisStation(), ThisUser()));
+        lock = std::make_unique<RestoreLock>(folder, GateHolderText(GateWork::Restore), 10 * 60 * 1000, waitingForBackup);
         if (!lock->held())
             throw DatabaseError(SQLITE_BUSY, lock->error().isEmpty()
                                                  ? QStringLiteral("swap in %1 waits for a restore: %2").arg(folder, lock->holder())

@@ -32,7 +32,9 @@ void BeginDatabaseSwap(const QString& folder, const QString& token);
 // The renames are made under the folder's restore lock (ProgramPresence.h), which backups respect;
 // taken here unless this thread holds it (a restore); DatabaseError (busy) when another holds it.
 using SwapRename = std::function<bool(const QString& from, const QString& to)>;   // tests make it fail
-QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename = {});
+// `waitingForBackup`: called about every 50 ms while backups reading the files are waited for, once
+// that takes longer than a second; false gives up (raising busy).
+QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename = {}, const std::function<bool()>& waitingForBackup = {});
 
 class HalfDoneSwap : public DatabaseError
 {

@@ -1,4 +1,5 @@
 #include "core/Databases.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
@@ -24,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <optional>
 
 std::unique_ptr<Database> dbMain;
 std::unique_ptr<Database> dbUser;
@@ -33,20 +35,22 @@ namespace {
 
 std::unique_ptr<ProgramPresence> presence;
 
-// For as long as the program runs, it is one of those a restore of the folder waits for. While a
-// restore runs there, the program waits for it with a message that lets the user give up. False
-// when the user gave up; `refused` when the program could not announce itself (and has said why).
-bool announceIn(const QString& folder, bool& refused)
+// For as long as the program runs, it is one of those a restore or a move of the folder waits for.
+// While one runs there, the program waits for it with a message that names it and lets the user
+// give up. False when the user gave up (`waitedFor` then names what it waited for); `refused` when
+// the program could not announce itself (and has said why).
+bool announceIn(const QString& folder, bool& refused, QString& waitedFor)
 {
     static QString announcedIn;
     if (presence && presence->held() && announcedIn == folder)
         return true;
     presence.reset();
-    presence = AnnounceProgram(folder, QStringLiteral("Orvalis"),
-                               QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή στον κατάλογο "
-                                              "της βάσης δεδομένων \"%1\" (%2). Το πρόγραμμα θα ανοίξει τη βάση μόλις "
-                                              "ολοκληρωθεί.")
-                                   .arg(folder, QStringLiteral("%1")));
+    presence = AnnounceProgram(folder, QStringLiteral("Orvalis"), [&folder, &waitedFor](const QString& holder) {
+        waitedFor = holder;
+        return QStringLiteral("Στον κατάλογο της βάσης δεδομένων \"%1\" γίνεται αυτή τη στιγμή %2. Το πρόγραμμα θα ανοίξει "
+                              "το γραφείο μόλις ολοκληρωθεί.")
+            .arg(folder, holder);
+    });
     if (!presence)
         return false;
     refused = !presence->held();
@@ -72,6 +76,8 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
         DBUnavailable = true;
         return false;
     }
+    // The place left behind is no longer this program's: a restore or a move there need not wait for it.
+    presence.reset();
     DBFolder = movedTo;
     PhotosFolder = PhotosFolderOf(DBFolder);
     if (!SaveSettings())
@@ -80,6 +86,23 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
     const bool opened = OpenDatabases();
     --followed;
     return opened;
+}
+
+// The move's notes at `place`: a moved office is followed after one question, an unfinished move
+// told as one. Nothing when neither lies there. `openMain`: the place's main database, open.
+std::optional<bool> takeMoveNotes(const QString& place, Database* openMain = nullptr)
+{
+    if (const QString movedTo = OfficeMovedTo(place, openMain); !movedTo.isEmpty()) {
+        CloseDatabases();
+        return followMovedOffice(place, movedTo);
+    }
+    if (const QString unfinished = UnfinishedMoveText(place, openMain); !unfinished.isEmpty()) {
+        CloseDatabases();
+        MsgBox(unfinished, MsgIcon::Critical);
+        DBUnavailable = true;
+        return false;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -111,7 +134,7 @@ QString CurrentBackupFolder()
 void OpenAppointmentsDatabase()
 {
     try {
-        dbAppointments = Database::Open(DataFolder() + QStringLiteral("Apprem.MDB"));
+        dbAppointments = Database::Open(DataFolder() + OwnFileName(OwnName::Appointments));
         ApplySchema(*dbAppointments, DbFile::Appointments);
     } catch (const DatabaseError&) {
         dbAppointments.reset();
@@ -122,7 +145,8 @@ void OpenAppointmentsDatabase()
 
 bool HoldsOfficeFiles(const QString& folder)
 {
-    return OfficePlace::Of(folder)->HoldsAnyOf({QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB"), QStringLiteral("Orvalis.swap")});
+    return OfficePlace::Of(folder)->HoldsAnyOf(
+        {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase), OwnFileName(OwnName::SwapMark)});
 }
 
 // Announces this program in the database folder first (waiting while a restore runs there), so that
@@ -136,17 +160,10 @@ bool OpenDatabases()
     if (place->ReachedByConnecting()) {
         // The office's server holds both databases, as two schemas of one database.
         try {
-            OpenDatabasePair(place->DatabasePath(QStringLiteral("Orvalis.MDB")), place->DatabasePath(QStringLiteral("User.MDB")));
-            if (const QString movedTo = OfficeMovedTo(folder, dbMain.get()); !movedTo.isEmpty()) {
-                CloseDatabases();
-                return followMovedOffice(folder, movedTo);
-            }
-            if (const QString unfinished = UnfinishedMoveText(folder, dbMain.get()); !unfinished.isEmpty()) {
-                CloseDatabases();
-                MsgBox(unfinished, MsgIcon::Critical);
-                DBUnavailable = true;
-                return false;
-            }
+            // Announced first: a move that held the server meanwhile has left its notes by now.
+            OpenDatabasePair(place->DatabasePath(OwnFileName(OwnName::MainDatabase)), place->DatabasePath(OwnFileName(OwnName::UserDatabase)));
+            if (const std::optional<bool> noted = takeMoveNotes(folder, dbMain.get()))
+                return *noted;
         } catch (const DatabaseError& e) {
             CloseDatabases();
             if (e.isBusy()) {
@@ -173,13 +190,8 @@ bool OpenDatabases()
         DBUnavailable = false;
         return true;
     }
-    if (const QString movedTo = OfficeMovedTo(folder); !movedTo.isEmpty())
-        return followMovedOffice(folder, movedTo);
-    if (const QString unfinished = UnfinishedMoveText(folder); !unfinished.isEmpty()) {
-        MsgBox(unfinished, MsgIcon::Critical);
-        DBUnavailable = true;
-        return false;
-    }
+    if (const std::optional<bool> noted = takeMoveNotes(folder))
+        return *noted;
     // A share that is not mounted leaves its mount point: a folder, often writable, with none of the
     // office's files. Nothing is written there and no restore is offered into it: a station working
     // there would be a second office nobody else sees.
@@ -201,19 +213,27 @@ bool OpenDatabases()
     // opened now, the pair could be one new file beside one old one.
     CloseDatabases();
     bool unannounced = false;
-    if (!announceIn(folder, unannounced) || unannounced) {
+    QString waitedFor;
+    if (!announceIn(folder, unannounced, waitedFor) || unannounced) {
         DBUnavailable = true;
         if (unannounced)
             return false;
-        MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί μια επαναφορά από αντίγραφο ασφαλείας γίνεται "
-                              "αυτή τη στιγμή στον κατάλογο \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
-                   .arg(folder),
+        MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2. "
+                              "Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
+                   .arg(folder, waitedFor),
                MsgIcon::Warning);
         return false;
     }
     QString refusedSwap;
     try {
-        refusedSwap = FinishDatabaseSwap(folder);
+        // A restore cut short is finished once the backups that read the files now are done.
+        GateWaitNotice waiting([&folder](const QString&) {
+            return QStringLiteral("Από τον κατάλογο της βάσης δεδομένων \"%1\" παίρνεται αυτή τη στιγμή ένα αντίγραφο "
+                                  "ασφαλείας. Το πρόγραμμα θα ολοκληρώσει την επαναφορά που είχε διακοπεί και θα ανοίξει "
+                                  "το γραφείο μόλις ολοκληρωθεί.")
+                .arg(folder);
+        });
+        refusedSwap = FinishDatabaseSwap(folder, {}, [&waiting] { return waiting(QString()); });
     } catch (const HalfDoneSwap& e) {
         MsgBox(e.text(), MsgIcon::Critical);
         DBUnavailable = true;
@@ -229,10 +249,14 @@ bool OpenDatabases()
     // Copies that are not the program's databases were kept aside: the files in place are opened.
     if (!refusedSwap.isEmpty())
         MsgBox(refusedSwap, MsgIcon::Warning);
+    // Read again now that no move can begin unseen: one that ran while this program waited for it
+    // has left its note, and the office is no longer here.
+    if (const std::optional<bool> noted = takeMoveNotes(folder))
+        return *noted;
     // The message names the file that failed: a damaged user file is not the main file.
-    QString file = QStringLiteral("Orvalis.MDB");
+    QString file = OwnFileName(OwnName::MainDatabase);
     try {
-        OpenDatabasePair(inFolder(folder, QStringLiteral("Orvalis.MDB")), inFolder(folder, QStringLiteral("User.MDB")), &file);
+        OpenDatabasePair(inFolder(folder, file), inFolder(folder, OwnFileName(OwnName::UserDatabase)), &file);
     } catch (const DatabaseError& e) {
         const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
         // Nobody can log in now: the restore asks for the password of the backup's administrator.
@@ -262,6 +286,25 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
         *failedPath = mainPath;
     dbMain = Database::Open(mainPath);
     try {
+        // A move or a restore of the server's office waits for no program that opened it unseen, and
+        // one that runs is waited for before anything of the office is read.
+        if (dbMain->ShowsPresenceOnConnection()) {
+            const QString shown = dbMain->Path();
+            GateWaitNotice waiting([&shown](const QString& holder) {
+                return QStringLiteral("Στον διακομιστή του γραφείου \"%1\" γίνεται αυτή τη στιγμή %2. Το πρόγραμμα θα "
+                                      "ανοίξει το γραφείο μόλις ολοκληρωθεί.")
+                    .arg(shown, holder);
+            });
+            AnnounceOnServer(*dbMain, QStringLiteral("Orvalis"), {}, std::ref(waiting));
+            // A connection made again after a break has lost the announcement, and a move may have
+            // begun meanwhile without seeing this program: it announces itself again (waiting for
+            // such a move) and saves nothing once the office went elsewhere.
+            dbMain->AfterReconnect([](Database& again) {
+                AnnounceOnServer(again, QStringLiteral("Orvalis"));
+                if (const QString movedTo = OfficeMovedTo(again.Path(), &again); !movedTo.isEmpty())
+                    throw OfficeMovedAway(movedTo);
+            });
+        }
         // Nothing may write to a file before it is known to be the program's: the upgrade and the
         // schema would otherwise build their tables into whatever file lies there.
         RequireProgramDatabase(*dbMain, DbFile::Main);
@@ -269,9 +312,6 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
             *failedPath = userPath;
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
         RequireProgramDatabase(*dbUser, DbFile::User);
-        // A move or a restore of the server's office waits for no program that opened it unseen.
-        if (dbMain->ShowsPresenceOnConnection())
-            AnnounceOnServer(*dbMain, QStringLiteral("Orvalis"));
     } catch (...) {
         dbUser.reset();
         dbMain.reset();

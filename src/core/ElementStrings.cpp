@@ -345,6 +345,11 @@ QString MakeChunk(WebTable table, PostState action, const QString& data)
     return chunk.Take();
 }
 
+QString PostActionName(PostState action)
+{
+    return nameOf(StoredPost(action), ActionNames);
+}
+
 ChunkWriter::ChunkWriter(WebTable table, PostState action, qsizetype dataSize)
 {
     const QString tableName = nameOf(StoredTable(table), WebTableNames), actionName = nameOf(StoredPost(action), ActionNames);

@@ -48,6 +48,8 @@ QString URLEncode(const QString& text);
 // (placed as it is: the caller built its elements). Any other table or action (a number read from a
 // file) gives an empty table or action element.
 QString MakeChunk(WebTable table, PostState action, const QString& data);
+// The word a chunk names its action by ("add", "update", "delete"); "" for any other state.
+QString PostActionName(PostState action);
 // The same chunk written in place: its data's elements are appended to Data(), in a buffer that
 // holds dataSize characters of them without growing.
 class ChunkWriter

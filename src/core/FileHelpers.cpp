@@ -1,4 +1,5 @@
 #include "core/FileHelpers.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ bool isListedFile(const QFileInfo& info)
 
 void EnsureTempFolder()
 {
-    const QString temp = DataFolder() + QStringLiteral("Temp");
+    const QString temp = DataFolder() + OwnFileName(OwnName::WorkFolder);
     if (!FileExists(temp))
         QDir().mkpath(temp);
 }

@@ -324,7 +324,7 @@ QString CopyServerToFiles(const QString& address, const QString& mainFile, const
     // Between its reads the files are written and checked, which for a large office takes longer
     // than the server lets a station's transaction stay silent; this one takes no write lock, so
     // no station waits for it.
-    server->Scalar(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '0', true)"));
+    server->QuietForLong();
     auto endRead = qScopeGuard([&] {
         try {
             server->Execute(QStringLiteral("ROLLBACK"));

@@ -3,15 +3,16 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "platform/Database.h"
+#include "core/SystemHelpers.h"
 #include "platform/OfficePlace.h"
+#include "platform/OwnFiles.h"
 #include "platform/ProgramFolders.h"
-#include "platform/ProgramPresence.h"
+#include "platform/ServerAddress.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
@@ -45,36 +46,49 @@ QString canonicalFolder(const QString& folder)
     return QFileInfo(folder).canonicalFilePath();
 }
 
-// The names the program gives its files in the folders that hold them: the databases and what SQLite,
-// a swap or a restore keeps beside them (a restore keeps the replaced file aside as
-// "….kept-before-restore-…"), the mark a move leaves, the confirmation log and the copies of it put
-// aside, the restore lock and the programs' announcements.
-bool isOfficeName(const QString& name)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^((orvalis|user|apprem)\\.mdb|orvalis\\.swap|orvalis\\.moved$|webposted\\.log)|-before-restore-"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(name).hasMatch() || IsPresenceFileName(name);
-}
-
 QStringList withCompanions(const QString& path)
 {
     return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
 }
 
-// The programs, wherever the layout puts them: beside this one, and in an installed package the
-// commands in its "bin" folder as well.
-QStringList programFiles()
+// The folders a place of the program's files stands for (platform/OwnFiles.h), as this run sees them.
+QStringList foldersOf(OwnPlace place)
 {
-    static const QStringList programs{QStringLiteral("Orvalis"), QStringLiteral("Brinomel"), QStringLiteral("OrvalisSetup")};
-    QStringList files;
-    const QString folder = AppFolder();
-    for (const QString& p : programs)
-        files << QDir(folder).filePath(p);
-    if (IsInstalledProgramFolder(folder))
-        for (const QString& p : programs)
-            files << QDir::cleanPath(folder + QStringLiteral("/../../bin/") + p);
-    return files;
+    QStringList folders;
+    const auto fileFolders = [&folders](std::initializer_list<const std::unique_ptr<Database>*> dbs) {
+        for (const auto* db : dbs)
+            if (*db && !OfficePlace::Of((*db)->Path())->ReachedByConnecting())
+                folders << QFileInfo((*db)->Path()).absolutePath();
+    };
+    switch (place) {
+    case OwnPlace::Office:
+        folders << DatabaseFolder() << LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
+        fileFolders({&dbMain, &dbUser});
+        break;
+    case OwnPlace::Station:
+        folders << DataFolder();
+        fileFolders({&dbAppointments});
+        break;
+    case OwnPlace::Settings: folders << ConfigFolder(); break;
+    case OwnPlace::UserConfig: folders << UserConfigFolder(); break;
+    case OwnPlace::Autostart: folders << GetSpecialFolder(CSIDL_STARTUP); break;
+    case OwnPlace::Runtime: folders << QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); break;
+    case OwnPlace::Program:
+        // In an installed package the commands in its "bin" folder as well.
+        folders << AppFolder();
+        if (IsInstalledProgramFolder(AppFolder()))
+            folders << AppFolder() + QStringLiteral("../../bin");
+        break;
+    case OwnPlace::Package:
+        if (InstalledProgram())
+            folders << PackageDataFolder(AppFolder());
+        break;
+    }
+    QStringList canonical;
+    for (const QString& f : std::as_const(folders))
+        if (const QString c = canonicalFolder(f); !c.isEmpty() && !canonical.contains(c))
+            canonical << c;
+    return canonical;
 }
 
 // Every file mapped into this process: its program and every library it runs on, whatever their names.
@@ -104,35 +118,47 @@ QList<Node> mappedFiles()
 
 struct Guarded
 {
-    QStringList files;         // by name, final paths
-    QStringList nameFolders;   // canonical folders whose files of the program's names are guarded
-    QStringList trees;         // canonical folders guarded whole, at any depth
+    QStringList files;                            // by name, final paths
+    QList<QPair<QString, const OwnFile*>> names;  // a canonical folder and a name of the program's in it
+    QStringList trees;                            // canonical folders guarded whole, at any depth
 };
 
 Guarded guarded()
 {
     Guarded g;
-    QStringList files{SettingsFilePath(), OptionsFilePath(), ExportSettingsPath(), ConfirmationLogPath()};
-    files << programFiles();
+    QStringList files{SettingsFilePath(), OptionsFilePath(), ExportSettingsPath(), ConfirmationLogPath(), PasswordFilePath()};
     for (const auto* db : {&dbMain, &dbUser, &dbAppointments})
         if (*db && !OfficePlace::Of((*db)->Path())->ReachedByConnecting())
             files << withCompanions((*db)->Path());
     for (const QString& f : std::as_const(files))
         g.files << FinalPath(f);
-    QStringList folders{DatabaseFolder(), DataFolder(), ConfigFolder(), LanDBFolder,
-                        QFileInfo(ConfirmationLogPath()).absolutePath()};
-    for (const auto* db : {&dbMain, &dbUser, &dbAppointments})
-        if (*db && !OfficePlace::Of((*db)->Path())->ReachedByConnecting())
-            folders << QFileInfo((*db)->Path()).absolutePath();
-    for (const QString& f : std::as_const(folders))
-        if (const QString c = canonicalFolder(f); !c.isEmpty() && !g.nameFolders.contains(c))
-            g.nameFolders << c;
+    for (const OwnFile& own : OwnFiles())
+        for (const QString& folder : foldersOf(own.place)) {
+            if (own.kind != OwnKind::Folder) {
+                g.names << qMakePair(folder, &own);
+                continue;
+            }
+            // The folder as named, and where it leads when it is a link.
+            const QString named = QDir::cleanPath(folder + u'/' + own.name);
+            for (const QString& tree : {named, canonicalFolder(named)})
+                if (tree.size() > 1 && !g.trees.contains(tree))
+                    g.trees << tree;
+        }
     // The backups where the options put them and where they went before, and the photos.
     for (const QString& f : {PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(),
                              DefaultBackupFolder(DatabaseFolder())})
         if (const QString c = canonicalFolder(f); c.size() > 1 && !g.trees.contains(c))
             g.trees << c;
     return g;
+}
+
+// The name of the program's that `fileName` in `folder` (canonical) is; none when it is no such name.
+const OwnFile* ownNameAt(const Guarded& g, const QString& folder, const QString& fileName)
+{
+    for (const auto& [where, own] : g.names)
+        if (where == folder && IsOwnFileName(*own, fileName))
+            return own;
+    return nullptr;
 }
 
 bool inside(const QString& path, const QString& folder)
@@ -153,10 +179,14 @@ QString sameFile(const Node& node, const QFileInfo& target, const Guarded& g)
     for (const QString& f : g.files)
         if (nodeOf(f) == node)
             return f;
-    for (const QString& folder : g.nameFolders) {
+    QStringList folders;
+    for (const auto& [folder, own] : g.names)
+        if (!folders.contains(folder))
+            folders << folder;
+    for (const QString& folder : std::as_const(folders)) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (isOfficeName(name) && nodeOf(dir.filePath(name)) == node)
+            if (ownNameAt(g, folder, name) && nodeOf(dir.filePath(name)) == node)
                 return dir.filePath(name);
     }
     if (mappedFiles().contains(node))
@@ -209,7 +239,7 @@ QString OfficeFileAt(const QString& path)
     if (g.files.contains(target))
         return target;
     const QFileInfo fi(target);
-    if (g.nameFolders.contains(canonicalFolder(fi.absolutePath())) && isOfficeName(fi.fileName()))
+    if (ownNameAt(g, canonicalFolder(fi.absolutePath()), fi.fileName()))
         return target;
     for (const QString& tree : g.trees)
         if (inside(target, tree))
@@ -221,7 +251,7 @@ QString OfficeFileAt(const QString& path)
 
 QString ExportSettingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Orvalis/Exports.ini");
+    return UserConfigFolder() + OwnFileName(OwnName::ExportSettings);
 }
 
 QString ConfirmationLogPath()

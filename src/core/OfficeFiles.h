@@ -1,11 +1,13 @@
 #pragma once
-// The files no export may ever write over: everything the program owns or opens. The three databases
-// with their journals, the copies a swap leaves beside them and the files a restore keeps aside; the
-// settings and options; the backups and the photos, in the folders the options name; the publishing
-// confirmation log, the mark a move leaves, the restore lock and the programs' announcements; the
-// export settings; the programs and their libraries; and every file this process holds open or has
-// mapped. A name that reaches one of them through a symbolic link, or a hard link that is another name
-// of the same file, counts as that file.
+// The files no export may ever write over: everything the program owns or opens. Every name the
+// programs give their files, in each place they keep them (platform/OwnFiles.h: the databases with
+// their journals, the copies a swap or a move leaves beside them and the files a restore keeps
+// aside, the notes and marks of a move, a swap and a restore, the confirmation log, the restore lock
+// and the programs' announcements, the logs, the settings and options, the work and template
+// folders, the programs and what the package ships); the backups and the photos, in the folders the
+// options name; the export settings and the user's password file; the programs' libraries; and
+// every file this process holds open or has mapped. A name that reaches one of them through a
+// symbolic link, or a hard link that is another name of the same file, counts as that file.
 
 #include <QString>
 

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <sqlite3.h>
+#include <optional>
 
 namespace {
 
@@ -199,7 +200,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         // The old place is closed to programs that start, and none may have it open: whatever
         // they saved after the copy would stay behind.
         Pair source;
-        const QString who = QStringLiteral("%1 (χρήστης %2, μεταφορά του γραφείου)").arg(ThisStation(), ThisUser());
+        const QString who = GateHolderText(GateWork::Move);
         const std::unique_ptr<PlaceGate> gate = oldPlace->Close(who);
         if (!gate->held()) {
             result.text = gate->refusal(shown(from));
@@ -305,6 +306,14 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
             CreateDatabaseFile(newUser, DbFile::User);
             openPair(target, newMain, newUser);
         }
+        // From the copy until the note sends the stations on, no writer changes the old place: one
+        // that has it open unseen waits, and once the note is there it saves nothing there.
+        std::optional<Transaction> oldHeld;
+        oldHeld.emplace(*source.main);
+        source.user->Scalar(QStringLiteral("SELECT 1"));   // the user database's write lock as well
+        // Held while the other place is written, which for a large office takes longer than a server
+        // lets a station's transaction stay silent.
+        source.main->QuietForLong();
         reached("made");
         QString fault;
         QStringList leftOut;
@@ -347,6 +356,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         reached("renamed");
         // Never the password: the mark is read by whoever opens the old place.
         oldPlace->WriteNote(Note::MovedTo, markName(to), source.main.get());
+        oldHeld->Commit();   // on a server the note is one of its rows
+        oldHeld.reset();
         // From here on the copy is the office: nothing of it is removed, whatever fails.
         made = false;
         marked = true;

@@ -1,4 +1,5 @@
 #include "core/OfficeSetup.h"
+#include "platform/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeMove.h"
 #include "core/Schema.h"
@@ -17,15 +18,15 @@
 namespace {
 struct OfficeFile
 {
-    const char* name;
+    OwnName name;
     DbFile file;
 };
-const OfficeFile kOfficeFiles[] = {{"Orvalis.MDB", DbFile::Main}, {"User.MDB", DbFile::User}};
-const OfficeFile kStationFile = {"Apprem.MDB", DbFile::Appointments};
+const OfficeFile kOfficeFiles[] = {{OwnName::MainDatabase, DbFile::Main}, {OwnName::UserDatabase, DbFile::User}};
+const OfficeFile kStationFile = {OwnName::Appointments, DbFile::Appointments};
 
 void createMissing(const QString& folder, const OfficeFile& f)
 {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(f.name));
+    const QString path = QDir(folder).filePath(OwnFileName(f.name));
     if (!QFileInfo::exists(path))
         CreateDatabaseFile(path, f.file);
 }
@@ -59,7 +60,7 @@ QString OfficeFolderFault(const QString& folder)
     if (const QString unfinished = UnfinishedMoveText(folder); !unfinished.isEmpty())
         return unfinished;
     for (const OfficeFile& f : kOfficeFiles) {
-        const QString name = QString::fromLatin1(f.name);
+        const QString name = OwnFileName(f.name);
         const QString path = QDir(folder).filePath(name);
         if (!QFileInfo(path).isFile())
             return QStringLiteral("Ο φάκελος «%1» δεν περιέχει το αρχείο %2 της βάσης δεδομένων.").arg(folder, name);
@@ -123,7 +124,7 @@ QString OfficeFolderWriteFault(const QString& folder)
     if (!probe.remove() || !written)
         return cannotWrite.arg(folder);
     for (const OfficeFile& f : kOfficeFiles) {
-        QFile file(QDir(folder).filePath(QString::fromLatin1(f.name)));
+        QFile file(QDir(folder).filePath(OwnFileName(f.name)));
         // Opened for writing, nothing written: the file is left as it was.
         if (file.exists() && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             return QStringLiteral("Δεν επιτρέπεται η εγγραφή στο αρχείο «%1» της βάσης δεδομένων.\n"

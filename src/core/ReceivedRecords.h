@@ -94,6 +94,7 @@ public:
 private:
     friend qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
     friend void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
+    friend void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
     friend qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
     ObjectKind m_applied;
     QHash<QString, qint32> m_ids;
@@ -103,6 +104,10 @@ private:
 
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
+// The local ids of records of another kind than the applied one, in db, that the next received
+// records name, looked up together and told to the open cache: each record's own look would be a
+// round trip to an office server.
+void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
 
 // Whether the last record ApplyReceived ran to its end was this one: its rows are gone from
 // sync_get, in the transaction still open.

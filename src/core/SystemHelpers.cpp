@@ -1,4 +1,5 @@
 #include "core/SystemHelpers.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "platform/AppServices.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString ReminderDesktopFile = QStringLiteral("Brinomel.desktop");
+const QString ReminderDesktopFile = OwnFileName(OwnName::ReminderAutostart);
 const QString ReminderProgram = QStringLiteral("Brinomel");
 
 // A path for the Exec key: quoted, with the characters the desktop entry format reserves escaped.
@@ -47,7 +48,7 @@ bool fitsOneEntryLine(const QString& path)
 QString registryFile()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return config.isEmpty() ? QString() : config + QStringLiteral("/Orvalis/registry.ini");
+    return config.isEmpty() ? QString() : config + QStringLiteral("/Orvalis/") + OwnFileName(OwnName::RegistryFile);
 }
 
 QString registryGroup(const QString& keyPath)

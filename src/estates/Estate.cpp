@@ -68,6 +68,9 @@ struct SavedState
     QStringList snapshot;
 };
 
+// The partner agents a received estate names, each by its uid inside its element.
+constexpr const char* ReceivedAgentTags[] = {"coworker", "ownerlowyer", "clientlowyer", "notary"};
+
 } // namespace
 
 QString EstatePriceText(double euro)
@@ -422,6 +425,22 @@ QString Estate::GetDocument()
     return doc;
 }
 
+void Estate::KnowReceivedPeople(const QStringList& objData)
+{
+    QStringList clients, agents;
+    for (const QString& data : objData) {
+        const ElementIndex record(data);
+        for (const char* tag : {"owner", "client"})
+            if (const QString element = ReceivedText(record, QString::fromLatin1(tag)); !element.isEmpty())
+                clients << ReceivedText(element, u"uid"_s);
+        for (const char* tag : ReceivedAgentTags)
+            if (const QString element = ReceivedText(record, QString::fromLatin1(tag)); !element.isEmpty())
+                agents << ReceivedText(element, u"uid"_s);
+    }
+    KnowReferencedIDs(*dbMain, ObjectKind::Client, clients);
+    KnowReferencedIDs(*dbUser, ObjectKind::Coworker, agents);
+}
+
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
 {
     ReceivedReferences missing;
@@ -463,12 +482,12 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         DeadLine = ReceivedText(record, u"deadline"_s);
         Briefing = ReceivedText(record, u"briefing"_s);
         const struct { const char* tag; qint32* member; QString opening, closing; } agents[] = {
-            {"coworker", &CoworkID, u"- Ο συνεργάτης "_s, u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συνεργάτη."_s},
-            {"ownerlowyer", &OwLowyerID, u"- Ο δικηγόρος ιδιοκτήτη "_s,
+            {ReceivedAgentTags[0], &CoworkID, u"- Ο συνεργάτης "_s, u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συνεργάτη."_s},
+            {ReceivedAgentTags[1], &OwLowyerID, u"- Ο δικηγόρος ιδιοκτήτη "_s,
              u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς δικηγόρο ιδιοκτήτη."_s},
-            {"clientlowyer", &ClLowyerID, u"- Ο δικηγόρος πελάτη "_s,
+            {ReceivedAgentTags[2], &ClLowyerID, u"- Ο δικηγόρος πελάτη "_s,
              u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς δικηγόρο πελάτη."_s},
-            {"notary", &NotaryID, u"- Ο συμβολαιογράφος "_s,
+            {ReceivedAgentTags[3], &NotaryID, u"- Ο συμβολαιογράφος "_s,
              u" δεν βρέθηκε. Το ακίνητο καταχωρήθηκε χωρίς συμβολαιογράφο."_s}};
         for (const auto& agent : agents) {
             const QString element = ReceivedText(record, QString::fromLatin1(agent.tag));

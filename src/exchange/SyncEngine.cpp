@@ -1,4 +1,5 @@
 #include "exchange/SyncEngine.h"
+#include "platform/OwnFiles.h"
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -663,7 +664,7 @@ void SyncEngine::AddCoworker(qint32 ID, ChangeAction Action)
 
 QString SyncEngine::TraceFile()
 {
-    return DataFolder() + u"Temp/text.txt"_s;
+    return DataFolder() + OwnFileName(OwnName::WorkFolder) + u"/text.txt"_s;
 }
 
 void SyncEngine::CollectObjects(const QStringList& objectTags)
@@ -1047,6 +1048,13 @@ void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype f
                                           JsonTextArray(next)});
          !rs->isEOF(); rs->MoveNext())
         m_nextRows[prefix + NullToEmpty(rs->Fields(0)).toString()].push_back(rs->rows().at(size_t(rs->position())));
+    if (kind == ObjectKind::Estate) {
+        QStringList data;
+        for (const QString& uid : next)
+            for (const QVariantList& row : m_nextRows.value(prefix + uid))
+                data << NullToEmpty(row.value(2)).toString();
+        Estate::KnowReceivedPeople(data);
+    }
 }
 
 void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)

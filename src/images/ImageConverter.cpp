@@ -1,4 +1,5 @@
 #include "images/ImageConverter.h"
+#include "platform/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "images/ImageGeometry.h"
@@ -62,7 +63,7 @@ int HeightLimit(int imgMode)
 
 QString WorkFolder()
 {
-    return DataFolder() + QStringLiteral("Temp/");
+    return DataFolder() + OwnFileName(OwnName::WorkFolder) + u'/';
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "mainwindow/InstallMainWindow.h"
+#include "widgets/AccessibleNames.h"
 #include "catalogues/Catalogues.h"
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequestEditor.h"
@@ -33,6 +34,7 @@ constexpr int PictureSweepDelayMs = 60 * 1000;
 
 void InstallMainWindow()
 {
+    NameDropDowns();
     StartupHooks& parts = StartupHooks::Get();
     parts.initLanguages = [] { LangList().InitLanguages(); };
     parts.loadLocations = [] { LocList().LoadLocations(); };

@@ -33,6 +33,7 @@
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
+#include "mainwindow/BackupNow.h"
 #include "backup/BackupSchedule.h"
 #include "parties/PartyEditors.h"
 #include "parties/PartyWindows.h"
@@ -174,6 +175,7 @@ const MenuRow kMenuTree[] = {
     {Level::Item, "mnWebSync", u"Συγχρονισμός με το web"_s, "", false, false, false},
     {Level::Item, "mnHelpSep3", u"-"_s, "", false, false, false},
     {Level::Item, "mnOptions", u"&Επιλογές"_s, "", false, false, false},
+    {Level::Item, "mnBackupNow", u"Λήψη αντιγράφου ασφαλείας τώρα"_s, "", false, false, false},
     {Level::Item, "mnRestoreBackup", u"Επαναφορά από αντίγραφο ασφαλείας"_s, "", false, false, false},
     {Level::Menu, "mnWinList", u"Παράθυρ&ο"_s, "", false, false, false},
 };
@@ -510,6 +512,7 @@ void MainWindow::routeCommands()
     route(u"mnAbout"_s, [this] { AboutDialog(this).exec(); });
     route(u"mnOptions"_s, [this] { OptionsDialog::ShowOptions(this); });
     route(u"mnRestoreBackup"_s, [this] { RestoreDialog::ShowRestore(this); });
+    route(u"mnBackupNow"_s, [] { TakeBackupNow(); });
     route(u"mnOffice"_s, [this] { OfficeDetailsDialog(this).exec(); });
     route(u"mnOpenEstateAlarm"_s, [this] { StartReminder(); });
     route(u"mnOpenOnWinStartup"_s, [this] { toggleAutorun(); });

@@ -1,4 +1,5 @@
 #include "mainwindow/RestoreDialog.h"
+#include "mainwindow/BackupNow.h"
 #include "core/AppState.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
@@ -21,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -113,7 +116,11 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     cmdRestore->setObjectName(u"cmdRestore"_s);
     cmdCancel = new QPushButton(u"&Κλείσιμο"_s, this);
     cmdCancel->setObjectName(u"cmdCancel"_s);
+    // Before something large, a backup of this moment: listed here once it is checked.
+    cmdBackupNow = new QPushButton(u"&Λήψη αντιγράφου ασφαλείας τώρα"_s, this);
+    cmdBackupNow->setObjectName(u"cmdBackupNow"_s);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdBackupNow);
     buttons->addStretch();
     buttons->addWidget(cmdRestore);
     buttons->addWidget(cmdCancel);
@@ -124,9 +131,10 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     resize(1000, 480);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdRestore, &QPushButton::clicked, this, &RestoreDialog::cmdRestore_Click);
+    connect(cmdBackupNow, &QPushButton::clicked, this, &RestoreDialog::cmdBackupNow_Click);
     connect(lstBackups, &QTreeWidget::currentItemChanged, this, [this] {
         const int row = lstBackups->indexOfTopLevelItem(lstBackups->currentItem());
-        cmdRestore->setEnabled(row >= 0 && m_whole[size_t(row)]);
+        cmdRestore->setEnabled(row >= 0 && m_whole[size_t(row)] && cmdBackupNow->isEnabled());
     });
     LoadBackups();
 }
@@ -215,6 +223,25 @@ void RestoreDialog::LoadBackups()
     if (first >= 0)
         lstBackups->setCurrentItem(lstBackups->topLevelItem(first));
     cmdRestore->setEnabled(first >= 0 && m_whole[size_t(first)]);
+}
+
+void RestoreDialog::cmdBackupNow_Click()
+{
+    // No restore while the backup reads the files it would replace.
+    const bool restorable = cmdRestore->isEnabled();
+    cmdRestore->setEnabled(false);
+    cmdBackupNow->setEnabled(false);
+    const QPointer<RestoreDialog> self(this);
+    const bool started = TakeBackupNow([self] {
+        if (!self)
+            return;
+        self->cmdBackupNow->setEnabled(true);
+        self->LoadBackups();
+    });
+    if (!started) {
+        cmdRestore->setEnabled(restorable);
+        cmdBackupNow->setEnabled(true);
+    }
 }
 
 void RestoreDialog::cmdRestore_Click()

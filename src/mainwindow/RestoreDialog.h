@@ -1,9 +1,9 @@
 #pragma once
 // The backups of the office, newest first, with what each holds and whether it still passes its
 // check (counted from the copies themselves); one chosen is checked whole and brought back in place
-// of the current files, and the program starts again on it. For administrators; where the databases
-// can not be opened and nobody can log in, for whoever gives the password of an administrator of
-// the backup being restored.
+// of the current files, and the program starts again on it. A backup of this moment may be taken
+// from here first. For administrators; where the databases can not be opened and nobody can log in,
+// for whoever gives the password of an administrator of the backup being restored.
 
 #include "backup/Backup.h"
 
@@ -26,11 +26,13 @@ public:
 private:
     void LoadBackups();
     void cmdRestore_Click();
+    void cmdBackupNow_Click();
 
     QLabel* lblFolder;
     QTreeWidget* lstBackups;
     QPushButton* cmdRestore;
     QPushButton* cmdCancel;
+    QPushButton* cmdBackupNow;
     std::vector<BackupEntry> m_entries;
     std::vector<bool> m_whole;
     std::vector<std::optional<BackupCounts>> m_counts;

@@ -18,6 +18,7 @@
 #include "platform/AppServices.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/MsgBox.h"
+#include "platform/TextControls.h"
 
 #include <QHash>
 #include <functional>
@@ -507,7 +508,8 @@ void ClientEditor::ShowClient()
 
 bool ClientEditor::SaveClient()
 {
-    if (!RequireFilled({txtLName->text()},
+    // A surname of direction controls alone says nothing: it is none.
+    if (!RequireFilled({TrimmedOfDirection(txtLName->text())},
                        QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"
                                       "τουλάχιστον το επίθετό του.")))
         return false;
@@ -518,9 +520,14 @@ bool ClientEditor::SaveClient()
             MarkSaved();
         }))
         return false;
-    // A changed name or occupation longer than its column was cut: the window shows what is stored.
+    // A changed name or occupation longer than its column was cut, the direction controls at the ends
+    // of the names and numbers taken away: the window shows what is stored.
     cmbFName->setCurrentText(cItem->FName);
     cmbOccup->setCurrentText(cItem->Occup);
+    for (const auto& [box, stored] : {std::pair{txtLName, cItem->LName}, {txtPhone0, cItem->Phone(0)}, {txtPhone1, cItem->Phone(1)},
+                                      {txtFAX, cItem->Fax}, {txtMobile, cItem->Mobile}})
+        if (box->text().trimmed() != stored)
+            box->setText(stored);
     ShowCaption();
     MarkSaved();
     return true;
@@ -533,8 +540,8 @@ bool ClientEditor::SaveBeforeClose()
 
 void ClientEditor::CopyControlsToClient()
 {
-    cItem->LName = txtLName->text().trimmed();
-    cItem->FName = cmbFName->currentText().trimmed();
+    cItem->LName = TrimmedOfDirection(txtLName->text());
+    cItem->FName = TrimmedOfDirection(cmbFName->currentText());
     cItem->ADT = txtADT->text().trimmed();
     cItem->AFM = txtAFM->text().trimmed();
     cItem->DOY = txtDOY->text().trimmed();
@@ -542,10 +549,10 @@ void ClientEditor::CopyControlsToClient()
     cItem->Address = txtAddress->text().trimmed();
     cItem->Zip = txtZip->text().trimmed();
     cItem->City = txtCity->text().trimmed();
-    cItem->SetPhone(0, txtPhone0->text().trimmed());
-    cItem->SetPhone(1, txtPhone1->text().trimmed());
-    cItem->Fax = txtFAX->text().trimmed();
-    cItem->Mobile = txtMobile->text().trimmed();
+    cItem->SetPhone(0, TrimmedOfDirection(txtPhone0->text()));
+    cItem->SetPhone(1, TrimmedOfDirection(txtPhone1->text()));
+    cItem->Fax = TrimmedOfDirection(txtFAX->text());
+    cItem->Mobile = TrimmedOfDirection(txtMobile->text());
     cItem->Email = txtEmail->text().trimmed();
     cItem->Notes = txtNotes->toPlainText().trimmed();
     for (int i = 0; i < ClientRoleFlags::Count; ++i)

@@ -99,7 +99,9 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     view->addWidget(new QLabel(QStringLiteral("Εμφάνιση")));
     view->addWidget(cmbView);
     view->addSpacing(12);
-    view->addWidget(new QLabel(QStringLiteral("Ημ/νία καταχώρησης: από")));
+    // The range's caption apart from its "από": each date box is named by the caption and its own end.
+    view->addWidget(new QLabel(QStringLiteral("Ημ/νία καταχώρησης:")));
+    view->addWidget(new QLabel(QStringLiteral("από")));
     view->addWidget(dtFrom);
     view->addWidget(new QLabel(QStringLiteral("έως")));
     view->addWidget(dtTo);

@@ -4,6 +4,7 @@
 #include "core/DbEvents.h"
 #include "platform/Database.h"
 #include "platform/DatabaseErrorText.h"
+#include "platform/TextControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,13 +33,13 @@ QString mailKey(const QString& mail)
     return mail.trimmed().toLower();
 }
 
-// A name as two writings of it compare: no accents, one case, final sigma as any, its words in
-// one order whichever of the first and last name a phone put first.
+// A name as two writings of it compare: no accents, no direction controls, one case, final sigma as
+// any, its words in one order whichever of the first and last name a phone put first.
 QString nameKey(const QString& last, const QString& first)
 {
     QString folded;
     for (QChar c : (last + u' ' + first).normalized(QString::NormalizationForm_D).toCaseFolded())
-        if (c.category() != QChar::Mark_NonSpacing)
+        if (c.category() != QChar::Mark_NonSpacing && !IsDirectionControl(c.unicode()))
             folded += c == u'ς' ? QChar(u'σ') : c;
     QStringList words = folded.simplified().split(u' ', Qt::SkipEmptyParts);
     words.sort();
@@ -50,6 +51,23 @@ QString cardNameKey(const VCardContact& c)
 {
     const bool named = !(c.lastName + c.firstName).trimmed().isEmpty();
     return named ? nameKey(c.lastName, c.firstName) : nameKey(c.organisation, {});
+}
+
+// A card's names and numbers as they are stored: without the direction controls at their ends. One
+// that holds characters but none a reader sees (a name of overrides, a number of marks) is no name
+// or number, and refuses the card: why, naming it; else nothing.
+QString unseenNameOrNumber(VCardContact& c)
+{
+    const std::pair<QString*, const char*> fields[] = {
+        {&c.lastName, "το επώνυμο"},  {&c.firstName, "το όνομα"},           {&c.organisation, "η εταιρεία"},
+        {&c.mobile, "το κινητό"},     {&c.home, "το τηλέφωνο σπιτιού"},     {&c.work, "το τηλέφωνο εργασίας"},
+        {&c.fax, "το φαξ"}};
+    for (const auto& [text, what] : fields) {
+        if (ShowsNothing(*text))
+            return QString::fromUtf8(what) + QStringLiteral(" της δεν έχει κανέναν ορατό χαρακτήρα");
+        *text = TrimmedOfDirection(*text);
+    }
+    return {};
 }
 
 // A card's ways of reaching its contact, each with how the preview names it when another has it.
@@ -150,6 +168,7 @@ ContactImportPlan PlanContactImport(const QString& path, const ContactImportProg
         e.contact = card.contact;
         e.line = card.line;
         VCardContact& c = e.contact;
+        const QString unseen = unseenNameOrNumber(c);
         // Shown as it will be stored: the fields a save cuts, cut.
         c.firstName = c.firstName.left(Client::FNameWidth);
         c.title = c.title.left(Client::OccupWidth);
@@ -167,6 +186,9 @@ ContactImportPlan PlanContactImport(const QString& path, const ContactImportProg
         if (!card.refused.isEmpty()) {
             e.kind = ContactImportEntry::Kind::Refused;
             e.reason = card.refused;
+        } else if (!unseen.isEmpty()) {
+            e.kind = ContactImportEntry::Kind::Refused;
+            e.reason = unseen;
         } else if (name.isEmpty()) {
             e.kind = ContactImportEntry::Kind::Refused;
             e.reason = QStringLiteral("δεν έχει όνομα");

@@ -1,4 +1,5 @@
 #include "parties/ContactImportDialog.h"
+#include "platform/TextControls.h"
 #include "records/ExportFile.h"
 #include "platform/Counted.h"
 #include "platform/MsgBox.h"
@@ -32,11 +33,9 @@ constexpr int EntryRole = Qt::UserRole;
 // the row shows after it.
 QString isolated(const QString& text)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C)
+    for (QChar c : text)
+        if (IsDirectionControl(c.unicode()))
             return QChar(0x2068) + text + QChar(0x2069);
-    }
     return text;
 }
 

@@ -2,11 +2,23 @@
 #include "platform/ProgramVersion.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,14 +54,67 @@ bool environmentNames(const char* variable)
 const QString noDisplay = QStringLiteral("δεν βρέθηκε οθόνη για τα παράθυρα του προγράμματος (οι μεταβλητές DISPLAY και "
                                          "WAYLAND_DISPLAY είναι κενές). Ξεκινήστε το μέσα από την επιφάνεια εργασίας σας.");
 
-// Through the X library, as Qt connects: a display that answers but refuses this user (a sudo that
-// kept DISPLAY, an expired ssh forwarding) is as unusable as one where nothing runs.
-bool xDisplayAnswers(const QString& name)
+// How long a display is given to answer before the start is refused: a server that takes the
+// connection and never answers (a stopped X server, an ssh forwarding whose far end hangs) would
+// hold the program before its first window, silently, for ever.
+constexpr int answerWaitSeconds = 5;
+
+struct XAnswer
 {
-    xcb_connection_t* connection = xcb_connect(name.toLocal8Bit().constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    bool answers = false;
+    bool silent = false;   // nothing came back in time
+    QString reason;        // what the server said when it refused this user
+};
+
+// Through the X library, as Qt connects: a display that answers but refuses this user (a sudo that
+// kept DISPLAY, an expired ssh forwarding) is as unusable as one where nothing runs. The library
+// writes a refusal's reason straight to the error output, in English, before any word of ours: it
+// is taken from there and told inside the Greek sentence. The connection is tried on a thread of
+// its own, which is left behind when the display stays silent: the program ends at once.
+XAnswer xDisplayAnswers(const QString& name)
+{
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        bool answers = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    int pipeEnds[2] = {-1, -1};
+    const int saved = ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (saved >= 0)
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+    std::thread([shared, display = name.toLocal8Bit()] {
+        xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+        const bool answers = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        const std::lock_guard<std::mutex> guard(shared->lock);
+        shared->finished = true;
+        shared->answers = answers;
+        shared->done.notify_all();
+    }).detach();
+    XAnswer answer;
+    {
+        std::unique_lock<std::mutex> guard(shared->lock);
+        shared->done.wait_for(guard, std::chrono::seconds(answerWaitSeconds), [&] { return shared->finished; });
+        answer.answers = shared->answers;
+        answer.silent = !shared->finished;
+    }
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
+    if (pipeEnds[0] >= 0) {
+        QByteArray said(4096, '\0');
+        const ssize_t n = ::read(pipeEnds[0], said.data(), size_t(said.size()));
+        ::close(pipeEnds[0]);
+        if (n > 0)
+            answer.reason = QString::fromLocal8Bit(said.left(n)).simplified();
+    }
+    return answer;
 }
 
 // The socket the Wayland library connects to: WAYLAND_DISPLAY (its own default when unset) in the
@@ -62,23 +127,39 @@ QString waylandSocket(const QString& name)
     return runtime.isEmpty() ? QString() : runtime + u'/' + name;
 }
 
-bool socketAnswers(const QString& path)
+// A connection to the unix socket at `path`, or -1 when nothing listens there.
+int connectTo(const QString& path)
 {
     const QByteArray bytes = path.toLocal8Bit();
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof address.sun_path)
-        return false;
+        return -1;
     std::copy(bytes.cbegin(), bytes.cend(), address.sun_path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answers;
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-QString xFault(const QString& name, bool fromOption)
+// A compositor answers the first round trip its library makes: the display's "sync" (object 1,
+// request 0, a new callback 2), whose callback it fires.
+bool waylandAnswers(int fd)
+{
+    const quint32 sync[3] = {1, 12u << 16, 2};
+    if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) != ssize_t(sizeof sync))
+        return false;
+    pollfd watch{fd, POLLIN, 0};
+    char reply[12];
+    return ::poll(&watch, 1, answerWaitSeconds * 1000) == 1 && (watch.revents & POLLIN) != 0
+           && ::recv(fd, reply, sizeof reply, MSG_DONTWAIT) > 0;
+}
+
+QString xFault(const QString& name, bool fromOption, const XAnswer& answer)
 {
     const QString source = fromOption ? QStringLiteral("της επιλογής -display") : QStringLiteral("της μεταβλητής DISPLAY");
     const QString remedy = fromOption
@@ -86,6 +167,14 @@ QString xFault(const QString& name, bool fromOption)
                          "από την επιφάνεια εργασίας σας.")
         : QStringLiteral("Ξεκινήστε το πρόγραμμα μέσα από την επιφάνεια εργασίας σας (από σύνδεση ssh, με «ssh -X»), ή "
                          "ορίστε στη μεταβλητή DISPLAY την οθόνη στην οποία είστε συνδεδεμένοι.");
+    if (answer.silent)
+        return QStringLiteral("η οθόνη X «%1» %2 δεν απάντησε μέσα σε %3 δευτερόλεπτα: κάτι δέχεται τη σύνδεση εκεί, αλλά ο "
+                              "διακομιστής γραφικών δεν απαντά (ίσως έχει σταματήσει, ή η σύνδεση ssh που τον φέρνει έχει "
+                              "κολλήσει). %4")
+            .arg(name, source, QString::number(answerWaitSeconds), remedy);
+    if (!answer.reason.isEmpty())
+        return QStringLiteral("η οθόνη X «%1» %2 δεν δέχεται αυτόν τον χρήστη· ο διακομιστής γραφικών απάντησε «%3». %4")
+            .arg(name, source, answer.reason, remedy);
     return QStringLiteral("η οθόνη X «%1» %2 δεν απαντά: εκεί δεν τρέχει διακομιστής γραφικών, ή δεν δέχεται αυτόν τον "
                           "χρήστη. %3")
         .arg(name, source, remedy);
@@ -99,6 +188,23 @@ QString waylandFault(const QString& name, const QString& socket)
     return QStringLiteral("η οθόνη Wayland «%1» της μεταβλητής WAYLAND_DISPLAY δεν απαντά: %2. Ξεκινήστε το πρόγραμμα "
                           "μέσα από την επιφάνεια εργασίας σας, ή διορθώστε ή σβήστε τη μεταβλητή WAYLAND_DISPLAY.")
         .arg(name, where);
+}
+
+QString waylandSilent(const QString& name, const QString& socket)
+{
+    return QStringLiteral("η οθόνη Wayland «%1» της μεταβλητής WAYLAND_DISPLAY δεν απάντησε μέσα σε %2 δευτερόλεπτα: κάτι "
+                          "δέχεται τη σύνδεση στο «%3», αλλά δεν απαντά όπως ένας διακομιστής Wayland. Ξεκινήστε το "
+                          "πρόγραμμα μέσα από την επιφάνεια εργασίας σας, ή διορθώστε ή σβήστε τη μεταβλητή WAYLAND_DISPLAY.")
+        .arg(name, QString::number(answerWaitSeconds), socket);
+}
+
+QString waylandPluginMissing(const QString& name)
+{
+    return QStringLiteral("η οθόνη Wayland «%1» της μεταβλητής WAYLAND_DISPLAY υπάρχει, αλλά σε αυτόν τον υπολογιστή λείπει "
+                          "το πρόσθετο Wayland της Qt, με το οποίο το πρόγραμμα δείχνει εκεί τα παράθυρά του. Εγκαταστήστε "
+                          "το πακέτο qt6-wayland (sudo apt install qt6-wayland), ή ξεκινήστε το πρόγραμμα σε επιφάνεια "
+                          "εργασίας X, όπου η μεταβλητή DISPLAY ορίζει την οθόνη.")
+        .arg(name);
 }
 
 } // namespace
@@ -200,11 +306,14 @@ std::optional<int> CommandLine::Parse(const QStringList& arguments, QTextStream&
             return refuse(QStringLiteral("η επιλογή ") + quoted(dashed(option.name)) + QStringLiteral(" ισχύει μόνο μαζί με την ")
                           + quoted(dashed(option.needs)) + QLatin1Char('.'));
     if (!headless) {
-        if (const QString fault = DisplayFault(platform, display); !fault.isEmpty()) {
+        bool takeX = false;
+        if (const QString fault = DisplayFault(platform, display, &takeX); !fault.isEmpty()) {
             for (const QString& line : fault.split(u'\n'))
                 err << m_program << QStringLiteral(": ") << line << Qt::endl;
             return 1;
         }
+        if (takeX)
+            qputenv("QT_QPA_PLATFORM", "xcb");
     }
     return std::nullopt;
 }
@@ -230,14 +339,39 @@ QString CommandLine::HelpText() const
     return text;
 }
 
-QString DisplayFault(const QString& platformArgument, const QString& displayArgument)
+bool PlatformPluginInstalled(const QString& name)
 {
+    // Where Qt looks for its platforms: the folders the variables add, then its own.
+    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
+    for (const QString& path : qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts))
+        folders << path + QStringLiteral("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString& folder : std::as_const(folders)) {
+        const QDir dir(folder);
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            // The names a plugin answers to are in its metadata, read without loading it.
+            const QJsonArray keys = QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject()
+                                        .value(QStringLiteral("Keys")).toArray();
+            for (const QJsonValue& key : keys)
+                if (key.toString().compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+    }
+    return false;
+}
+
+QString DisplayFault(const QString& platformArgument, const QString& displayArgument, bool* takeX)
+{
+    if (takeX)
+        *takeX = false;
     const QString platforms = platformArgument.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : platformArgument;
-    bool tryX = false, tryWayland = false;
+    bool tryX = false;
+    QString wayland;   // the Wayland platform Qt tries first, if any
     if (platforms.isEmpty()) {
         // Qt's own choice: X, or Wayland first on a Wayland session, then X; either may serve.
         tryX = environmentNames("DISPLAY") || !displayArgument.isEmpty();
-        tryWayland = environmentNames("WAYLAND_DISPLAY");
+        if (environmentNames("WAYLAND_DISPLAY"))
+            wayland = QStringLiteral("wayland");
     } else {
         // "wayland;xcb": Qt takes the first that starts; each may carry ":options". The others
         // (offscreen, vnc, eglfs, …) draw without a display server.
@@ -245,25 +379,44 @@ QString DisplayFault(const QString& platformArgument, const QString& displayArgu
             const QString name = entry.section(u':', 0, 0).trimmed();
             if (name == u"xcb")
                 tryX = true;
-            else if (name.startsWith(u"wayland"))
-                tryWayland = true;
-            else
+            else if (name.startsWith(u"wayland")) {
+                if (wayland.isEmpty())
+                    wayland = name;
+            } else
                 return QString();
         }
     }
     QStringList faults;
-    if (tryWayland) {
+    QString noPlugin;
+    if (!wayland.isEmpty()) {
         const QString name = environmentNames("WAYLAND_DISPLAY") ? qEnvironmentVariable("WAYLAND_DISPLAY") : QStringLiteral("wayland-0");
         const QString socket = waylandSocket(name);
-        if (socketAnswers(socket))
-            return QString();
-        faults << waylandFault(name, socket);
+        if (const int fd = connectTo(socket); fd < 0) {
+            faults << waylandFault(name, socket);
+        } else {
+            const bool plugin = PlatformPluginInstalled(wayland);
+            const bool answers = plugin && waylandAnswers(fd);
+            ::close(fd);
+            if (answers)
+                return QString();
+            if (plugin)
+                faults << waylandSilent(name, socket);
+            else
+                noPlugin = waylandPluginMissing(name);
+        }
     }
     const QString xName = displayArgument.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayArgument;
     if (tryX && !xName.isEmpty()) {
-        if (xDisplayAnswers(xName))
+        const XAnswer answer = xDisplayAnswers(xName);
+        if (answer.answers) {
+            // Qt would try the Wayland display first and say in English why it could not.
+            if (takeX && !wayland.isEmpty())
+                *takeX = true;
             return QString();
-        faults << xFault(xName, !displayArgument.isEmpty());
+        }
+        faults << xFault(xName, !displayArgument.isEmpty(), answer);
     }
+    if (!noPlugin.isEmpty())
+        faults.prepend(noPlugin);
     return faults.isEmpty() ? noDisplay : faults.join(u'\n');
 }

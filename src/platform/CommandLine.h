@@ -2,9 +2,9 @@
 // The command line of each program (Orvalis, Brinomel, OrvalisSetup), read before its application
 // object exists: the options are declared once, in the program's main, and this reads them,
 // answers "--help" and "--version" in Greek, refuses an unknown option or a missing value with exit
-// code 2 and the reason, and refuses a start that needs a display where none is named or the one
-// named does not answer (Qt would abort in English). Qt's own display options (-platform, -style, …)
-// are left to Qt.
+// code 2 and the reason, and refuses a start that needs a display where none is named, or the one
+// named does not answer within a few seconds (Qt would abort in English, or wait for ever). Qt's
+// own display options (-platform, -style, …) are left to Qt.
 
 #include <QList>
 #include <QMap>
@@ -50,6 +50,13 @@ private:
 
 // Whether windows can be shown, tried as Qt would before it draws: empty when the platform asked for
 // (by -platform, else QT_QPA_PLATFORM) draws without a display server, or when a display server it
-// may use answers (the X display of -display, else DISPLAY; the Wayland socket WAYLAND_DISPLAY names).
-// Else the reason, in Greek: which display, and what to do.
-QString DisplayFault(const QString& platformArgument = {}, const QString& displayArgument = {});
+// may use answers within a few seconds (the X display of -display, else DISPLAY; the Wayland socket
+// WAYLAND_DISPLAY names, where Qt's Wayland plugin is installed). Else the reason, in Greek: which
+// display, and what to do (a Wayland display without the plugin names the package to install).
+// `takeX` is set when the X display is to be taken, though Qt would try the Wayland one first and
+// tell in English why it could not (the caller then names "xcb" to Qt).
+QString DisplayFault(const QString& platformArgument = {}, const QString& displayArgument = {}, bool* takeX = nullptr);
+
+// Whether Qt finds a platform plugin answering to `name` ("wayland", "xcb") in the folders it looks
+// in: those QT_QPA_PLATFORM_PLUGIN_PATH and QT_PLUGIN_PATH add, then its own.
+bool PlatformPluginInstalled(const QString& name);

@@ -90,6 +90,11 @@ bool Database::ShowsPresenceOnConnection() const
     return m_engine->showsPresenceOnConnection();
 }
 
+void Database::AfterReconnect(std::function<void(Database&)> fn)
+{
+    m_engine->afterReconnect(std::move(fn));
+}
+
 bool Database::IsReadOnly() const
 {
     return m_engine->isReadOnly(*this);
@@ -159,6 +164,11 @@ void Database::StillAtWork()
 {
     if (m_engine->depth > 0)
         m_engine->stillAtWork();
+}
+
+void Database::QuietForLong()
+{
+    m_engine->quietForLong();
 }
 
 void Database::SetBusyTimeout(int ms)

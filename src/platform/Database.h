@@ -178,6 +178,12 @@ public:
     // The programs that have the database open show themselves on their connections
     // (AnnounceOnServer), where a move or a restore looks for them, not by files in a folder.
     bool ShowsPresenceOnConnection() const;
+    // On a server: fn runs on the connection each time it is made again after a break (a restart
+    // of the server, a network that dropped it), before the statement that found it broken; what
+    // fn raises is that statement's failure, and the connection is made again for the next one.
+    // What a program set up on the old connection (its announcement) is lost with it. Nothing on
+    // the files, whose connection never breaks so.
+    void AfterReconnect(std::function<void(Database& again)> fn);
     // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
     bool IsReadOnly() const;
     void SetBusyTimeout(int ms);
@@ -260,6 +266,10 @@ public:
     // seconds, as it would a station that stopped answering, so it is told, at most twice a
     // second, that this one is still at work. Nothing on the files, nor outside a transaction.
     void StillAtWork();
+    // The open transaction may stay silent as long as it needs: a backup's snapshot, or a move's hold
+    // of the place it leaves, whose statements wait on the other place's writes. Until its end;
+    // nothing on the files.
+    void QuietForLong();
 
 private:
     friend class Transaction;

@@ -1,6 +1,7 @@
 #include "platform/DatabaseErrorText.h"
 #include "platform/Database.h"
 #include "platform/DatabaseCompanion.h"
+#include "platform/OfficePlace.h"
 #include "platform/ServerFault.h"
 
 #include <sqlite3.h>
@@ -165,6 +166,11 @@ QString DatabaseFaultText(const DatabaseError& error)
         return QStringLiteral("Δίπλα στη βάση δεδομένων, στη θέση του ημερολογίου της, βρίσκεται το \"%1\", που δεν είναι "
                               "κανονικό αρχείο (είναι φάκελος ή σωλήνωση). Αφαιρέστε το και ξεκινήστε ξανά το πρόγραμμα.")
             .arg(companion->path());
+    if (const auto* away = dynamic_cast<const OfficeMovedAway*>(&error))
+        return QStringLiteral("Το γραφείο μεταφέρθηκε στο \"%1\" όσο το πρόγραμμα ήταν ανοιχτό, και η αλλαγή δεν αποθηκεύτηκε "
+                              "στην παλιά του θέση, όπου κανένας σταθμός δεν θα την έβλεπε. Κλείστε το πρόγραμμα και ανοίξτε "
+                              "το ξανά: θα ανοίξει το γραφείο από τη νέα του θέση.")
+            .arg(away->movedTo());
     if (const auto* fault = dynamic_cast<const ServerFault*>(&error))
         return serverFaultText(fault->reason(), fault->detail());
     return DatabaseErrorText(error.code());

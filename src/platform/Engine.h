@@ -63,6 +63,8 @@ public:
     virtual bool canAttachFiles() const = 0;
     virtual bool collatesByCallback() const = 0;
     virtual bool showsPresenceOnConnection() const = 0;
+    // Database::AfterReconnect: engines whose connection never breaks keep nothing.
+    virtual void afterReconnect(std::function<void(Database&)>) {}
     virtual sqlite3* handle() const { return nullptr; }
 
     // Another file (or schema) on this connection, read and written through the object returned.
@@ -101,6 +103,8 @@ public:
     virtual void transactionEnded(Database&) {}
     // Inside a transaction that waits on other work: Database::StillAtWork.
     virtual void stillAtWork() {}
+    // Database::QuietForLong.
+    virtual void quietForLong() {}
 
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/FileEngine.h"
 #include "platform/DatabaseCompanion.h"
+#include "platform/OfficePlace.h"
 #include "platform/SqlFunctions.h"
 #include "platform/StatementText.h"
 #include "platform/StoredValue.h"
@@ -302,6 +303,9 @@ bool FileEngine::claimWrite(Database& db)
         db.Execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(db.Qualified(table)));
         turn.Taken();
         requireUnmoved(m_db, db.m_schema, db.m_path);
+        // A program that has the office's files open unannounced (or got in as a move began) saves
+        // nothing once the office went elsewhere.
+        RequireOfficeStillIn(db.m_path);
     } catch (...) {
         writing.removeOne(db.m_schema);
         throw;
@@ -335,6 +339,7 @@ void FileEngine::claimConnection(Database& db)
     db.Execute(QStringLiteral("ROLLBACK"));
     db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
     requireUnmoved(m_db, db.m_schema, db.m_path);
+    RequireOfficeStillIn(db.m_path);
 }
 
 sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVariantList& params, QByteArray& text)

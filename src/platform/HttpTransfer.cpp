@@ -1,10 +1,12 @@
 #include "platform/HttpTransfer.h"
+#include "platform/TextControls.h"
 #include "platform/LargePages.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
 #include <QNetworkReply>
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtNetwork/qtnetworkglobal.h>
@@ -818,7 +820,9 @@ HttpTransfer& HttpTransfer::operator=(HttpTransfer&&) noexcept = default;
 bool HttpTransfer::IsAllowedUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    // Port 0 is no port a server listens on: the system would pick one.
+    return url.isValid() && !url.host().isEmpty() && url.port() != 0
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void HttpTransfer::setProxy(const QNetworkProxy& proxy)
@@ -886,7 +890,24 @@ QString describeFailure(HttpFailure failure, const QString& address, const QStri
 
 QString addressOf(const QUrl& url)
 {
-    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return EscapedControls(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
+}
+
+// An address a server sent, as the user reads it: a Greek name in Greek letters, whether the
+// server sent its UTF-8 bytes or its percent escapes, and no control byte of it acted on.
+QString sentAddress(const QByteArray& location)
+{
+    const QUrl url = QUrl::fromEncoded(location);
+    QString text;
+    if (url.isValid() && !url.isEmpty()) {
+        text = url.toDisplayString();
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8(location);
+        if (utf8.hasError())
+            text = QString::fromLatin1(location);
+    }
+    return EscapedControls(text.left(200));
 }
 
 } // namespace
@@ -896,7 +917,9 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
     HttpResult result;
     if (!IsAllowedUrl(url)) {
         result.failure = HttpFailure::Address;
-        result.error = QStringLiteral("Μόνο διευθύνσεις http και https γίνονται δεκτές: ") + url.toDisplayString();
+        const QString shown = EscapedControls(url.toDisplayString());
+        result.error = url.port() == 0 ? QStringLiteral("Η διεύθυνση %1 δεν είναι έγκυρη: η θύρα 0 δεν είναι θύρα διακομιστή.").arg(shown)
+                                       : QStringLiteral("Μόνο διευθύνσεις http και https γίνονται δεκτές: ") + shown;
         return result;
     }
     QUrl target = url;
@@ -923,10 +946,10 @@ HttpResult HttpTransfer::run(const QUrl& url, const QByteArray* postBody, const 
         const QUrl next = target.resolved(QUrl::fromEncoded(answer.location));
         // Followed only to an http or https address as safe as the first (never https to http).
         if (!IsAllowedUrl(next)) {
-            const QByteArray location = answer.location.left(200);
+            const QString location = sentAddress(answer.location);
             answer = Exchange::Answer();
             answer.failure = HttpFailure::InvalidRedirect;
-            answer.detail = QString::fromLatin1(location);
+            answer.detail = location;
             break;
         }
         if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0

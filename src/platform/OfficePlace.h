@@ -4,6 +4,8 @@
 // is named, what lies there, what a backup or a move does to it) is asked of the place, so no caller
 // looks at the form of the text it was given.
 
+#include "platform/Database.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,8 +13,23 @@
 #include <memory>
 #include <optional>
 
-class Database;
 struct RunningProgram;
+
+// A write refused at a place the office was moved away from (the move's note lies there), however
+// the writer came to have it open: kept there, the change would be seen by no station.
+class OfficeMovedAway : public DatabaseError
+{
+public:
+    explicit OfficeMovedAway(const QString& movedTo);
+    QString movedTo() const { return m_movedTo; }
+
+private:
+    QString m_movedTo;
+};
+
+// For the engine of the files, as a write begins: raises OfficeMovedAway when `databasePath` is
+// one of an office's two databases and its folder holds the note of a move away.
+void RequireOfficeStillIn(const QString& databasePath);
 
 // The place closed to programs that start, for as long as the object lives: the folder's restore
 // lock, or the server's gate on a connection of its own.

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/OwnFiles.h"
 #include "platform/OfficePlaceKinds.h"
 #include "platform/ProgramPresence.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Beside the office's files, read by whoever opens the folder.
 QString noteFile(OfficePlace::Note note)
 {
-    return note == OfficePlace::Note::MovedTo ? QStringLiteral("Orvalis.moved") : QStringLiteral("Orvalis.moving");
+    return OwnFileName(note == OfficePlace::Note::MovedTo ? OwnName::MovedNote : OwnName::MovingMark);
 }
 
 class FolderGate final : public PlaceGate
@@ -22,7 +23,7 @@ public:
     bool held() const override { return m_lock.held(); }
     QString refusal(const QString& shown) const override
     {
-        return m_lock.error().isEmpty() ? QStringLiteral("Μια επαναφορά ή μεταφορά γίνεται αυτή τη στιγμή στον κατάλογο \"%1\" (%2).").arg(shown, m_lock.holder())
+        return m_lock.error().isEmpty() ? QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2.").arg(shown, DescribeGateHolder(m_lock.holder()))
                                         : m_lock.error();
     }
     QList<RunningProgram> running() override
@@ -66,7 +67,7 @@ std::unique_ptr<Database> FolderOffice::OpenToRead(const QString& fileName) cons
 
 QString FolderOffice::DefaultBackupFolder(const QString&) const
 {
-    return DatabasePath(QStringLiteral("Backup"));
+    return DatabasePath(OwnFileName(OwnName::OfficeBackups));
 }
 
 QString FolderOffice::PhotosFolder(const QString&, const QString&) const
@@ -74,12 +75,12 @@ QString FolderOffice::PhotosFolder(const QString&, const QString&) const
     const QString& folder = Given();
     if (folder.size() <= 1)
         return folder;
-    return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + QStringLiteral("/PHOTOS/");
+    return (folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder) + u'/' + OwnFileName(OwnName::OfficePhotos) + u'/';
 }
 
 QString FolderOffice::ConfirmationLog(const QString&) const
 {
-    return Given() + QStringLiteral("/WebPosted.log");
+    return Given() + u'/' + OwnFileName(OwnName::ConfirmationLog);
 }
 
 std::optional<QString> FolderOffice::ReadNote(Note note, Database*) const

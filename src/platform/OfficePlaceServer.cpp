@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/OwnFiles.h"
 #include "platform/OfficePlaceKinds.h"
 #include "platform/ServerPresence.h"
 
@@ -23,7 +24,8 @@ bool noOfficeSchema(const DatabaseError& e)
 class ServerOfficeGate final : public PlaceGate
 {
 public:
-    explicit ServerOfficeGate(const QString& address) : m_db(Database::Open(address)), m_gate(*m_db) {}
+    // A place is closed so only for a move: the programs waiting at the gate are told so.
+    explicit ServerOfficeGate(const QString& address) : m_db(Database::Open(address)), m_gate(*m_db, GateWork::Move) {}
     bool held() const override { return m_gate.held(); }
     QString refusal(const QString& shown) const override { return QStringLiteral("Μια μεταφορά ή μια επαναφορά του γραφείου γίνεται αυτή τη στιγμή στον διακομιστή \"%1\".").arg(shown); }
     QList<RunningProgram> running() override { return RunningOnServer(*m_db); }
@@ -52,13 +54,13 @@ std::unique_ptr<Database> ServerOffice::OpenToRead(const QString&) const
 
 QString ServerOffice::DefaultBackupFolder(const QString& dataFolder) const
 {
-    return dataFolder + QStringLiteral("Backup");
+    return dataFolder + OwnFileName(OwnName::StationBackups);
 }
 
 QString ServerOffice::PhotosFolder(const QString& shared, const QString& dataFolder) const
 {
     if (shared.isEmpty())
-        return dataFolder + QStringLiteral("PHOTOS/");
+        return dataFolder + OwnFileName(OwnName::StationPhotos) + u'/';
     return shared.endsWith(QLatin1Char('/')) ? shared : shared + QLatin1Char('/');
 }
 
@@ -66,7 +68,7 @@ QString ServerOffice::ConfirmationLog(const QString& photosFolder) const
 {
     // The server's office has no folder of its own: the log lies beside the photos folder the
     // stations share, where any station's next run finds what a cut one left in doubt.
-    return QDir::cleanPath(photosFolder + QStringLiteral("../WebPosted.log"));
+    return QDir::cleanPath(photosFolder + QStringLiteral("../") + OwnFileName(OwnName::ConfirmationLog));
 }
 
 std::optional<QString> ServerOffice::ReadNote(Note note, Database* openMain) const

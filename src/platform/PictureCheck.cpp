@@ -1,5 +1,7 @@
 #include "platform/PictureCheck.h"
 
+#include "platform/PictureShift.h"
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -34,12 +36,21 @@ bool isRestart(unsigned char code)
     return code >= JPEG_RST0 && code <= JPEG_RST0 + 7;
 }
 
-// Where each piece of Huffman-coded data ends: at the first 0xFF of the marker after it, a restart
-// marker or the marker after the scan. An arithmetic-coded picture has none: its decoder reads
-// past its data in another way.
-std::vector<size_t> codedDataEnds(const unsigned char* d, size_t n)
+// What the markers tell of the coded data.
+struct CodedData
 {
+    // Where each piece of Huffman-coded data ends: at the first 0xFF of the marker after it, a
+    // restart marker or the marker after the scan. An arithmetic-coded picture has none: its
+    // decoder reads past its data in another way.
     std::vector<size_t> ends;
+    // For each component id, whether the scan that coded its DC held other components too.
+    bool interleavedDc[256] = {};
+};
+
+CodedData codedDataOf(const unsigned char* d, size_t n)
+{
+    CodedData coded;
+    std::vector<size_t>& ends = coded.ends;
     bool arithmetic = false;
     size_t i = 2;
     while (i + 1 < n && d[i] == 0xFF) {
@@ -58,6 +69,13 @@ std::vector<size_t> codedDataEnds(const unsigned char* d, size_t n)
         i = m + 1 + ((size_t(d[m + 1]) << 8) | d[m + 2]);
         if (code != StartOfScan)
             continue;
+        // The scan's components, then its spectral start and its successive approximation: a
+        // scan that starts at the DC and refines nothing codes the DC itself.
+        const size_t count = m + 3 < n ? d[m + 3] : 0;
+        const size_t spectral = m + 4 + 2 * count;
+        if (spectral + 2 < n && spectral < i && d[spectral] == 0 && (d[spectral + 2] >> 4) == 0)
+            for (size_t k = 0; k < count; ++k)
+                coded.interleavedDc[d[m + 4 + 2 * k]] = count > 1;
         while (i + 1 < n) {
             if (d[i] != 0xFF) {
                 ++i;
@@ -67,7 +85,7 @@ std::vector<size_t> codedDataEnds(const unsigned char* d, size_t n)
             while (k < n && d[k] == 0xFF)
                 ++k;
             if (k >= n)
-                return ends;
+                return coded;
             if (d[k] == 0) {
                 i = k + 1;
                 continue;
@@ -79,7 +97,7 @@ std::vector<size_t> codedDataEnds(const unsigned char* d, size_t n)
             i = k + 1;
         }
     }
-    return ends;
+    return coded;
 }
 
 // The picture's bytes as the decoder reads them, with the fill before each end of coded data.
@@ -256,7 +274,8 @@ long coefficientBytes(const jpeg_decompress_struct& info)
     return bytes;
 }
 
-// No object with a destructor lives in this function, so the decoder's jump out of it skips none.
+// The decoder's jump out of a call lands here, where every object with a destructor was made before
+// it; the test for a shift reads coefficients already in memory, which can not fail.
 bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
 {
     jpeg_decompress_struct info;
@@ -265,7 +284,8 @@ bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
     ScanWatch watch;
     source.data = data;
     source.size = size;
-    source.ends = codedDataEnds(data, size);
+    const CodedData coded = codedDataOf(data, size);
+    source.ends = coded.ends;
     source.pub.init_source = sourceIdle;
     source.pub.fill_input_buffer = fillSource;
     source.pub.skip_input_data = skipSource;
@@ -290,10 +310,18 @@ bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
     info.progress = &watch.pub;
     jpeg_read_header(&info, TRUE);
     bool inRange = true;
+    bool shifted = false;
     if (jpeg_has_multiple_scans(&info) || coefficientBytes(info) <= JpegMemoryLimit / 2) {
         // Every coefficient, without drawing a pixel.
         jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
         inRange = coefficientsInRange(&info, arrays);
+        if (inRange && !errors.damaged && !source.damaged) {
+            // A loss whose codes fell into step leaves every later block of a component shifted.
+            bool interleaved[MAX_COMPONENTS] = {};
+            for (int c = 0; c < info.num_components && c < MAX_COMPONENTS; ++c)
+                interleaved[c] = coded.interleavedDc[info.comp_info[c].component_id & 0xFF];
+            shifted = DcShiftedPartWay(&info, arrays, interleaved);
+        }
     } else {
         // A picture too large to hold its coefficients is decoded row by row at an eighth of its
         // size: every byte of the data is still decoded; only the drawing is cheap.
@@ -309,7 +337,7 @@ bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
         watchScans(reinterpret_cast<j_common_ptr>(&info));
     }
     jpeg_finish_decompress(&info);
-    const bool whole = inRange && !errors.damaged && !source.damaged && source.unanswered == 0;
+    const bool whole = inRange && !shifted && !errors.damaged && !source.damaged && source.unanswered == 0;
     jpeg_destroy_decompress(&info);
     return whole;
 }

@@ -1,4 +1,5 @@
 #include "platform/ProgramPresence.h"
+#include "platform/OwnFiles.h"
 #include "platform/DatabaseErrorText.h"
 #include "platform/FileModes.h"
 #include "platform/MsgBox.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-const QString Infix = QStringLiteral(".station.");
-const QString RestoreLockName = QStringLiteral("Orvalis.restore-lock");
+const QString Infix = OwnFileName(OwnName::Announcement);
+const QString RestoreLockName = OwnFileName(OwnName::RestoreLock);
 
 // The announcements of this process: never counted as another program. Never destroyed, as an
 // announcement held by a static object may end after it.
@@ -70,7 +71,7 @@ void writeText(int fd, const QString& text)
 // lie there); none when the folder holds neither yet.
 std::optional<FileModes> databaseModes(const QString& folder)
 {
-    for (const QString& name : {QStringLiteral("Orvalis.MDB"), QStringLiteral("Apprem.MDB")})
+    for (const QString& name : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::Appointments)})
         if (const QString path = QDir(folder).filePath(name); QFileInfo::exists(path))
             return FileModes::Of(path);
     return std::nullopt;
@@ -244,28 +245,55 @@ ProgramPresence::~ProgramPresence()
     ::close(m_fd);
 }
 
-std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice)
+QString GateHolderText(GateWork work, const QString& station, const QString& user)
 {
-    std::unique_ptr<QMessageBox> box;
-    bool told = false, cancelled = false;
-    const auto waiting = [&](const QString& holder) {
-        if (!told) {
-            told = true;
-            const QString text = notice.arg(holder);
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                box = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::Cancel);
-                box->setObjectName(QStringLiteral("RestoreWait"));
-                box->button(QMessageBox::Cancel)->setText(QStringLiteral("Άκυρο"));
-                QObject::connect(box->button(QMessageBox::Cancel), &QPushButton::clicked, [&cancelled] { cancelled = true; });
-                box->show();
-            }
+    return QStringLiteral("%1 (χρήστης %2, %3)")
+        .arg(station.isEmpty() ? ThisStation() : station, user.isEmpty() ? ThisUser() : user,
+             work == GateWork::Move ? QStringLiteral("μεταφορά του γραφείου") : QStringLiteral("επαναφορά από αντίγραφο ασφαλείας"));
+}
+
+QString DescribeGateHolder(const QString& holder)
+{
+    static const QRegularExpression form(QStringLiteral("^(.*) \\(χρήστης (.*), (μεταφορά του γραφείου|επαναφορά από αντίγραφο ασφαλείας)\\)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(holder.trimmed());
+    if (m.hasMatch())
+        return QStringLiteral("μια %1, από τον σταθμό %2 (χρήστης %3)").arg(m.captured(3), m.captured(1), m.captured(2));
+    if (holder.trimmed().isEmpty())
+        return QStringLiteral("μια επαναφορά ή μεταφορά του γραφείου");
+    return QStringLiteral("μια επαναφορά ή μεταφορά του γραφείου (%1)").arg(holder.trimmed());
+}
+
+GateWaitNotice::GateWaitNotice(std::function<QString(const QString&)> notice) : m_notice(std::move(notice)) {}
+
+GateWaitNotice::~GateWaitNotice() = default;
+
+bool GateWaitNotice::operator()(const QString& holder)
+{
+    const QString text = m_notice(DescribeGateHolder(holder));
+    if (text != m_told) {
+        m_told = text;
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        if (m_box) {
+            m_box->setText(text);
+        } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            m_box = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::Cancel);
+            m_box->setObjectName(QStringLiteral("RestoreWait"));
+            m_box->button(QMessageBox::Cancel)->setText(QStringLiteral("Άκυρο"));
+            QObject::connect(m_box->button(QMessageBox::Cancel), &QPushButton::clicked, [this] { m_cancelled = true; });
+            m_box->show();
         }
-        QCoreApplication::processEvents();
-        return !cancelled;
-    };
-    auto presence = std::make_unique<ProgramPresence>(folder, program, waiting);
-    if (cancelled)
+    }
+    QCoreApplication::processEvents();
+    return !m_cancelled;
+}
+
+std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program,
+                                                 const std::function<QString(const QString&)>& notice)
+{
+    GateWaitNotice waiting(notice);
+    auto presence = std::make_unique<ProgramPresence>(folder, program, std::ref(waiting));
+    if (waiting.cancelled())
         return nullptr;
     // Unannounced, the program would be invisible to a restore, which would replace the files under
     // it and lose whatever it saved: it opens nothing.
@@ -335,7 +363,7 @@ void RemoveEndedPresences(const QString& folder)
     }
 }
 
-RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, const std::function<void()>& waiting)
+RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, const std::function<bool()>& waiting)
     : m_folder(folderKey(folder))
 {
     if (heldByThisThread(folder)) {
@@ -348,13 +376,10 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, 
         return;
     // Shared holders that wrote nothing are programs announcing themselves, for a moment, or backups
     // reading the files, for as long as that takes: both waited for. Another restore is not.
-    bool told = false;
     for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < waitMs && readText(fd).isEmpty();
          waited += 50) {
-        if (waited >= 1000 && !told && waiting) {
-            told = true;
-            waiting();
-        }
+        if (waited >= 1000 && waiting && !waiting())
+            break;
         QThread::msleep(50);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QMessageBox;
+
 struct RunningProgram
 {
     QString program, station, user;
@@ -43,12 +45,44 @@ private:
     QString m_error;
 };
 
-// Announces `program` as a run of the program does: while a restore holds the folder, `notice`
-// (Greek; "%1" is what the restore wrote of itself) is shown in a box whose Cancel gives up, or
-// written to the standard error output where there is no display. Null when the user gave up. Not
+// What holds an office's place closed to the programs that start: the folder's restore lock, or a
+// server's gate (ServerPresence.h).
+enum class GateWork { Restore, Move };
+// What the holder leaves for the programs that wait: "ΣΤΑΘΜΟΣ-1 (χρήστης maria, μεταφορά του
+// γραφείου)". Station and user default to this host and account.
+QString GateHolderText(GateWork work, const QString& station = {}, const QString& user = {});
+// Such a text as a waiting program tells it, in Greek: "μια μεταφορά του γραφείου, από τον σταθμό
+// ΣΤΑΘΜΟΣ-1 (χρήστης maria)"; a text of another form (an older version's) is named as it stands.
+QString DescribeGateHolder(const QString& holder);
+
+// What a program shows while it waits for a restore or a move: the text `notice` makes of what
+// holds the place (as DescribeGateHolder tells it), in a box whose Cancel gives up, or on the
+// standard error output where there is no display; the text follows the holder as it changes.
+class GateWaitNotice
+{
+public:
+    explicit GateWaitNotice(std::function<QString(const QString& described)> notice);
+    ~GateWaitNotice();
+    GateWaitNotice(const GateWaitNotice&) = delete;
+    GateWaitNotice& operator=(const GateWaitNotice&) = delete;
+    // Called about every 100 ms while the wait lasts, with what the holder wrote of itself; false
+    // once the user gave up.
+    bool operator()(const QString& holder);
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    std::function<QString(const QString&)> m_notice;
+    std::unique_ptr<QMessageBox> m_box;
+    QString m_told;
+    bool m_cancelled = false;
+};
+
+// Announces `program` as a run of the program does: while a restore or a move holds the folder,
+// what `notice` makes of it is shown as GateWaitNotice shows it. Null when the user gave up. Not
 // held when the program could not announce itself: it has then told the user why and what to ask
 // the administrator, and must not open the databases, as a restore would not see it.
-std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program, const QString& notice);
+std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program,
+                                                 const std::function<QString(const QString& described)>& notice);
 // Why a program that could not announce itself opens nothing, for the user: `error` names the file.
 QString NotAnnouncedText(const QString& folder, const QString& error);
 
@@ -67,9 +101,9 @@ class RestoreLock
 {
 public:
     // Refused at once while another restore holds the lock; waits up to `waitMs` while backups hold
-    // it shared, calling `waiting` once when that takes longer than a second. `who` is what a
-    // waiting program reads of the restore.
-    RestoreLock(const QString& folder, const QString& who, int waitMs = 10 * 60 * 1000, const std::function<void()>& waiting = {});
+    // it shared, calling `waiting` about every 50 ms once that takes longer than a second; false
+    // from it gives up. `who` is what a waiting program reads of the restore.
+    RestoreLock(const QString& folder, const QString& who, int waitMs = 10 * 60 * 1000, const std::function<bool()>& waiting = {});
     ~RestoreLock();
     RestoreLock(const RestoreLock&) = delete;
     RestoreLock& operator=(const RestoreLock&) = delete;

@@ -1,6 +1,6 @@
 #include "platform/ProgramVersion.h"
 
-// The build defines the three numbers for this file alone, so a new version compiles one file.
+// The build defines the numbers for this file alone, so a new version compiles one file.
 static_assert(ORVALIS_VERSION_MAJOR >= 0 && ORVALIS_VERSION_MINOR >= 0 && ORVALIS_VERSION_PATCH >= 0);
 
 VersionNumber ProgramVersionNumber()
@@ -10,6 +10,5 @@ VersionNumber ProgramVersionNumber()
 
 QString ProgramVersion()
 {
-    const VersionNumber v = ProgramVersionNumber();
-    return QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision);
+    return QStringLiteral(ORVALIS_RELEASE);
 }

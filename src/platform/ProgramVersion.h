@@ -1,6 +1,7 @@
 #pragma once
-// The version of both programs, set once: `project(Orvalis VERSION …)` in CMakeLists.txt. The splash
-// screens, the about box, the backup manifest, `--version` and the package all show this one number.
+// The version of both programs, set once: `project(Orvalis VERSION …)` in CMakeLists.txt, with the
+// release's revision after it. The splash screens, the about box, the backup manifest, `--version`
+// and the package all show this one release.
 
 #include <QString>
 
@@ -12,5 +13,5 @@ struct VersionNumber
 };
 
 VersionNumber ProgramVersionNumber();
-// "4.0.3"
+// The release as the package names it: "4.0.3-844", the version and the number of the release.
 QString ProgramVersion();

@@ -463,17 +463,23 @@ std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeou
     return c;
 }
 
-void Revive(ServerConnection& c)
+bool Revive(ServerConnection& c)
 {
     if (c.conn && PQstatus(c.conn) == CONNECTION_OK)
-        return;
+        return false;
+    Drop(c);
+    c.conn = connectTo(c.address);
+    setUp(c);
+    return true;
+}
+
+void Drop(ServerConnection& c)
+{
     PQfinish(c.conn);
     c.conn = nullptr;
     c.prepared.clear();
     c.deferred.clear();
     c.deferredFailure = nullptr;
-    c.conn = connectTo(c.address);
-    setUp(c);
 }
 
 void SetReplyMargin(int ms)
@@ -626,7 +632,8 @@ void LockSchema(ServerConnection& c, const QString& schema)
 {
     LockClaim claim(c);
     try {
-        plain(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {QByteArray::number(schemaLockKey(schema))});
+        // Prepared as a statement is: each transaction of a receive takes it.
+        runPrepared(c, "SELECT pg_advisory_xact_lock(1330795073, $1)", {schemaLockKey(schema)}, false);
     } catch (const DatabaseError& e) {
         claim.rethrow(e);
     }

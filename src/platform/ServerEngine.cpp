@@ -14,7 +14,8 @@ std::unique_ptr<Database> ServerEngine::open(const QString& address, int busyTim
 {
     auto engine = std::make_shared<ServerEngine>();
     engine->m_server = server::Connect(address, busyTimeoutMs);
-    std::unique_ptr<Database> db = makeDatabase(engine, server::DisplayAddress(address), QStringLiteral("main"));
+    engine->m_path = server::DisplayAddress(address);
+    std::unique_ptr<Database> db = makeDatabase(engine, engine->m_path, QStringLiteral("main"));
     if (!server::SchemaExists(*engine->m_server, db->m_schema))
         throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office's schema main: ") + db->m_path);
     return db;
@@ -35,8 +36,16 @@ ServerConnection& ServerEngine::server() const
 {
     // After a restart of the server a station goes on where no transaction was cut: it connects
     // again. Inside a transaction the broken connection is reported, and the transaction is lost.
-    if (depth == 0)
-        server::Revive(*m_server);
+    if (depth == 0 && server::Revive(*m_server) && m_reconnected) {
+        // The new connection serves nothing else before it is what the old one was; refused, it goes.
+        const auto again = makeDatabase(std::const_pointer_cast<Engine>(shared_from_this()), m_path, QStringLiteral("main"));
+        try {
+            m_reconnected(*again);
+        } catch (...) {
+            server::Drop(*m_server);
+            throw;
+        }
+    }
     return *m_server;
 }
 
@@ -75,6 +84,11 @@ void ServerEngine::stillAtWork()
     // server's bound on a silent transaction counts is that one came.
     server::simple(*m_server, "SELECT 1");
     m_toldAtWork.start();
+}
+
+void ServerEngine::quietForLong()
+{
+    server::simple(*m_server, "SELECT set_config('idle_in_transaction_session_timeout', '0', true)");
 }
 
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)

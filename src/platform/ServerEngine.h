@@ -36,7 +36,10 @@ namespace server {
 // connection raises ServerFault (lost).
 std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs);
 // Connects again when the connection broke (a restart of the server); does nothing while it holds.
-void Revive(ServerConnection& c);
+// True when it connected again.
+bool Revive(ServerConnection& c);
+// Closes the connection: the next Revive makes it again.
+void Drop(ServerConnection& c);
 // The reply margin of every connection: 20 s unless a test asks for less.
 void SetReplyMargin(int ms);
 // Runs one statement. Inside a transaction (and not one of the transaction's own statements) a
@@ -113,6 +116,7 @@ public:
     bool canAttachFiles() const override { return false; }
     bool collatesByCallback() const override { return false; }
     bool showsPresenceOnConnection() const override { return true; }
+    void afterReconnect(std::function<void(Database&)> fn) override { m_reconnected = std::move(fn); }
     std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) override;
     void detach(Database&) override {}
     bool isReadOnly(const Database&) const override { return false; }   // decided per statement
@@ -134,6 +138,7 @@ public:
     bool claimWrite(Database& db) override;
     void claimConnection(Database&) override {}
     void stillAtWork() override;
+    void quietForLong() override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;
@@ -156,4 +161,6 @@ private:
 
     std::shared_ptr<ServerConnection> m_server;
     QElapsedTimer m_toldAtWork;
+    QString m_path;                                 // the address as the main database shows it
+    std::function<void(Database&)> m_reconnected;   // Database::AfterReconnect
 };

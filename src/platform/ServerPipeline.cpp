@@ -36,16 +36,53 @@ std::vector<Result> readPipeline(ServerConnection& c, int n)
 
 namespace {
 
+// A deferred write, prepared already (a command of the layer's own goes as a Commands sends it).
 bool sendDeferred(PGconn* conn, const Deferred& d)
 {
-    if (d.name.isEmpty())
-        return PQsendQueryParams(conn, d.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     std::vector<const char*> values;
     values.reserve(d.values.size());
     for (const std::optional<QByteArray>& v : d.values)
         values.push_back(v ? v->constData() : nullptr);
     return PQsendQueryPrepared(conn, d.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
 }
+
+// The layer's own commands (a savepoint and its release, a transaction and its lock), prepared once
+// per connection as the statements are: a receive wraps each of its thousands of statements in a
+// savepoint, which the server would otherwise parse again each time. A command not prepared yet is
+// prepared in the pipeline that first sends it, and known prepared once that prepare's reply came.
+class Commands
+{
+public:
+    explicit Commands(ServerConnection& c) : m_c(c) {}
+    // Queues the command; send queues one message and tells what it answers.
+    template<typename Queue>
+    void send(const QByteArray& text, const Queue& queue)
+    {
+        QByteArray name = m_c.prepared.value(text);
+        if (name.isEmpty())
+            name = m_preparing.value(text);
+        if (name.isEmpty()) {
+            name = "orvalis_" + QByteArray::number(++m_c.nextName);
+            m_replies.push_back({queue(PQsendPrepare(m_c.conn, name.constData(), text.constData(), 0, nullptr), text), text});
+            m_preparing.insert(text, name);
+        }
+        queue(PQsendQueryPrepared(m_c.conn, name.constData(), 0, nullptr, nullptr, nullptr, 0), text);
+    }
+    // The pipeline's replies read: each prepare that succeeded is kept.
+    void settle(const std::vector<Result>& replies)
+    {
+        for (const auto& [at, text] : m_replies)
+            if (at < replies.size() && replies.at(at) && succeeded(replies.at(at).get()))
+                m_c.prepared.insert(text, m_preparing.value(text));
+        m_replies.clear();
+        m_preparing.clear();
+    }
+
+private:
+    ServerConnection& m_c;
+    QHash<QByteArray, QByteArray> m_preparing;
+    std::vector<std::pair<size_t, QByteArray>> m_replies;   // the prepare's reply, the command
+};
 
 } // namespace
 
@@ -90,20 +127,29 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
             if (!c.conn || !PQenterPipelineMode(c.conn))
                 raise(c.conn, nullptr, QString::fromUtf8(text));
             QList<QByteArray> queued;   // what each reply answers
-            const auto queue = [&](bool sent, const QByteArray& what) {
+            Commands commands(c);
+            // Where the reply to what it queued stands.
+            const auto queue = [&](bool sent, const QByteArray& what) -> size_t {
                 if (sent) {
                     queued << what;
-                    return;
+                    return size_t(queued.size() - 1);
                 }
                 // Only a broken connection or a full memory refuses to queue: what went is read back first.
                 if (PQstatus(c.conn) == CONNECTION_OK && PQpipelineSync(c.conn))
-                    readPipeline(c, int(queued.size()));
+                    commands.settle(readPipeline(c, int(queued.size())));
                 raise(c.conn, nullptr, QString::fromUtf8(what));
             };
-            for (const Deferred& d : deferred)
-                queue(sendDeferred(c.conn, d), d.text);
+            // What each deferred command's reply stands at: a command's prepare comes before it.
+            std::vector<size_t> deferredAt;
+            for (const Deferred& d : deferred) {
+                if (d.name.isEmpty())
+                    commands.send(d.text, queue);
+                else
+                    queue(sendDeferred(c.conn, d), d.text);
+                deferredAt.push_back(size_t(queued.size() - 1));
+            }
             for (const QByteArray& command : wrap.before)
-                queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+                commands.send(command, queue);
             if (preparing)
                 queue(PQsendPrepare(c.conn, name.constData(), text.constData(), count, typed ? types.data() : nullptr), text);
             const int statementAt = int(queued.size());
@@ -113,12 +159,13 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
                                      : PQsendQueryPrepared(c.conn, name.constData(), count, bound.values.data(), nullptr, nullptr, 0),
                       text);
             for (const QByteArray& command : wrap.after)
-                queue(PQsendQueryParams(c.conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), command);
+                commands.send(command, queue);
             if (!PQpipelineSync(c.conn))
                 raise(c.conn, nullptr, QString::fromUtf8(text));
             std::vector<Result> replies = readPipeline(c, int(queued.size()));
+            commands.settle(replies);
             for (size_t i = 0; i < deferred.size(); ++i) {
-                const PGresult* r = replies.at(i).get();
+                const PGresult* r = replies.at(deferredAt.at(i)).get();
                 if (!r || !succeeded(r))
                     raise(c.conn, r, deferred.at(i).shown);
                 // An INSERT's keys, as the statement's own would be read (its new row's id, then

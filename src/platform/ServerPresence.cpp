@@ -2,6 +2,8 @@
 #include "platform/Database.h"
 
 #include <QRegularExpression>
+#include <QThread>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -18,15 +20,53 @@ QString namePart(const QString& part)
     return safe.left(20);
 }
 
+// "program/station/user/process": how a connection names itself to the others.
+QString applicationName(const QString& program, const QString& station = {})
+{
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(namePart(program), namePart(station.isEmpty() ? ThisStation() : station), namePart(ThisUser()))
+        .arg(::getpid());
+}
+
+// How a gate's holder names its work in its connection's name, where the program's name stands.
+QString workName(GateWork work)
+{
+    return work == GateWork::Move ? QStringLiteral("Orvalis-move") : QStringLiteral("Orvalis-restore");
+}
+
+// What holds the gate of the database of `db`, as its connection named itself (ServerGate);
+// empty when nobody does or it named itself otherwise.
+QString gateHolder(Database& db)
+{
+    const QString name = db.Scalar(QStringLiteral("SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                                  "WHERE l.locktype = 'advisory' AND l.granted AND l.mode = 'ExclusiveLock' "
+                                                  "AND l.classid = 1330795074 AND l.objid = 2 "
+                                                  "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                                                  "LIMIT 1"))
+                             .toString();
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (parts.size() != 4)
+        return QString();
+    for (const GateWork work : {GateWork::Move, GateWork::Restore})
+        if (parts.at(0) == workName(work))
+            return GateHolderText(work, parts.at(1), parts.at(2));
+    return QString();
+}
+
 } // namespace
 
-void AnnounceOnServer(Database& db, const QString& program, const QString& station)
+void AnnounceOnServer(Database& db, const QString& program, const QString& station, const std::function<bool(const QString& holder)>& waiting)
 {
-    const QString name = QStringLiteral("%1/%2/%3/%4")
-                             .arg(namePart(program), namePart(station.isEmpty() ? ThisStation() : station), namePart(ThisUser()))
-                             .arg(::getpid());
-    db.Scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {name});
-    db.Scalar(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(Gate));
+    db.Scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {applicationName(program, station)});
+    if (!waiting) {
+        db.Scalar(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(Gate));
+    } else {
+        while (!ToBool(db.Scalar(QStringLiteral("SELECT pg_try_advisory_lock_shared(%1)").arg(Gate)))) {
+            if (!waiting(gateHolder(db)))
+                throw DatabaseError(SQLITE_BUSY, QStringLiteral("the wait for a move or a restore of the office was given up"));
+            QThread::msleep(100);
+        }
+    }
     db.Scalar(QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(Presence));
     db.Scalar(QStringLiteral("SELECT pg_advisory_unlock_shared(%1)").arg(Gate));
 }
@@ -61,9 +101,11 @@ QList<RunningProgram> RunningOnServer(Database& db)
     return found;
 }
 
-ServerGate::ServerGate(Database& db) : m_db(db)
+ServerGate::ServerGate(Database& db, GateWork work) : m_db(db)
 {
     m_held = ToBool(db.Scalar(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(Gate)));
+    if (m_held)
+        db.Scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {applicationName(workName(work))});
 }
 
 ServerGate::~ServerGate()

@@ -11,19 +11,21 @@
 class Database;
 
 // Announces this program on the connection of `db`; waits through the busy timeout while a move
-// or a restore holds the gate. Raises DatabaseError (busy when the gate stayed held). The station
-// defaults to this host.
-void AnnounceOnServer(Database& db, const QString& program, const QString& station = {});
+// or a restore holds the gate, or, given `waiting`, for as long as it returns true, calling it about
+// every 100 ms with what holds the gate (GateHolderText's form). Raises DatabaseError (busy when the
+// gate stayed held or the wait was given up). The station defaults to this host.
+void AnnounceOnServer(Database& db, const QString& program, const QString& station = {},
+                      const std::function<bool(const QString& holder)>& waiting = {});
 
 // The programs announced on the server of `db`, but for this process's own connections.
 QList<RunningProgram> RunningOnServer(Database& db);
 
 // The gate of the server's database, held exclusively on the connection of `db` while the object
-// lives. Tries once.
+// lives, for `work`, which the programs waiting at the gate read. Tries once.
 class ServerGate
 {
 public:
-    explicit ServerGate(Database& db);
+    ServerGate(Database& db, GateWork work);
     ~ServerGate();
     ServerGate(const ServerGate&) = delete;
     ServerGate& operator=(const ServerGate&) = delete;

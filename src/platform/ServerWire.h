@@ -194,6 +194,8 @@ std::vector<Oid> typesOf(const QVariantList& params);
 // a look that grows with every record the receive adds.
 bool PlannedEachRun(const QByteArray& text);
 QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key);
+// Runs a translated statement, unprepared the first time and prepared from the second.
+Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed);
 
 struct BoundValues
 {

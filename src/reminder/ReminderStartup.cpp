@@ -1,4 +1,5 @@
 #include "reminder/ReminderStartup.h"
+#include "platform/OwnFiles.h"
 #include "reminder/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -14,7 +15,7 @@
 namespace reminder {
 
 namespace {
-const QString AppointmentsFile = QStringLiteral("Apprem.MDB");
+const QString AppointmentsFile = OwnFileName(OwnName::Appointments);
 }
 
 SingleInstance::SingleInstance() = default;
@@ -52,9 +53,11 @@ std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
     const QString local = folder.filePath(AppointmentsFile);
     try {
         const QString path = QFileInfo(local).isFile() ? local : QDir::cleanPath(folder.filePath(QStringLiteral("../") + AppointmentsFile));
-        presence = AnnounceProgram(QFileInfo(path).absolutePath(), QStringLiteral("Brinomel"),
-                                   QStringLiteral("Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή (%1). Το "
-                                                  "πρόγραμμα υπενθυμίσεων θα ανοίξει τα ραντεβού μόλις ολοκληρωθεί."));
+        presence = AnnounceProgram(QFileInfo(path).absolutePath(), QStringLiteral("Brinomel"), [](const QString& holder) {
+            return QStringLiteral("Στον κατάλογο των ραντεβού γίνεται αυτή τη στιγμή %1. Το πρόγραμμα υπενθυμίσεων θα ανοίξει "
+                                  "τα ραντεβού μόλις ολοκληρωθεί.")
+                .arg(holder);
+        });
         if (!presence || !presence->held())
             return nullptr;   // the user gave up waiting, or was told why the program can not announce itself
         return Database::Open(path);

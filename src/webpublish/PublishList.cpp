@@ -33,20 +33,23 @@ constexpr int kRowsPerYield = 200;
 
 } // namespace
 
-PostAnswer AnswerTo(const QString& reply, WebTable table, qint32 id)
+PostAnswer AnswerTo(const QString& reply, WebTable table, qint32 id, const PostPlace& where)
 {
-    PostAnswer answer = PostAnswer::None;
-    ForEachPublished(
-        reply, [table](WebTable of) { return of == table; },
-        [&](WebTable, qint32 of) {
-            if (of == id && answer == PostAnswer::None)
-                answer = PostAnswer::Taken;
-        },
-        [&](WebTable, qint32 of) {
-            if (of == id)
-                answer = PostAnswer::Refused;
-        });
-    return answer;
+    QStringList results = SplitXMLElements(reply, u"result"_s);
+    // The text after the last closing tag is no result.
+    if (!results.isEmpty())
+        results.removeLast();
+    if (where.place < 1 || where.place > results.size())
+        return PostAnswer::None;
+    const QString& result = results.at(where.place - 1);
+    if (IsPublishTable(GetXMLValue(result, u"table"_s, ValueKind::Text).toString()) != table
+        || GetXMLValue(result, u"id"_s, ValueKind::Whole).toString().trimmed().toInt() != id)
+        return PostAnswer::None;
+    // A site that names the action it answers: a delete's answer is no add's.
+    const QString action = GetXMLValue(result, u"action"_s, ValueKind::Text).toString().trimmed();
+    if (!action.isEmpty() && where.action != PostState::None && action != PostActionName(where.action))
+        return PostAnswer::None;
+    return IsPublishError(result) ? PostAnswer::Refused : PostAnswer::Taken;
 }
 
 PublishList::PublishList(QObject* parent) : QObject(parent)
@@ -157,11 +160,11 @@ bool PublishList::UpdatePostActions(const QString& xmlStr)
 }
 
 bool PublishList::Confirmation(const QString& xmlStr, const Confirmed& post, QList<Confirmed>& confirmed,
-                               std::function<void()>& show)
+                               std::function<void()>& show, const PostPlace& where)
 {
     confirmed.clear();
     show = nullptr;
-    if (AnswerTo(xmlStr, post.table, post.id) != PostAnswer::Taken)
+    if (AnswerTo(xmlStr, post.table, post.id, where) != PostAnswer::Taken)
         return false;
     if (GetListIndex(post.id) == 0)
         return true;

@@ -12,10 +12,20 @@
 #include <QObject>
 #include <functional>
 
-// What the site's reply says of one post, by its table and id: taken, refused, or nothing at all (a
-// reply about another item, as a front end that answers a post twice hands the next post).
+// Where a post's answer is to be found in the site's reply, and what the answer must name: the site
+// answers each chunk of a request with one result, in the chunks' order, so only the result at the
+// post's place can be its own; where a result names an action, it must be the post's.
+struct PostPlace
+{
+    int place = 1;                        // 1-based, among the chunks of its request
+    PostState action = PostState::None;   // the post's action; None: whatever a result names
+};
+
+// What the site's reply says of one post, by the result at its place: taken, refused, or nothing at
+// all (a result about another item, or another action, at that place, or none there: as a front end
+// that answers a post with the answer to another hands it).
 enum class PostAnswer { Taken, Refused, None };
-PostAnswer AnswerTo(const QString& reply, WebTable table, qint32 id);
+PostAnswer AnswerTo(const QString& reply, WebTable table, qint32 id, const PostPlace& where = {});
 
 class PublishList : public QObject
 {
@@ -45,7 +55,8 @@ public:
     // the post was built), to be stored later with others, and what is to show once it is stored
     // (both nothing when the post names no item of the list); false when the reply refuses the post
     // or says nothing of it: only a post's own answer confirms it.
-    bool Confirmation(const QString& xmlStr, const Confirmed& post, QList<Confirmed>& confirmed, std::function<void()>& show);
+    bool Confirmation(const QString& xmlStr, const Confirmed& post, QList<Confirmed>& confirmed, std::function<void()>& show,
+                      const PostPlace& where = {});
     // What shows of a stored confirmation in the item it names, as the database now holds it
     // (nothing when none of the list); the item keeps its action for this run.
     std::function<void()> Shown(const Confirmed& confirmed);

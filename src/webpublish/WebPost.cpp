@@ -1,4 +1,5 @@
 #include "webpublish/WebPost.h"
+#include "platform/OwnFiles.h"
 
 #include "catalogues/LanguageCatalogue.h"
 #include "core/AppState.h"
@@ -219,7 +220,7 @@ void WebPost::Initialize(bool PostToFile, bool PostToServer)
     DEBUG_PostToServer = PostToServer;
     if (!PostToFile)
         return;
-    const QString folder = DataFolder() + u"PostLog"_s;
+    const QString folder = DataFolder() + OwnFileName(OwnName::PostLogFolder);
     QDir().mkpath(folder);
     FileName = folder + u"/"_s + Now().toString(u"yyMMddHHmmss"_s) + u".log"_s;
     auto log = std::make_unique<QFile>(FileName);

@@ -66,21 +66,21 @@ private:
     MessageService* m_previous;
 };
 
-// The pictures of the list that a reply confirms, each with its state when its post was built: a
-// result of another table is about something else, whatever its id.
-QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, const QHash<qint32, Confirmed>& posted)
+// The pictures of the list that a reply confirms, each with its state when its post was built: the
+// posts in the order of their chunks, the first at `first`, each answered by the result at its place.
+QList<Confirmed> picturesConfirmed(const ImageList& list, const QString& reply, const QList<Confirmed>& posts, PostState action,
+                                   int first = 1)
 {
     QList<Confirmed> confirmed;
-    ForEachPublished(
-        GetXMLValue(reply, u"xml"_s, ValueKind::Text).toString(), [](WebTable table) { return table == WebTable::Images; },
-        [&](WebTable, qint32 id) {
-            if (list.GetIndex(id) != 0 && posted.contains(id)) {
-                Confirmed c = posted.value(id);
-                c.day = Today();
-                c.stamp = GetTimeStamp();
-                confirmed << c;
-            }
-        });
+    for (qsizetype k = 0; k < posts.size(); ++k) {
+        Confirmed c = posts.at(k);
+        if (list.GetIndex(c.id) != 0
+            && AnswerTo(reply, WebTable::Images, c.id, {first + int(k), action}) == PostAnswer::Taken) {
+            c.day = Today();
+            c.stamp = GetTimeStamp();
+            confirmed << c;
+        }
+    }
     return confirmed;
 }
 
@@ -127,11 +127,11 @@ void WebPublishRun::keep(const QList<Confirmed>& confirmed, std::function<void()
         StoreConfirmations();
 }
 
-bool WebPublishRun::confirmReply(PublishList& list, const Confirmed& post)
+bool WebPublishRun::confirmReply(PublishList& list, const Confirmed& post, const PostPlace& where)
 {
     QList<Confirmed> confirmed;
     std::function<void()> show;
-    if (!confirmedOrNot(list.Confirmation(m_webPost->PostResult, post, confirmed, show)))
+    if (!confirmedOrNot(list.Confirmation(m_webPost->PostResult, post, confirmed, show, where)))
         return false;
     keep(confirmed, std::move(show));
     return true;
@@ -145,12 +145,12 @@ bool WebPublishRun::confirmedOrNot(bool confirmed)
     return confirmed;
 }
 
-QString WebPublishRun::replyFault(const Confirmed& post) const
+QString WebPublishRun::replyFault(const Confirmed& post, const PostPlace& where) const
 {
     if (m_webPost->PostError != WebPost::Ok)
         return m_webPost->PostInfo;
     // A refusal is the site's own word; an answer about something else is told as such.
-    if (AnswerTo(m_webPost->PostResult, post.table, post.id) == PostAnswer::None)
+    if (AnswerTo(m_webPost->PostResult, post.table, post.id, where) == PostAnswer::None)
         return u"Η απάντηση του web site δεν αφορούσε αυτή την αποστολή αλλά άλλο αντικείμενο· "
                "η αποστολή θα γίνει ξανά στην επόμενη δημοσίευση."_s;
     return QString();
@@ -224,13 +224,13 @@ qint32 WebPublishRun::send(const QString& data)
     return result;
 }
 
-qint32 WebPublishRun::sendAdd(const QString& data, const Confirmed& post)
+qint32 WebPublishRun::sendAdd(const QString& data, const Confirmed& post, const PostPlace& where)
 {
     m_confirmations.Posting(post);
     const qint32 result = send(data);
     // Without the site's reply the add may or may not have reached it; a reply about another item
     // is no reply to this add.
-    m_confirmations.Answered(result == WebPost::Ok && AnswerTo(m_webPost->PostResult, post.table, post.id) != PostAnswer::None);
+    m_confirmations.Answered(result == WebPost::Ok && AnswerTo(m_webPost->PostResult, post.table, post.id, where) != PostAnswer::None);
     return result;
 }
 
@@ -396,15 +396,8 @@ bool WebPublishRun::PostRemovals()
         if (row.table == WebTable::TypeFields)
             fields << row.id;
     }
-    // A picture or request whose add may or may not have reached the site is taken off it, and
-    // added again after; what the site answers to such a removal is not looked at.
-    QList<Confirmed> doubts;
-    for (const Confirmed& d : m_confirmations.Doubts())
-        if (d.table == WebTable::Images || d.table == WebTable::Requests) {
-            doubts << d;
-            data += MakeChunk(d.table, PostState::Remove, MakeXMLElement(u"id"_s, d.id));
-        }
     QList<PublishItemPtr> withdrawn[2];
+    QString withdrawals;
     PublishList* lists[2] = {eList.data(), rList.data()};
     for (int k = 0; k < 2; ++k) {
         if (!lists[k])
@@ -412,11 +405,28 @@ bool WebPublishRun::PostRemovals()
         for (int i = 1; i <= lists[k]->ListCount(); ++i) {
             const PublishItemPtr item = lists[k]->List(i);
             if (item->WebAction == PostState::Remove) {
-                data += MakeChunk(k == 0 ? WebTable::Objects : WebTable::Requests, PostState::Remove, MakeXMLElement(u"id"_s, item->ID));
+                withdrawals += MakeChunk(k == 0 ? WebTable::Objects : WebTable::Requests, PostState::Remove, MakeXMLElement(u"id"_s, item->ID));
                 withdrawn[k] << item;
             }
         }
     }
+    // A picture or request whose add may or may not have reached the site is taken off it; what
+    // the site answers to such a removal is not looked at. One to put back goes with its add after
+    // the removals (addAgain); the others are taken off here.
+    QList<Confirmed> doubts, gone;
+    for (const Confirmed& d : m_confirmations.Doubts()) {
+        const auto withdrawnHere = [&](qint32 id) {
+            return std::any_of(withdrawn[1].cbegin(), withdrawn[1].cend(), [id](const PublishItemPtr& item) { return item->ID == id; });
+        };
+        if (d.table == WebTable::Images ? WebPublishStore::PictureToAddAgain(d.id) != 0
+                                        : d.table == WebTable::Requests && !withdrawnHere(d.id) && WebPublishStore::RequestToAddAgain(d.id)) {
+            doubts << d;
+        } else if (d.table == WebTable::Images || d.table == WebTable::Requests) {
+            gone << d;
+            data += MakeChunk(d.table, PostState::Remove, MakeXMLElement(u"id"_s, d.id));
+        }
+    }
+    data += withdrawals;
     bool ok = true;
     if (!data.isEmpty()) {
         mainAction(u"Γίνεται κατάργηση αντικειμένων ..."_s);
@@ -466,9 +476,11 @@ bool WebPublishRun::PostRemovals()
                 for (const PublishItemPtr& item : std::as_const(withdrawn[k]))
                     withdrawnIDs[k] << item->ID;
             WebPublishStore::RemovalsTaken(fields, taken, withdrawnIDs[0], withdrawnIDs[1]);
-            if (!doubts.isEmpty()) {
-                WebPublishStore::SettleRemoved(doubts);
-                for (const Confirmed& d : std::as_const(doubts))
+            // Gone, no longer for the web, or waiting for its estate's add: nothing to put back.
+            if (!gone.isEmpty()) {
+                WebPublishStore::SettleRemoved(gone);
+                m_confirmations.Settled(gone);
+                for (const Confirmed& d : std::as_const(gone))
                     if (d.table == WebTable::Requests)
                         DBEvents.RaiseRequestEvent(d.id, ChangeAction::Changed);
             }
@@ -488,38 +500,36 @@ bool WebPublishRun::PostRemovals()
                     else
                         DBEvents.RaiseRequestEvent(item->ID, ChangeAction::Changed);
                 }
-            if (!doubts.isEmpty())
-                ok = addAgain(doubts, withdrawnIDs[1]);
         }
     }
+    if (ok && !doubts.isEmpty())
+        ok = addAgain(doubts);
     setMain(1);
     return ok;
 }
 
-bool WebPublishRun::addAgain(const QList<Confirmed>& doubts, const QList<qint32>& withdrawnRequests)
+bool WebPublishRun::addAgain(const QList<Confirmed>& doubts)
 {
-    // What was taken off the site only to be sure goes back on it now, whichever estates and
+    // What is taken off the site only to be sure goes back on it now, whichever estates and
     // requests this run holds: later runs need not hold them. Each such doubt stays in the log until
     // the site confirms the add, so a run that ends before that takes it off and adds it again.
-    QList<Confirmed> settled;
+    // Its delete and its add go in one post: a site whose results name no action answers both
+    // alike, and only the order tells the add's answer from the delete's.
+    mainAction(u"Γίνεται κατάργηση αντικειμένων ..."_s);
+    WebPublishStore::SettleRemoved(doubts);
     QMap<qint32, QSet<qint32>> pictures;
     QList<qint32> requests;
     for (const Confirmed& d : doubts) {
         if (d.table == WebTable::Images) {
-            if (const qint32 estate = WebPublishStore::PictureToAddAgain(d.id)) {
+            if (const qint32 estate = WebPublishStore::PictureToAddAgain(d.id))
                 pictures[estate].insert(d.id);
-                continue;
-            }
-        } else if (d.table == WebTable::Requests && !withdrawnRequests.contains(d.id) && WebPublishStore::RequestToAddAgain(d.id)) {
+        } else {
             requests << d.id;
-            continue;
+            DBEvents.RaiseRequestEvent(d.id, ChangeAction::Changed);
         }
-        // Gone, no longer for the web, or waiting for its estate's add: nothing to put back.
-        settled << d;
     }
-    m_confirmations.Settled(settled);
     int n = 0;
-    const qsizetype k = doubts.size() - settled.size() - requests.size();
+    const qsizetype k = doubts.size() - requests.size();
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
         const QHash<qint32, qint64> states = WebPublishStore::PostedPictureStates(it.key());
         const QString code = WebPublishStore::EstateCode(it.key()).value_or(QString());
@@ -530,9 +540,10 @@ bool WebPublishRun::addAgain(const QList<Confirmed>& doubts, const QList<qint32>
             if (!it.value().contains(image.imgID))
                 continue;
             action(u"Αποστολή εικόνας %1 από %2 ..."_s.arg(++n).arg(k));
-            postPicture(additions, image, code, posted(WebTable::Images, image.imgID, states.value(image.imgID)));
+            postPicture(additions, image, code, posted(WebTable::Images, image.imgID, states.value(image.imgID)), true);
         }
     }
+    const PostPlace second{2, PostState::Add};
     for (qint32 id : std::as_const(requests)) {
         PublishList one;
         one.ListType = WebTable::Requests;
@@ -544,9 +555,10 @@ bool WebPublishRun::addAgain(const QList<Confirmed>& doubts, const QList<qint32>
         action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
         QList<Confirmed> confirmed;
         std::function<void()> shown;
-        if (!confirmedOrNot(sendAdd(item->GetRequestChunk(), requestPost) == WebPost::Ok
-                            && one.Confirmation(m_webPost->PostResult, requestPost, confirmed, shown))) {
-            requestError(item->Code, requestPost);
+        const QString pair = MakeChunk(WebTable::Requests, PostState::Remove, MakeXMLElement(u"id"_s, id)) + item->GetRequestChunk();
+        if (!confirmedOrNot(sendAdd(pair, requestPost, second) == WebPost::Ok
+                            && one.Confirmation(m_webPost->PostResult, requestPost, confirmed, shown, second))) {
+            requestError(item->Code, requestPost, second);
             continue;
         }
         keep(confirmed, [id] { DBEvents.RaiseRequestEvent(id, ChangeAction::Changed); });
@@ -555,32 +567,35 @@ bool WebPublishRun::addAgain(const QList<Confirmed>& doubts, const QList<qint32>
     return StoreConfirmations();
 }
 
-void WebPublishRun::postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post)
+void WebPublishRun::postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post, bool deleteFirst)
 {
     const QString chunk = image.GetChunk();
     if (chunk.isEmpty())
         return;
-    const bool sent = sendAdd(chunk, post) == WebPost::Ok;
-    const QList<Confirmed> confirmed = sent ? picturesConfirmed(list, m_webPost->PostResult, {{image.imgID, post}}) : QList<Confirmed>();
+    const PostPlace where{deleteFirst ? 2 : 1, PostState::Add};
+    const QString data = deleteFirst ? MakeChunk(WebTable::Images, PostState::Remove, MakeXMLElement(u"id"_s, image.imgID)) + chunk : chunk;
+    const bool sent = sendAdd(data, post, where) == WebPost::Ok;
+    const QList<Confirmed> confirmed =
+        sent ? picturesConfirmed(list, m_webPost->PostResult, {post}, PostState::Add, where.place) : QList<Confirmed>();
     if (!confirmedOrNot(!confirmed.isEmpty()))
-        pictureError(image, code, post);
+        pictureError(image, code, post, where);
     else
         keep(confirmed);
 }
 
-void WebPublishRun::pictureError(const Image& image, const QString& code, const Confirmed& post)
+void WebPublishRun::pictureError(const Image& image, const QString& code, const Confirmed& post, const PostPlace& where)
 {
     AddReportEntry(u"Σφάλμα αποστολής εικόνας"_s,
                    u"Η εικόνα <b>"_s + escaped(image.imgDesc) + u"</b> του ακινήτου με αρ. μητρώου <b>"_s + escaped(code)
                        + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                   replyFault(post));
+                   replyFault(post, where));
 }
 
-void WebPublishRun::requestError(const QString& code, const Confirmed& post)
+void WebPublishRun::requestError(const QString& code, const Confirmed& post, const PostPlace& where)
 {
     AddReportEntry(u"Σφάλμα δημοσίευσης ζήτησης"_s,
                    u"Η ζήτηση με αριθμό μητρώου <b>"_s + escaped(code) + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                   replyFault(post));
+                   replyFault(post, where));
 }
 
 bool WebPublishRun::PostCatalogues()
@@ -684,28 +699,30 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
     }
     m_confirmations.Announce(adds);
 
-    const auto estateError = [&](const Confirmed& post) {
+    const PostPlace estatePlace{1, item->WebAction};
+    const auto estateError = [&](const Confirmed& post, const PostPlace& where) {
         m_confirmations.Withdraw();
         AddReportEntry(u"Σφάλμα δημοσίευσης ακινήτου"_s,
                        u"Το ακίνητο με αριθμό μητρώου <b>"_s + escaped(item->Code)
                            + u"</b> δεν δημοσιεύτηκε λόγο κάποιου σφάλματος."_s,
-                       replyFault(post));
+                       replyFault(post, where));
         return false;
     };
     if (!estate.isEmpty()) {
         action(u"Δημοσίευση αγγελίας ακινήτου ..."_s);
-        const qint32 sent = item->WebAction == PostState::Add ? sendAdd(estate, estatePost) : send(estate);
-        if (sent != WebPost::Ok ? !confirmedOrNot(false) : !confirmReply(*eList, estatePost))
-            return estateError(estatePost);
+        const qint32 sent = item->WebAction == PostState::Add ? sendAdd(estate, estatePost, estatePlace) : send(estate);
+        if (sent != WebPost::Ok ? !confirmedOrNot(false) : !confirmReply(*eList, estatePost, estatePlace))
+            return estateError(estatePost, estatePlace);
         setStep(m_step + 1, m_stepMaximum);
     }
     if (!promotion.isEmpty() && !m_cancel) {
         action(u"Ρύθμιση εμφάνισης αγγελίας..."_s);
-        if (send(promotion) != WebPost::Ok ? !confirmedOrNot(false) : !confirmReply(*eList, promotionPost))
+        const PostPlace promotionPlace{1, PostState::Add};
+        if (send(promotion) != WebPost::Ok ? !confirmedOrNot(false) : !confirmReply(*eList, promotionPost, promotionPlace))
             AddReportEntry(u"Σφάλμα ρύθμισης εμφάνισης αγγελίας"_s,
                            u"Η ρύθμιση εμφάνισης αγγελίας του ακινήτου με αρ. μητρώου <b>"_s + escaped(item->Code)
                                + u"</b> δεν ολοκληρώθηκε."_s,
-                           replyFault(promotionPost));
+                           replyFault(promotionPost, promotionPlace));
         setStep(m_step + 1, m_stepMaximum);
     }
     if (!updateChunks.isEmpty() && !m_cancel) {
@@ -713,13 +730,16 @@ bool WebPublishRun::postEstate(const PublishItemPtr& item)
         if (send(updateChunks) != WebPost::Ok) {
             for (int k = 1; k <= updates.ListCount(); ++k)
                 confirmedOrNot(false);
-            return estateError(picturePosts.value(updates.List(1).imgID));
+            return estateError(picturePosts.value(updates.List(1).imgID), {1, PostState::Update});
         }
-        const QList<Confirmed> confirmed = picturesConfirmed(updates, m_webPost->PostResult, picturePosts);
+        QList<Confirmed> inOrder;
+        for (int k = 1; k <= updates.ListCount(); ++k)
+            inOrder << picturePosts.value(updates.List(k).imgID);
+        const QList<Confirmed> confirmed = picturesConfirmed(updates, m_webPost->PostResult, inOrder, PostState::Update);
         for (int k = 1; k <= updates.ListCount(); ++k) {
-            const Confirmed post = picturePosts.value(updates.List(k).imgID);
+            const Confirmed post = inOrder.at(k - 1);
             if (!confirmedOrNot(std::any_of(confirmed.cbegin(), confirmed.cend(), [&](const Confirmed& c) { return c.id == post.id; })))
-                pictureError(updates.List(k), item->Code, post);
+                pictureError(updates.List(k), item->Code, post, {k, PostState::Update});
         }
         keep(confirmed);
         setStep(m_step + 1, m_stepMaximum);
@@ -753,15 +773,16 @@ bool WebPublishRun::postRequest(const PublishItemPtr& item)
     if (!request.isEmpty()) {
         setStep(m_step, m_stepMaximum + 1);
         action(u"Δημοσίευση αγγελίας ζήτησης ..."_s);
-        if ((item->WebAction == PostState::Add ? sendAdd(request, requestPost) : send(request)) != WebPost::Ok) {
+        const PostPlace requestPlace{1, item->WebAction};
+        if ((item->WebAction == PostState::Add ? sendAdd(request, requestPost, requestPlace) : send(request)) != WebPost::Ok) {
             confirmedOrNot(false);
-            requestError(item->Code, requestPost);
+            requestError(item->Code, requestPost, requestPlace);
             return false;
         }
         // A reply that refuses the request, or speaks of another, marks nothing and does not stop
         // the run; the request goes again with the next one.
-        if (!confirmReply(*rList, requestPost))
-            requestError(item->Code, requestPost);
+        if (!confirmReply(*rList, requestPost, requestPlace))
+            requestError(item->Code, requestPost, requestPlace);
         setStep(m_step + 1, m_stepMaximum);
     }
     return true;

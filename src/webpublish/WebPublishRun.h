@@ -75,11 +75,13 @@ private:
                   const std::function<bool(const PublishItemPtr&)>& post);
     bool postEstate(const PublishItemPtr& item);
     bool postRequest(const PublishItemPtr& item);
-    // Pictures and requests taken off the site because their add was in doubt go on it again;
-    // false when what that confirmed could not be stored.
-    bool addAgain(const QList<Confirmed>& doubts, const QList<qint32>& withdrawnRequests);
-    // One picture to add, alone; a failure is reported and the run goes on.
-    void postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post);
+    // Pictures and requests whose add was in doubt go on the site again, each as its delete and then
+    // its add in one post, so that the add's answer is the reply's second result and the delete's
+    // answer can never be taken for it; false when what that confirmed could not be stored.
+    bool addAgain(const QList<Confirmed>& doubts);
+    // One picture to add, alone, or after its delete (`deleteFirst`); a failure is reported and the
+    // run goes on.
+    void postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post, bool deleteFirst = false);
     void end(End end, const QString& main, const QString& action, const QString& report);
     void AddReportEntry(const QString& title, const QString& message, const QString& errorText);
     void reportUnencodable();
@@ -88,8 +90,9 @@ private:
     void setMain(int value);
     void setStep(int value, int maximum);
     qint32 send(const QString& data);
-    // The post of an add, which the site would refuse to take twice: in doubt until its reply.
-    qint32 sendAdd(const QString& data, const Confirmed& post);
+    // The post of an add, which the site would refuse to take twice: in doubt until its reply, which
+    // answers it at `where`.
+    qint32 sendAdd(const QString& data, const Confirmed& post, const PostPlace& where);
     // The thing as a post of it carries it now.
     Confirmed posted(WebTable table, qint32 id) const;
     Confirmed posted(WebTable table, qint32 id, qint64 state) const;
@@ -102,14 +105,14 @@ private:
     void keep(const QList<Confirmed>& confirmed, std::function<void()> show = {});
     // Keeps what the last reply confirms of the post; false when the reply refuses it or answers
     // about another item.
-    bool confirmReply(PublishList& list, const Confirmed& post);
+    bool confirmReply(PublishList& list, const Confirmed& post, const PostPlace& where);
     // One post checked against its answer: counted, and counted as unconfirmed unless it was.
     bool confirmedOrNot(bool confirmed);
     // What went wrong with the last post, for the report: the transfer's or the server's message,
     // or a reply that spoke of another item; nothing for the site's plain refusal.
-    QString replyFault(const Confirmed& post) const;
-    void pictureError(const Image& image, const QString& code, const Confirmed& post);
-    void requestError(const QString& code, const Confirmed& post);
+    QString replyFault(const Confirmed& post, const PostPlace& where = {}) const;
+    void pictureError(const Image& image, const QString& code, const Confirmed& post, const PostPlace& where);
+    void requestError(const QString& code, const Confirmed& post, const PostPlace& where);
     void recordDone(std::function<void()> event);
 
     WebPost* m_webPost;

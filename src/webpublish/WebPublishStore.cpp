@@ -260,14 +260,13 @@ qint32 WebPublishStore::PictureToAddAgain(qint32 imgID)
 {
     return qint32(NullToZero(dbMain->Scalar(
         u"SELECT i.est_id FROM est_images i INNER JOIN est_advertise a ON a.est_id = i.est_id "
-        "WHERE i.img_id=? AND i.img_webimage<>0 AND i.img_postaction=? AND a.adv_postaction IN (?, ?)"_s,
-        {imgID, StoredPost(PostState::Add), StoredPost(PostState::Update), StoredPost(PostState::Published)})));
+        "WHERE i.img_id=? AND i.img_webimage<>0 AND a.adv_postaction IN (?, ?)"_s,
+        {imgID, StoredPost(PostState::Update), StoredPost(PostState::Published)})));
 }
 
 bool WebPublishStore::RequestToAddAgain(qint32 reqID)
 {
-    return dbMain->Scalar(u"SELECT COUNT(*) FROM req_advertise WHERE req_id=? AND adv_postaction=?"_s,
-                          {reqID, StoredPost(PostState::Add)}).toInt() > 0;
+    return dbMain->Scalar(u"SELECT COUNT(*) FROM req_advertise WHERE req_id=?"_s, {reqID}).toInt() > 0;
 }
 
 void WebPublishStore::RegisterConfirmationLog(const QString& logUid)

@@ -77,11 +77,11 @@ public:
     // Pictures and request advertisements whose add may or may not have reached the site, now taken
     // off it: they are to add.
     static void SettleRemoved(const QList<Confirmed>& doubts);
-    // After SettleRemoved: the estate of a picture so taken off the site that is to go back on it
-    // in the same run (still a web picture to add, of an estate whose advertisement stands on the
-    // site); 0 when it goes with its estate's add, or not at all.
+    // The estate of a picture whose add was in doubt that is to go back on the site in the same run,
+    // once taken off it (still a web picture, of an estate whose advertisement stands on the site);
+    // 0 when it goes with its estate's add, or not at all.
     static qint32 PictureToAddAgain(qint32 imgID);
-    // After SettleRemoved: whether a request advertisement so taken off the site is still there to add.
+    // Whether a request advertisement whose add was in doubt is still there to add again.
     static bool RequestToAddAgain(qint32 reqID);
     // A new confirmation log of this database, nothing of it stored yet.
     static void RegisterConfirmationLog(const QString& logUid);

@@ -1,6 +1,9 @@
 #include "widgets/AccessibleNames.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -217,10 +220,85 @@ void nameLayout(QLayout* layout)
     }
 }
 
+// A drop-down as a screen reader meets it: a combo box whose name is what names it and whose value
+// is what it shows, with its list as its one child and the list's opening as its actions.
+class DropDownFace final : public QAccessibleWidget
+{
+public:
+    explicit DropDownFace(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return shown();
+        const QString own = QAccessibleWidget::text(t);
+        // Nothing names it: what it shows, as Qt's own says, is better than silence.
+        return t == QAccessible::Name && own.isEmpty() ? shown() : own;
+    }
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        // The box one types in, where the drop-down has one.
+        if (box()->isEditable() && box()->lineEdit()
+            && QRect(box()->lineEdit()->mapToGlobal(QPoint(0, 0)), box()->lineEdit()->size()).contains(x, y))
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view() && box()->view()->isVisible();
+        s.editable = box()->isEditable();
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view() && box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString shown() const { return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText(); }
+};
+
+QAccessibleInterface* dropDownFaces(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+        if (auto* box = qobject_cast<QComboBox*>(object))
+            return new DropDownFace(box);
+    return nullptr;
+}
+
 } // namespace
+
+void NameDropDowns()
+{
+    // Asked after the toolkit's own, which would say the value as the name.
+    static const bool installed = [] {
+        QAccessible::installFactory(dropDownFaces);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 void NameControls(QWidget* window)
 {
+    NameDropDowns();
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
     for (QWidget* w : widgets)
@@ -230,4 +308,10 @@ void NameControls(QWidget* window)
     for (QWidget* w : widgets)
         if (isSignButton(w) && w->accessibleName().isEmpty() && !w->toolTip().isEmpty())
             w->setAccessibleName(plain(w->toolTip()));
+    // The box of a drop-down one types in (a first name, an occupation) gets the focus and is read
+    // on its own: it says the drop-down's name.
+    for (QWidget* w : widgets)
+        if (auto* box = qobject_cast<QComboBox*>(w);
+            box && box->lineEdit() && box->lineEdit()->accessibleName().isEmpty() && !box->accessibleName().isEmpty())
+            box->lineEdit()->setAccessibleName(box->accessibleName());
 }

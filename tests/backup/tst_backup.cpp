@@ -66,6 +66,15 @@ class tst_Backup : public BackupFixture
     Q_OBJECT
 
     QString mainCopy(const BackupEntry& e) { return readBack(e, u"main"_s); }
+    // Enough rows for a main file of several parts, in one transaction: a sync each would take the
+    // test's time on a busy disk.
+    void fillClients()
+    {
+        Transaction tr(*dbMain);
+        for (int i = 0; i < 300; ++i)
+            dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+        tr.Commit();
+    }
     QString userCopy(const BackupEntry& e) { return readBack(e, u"user"_s); }
 
 private slots:
@@ -558,6 +567,8 @@ private slots:
     void decayedCopyIsNeverSharedAgain_data();
     void decayedCopyIsNeverSharedAgain();
     void recheckFindsDecayBeforeARestore();
+    void recheckMendsFromASoundCopy_data();
+    void recheckMendsFromASoundCopy();
     void linkedFolderIsRefused_data();
     void linkedFolderIsRefused();
 
@@ -629,11 +640,10 @@ void tst_Backup::decayedCopyIsNeverSharedAgain_data()
     QTest::newRow("photo cut short") << u"cut photo"_s << (qint64(1) << 40);
 }
 
-// A stored copy changed in place (or cut short) after its check, then backups of the unchanged
-// office: the next one finds it, names the backup in Greek, writes a whole copy of its own, and both
-// new backups restore. A database's copy leaves its backup marked; a photo's is mended from the new
-// copy, whose bytes are the office's, and its backup is whole again. The one after shares again,
-// with the sound copy.
+// A stored copy changed in place (or cut short) after its check, shared by two backups, then backups
+// of the unchanged office: the next one finds it, names the backup in Greek, writes a whole copy of
+// its own, and mends the decayed copy from it (its bytes are the office's, proven by their hash) for
+// both backups that share it, which are whole again. The one after shares again, with the sound copy.
 void tst_Backup::decayedCopyIsNeverSharedAgain()
 {
     QFETCH(QString, stored);
@@ -642,16 +652,17 @@ void tst_Backup::decayedCopyIsNeverSharedAgain()
     const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
     dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
     dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
-    for (int i = 0; i < 300; ++i)
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    fillClients();
     const auto rows = everyRow();
     QVERIFY(take(T0, options).ok);
-    const BackupEntry first = ListBackups(backups()).front();
+    QVERIFY(take(T0.addSecs(1800), options).ok);
+    const BackupEntry first = ListBackups(backups()).back();
     QCOMPARE(backup::isPacked(*first.manifest.file(u"main"_s)), packFrom == 4096);
     const auto storedIn = [&](const BackupEntry& e) {
         return photo ? e.path + u"/PHOTOS/p0.jpg"_s : storedFile(e, u"main"_s);
     };
     const ino_t decayed = inode(storedIn(first));
+    QCOMPARE(inode(storedIn(ListBackups(backups()).front())), decayed);
     if (stored == u"cut photo"_s)
         QVERIFY(QFile(storedIn(first)).resize(10));
     else
@@ -660,30 +671,25 @@ void tst_Backup::decayedCopyIsNeverSharedAgain()
     const BackupResult second = take(T0.addSecs(3600), options);
     QVERIFY2(second.ok, qPrintable(second.error));
     QCOMPARE(second.decayed.size(), 1);
-    QVERIFY2(second.decayed.front().contains(first.name) && second.decayed.front().contains(photo ? u"αλλοιωμένη"_s : u"αλλοιωμένο"_s),
+    QVERIFY2(second.decayed.front().contains(u"\"%1\""_s.arg(ListBackups(backups())[1].name))
+                 && second.decayed.front().contains(photo ? u"αλλοιωμένη"_s : u"αλλοιωμένο"_s)
+                 && second.decayed.front().contains(u"2 αντίγραφα"_s) && second.decayed.front().contains(u"πάλι ακέραια"_s),
              qPrintable(second.decayed.front()));
     const BackupResult third = take(T0.addSecs(7200), options);
     QVERIFY2(third.ok && third.decayed.isEmpty(), qPrintable(third.error + third.decayed.join(u' ')));
 
     const std::vector<BackupEntry> list = ListBackups(backups());
-    QCOMPARE(list.size(), size_t(3));
-    if (photo) {
-        QVERIFY(inode(storedIn(list[2])) != decayed);
-        QCOMPARE(inode(storedIn(list[1])), inode(storedIn(list[2])));
-        QCOMPARE(decayedPhotos(list[2].path), QStringList());
-        QCOMPARE(CheckBackup(list[2]), QString());
-    } else {
-        QVERIFY2(QuickBackupFault(list[2]).contains(u"αλλοιωμένο"_s), qPrintable(QuickBackupFault(list[2])));
-        QVERIFY(!CheckBackup(list[2]).isEmpty());
-        QVERIFY(inode(storedIn(list[1])) != inode(storedIn(list[2])));
-    }
+    QCOMPARE(list.size(), size_t(4));
+    QVERIFY(inode(storedIn(list[3])) != decayed);
+    QCOMPARE(inode(storedIn(list[2])), inode(storedIn(list[3])));
     QCOMPARE(inode(storedIn(list[0])), inode(storedIn(list[1])));
-    for (size_t i = 0; i < 2; ++i) {
-        QCOMPARE(QuickBackupFault(list[i]), QString());
-        QCOMPARE(CheckBackup(list[i]), QString());
+    for (const BackupEntry& e : list) {
+        QCOMPARE(QuickBackupFault(e), QString());
+        QCOMPARE(decayedPhotos(e.path), QStringList());
+        QCOMPARE(CheckBackup(e), QString());
     }
-    // Each new backup brings the office back whole, its photo too.
-    for (const BackupEntry& e : {list[1], list[0]}) {
+    // The new backup and the mended one each bring the office back whole, its photo too.
+    for (const BackupEntry& e : {list[1], list[3]}) {
         dbMain->Execute(u"DELETE FROM clients"_s);
         QFile::remove(photos() + u"/p0.jpg"_s);
         folder->closeDatabases();
@@ -696,14 +702,50 @@ void tst_Backup::decayedCopyIsNeverSharedAgain()
     }
 }
 
+// The re-check finds a database's stored piece decayed in two backups that share it, and writes it
+// anew from another stored copy of the same bytes that reads whole (a backup of another week keeps
+// its own): both are whole again and lose their mark.
+void tst_Backup::recheckMendsFromASoundCopy_data()
+{
+    QTest::addColumn<qint64>("packFrom");
+    QTest::newRow("plain main copy") << (qint64(1) << 40);
+    QTest::newRow("packed frame") << qint64(4096);
+}
+
+void tst_Backup::recheckMendsFromASoundCopy()
+{
+    QFETCH(qint64, packFrom);
+    const auto options = [&](BackupOptions& o) { o.packFrom = packFrom; };
+    fillClients();
+    for (const qint64 secs : {qint64(0), qint64(3600), qint64(8 * 24 * 3600)})
+        QVERIFY(take(T0.addSecs(secs), options).ok);
+    std::vector<BackupEntry> list = ListBackups(backups());
+    QCOMPARE(inode(storedFile(list[1], u"main"_s)), inode(storedFile(list[2], u"main"_s)));
+    QVERIFY(inode(storedFile(list[0], u"main"_s)) != inode(storedFile(list[1], u"main"_s)));
+    QVERIFY(decay(storedFile(list[2], u"main"_s)));
+
+    const RecheckReport found = RecheckBackups(backups(), T0.addDays(9));
+    QVERIFY(found.done);
+    QCOMPARE(found.decayed, QStringList());
+    QCOMPARE(found.mendedBackups.size(), 2);
+    QVERIFY2(found.Text().contains(list[2].name) && found.Text().contains(u"πάλι ακέραια"_s), qPrintable(found.Text()));
+    list = ListBackups(backups());
+    for (const BackupEntry& e : list) {
+        QCOMPARE(QuickBackupFault(e), QString());
+        QCOMPARE(CheckBackup(e), QString());
+    }
+    QCOMPARE(inode(storedFile(list[1], u"main"_s)), inode(storedFile(list[2], u"main"_s)));
+    QCOMPARE(mainCopy(list[2]).isEmpty(), false);
+}
+
 // The daily re-check reads every stored file once, however many backups share it, and marks each
-// backup that holds a decayed one: the keeping rules then count none of them and remove none, the
-// restore lists refuse them, and the next backup shares nothing with them.
+// backup that holds a decayed one: with no sound copy of its bytes anywhere it stays marked, the
+// keeping rules then count none of them and remove none, the restore lists refuse them, and the next
+// backup shares nothing with them.
 void tst_Backup::recheckFindsDecayBeforeARestore()
 {
     const auto packed = [](BackupOptions& o) { o.packFrom = 4096; };
-    for (int i = 0; i < 300; ++i)
-        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, ?)"_s, {u"d%1"_s.arg(i), QString(1000, u'Δ')});
+    fillClients();
     for (int h = 0; h < 3; ++h)
         QVERIFY(take(T0.addSecs(h * 3600), packed).ok);
     const QDateTime now = T0.addSecs(3 * 3600);

@@ -4,11 +4,15 @@
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
+#include "platform/ProgramPresence.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -300,6 +304,30 @@ private slots:
         QVERIFY(OpenDatabases());
         QCOMPARE(messages.count(), 1);
         CloseDatabases();
+    }
+
+    // A start that finds a restore's swap cut short finishes it once the backup that reads the files
+    // now is done, and says meanwhile what it waits for.
+    void aStartWaitsForTheBackupThatReadsTheFiles()
+    {
+        place(u"Orvalis.MDB"_s, u"whole"_s);
+        place(u"User.MDB"_s, u"whole"_s);
+        writeMarker();
+        auto backup = std::make_unique<RestoreGate>(folder->path(), 0);
+        QVERIFY(backup->held());
+        QString told;
+        QTimer::singleShot(1500, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"RestoreWait"_s && box->isVisible())
+                    told = box->text();
+            backup.reset();
+        });
+        ScriptedMessages messages;
+        QVERIFY(OpenDatabases());
+        QVERIFY2(told.contains(u"παίρνεται αυτή τη στιγμή ένα αντίγραφο ασφαλείας"_s), qPrintable(told));
+        QCOMPARE(messages.count(), 0);
+        CloseDatabases();
+        QCOMPARE(pair(), u"copy/copy"_s);
     }
 
     // The live main file's journal from a crashed write is moved aside only for the rename of the

@@ -1,7 +1,10 @@
 #include "core/Databases.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeMove.h"
+#include "core/AppState.h"
 #include "core/Settings.h"
+#include "platform/DatabaseErrorText.h"
+#include "platform/OfficePlace.h"
 #include "platform/ProgramPresence.h"
 #include "platform/ServerPresence.h"
 #include "support/FileBytes.h"
@@ -12,6 +15,8 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QTextStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -54,6 +59,72 @@ void expectSame(Database& a, Database& b)
 {
     QCOMPARE(CompareTallies(TallyOf(a, b), TallyOf(b, a), u"αλλού"_s), QString());
     QVERIFY(!TallyOf(a, b).isEmpty());
+}
+
+// The clients a station child saved at a place.
+int stationSaves(const QString& place)
+{
+    OfficePair pair(place);
+    return pair.main->Scalar(u"SELECT count(*) FROM clients WHERE cl_lastname = 'Σταθμός'"_s).toInt();
+}
+
+// A program of the test in a process of its own, told what to do on its standard input; what it
+// says is kept as it comes.
+struct Child
+{
+    QProcess process;
+    QString out, err;
+    explicit Child(const QStringList& arguments)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { out += QString::fromUtf8(process.readAllStandardOutput()); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, [this] { err += QString::fromUtf8(process.readAllStandardError()); });
+        process.start(QCoreApplication::applicationFilePath(), arguments);
+    }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    void tell(const QString& line) { process.write((line + u'\n').toUtf8()); }
+    bool says(const QString& text, int ms = 60000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!out.contains(text) && !deadline.hasExpired()) {
+            if (process.state() == QProcess::NotRunning) {
+                QCoreApplication::processEvents();
+                return out.contains(text);
+            }
+            QTest::qWait(20);
+        }
+        return out.contains(text);
+    }
+    bool tells(const QString& text, int ms = 60000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!err.contains(text) && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
+            QTest::qWait(20);
+        return err.contains(text);
+    }
+    bool ends()
+    {
+        const bool ended = process.waitForFinished(120000);
+        QCoreApplication::processEvents();
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        err += QString::fromUtf8(process.readAllStandardError());
+        return ended && process.exitStatus() == QProcess::NormalExit;
+    }
+};
+
+// The backend of the station child's connection, ended by the server as a dropped network would.
+void cutConnectionOf(const QString& address, qint64 pid)
+{
+    auto db = Database::Open(address);
+    const int ended = db->Scalar(u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name LIKE ?"_s,
+                                 {u"Orvalis/%/"_s + QString::number(pid)})
+                          .toInt();
+    QCOMPARE(ended, 1);
 }
 
 } // namespace
@@ -195,6 +266,113 @@ private slots:
         CloseDatabases();
     }
 
+    // A station started while a move runs waits for it, told what it waits for and who runs it, and
+    // then works where the office went: nothing it saves stays at the place the office left.
+    void aStationStartedDuringAMoveEndsOnTheNewPlace_data()
+    {
+        QTest::addColumn<bool>("toServer");
+        QTest::addColumn<QString>("stage");
+        for (const char* stage : {"made", "checking", "marked"}) {
+            QTest::addRow("folder to server, started at %s", stage) << true << QString::fromLatin1(stage);
+            QTest::addRow("server to folder, started at %s", stage) << false << QString::fromLatin1(stage);
+        }
+    }
+    void aStationStartedDuringAMoveEndsOnTheNewPlace()
+    {
+        QFETCH(bool, toServer);
+        QFETCH(QString, stage);
+        QTemporaryDir elsewhere, station;
+        QString from = office();
+        QString to = elsewhere.filePath(u"office"_s);
+        if (toServer) {
+            to = ServerCluster::Shared().emptyDatabase();
+        } else {
+            from = ServerCluster::Shared().emptyDatabase();
+            QVERIFY(MoveOffice(office(), from).ok);
+        }
+        const QString newShown = toServer ? Database::DisplayAddress(to) : to;
+
+        Child move({u"--move-paused"_s, from, to, stage});
+        QVERIFY2(move.says(u"paused"_s), qPrintable(move.err));
+        Child started({u"--station"_s, station.path(), from});
+        started.tell(u"save 10"_s);
+        started.tell(u"quit"_s);
+        // The wait names the move and the station that runs it.
+        QVERIFY2(started.tells(u"γίνεται αυτή τη στιγμή μια μεταφορά του γραφείου, από τον σταθμό %1"_s.arg(ThisStation())),
+                 qPrintable(started.err));
+        move.tell(u"go"_s);
+        QVERIFY(move.ends());
+        QVERIFY2(move.out.contains(u"\nmoved: "_s), qPrintable(move.out + move.err));
+        QVERIFY(started.ends());
+
+        // It follows the office after the one question, or is refused: never the old place.
+        QVERIFY2(started.out.contains(u"opened %1\n"_s.arg(newShown)), qPrintable(started.out + started.err));
+        QVERIFY2(started.out.contains(u"saved 10 of 10\n"_s), qPrintable(started.out + started.err));
+        QCOMPARE(stationSaves(from), 0);
+        QCOMPARE(stationSaves(to), 10);
+    }
+
+    // A program that has the office open where the move can not see it (its connection to the server
+    // dropped and made again, or the files opened by a LAN copy) saves nothing at the place the
+    // office left: it waits while the move runs, is refused with the move's text once it is done, or
+    // is seen by the move, which is then refused.
+    void aProgramTheMoveDidNotSeeSavesNothingWhereTheOfficeWas_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("server connection dropped before the move") << u"dropped"_s << true;
+        QTest::newRow("server connection made again before the move") << u"revived"_s << false;
+        QTest::newRow("folder files opened unannounced") << u"unannounced"_s << true;
+    }
+    void aProgramTheMoveDidNotSeeSavesNothingWhereTheOfficeWas()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, moved);
+        QTemporaryDir elsewhere, station;
+        QString from = office();
+        const QString to = elsewhere.filePath(u"office"_s);
+        if (how != u"unannounced"_s) {
+            from = ServerCluster::Shared().emptyDatabase();
+            QVERIFY(MoveOffice(office(), from).ok);
+        }
+        Child running({how == u"unannounced"_s ? u"--unannounced"_s : u"--station"_s, station.path(), from});
+        QVERIFY2(running.says(u"opened "_s), qPrintable(running.err));
+        running.tell(u"save 1"_s);
+        QVERIFY2(running.says(u"saved 1 of 1\n"_s), qPrintable(running.out + running.err));
+        if (how != u"unannounced"_s)
+            cutConnectionOf(from, running.process.processId());
+        if (how == u"revived"_s) {
+            running.tell(u"read"_s);
+            QVERIFY2(running.says(u"read 1\n"_s), qPrintable(running.out + running.err));
+        }
+
+        // Stopped after it compared the main database's rows, the move lets nobody change them.
+        Child move({u"--move-paused"_s, from, to, u"checking"_s});
+        if (moved) {
+            QVERIFY2(move.says(u"paused"_s), qPrintable(move.out + move.err));
+            running.tell(u"save 1"_s);
+            QVERIFY2(running.says(u"saved 0 of 1\n"_s), qPrintable(running.out + running.err));
+            move.tell(u"go"_s);
+        }
+        QVERIFY(move.ends());
+        QVERIFY2(move.out.contains(moved ? u"\nmoved: "_s : u"not moved: "_s), qPrintable(move.out + move.err));
+        if (!moved)
+            QVERIFY2(move.out.contains(ThisStation()), qPrintable(move.out));
+        running.tell(u"save 10"_s);
+        running.tell(u"quit"_s);
+        QVERIFY(running.ends());
+        if (moved) {
+            QVERIFY2(running.out.endsWith(u"saved 0 of 10\n"_s), qPrintable(running.out + running.err));
+            QVERIFY2(running.out.contains(u"refused: Το γραφείο μεταφέρθηκε στο \"%1\" όσο το πρόγραμμα ήταν ανοιχτό"_s.arg(to)),
+                     qPrintable(running.out));
+            QCOMPARE(stationSaves(from), 1);
+            QCOMPARE(stationSaves(to), 1);
+        } else {
+            QVERIFY2(running.out.endsWith(u"saved 10 of 10\n"_s), qPrintable(running.out + running.err));
+            QCOMPARE(stationSaves(from), 11);
+        }
+    }
+
     // A move killed at any point leaves a place no station takes for the office, and the same move
     // run again goes on or starts over by itself, to an office moved whole.
     void aMoveKilledOnTheWayIsTakenUpAgain_data()
@@ -251,6 +429,55 @@ private slots:
     }
 };
 
+// A station of the office in a process of its own: opens the office at the place given as a start
+// does (answering yes to every question), or, unannounced, only its two files, then runs what it is
+// told on its standard input ("save N", "read", "quit") and says what came of it.
+int station(const QString& folder, const QString& place, bool announced)
+{
+    SetAppFolder(folder);
+    SetAppExeName(u"Orvalis"_s);
+    DBFolder = place;
+    ScriptedMessages msgs;
+    msgs.answerAllWith(MsgResult::Yes);
+    QTextStream out(stdout);
+    // Unannounced, as the LAN copy has the office's files open.
+    if (!announced)
+        OpenDatabasePair(QDir(place).filePath(u"Orvalis.MDB"_s), QDir(place).filePath(u"User.MDB"_s));
+    else if (!OpenDatabases()) {
+        out << "not opened: " << msgs.texts().join(u'|') << Qt::endl;
+        return 1;
+    }
+    out << "opened " << (announced ? OfficePlace::Of(DBFolder)->Normal() : place) << Qt::endl;
+    // A save kept waiting by the move gives up soon.
+    dbMain->SetBusyTimeout(2000);
+    QTextStream in(stdin);
+    for (QString line; in.readLineInto(&line) && line != u"quit"_s;) {
+        if (line == u"read"_s) {
+            out << "read " << dbMain->Scalar(u"SELECT count(*) FROM clients WHERE cl_lastname = 'Σταθμός'"_s).toInt() << Qt::endl;
+            continue;
+        }
+        const int count = line.section(u' ', 1).toInt();
+        int saved = 0;
+        QString refused;
+        for (int i = 0; i < count; ++i) {
+            try {
+                Transaction tr(*dbMain);
+                dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Σταθμός')"_s,
+                                {u"%1%2"_s.arg(QCoreApplication::applicationPid(), 10, 10, QLatin1Char('0')).arg(i, 22, 10, QLatin1Char('0'))});
+                tr.Commit();
+                ++saved;
+            } catch (const DatabaseError& e) {
+                refused = DescribeForUser(e);
+            }
+        }
+        if (!refused.isEmpty())
+            out << "refused: " << refused << Qt::endl;
+        out << "saved " << saved << " of " << count << Qt::endl;
+    }
+    CloseDatabases();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     // A move in a process of its own, killed at the stage named.
@@ -264,6 +491,26 @@ int main(int argc, char** argv)
         const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         std::fprintf(stderr, "the move was not stopped: %s\n", qPrintable(result.text));
         return 0;
+    }
+    // A move in a process of its own, stopped at the stage named until told to go on.
+    if (argc > 4 && qstrcmp(argv[1], "--move-paused") == 0) {
+        QCoreApplication app(argc, argv);
+        const QString stage = QString::fromLocal8Bit(argv[4]);
+        SetMoveCheckpoint([stage](const QString& reached) {
+            if (reached != stage)
+                return;
+            std::printf("paused\n");
+            std::fflush(stdout);
+            char line[16];
+            (void)!std::fgets(line, sizeof line, stdin);
+        });
+        const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::printf("%s: %s\n", result.ok ? "moved" : "not moved", qPrintable(result.text));
+        return result.ok ? 0 : 1;
+    }
+    if (argc > 3 && (qstrcmp(argv[1], "--station") == 0 || qstrcmp(argv[1], "--unannounced") == 0)) {
+        QCoreApplication app(argc, argv);
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), qstrcmp(argv[1], "--station") == 0);
     }
     if (argc > 2 && qstrcmp(argv[1], "--announce") == 0) {
         QCoreApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "platform/ServerAddress.h"
 #include "platform/ServerFault.h"
 #include "support/ServerCluster.h"
+#include "support/WireProxy.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -355,7 +356,7 @@ private slots:
     // A network that stops carrying: a deadline, not a hang, for a statement and for a connection.
     void aStalledNetworkEndsInADeadline()
     {
-        StallingProxy proxy(ServerCluster::Shared().socketFolder());
+        WireProxy proxy(ServerCluster::Shared().socketFolder());
         const QString address = u"postgresql://orvalis@127.0.0.1:%1%2?connect_timeout=2"_s.arg(proxy.port()).arg(QUrl(office).path());
         const auto db = Database::Open(address, 200);
         QCOMPARE(db->Scalar(u"SELECT 1"_s).toLongLong(), 1);

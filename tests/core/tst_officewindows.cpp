@@ -144,7 +144,7 @@ private slots:
             return true;
         });
         AboutDialog w;
-        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Έκδοση 4.0.3"));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Έκδοση ") + ProgramVersion());
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Orvalis"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Πληροφορίες για το Orvalis"));
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblDescription"))

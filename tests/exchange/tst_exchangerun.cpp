@@ -13,6 +13,7 @@
 #include "parties/Client.h"
 #include "platform/CodePage.h"
 #include "support/ServerCluster.h"
+#include "support/WireProxy.h"
 #include "support/ExchangeServer.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QImage>
 #include <QNetworkProxy>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +75,17 @@ class tst_ExchangeRun : public QObject
         return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
     }
     static QString uidOf(QChar c) { return QString(32, c); }
+    // Client i and an estate for rent that names it as its owner, with notes and terms of its own.
+    void receivedOwnerAndEstate(int i)
+    {
+        const QString owner = u"%1"_s.arg(i, 32, 10, QChar(u'0'));
+        received(ObjectKind::Client, owner, clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+        received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
+                 u"<code>Κ-%1</code><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
+                 "<owner><uid>%2</uid><name>Πελάτης %1</name></owner><sm>80,5</sm>"
+                 "<price>1000</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
+                 "<update>2601010000</update>"_s.arg(i).arg(owner));
+    }
     // A small JPEG picture in the UU text form a partner's server offers; its blocks of colour give
     // it more data than tables, as a photo has.
     static QByteArray pictureText(const QByteArray& jpegBytes = ImageFiles::QtJpeg(ImageFiles::Blocks(160, 120, 17)))
@@ -312,6 +326,117 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
+    // A large receive in which records fail: at the very start, at the start of a hundred read ahead
+    // and in the middle (the consume of their received rows refused, a write the server is sent
+    // without a wait for it), and at the very end (their row refused). Each fails alone: every other record is stored as
+    // it would be alone, under the keys in the order received, with its notice, and the failed ones
+    // are each reported once, in order, and stay on the partner's server.
+    void failingRecordsAmongManyFailAlone()
+    {
+        constexpr int Records = 2000;
+        const QList<int> failing{0, 100, 1000, Records - 1};
+        for (int i = 0; i < Records; ++i)
+            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000 + i));
+        const qint64 base = NullToZero(dbMain->Scalar(u"SELECT MAX(cl_id) FROM clients"_s));
+        CreateRefusingTrigger(*dbMain, u"refuse_row"_s, u"BEFORE INSERT ON clients"_s,
+                              u"NEW.cl_lastname IN ('Πελάτης 0', 'Πελάτης %1')"_s.arg(Records - 1));
+        // The consume of the middle ones' received rows is refused: a write sent after the record's
+        // row, as the change notice is, whose failure is found after the record's own statements.
+        const auto uid = [](int i) { return u"%1"_s.arg(i, 32, 10, QChar(u'0')); };
+        // (The user file is attached to the main connection: there the trigger names its schema.)
+        const QString consume = dbUser->IsServer() ? u"refuse_consume"_s : dbUser->Qualified(u"refuse_consume"_s);
+        CreateRefusingTrigger(*dbUser, consume, u"BEFORE DELETE ON sync_get"_s,
+                              u"OLD.obj_uid IN ('%1', '%2')"_s.arg(uid(100), uid(1000)));
+        dbMain->Execute(u"DELETE FROM dbupdates"_s);
+        Receive r;
+        // Gone once the clients are applied, before the receive empties sync_get.
+        bool dropped = false;
+        connect(&r.engine, &SyncEngine::GettingObjects, this, [&](const QString&, qint32 step, qint32, bool&) {
+            if (step > 5 && !dropped) {
+                dropped = true;
+                DropRefusingTrigger(*dbMain, u"refuse_row"_s, u"clients"_s);
+                DropRefusingTrigger(*dbUser, consume, u"sync_get"_s);
+            }
+        });
+        r.engine.GetObjects();
+        QVERIFY(dropped);
+
+        QCOMPARE(r.messages.count(), failing.size());
+        for (qsizetype k = 0; k < failing.size(); ++k)
+            QVERIFY2(r.messages.shown().at(k).text.contains(u"%1"_s.arg(failing.at(k), 32, 10, QChar(u'0'))),
+                     qPrintable(r.messages.shown().at(k).text));
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), Records);
+        QList<QVariantList> expected, notices;
+        qint64 key = base;
+        for (int i = 0; i < Records; ++i)
+            if (!failing.contains(i)) {
+                expected << QVariantList{++key, u"Πελάτης %1"_s.arg(i), qint64(2601010000) + i, u"%1"_s.arg(i, 32, 10, QChar(u'0'))};
+                notices << QVariantList{key, qint32(ChangeAction::Added)};
+            }
+        QList<QVariantList> stored, noticed;
+        for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id, cl_lastname, last_update, cl_uid FROM clients WHERE cl_id>? "
+                                             "ORDER BY cl_id"_s, {base});
+             !rs->isEOF(); rs->MoveNext())
+            stored << QVariantList{NullToZero(rs->Fields(0)), rs->Fields(1).toString(), NullToZero(rs->Fields(2)),
+                                   rs->Fields(3).toString()};
+        for (auto rs = dbMain->OpenRecordset(u"SELECT obj_id, obj_action FROM dbupdates WHERE obj_name=? ORDER BY seq"_s,
+                                             {qint32(ObjectKind::Client)});
+             !rs->isEOF(); rs->MoveNext())
+            noticed << QVariantList{NullToZero(rs->Fields(0)), qint32(NullToZero(rs->Fields(1)))};
+        QCOMPARE(stored.size(), expected.size());
+        QCOMPARE(stored, expected);
+        QCOMPARE(noticed, notices);
+    }
+
+    // A receive killed while it applies a group of records, in the middle of its transaction: the
+    // office holds no record without the rows that hang on it, the partner's server keeps every
+    // record, and the next receive stores each once, whole.
+    void aReceiveKilledMidwayLosesNothing()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files' own transactions are the engine's: a kill there is the engine's crash test");
+        constexpr int Records = 600;
+        for (int i = 0; i < Records; ++i)
+            receivedOwnerAndEstate(i);
+        const auto count = [](const char* sql) { return dbMain->Scalar(QString::fromLatin1(sql)).toInt(); };
+        const auto wholeEstates = [&] {
+            QCOMPARE(count("SELECT count(*) FROM estates e WHERE NOT EXISTS (SELECT 1 FROM est_terms t WHERE t.est_id = e.est_id) "
+                           "OR NOT EXISTS (SELECT 1 FROM est_notes n WHERE n.est_id = e.est_id) "
+                           "OR NOT EXISTS (SELECT 1 FROM clients c WHERE c.cl_id = e.est_ownerid)"),
+                     0);
+            QCOMPARE(count("SELECT count(*) FROM est_terms"), count("SELECT count(*) FROM estates"));
+            QCOMPARE(count("SELECT count(*) FROM est_notes"), count("SELECT count(*) FROM estates"));
+        };
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"--receive"_s, DBFolder});
+        // Killed once its first group of estates is in, in the middle of the next.
+        QElapsedTimer waited;
+        waited.start();
+        while (count("SELECT count(*) FROM estates") == 0 && child.state() != QProcess::NotRunning && !waited.hasExpired(120000))
+            QTest::qWait(10);
+        QTest::qWait(150);
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QTest::qWait(100);
+        QVERIFY(count("SELECT count(*) FROM estates") < Records);
+        wholeEstates();
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), 2 * Records);
+
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.errors.count(), 0);
+        QVERIFY(cleared());
+        QCOMPARE(count("SELECT count(DISTINCT cl_uid) FROM clients"), Records);
+        QCOMPARE(count("SELECT count(*) FROM clients"), Records);
+        QCOMPARE(count("SELECT count(DISTINCT est_uid) FROM estates"), Records);
+        QCOMPARE(count("SELECT count(*) FROM estates"), Records);
+        wholeEstates();
+    }
+
     void incompleteReplySendsNoClear_data()
     {
         QTest::addColumn<bool>("insideChunk");
@@ -440,6 +565,56 @@ private slots:
         // The received rows were counted once stored, so that their look goes by the uid's index.
         QVERIFY(dbUser->Scalar(u"SELECT count(*) FROM pg_stats WHERE schemaname='user' AND tablename='sync_get' "
                                "AND attname='obj_uid'"_s).toInt() > 0);
+    }
+
+    // A receive has the server parse each statement text once per connection: a record after the
+    // first hundred costs no parse of its own, a client's nor an estate's with its new owner. The
+    // savepoint around each statement was parsed each time, ten parses a record. (Its round trips
+    // are printed: each group of records adds its own, as many as the machine's speed makes groups.)
+    void aReceiveParsesEachStatementOnce()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files keep each statement prepared by its text (FileEngine's idle statements)");
+        WireProxy proxy(ServerCluster::Shared().socketFolder());
+        const QString office = DBFolder;
+        CloseDatabases();
+        OpenDatabasePair(proxy.through(office), proxy.through(office));
+        // An office's station, not a laptop that keeps a journal for its office.
+        const int lanSync = LanSync;
+        LanSync = 0;
+        const auto direct = qScopeGuard([&] {
+            LanSync = lanSync;
+            CloseDatabases();
+            OpenDatabasePair(office, office);
+        });
+        const auto receiveClients = [&](int from, int count) {
+            for (int i = from; i < from + count; ++i)
+                receivedOwnerAndEstate(i);
+            Receive r;
+            r.engine.GetObjects();
+            QCOMPARE(r.errors.count(), 0);
+            QVERIFY(cleared());
+            fx->server.objects.clear();
+        };
+        receiveClients(0, 150);
+        proxy.reset();
+        constexpr int Records = 300;
+        receiveClients(1000, Records / 2);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 300);
+        // What is parsed again is the looks by a list of uids, planned for the tables as they are
+        // (PlannedEachRun), each for many records; anything else is parsed once in the receive.
+        const auto texts = proxy.parsedTexts();
+        QStringList parsed;
+        int again = 0;
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            parsed << u"%1 × %2"_s.arg(it.value()).arg(QString::fromUtf8(it.key().left(160)));
+            if (!it.key().contains("json_each("))
+                again += it.value() - 1;
+        }
+        const double trips = double(proxy.roundTrips()) / Records;
+        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s", double(proxy.parses()) / Records, trips,
+              qPrintable(parsed.join(u'\n')));
+        QVERIFY2(again == 0, qPrintable(parsed.join(u'\n')));
     }
 
     void neverApplicableRecordsAreNamed()
@@ -576,16 +751,24 @@ private slots:
     // every block counted, no warning, the padding of the last byte and the markers where they
     // belong. What changed is the picture alone (a colour mean shifted from one block on, or the
     // last refinement bits of some blocks), and neither the JPEG nor its text carries a sum to tell.
+    // On a photo of a house, whose baseline and CMYK JPEGs keep a lost line as a shift of their
+    // colours when their codes fall into step, every place is caught and the picture waits on the
+    // server; answered whole at the next receive, it comes.
     void aPictureThatLostOneLineStaysOnTheServer_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<int>("floor");
         const QImage picture = ImageFiles::Blocks(160, 120, 17);
-        QTest::newRow("baseline") << ImageFiles::QtJpeg(picture) << 18;
-        QTest::newRow("progressive") << ImageFiles::QtJpeg(picture, true) << 17;
+        QTest::newRow("blocks, baseline") << ImageFiles::QtJpeg(picture) << 18;
+        QTest::newRow("blocks, progressive") << ImageFiles::QtJpeg(picture, true) << 17;
         ImageFiles::JpegForm cmyk;
         cmyk.cmyk = true;
-        QTest::newRow("CMYK") << ImageFiles::LibJpeg(picture, cmyk) << 19;
+        QTest::newRow("blocks, CMYK") << ImageFiles::LibJpeg(picture, cmyk) << 19;
+        const QImage house = ImageFiles::Scene(400, 300, 2);
+        QTest::newRow("house, baseline") << ImageFiles::QtJpeg(house, false, 85) << 19;
+        QTest::newRow("house, progressive") << ImageFiles::QtJpeg(house, true, 85) << 13;
+        cmyk.quality = 85;
+        QTest::newRow("house, CMYK") << ImageFiles::LibJpeg(house, cmyk) << 19;
     }
     void aPictureThatLostOneLineStaysOnTheServer()
     {
@@ -619,8 +802,47 @@ private slots:
         qInfo("%s: %d of 19 damaged pictures kept on the server (lines missed: %s)", QTest::currentDataTag(), caught,
               qPrintable(missed.join(u' ')));
         QVERIFY2(caught >= floor, qPrintable(u"%1 of 19 caught"_s.arg(caught)));
+
+        // The picture kept on the server is asked for again at the next receive, and whole, it comes.
+        fx->server.objects.clear();
+        receivedPicture();
+        fx->http.route(u"/sync/img/F"_s, 200, lines.join('\n'));
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 1);
+        QVERIFY(fx->server.objects.isEmpty());
+        QImage stored(PhotosFolder + dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString());
+        QCOMPARE(stored.size(), QImage::fromData(jpeg).size());
     }
 };
 
-QTEST_MAIN(tst_ExchangeRun)
+int main(int argc, char** argv)
+{
+    // A receive in a process of its own, into the office at the address given, from the exchange
+    // server its workgroup names, until it is killed.
+    if (argc > 2 && qstrcmp(argv[1], "--receive") == 0) {
+        QApplication app(argc, argv);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QTemporaryDir home;
+        StationCode = u"AA-11"_s;
+        PhotosFolder = home.filePath(u"PHOTOS/"_s);
+        QDir().mkpath(PhotosFolder);
+        DBFolder = QString::fromLocal8Bit(argv[2]);
+        OpenDatabasePair(DBFolder, DBFolder);
+        LangList().InitLanguages();
+        ScopeList().LoadScopes();
+        LocList().LoadLocations();
+        TypeList().LoadTypes();
+        ScriptedMessages messages;
+        messages.answerAllWith(MsgResult::Ok);
+        SyncEngine engine;
+        engine.GetObjects();
+        std::fprintf(stderr, "the receive was not stopped\n");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QTEST_DISABLE_KEYPAD_NAVIGATION
+    tst_ExchangeRun test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_exchangerun.moc"

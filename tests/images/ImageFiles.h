@@ -7,7 +7,10 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QImageWriter>
 #include <QString>
@@ -79,6 +82,83 @@ inline QImage Photo(int width, int height, quint32 seed)
     return image;
 }
 
+// A photo of a house as an estate agent takes one: a sky graded to the horizon, the house's wall in
+// side light with its roof and framed windows, a tree's soft crown, grass, and a camera's mild
+// noise; the same for the same seed. Smooth areas and sharp detail, at positions that ignore the
+// 8-pixel grid, so that its JPEG data are as a photo's: dense where the detail is, sparse elsewhere.
+inline QImage Scene(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QRandomGenerator random(seed);
+    // One draw a statement, so that every compiler draws them in the same order (see Blocks).
+    const auto draw = [&random](double range) { return random.bounded(range); };
+    const auto between = [&random](int low, int range) { return low + int(random.bounded(range)); };
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double horizon = height * (0.45 + draw(0.2));
+    QLinearGradient sky(0, 0, 0, horizon);
+    QColor top;
+    top.setRed(between(40, 40));
+    top.setGreen(between(90, 40));
+    top.setBlue(between(170, 60));
+    sky.setColorAt(0, top);
+    sky.setColorAt(1, QColor(between(190, 40), 215, 230));
+    p.fillRect(QRectF(0, 0, width, horizon), sky);
+    QLinearGradient ground(0, horizon, 0, height);
+    ground.setColorAt(0, QColor(110, between(120, 40), 70));
+    ground.setColorAt(1, QColor(60, between(80, 30), 40));
+    p.fillRect(QRectF(0, horizon, width, height - horizon), ground);
+    const double houseLeft = width * (0.15 + draw(0.3));
+    const double houseWidth = width * (0.35 + draw(0.2));
+    const double houseHeight = height * (0.25 + draw(0.15));
+    const double houseTop = horizon + height * 0.1 - houseHeight;
+    QLinearGradient wall(houseLeft, 0, houseLeft + houseWidth, 0);
+    wall.setColorAt(0, QColor(225, between(205, 30), 170));
+    wall.setColorAt(1, QColor(170, 150, 120));
+    p.fillRect(QRectF(houseLeft, houseTop, houseWidth, houseHeight), wall);
+    QPainterPath roof;
+    roof.moveTo(houseLeft - houseWidth * 0.05, houseTop);
+    roof.lineTo(houseLeft + houseWidth / 2, houseTop - houseHeight * 0.45);
+    roof.lineTo(houseLeft + houseWidth * 1.05, houseTop);
+    roof.closeSubpath();
+    p.fillPath(roof, QColor(between(150, 40), 60, 40));
+    const int columns = between(3, 3);
+    p.setPen(QPen(QColor(245, 245, 240), std::max(1.0, width / 400.0)));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QRectF window(houseLeft + houseWidth * (0.08 + c * 0.9 / columns), houseTop + houseHeight * (0.15 + r * 0.45),
+                                houseWidth * 0.5 / columns, houseHeight * 0.28);
+            p.fillRect(window, QColor(60, 80, 100));
+            p.drawRect(window);
+            p.drawLine(QLineF(window.center().x(), window.top(), window.center().x(), window.bottom()));
+        }
+    const double crownX = width * (0.7 + draw(0.2));
+    const QPointF crown(crownX, horizon - height * 0.12);
+    const double radius = height * (0.12 + draw(0.08));
+    p.fillRect(QRectF(crown.x() - radius * 0.08, crown.y(), radius * 0.16, horizon + height * 0.08 - crown.y()), QColor(80, 55, 35));
+    QRadialGradient leaves(crown, radius);
+    leaves.setColorAt(0, QColor(70, 140, 60));
+    leaves.setColorAt(0.8, QColor(40, 100, 40));
+    leaves.setColorAt(1, QColor(40, 100, 40, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(leaves);
+    p.drawEllipse(crown, radius, radius * 0.9);
+    p.end();
+    const int grass = int(horizon + height * 0.12);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int noise = int(random.bounded(7)) - 3;
+            if (y > grass)
+                noise += int(random.bounded(21)) - 10;
+            const QRgb c = row[x];
+            row[x] = qRgb(qBound(0, qRed(c) + noise, 255), qBound(0, qGreen(c) + noise, 255), qBound(0, qBlue(c) + noise, 255));
+        }
+    }
+    return image;
+}
+
 // The picture as Qt's writer makes a JPEG of it, baseline or progressive.
 inline QByteArray QtJpeg(const QImage& image, bool progressive = false, int quality = -1)
 {
@@ -101,6 +181,7 @@ struct JpegForm
     bool optimized = false;
     bool grey = false;
     bool fullColour = false;
+    bool wideColour = false;            // colour at half the width, full height
     int quality = 75;
 };
 
@@ -127,6 +208,8 @@ inline QByteArray LibJpeg(const QImage& picture, const JpegForm& form)
     if (form.fullColour)
         for (int c = 0; c < info.num_components; ++c)
             info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    if (form.wideColour)
+        info.comp_info[0].v_samp_factor = 1;
     info.restart_interval = form.restartInterval;
     info.optimize_coding = form.optimized;
     jpeg_start_compress(&info, TRUE);
@@ -144,6 +227,23 @@ inline QByteArray LibJpeg(const QImage& picture, const JpegForm& form)
     std::free(out);
     jpeg_destroy_compress(&info);
     return bytes;
+}
+
+// The JPEG with the segments cameras and editors put after its start: an EXIF block (APP1) with a
+// thumbnail's worth of bytes, a colour profile's first part (APP2) and a comment.
+inline QByteArray WithAppSegments(const QByteArray& jpeg)
+{
+    const auto segment = [](unsigned char marker, const QByteArray& body) {
+        const int length = int(body.size()) + 2;
+        return QByteArray("\xFF", 1) + char(marker) + char(length >> 8) + char(length & 0xFF) + body;
+    };
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
+    for (int i = 0; i < 600; ++i)
+        exif.append(char((i * 37) & 0xFF));
+    QByteArray profile("ICC_PROFILE\0\x01\x01", 14);
+    profile.append(QByteArray(300, '\x11'));
+    const QByteArray segments = segment(0xE1, exif) + segment(0xE2, profile) + segment(0xFE, "Φωτογραφία ακινήτου");
+    return jpeg.left(2) + segments + jpeg.mid(2);
 }
 
 // A GIF of one colour. Its LZW stream restarts after every two pixels, so the codes stay 3 bits.

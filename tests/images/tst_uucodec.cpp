@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -235,24 +237,30 @@ private slots:
     }
 
     // A proxy or a server that drops one line of a picture's text leaves 45 well-formed bytes
-    // missing: the text passes its own check, and only the picture can tell. On camera-sized
-    // photos the line is taken out at 19 places spread over the image data. The floor is what the
-    // check catches; a change that catches fewer is a step back. What it misses lies in the last
-    // scan of a progressive picture, the luminance's last refinement bits: there the codes after
-    // the gap fall into step with every block counted, the stream ends where it should, and only
-    // the last bit of some coefficients changed (some 2,000 pixels of 1,920,000, by up to 48 of
-    // 255 levels); neither the JPEG nor its text carries a sum to tell.
+    // missing: the text passes its own check, and only the picture can tell. On photo-like
+    // pictures the line is taken out at 19 places spread over the image data. A baseline or CMYK
+    // picture whose codes fall into step after the gap keeps the loss as a shift of its colours
+    // from one block to its end, and that is caught at every place. What a progressive picture
+    // misses lies in the scans that refine what earlier ones drew: their codes fall into step with
+    // every block counted, the stream ends where it should, and only low bits of some coefficients
+    // changed; neither the JPEG nor its text carries a sum to tell. Its floor is what the check
+    // catches of these pictures; a change that catches fewer is a step back. Each miss is named
+    // with its scan and what it changed.
     void aPhotoThatLostOneLineIsNotWhole_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<int>("floor");
-        const QImage photo = ImageFiles::Photo(1600, 1200, 29);
-        QTest::newRow("baseline") << ImageFiles::QtJpeg(photo, false, 85) << 19;
-        QTest::newRow("progressive") << ImageFiles::QtJpeg(photo, true, 85) << 9;
         ImageFiles::JpegForm cmyk;
         cmyk.cmyk = true;
         cmyk.quality = 85;
-        QTest::newRow("CMYK") << ImageFiles::LibJpeg(photo, cmyk) << 19;
+        const auto rows = [&cmyk](const QByteArray& name, const QImage& photo, int progressiveFloor) {
+            QTest::newRow(name + ", baseline") << ImageFiles::QtJpeg(photo, false, 85) << 19;
+            QTest::newRow(name + ", progressive") << ImageFiles::QtJpeg(photo, true, 85) << progressiveFloor;
+            QTest::newRow(name + ", CMYK") << ImageFiles::LibJpeg(photo, cmyk) << 19;
+        };
+        rows("house 400 x 300", ImageFiles::Scene(400, 300, 2), 14);
+        rows("house 1600 x 1200", ImageFiles::Scene(1600, 1200, 2), 14);
+        rows("noisy 400 x 300", ImageFiles::Photo(400, 300, 29), 11);
     }
     void aPhotoThatLostOneLineIsNotWhole()
     {
@@ -260,13 +268,13 @@ private slots:
         QFETCH(int, floor);
         write(u"whole.jpg"_s, jpeg);
         QVERIFY(DecodesWhole(path(u"whole.jpg"_s)));
+        const QImage whole = QImage::fromData(jpeg);
         const QList<QByteArray> lines = UUEncodeText(u"p.jpg"_s, jpeg).split('\n');
         // The image data run from the first scan's marker to the end; line n (after the begin
         // line) holds bytes 45 (n - 1) to 45 n - 1.
         const qsizetype first = 1 + jpeg.indexOf("\xFF\xDA") / 45 + 1;
         const qsizetype last = 1 + (jpeg.size() - 2) / 45 - 1;
         QVERIFY(last - first > 40);
-        const qsizetype lastScan = 1 + jpeg.lastIndexOf("\xFF\xDA") / 45;
         int caught = 0;
         QStringList missed;
         for (int k = 1; k <= 19; ++k) {
@@ -274,18 +282,89 @@ private slots:
             QList<QByteArray> lost = lines;
             lost.removeAt(at);
             write(u"lost.uue"_s, lost.join('\n'));
-            bool whole = false;
-            QVERIFY(UUDecodeFile(path(u"lost.uue"_s), path(u"lost.jpg"_s), &whole));
-            QVERIFY(whole);
-            if (DecodesWhole(path(u"lost.jpg"_s))) {
-                missed << QString::number(at);
-                QVERIFY2(at > lastScan, qPrintable(u"line %1 missed before the last scan"_s.arg(at)));
-            } else {
+            bool textWhole = false;
+            QVERIFY(UUDecodeFile(path(u"lost.uue"_s), path(u"lost.jpg"_s), &textWhole));
+            QVERIFY(textWhole);
+            if (!DecodesWhole(path(u"lost.jpg"_s))) {
                 ++caught;
+                continue;
             }
+            // The scan the lost bytes were in, and what the picture shows of the loss.
+            const qsizetype lostAt = 45 * (at - 1);
+            int scan = 0;
+            for (qsizetype i = jpeg.indexOf("\xFF\xDA"); i >= 0 && i < lostAt; i = jpeg.indexOf("\xFF\xDA", i + 2))
+                ++scan;
+            const QImage shown = QImage::fromData(read(u"lost.jpg"_s));
+            QCOMPARE(shown.size(), whole.size());
+            qint64 changed = 0;
+            int most = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb a = whole.pixel(x, y), b = shown.pixel(x, y);
+                    const int by = qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+                    changed += by > 0;
+                    most = qMax(most, by);
+                }
+            missed << u"place %1 (scan %2: %3 % of the pixels changed, by up to %4 levels)"_s.arg(k).arg(scan).arg(
+                          100.0 * double(changed) / double(whole.width() * whole.height()), 0, 'f', 2).arg(most);
         }
-        qInfo("%s: %d of 19 caught (lines missed: %s)", QTest::currentDataTag(), caught, qPrintable(missed.join(u' ')));
+        qInfo("%s: %d of 19 caught%s%s", QTest::currentDataTag(), caught, missed.isEmpty() ? "" : "; missed: ",
+              qPrintable(missed.join(u"; "_s)));
         QVERIFY2(caught >= floor, qPrintable(u"%1 of 19 caught"_s.arg(caught)));
+    }
+
+    // A check that refuses a sound picture keeps it on the partner's server for ever: a thousand
+    // sound pictures of the kinds offices send, small so that they are quick, each whole. Sizes on
+    // and off the 8- and 16-pixel grid, qualities from 30 to 100, colour at full, half and quarter
+    // resolution, grey, CMYK, progressive, restart markers, tables made for the picture, camera and
+    // editor segments, and pictures with a frame, a letterbox or an agency's bar on them.
+    void soundPicturesOfEveryKindAreWhole()
+    {
+        QRandomGenerator random(2026);
+        QStringList refused;
+        for (int n = 0; n < 1000; ++n) {
+            const int width = 16 + int(random.bounded(300));
+            const int height = 16 + int(random.bounded(220));
+            const quint32 seed = random.generate();
+            const int source = int(random.bounded(3));
+            QImage picture = source == 0 ? ImageFiles::Scene(width, height, seed)
+                           : source == 1 ? ImageFiles::Photo(width, height, seed)
+                                         : ImageFiles::Blocks(width, height, seed);
+            const int dressing = int(random.bounded(6));
+            if (dressing == 1 || dressing == 2 || dressing == 3) {
+                QPainter p(&picture);
+                const int band = 16 * (1 + int(random.bounded(3)));
+                if (dressing == 1) {
+                    p.fillRect(0, 0, width, band, Qt::black);
+                    p.fillRect(0, height - band, width, band, Qt::black);
+                } else if (dressing == 2) {
+                    p.setPen(QPen(Qt::white, band));
+                    p.drawRect(0, 0, width, height);
+                } else {
+                    // An agency's bar with its sign standing out of it, on the 16-pixel grid.
+                    p.fillRect(0, height - band, width, band, QColor(20, 40, 120));
+                    p.fillRect(width / 32 * 16, height - band - 16, width, band + 16, QColor(230, 225, 210));
+                }
+            }
+            ImageFiles::JpegForm form;
+            form.quality = 30 + int(random.bounded(71));
+            const int kind = int(random.bounded(10));
+            form.cmyk = kind == 1 || kind == 2;
+            form.progressive = kind == 2 || kind == 3 || kind == 9;
+            form.grey = kind == 4;
+            form.fullColour = kind == 5;
+            form.wideColour = kind == 6;
+            form.restartInterval = kind == 7 || kind == 9 ? 1 + random.bounded(20u) : 0;
+            form.optimized = kind == 8 || random.bounded(4) == 0;
+            QByteArray jpeg = kind == 0 ? ImageFiles::QtJpeg(picture, random.bounded(2) == 1, form.quality) : ImageFiles::LibJpeg(picture, form);
+            if (random.bounded(3) == 0)
+                jpeg = ImageFiles::WithAppSegments(jpeg);
+            QVERIFY(!jpeg.isEmpty());
+            write(u"sound.jpg"_s, jpeg);
+            if (!DecodesWhole(path(u"sound.jpg"_s)))
+                refused << u"%1: %2 x %3, source %4, dressing %5, kind %6, quality %7"_s.arg(n).arg(width).arg(height).arg(source).arg(dressing).arg(kind).arg(form.quality);
+        }
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(u'\n')));
     }
 
     void failures()

@@ -8,19 +8,28 @@
 #include "platform/Database.h"
 #include "estates/Estate.h"
 #include "parties/Client.h"
+#include "backup/BackupCommand.h"
 #include "core/OfficeFiles.h"
+#include "core/SystemHelpers.h"
+#include "platform/OwnFiles.h"
+#include "platform/ProgramFolders.h"
+#include "platform/ServerAddress.h"
 #include "records/ExportFile.h"
 #include "records/RecordListModel.h"
 #include "records/SheetExport.h"
 #include "support/ExternalReader.h"
 #include "support/HostileTarget.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -28,6 +37,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +58,7 @@ private slots:
     void everyFileTheProgramOwnsIsGuardedAlike();
     void theProgramReadsTheOptionsItself_data();
     void theProgramReadsTheOptionsItself();
+    void theProgramsFilesAreNamedOnce();
     void aListThatCanNotBeReadEndsInAFailure();
 };
 
@@ -319,20 +330,37 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver()
 
 void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike_data()
 {
-    // Where the file lies ("backups" and "photos": the folders the options name; "office": the
-    // office's folder, or the station's data folder of an office on a server) and its name there.
+    // Where the file lies (a place of platform/OwnFiles.h by its number, or "backups" and "photos": the
+    // folders the options name; "log": the confirmation log; "exports", "passwords"; "library") and
+    // its name there.
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("name");
+    // Every name the programs give a file, as the one place that names them lists it: the name, one
+    // of its kin, a file in a folder of theirs.
+    for (const OwnFile& own : OwnFiles()) {
+        const QString place = QString::number(int(own.place));
+        const QByteArray row = QByteArray::number(int(own.which)) + ' ' + own.name.toUtf8();
+        switch (own.kind) {
+        case OwnKind::Exact:
+            QTest::newRow(row.constData()) << place << own.name;
+            break;
+        case OwnKind::File:
+            QTest::newRow(row.constData()) << place << own.name;
+            QTest::newRow((row + " kin").constData()) << place << own.name + u".kept-before-restore-2025-03-01_120000"_s;
+            break;
+        case OwnKind::Infix:
+            QTest::newRow(row.constData()) << place << u"Brinomel"_s + own.name + u"host.eleni.4242"_s;
+            break;
+        case OwnKind::Folder:
+            QTest::newRow(row.constData()) << place << own.name + u"/12/a.jpg"_s;
+            break;
+        }
+    }
     QTest::newRow("a backup in the options' folder") << u"backups"_s << u"2025-03-01_120000/QZ_Orvalis.MDB"_s;
     QTest::newRow("a photo in the options' folder") << u"photos"_s << u"12/a.jpg"_s;
     QTest::newRow("the confirmation log") << u"log"_s << QString();
-    QTest::newRow("the move mark") << u"office"_s << u"Orvalis.moved"_s;
-    QTest::newRow("the restore lock") << u"office"_s << u"Orvalis.restore-lock"_s;
-    QTest::newRow("a program's announcement") << u"office"_s << u"Brinomel.station.host.eleni.4242"_s;
-    QTest::newRow("a file kept aside") << u"office"_s << u"Apprem.MDB.kept-before-restore-2025-03-01_120000"_s;
-    QTest::newRow("the options") << u"office"_s << u"Orvalis.INI"_s;
     QTest::newRow("the export settings") << u"exports"_s << QString();
-    QTest::newRow("the program") << u"program"_s << u"Orvalis"_s;
+    QTest::newRow("the password file") << u"passwords"_s << QString();
     QTest::newRow("a library it runs on") << u"library"_s << QString();
 }
 
@@ -340,8 +368,17 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
 {
     QFETCH(QString, where);
     QFETCH(QString, name);
+    // On an office server only the office's own place differs from a folder's.
+    bool numbered = false;
+    const int place = where.toInt(&numbered);
+    if (ServerCluster::Selected() && numbered
+        && (OwnPlace(place) != OwnPlace::Office || QByteArray(QTest::currentDataTag()).endsWith(" kin")))
+        QSKIP("the same for an office on a server as in a folder");
     TestFolder folder;
-    QTemporaryDir backups, shared;
+    QTemporaryDir backups, shared, runtime;
+    // The runtime folder the programs' link lies in: the test's own.
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const auto runtimeBack = qScopeGuard([] { qunsetenv("XDG_RUNTIME_DIR"); });
     // The options put the backups, and an office on a server its photos, in folders of their own; the
     // server office's confirmation log lies beside its photos.
     const QString photos = shared.filePath(u"PHOTOS"_s);
@@ -356,24 +393,45 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
         QCOMPARE(photosFolder, folder.file(u"PHOTOS/"_s));
     else
         QCOMPARE(QDir(photosFolder).canonicalPath(), QDir(photos).canonicalPath());
+    // The folders of each place, as the program sees them.
+    const auto placeFolder = [&folder](OwnPlace place) -> QString {
+        switch (place) {
+        case OwnPlace::Office:
+            // An office on a server has no folder but the one its confirmation log lies in.
+            return folder.serverAddress().isEmpty() ? folder.path() : QFileInfo(ConfirmationLogPath()).absolutePath();
+        case OwnPlace::Station: return DataFolder();
+        case OwnPlace::Settings: return ConfigFolder();
+        case OwnPlace::UserConfig: return UserConfigFolder();
+        case OwnPlace::Autostart: return GetSpecialFolder(CSIDL_STARTUP);
+        case OwnPlace::Runtime: return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        case OwnPlace::Program: return AppFolder();
+        case OwnPlace::Package: return InstalledProgram() ? PackageDataFolder(AppFolder()) : QString();
+        }
+        return QString();
+    };
     QString target;
-    if (where == u"backups")
+    if (numbered) {
+        const QString in = placeFolder(OwnPlace(place));
+        if (in.isEmpty())
+            QSKIP("no such place in this layout");
+        target = QDir(in).filePath(name);
+    } else if (where == u"backups") {
         target = QDir(backups.path()).filePath(name);
-    else if (where == u"photos")
+    } else if (where == u"photos") {
         target = photosFolder + name;
-    else if (where == u"log")
+    } else if (where == u"log") {
         target = ConfirmationLogPath();
-    else if (where == u"office")
-        target = folder.file(name);
-    else if (where == u"exports")
+    } else if (where == u"exports") {
         target = ExportSettingsPath();
-    else if (where == u"program")
-        target = AppFolder() + name;
-    else
+    } else if (where == u"passwords") {
+        target = PasswordFilePath();
+    } else {
         target = mappedLibrary();
+    }
     if (target.isEmpty())
         QSKIP("the program is linked without libraries of its own");
-    const bool made = where == u"library" || (where == u"exports" && QFileInfo::exists(target));
+    // What is there already (the office's databases, its settings) is linked to as it is.
+    const bool made = where == u"library" || QFileInfo::exists(target);
     if (!made)
         QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
     const QByteArray before = bytesOf(target);
@@ -381,11 +439,13 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
     QTemporaryDir elsewhere;
     int runs = 0;
     for (const QString& how : {u"symlink"_s, u"hardlink"_s}) {
-        const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), folder.path());
-        // A hard link can not reach another file system: the build's library or the home folder on
+        // A hard link can not reach another file system: the build's library, or a home folder on
         // another disk than the temporary folder.
-        if (given.isEmpty() && how == u"hardlink" && (where == u"library" || where == u"exports"))
+        struct stat at {}, here {};
+        if (how == u"hardlink" && (::stat(QFile::encodeName(target).constData(), &at) != 0
+                                   || ::stat(QFile::encodeName(elsewhere.path()).constData(), &here) != 0 || at.st_dev != here.st_dev))
             continue;
+        const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), folder.path());
         QVERIFY2(!given.isEmpty(), qPrintable(how));
         ++runs;
         // The command line: refused in Greek, naming the file, with a failure's exit code.
@@ -473,6 +533,23 @@ void TestCommandLineExport::theProgramReadsTheOptionsItself()
         QCOMPARE(bytesOf(target), before);
         QFile::remove(given);
     }
+}
+
+// The one place that names the program's files lists each once, in its order.
+void TestCommandLineExport::theProgramsFilesAreNamedOnce()
+{
+    QCOMPARE(OwnFiles().size(), int(OwnName::Count));
+    QSet<QString> seen;
+    for (int i = 0; i < OwnFiles().size(); ++i) {
+        const OwnFile& own = OwnFiles().at(i);
+        QCOMPARE(int(own.which), i);
+        const QString key = QString::number(int(own.place)) + u'/' + own.name;
+        QVERIFY2(!seen.contains(key), qPrintable(key));
+        seen.insert(key);
+    }
+    // The names as their makers use them.
+    QCOMPARE(OwnFileName(OwnName::MovingMark), u"Orvalis.moving"_s);
+    QCOMPARE(CommandLogFile(), DataFolder() + u"Orvalis.log"_s);
 }
 
 void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()

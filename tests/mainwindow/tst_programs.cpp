@@ -15,12 +15,23 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +44,150 @@ QString buildVersion()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QRegularExpression(uR"(project\(Orvalis VERSION (\d+\.\d+\.\d+))"_s).match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out, err;
+    qint64 millis = 0;
+};
+
+// The program as a shell starts it where no display is named, but for the variables given ("NAME=value").
+Run start(const QString& program, const QStringList& arguments, const QStringList& variables = {},
+          QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& variable : variables)
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.millis = clock.elapsed();
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// An X server of the test's own, on a display number it picks itself. A refusing one lets in only
+// the holders of a cookie nobody is given, as a desktop does a user who is not its own.
+struct OwnX
+{
+    QTemporaryDir folder;
+    QProcess server;
+    QString display;
+
+    bool start(bool refusing)
+    {
+        QStringList arguments{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"640x480x24"_s};
+        if (refusing) {
+            // One entry of the authority file's form: family, address, display, name, cookie.
+            QByteArray entry;
+            const auto field = [&entry](const QByteArray& bytes) {
+                const quint16 size = qToBigEndian(quint16(bytes.size()));
+                entry.append(reinterpret_cast<const char*>(&size), 2).append(bytes);
+            };
+            const quint16 local = qToBigEndian(quint16(256));
+            entry.append(reinterpret_cast<const char*>(&local), 2);
+            field(QSysInfo::machineHostName().toLatin1());
+            field("0");
+            field("MIT-MAGIC-COOKIE-1");
+            field(QByteArray(16, '\x5a'));
+            QFile cookies(folder.filePath(u"cookies"_s));
+            if (!cookies.open(QIODevice::WriteOnly) || cookies.write(entry) != entry.size())
+                return false;
+            cookies.close();
+            arguments << u"-auth"_s << cookies.fileName();
+        }
+        server.start(u"Xvfb"_s, arguments);
+        if (!server.waitForStarted(10000) || !server.waitForReadyRead(20000))
+            return false;
+        display = u":"_s + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+        return display.size() > 1;
+    }
+    ~OwnX()
+    {
+        server.terminate();
+        server.waitForFinished(10000);
+    }
+};
+
+// A Wayland compositor as far as its library's first round trip goes: the display's "sync" gets its
+// callback's "done" (object 2, event 0, a serial).
+class AnsweringCompositor
+{
+public:
+    explicit AnsweringCompositor(const QString& path)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::copy(bytes.cbegin(), bytes.cend(), address.sun_path);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 4) != 0)
+            return;
+        m_serving = std::thread([fd = m_fd] {
+            for (;;) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                quint32 request[3] = {};
+                const quint32 done[3] = {2, 12u << 16, 1};
+                if (::recv(client, request, sizeof request, MSG_WAITALL) == ssize_t(sizeof request))
+                    ::send(client, done, sizeof done, MSG_NOSIGNAL);
+                ::close(client);
+            }
+        });
+    }
+    ~AnsweringCompositor()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_serving.joinable())
+            m_serving.join();
+        ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    std::thread m_serving;
+};
+
+// Whether Qt finds its Wayland plugin where it looks by itself, as a child started with
+// QT_PLUGIN_PATH emptied would.
+bool waylandPluginInstalled()
+{
+    const QByteArray paths = qgetenv("QT_PLUGIN_PATH"), platforms = qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    qunsetenv("QT_PLUGIN_PATH");
+    qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    const bool installed = PlatformPluginInstalled(QStringLiteral("wayland"));
+    if (!paths.isNull())
+        qputenv("QT_PLUGIN_PATH", paths);
+    if (!platforms.isNull())
+        qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", platforms);
+    return installed;
+}
+
+// The display variables as given, for as long as the guard lives. The tests' own platform draws
+// without a display server: it is set aside, so that the variables alone decide.
+[[nodiscard]] auto displayVariables(const QByteArray& display, const QByteArray& wayland, const QString& runtime)
+{
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", wayland);
+    qputenv("DISPLAY", display);
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("QT_QPA_PLATFORM");
+    return qScopeGuard([platform] {
+        for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
+            qunsetenv(name);
+        qputenv("QT_QPA_PLATFORM", platform);
+    });
 }
 
 QString labelText(const QWidget& window)
@@ -48,8 +203,25 @@ class tst_Programs : public QObject
     Q_OBJECT
 
     QTemporaryDir runtime;   // the runtime folder the Wayland sockets are looked for in
+    QLocalServer compositor;   // a Wayland socket that takes connections and never answers
+    QTcpServer silentX;        // an X display over the network that takes connections and never answers
+    OwnX refusingX, openX;
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(compositor.listen(runtime.filePath(u"wayland-live"_s)));
+        // The X displays over the network listen from port 6000 on.
+        for (quint16 n = 120; n < 220 && !silentX.isListening(); ++n)
+            silentX.listen(QHostAddress::LocalHost, quint16(6000 + n));
+        QVERIFY(silentX.isListening());
+        // Without Xvfb, the rows that need a server of their own are skipped.
+        if (!QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty()) {
+            QVERIFY(refusingX.start(true));
+            QVERIFY(openX.start(false));
+        }
+    }
+
     void commandLineOfEachProgram_data()
     {
         QTest::addColumn<QString>("program");
@@ -57,14 +229,14 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");   // a text the output holds
         QTest::addColumn<QString>("err");   // a text the errors hold
-        const QString version = buildVersion();
+        const QString release = ProgramVersion();
         for (const QString& program : {u"Orvalis"_s, u"Brinomel"_s, u"OrvalisSetup"_s}) {
             const auto row = [&program](const char* name) -> QTestData& {
                 return QTest::newRow(qPrintable(program + u": "_s + QString::fromUtf8(name))) << program;
             };
             row("help") << QStringList{u"--help"_s} << 0 << u"Χρήση: %1 [επιλογές]"_s.arg(program) << QString();
             row("help, short") << QStringList{u"-h"_s} << 0 << u"--version"_s << QString();
-            row("version") << QStringList{u"--version"_s} << 0 << program + u' ' + version + u'\n' << QString();
+            row("version") << QStringList{u"--version"_s} << 0 << program + u' ' + release + u'\n' << QString();
             row("unknown option") << QStringList{u"--bogus-option"_s} << 2 << QString()
                                   << u"%1: άγνωστη επιλογή «--bogus-option».\n"_s.arg(program);
             row("a stray word") << QStringList{u"ναι"_s} << 2 << QString() << u"περιττό όρισμα «ναι»"_s;
@@ -160,21 +332,22 @@ private slots:
     // server whatever the variables say, and a headless option.
     void aDisplayThatAnswersIsTaken()
     {
-        QLocalServer compositor;
-        QVERIFY(compositor.listen(runtime.filePath(u"wayland-ok"_s)));
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        qputenv("WAYLAND_DISPLAY", "wayland-ok");
-        qputenv("DISPLAY", ":93");
-        // The tests' own platform draws without a display server: the variables alone decide here.
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qunsetenv("QT_QPA_PLATFORM");
-        const auto restore = qScopeGuard([&platform] {
-            for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
-                qunsetenv(name);
-            qputenv("QT_QPA_PLATFORM", platform);
-        });
-        QCOMPARE(DisplayFault(), QString());
-        QCOMPARE(DisplayFault(u"wayland"_s), QString());
+        const AnsweringCompositor compositor(runtime.filePath(u"wayland-ok"_s));
+        const auto restore = displayVariables(":93", "wayland-ok", runtime.path());
+        if (waylandPluginInstalled()) {
+            QCOMPARE(DisplayFault(), QString());
+            QCOMPARE(DisplayFault(u"wayland"_s), QString());
+            // One that takes the connection and never answers is told.
+            qputenv("WAYLAND_DISPLAY", "wayland-live");
+            QVERIFY(DisplayFault(u"wayland"_s).contains(u"«wayland-live» της μεταβλητής WAYLAND_DISPLAY δεν απάντησε μέσα σε 5 δευτερόλεπτα"_s));
+            qputenv("WAYLAND_DISPLAY", "wayland-ok");
+        } else {
+            // Qt could not show a window there: what to install is told, and the dead X display too.
+            const QStringList faults = DisplayFault().split(u'\n');
+            QCOMPARE(faults.size(), 2);
+            QVERIFY2(faults.at(0).startsWith(u"η οθόνη Wayland «wayland-ok» της μεταβλητής WAYLAND_DISPLAY υπάρχει"_s), qPrintable(faults.at(0)));
+            QVERIFY2(faults.at(1).contains(u"«:93»"_s), qPrintable(faults.at(1)));
+        }
         QVERIFY(DisplayFault(u"xcb"_s).contains(u"«:93»"_s));
         QCOMPARE(DisplayFault(u"offscreen"_s, u":93"_s), QString());
         qunsetenv("WAYLAND_DISPLAY");
@@ -186,6 +359,103 @@ private slots:
         // The export runs without a display, however stale the one named.
         const ProgramRun exported = RunProgram(u"Orvalis"_s, {u"--export"_s, u"/nowhere/list.txt"_s}, {u"DISPLAY=:93"_s});
         QVERIFY2(exported.exitCode == 2 && exported.err.contains(u".vcf, .ics, .csv ή .ods"_s), qPrintable(exported.err));
+    }
+
+    // Every display that can not serve the windows is told in Greek, with no line of English before
+    // it, with exit code 1 and within seconds: a Wayland display with no Wayland plugin of Qt to
+    // reach it, an X display that takes the connection and never answers, one that refuses this user.
+    void everyDisplayFaultIsToldInGreek_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("needs");        // "xvfb": a server of the test's own; "noplugin": no Wayland plugin
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("said");         // how the errors begin, after the program's name
+        const QString silent = u"127.0.0.1:%1"_s.arg(silentX.serverPort() - 6000);
+        for (const QString& program : {u"Orvalis"_s, u"Brinomel"_s}) {
+            const auto row = [&program](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(program + u": "_s + QString::fromUtf8(name))) << program;
+            };
+            row("a Wayland display without its plugin")
+                << u"noplugin"_s << QStringList{u"WAYLAND_DISPLAY=wayland-live"_s, u"XDG_RUNTIME_DIR="_s + runtime.path(), u"QT_PLUGIN_PATH="_s}
+                << u"η οθόνη Wayland «wayland-live» της μεταβλητής WAYLAND_DISPLAY υπάρχει, αλλά σε αυτόν τον υπολογιστή λείπει "
+                   "το πρόσθετο Wayland της Qt"_s;
+            row("an X display that never answers")
+                << QString() << QStringList{u"DISPLAY="_s + silent}
+                << u"η οθόνη X «%1» της μεταβλητής DISPLAY δεν απάντησε μέσα σε 5 δευτερόλεπτα"_s.arg(silent);
+            row("an X display that refuses the user")
+                << u"xvfb"_s << QStringList{u"DISPLAY="_s + refusingX.display, u"XAUTHORITY="_s + runtime.filePath(u"none"_s)}
+                << u"η οθόνη X «%1» της μεταβλητής DISPLAY δεν δέχεται αυτόν τον χρήστη· ο διακομιστής γραφικών απάντησε «"_s
+                       .arg(refusingX.display);
+        }
+    }
+    void everyDisplayFaultIsToldInGreek()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, needs);
+        QFETCH(QStringList, variables);
+        QFETCH(QString, said);
+        if (needs == u"xvfb" && refusingX.display.isEmpty())
+            QSKIP("no Xvfb on this computer");
+        if (needs == u"noplugin" && waylandPluginInstalled())
+            QSKIP("Qt's Wayland plugin is installed on this computer");
+        const Run run = start(program, {}, variables);
+        QVERIFY2(run.exitCode == 1, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
+        QVERIFY2(run.err.startsWith(program + u": "_s + said), qPrintable(run.err));
+        // Every line is the program's own, in Greek.
+        for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith(program + u": "_s), qPrintable(line));
+        if (needs == u"noplugin")
+            QVERIFY2(run.err.contains(u"Εγκαταστήστε το πακέτο qt6-wayland (sudo apt install qt6-wayland)"_s), qPrintable(run.err));
+        // A few seconds for the display, and the start of a build with its checks around it.
+        QVERIFY2(run.millis < 15000, qPrintable(QString::number(run.millis)));
+    }
+
+    // A Wayland display that Qt has no plugin for, where an X display is named too: the X display
+    // is taken, without Qt's English word on the plugin it did not find.
+    void anXDisplayServesWhereWaylandCanNot()
+    {
+        if (openX.display.isEmpty())
+            QSKIP("no Xvfb on this computer");
+        if (waylandPluginInstalled())
+            QSKIP("Qt's Wayland plugin is installed on this computer");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        env.insert(u"DISPLAY"_s, openX.display);
+        env.insert(u"WAYLAND_DISPLAY"_s, u"wayland-live"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        env.insert(u"QT_PLUGIN_PATH"_s, QString());
+        QTemporaryDir home;
+        env.insert(u"HOME"_s, home.path());
+        QProcess reminder;
+        reminder.setProcessEnvironment(env);
+        reminder.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Brinomel"), {});
+        QVERIFY(reminder.waitForStarted());
+        // It runs on the X display until it is ended; a refusal would end it within the wait.
+        QVERIFY(!reminder.waitForFinished(3000));
+        reminder.kill();
+        reminder.waitForFinished();
+        const QString err = QString::fromUtf8(reminder.readAllStandardError());
+        QVERIFY2(!err.contains(u"qt.qpa"_s) && !err.contains(u"wayland"_s, Qt::CaseInsensitive), qPrintable(err));
+
+        const auto restore = displayVariables(openX.display.toLatin1(), "wayland-live", runtime.path());
+        bool takeX = false;
+        QCOMPARE(DisplayFault({}, {}, &takeX), QString());
+        QVERIFY(takeX);
+        QCOMPARE(DisplayFault(u"wayland;xcb"_s, {}, &takeX), QString());
+        QVERIFY(takeX);
+        // Asked for alone, the Wayland display is told, with what to install.
+        QVERIFY(DisplayFault(u"wayland"_s, {}, &takeX).contains(u"qt6-wayland"_s));
+        QVERIFY(!takeX);
+    }
+
+    // Qt's plugins are known by the names they answer to, read from the plugins themselves.
+    void platformPluginsAreFoundByTheirNames()
+    {
+        QVERIFY(PlatformPluginInstalled(u"xcb"_s));
+        QVERIFY(PlatformPluginInstalled(u"offscreen"_s));
+        QVERIFY(!PlatformPluginInstalled(u"no-such-platform"_s));
+        const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms"_s);
+        QCOMPARE(waylandPluginInstalled(), !platforms.entryList({u"libqwayland-generic.so"_s}, QDir::Files).isEmpty());
     }
 
     // The setup step refuses what it does not know before it makes anything, and needs no display.
@@ -290,21 +560,24 @@ private slots:
         cluster.drop(other);
     }
 
-    // One number, from the build's file, in every place that shows it.
+    // One release, the build file's version and the number of the release (the package's revision),
+    // in every place that shows it.
     void everyPlaceShowsTheOneVersion()
     {
         const QString version = buildVersion();
         QVERIFY(!version.isEmpty());
-        QCOMPARE(ProgramVersion(), version);
+        const QString release = ProgramVersion();
+        QVERIFY2(QRegularExpression(u"^%1-[0-9]+$"_s.arg(QRegularExpression::escape(version))).match(release).hasMatch(),
+                 qPrintable(release));
         const QStringList parts = version.split(u'.');
         const VersionNumber number = ProgramVersionNumber();
         QCOMPARE(QStringList({QString::number(number.major), QString::number(number.minor), QString::number(number.revision)}),
                  parts);
 
         AboutDialog about;
-        QCOMPARE(labelText(about), u"Έκδοση "_s + version);
+        QCOMPARE(labelText(about), u"Έκδοση "_s + release);
         SplashScreen* splash = new SplashScreen;
-        QCOMPARE(labelText(*splash), u"Έκδοση "_s + version);
+        QCOMPARE(labelText(*splash), u"Έκδοση "_s + release);
         delete splash;
 
         TestFolder folder;
@@ -323,7 +596,7 @@ private slots:
         QVERIFY2(taken.ok, qPrintable(taken.error));
         const std::vector<BackupEntry> backups = ListBackups(folder.file(u"Backup"_s));
         QCOMPARE(backups.size(), size_t(1));
-        QCOMPARE(backups.front().manifest.version, version);
+        QCOMPARE(backups.front().manifest.version, release);
     }
     // The office's server backs itself up by its own scheduler, where the program never ran: no
     // settings, no appointments, a home and data folders of their own.

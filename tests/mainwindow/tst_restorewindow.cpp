@@ -5,12 +5,15 @@
 #include "core/Databases.h"
 #include "core/OfficeIdentity.h"
 #include "core/SystemHelpers.h"
+#include "platform/AppServices.h"
 #include "platform/ProgramPresence.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
 #include "platform/AppServices.h"
+#include "widgets/Progress.h"
+#include "widgets/ProgressDialog.h"
 #include "support/DialogDriver.h"
 #include "support/OthersOnServer.h"
 #include "support/ScreenWalk.h"
@@ -24,8 +27,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -296,6 +302,93 @@ private slots:
         QVERIFY2(messages->lastText().contains(u"άδειασε η στήλη \"clients.his_note\" (20 τιμές)"_s)
                      && messages->lastText().contains(u"έχασε 5 εγγραφές"_s),
                  qPrintable(messages->lastText()));
+    }
+
+    // A backup of this moment asked for from the window: the schedule's own, shown under way, listed
+    // once checked, its stored files the office's bytes; no restore while it reads them. Refused in
+    // Greek where backups are off or a restore holds the files.
+    void aBackupOnRequest()
+    {
+        // An hour after the last: the keeping rules hold all three.
+        SetClock([] { return QDateTime(QDate(2024, 3, 4), QTime(12, 0)); });
+        const auto clock = qScopeGuard([] { SetClock({}); });
+        dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('c-now', 'Παπαδάκη')"_s);
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        auto* restore = dialog.findChild<QPushButton*>(u"cmdRestore"_s);
+        auto* now = dialog.findChild<QPushButton*>(u"cmdBackupNow"_s);
+        QVERIFY(now && now->isEnabled());
+        QCOMPARE(now->text(), u"&Λήψη αντιγράφου ασφαλείας τώρα"_s);
+        SCREEN_LOOK(&dialog, u"restore-window-backup-now"_s);
+
+        messages->expect(MsgResult::Ok);
+        now->click();
+        ProgressDialog* progress = ProgressWindow();
+        QVERIFY(progress && progress->isVisible());
+        QCOMPARE(progress->windowTitle(), u"Αντίγραφο ασφαλείας"_s);
+        QList<int> steps;
+        connect(progress->findChild<QProgressBar*>(u"prgBar"_s), &QProgressBar::valueChanged, this,
+                [&steps](int value) { steps << value; });
+        QVERIFY(!restore->isEnabled() && !now->isEnabled());
+        rows->setCurrentItem(rows->topLevelItem(1));
+        QVERIFY(!restore->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 1, 120000);
+        QVERIFY(!ProgressWindow());
+        const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
+        QCOMPARE(list.size(), size_t(3));
+        const BackupEntry& taken = list.front();
+        QCOMPARE(messages->lastText(), u"Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\"."_s.arg(taken.path));
+        QCOMPARE(int(messages->shown().last().icon), int(MsgIcon::Information));
+        // Every step on the bar, the keeping rules last.
+        QCOMPARE(steps, (QList<int>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(taken.manifest.kind, u"requested"_s);
+        QCOMPARE(taken.manifest.clients, qint64(3));
+        // What it keeps is the office's files as they are, byte for byte.
+        const std::pair<const char*, QString> files[] = {{"main", folder->file(u"Orvalis.MDB"_s)}, {"user", folder->file(u"User.MDB"_s)},
+                                                         {"appointments", DataFolder() + u"Apprem.MDB"_s}};
+        for (const auto& [role, live] : files) {
+            const BackupFile* stored = taken.manifest.file(QString::fromLatin1(role));
+            QVERIFY2(stored, role);
+            QTemporaryFile back;
+            QVERIFY(back.open());
+            QCOMPARE(backup::readBackupFile(taken.path, *stored, back.handle()), QString());
+            QFile office(live);
+            QVERIFY(office.open(QIODevice::ReadOnly));
+            back.seek(0);
+            QVERIFY2(back.readAll() == office.readAll(), role);
+            QCOMPARE(stored->size, office.size());
+        }
+        // Listed at once, first, and chosen; the restore may go again.
+        QCOMPARE(rows->topLevelItemCount(), 3);
+        QCOMPARE(rows->topLevelItem(0)->text(0), BackupTimeText(taken.manifest.time));
+        QCOMPARE(rows->topLevelItem(0)->text(5), u"3"_s);
+        QVERIFY(restore->isEnabled() && now->isEnabled());
+
+        // A restore at another station holds the files: nothing is taken, and the user is told why.
+        {
+            RestoreLock restoring(DatabaseFolder(), u"ΓΡΑΦΕΙΟ-2, χρήστης eleni"_s, 0);
+            QVERIFY(restoring.held());
+            messages->expect(MsgResult::Ok);
+            now->click();
+            QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 2, 60000);
+        }
+        QVERIFY2(messages->lastText().startsWith(u"Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή"_s)
+                     && messages->lastText().contains(u"ΓΡΑΦΕΙΟ-2"_s) && messages->lastText().endsWith(u"και αντίγραφο ασφαλείας δεν πάρθηκε."_s),
+                 qPrintable(messages->lastText()));
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(3));
+        QVERIFY(now->isEnabled());
+
+        // Backups that are off are not taken by hand either.
+        BackupPeriod = 0;
+        messages->expect(MsgResult::Ok);
+        now->click();
+        BackupPeriod = 60;
+        QCOMPARE(messages->count(), 3);
+        QVERIFY2(messages->lastText().startsWith(u"Τα αντίγραφα ασφαλείας είναι απενεργοποιημένα"_s), qPrintable(messages->lastText()));
+        QVERIFY(!ProgressWindow());
+        QVERIFY(restore->isEnabled() && now->isEnabled());
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(3));
     }
 
     void refusedWithoutTheRight()

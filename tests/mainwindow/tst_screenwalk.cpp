@@ -41,6 +41,7 @@
 #include "parties/PartyEditors.h"
 #include "platform/Application.h"
 #include "platform/WindowRegistry.h"
+#include "widgets/AccessibleNames.h"
 #include "reminder/AlarmWindow.h"
 #include "reminder/AppointmentChecker.h"
 #include "requests/Request.h"
@@ -53,7 +54,10 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QAccessible>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -306,6 +310,39 @@ private slots:
         QCOMPARE(ScreenWalk::Unnamed(&window), QStringList());
     }
 
+    // A drop-down is said by its name, as its caption gives it, and shows its value apart; a box
+    // one types into it says the same name; one that nothing names is found, whatever it shows.
+    void theNameWalkHearsDropDownsAsAReaderDoes()
+    {
+        NameDropDowns();
+        QWidget window;
+        window.setObjectName(u"frmTest"_s);
+        auto* layout = new QFormLayout(&window);
+        auto* occupation = new QComboBox;
+        occupation->setEditable(true);
+        occupation->addItems({u"Δικηγόρος"_s, u"Γιατρός"_s});
+        auto* shown = new QComboBox;
+        shown->addItems({u"Όλοι"_s, u"Πωλητές"_s});
+        layout->addRow(u"Επάγγελμα:"_s, occupation);
+        layout->addRow(new QLabel(u"Εμφάνιση"_s), shown);
+        auto* unnamed = new QComboBox;
+        unnamed->addItems({u"Αγοραστές"_s});
+        layout->addRow(unnamed);
+        window.show();
+        NameControls(&window);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(shown);
+        QCOMPARE(face->role(), QAccessible::ComboBox);
+        QCOMPARE(face->text(QAccessible::Name), u"Εμφάνιση"_s);
+        QCOMPARE(face->text(QAccessible::Value), u"Όλοι"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(occupation)->text(QAccessible::Value), u"Δικηγόρος"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(occupation->lineEdit())->text(QAccessible::Name), u"Επάγγελμα"_s);
+        QCOMPARE(face->childCount(), 1);
+        QCOMPARE(face->child(0)->object(), shown->view());
+        QCOMPARE(ScreenWalk::Unnamed(&window), QStringList{u"frmTest/QComboBox has no name a screen reader can say (\"Αγοραστές\")"_s});
+        unnamed->setAccessibleName(u"Είδος"_s);
+        QCOMPARE(ScreenWalk::Unnamed(&window), QStringList());
+    }
+
     void initTestCase()
     {
         folder.emplace();
@@ -389,6 +426,13 @@ private slots:
             QWidget* list = WindowRegistry::Find(QString::fromLatin1(name));
             QVERIFY2(list, name);
             NAMES_LOOK(list, QString::fromLatin1(name));
+        }
+        // One name a box: each date of the clients' range says its own end.
+        QWidget* clients = WindowRegistry::Find(u"frmCLient_List"_s);
+        for (const auto& [box, said] : {std::pair{"dtFrom", "Ημ/νία καταχώρησης από"}, {"dtTo", "Ημ/νία καταχώρησης έως"}}) {
+            auto* date = clients->findChild<QWidget*>(QString::fromLatin1(box))->findChild<QDateEdit*>();
+            QVERIFY(date);
+            QCOMPARE(QAccessible::queryAccessibleInterface(date)->text(QAccessible::Name), QString::fromUtf8(said));
         }
     }
 

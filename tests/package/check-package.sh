@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Checks the Debian package as Debian's own tools and a new user see it: its file list and control
 # fields, the validators, lintian, and both programs started from the unpacked package in a scratch
-# root whose files are read-only, with an empty home folder, on a display of their own.
-#   tests/package/check-package.sh <folder holding orvalis_*.deb>
+# root whose files are read-only, with an empty home folder, on a display of their own. As root, the
+# next release, built in the same folder one revision on, is installed over it with apt.
+#   tests/package/check-package.sh <build folder holding orvalis_*.deb>
 set -euo pipefail
 folder=${1:-build-package}
 debs=("$folder"/orvalis_*_amd64.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "check-package: no single package in $folder" >&2; exit 1; }
 deb=$(realpath "${debs[0]}")
+source_dir=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-package.XXXXXX")
 pids=()
+installed=
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "$installed" ] || apt-get purge -y -q -o DPkg::Lock::Timeout=120 orvalis >/dev/null 2>&1 || true
   chmod -R u+w "$scratch" 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -31,7 +35,7 @@ expect=(/usr/lib/orvalis/Orvalis /usr/lib/orvalis/Brinomel /usr/lib/orvalis/Orva
         /usr/share/orvalis/Templates/LABELS.TPL
         /usr/share/applications/gr.orvalis.Orvalis.desktop /usr/share/applications/gr.orvalis.Brinomel.desktop
         /usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml
-        /usr/share/doc/orvalis/copyright /usr/share/doc/orvalis/changelog.gz
+        /usr/share/doc/orvalis/copyright /usr/share/doc/orvalis/changelog.Debian.gz
         /usr/share/man/man1/Orvalis.1.gz /usr/share/man/man1/Brinomel.1.gz /usr/share/man/man1/OrvalisSetup.1.gz
         /usr/share/man/el/man1/Orvalis.1.gz /usr/share/man/el/man1/Brinomel.1.gz /usr/share/man/el/man1/OrvalisSetup.1.gz)
 for id in gr.orvalis.Orvalis gr.orvalis.Brinomel; do
@@ -63,9 +67,17 @@ dpkg-deb -e "$deb" "$scratch/control"
 for script in preinst postinst prerm postrm; do
   [ ! -e "$scratch/control/$script" ] || fail "the package has a $script script"
 done
-# The one version of the build, in the package and in what each program says of itself.
-project=$(sed -n 's/^project(Orvalis VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
-[ "$(dpkg-deb -f "$deb" Version)" = "$project" ] || fail "the package's version is not the build's $project"
+# The one release of the build: the project's version and, as the Debian revision, the number of
+# commits that led to the source (as named in ORVALIS_REVISION where it has no history of its own),
+# in the package and in what each program and manifest says of itself.
+project=$(sed -n 's/^project(Orvalis VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+revision=${ORVALIS_REVISION:-}
+if [ -z "$revision" ] && [ "$(git -C "$source_dir" rev-parse --is-shallow-repository 2>/dev/null)" = false ] \
+   && [ "$(realpath "$(git -C "$source_dir" rev-parse --show-toplevel)")" = "$source_dir" ]; then
+  revision=$(git -C "$source_dir" rev-list --count HEAD)
+fi
+release="$project-${revision:-1}"
+[ "$(dpkg-deb -f "$deb" Version)" = "$release" ] || fail "the package's version $(dpkg-deb -f "$deb" Version) is not the release $release"
 pass "control fields"
 
 # ---- the validators
@@ -74,6 +86,10 @@ dpkg-deb -x "$deb" "$scratch/root"
 desktop-file-validate "$scratch/root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net "$scratch/root"/usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml \
   || fail "appstreamcli validate"
+grep -q "<release version=\"$release\" " "$scratch/root"/usr/share/metainfo/gr.orvalis.Orvalis.metainfo.xml \
+  || fail "the metainfo does not name the release $release"
+[ "$(zcat "$scratch/root"/usr/share/doc/orvalis/changelog.Debian.gz | head -1)" = "orvalis ($release) stable; urgency=medium" ] \
+  || fail "the changelog does not name the release $release"
 lintian --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 || true
 cat "$scratch/lintian"
 ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors"
@@ -88,7 +104,7 @@ chmod 700 "$scratch/run"
 chmod -R a-w "$root"
 for program in Orvalis Brinomel OrvalisSetup; do
   said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/lib/orvalis/$program" --version 2>&1 || true)
-  [ "$said" = "$program $project" ] || fail "$program --version says: $said"
+  [ "$said" = "$program $release" ] || fail "$program --version says: $said"
 done
 pass "the programs' version"
 # A display that is named but where nothing answers is told in Greek, not by Qt's abort.
@@ -245,5 +261,48 @@ pass "OrvalisSetup says what it made"
 snapshot "$root" > "$scratch/root-after"
 diff "$scratch/root-before" "$scratch/root-after" || fail "the installed folder was written"
 pass "the installed folder was never written"
+
+# ---- the next release over this one: built from the same sources one revision on, so with the
+# same libraries, apt installs it over the installed package (and does not keep the older one as
+# "already the newest version"). Only as root, where CI runs it, and never over a package of this
+# name that the machine has of its own.
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
+  echo "check-package: the upgrade is checked only as root"
+elif dpkg-query -W -f='${Status}' orvalis 2>/dev/null | grep -q ' installed$'; then
+  echo "check-package: this machine has a package orvalis installed: the upgrade is not checked over it"
+else
+  build=$(realpath "$folder")
+  next="$project-$((${revision:-1} + 1))"
+  if ORVALIS_REVISION=$((${revision:-1} + 1)) cmake -S "$source_dir" -B "$build" > "$scratch/next.log" 2>&1 \
+     && cmake --build "$build" --target package >> "$scratch/next.log" 2>&1; then
+    mv "$build/orvalis_${next}_amd64.deb" "$scratch/"
+  else
+    fail "the next release did not build: $(tail -20 "$scratch/next.log")"
+  fi
+  # The folder is the release's own again; its next build makes the programs anew.
+  cmake -S "$source_dir" -B "$build" > /dev/null 2>&1 || fail "the build folder could not be configured again"
+  second="$scratch/orvalis_${next}_amd64.deb"
+  if [ -f "$second" ]; then
+    [ "$(dpkg-deb -f "$second" Depends)" = "$depends" ] || fail "the next release depends on other packages: $(dpkg-deb -f "$second" Depends)"
+    apt=(env LC_ALL=C.UTF-8 apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120)
+    installed=1
+    if "${apt[@]}" "$deb" > "$scratch/apt.log" 2>&1; then
+      [ "$(dpkg-query -W -f='${Version}' orvalis)" = "$release" ] || fail "apt installed $(dpkg-query -W -f='${Version}' orvalis), not $release"
+      if "${apt[@]}" "$second" > "$scratch/apt.log" 2>&1; then
+        ! grep -q 'already the newest version' "$scratch/apt.log" || fail "apt kept the installed release: $(cat "$scratch/apt.log")"
+        [ "$(dpkg-query -W -f='${Version}' orvalis)" = "$next" ] || fail "apt left $(dpkg-query -W -f='${Version}' orvalis), not $next"
+        said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/Orvalis --version 2>&1 || true)
+        [ "$said" = "Orvalis $next" ] || fail "the installed Orvalis --version says: $said"
+      else
+        fail "apt did not install the next release: $(cat "$scratch/apt.log")"
+      fi
+    else
+      fail "apt did not install the package: $(cat "$scratch/apt.log")"
+    fi
+    apt-get purge -y -q -o DPkg::Lock::Timeout=120 orvalis > "$scratch/apt.log" 2>&1 || fail "apt did not remove the package: $(cat "$scratch/apt.log")"
+    installed=
+  fi
+  pass "the next release ($next, the same dependencies) installs over $release"
+fi
 
 [ "$failures" -eq 0 ]

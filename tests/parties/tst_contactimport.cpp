@@ -130,6 +130,8 @@ private slots:
     void aCancelLeavesTheClientsAsTheyWere_data();
     void aCancelLeavesTheClientsAsTheyWere();
     void theCommandShowsItsProgressAndItsCancelImportsNothing();
+    void directionControlsMakeNoNameOrNumber_data();
+    void directionControlsMakeNoNameOrNumber();
 };
 
 void TestContactImport::phoneExportsAreRead_data()
@@ -805,4 +807,61 @@ void TestContactImport::theCommandShowsItsProgressAndItsCancelImportsNothing()
 }
 
 QTEST_MAIN(TestContactImport)
+// Names and numbers of direction controls alone are no names or numbers: the card is refused in
+// Greek, naming the field. Controls at the ends of a name or number are taken away; inside, they
+// stay as written.
+void TestContactImport::directionControlsMakeNoNameOrNumber_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("mobile");
+    QTest::addColumn<QString>("refused");   // what the refusal says; empty: stored
+    QTest::addColumn<QString>("storedLast");
+    QTest::addColumn<QString>("storedMobile");
+    const QString rlm(1000, QChar(0x200F));
+    const auto unseen = [](const char* what) {
+        return QString::fromUtf8(what) + u" της δεν έχει κανέναν ορατό χαρακτήρα"_s;
+    };
+    QTest::newRow("a name of overrides") << u"\u202E\u202E\u202E"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("a name of isolates and marks") << u"\u2066\u200F\u2069\u200E"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("a name of embeddings and a pop") << u"\u202A\u202B\u202C"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("an Arabic letter mark alone") << u"\u061C"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("a mobile of 1,000 marks") << u"Παπαδάκη"_s << rlm << unseen("το κινητό") << QString() << QString();
+    QTest::newRow("1,000 marks before a mobile") << u"Παπαδάκη"_s << rlm + u"6944123456"_s << QString() << u"Παπαδάκη"_s << u"6944123456"_s;
+    QTest::newRow("marks around a name") << u"\u200FΠαπαδάκη\u200E\u2069"_s << u"6944123456"_s << QString() << u"Παπαδάκη"_s
+                                         << u"6944123456"_s;
+    QTest::newRow("an override inside a name") << u"Παπα\u202Eδάκη"_s << u"\u2066694 412 3456\u2069"_s << QString()
+                                               << u"Παπα\u202Eδάκη"_s << u"694 412 3456"_s;
+}
+
+void TestContactImport::directionControlsMakeNoNameOrNumber()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, mobile);
+    QFETCH(QString, refused);
+    QFETCH(QString, storedLast);
+    QFETCH(QString, storedMobile);
+    QTemporaryDir dir;
+    const QString path = write(dir, u"controls.vcf"_s, card((u"N:"_s + last + u";Άννα;;;\r\nTEL;TYPE=CELL:"_s + mobile + u"\r\n"_s).toUtf8()));
+    const ContactImportPlan plan = PlanContactImport(path);
+    QCOMPARE(plan.entries.size(), 1);
+    const ContactImportEntry& e = plan.entries.first();
+    if (!refused.isEmpty()) {
+        QCOMPARE(e.kind, Kind::Refused);
+        QVERIFY2(e.reason.startsWith(refused), qPrintable(e.reason));
+        QCOMPARE(ImportContacts(plan.entries).added, 0);
+        QCOMPARE(clientCount(), 0);
+        return;
+    }
+    QCOMPARE(e.kind, Kind::New);
+    QCOMPARE(ImportContacts(plan.entries).added, 1);
+    const qint32 id = qint32(NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients"_s)));
+    Client stored;
+    stored.Load(id);
+    QCOMPARE(stored.LName, storedLast);
+    QCOMPARE(stored.Mobile, storedMobile);
+    // Imported again, the same card is the same client: its name and number match as stored.
+    const ContactImportPlan again = PlanContactImport(path);
+    QCOMPARE(again.entries.first().kind, Kind::Existing);
+}
+
 #include "tst_contactimport.moc"

@@ -568,6 +568,32 @@ private slots:
         QCOMPARE(stored("cl_address"), address);
     }
 
+    // A surname of direction controls alone is none, and is refused as a missing one; the controls at
+    // the ends of a name or number typed (or pasted) are not stored, and the window shows what is.
+    void directionControlsAreNoName()
+    {
+        ScriptedMessages msgs;
+        std::unique_ptr<ClientEditor> editor(new ClientEditor);
+        editor->Edit(0, false, {});
+        auto* lname = child<QLineEdit>(editor.get(), "txtLName");
+        auto* mobile = child<QLineEdit>(editor.get(), "txtMobile");
+        lname->setText(QStringLiteral("\u202E\u202E\u2066\u200F"));
+        msgs.expect(MsgResult::Ok);
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        QCOMPARE(msgs.lastText(), QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"
+                                                 "τουλάχιστον το επίθετό του."));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
+        lname->setText(QStringLiteral("\u200FΠαππάς\u200E"));
+        mobile->setText(QString(1000, QChar(0x200F)) + QStringLiteral("6944123456"));
+        msgs.expect(MsgResult::Ok);
+        child<QPushButton>(editor.get(), "cmdSave")->click();
+        const qint32 id = editor->record()->ID;
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_lastname FROM clients WHERE cl_id=?"), {id}).toString(), QStringLiteral("Παππάς"));
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_mobile FROM clients WHERE cl_id=?"), {id}).toString(), QStringLiteral("6944123456"));
+        QCOMPARE(lname->text(), QStringLiteral("Παππάς"));
+        QCOMPARE(mobile->text(), QStringLiteral("6944123456"));
+    }
+
     // Closing with changes asks first (Cancel goes on editing, No drops them); a new client's caption
     // follows it once saved.
     void closingAClientWithChangesAsks()

@@ -20,6 +20,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 Q_DECLARE_METATYPE(HttpFailure)
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The bytes the process has allocated now.
@@ -478,6 +480,23 @@ private slots:
         QTest::newRow("port 65536") << QByteArray("https://127.0.0.1:65536/") << HttpFailure::InvalidRedirect << invalid.arg("https://127.0.0.1:65536/");
         QTest::newRow("no host") << QByteArray("http:///x") << HttpFailure::InvalidRedirect << invalid.arg("http:///x");
         QTest::newRow("ftp") << QByteArray("ftp://example.gr/") << HttpFailure::InvalidRedirect << invalid.arg("ftp://example.gr/");
+        QTest::newRow("port 0") << QByteArray("http://127.0.0.1:0/x") << HttpFailure::InvalidRedirect << invalid.arg("http://127.0.0.1:0/x");
+        // The address as the user reads it: Greek letters sent as UTF-8 or escaped, a control byte
+        // written out rather than sent to the terminal or the window.
+        QTest::newRow("a Greek name") << QByteArray("ftp://\xCE\xB1\xCE\xB2.gr/") << HttpFailure::InvalidRedirect
+                                      << invalid.arg(u"ftp://αβ.gr/"_s);
+        QTest::newRow("a Greek name, escaped") << QByteArray("ftp://%CE%B1%CE%B2.gr/%CF%80") << HttpFailure::InvalidRedirect
+                                               << invalid.arg(u"ftp://αβ.gr/π"_s);
+        QTest::newRow("an escape byte") << QByteArray("http://127.0.0.1:99999/\x1B[2J") << HttpFailure::InvalidRedirect
+                                        << invalid.arg(u"http://127.0.0.1:99999/\\x1B[2J"_s);
+        QTest::newRow("an escape byte in a sound address") << QByteArray("ftp://a.gr/\x1B[2J") << HttpFailure::InvalidRedirect
+                                                           << invalid.arg(u"ftp://a.gr/%1B[2J"_s);
+        QTest::newRow("a direction override") << QByteArray("ftp://a.gr/\xE2\x80\xAE" "exe.pdf") << HttpFailure::InvalidRedirect
+                                              << invalid.arg(u"ftp://a.gr/\\u202Eexe.pdf"_s);
+        QTest::newRow("a direction override in the name") << QByteArray("ftp://\xE2\x80\xAE" "ab.gr/") << HttpFailure::InvalidRedirect
+                                                          << invalid.arg(u"ftp://\\u202Eab.gr/"_s);
+        QTest::newRow("bytes of no character set") << QByteArray("http://127.0.0.1:99999/caf\xE9") << HttpFailure::InvalidRedirect
+                                                   << invalid.arg(u"http://127.0.0.1:99999/café"_s);
     }
     void redirectsNotFollowed()
     {
@@ -643,6 +662,10 @@ private slots:
     {
         const HttpResult r = HttpTransfer().Get(QUrl(QStringLiteral("ftp://example.gr/a")));
         QCOMPARE(r.error, QStringLiteral("Μόνο διευθύνσεις http και https γίνονται δεκτές: ftp://example.gr/a"));
+        // Port 0 is no server's: the address is called invalid, not a server that refused.
+        const HttpResult zero = HttpTransfer().Get(QUrl(QStringLiteral("http://127.0.0.1:0/a")));
+        QCOMPARE(zero.failure, HttpFailure::Address);
+        QCOMPARE(zero.error, QStringLiteral("Η διεύθυνση http://127.0.0.1:0/a δεν είναι έγκυρη: η θύρα 0 δεν είναι θύρα διακομιστή."));
     }
 };
 

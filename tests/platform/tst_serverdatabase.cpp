@@ -10,6 +10,7 @@
 #include "platform/WriterQueue.h"
 #include "support/ToldWait.h"
 #include "core/Schema.h"
+#include "support/EngineAnswer.h"
 #include "support/ServerCluster.h"
 
 #include <libpq-fe.h>
@@ -59,40 +60,6 @@ static QString storedSeqs(Database& d)
     for (auto rs = d.OpenRecordset(QStringLiteral("SELECT seq FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
         rows << rs->Fields(0).toString();
     return rows.join(u',');
-}
-
-// What the last of the statements answers after the others ran: its columns and rows, an INSERT
-// by the id it reports; a refusal by the statement's reading as "refused: " and the shape it names.
-static QString answerOf(Database& d, const QStringList& statements, const QVariantList& params)
-{
-    for (qsizetype i = 0; i + 1 < statements.size(); ++i)
-        d.Execute(statements.at(i));
-    const QString last = statements.last();
-    QStringList said;
-    try {
-        if (statement::ShapeOf(last.toUtf8()).write && !last.contains(u" RETURNING ")) {
-            d.Execute(last, params);
-        } else {
-            const auto rs = d.OpenRecordset(last, params);
-            said << rs->FieldNames().join(u' ');
-            for (const QVariantList& row : rs->rows()) {
-                QStringList values;
-                for (const QVariant& v : row)
-                    values << v.toString();
-                said << values.join(u' ');
-            }
-        }
-    } catch (const DatabaseError& e) {
-        if (e.code() != SQLITE_MISUSE)
-            throw;
-        for (const char* shape : {"rowid", "ORDER BY"})
-            if (e.message().contains(QLatin1String(shape)))
-                return QStringLiteral("refused: %1").arg(QLatin1String(shape));
-        return QStringLiteral("refused: ") + e.message();
-    }
-    if (statement::ShapeOf(last.toUtf8()).write)
-        said << QStringLiteral("id %1").arg(d.LastInsertId());
-    return said.join(u" | ");
 }
 
 class tst_ServerDatabase : public QObject
@@ -557,8 +524,8 @@ private slots:
         BothOffices offices;
         const QString last = statements.last();
         const QVariantList params = last.contains(u'?') ? QVariantList{QStringLiteral("Πάτρα")} : QVariantList();
-        const QString files = answerOf(*offices.files, statements, params);
-        QCOMPARE(answerOf(*offices.server, statements, params), files);
+        const QString files = AnswerOf(*offices.files, statements, params);
+        QCOMPARE(AnswerOf(*offices.server, statements, params), files);
         // Alike and right: both could be wrong the same way.
         QCOMPARE(files, answer);
     }
@@ -636,8 +603,8 @@ private slots:
         QFETCH(QVariantList, params);
         QFETCH(QString, answer);
         BothOffices offices;
-        const QString files = answerOf(*offices.files, statements, params);
-        QCOMPARE(answerOf(*offices.server, statements, params), files);
+        const QString files = AnswerOf(*offices.files, statements, params);
+        QCOMPARE(AnswerOf(*offices.server, statements, params), files);
         QCOMPARE(files, answer);
     }
 

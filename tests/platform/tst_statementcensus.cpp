@@ -7,6 +7,8 @@
 #include "platform/StatementText.h"
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
+#include "support/SourceStatements.h"
+#include "support/WholeOffice.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -28,163 +30,6 @@
 #endif
 
 namespace {
-
-struct Literal
-{
-    QString text;
-    bool piece = false;   // joined at run time to more (a + before or after it)
-};
-
-// The string literals of a C++ source, adjacent ones joined as the compiler joins them, escapes
-// read; comments and character literals passed over.
-QList<Literal> literalsOf(const QString& code)
-{
-    QList<Literal> found;
-    QString current;
-    bool open = false;   // a literal was read and the next may join it
-    qsizetype startedAt = 0;
-    const qsizetype n = code.size();
-    const auto joined = [&code, n](qsizetype at, int step) {
-        for (qsizetype k = at; k >= 0 && k < n; k += step) {
-            const QChar c = code.at(k);
-            if (c == u'+')
-                return true;
-            // Past a wrapping QStringLiteral( or the closing parenthesis of one.
-            if (!c.isSpace() && !(step < 0 ? c == u'(' : c == u')'))
-                return false;
-        }
-        return false;
-    };
-    const auto flush = [&](qsizetype endedAt) {
-        if (open) {
-            // The wrapper's name stands before its parenthesis: step over it too.
-            qsizetype before = startedAt - 1;
-            while (before >= 0 && code.at(before).isSpace())
-                --before;
-            if (before >= 0 && code.at(before) == u'(') {
-                --before;
-                while (before >= 0 && (code.at(before).isLetterOrNumber() || code.at(before) == u'_'))
-                    --before;
-            }
-            found << Literal{current, joined(before, -1) || joined(endedAt, 1)};
-        }
-        current.clear();
-        open = false;
-    };
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = code.at(i);
-        if (c == u'/' && i + 1 < n && code.at(i + 1) == u'/') {
-            i = code.indexOf(u'\n', i);
-            if (i < 0)
-                break;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && code.at(i + 1) == u'*') {
-            const qsizetype end = code.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            continue;
-        }
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        // A literal's prefix (u, u8, U, L) and raw mark.
-        qsizetype j = i;
-        while (j < n && j - i < 3 && (code.at(j) == u'u' || code.at(j) == u'8' || code.at(j) == u'U' || code.at(j) == u'L'
-                                       || code.at(j) == u'R'))
-            ++j;
-        const bool prefixed = j > i && j < n && code.at(j) == u'"'
-            && (i == 0 || !(code.at(i - 1).isLetterOrNumber() || code.at(i - 1) == u'_'));
-        if (c == u'"' || prefixed) {
-            if (!open)
-                startedAt = i;
-            const bool raw = prefixed && code.at(j - 1) == u'R';
-            qsizetype k = j + 1;
-            if (raw) {
-                const qsizetype paren = code.indexOf(u'(', k);
-                const QString close = u')' + code.mid(k, paren - k) + u'"';
-                const qsizetype end = code.indexOf(close, paren);
-                current += code.mid(paren + 1, end - paren - 1);
-                k = end + close.size();
-            } else {
-                for (; k < n && code.at(k) != u'"'; ++k) {
-                    QChar ch = code.at(k);
-                    if (ch == u'\\' && k + 1 < n) {
-                        const QChar e = code.at(++k);
-                        ch = e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t') : e == u'0' ? QChar(u'\0') : e;
-                    }
-                    current += ch;
-                }
-                ++k;
-            }
-            open = true;
-            // A user-defined suffix (_s) belongs to the literal.
-            while (k < n && (code.at(k).isLetterOrNumber() || code.at(k) == u'_'))
-                ++k;
-            i = k;
-            continue;
-        }
-        flush(i);
-        if (c == u'\'') {
-            // A character literal ('"', '\''), or a digit separator, which ends at once.
-            qsizetype k = i + 1;
-            if (k < n && code.at(k) == u'\\')
-                ++k;
-            i = (k + 1 < n && code.at(k + 1) == u'\'') ? k + 2 : i + 1;
-            continue;
-        }
-        ++i;
-    }
-    flush(n);
-    return found;
-}
-
-bool isStatement(const QString& text)
-{
-    static const QRegularExpression start(
-        QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|WITH|REPLACE)\\s"));
-    return start.match(text).hasMatch();
-}
-
-// Statements of one engine's own: its catalogue, its functions, its locks. Each names what the
-// other engine has no word for.
-struct OneEngine
-{
-    const char* marker;
-    bool server;
-    const char* reason;
-};
-const OneEngine oneEngine[] = {
-    {"sqlite_", false, "the files' own catalogue"},
-    {"pragma_", false, "the files' own settings"},
-    {"PRAGMA", false, "the files' own settings"},
-    {"dbstat", false, "the files' own page statistics"},
-    {"total_changes()", false, "the files' own count of changed rows"},
-    {"EXPLAIN QUERY PLAN", false, "the files' own query plan"},
-    {"pg_", true, "the server's own catalogue and locks"},
-    {"information_schema", true, "the server's own catalogue"},
-    {"to_reg", true, "the server's own catalogue"},
-    {"$f$", true, "a function of the server's own language"},
-    {"CREATE COLLATION", true, "the server's collation of the program"},
-    {"CREATE OR REPLACE", true, "a function of the server's own"},
-    {"CREATE SCHEMA", true, "the server's schemas"},
-    {"DROP FUNCTION", true, "a function of the server's own"},
-    {"LANGUAGE sql", true, "a function of the server's own"},
-    {"SET search_path", true, "the server's own setting"},
-    {"set_config", true, "the server's own setting"},
-    {"orvalis_counters", true, "the server's counted keys"},
-    {"WHERE 0", false, "the files' write lock, taken by a write that changes nothing"},
-    // Brinomel's alarms read and write the station's own appointments file, never a server.
-    {"row_version IS ?", false, "the station's own appointments file"},
-};
-
-const OneEngine* oneEngineOf(const QString& sql)
-{
-    for (const OneEngine& e : oneEngine)
-        if (sql.contains(QLatin1String(e.marker)))
-            return &e;
-    return nullptr;
-}
 
 QString unescapeRecord(const QByteArray& line)
 {
@@ -250,7 +95,7 @@ class tst_StatementCensus : public QObject
     {
         static const QByteArrayList ownForm{"CREATE", "ALTER", "DROP", "COMMENT", "BEGIN", "SAVEPOINT",
                                             "RELEASE", "COMMIT", "ROLLBACK", "END", "ATTACH", "DETACH"};
-        const OneEngine* only = oneEngineOf(sql);
+        const OneEngine* only = OneEngineOf(sql);
         const statement::Shape shape = statement::ShapeOf(sql.toUtf8());
         if (only || (recorded && ownForm.contains(shape.verb))) {
             ++tally.oneEngine;
@@ -300,16 +145,7 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("ORVALIS_CENSUS_RECORD_ONLY"))
             return;
         qunsetenv("ORVALIS_STATEMENT_LOG");
-        // The whole office on the files: the office's file, the user's and the appointments.
-        files = Database::Create(dir.filePath(QStringLiteral("Orvalis.MDB")));
-        ApplySchema(*files, DbFile::Main);
-        for (const auto& [name, kind] : {std::pair{QStringLiteral("User.MDB"), DbFile::User},
-                                         std::pair{QStringLiteral("Apprem.MDB"), DbFile::Appointments}}) {
-            auto made = Database::Create(dir.filePath(name));
-            ApplySchema(*made, kind);
-        }
-        filesUser = files->Attach(dir.filePath(QStringLiteral("User.MDB")), QStringLiteral("user"));
-        filesAppointments = files->Attach(dir.filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("appointments"));
+        MakeWholeFilesOffice(dir.path(), files, filesUser, filesAppointments);
         // And on a server: its office, and the appointments a station keeps, which the census
         // tries there too.
         const QString address = ServerCluster::Shared().officeDatabase();
@@ -333,29 +169,13 @@ private slots:
 
     void sourceStatementsCompileOnBothEngines()
     {
-        QHash<QString, QString> statements;   // text -> the file it is written in
-        QSet<QString> pieces;                 // joined at run time to more: recorded by the test runs instead
-        for (QDirIterator it(QStringLiteral(ORVALIS_SOURCE_TREE), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                             QDir::Files, QDirIterator::Subdirectories);
-             it.hasNext();) {
-            QFile f(it.next());
-            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
-            for (const Literal& l : literalsOf(QString::fromUtf8(f.readAll()))) {
-                if (!isStatement(l.text))
-                    continue;
-                if (l.piece)
-                    pieces.insert(l.text);
-                else if (!statements.contains(l.text))
-                    statements.insert(l.text, QDir(QStringLiteral(ORVALIS_SOURCE_TREE)).relativeFilePath(f.fileName()));
-            }
-        }
+        const auto [statements, pieces] = ReadSourceStatements(QStringLiteral(ORVALIS_SOURCE_TREE));
         // The reader finds what is written: a statement of one line, one of joined lines, one raw.
         QVERIFY(statements.contains(QStringLiteral("SELECT * FROM types ORDER BY type_order NULLS FIRST, type_id")));
         QVERIFY(statements.contains(QStringLiteral("SELECT * FROM sync_stations WHERE wg_id=? ORDER BY entry_id")));
         Tally tally;
         for (auto it = statements.cbegin(); it != statements.cend(); ++it) {
-            static const QRegularExpression argument(QStringLiteral("%\\d"));
-            if (argument.match(it.key()).hasMatch()) {
+            if (FilledAsItRuns(it.key())) {
                 ++tally.arguments;
                 continue;
             }

@@ -170,6 +170,7 @@ void LoopbackHttpServer::ServePublishing()
         if (data.startsWith(QStringLiteral("<xml>")))
             data = GetXMLValue(data, QStringLiteral("xml"), ValueKind::Text).toString();
         QString results;
+        bool dropped = false;
         for (const QString& chunk : SplitXMLElements(data, QStringLiteral("chunk"))) {
             if (chunk.isEmpty())
                 continue;
@@ -179,7 +180,11 @@ void LoopbackHttpServer::ServePublishing()
             const qint32 id = GetXMLValue(body, QStringLiteral("id"), ValueKind::Whole).toInt();
             int error = m_failing.value(table + QString::number(id), 0);
             const QString held = table + QLatin1Char('/') + QString::number(id);
-            const bool takes = answer == SiteAnswer::Results || answer == SiteAnswer::Dropped;
+            const bool droppedAdd = DropAddsAfterDelete && action == QStringLiteral("add") && m_deletesPassed.contains(held);
+            if (DropAddsAfterDelete && action == QStringLiteral("delete"))
+                m_deletesPassed.insert(held);
+            dropped = dropped || droppedAdd;
+            const bool takes = (answer == SiteAnswer::Results || answer == SiteAnswer::Dropped) && !droppedAdd;
             if (RefuseSecondAdd && error == 0 && takes) {
                 if (action == QStringLiteral("add") && !SiteHolds.contains(held))
                     SiteHolds.insert(held);
@@ -202,6 +207,9 @@ void LoopbackHttpServer::ServePublishing()
             std::swap(results, m_lastResults);
         if (AnswerTwice && results.isNull())
             results = m_lastResults;
+        if (dropped)
+            results = m_answerGiven;
+        m_answerGiven = results;
         Response response{200, {}, "text/html", false};
         switch (answer) {
         case SiteAnswer::Results: response.body = ("<xml>" + results + "</xml>").toUtf8(); break;

@@ -90,6 +90,9 @@ public:
     // A front end that answers each post twice: the site takes every post, and each after the
     // first gets the second answer to the one before it.
     bool AnswerTwice = false;
+    // A front end that passes every delete on to the site but drops an add of something it passed a
+    // delete of, and answers the post that held it with the answer it gave the post before.
+    bool DropAddsAfterDelete = false;
     // The five escapes of a form value undone, the bytes read in the Greek code page.
     static QString DecodeFormValue(const QByteArray& value);
 
@@ -107,6 +110,8 @@ private:
     QList<SiteAnswer> m_answers;
     QHash<QString, int> m_failing;
     QString m_lastResults;
+    QSet<QString> m_deletesPassed;
+    QString m_answerGiven;
     int m_connections = 0;
     bool m_tls = false;
 };

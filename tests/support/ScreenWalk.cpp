@@ -598,16 +598,24 @@ QStringList Unnamed(QWidget* window)
         const bool button = qobject_cast<QAbstractButton*>(w);
         // A list, tree or table: a reader says its name before its rows. Its headings are its own.
         const bool view = qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w);
-        // A box inside another control (a combo box's, a date's) is said with that one.
-        if ((!input && !button && !view) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())
-            || qobject_cast<QComboBox*>(w->parentWidget()))
+        // A box inside a date is said with it. The box of a drop-down one types in gets the focus
+        // and is read on its own: it says the drop-down's name.
+        if ((!input && !button && !view) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
             continue;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
         if (!face)
             continue;
-        const QString name = input ? w->accessibleName() : face->text(QAccessible::Name);
+        // What a reader says: the name its interface gives, as the desktop's reader asks it.
+        const QString name = face->text(QAccessible::Name);
+        if (const auto* dropDown = qobject_cast<QComboBox*>(w->parentWidget())) {
+            if (name != dropDown->accessibleName())
+                faults << QStringLiteral("%1 is named \"%2\", its drop-down \"%3\"").arg(pathOf(w, window), name, dropDown->accessibleName());
+            continue;
+        }
         const bool labelled = !face->relations(QAccessible::Label).isEmpty();
-        const bool says = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        // A drop-down that says only what it shows names nothing.
+        const bool onlyItsValue = qobject_cast<QComboBox*>(w) && w->accessibleName().isEmpty() && name == face->text(QAccessible::Value);
+        const bool says = !onlyItsValue && std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         if (!says && !labelled) {
             faults << QStringLiteral("%1 has no name a screen reader can say%2")
                           .arg(pathOf(w, window), name.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(name));

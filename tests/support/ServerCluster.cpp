@@ -153,6 +153,12 @@ struct ServerCluster::Private
     int port = 0;
 
     QString data() const { return dir.path() + QStringLiteral("/data"); }
+    QString log() const { return dir.path() + QStringLiteral("/server.log"); }
+    QByteArray logged() const
+    {
+        QFile f(log());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     void start()
     {
@@ -166,6 +172,10 @@ struct ServerCluster::Private
             args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
                  << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
         prepare(server, as, true, fileSizeLimit);
+        // The server's log goes to a file: a pipe that only the event loop empties fills up under a
+        // test that makes many statements fail without going back to it, and the server then waits
+        // on its log, every statement with it.
+        server.setStandardOutputFile(log(), QIODevice::Truncate);
         server.start(bin + QStringLiteral("postgres"), args);
         if (!server.waitForStarted(10000))
             throw std::runtime_error("the test server did not start");
@@ -173,7 +183,7 @@ struct ServerCluster::Private
         QDeadlineTimer deadline(60000);
         while (PQping(ping.constData()) != PQPING_OK) {
             if (deadline.hasExpired() || server.state() == QProcess::NotRunning)
-                throw std::runtime_error("the test server did not answer: " + server.readAll().toStdString());
+                throw std::runtime_error("the test server did not answer: " + logged().toStdString());
             QThread::msleep(50);
         }
     }

@@ -268,6 +268,63 @@ private slots:
         QCOMPARE(f.site.SiteHolds.size(), 7);
     }
 
+    // A picture whose add was in doubt goes again as its delete and its add. A front end that passes
+    // the delete on but drops the add, answering with the answer it gave before, confirms nothing:
+    // the picture is not marked published though the site lost it, the run does not say it
+    // finished, and the next run against a sound site puts it back on the site.
+    void anAddIsConfirmedOnlyByItsOwnAnswer()
+    {
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        PublishList estates, requests;
+        const qint32 estate = f.estatesToAdd(estates).first();
+        const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+        const QString held = u"images/%1"_s.arg(picture);
+        const auto imagePosted = [&] { return f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(); };
+        // The picture's add reaches the site, and its answer is lost on the way.
+        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
+        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
+        {
+            WebPublishRun w;
+            w.SetLists(&estates, &requests);
+            w.Run();
+            QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
+        }
+        QVERIFY(f.site.SiteHolds.contains(held));
+        QCOMPARE(imagePosted(), 1);
+
+        const auto runAgain = [&f] {
+            PublishList none, noRequests;
+            const qsizetype before = f.site.SitePosts().size();
+            WebPublishRun w;
+            w.SetLists(&none, &noRequests);
+            w.Run();
+            QStringList posts;
+            for (qsizetype i = before; i < f.site.SitePosts().size(); ++i)
+                posts << WebFixture::ChunkTables(f.site.SitePosts().at(i).data()).join(u' ');
+            return std::make_pair(w.RunEnd(), std::make_pair(posts, w.ReportEntries()));
+        };
+        f.site.DropAddsAfterDelete = true;
+        const auto [lost, lostRun] = runAgain();
+        QVERIFY(!f.site.SiteHolds.contains(held));
+        QCOMPARE(imagePosted(), 1);
+        QCOMPARE(lost, WebPublishRun::End::Failed);
+        QCOMPARE(lostRun.first, QStringList{u"images:delete images:add"_s});
+        QVERIFY2(lostRun.second.size() == 2 && lostRun.second.first().contains(u"Η εικόνα <b>desc a.jpg</b>"_s)
+                     && lostRun.second.first().contains(u"άλλο αντικείμενο"_s),
+                 qPrintable(lostRun.second.join(u'\n')));
+
+        f.site.DropAddsAfterDelete = false;
+        const auto [sound, soundRun] = runAgain();
+        QCOMPARE(soundRun.first, QStringList{u"images:delete images:add"_s});
+        QCOMPARE(sound, WebPublishRun::End::Finished);
+        QVERIFY(f.site.SiteHolds.contains(held));
+        QCOMPARE(imagePosted(), 4);
+        // Once confirmed, nothing more goes.
+        QCOMPARE(runAgain().second.first, QStringList());
+    }
+
     // Confirmations reach the database a group at a time, and the lists hear of an estate only
     // once its group is stored.
     void confirmationsAreStoredInGroups()

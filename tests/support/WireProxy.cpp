@@ -1,0 +1,278 @@
+#include "support/WireProxy.h"
+
+#include <QMutex>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the station sent, waiting for its time to reach the server.
+struct Held
+{
+    Clock::time_point due;
+    QByteArray bytes;
+};
+
+struct Pair
+{
+    int station = -1, server = -1;
+    std::deque<Held> held;
+    QByteArray unread;          // the station's stream, not yet read as whole messages
+    bool started = false;       // past the untyped messages that open a connection
+    bool answered = true;       // the server spoke since the station last did
+};
+
+} // namespace
+
+struct WireProxy::Private
+{
+    std::string socket;
+    int listener = -1;
+    quint16 port = 0;
+    std::atomic<qint64> delayUs{0};
+    std::atomic<bool> stop{false}, stalled{false};
+    std::atomic<qint64> parses{0}, roundTrips{0};
+    mutable QMutex mutex;
+    QHash<QByteArray, int> texts;
+    std::vector<Pair> pairs;
+    std::thread thread;
+
+    void run();
+    void accept();
+    void read(Pair& p, bool fromStation);
+    void count(Pair& p);
+    static void close(Pair& p)
+    {
+        ::close(p.station);
+        ::close(p.server);
+        p.station = p.server = -1;
+    }
+};
+
+WireProxy::WireProxy(const QString& socketFolder, int delayMicroseconds) : d(std::make_unique<Private>())
+{
+    d->socket = (socketFolder + QStringLiteral("/.s.PGSQL.5432")).toStdString();
+    d->delayUs = delayMicroseconds;
+    d->listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(d->listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(d->listener, 16) != 0
+        || ::getsockname(d->listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error("the proxy has no port");
+    d->port = ntohs(a.sin_port);
+    d->thread = std::thread([this] { d->run(); });
+}
+
+WireProxy::~WireProxy()
+{
+    d->stop = true;
+    d->thread.join();
+    for (Pair& p : d->pairs)
+        if (p.station >= 0)
+            Private::close(p);
+    ::close(d->listener);
+}
+
+quint16 WireProxy::port() const
+{
+    return d->port;
+}
+
+void WireProxy::setDelay(int microseconds)
+{
+    d->delayUs = microseconds;
+}
+
+void WireProxy::stall()
+{
+    d->stalled = true;
+}
+
+QString WireProxy::through(const QString& address) const
+{
+    const QUrl url(address);
+    const QString user = QUrlQuery(url).queryItemValue(QStringLiteral("user"));
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2%3?sslmode=disable&gssencmode=disable")
+        .arg(user).arg(d->port).arg(url.path());
+}
+
+qint64 WireProxy::parses() const
+{
+    return d->parses;
+}
+
+qint64 WireProxy::roundTrips() const
+{
+    return d->roundTrips;
+}
+
+QHash<QByteArray, int> WireProxy::parsedTexts() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->texts;
+}
+
+void WireProxy::reset()
+{
+    QMutexLocker lock(&d->mutex);
+    d->texts.clear();
+    d->parses = 0;
+    d->roundTrips = 0;
+}
+
+void WireProxy::Private::run()
+{
+    while (!stop) {
+        std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        std::vector<std::pair<size_t, bool>> owners;   // pair, whether the station's side
+        Clock::time_point next = Clock::now() + std::chrono::milliseconds(20);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            Pair& p = pairs[i];
+            if (p.station < 0 || stalled)
+                continue;
+            fds.push_back({p.station, POLLIN, 0});
+            owners.emplace_back(i, true);
+            fds.push_back({p.server, POLLIN, 0});
+            owners.emplace_back(i, false);
+            if (!p.held.empty() && p.held.front().due < next)
+                next = p.held.front().due;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now());
+        timespec ts{};
+        if (wait.count() > 0) {
+            ts.tv_sec = time_t(wait.count() / 1000000000);
+            ts.tv_nsec = long(wait.count() % 1000000000);
+        }
+        const int ready = ::ppoll(fds.data(), fds.size(), &ts, nullptr);
+        if (ready > 0) {
+            if (fds[0].revents & POLLIN)
+                accept();
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    Pair& p = pairs[owners[i - 1].first];
+                    if (p.station >= 0)
+                        read(p, owners[i - 1].second);
+                }
+        }
+        // What is due reaches the server, in the order it was sent.
+        const Clock::time_point now = Clock::now();
+        for (Pair& p : pairs)
+            while (p.station >= 0 && !stalled && !p.held.empty() && p.held.front().due <= now) {
+                const QByteArray& bytes = p.held.front().bytes;
+                if (::send(p.server, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
+                    close(p);
+                    break;
+                }
+                p.held.pop_front();
+            }
+    }
+}
+
+void WireProxy::Private::accept()
+{
+    const int station = ::accept(listener, nullptr, nullptr);
+    if (station < 0)
+        return;
+    const int on = 1;
+    ::setsockopt(station, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un u{};
+    u.sun_family = AF_UNIX;
+    std::snprintf(u.sun_path, sizeof u.sun_path, "%s", socket.c_str());
+    if (::connect(server, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0) {
+        ::close(station);
+        ::close(server);
+        return;
+    }
+    Pair p;
+    p.station = station;
+    p.server = server;
+    pairs.push_back(std::move(p));
+}
+
+void WireProxy::Private::read(Pair& p, bool fromStation)
+{
+    char buf[65536];
+    const ssize_t n = ::read(fromStation ? p.station : p.server, buf, sizeof buf);
+    if (n <= 0) {
+        // What the station sent before it closed still goes.
+        for (const Held& h : p.held)
+            (void)::send(p.server, h.bytes.constData(), size_t(h.bytes.size()), MSG_NOSIGNAL);
+        close(p);
+        return;
+    }
+    if (!fromStation) {
+        p.answered = true;
+        if (::send(p.station, buf, size_t(n), MSG_NOSIGNAL) != n)
+            close(p);
+        return;
+    }
+    if (p.answered) {
+        ++roundTrips;
+        p.answered = false;
+    }
+    p.unread.append(buf, n);
+    count(p);
+    p.held.push_back({Clock::now() + std::chrono::microseconds(delayUs.load()), QByteArray(buf, n)});
+}
+
+// Reads the station's whole messages: a connection opens with untyped ones (a request for TLS or
+// for GSS encryption, refused here as a unix socket refuses them, then the start-up), and goes on
+// with typed ones.
+void WireProxy::Private::count(Pair& p)
+{
+    qsizetype at = 0;
+    const auto length = [&p](qsizetype from) {
+        quint32 n;
+        std::memcpy(&n, p.unread.constData() + from, 4);
+        return qsizetype(ntohl(n));
+    };
+    for (;;) {
+        if (!p.started) {
+            if (p.unread.size() - at < 8)
+                break;
+            const qsizetype n = length(at);
+            if (p.unread.size() - at < n)
+                break;
+            const qsizetype code = length(at + 4);
+            p.started = code != 80877103 && code != 80877104;
+            at += n;
+            continue;
+        }
+        if (p.unread.size() - at < 5)
+            break;
+        const qsizetype n = length(at + 1);
+        if (p.unread.size() - at < n + 1)
+            break;
+        // A Parse names its statement, then gives its text; a simple query is its text alone.
+        if (p.unread.at(at) == 'P' || p.unread.at(at) == 'Q') {
+            const char* body = p.unread.constData() + at + 5;
+            const char* text = p.unread.at(at) == 'Q' ? body : body + std::strlen(body) + 1;
+            ++parses;
+            QMutexLocker lock(&mutex);
+            ++texts[QByteArray(text)];
+        }
+        at += n + 1;
+    }
+    p.unread.remove(0, at);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A proxy on 127.0.0.1 before the test cluster's socket, as a network between a station and its
+// office server: it adds a delay to each round trip (what the station sends reaches the server that
+// much later), and counts what the station asks of the server as it passes: the statements it has
+// the server parse (each a Parse message, a prepared statement's or an unnamed one's, or a simple
+// query) by their texts,
+// and its round trips (each time it speaks again after the server answered).
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+
+class WireProxy
+{
+public:
+    // socketFolder: the folder of the server's unix socket (ServerCluster::socketFolder()).
+    explicit WireProxy(const QString& socketFolder, int delayMicroseconds = 0);
+    ~WireProxy();
+    WireProxy(const WireProxy&) = delete;
+    WireProxy& operator=(const WireProxy&) = delete;
+
+    quint16 port() const;
+    // From now on, for what the station sends next.
+    void setDelay(int microseconds);
+    // Nothing passes any more either way, as on a network that stalled.
+    void stall();
+    // The address of a database of the cluster (as ServerCluster gives it) reached through here.
+    QString through(const QString& address) const;
+
+    qint64 parses() const;
+    qint64 roundTrips() const;
+    // The texts parsed since the last reset, with how often each was.
+    QHash<QByteArray, int> parsedTexts() const;
+    void reset();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
