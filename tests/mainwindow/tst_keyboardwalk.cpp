@@ -49,6 +49,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -474,7 +475,14 @@ private slots:
             press(Qt::Key_Down);
         QCOMPARE(menu->activeAction(), backup);
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!ListBackups(CurrentBackupFolder()).empty(), 120000);
+        // It runs behind its progress window and ends with the sentence that says where it is kept.
+        const auto ended = [&told] {
+            return std::any_of(told.cbegin(), told.cend(),
+                               [](const MsgRequest& r) { return r.text.startsWith(u"Το αντίγραφο ασφαλείας ελέγχθηκε"_s); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 120000);
+        QCOMPARE(told.last().icon, MsgIcon::Information);
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(1));
     }
 
     // Every box that adds or changes a record or a name opens with the keys in the box the user types
