@@ -1,30 +1,28 @@
-// An agent's day without a mouse: every step below is a key pressed, as the keyboard sends it, into
-// whatever has the focus; the program started as a user starts it, over a few Greek records.
+// A new office and an agent's day without a mouse: every step below is a key pressed, as the
+// keyboard sends it, into whatever has the focus; the program installed and started as a user starts
+// it, first with no office at all, then over a few Greek records.
 #include "backup/BackupManifest.h"
 #include "backup/BackupSchedule.h"
+#include "catalogues/EstateScopesDialog.h"
+#include "catalogues/ItemEditor.h"
+#include "catalogues/LocationCatalogue.h"
+#include "catalogues/LocationPicker.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/FirstStartDialog.h"
-#include "catalogues/EstateScopesDialog.h"
-#include "catalogues/ItemEditor.h"
-#include "core/UserEditor.h"
-#include "diary/CalendarEditor.h"
-#include "parties/PartyEditors.h"
-#include "types/EstateTypesDialog.h"
-#include "types/ItemLanguagesDialog.h"
-#include "catalogues/LocationCatalogue.h"
-#include "catalogues/LocationPicker.h"
-#include "parties/PartySelect.h"
-#include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/User.h"
+#include "core/UserEditor.h"
 #include "diary/AppointmentListWindow.h"
+#include "diary/CalendarEditor.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditor.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "parties/Client.h"
 #include "parties/ClientEditor.h"
+#include "parties/PartyEditors.h"
+#include "parties/PartySelect.h"
 #include "platform/Database.h"
 #include "platform/WindowRegistry.h"
 #include "requests/FindEstatesWindow.h"
@@ -33,21 +31,22 @@
 #include "support/DialogDriver.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
+#include "types/EstateTypesDialog.h"
+#include "types/ItemLanguagesDialog.h"
 #include "widgets/TBarText.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <optional>
