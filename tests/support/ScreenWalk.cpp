@@ -83,6 +83,30 @@ QString sizeText(int need, int has)
     return QStringLiteral("needs %1 px, has %2").arg(need).arg(has);
 }
 
+// The indexes of a view that show in its viewport, row by row.
+QModelIndexList shownIndexes(QAbstractItemView* view)
+{
+    QModelIndexList shown;
+    QAbstractItemModel* model = view->model();
+    const QRect area = view->viewport()->rect();
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        for (QModelIndex row = tree->indexAt(QPoint(0, 0)).siblingAtColumn(0); row.isValid(); row = tree->indexBelow(row)) {
+            if (tree->visualRect(row).top() > area.bottom())
+                break;
+            for (int c = 0; c < model->columnCount(row.parent()); ++c)
+                if (!tree->isColumnHidden(c))
+                    shown << row.siblingAtColumn(c);
+        }
+        return shown;
+    }
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r)
+        for (int c = 0; c < model->columnCount(root); ++c)
+            if (const QModelIndex index = model->index(r, c, root); view->visualRect(index).intersects(area))
+                shown << index;
+    return shown;
+}
+
 // The cells of a view that show in its viewport and are narrower than their text.
 void checkView(QAbstractItemView* view, const QWidget* top, const Look& look, QStringList& faults)
 {
@@ -111,20 +135,8 @@ void checkView(QAbstractItemView* view, const QWidget* top, const Look& look, QS
                                                               .arg(pathOf(view, top)).arg(index.column())
                                                               .arg(text, sizeText(need, cell.width()))};
     };
-    if (auto* tree = qobject_cast<QTreeView*>(view)) {
-        for (QModelIndex row = tree->indexAt(QPoint(0, 0)).siblingAtColumn(0); row.isValid(); row = tree->indexBelow(row)) {
-            if (tree->visualRect(row).top() > shown.bottom())
-                break;
-            for (int c = 0; c < model->columnCount(row.parent()); ++c)
-                if (!tree->isColumnHidden(c))
-                    checkCell(row.siblingAtColumn(c));
-        }
-    } else {
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < model->rowCount(root); ++r)
-            for (int c = 0; c < model->columnCount(root); ++c)
-                checkCell(model->index(r, c, root));
-    }
+    for (const QModelIndex& index : shownIndexes(view))
+        checkCell(index);
     for (const auto& [by, fault] : std::as_const(worst))
         faults << fault;
     QHeaderView* header = nullptr;
@@ -381,30 +393,6 @@ std::optional<QColor> itemColour(const QModelIndex& index, int role)
     if (brush.style() == Qt::NoBrush)
         return std::nullopt;
     return brush.color();
-}
-
-// The indexes of a view that show in its viewport, row by row.
-QModelIndexList shownIndexes(QAbstractItemView* view)
-{
-    QModelIndexList shown;
-    QAbstractItemModel* model = view->model();
-    const QRect area = view->viewport()->rect();
-    if (auto* tree = qobject_cast<QTreeView*>(view)) {
-        for (QModelIndex row = tree->indexAt(QPoint(0, 0)).siblingAtColumn(0); row.isValid(); row = tree->indexBelow(row)) {
-            if (tree->visualRect(row).top() > area.bottom())
-                break;
-            for (int c = 0; c < model->columnCount(row.parent()); ++c)
-                if (!tree->isColumnHidden(c))
-                    shown << row.siblingAtColumn(c);
-        }
-        return shown;
-    }
-    const QModelIndex root = view->rootIndex();
-    for (int r = 0; r < model->rowCount(root); ++r)
-        for (int c = 0; c < model->columnCount(root); ++c)
-            if (const QModelIndex index = model->index(r, c, root); view->visualRect(index).intersects(area))
-                shown << index;
-    return shown;
 }
 
 // Each item of a list, tree or table that shows and reads below 4.5 : 1 on its own ground, as drawn
