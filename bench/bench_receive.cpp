@@ -10,6 +10,14 @@
 // On an office server too: the same receive into an office on the benchmark's own server, against
 // the folder's receive of the same records, the two run alternately; the budget is 1.5 times the
 // folder's wall time ("server" alone runs only this).
+//
+// Over a network ("network", then a number of records and of runs): the office on the benchmark's
+// server reached through a proxy on 127.0.0.1 that adds 0, 0.5 (a LAN) and 2 ms (a VPN) to each
+// round trip, and counts the program's round trips and the statements it has the server parse.
+// 10,000 clients, and 10,000 estates with their 10,000 new owners in the same receive, against the
+// same rows written by a plain writer that sends them all without waiting (1.5 x), and by psql's
+// \copy (2 x), both through the same proxy; at most 0.05 round trips a record, and the receive's
+// CPU time at 2 ms at most 1.25 times its time at 0 ms.
 
 #include "BenchExchangeStation.h"
 #include "BenchOffice.h"
@@ -24,8 +32,12 @@
 #include "parties/Coworker.h"
 #include "platform/CodePage.h"
 #include "support/ServerCluster.h"
+#include "support/WireProxy.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <libpq-fe.h>
 #include <array>
 
@@ -644,6 +656,256 @@ bool onServer(BenchExchangeStation& station, const QString& kind, const QList<in
     return ok;
 }
 
+// ---- over a network
+
+// The columns an INSERT of the plain writers names, and its table.
+std::pair<QString, QStringList> insertTarget(const QByteArray& sql)
+{
+    static const QRegularExpression insert(QStringLiteral("^INSERT INTO (\\S+) \\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = insert.match(QString::fromUtf8(sql));
+    return {m.captured(1), m.captured(2).split(u',')};
+}
+
+// A value as a CSV field of COPY: NULL bare and empty, every text quoted.
+QByteArray csvField(const QVariant& v)
+{
+    if (IsNull(v))
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    if (v.typeId() == QMetaType::QString)
+        return '"' + v.toString().toUtf8().replace('"', "\"\"") + '"';
+    return v.toString().toUtf8();
+}
+
+// The rows as psql's \copy reads them: a CSV file a table, each record given its key from the
+// table's highest on, its child rows that key, and one script that copies them all in one
+// transaction.
+class CopyFiles
+{
+public:
+    CopyFiles(const QList<QVariantList>& received, const QList<std::pair<QString, const WrittenRecords*>>& written,
+              const QList<QVariantList>& notices)
+    {
+        add("\"user\".sync_get", "obj_uid,obj_type,obj_action,obj_data,st_id", received);
+        for (const auto& [idColumn, records] : written) {
+            const auto [table, columns] = insertTarget(records->sql);
+            QList<QVariantList> rows;
+            QHash<QByteArray, QList<QVariantList>> children;
+            QHash<QByteArray, QString> childColumns;
+            qint64 key = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
+            for (const Written& record : records->records) {
+                rows << QVariantList{++key} + record.row;
+                for (const auto& [sql, row] : record.children) {
+                    children[sql] << QVariantList{key} + row;
+                    childColumns[sql] = insertTarget(sql).second.join(u',');
+                }
+            }
+            add(table, idColumn + u',' + columns.join(u','), rows);
+            for (auto it = children.begin(); it != children.end(); ++it)
+                add(insertTarget(it.key()).first, childColumns.value(it.key()), it.value());
+        }
+        add("dbupdates", "obj_name,obj_id,obj_action,src_host,src_run", notices);
+    }
+    // psql run through address with the script; its wall time in ms, or -1 when it failed.
+    double run(const QString& address) const
+    {
+        QProcess psql;
+        QElapsedTimer t;
+        t.start();
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                             QStringLiteral("-1"), QStringLiteral("-f"), m_dir.filePath(QStringLiteral("copy.sql")), address});
+        psql.waitForFinished(-1);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (psql.exitCode() != 0) {
+            std::printf("psql failed: %s\n", psql.readAllStandardError().constData());
+            return -1;
+        }
+        return ms;
+    }
+    void writeScript() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("copy.sql")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("SET search_path TO main, \"user\";\n" + m_script);
+    }
+
+private:
+    void add(const QString& table, const QString& columns, const QList<QVariantList>& rows)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("t%1.csv").arg(m_files++));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        for (const QVariantList& row : rows) {
+            QByteArrayList fields;
+            for (const QVariant& v : row)
+                fields << csvField(v);
+            f.write(fields.join(',') + '\n');
+        }
+        m_script += "\\copy " + table.toUtf8() + " (" + columns.toUtf8() + ") FROM '" + file.toUtf8() + "' CSV\n";
+    }
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    QByteArray m_script;
+};
+
+// The received rows and what the receive wrote for each kind, by the pipelined plain writer.
+void writeAllPipelined(const QList<QVariantList>& received, const QList<std::pair<QString, const WrittenRecords*>>& written,
+                       const QList<QVariantList>& notices)
+{
+    PlainServerRows::pipelined = true;
+    for (const auto& [idColumn, records] : written) {
+        PlainServerRows::keyTable = insertTarget(records->sql).first.toUtf8();
+        PlainServerRows::keyColumn = idColumn.toUtf8();
+        PlainServerRows rows;
+        if (records == written.first().second)
+            rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)", received);
+        for (const Written& record : records->records) {
+            const qint64 id = rows.Insert(records->sql, record.row);
+            for (const auto& [sql, row] : record.children)
+                rows.Insert(sql, QVariantList{id} + row);
+        }
+        if (records == written.last().second)
+            rows.InsertAll("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) VALUES (?,?,?,?,?)", notices);
+    }
+}
+
+// One case over the network: records of it (clients alone, or estates with their owners) received
+// at each delay through the proxy, against the plain writers at the same delay. False on a miss.
+bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString& address, bool estates, int records,
+                 int runs, const QString& estate)
+{
+    QByteArray answer;
+    answerWith(station, answer);
+    const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
+    const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
+    const auto forgetAll = [&] {
+        forget(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
+        forget(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
+    };
+    forgetAll();
+    const QString ownerUid = GetXMLValue(GetXMLValue(estate, QStringLiteral("owner"), ValueKind::Text).toString(),
+                                         QStringLiteral("uid"), ValueKind::Text).toString();
+    const auto objects = [&] {
+        QList<ExchangeServer::Object> owners = sent(records, ObjectKind::Client, clientRecord);
+        if (!estates)
+            return owners;
+        const QList<ExchangeServer::Object> named = sent(records, ObjectKind::Estate, [&](int i) {
+            return QString(estate)
+                .replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i))
+                .replace(ownerUid, owners.at(i).uid);
+        });
+        return owners + named;
+    };
+    const QByteArray title = (estates ? QStringLiteral("network: %L1 estates with new owners") : QStringLiteral("network: %L1 clients"))
+                                 .arg(records).toUtf8();
+    bool ok = true;
+    QList<double> cpuAt;
+    for (const int delay : {0, 500, 2000}) {
+        proxy.setDelay(delay);
+        QList<double> wall, cpu, pipelined, copied, trips, parses;
+        WrittenRecords writtenClients, writtenEstates;
+        QList<QVariantList> notices;
+        bool complete = true;
+        for (int run = -1; run < runs; ++run) {
+            const QList<ExchangeServer::Object> sentNow = objects();
+            answer = getAnswer(sentNow);
+            const QList<QVariantList> received = receivedRows(sentNow);
+            const auto program = [&] {
+                proxy.reset();
+                bool failed = false;
+                // The CPU time of the receive's own thread: the proxy's thread is the network's.
+                timespec before{}, after{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+                Took took = receiveTimed(failed);
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+                took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+                const qint64 total = sentNow.size();
+                if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
+                    || (estates && storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records)) {
+                    std::printf("%s: run %d at %.1f ms did not take everything\n", title.constData(), run + 1, delay / 1000.0);
+                    complete = false;
+                }
+                if (run < 0) {
+                    writtenClients = capture(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
+                    if (estates)
+                        writtenEstates = capture(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
+                    notices = writtenClients.notices;
+                } else {
+                    wall << took.wall;
+                    cpu << took.cpu;
+                    trips << double(proxy.roundTrips()) / double(total);
+                    parses << double(proxy.parses()) / double(total);
+                }
+                forgetAll();
+            };
+            QList<std::pair<QString, const WrittenRecords*>> written{{QStringLiteral("cl_id"), &writtenClients}};
+            if (estates)
+                written.append({QStringLiteral("est_id"), &writtenEstates});
+            const auto floors = [&] {
+                if (run < 0)
+                    return;
+                PlainServerRows::address = proxy.through(address);
+                pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall;
+                forgetAll();
+                CopyFiles files(received, written, notices);
+                files.writeScript();
+                const double ms = files.run(proxy.through(address));
+                if (ms < 0)
+                    complete = false;
+                copied << ms;
+                forgetAll();
+            };
+            // Which goes first changes with each run.
+            if (run & 1) {
+                floors();
+                program();
+            } else {
+                program();
+                floors();
+            }
+        }
+        const double w = MedianOf(wall), c = MedianOf(cpu), p = MedianOf(pipelined), k = MedianOf(copied);
+        const double rt = MedianOf(trips), parsed = MedianOf(parses);
+        cpuAt << c;
+        const QByteArray what = (title + QStringLiteral(" at %1 ms").arg(delay / 1000.0).toUtf8());
+        std::printf("%s\n", what.constData());
+        const bool againstWriter = ReportAgainstFloor("  against the pipelined plain writer", w, p, 1.5);
+        const bool againstCopy = ReportAgainstFloor("  against psql's \\copy", w, k, 2);
+        const bool fewTrips = rt <= 0.05;
+        std::printf("  round trips %.3f a record (at most 0.05: %s), statements parsed %.3f a record, CPU %.1f ms\n"
+                    "  (medians of %d alternating runs)\n",
+                    rt, fewTrips ? "ok" : "OVER", parsed, c, runs);
+        std::fflush(stdout);
+        ok = againstWriter && againstCopy && fewTrips && complete && ok;
+    }
+    const bool steadyCpu = cpuAt.last() <= 1.25 * cpuAt.first();
+    std::printf("%s: the receive's CPU time at 0 / 0.5 / 2 ms: %.1f / %.1f / %.1f ms (at most 1.25 x at 2 ms: %s)\n",
+                title.constData(), cpuAt.at(0), cpuAt.at(1), cpuAt.at(2), steadyCpu ? "ok" : "OVER");
+    return ok && steadyCpu;
+}
+
+bool onNetwork(BenchExchangeStation& station, int records, int runs)
+{
+    qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
+    const QString folder = DBFolder;
+    const QString address = ServerCluster::Shared().officeDatabase();
+    WireProxy proxy(ServerCluster::Shared().socketFolder());
+    std::unique_ptr<Database> main = std::move(dbMain), user = std::move(dbUser);
+    OpenBenchOffice(proxy.through(address));
+    station.saveWorkGroup();
+    const QString estate = estateRecord();
+    bool ok = overNetwork(station, proxy, address, false, records, runs, estate);
+    ok = overNetwork(station, proxy, address, true, records, runs, estate) && ok;
+    CloseDatabases();
+    dbMain = std::move(main);
+    dbUser = std::move(user);
+    DBFolder = folder;
+    ServerCluster::Shared().drop(address);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -656,6 +918,8 @@ int main(int argc, char** argv)
     const int alone = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     const QList<int> sizes = alone > 0 ? QList<int>{alone} : QList<int>{5000, 10000};
     bool ok = true;
+    if (only == u"network")
+        return onNetwork(station, alone > 0 ? alone : 10000, argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt()) : Runs) ? 0 : 1;
     // The server against the folder alone: "server", then a kind and a number of records, as above.
     if (only == u"server")
         return onServer(station, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),

@@ -23,7 +23,6 @@
 namespace {
 namespace dcshift {
 
-constexpr int Samples = DCTSIZE;
 // What a step must be, in levels of an 8-bit sample, to be told: less is a shift nobody sees.
 constexpr double LeastShift = 2.0;
 // The most MCUs that the codes take to fall into step again.
@@ -141,38 +140,42 @@ struct Plane
     }
 };
 
-// The mean of each row and each column of a block's samples, from its coefficients: the rows'
-// means need only the vertical frequencies, the columns' the horizontal ones.
+// The means of the two rows (or columns) at each edge of a block, from its coefficients: a row's
+// mean needs only the vertical frequencies, a column's the horizontal ones.
+constexpr int EdgeMeans = 4;        // the first two rows and the last two
+constexpr int EdgeRows[EdgeMeans] = {0, 1, DCTSIZE - 2, DCTSIZE - 1};
+
 struct Means
 {
-    double basis[Samples][Samples];
+    double basis[EdgeMeans][DCTSIZE];
 
     Means()
     {
-        for (int y = 0; y < Samples; ++y)
-            for (int v = 0; v < Samples; ++v)
-                basis[y][v] = (v ? 1.0 : 1 / std::sqrt(2.0)) * std::cos((2 * y + 1) * v * std::numbers::pi / 16) / (4 * std::sqrt(2.0));
+        for (int e = 0; e < EdgeMeans; ++e)
+            for (int v = 0; v < DCTSIZE; ++v)
+                basis[e][v] = (v ? 1.0 : 1 / std::sqrt(2.0)) * std::cos((2 * EdgeRows[e] + 1) * v * std::numbers::pi / 16)
+                              / (4 * std::sqrt(2.0));
     }
 
     void of(const JCOEF* block, const UINT16* steps, int stride, double level, float* out) const
     {
-        double f[Samples];
-        for (int k = 0; k < Samples; ++k)
+        double f[DCTSIZE];
+        for (int k = 0; k < DCTSIZE; ++k)
             f[k] = double(block[k * stride]) * steps[k * stride] / level;
-        for (int y = 0; y < Samples; ++y) {
+        for (int e = 0; e < EdgeMeans; ++e) {
             double sum = 0;
-            for (int k = 0; k < Samples; ++k)
-                sum += basis[y][k] * f[k];
-            out[y] = float(sum);
+            for (int k = 0; k < DCTSIZE; ++k)
+                sum += basis[e][k] * f[k];
+            out[e] = float(sum);
         }
     }
 };
 
-// The step across an edge between two runs of 8 means, less what the slopes on either side make.
+// The step across an edge between two blocks, less what the slopes on either side make.
 double stepBeyondSlopes(const float* before, const float* after)
 {
-    const double slope = ((before[7] - before[6]) + (after[1] - after[0])) / 2;
-    return after[0] - before[7] - slope;
+    const double slope = ((before[3] - before[2]) + (after[1] - after[0])) / 2;
+    return after[0] - before[3] - slope;
 }
 
 Plane planeOf(j_decompress_ptr info, jvirt_barray_ptr array, const jpeg_component_info& component, bool interleaved)
@@ -188,17 +191,17 @@ Plane planeOf(j_decompress_ptr info, jvirt_barray_ptr array, const jpeg_componen
     // A shift smaller than a sixteenth of the DC's quantisation step can not be coded.
     plane.noiseFloor = std::max(0.5, steps[0] / level / 16);
     const size_t blocks = size_t(plane.width) * size_t(plane.height);
-    std::vector<float> rows(blocks * Samples), columns(blocks * Samples);
+    std::vector<float> rows(blocks * EdgeMeans), columns(blocks * EdgeMeans);
     for (int y = 0; y < plane.height; ++y) {
         JBLOCKARRAY line = info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), array, JDIMENSION(y), 1, FALSE);
         for (int x = 0; x < plane.width; ++x) {
-            const size_t at = (size_t(y) * size_t(plane.width) + size_t(x)) * Samples;
-            means.of(line[0][x], steps, Samples, level, &rows[at]);
+            const size_t at = (size_t(y) * size_t(plane.width) + size_t(x)) * EdgeMeans;
+            means.of(line[0][x], steps, DCTSIZE, level, &rows[at]);
             means.of(line[0][x], steps, 1, level, &columns[at]);
         }
     }
     const auto block = [&plane](std::vector<float>& means, int x, int y) {
-        return &means[(size_t(y) * size_t(plane.width) + size_t(x)) * Samples];
+        return &means[(size_t(y) * size_t(plane.width) + size_t(x)) * EdgeMeans];
     };
     plane.down.assign(size_t(std::max(plane.height - 1, 0)) * size_t(plane.width), 0);
     for (int y = 0; y + 1 < plane.height; ++y)

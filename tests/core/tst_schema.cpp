@@ -199,7 +199,7 @@ private slots:
     void builtInUidsAreTheSameEverywhere()
     {
         const QString sql = u"SELECT 's' || scope_id || ':' || scope_uid FROM scopes UNION ALL "
-                            "SELECT 't' || type_id || ':' || type_uid FROM types ORDER BY 1"_s;
+                            "SELECT 't' || type_id || ':' || type_uid FROM types ORDER BY 1 COLLATE BINARY"_s;
         auto first = fresh(u"a.db"_s, DbFile::Main);
         auto second = fresh(u"b.db"_s, DbFile::Main);
         const QStringList uids = column(*first, sql);

@@ -240,7 +240,7 @@ private slots:
     // missing: the text passes its own check, and only the picture can tell. On photo-like
     // pictures the line is taken out at 19 places spread over the image data. A baseline or CMYK
     // picture whose codes fall into step after the gap keeps the loss as a shift of its colours
-    // from one block to its end, and that is caught at every place. What a progressive picture
+    // from one block to its end; on these pictures every place is caught. What a progressive picture
     // misses lies in the scans that refine what earlier ones drew: their codes fall into step with
     // every block counted, the stream ends where it should, and only low bits of some coefficients
     // changed; neither the JPEG nor its text carries a sum to tell. Its floor is what the check

@@ -46,36 +46,6 @@ QString buildVersion()
     return QRegularExpression(uR"(project\(Orvalis VERSION (\d+\.\d+\.\d+))"_s).match(QString::fromUtf8(file.readAll())).captured(1);
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-    qint64 millis = 0;
-};
-
-// The program as a shell starts it where no display is named, but for the variables given ("NAME=value").
-Run start(const QString& program, const QStringList& arguments, const QStringList& variables = {},
-          QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        env.remove(QString::fromLatin1(name));
-    for (const QString& variable : variables)
-        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.millis = clock.elapsed();
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // An X server of the test's own, on a display number it picks itself. A refusing one lets in only
 // the holders of a cookie nobody is given, as a desktop does a user who is not its own.
 struct OwnX
@@ -398,7 +368,7 @@ private slots:
             QSKIP("no Xvfb on this computer");
         if (needs == u"noplugin" && waylandPluginInstalled())
             QSKIP("Qt's Wayland plugin is installed on this computer");
-        const Run run = start(program, {}, variables);
+        const ProgramRun run = RunProgram(program, {}, variables);
         QVERIFY2(run.exitCode == 1, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
         QVERIFY2(run.err.startsWith(program + u": "_s + said), qPrintable(run.err));
         // Every line is the program's own, in Greek.

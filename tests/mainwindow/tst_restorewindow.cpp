@@ -373,7 +373,7 @@ private slots:
             now->click();
             QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 2, 60000);
         }
-        QVERIFY2(messages->lastText().startsWith(u"Μια επαναφορά από αντίγραφο ασφαλείας γίνεται αυτή τη στιγμή"_s)
+        QVERIFY2(messages->lastText().contains(u"γίνεται αυτή τη στιγμή μια επαναφορά"_s)
                      && messages->lastText().contains(u"ΓΡΑΦΕΙΟ-2"_s) && messages->lastText().endsWith(u"και αντίγραφο ασφαλείας δεν πάρθηκε."_s),
                  qPrintable(messages->lastText()));
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(3));

@@ -2,6 +2,7 @@
 // One of the build's programs started as a shell starts it, where no display is named: its exit
 // code and what it wrote. Header only: the build folder is the test program's own.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -11,6 +12,7 @@ struct ProgramRun
 {
     int exitCode = -1;   // -1: it did not end by itself within a minute
     QString out, err;
+    qint64 millis = 0;   // from its start to its end
 };
 
 // `variables` ("NAME=value") are set on top of `env`.
@@ -23,10 +25,13 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
         env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QProcess process;
     process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
     process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
     ProgramRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
+    run.millis = clock.elapsed();
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
