@@ -124,6 +124,11 @@ Shape ShapeOf(QByteArrayView text)
         }
     };
     const auto endTerm = [&](Frame& f) {
+        // The files take `1 COLLATE …` for the first column; the server for the number one.
+        if (f.inOrder && s.refused.isEmpty() && f.collated && f.bare && !f.nested && f.tokens == 1 && isNumber(f.lastName))
+            s.refused = QStringLiteral("an ORDER BY of a column's place with a COLLATE sorts by that column on the files "
+                                       "and by the number itself on the server: name the column: %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
         if (f.inOrder && s.refused.isEmpty() && !sortsAlike(f, text, aliases))
             s.refused = QStringLiteral("an ORDER BY over an expression of text sorts by the Greek collation on the server "
                                        "and by code point on the files: say its COLLATE (BINARY or GREEKCI), or "

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -199,12 +200,17 @@ private slots:
     void builtInUidsAreTheSameEverywhere()
     {
         const QString sql = u"SELECT 's' || scope_id || ':' || scope_uid FROM scopes UNION ALL "
-                            "SELECT 't' || type_id || ':' || type_uid FROM types ORDER BY 1 COLLATE BINARY"_s;
+                            "SELECT 't' || type_id || ':' || type_uid FROM types"_s;
+        const auto sorted = [&](Database& db) {
+            QStringList all = column(db, sql);
+            std::sort(all.begin(), all.end());   // by code point, on either engine
+            return all;
+        };
         auto first = fresh(u"a.db"_s, DbFile::Main);
         auto second = fresh(u"b.db"_s, DbFile::Main);
-        const QStringList uids = column(*first, sql);
+        const QStringList uids = sorted(*first);
         QCOMPARE(uids.size(), 12);
-        QCOMPARE(column(*second, sql), uids);
+        QCOMPARE(sorted(*second), uids);
         const QRegularExpression hex(u"^[st]\\d+:[0-9A-F]{32}$"_s);
         for (const auto& u : uids)
             QVERIFY2(hex.match(u).hasMatch(), qPrintable(u));

@@ -573,6 +573,9 @@ private slots:
         QTest::newRow("an order by an expression's place")
             << QStringList{QStringLiteral("SELECT trim(loc_name) FROM locations ORDER BY 1")} << QVariantList{}
             << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("a column's place with a collation")
+            << QStringList{greekPlaces, QStringLiteral("SELECT loc_name FROM locations ORDER BY 1 COLLATE BINARY")}
+            << QVariantList{} << QStringLiteral("refused: ORDER BY");
         QTest::newRow("an expression ordered by code point")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY trim(loc_name) COLLATE BINARY")}
             << QVariantList{} << QStringLiteral("loc_id | 22 | 21 | 20");
