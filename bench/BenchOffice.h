@@ -5,7 +5,7 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
-#include "platform/OfficePlace.h"
+#include "platform/engines/OfficePlace.h"
 
 inline void OpenBenchOffice(const QString& place)
 {

@@ -28,8 +28,8 @@
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
-#include "platform/Database.h"
-#include "platform/ProgramFolders.h"
+#include "platform/engines/Database.h"
+#include "platform/files/ProgramFolders.h"
 #include "BenchPlaces.h"
 #include "BenchRuns.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/PageCheck.h"
 #include "core/Schema.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -30,7 +30,7 @@
 #include "exchange/SyncEngine.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 #include "support/ServerCluster.h"
 #include "support/WireProxy.h"
 

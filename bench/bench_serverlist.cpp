@@ -12,7 +12,7 @@
 #include "core/Databases.h"
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
-#include "platform/ServerEngine.h"
+#include "platform/engines/ServerEngine.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "BenchEstates.h"

@@ -26,7 +26,7 @@
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
 #include "core/User.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestFolder.h"
 #include "webpublish/PublishListView.h"

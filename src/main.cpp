@@ -6,11 +6,11 @@
 #include "lansync/LanSyncWindow.h"
 #include "mainwindow/CommandLineExport.h"
 #include "mainwindow/InstallMainWindow.h"
-#include "platform/Application.h"
-#include "platform/CommandLine.h"
-#include "platform/CommandLog.h"
-#include "platform/Database.h"
-#include "platform/OfficePlace.h"
+#include "platform/desktop/Application.h"
+#include "platform/basics/CommandLine.h"
+#include "platform/files/CommandLog.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/OfficePlace.h"
 
 #include <QDir>
 

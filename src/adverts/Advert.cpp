@@ -6,8 +6,8 @@
 #include "core/LangTaggedText.h"
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
-#include "platform/Dates.h"
-#include "platform/DeferredWrite.h"
+#include "platform/basics/Dates.h"
+#include "platform/engines/DeferredWrite.h"
 
 #include <QDate>
 #include <QPointer>

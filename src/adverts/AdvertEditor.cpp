@@ -4,9 +4,9 @@
 #include "adverts/SendMail.h"
 #include "adverts/Advert.h"
 #include "core/TextHelpers.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "widgets/CommonDialog.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "adverts/EstateAdvertise.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "adverts/Advert.h"
 #include "adverts/AdvertKeywords.h"
@@ -9,8 +9,8 @@
 #include "adverts/TemplateDialog.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "core/TextHelpers.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QCheckBox>
 #include <QClipboard>

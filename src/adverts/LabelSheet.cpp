@@ -1,10 +1,10 @@
 #include "adverts/LabelSheet.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "core/TextHelpers.h"
-#include "platform/AppServices.h"
-#include "platform/CodePage.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/files/CodePage.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
 #include "adverts/LabelsDialog.h"
 #include "adverts/LabelStore.h"
 #include "widgets/WaitCursor.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "widgets/Progress.h"
 
 #include <QCheckBox>

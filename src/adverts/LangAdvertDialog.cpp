@@ -2,7 +2,7 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "core/ElementStrings.h"
 #include "core/TextHelpers.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "adverts/NoticeTemplatesDialog.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "adverts/AdvertKeywords.h"
 #include "adverts/KeywordTextEdit.h"
@@ -7,8 +7,8 @@
 #include "catalogues/LanguageCatalogue.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeCatalogue.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 #include "adverts/PrintPage.h"
 #include "records/RecordDialog.h"
 #include "widgets/WaitCursor.h"
-#include "platform/AppServices.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>

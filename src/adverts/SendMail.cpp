@@ -1,10 +1,10 @@
 #include "adverts/SendMail.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "widgets/WaitCursor.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QSaveFile>
 

@@ -2,9 +2,9 @@
 #include "adverts/AdvertTemplateStore.h"
 #include "core/DialogInput.h"
 #include "core/TextHelpers.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
-#include "platform/SqlFunctions.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/engines/SqlFunctions.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

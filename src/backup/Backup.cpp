@@ -2,8 +2,8 @@
 #include "backup/BackupWriter.h"
 #include "backup/BackupStore.h"
 #include "core/AboutDialog.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramPresence.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "backup/BackupStore.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeIdentity.h"
-#include "platform/Database.h"
-#include "platform/SqlFunctions.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/SqlFunctions.h"
 
 #include <QFileInfo>
 

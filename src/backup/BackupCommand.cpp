@@ -1,15 +1,15 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramPresence.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "backup/LockedCopy.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/OfficePlace.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // file's time, SHA-256, flushes, the modes the backup's files get, and work spread over one
 // thread pool of Qt's. Used by the backup module only.
 
-#include "platform/FileModes.h"
+#include "platform/files/FileModes.h"
 
 #include <QByteArray>
 #include <QString>

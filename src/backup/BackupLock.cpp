@@ -1,6 +1,6 @@
 #include "backup/BackupLock.h"
 #include "backup/BackupFiles.h"
-#include "platform/DatabaseErrorText.h"
+#include "platform/engines/DatabaseErrorText.h"
 
 #include <QDateTime>
 #include <QDir>

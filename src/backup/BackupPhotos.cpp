@@ -1,7 +1,7 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/FileHelpers.h"
-#include "platform/Counted.h"
+#include "platform/basics/Counted.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include <QSet>
 
 #include "core/FileHelpers.h"
-#include "platform/Counted.h"
+#include "platform/basics/Counted.h"
 
 #include <algorithm>
 #include <map>

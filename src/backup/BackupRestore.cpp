@@ -1,5 +1,5 @@
 #include "backup/BackupRestore.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupServer.h"
 #include "backup/BackupStore.h"
@@ -10,12 +10,12 @@
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/User.h"
-#include "platform/CommandLog.h"
-#include "platform/Counted.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramPresence.h"
+#include "platform/files/CommandLog.h"
+#include "platform/basics/Counted.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>

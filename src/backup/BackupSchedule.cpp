@@ -5,8 +5,8 @@
 #include "core/StartupHooks.h"
 #include "core/AppState.h"
 #include "core/User.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

@@ -7,13 +7,13 @@
 #include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
 #include "core/OfficeMove.h"
-#include "platform/Counted.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramPresence.h"
-#include "platform/ServerFault.h"
-#include "platform/ServerPresence.h"
+#include "platform/basics/Counted.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ProgramPresence.h"
+#include "platform/engines/ServerFault.h"
+#include "platform/engines/ServerPresence.h"
 
 #include <QDir>
 #include <QFile>

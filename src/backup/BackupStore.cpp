@@ -1,6 +1,6 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupFiles.h"
-#include "platform/DatabaseErrorText.h"
+#include "platform/engines/DatabaseErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>

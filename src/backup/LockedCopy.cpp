@@ -1,6 +1,6 @@
 #include "backup/LockedCopy.h"
 #include "backup/BackupFiles.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <algorithm>
 #include <atomic>

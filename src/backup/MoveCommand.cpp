@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "core/OfficeMove.h"
 #include "core/Settings.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QTextStream>
 

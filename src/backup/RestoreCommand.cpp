@@ -3,8 +3,8 @@
 #include "backup/BackupSchedule.h"
 #include "backup/BackupServer.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
-#include "platform/CommandLog.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/files/CommandLog.h"
 
 #include <QDir>
 #include <QFileInfo>

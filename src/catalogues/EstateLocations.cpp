@@ -1,9 +1,9 @@
 #include "catalogues/EstateLocations.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/LocationPicker.h"
 #include "core/TextHelpers.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "catalogues/EstateScopes.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "catalogues/ItemEditor.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
 #include "widgets/WindowTitle.h"
 
 #include <QGridLayout>

@@ -6,8 +6,8 @@
 #include "core/ElementStrings.h"
 #include "core/TextHelpers.h"
 #include "core/LangTaggedText.h"
-#include "platform/MsgBox.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/AppServices.h"
 #include "widgets/WindowTitle.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "catalogues/LocationMoveDialog.h"
-#include "platform/ReadableColours.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -6,9 +6,9 @@
 #include "core/Icons.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "widgets/TBarText.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

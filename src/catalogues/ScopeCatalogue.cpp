@@ -7,7 +7,7 @@
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
 #include "core/ReceivedRecords.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 namespace {
 }

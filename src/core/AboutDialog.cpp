@@ -1,6 +1,6 @@
 #include "core/AboutDialog.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QApplication>
 #include <QFrame>

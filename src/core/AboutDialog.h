@@ -1,7 +1,7 @@
 #pragma once
 // The program's title, version, maker's notices and links.
 
-#include "platform/ProgramVersion.h"
+#include "platform/basics/ProgramVersion.h"
 
 #include <QDialog>
 

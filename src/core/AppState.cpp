@@ -1,5 +1,5 @@
 #include "core/AppState.h"
-#include "platform/ProgramFolders.h"
+#include "platform/files/ProgramFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "core/Schema.h"
 #include "core/DbEvents.h"
 #include "core/Databases.h"
-#include "platform/AppServices.h"
-#include "platform/ServerListener.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/ServerListener.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QHash>
 #include <QPointer>

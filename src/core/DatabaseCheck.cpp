@@ -1,6 +1,6 @@
 #include "core/DatabaseCheck.h"
-#include "platform/Database.h"
-#include "platform/ServerFault.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/ServerFault.h"
 
 #include <QHash>
 #include <QSet>

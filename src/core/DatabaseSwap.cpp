@@ -1,8 +1,8 @@
 #include "core/DatabaseSwap.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/DatabaseCheck.h"
-#include "platform/Database.h"
-#include "platform/ProgramPresence.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>

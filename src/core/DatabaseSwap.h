@@ -4,7 +4,7 @@
 // the copies are renamed over the files; the marker goes. A start that finds the marker finishes
 // the renames before any database is opened, so the folder never holds one file of each pair.
 
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QString>
 #include <functional>

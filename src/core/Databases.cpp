@@ -1,5 +1,5 @@
 #include "core/Databases.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
@@ -8,12 +8,12 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
-#include "platform/AppServices.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramPresence.h"
-#include "platform/ServerPresence.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ProgramPresence.h"
+#include "platform/engines/ServerPresence.h"
 
 #include <QComboBox>
 #include <QDir>

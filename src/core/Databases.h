@@ -2,7 +2,7 @@
 // The three open databases and the helpers every record class, list and editor calls.
 
 #include "core/ChangeKinds.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include <QHash>
 #include <QStringList>
 #include <memory>

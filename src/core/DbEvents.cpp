@@ -1,8 +1,8 @@
 #include "core/DbEvents.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
-#include "platform/Application.h"
-#include "platform/DeferredWrite.h"
+#include "platform/desktop/Application.h"
+#include "platform/engines/DeferredWrite.h"
 
 #include <QRandomGenerator>
 

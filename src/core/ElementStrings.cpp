@@ -1,5 +1,5 @@
 #include "core/ElementStrings.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <algorithm>
 #include <array>

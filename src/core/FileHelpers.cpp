@@ -1,5 +1,5 @@
 #include "core/FileHelpers.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 
 #include <QDir>

@@ -5,11 +5,11 @@
 #include "core/OfficeServerBox.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramFolders.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/files/ProgramFolders.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "core/NameLists.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
-#include "platform/SqlFunctions.h"
+#include "platform/engines/SqlFunctions.h"
 
 #include <QHash>
 #include <QMap>

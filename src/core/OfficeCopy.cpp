@@ -1,6 +1,6 @@
 #include "core/OfficeCopy.h"
-#include "platform/Counted.h"
-#include "platform/Database.h"
+#include "platform/basics/Counted.h"
+#include "platform/engines/Database.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,9 +2,9 @@
 #include "core/DialogInput.h"
 #include "core/DbEvents.h"
 #include "core/OfficeDetailsStore.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -2,12 +2,12 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "core/SystemHelpers.h"
-#include "platform/OfficePlace.h"
-#include "platform/OwnFiles.h"
-#include "platform/ProgramFolders.h"
-#include "platform/ServerAddress.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/files/OwnFiles.h"
+#include "platform/files/ProgramFolders.h"
+#include "platform/engines/ServerAddress.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "core/OfficeIdentity.h"
 #include "core/SystemHelpers.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 namespace {
 const QString Column = QStringLiteral("office_uid");

@@ -3,11 +3,11 @@
 #include "core/OfficeCopy.h"
 #include "core/Schema.h"
 #include "core/User.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/OfficePlace.h"
-#include "platform/ServerFault.h"
-#include "platform/ProgramPresence.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerFault.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/OfficeServerBox.h"
 #include "core/OfficeSetup.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

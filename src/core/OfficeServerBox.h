@@ -2,7 +2,7 @@
 // The boxes that name an office's database server (host, port, database, user, password, TLS,
 // the office's certificate authority), and the check before it is taken: the first start and the options' database page both ask through it.
 
-#include "platform/ServerAddress.h"
+#include "platform/engines/ServerAddress.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "core/OfficeSetup.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeMove.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/OfficePlace.h"
-#include "platform/ServerFault.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerFault.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/PageCheck.h"
 #include "core/Databases.h"
 #include "core/StartupHooks.h"
-#include "platform/DatabaseErrorText.h"
+#include "platform/engines/DatabaseErrorText.h"
 
 #include <QCoreApplication>
 #include <QDir>

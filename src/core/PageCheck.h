@@ -3,7 +3,7 @@
 // notice is a list that stops half-way, or a backup hours later. So the start reads every page of
 // the office's files once, in the background, and offers the restore as soon as one is damaged.
 
-#include "platform/DamagedPages.h"
+#include "platform/engines/DamagedPages.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "core/ReceivedRecords.h"
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/DeferredWrite.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/DeferredWrite.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
 #include "core/RecordStore.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 void ReadColumns(const Recordset& rs, const RecordFields& fields)
 {

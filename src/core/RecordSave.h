@@ -4,7 +4,7 @@
 // station saved the record meanwhile.
 
 #include "core/ChangeKinds.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QString>
 #include <functional>

@@ -5,7 +5,7 @@
 
 #include "core/ChangeKinds.h"
 #include "core/Databases.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/Schema.h"
 #include "core/DbEvents.h"
-#include "platform/Database.h"
-#include "platform/Dates.h"
+#include "platform/engines/Database.h"
+#include "platform/basics/Dates.h"
 
 #include <QFile>
 #include <QHash>

@@ -3,7 +3,7 @@
 // indexes and delivered rows it owns in its own schema source; DeclareSchema() assembles them.
 // The setup step creates new files from it; every open adds whatever an older file lacks.
 
-#include "platform/SchemaDialect.h"
+#include "platform/engines/SchemaDialect.h"
 
 #include <QString>
 #include <QStringList>

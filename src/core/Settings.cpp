@@ -2,8 +2,8 @@
 #include "core/AppState.h"
 #include "core/Cipher.h"
 #include "core/Databases.h"
-#include "platform/CodePage.h"
-#include "platform/OfficePlace.h"
+#include "platform/files/CodePage.h"
+#include "platform/engines/OfficePlace.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -8,8 +8,8 @@
 #include "core/PageCheck.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

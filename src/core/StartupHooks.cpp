@@ -1,6 +1,6 @@
 #include "core/StartupHooks.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 StartupHooks& StartupHooks::Get()
 {

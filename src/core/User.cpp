@@ -3,9 +3,9 @@
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
 #include "core/WindowHelpers.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

@@ -2,9 +2,9 @@
 #include "core/DialogInput.h"
 #include "core/User.h"
 #include "core/UserStore.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "core/WindowHelpers.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 #include "core/RecordSave.h"
 #include "core/RecordStore.h"
 #include "core/TextHelpers.h"
-#include "platform/AppointmentTime.h"
-#include "platform/Database.h"
+#include "platform/basics/AppointmentTime.h"
+#include "platform/engines/Database.h"
 
 #include <QLocale>
 

@@ -6,12 +6,12 @@
 #include "core/Icons.h"
 #include "core/RecordSave.h"
 #include "core/WindowHelpers.h"
-#include "platform/AppServices.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/Dates.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/basics/Dates.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "records/MainWindowHooks.h"
 
 #include <QCalendarWidget>

@@ -5,7 +5,7 @@
 // it when it has switched a reminder off so the shown day is read again.
 
 #include "diary/AppointmentDay.h"
-#include "platform/ProgramLink.h"
+#include "platform/network/ProgramLink.h"
 
 #include <QMainWindow>
 #include <optional>

@@ -3,10 +3,10 @@
 #include "core/Icons.h"
 #include "diary/CalendarEditor.h"
 #include "diary/CalendarNamesWindow.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QCalendarWidget>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "diary/CalendarEditor.h"
 #include "diary/CalendarStore.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "core/DialogInput.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 #include "widgets/NumericBox.h"
 
 #include <QComboBox>

@@ -6,9 +6,9 @@
 #include "records/ExportFile.h"
 #include "records/RecordList.h"
 #include "records/RecordListModel.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QAction>
 #include <QDialog>

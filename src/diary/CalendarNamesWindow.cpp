@@ -5,9 +5,9 @@
 #include "diary/CalendarStore.h"
 #include "diary/NameDays.h"
 #include "parties/Client.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QApplication>
 #include <QHeaderView>

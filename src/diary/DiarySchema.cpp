@@ -1,6 +1,6 @@
 #include "DiarySchema.h"
 #include "core/Schema.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 using namespace Qt::Literals::StringLiterals;
 

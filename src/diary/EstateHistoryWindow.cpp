@@ -9,8 +9,8 @@
 #include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
 #include "records/SheetExport.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -11,9 +11,9 @@
 #include "core/User.h"
 #include "estates/Estate.h"
 #include "core/RecordSave.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/Dates.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/basics/Dates.h"
 
 #include <QRegularExpression>
 

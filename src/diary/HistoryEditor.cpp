@@ -1,5 +1,5 @@
 #include "diary/HistoryEditor.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "catalogues/LocationCatalogue.h"
 #include "core/Icons.h"
 #include "core/AppState.h"
@@ -9,10 +9,10 @@
 #include "estates/EstatePicker.h"
 #include "parties/PartyBox.h"
 #include "core/RecordSave.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -6,8 +6,8 @@
 #include "core/TextHelpers.h"
 #include "core/User.h"
 #include "diary/History.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/GridLines.h"
 

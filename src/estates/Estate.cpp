@@ -15,10 +15,10 @@
 #include "images/ImageList.h"
 #include "parties/Client.h"
 #include "core/RecordSave.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/DeferredWrite.h"
-#include "platform/Dates.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DeferredWrite.h"
+#include "platform/basics/Dates.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>

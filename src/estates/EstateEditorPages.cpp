@@ -4,7 +4,7 @@
 // toolbar of the advertisement, picture and history pages, and page switching.
 
 #include "estates/EstateEditor.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditorHooks.h"
 #include "adverts/EstateAdvertise.h"
@@ -19,9 +19,9 @@
 #include "images/ImageStrip.h"
 #include "parties/PartyBox.h"
 #include "parties/PartyHooks.h"
-#include "platform/AppServices.h"
-#include "platform/Dates.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/Dates.h"
+#include "platform/desktop/MsgBox.h"
 #include "records/RecordListWindow.h"
 #include "types/EstateFields.h"
 #include "types/EstateTypes.h"

@@ -11,7 +11,7 @@
 #include "core/User.h"
 #include "filter/FilterPanel.h"
 #include "filter/PricePair.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>

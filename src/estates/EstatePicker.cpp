@@ -1,9 +1,9 @@
 #include "estates/EstatePicker.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "estates/EstateStore.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "types/TypeCatalogue.h"
 
 #include <QHBoxLayout>

@@ -9,8 +9,8 @@
 #include "core/User.h"
 #include "parties/Client.h"
 #include "parties/PartyHooks.h"
-#include "platform/Dates.h"
-#include "platform/MsgBox.h"
+#include "platform/basics/Dates.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>

@@ -1,13 +1,13 @@
 #include "exchange/SyncEditor.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "core/Settings.h"
 
 #include "core/DialogInput.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 #include "webpublish/WebPost.h"
 
 #include <QCloseEvent>

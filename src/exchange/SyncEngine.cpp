@@ -1,5 +1,5 @@
 #include "exchange/SyncEngine.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -24,10 +24,10 @@
 #include "exchange/ReceivedDeletionStore.h"
 #include "exchange/SyncLogStore.h"
 #include "adverts/Advert.h"
-#include "platform/SchemaDialect.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/DeferredWrite.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/SchemaDialect.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/DeferredWrite.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeFieldItem.h"
 
 #include <QApplication>

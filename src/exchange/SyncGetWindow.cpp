@@ -11,11 +11,11 @@
 #include "images/Image.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
 #include "requests/Request.h"
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
 #include "types/TypeCatalogue.h"
 
 #include <QApplication>

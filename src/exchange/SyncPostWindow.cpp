@@ -9,9 +9,9 @@
 #include "exchange/SyncRunPanel.h"
 #include "exchange/SyncSelectDateDialog.h"
 #include "exchange/WorkGroupStore.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
 #include "types/TypeCatalogue.h"
 
 #include <QApplication>

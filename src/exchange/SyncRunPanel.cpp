@@ -1,8 +1,8 @@
 #include "exchange/SyncRunPanel.h"
 
 #include "exchange/SyncEngine.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 #include "webpublish/ReportEntry.h"
 
 #include <QGroupBox>

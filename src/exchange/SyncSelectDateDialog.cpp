@@ -1,13 +1,13 @@
 #include "exchange/SyncSelectDateDialog.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 
 #include "exchange/SyncEngine.h"
 #include "exchange/SyncLogStore.h"
 #include "exchange/SyncPostStore.h"
 #include "exchange/WorkGroup.h"
-#include "platform/AppServices.h"
-#include "platform/Dates.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/Dates.h"
+#include "platform/desktop/MsgBox.h"
 #include "webpublish/WebPost.h"
 
 #include <QCheckBox>

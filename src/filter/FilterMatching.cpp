@@ -3,7 +3,7 @@
 #include "filter/FilterState.h"
 #include "filter/PricePair.h"
 #include "core/Databases.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "types/TypeCatalogue.h"
 
 using namespace Qt::StringLiterals;

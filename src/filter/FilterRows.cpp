@@ -1,5 +1,5 @@
 #include "filter/FilterRows.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 using namespace Qt::StringLiterals;
 

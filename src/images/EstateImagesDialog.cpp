@@ -1,8 +1,8 @@
 #include "images/EstateImagesDialog.h"
 #include "images/ImageGeometry.h"
 #include "images/ImageList.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

@@ -9,7 +9,7 @@
 #include "core/SystemHelpers.h"
 #include "images/ImageConverter.h"
 #include "images/UuCodec.h"
-#include "platform/PictureCheck.h"
+#include "platform/files/PictureCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "images/ImageConverter.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
 #include "images/ImageGeometry.h"
 #include "images/ImageSaver.h"
 #include "images/UuCodec.h"
-#include "platform/HttpTransfer.h"
-#include "platform/MsgBox.h"
+#include "platform/network/HttpTransfer.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QFile>

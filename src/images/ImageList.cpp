@@ -3,7 +3,7 @@
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "images/ImageGeometry.h"
 #include "images/ImageList.h"
 #include "images/ImagePreviewPanel.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 #include "widgets/CommonDialog.h"
 
 #include <QImageReader>

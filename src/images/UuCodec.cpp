@@ -1,6 +1,6 @@
 #include "images/UuCodec.h"
 #include "core/FileHelpers.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 
 #include <QFile>
 #include <QFileInfo>

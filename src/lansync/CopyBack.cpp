@@ -5,9 +5,9 @@
 #include "core/OfficeCopy.h"
 #include "core/Settings.h"
 #include "lansync/LanReplay.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/OfficePlace.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "core/DbEvents.h"
 #include "core/FileHelpers.h"
 #include "core/SystemHelpers.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

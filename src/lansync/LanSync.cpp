@@ -8,9 +8,9 @@
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
 #include "lansync/LanReplay.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/OfficePlace.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "lansync/LanSyncWaitDialog.h"
-#include "platform/AppServices.h"
-#include "platform/ReadableColours.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -7,11 +7,11 @@
 #include "lansync/LanReplay.h"
 #include "lansync/LanSync.h"
 #include "lansync/LanSyncWaitDialog.h"
-#include "platform/AppServices.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>

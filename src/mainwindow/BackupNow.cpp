@@ -1,7 +1,7 @@
 #include "mainwindow/BackupNow.h"
 #include "backup/BackupSchedule.h"
 #include "core/StartupHooks.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 #include "widgets/Progress.h"
 
 using namespace Qt::Literals::StringLiterals;

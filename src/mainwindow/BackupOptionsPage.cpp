@@ -3,8 +3,8 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
-#include "platform/Counted.h"
-#include "platform/MsgBox.h"
+#include "platform/basics/Counted.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "parties/PartyStore.h"
 #include "records/ExportFile.h"
 #include "records/SheetExport.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QDir>
 #include <QFileInfo>

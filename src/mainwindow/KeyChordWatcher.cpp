@@ -1,5 +1,5 @@
 #include "mainwindow/KeyChordWatcher.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -17,14 +17,14 @@
 #include "widgets/NumericBox.h"
 #include "widgets/ChooseFolderDialog.h"
 #include "widgets/AccessibleNames.h"
-#include "platform/AppServices.h"
-#include "platform/CodePage.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/OfficePlace.h"
-#include "platform/ServerAddress.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/files/CodePage.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerAddress.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>

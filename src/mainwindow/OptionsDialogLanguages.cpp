@@ -9,9 +9,9 @@
 #include "core/AppState.h"
 #include "core/LanJournal.h"
 #include "widgets/Progress.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,9 +8,9 @@
 #include "core/UserEditor.h"
 #include "core/SwitchUserDialog.h"
 #include "core/LanJournal.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

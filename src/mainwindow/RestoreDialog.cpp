@@ -7,9 +7,9 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/User.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
 #include "widgets/WaitCursor.h"
 
 #include <QColor>

@@ -2,9 +2,9 @@
 #include "core/User.h"
 #include "core/Icons.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/AppServices.h"
-#include "platform/ProgramVersion.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/ProgramVersion.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "mainwindow/TimedOpening.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -8,13 +8,13 @@
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
 #include "core/SystemHelpers.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "core/ElementStrings.h"
 #include "core/RecordSave.h"
 #include "core/ReceivedRecords.h"
 #include "core/RecordStore.h"
-#include "platform/AppServices.h"
-#include "platform/DeferredWrite.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/DeferredWrite.h"
 
 namespace ClientRoleFlags {
 QString Column(int index)

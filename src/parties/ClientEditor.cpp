@@ -1,5 +1,5 @@
 #include "parties/ClientEditor.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "core/User.h"
 #include "parties/ContactExport.h"
 #include "adverts/PrintPreviewWindow.h"
@@ -15,10 +15,10 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "widgets/GridLines.h"
-#include "platform/AppServices.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/TextControls.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/basics/TextControls.h"
 
 #include <QHash>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "parties/Client.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QTreeView>
 

@@ -20,9 +20,9 @@
 #include "widgets/OptionalDateEdit.h"
 #include "widgets/Progress.h"
 #include "widgets/TBarText.h"
-#include "platform/AppServices.h"
-#include "platform/RunningJob.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/RunningJob.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QAction>
 #include <QComboBox>

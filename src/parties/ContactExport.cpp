@@ -3,7 +3,7 @@
 #include "parties/Coworker.h"
 #include "records/ExportFile.h"
 #include "records/RecordList.h"
-#include "platform/Counted.h"
+#include "platform/basics/Counted.h"
 
 #include <QAction>
 

@@ -2,9 +2,9 @@
 #include "parties/Client.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/TextControls.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/basics/TextControls.h"
 
 #include <QDir>
 #include <QFile>

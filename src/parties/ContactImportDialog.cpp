@@ -1,9 +1,9 @@
 #include "parties/ContactImportDialog.h"
-#include "platform/TextControls.h"
+#include "platform/basics/TextControls.h"
 #include "records/ExportFile.h"
-#include "platform/Counted.h"
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
+#include "platform/basics/Counted.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
 #include "widgets/Progress.h"
 #include "widgets/WaitCursor.h"
 

@@ -4,7 +4,7 @@
 #include "parties/Coworker.h"
 #include "core/DialogInput.h"
 #include "core/Databases.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #include "parties/Coworker.h"
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QTreeView>
 

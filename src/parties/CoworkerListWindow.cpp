@@ -12,7 +12,7 @@
 #include "parties/PartyEditors.h"
 #include "core/Settings.h"
 #include "widgets/TBarText.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "parties/PartyStore.h"
 #include "records/RecordList.h"
 #include "parties/PartyEditors.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

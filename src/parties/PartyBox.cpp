@@ -1,12 +1,12 @@
 #include "parties/PartyBox.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "parties/PartySelect.h"
 #include "parties/PartyStore.h"
 #include "core/DialogInput.h"
 #include "core/Icons.h"
 #include "core/TextHelpers.h"
 #include "parties/PartyEditors.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "core/AppState.h"
 #include "core/DbEvents.h"
 #include "core/TextHelpers.h"
-#include "platform/AppServices.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

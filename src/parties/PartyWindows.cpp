@@ -4,7 +4,7 @@
 #include "parties/CoworkerListWindow.h"
 #include "parties/FindPhoneDialog.h"
 #include "records/MainWindowHooks.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QAction>
 #include <QMdiArea>

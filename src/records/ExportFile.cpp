@@ -1,6 +1,6 @@
 #include "records/ExportFile.h"
 #include "core/OfficeFiles.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "records/RecordDialog.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "core/DialogInput.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "widgets/AccessibleNames.h"
 
 #include <QAbstractItemView>

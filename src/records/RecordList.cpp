@@ -2,12 +2,12 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Databases.h"
 #include "core/DbEvents.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
 #include "widgets/Progress.h"
-#include "platform/Database.h"
-#include "platform/Dates.h"
+#include "platform/engines/Database.h"
+#include "platform/basics/Dates.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "records/RecordListModel.h"
 #include "core/ChangeKinds.h"
 #include "widgets/WaitCursor.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QByteArrayView>
 #include <QHash>

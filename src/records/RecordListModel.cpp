@@ -1,5 +1,5 @@
 #include "records/RecordListModel.h"
-#include "platform/SqlFunctions.h"
+#include "platform/engines/SqlFunctions.h"
 
 #include <QApplication>
 #include <QStyle>

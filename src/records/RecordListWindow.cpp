@@ -5,10 +5,10 @@
 #include "records/SheetExport.h"
 #include "widgets/BorrowedControlList.h"
 #include "widgets/AccessibleNames.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,9 +1,9 @@
 #include "records/SheetExport.h"
 #include "records/ExportFile.h"
 #include "records/RecordListModel.h"
-#include "platform/Counted.h"
-#include "platform/Dates.h"
-#include "platform/ZipWriter.h"
+#include "platform/basics/Counted.h"
+#include "platform/basics/Dates.h"
+#include "platform/files/ZipWriter.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

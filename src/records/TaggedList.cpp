@@ -4,8 +4,8 @@
 #include "core/DbEvents.h"
 #include "core/Settings.h"
 #include "filter/FilterPanel.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/GridLines.h"
 

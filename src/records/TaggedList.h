@@ -10,7 +10,7 @@
 //   bool UsesLocation(qint32 id) const    QString LocationCell() const
 
 #include "core/Databases.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "records/RecordList.h"
 
 #include <QColor>

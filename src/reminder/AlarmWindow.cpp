@@ -1,10 +1,10 @@
 #include "reminder/AlarmWindow.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 #include "reminder/AppointmentChecker.h"
 #include "reminder/ReminderIcons.h"
-#include "platform/AppServices.h"
-#include "platform/Application.h"
-#include "platform/Database.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/Application.h"
+#include "platform/engines/Database.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "reminder/AppointmentChecker.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "reminder/AppointmentStore.h"
-#include "platform/AppointmentTime.h"
-#include "platform/Database.h"
+#include "platform/basics/AppointmentTime.h"
+#include "platform/engines/Database.h"
 
 namespace reminder {
 

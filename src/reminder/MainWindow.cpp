@@ -1,9 +1,9 @@
 #include "reminder/MainWindow.h"
 #include "reminder/AlarmWindow.h"
 #include "reminder/ReminderIcons.h"
-#include "platform/AppServices.h"
-#include "platform/ProgramLink.h"
-#include "platform/ProgramVersion.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/network/ProgramLink.h"
+#include "platform/basics/ProgramVersion.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
 #include "reminder/ReminderStartup.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 #include "reminder/MainWindow.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "platform/ProgramFolders.h"
-#include "platform/ProgramLink.h"
-#include "platform/ProgramPresence.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/files/ProgramFolders.h"
+#include "platform/network/ProgramLink.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/Application.h"
-#include "platform/CommandLine.h"
+#include "platform/desktop/Application.h"
+#include "platform/basics/CommandLine.h"
 #include "reminder/ReminderStartup.h"
 
 int main(int argc, char* argv[])

@@ -6,8 +6,8 @@
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
-#include "platform/AppServices.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/WindowRegistry.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

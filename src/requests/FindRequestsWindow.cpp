@@ -7,7 +7,7 @@
 #include "estates/Estate.h"
 #include "filter/FilterPanel.h"
 #include "parties/Client.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "types/TypeCatalogue.h"
 
 using namespace Qt::Literals::StringLiterals;

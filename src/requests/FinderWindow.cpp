@@ -6,8 +6,8 @@
 #include "records/RecordList.h"
 #include "records/RecordListWindow.h"
 #include "records/SheetExport.h"
-#include "platform/AppServices.h"
-#include "platform/Application.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/Application.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -15,10 +15,10 @@
 #include "estates/Estate.h"
 #include "filter/PricePair.h"
 #include "core/RecordSave.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/Dates.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/basics/Dates.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>

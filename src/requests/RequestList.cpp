@@ -8,7 +8,7 @@
 #include "core/User.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -12,9 +12,9 @@
 #include "parties/PartyHooks.h"
 #include "records/RecordListWindow.h"
 #include "records/SheetExport.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "widgets/TBarText.h"
 
 #include <QAction>

@@ -9,11 +9,11 @@
 #include "core/OfficeMove.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
-#include "platform/CommandLine.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/OfficePlace.h"
-#include "platform/ProgramLocale.h"
+#include "platform/basics/CommandLine.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/desktop/ProgramLocale.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "types/EstateFields.h"
-#include "platform/Database.h"
-#include "platform/ReadableColours.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/ReadableColours.h"
 #include "core/ElementStrings.h"
 #include "types/EstateFieldStore.h"
 #include "types/TypeCatalogue.h"

@@ -1,6 +1,6 @@
 #include "types/EstateTypes.h"
-#include "platform/ReadableColours.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/AppServices.h"
 #include "types/TypeCatalogue.h"
 #include "types/EstateTypesDialog.h"
 

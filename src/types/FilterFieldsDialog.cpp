@@ -1,8 +1,8 @@
 #include "types/FilterFieldsDialog.h"
-#include "platform/Database.h"
-#include "platform/ReadableColours.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/ReadableColours.h"
 #include "types/EstateFields.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "types/TypeCatalogue.h"
 #include "widgets/WindowTitle.h"
 

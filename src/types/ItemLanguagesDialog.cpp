@@ -5,9 +5,9 @@
 #include "core/DialogInput.h"
 #include "core/Icons.h"
 #include "core/ElementStrings.h"
-#include "platform/MsgBox.h"
-#include "platform/ReadableColours.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "types/TypeServices.h"
 #include "types/TypeCatalogue.h"
 

@@ -3,8 +3,8 @@
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "core/ElementStrings.h"
-#include "platform/DatabaseErrorText.h"
-#include "platform/MsgBox.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeServices.h"
 #include "core/AppState.h"
 

@@ -4,7 +4,7 @@
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "core/ElementStrings.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 #include "types/TypeServices.h"
 
 #include <QSet>

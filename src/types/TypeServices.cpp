@@ -5,7 +5,7 @@
 #include "catalogues/LanguageScripts.h"
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 
 using namespace Qt::StringLiterals;
 

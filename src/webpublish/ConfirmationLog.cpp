@@ -3,7 +3,7 @@
 #include "core/ChangeKinds.h"
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
-#include "platform/AppServices.h"
-#include "platform/RunningJob.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/RunningJob.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,8 +2,8 @@
 
 #include "core/ElementStrings.h"
 #include "core/Settings.h"
-#include "platform/CodePage.h"
-#include "platform/HttpTransfer.h"
+#include "platform/files/CodePage.h"
+#include "platform/network/HttpTransfer.h"
 #include "webpublish/WebPost.h"
 
 

@@ -1,12 +1,12 @@
 #include "webpublish/WebPost.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 
 #include "catalogues/LanguageCatalogue.h"
 #include "core/AppState.h"
 #include "core/ElementStrings.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
-#include "platform/CodePage.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/files/CodePage.h"
 
 #include <QDir>
 #include <QStringEncoder>

@@ -5,7 +5,7 @@
 // keeps the post log of a publishing run. It never shows a message itself, and neither the body
 // nor the password ever reaches the log.
 
-#include "platform/HttpTransfer.h"
+#include "platform/network/HttpTransfer.h"
 
 #include <QByteArray>
 #include <QFile>

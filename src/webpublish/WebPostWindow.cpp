@@ -1,8 +1,8 @@
 #include "webpublish/WebPostWindow.h"
 
 #include "core/Icons.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

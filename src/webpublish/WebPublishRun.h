@@ -10,7 +10,7 @@
 #include "core/OfficeFiles.h"
 #include "webpublish/ConfirmationStore.h"
 #include "webpublish/PublishList.h"
-#include "platform/HttpTransfer.h"
+#include "platform/network/HttpTransfer.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,9 +5,9 @@
 #include "estates/EstateEditor.h"
 #include "requests/RequestEditor.h"
 #include "core/Icons.h"
-#include "platform/AppServices.h"
-#include "platform/RunningJob.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/RunningJob.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "webpublish/WebPostWindow.h"
 #include "widgets/TBarText.h"
 

@@ -3,7 +3,7 @@
 // records as published; each disagreement is listed with its repair, and the repairs mark
 // advertisements published or not and ask the site to remove what the database does not hold.
 
-#include "platform/HttpTransfer.h"
+#include "platform/network/HttpTransfer.h"
 
 #include <QDialog>
 

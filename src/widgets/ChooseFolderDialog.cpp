@@ -1,7 +1,7 @@
 #include "widgets/ChooseFolderDialog.h"
-#include "platform/ReadableColours.h"
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "widgets/NumericBox.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #include "widgets/OptionalDateEdit.h"
-#include "platform/ReadableColours.h"
-#include "platform/AppServices.h"
-#include "platform/Dates.h"
+#include "platform/desktop/ReadableColours.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/Dates.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "widgets/ProgressDialog.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "widgets/SaveWait.h"
 #include "widgets/OnlyInputTo.h"
-#include "platform/MsgBox.h"
-#include "platform/WriterQueue.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/WriterQueue.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "parties/Client.h"
 #include "parties/PartyFixture.h"
 #include "platform/EnglishLeft.h"
-#include "platform/QtGreekTexts.h"
+#include "platform/desktop/QtGreekTexts.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
 

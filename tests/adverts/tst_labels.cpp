@@ -2,8 +2,8 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "parties/PartyFixture.h"
-#include "platform/AppServices.h"
-#include "platform/CodePage.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/files/CodePage.h"
 #include "support/ScriptedMessages.h"
 
 #include "widgets/Progress.h"

@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "parties/PartyFixture.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>

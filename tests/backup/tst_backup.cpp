@@ -3,7 +3,7 @@
 #include "backup/BackupRecheck.h"
 #include "backup/BackupRestore.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "core/Databases.h"
 #include "BackupFixture.h"
 #include "backup/BackupFiles.h"

@@ -1,7 +1,7 @@
 #include "BackupFixture.h"
 #include "core/Databases.h"
-#include "platform/Database.h"
-#include "platform/SqlFunctions.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/SqlFunctions.h"
 #include "support/FileBytes.h"
 #include "support/TestFolder.h"
 

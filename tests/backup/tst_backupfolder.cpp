@@ -3,7 +3,7 @@
 #include "backup/BackupRecheck.h"
 #include "core/Databases.h"
 #include "core/Schema.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "support/FileBytes.h"
 #include "support/OtherAccount.h"
 #include "support/TestFolder.h"

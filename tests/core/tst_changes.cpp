@@ -12,7 +12,7 @@
 #include "parties/ClientList.h"
 #include "parties/CoworkerList.h"
 #include "parties/PartyFixture.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/OtherStation.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"

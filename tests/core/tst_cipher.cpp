@@ -1,6 +1,6 @@
 #include "core/Cipher.h"
 #include "core/Settings.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 
 #include <QTest>
 

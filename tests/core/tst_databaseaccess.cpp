@@ -5,7 +5,7 @@
 #include "core/Schema.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
-#include "platform/DatabaseErrorText.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

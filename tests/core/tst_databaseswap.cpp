@@ -4,7 +4,7 @@
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
-#include "platform/ProgramPresence.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,11 +4,11 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
-#include "platform/ServerAddress.h"
+#include "platform/engines/ServerAddress.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 #include "core/Databases.h"
 #include "core/LanJournal.h"
 #include "core/Settings.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/TestFolder.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "core/AboutDialog.h"
 #include "core/OfficeDetailsDialog.h"
 #include "core/Databases.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

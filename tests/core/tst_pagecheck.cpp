@@ -2,7 +2,7 @@
 #include "core/PageCheck.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

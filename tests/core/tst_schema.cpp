@@ -1,5 +1,5 @@
 #include "core/Schema.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "core/Cipher.h"
 #include "core/Settings.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"

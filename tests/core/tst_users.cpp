@@ -4,7 +4,7 @@
 #include "core/UserStore.h"
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"

@@ -4,7 +4,7 @@
 
 #include "parties/PartyFixture.h"
 #include "core/SystemHelpers.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QLocale>
 

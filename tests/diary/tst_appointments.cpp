@@ -3,9 +3,9 @@
 #include "diary/AppointmentDay.h"
 #include "diary/AppointmentListWindow.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/AppServices.h"
-#include "platform/AppointmentTime.h"
-#include "platform/ProgramLocale.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/AppointmentTime.h"
+#include "platform/desktop/ProgramLocale.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

@@ -1,6 +1,6 @@
 #include "core/Schema.h"
 #include "diary/NameDays.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QDate>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "estates/Estate.h"
 #include "estates/InstallEstates.h"
 #include "parties/Client.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "core/SystemHelpers.h"
 #include "images/ImageFiles.h"
 #include "images/ImageList.h"

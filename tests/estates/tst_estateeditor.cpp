@@ -15,7 +15,7 @@
 #include "images/ImageList.h"
 #include "parties/PartyBox.h"
 #include "core/RecordSave.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "support/ScriptedMessages.h"
 #include "support/Themes.h"
 #include "support/ServerCluster.h"

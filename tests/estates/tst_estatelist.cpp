@@ -6,7 +6,7 @@
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
-#include "platform/SqlFunctions.h"
+#include "platform/engines/SqlFunctions.h"
 #include "support/ScriptedMessages.h"
 #include "widgets/Progress.h"
 #include "widgets/ProgressDialog.h"

@@ -11,7 +11,7 @@
 #include "images/ImageFiles.h"
 #include "images/UuCodec.h"
 #include "parties/Client.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 #include "support/ServerCluster.h"
 #include "support/WireProxy.h"
 #include "support/ExchangeServer.h"

@@ -2,7 +2,7 @@
 #include "core/ElementStrings.h"
 #include "filter/FilterPanel.h"
 #include "filter/FilterTreeView.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "support/DialogDriver.h"
 #include "types/FilterFieldsDialog.h"
 #include "widgets/NumericBox.h"

@@ -1,6 +1,6 @@
 #include "FilterFixture.h"
 #include "filter/PricePair.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 
 #include <QTest>
 

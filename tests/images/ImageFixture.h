@@ -6,7 +6,7 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "images/Image.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 

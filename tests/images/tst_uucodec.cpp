@@ -1,6 +1,6 @@
 #include "ImageFiles.h"
 #include "images/UuCodec.h"
-#include "platform/PictureCheck.h"
+#include "platform/files/PictureCheck.h"
 
 #include <QBuffer>
 #include <QFile>

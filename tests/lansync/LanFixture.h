@@ -8,7 +8,7 @@
 #include "core/SystemHelpers.h"
 #include "lansync/LanReplay.h"
 #include "parties/PartyFixture.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/FileBytes.h"
 
 #include <QDir>

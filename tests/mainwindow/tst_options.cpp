@@ -17,10 +17,10 @@
 #include "core/OfficeMove.h"
 #include "widgets/GridLines.h"
 #include "widgets/ChooseFolderDialog.h"
-#include "platform/AppServices.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "support/ReadLock.h"
 #include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
@@ -28,7 +28,7 @@
 #include "support/ServerCluster.h"
 #include "support/ScreenWalk.h"
 #include "core/OfficeSetup.h"
-#include "platform/ServerAddress.h"
+#include "platform/engines/ServerAddress.h"
 #include <QGroupBox>
 #include <QTabWidget>
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "core/Databases.h"
 #include "core/OfficeDetailsDialog.h"
 #include "core/Settings.h"
-#include "platform/OfficePlace.h"
+#include "platform/engines/OfficePlace.h"
 #include "support/ProgramRun.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"

@@ -1,7 +1,7 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
 #include "parties/Client.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>

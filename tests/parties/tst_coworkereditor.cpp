@@ -1,7 +1,7 @@
 #include "PartyFixture.h"
 #include "parties/Coworker.h"
 #include "parties/CoworkerEditor.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>

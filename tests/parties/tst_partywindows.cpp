@@ -20,8 +20,8 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OptionsDialog.h"
 #include "core/AppState.h"
-#include "platform/AppServices.h"
-#include "platform/WriterQueue.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/engines/WriterQueue.h"
 #include "support/ScreenWalk.h"
 #include "widgets/SaveWait.h"
 

@@ -1,6 +1,6 @@
-#include "platform/Application.h"
-#include "platform/Database.h"
-#include "platform/DatabaseErrorText.h"
+#include "platform/desktop/Application.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "support/ScriptedMessages.h"
 
 #include <QEvent>

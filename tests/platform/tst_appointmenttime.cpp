@@ -1,4 +1,4 @@
-#include "platform/AppointmentTime.h"
+#include "platform/basics/AppointmentTime.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/AppServices.h"
-#include "platform/MsgBox.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
-#include "platform/Database.h"
-#include "platform/SqlFunctions.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/SqlFunctions.h"
 #include "support/ScriptedMessages.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The program's locale and the one stored date form, whatever locale the session runs under.
-#include "platform/Dates.h"
-#include "platform/ProgramLocale.h"
-#include "platform/QtGreekTexts.h"
+#include "platform/basics/Dates.h"
+#include "platform/desktop/ProgramLocale.h"
+#include "platform/desktop/QtGreekTexts.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>

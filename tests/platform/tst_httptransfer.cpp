@@ -1,4 +1,4 @@
-#include "platform/HttpTransfer.h"
+#include "platform/network/HttpTransfer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TlsSite.h"
 

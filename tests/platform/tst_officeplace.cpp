@@ -1,5 +1,5 @@
 // How a place is named, compared and kept, and a folder's notes of a move, whichever way it was typed.
-#include "platform/OfficePlace.h"
+#include "platform/engines/OfficePlace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/ProgramLink.h"
+#include "platform/network/ProgramLink.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Qt's own print, page setup, print preview and file dialogs speak Greek under any session locale
 // (the tests run under C.UTF-8): every text they show, in every tab and in the windows they open.
 #include "platform/EnglishLeft.h"
-#include "platform/ProgramLocale.h"
-#include "platform/QtGreekTexts.h"
+#include "platform/desktop/ProgramLocale.h"
+#include "platform/desktop/QtGreekTexts.h"
 #include "support/DialogDriver.h"
 
 #include <QDateTimeEdit>

@@ -1,5 +1,5 @@
-#include "platform/MsgBox.h"
-#include "platform/RunningJob.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/desktop/RunningJob.h"
 
 #include <QDialog>
 #include <QMdiArea>

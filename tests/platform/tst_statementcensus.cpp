@@ -2,9 +2,9 @@
 // texts written in the source, and every statement the test runs recorded (ORVALIS_STATEMENT_LOG,
 // a folder that ctest gives every test). A statement one engine takes and the other refuses is a
 // fault that waits for the first office on the other engine.
-#include "platform/Database.h"
-#include "platform/ServerEngine.h"
-#include "platform/StatementText.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/ServerEngine.h"
+#include "platform/engines/StatementText.h"
 #include "core/Schema.h"
 #include "support/ServerCluster.h"
 #include "support/SourceStatements.h"

@@ -2,9 +2,9 @@
 // edges bound to all its parameters, on the same small office, and the answers compared: the same
 // rows, or the same kind of failure. A value that answers apart on one engine is what the census,
 // which only compiles, can not see.
-#include "platform/Database.h"
-#include "platform/ServerEngine.h"
-#include "platform/StatementText.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/ServerEngine.h"
+#include "platform/engines/StatementText.h"
 #include "core/Schema.h"
 #include "support/EngineAnswer.h"
 #include "support/ServerCluster.h"

@@ -3,8 +3,8 @@
 // waits holds nobody up, a damaged queue file delays nobody, and a long wait names the station
 // that holds the lock and can be given up.
 
-#include "platform/Database.h"
-#include "platform/WriterQueue.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/WriterQueue.h"
 #include "support/ToldWait.h"
 
 #include <QDir>

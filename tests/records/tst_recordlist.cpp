@@ -1,5 +1,5 @@
 #include "core/Databases.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "records/RecordList.h"
 #include "support/TestFolder.h"
 

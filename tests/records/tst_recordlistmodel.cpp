@@ -3,7 +3,7 @@
 #include "records/RecordListModel.h"
 #include "records/TaggedList.h"
 #include "catalogues/ScopeCatalogue.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "support/ModelWatch.h"
 #include "support/TestFolder.h"
 

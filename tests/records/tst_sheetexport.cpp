@@ -1,7 +1,7 @@
 #include "records/ExportFile.h"
 #include "records/RecordListModel.h"
 #include "records/SheetExport.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "support/ExternalReader.h"
 #include "support/ScriptedMessages.h"
 #include "support/HostileTarget.h"

@@ -2,9 +2,9 @@
 // An appointment database built from the real schema, a fixed clock, and a way to add rows the way
 // Orvalis's day book writes them.
 
-#include "platform/AppServices.h"
-#include "platform/AppointmentTime.h"
-#include "platform/Database.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/AppointmentTime.h"
+#include "platform/engines/Database.h"
 #include "support/TestFolder.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "ReminderFixture.h"
 #include "reminder/AlarmWindow.h"
 #include "reminder/MainWindow.h"
-#include "platform/ProgramLink.h"
+#include "platform/network/ProgramLink.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 #include "reminder/AppointmentChecker.h"
 #include "reminder/AppointmentStore.h"
 #include "reminder/ReminderStartup.h"
-#include "platform/ProgramLink.h"
+#include "platform/network/ProgramLink.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>

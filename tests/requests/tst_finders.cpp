@@ -6,7 +6,7 @@
 #include "estates/EstateList.h"
 #include "estates/EstateListHooks.h"
 #include "filter/FilterPanel.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "requests/FindEstatesWindow.h"
 #include "requests/FindRequestsWindow.h"
 #include "parties/ClientEditor.h"

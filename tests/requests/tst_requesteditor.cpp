@@ -6,7 +6,7 @@
 #include "core/SystemHelpers.h"
 #include "parties/PartyBox.h"
 #include "parties/PartyHooks.h"
-#include "platform/Dates.h"
+#include "platform/basics/Dates.h"
 #include "requests/InstallRequestEditor.h"
 #include "requests/Request.h"
 #include "requests/RequestEditor.h"

@@ -13,7 +13,7 @@
 #include "requests/RequestEditor.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedMessages.h"
-#include "platform/WindowRegistry.h"
+#include "platform/desktop/WindowRegistry.h"
 #include "widgets/TBarText.h"
 
 #include <QAction>

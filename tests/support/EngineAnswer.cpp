@@ -1,7 +1,7 @@
 #include "support/EngineAnswer.h"
 
-#include "platform/Database.h"
-#include "platform/StatementText.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/StatementText.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #include "support/ExchangeServer.h"
 
 #include "core/ElementStrings.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include "core/ElementStrings.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>

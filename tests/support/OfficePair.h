@@ -2,7 +2,7 @@
 // An office's main and user databases opened at their place, a folder or a server's address,
 // the user one attached to the main one as the program opens them.
 
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QDir>
 #include <memory>

@@ -4,7 +4,7 @@
 // that the records' own code saves through it.
 
 #include "core/Databases.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <memory>
 #include <utility>

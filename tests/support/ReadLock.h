@@ -5,7 +5,7 @@
 // our write waits for its lock through the busy timeout and is refused.
 
 #include "core/Settings.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 #include "support/ServerCluster.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "support/ScreenWalk.h"
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

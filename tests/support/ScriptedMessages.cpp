@@ -1,5 +1,5 @@
 #include "support/ScriptedMessages.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // A message service for tests: records every box and answers from a queue. A box the test did not
 // expect fails the test with its text.
 
-#include "platform/MsgBox.h"
+#include "platform/desktop/MsgBox.h"
 #include <QList>
 #include <QStringList>
 #include <deque>

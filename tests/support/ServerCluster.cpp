@@ -1,6 +1,6 @@
 #include "support/ServerCluster.h"
 #include "core/Schema.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <libpq-fe.h>
 

@@ -2,7 +2,7 @@
 // The themes a window's colours are looked at under: the style's own light palette and a dark one
 // as GTK's dark theme gives it (light text everywhere, the tool tip's pale yellow left as it was).
 
-#include "platform/ReadableColours.h"
+#include "platform/desktop/ReadableColours.h"
 
 #include <QApplication>
 #include <QPalette>

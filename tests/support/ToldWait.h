@@ -2,7 +2,7 @@
 // What the writer-wait observer was told during a test's save: the station named, how long the
 // wait had lasted at its last call, how many calls, and whether the end of the wait was told.
 
-#include "platform/WriterQueue.h"
+#include "platform/engines/WriterQueue.h"
 
 #include <QString>
 #include <functional>

@@ -3,7 +3,7 @@
 // appointments, the last two attached to the first as the program attaches them.
 
 #include "core/Schema.h"
-#include "platform/Database.h"
+#include "platform/engines/Database.h"
 
 #include <QDir>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/TestFolder.h"
 #include "types/TypeHooks.h"
 #include "types/TypeCatalogue.h"

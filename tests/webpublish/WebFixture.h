@@ -10,7 +10,7 @@
 #include "core/Settings.h"
 #include "core/User.h"
 #include "images/ImageFiles.h"
-#include "platform/AppServices.h"
+#include "platform/desktop/AppServices.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"

@@ -1,7 +1,7 @@
 #include "WebFixture.h"
 #include "core/AppState.h"
 #include "core/ElementStrings.h"
-#include "platform/CodePage.h"
+#include "platform/files/CodePage.h"
 #include "webpublish/WebPost.h"
 
 #include <QDir>

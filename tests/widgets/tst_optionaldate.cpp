@@ -1,5 +1,5 @@
-#include "platform/AppServices.h"
-#include "platform/Dates.h"
+#include "platform/desktop/AppServices.h"
+#include "platform/basics/Dates.h"
 #include "widgets/OptionalDateEdit.h"
 
 #include <QCalendarWidget>

@@ -1,0 +1,131 @@
+#pragma once
+// The seam under Database: one Engine per connection, the files' (FileEngine) or the office
+// server's (ServerEngine). Database keeps what both share (its API, the transaction's nesting and
+// queues, Recordset) and hands every statement and catalogue question to its engine; where the two
+// differ, the difference lives in the engine's own class. Only the platform layer sees this header.
+
+#include "platform/engines/Database.h"
+
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A name as a statement quotes it: in double quotes, its own doubled.
+QString QuoteName(const QString& id);
+
+// The rows of a query held in memory, as a Recordset keeps them.
+struct QueryRows
+{
+    QStringList fields;
+    std::vector<QVariantList> rows;
+    std::vector<qint64> rowids;   // with a dynaset: each row's hidden key
+    QString table;                // with a dynaset: "schema"."table" of its first column
+};
+
+// Marks the transaction's own statements (begin, savepoints, commit, rollback) while they run.
+struct Controlling
+{
+    bool& flag;
+    bool was;
+    explicit Controlling(bool& f) : flag(f), was(std::exchange(f, true)) {}
+    ~Controlling() { flag = was; }
+    void release() { flag = was; }
+};
+
+class Engine : public std::enable_shared_from_this<Engine>
+{
+public:
+    virtual ~Engine() = default;
+
+    // What the files (or schemas) of one connection share: the transaction and its queues.
+    int depth = 0;
+    qint64 statements = 0;
+    std::vector<std::function<void()>> afterCommit;
+    std::vector<std::function<void()>> onRollback;
+    // The files (by schema) whose write lock the open transaction holds.
+    QStringList writing;
+    // Set while the transaction's own statements run (begin, savepoints, commit, rollback).
+    bool controlling = false;
+    // Transactions begun deeper than joinAt are part of the one at joinAt, with no savepoint of
+    // their own (JoinedTransactions); 0 when none join. spoiledAt: the depth whose work holds a
+    // joined part that rolled back, which it can no longer undo alone; 0 when none.
+    int joinAt = 0;
+    int spoiledAt = 0;
+
+    // Both go with Database::IsServer and Database::handle.
+    virtual bool isServer() const = 0;
+    virtual const SchemaDialect& dialect() const = 0;
+    virtual bool canListen() const = 0;
+    virtual bool canAttachFiles() const = 0;
+    virtual bool collatesByCallback() const = 0;
+    virtual bool showsPresenceOnConnection() const = 0;
+    // Database::AfterReconnect: engines whose connection never breaks keep nothing.
+    virtual void afterReconnect(std::function<void(Database&)>) {}
+    virtual sqlite3* handle() const { return nullptr; }
+
+    // Another file (or schema) on this connection, read and written through the object returned.
+    virtual std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) = 0;
+    // db's file leaves the connection with its object (outside a transaction).
+    virtual void detach(Database& db) = 0;
+    virtual bool isReadOnly(const Database& db) const = 0;
+    virtual void setBusyTimeout(int ms) = 0;
+
+    virtual int execute(Database& db, const QString& sql, const QVariantList& params) = 0;
+    // A write whose changed rows nobody counts (DeferredWrite).
+    virtual void write(Database& db, const QString& sql, const QVariantList& params) { execute(db, sql, params); }
+    static void writeOf(Database& db, const QString& sql, const QVariantList& params);
+    virtual QueryRows query(Database& db, const QString& sql, const QVariantList& params, bool dynaset) = 0;
+    virtual QVariant scalar(Database& db, const QString& sql, const QVariantList& params, bool* found) = 0;
+    virtual qint64 lastInsertId() const = 0;
+    // The hidden key of the row the last INSERT added, by which a dynaset finds it again.
+    virtual qint64 lastInsertRowKey() const = 0;
+    // Database::WrittenRowVersion: the engines that can not tell it without a read answer nothing.
+    virtual std::optional<qint64> writtenRowVersion(Database&, const QString&, const QString&, qint64) { return std::nullopt; }
+    // Database::OpenForNewRow: a number that changes whenever the engine learns that the schema
+    // changed; nothing where running the statement again costs no round trip.
+    virtual std::optional<quint64> schemaGeneration() const { return std::nullopt; }
+    virtual void stream(Database& db, const QString& sql, const QVariantList& params,
+                        const std::function<void(const StreamedRow&)>& fn) = 0;
+    virtual std::unique_ptr<ServerListener> listen(const QString& channel) = 0;
+
+    // The writer lock. learnLockTable: what the engine needs before db's first transaction;
+    // claimWrite: db's write lock in the open transaction, false where db's file can not take it
+    // alone; claimConnection: then the lock of the whole connection.
+    virtual void learnLockTable(Database& db) = 0;
+    virtual bool knowsLockTable(const Database&) const { return true; }
+    virtual bool claimWrite(Database& db) = 0;
+    virtual void claimConnection(Database& db) = 0;
+    // The transaction has ended, committed or rolled back; writing still names the files it wrote.
+    virtual void transactionEnded(Database&) {}
+    // Inside a transaction that waits on other work: Database::StillAtWork.
+    virtual void stillAtWork() {}
+    // Database::QuietForLong.
+    virtual void quietForLong() {}
+
+    // The catalogue, as Database's questions of the same names describe it.
+    virtual QStringList tableNames(Database& db) = 0;
+    virtual QStringList viewNames(Database& db) = 0;
+    virtual QStringList fieldNames(Database& db, const QString& table) = 0;   // of an existing table
+    virtual QHash<QString, QString> schemaObjects(Database& db) = 0;
+    virtual QHash<QString, QStringList> tableColumns(Database& db) = 0;
+    virtual int schemaVersion(Database& db) = 0;
+    virtual void setSchemaVersion(Database& db, int version) = 0;
+    virtual qint64 counterValue(Database& db, const QString& table, bool* found) = 0;
+    virtual void setCounterValue(Database& db, const QString& table, qint64 value) = 0;
+    virtual bool isKeyColumn(Database& db, const QString& table, const QString& column) = 0;
+    virtual std::optional<ColumnDeclaration> declaredColumn(Database& db, const QString& table, const QString& column) = 0;
+    virtual std::vector<OthersObject> othersOn(Database&, const QHash<QString, QStringList>&, const QStringList&) { return {}; }
+    virtual QString pagesFault(Database& db) = 0;
+
+    virtual void backupTo(Database& db, const QString& path, const std::function<void(int, int)>& progress) = 0;
+
+protected:
+    // A Database on this connection, for the engines' opens and attaches.
+    static std::unique_ptr<Database> makeDatabase(std::shared_ptr<Engine> engine, const QString& path, const QString& schema);
+    // Database's own step of taking db's write lock, which calls claimWrite above once per transaction.
+    static bool claimWriteOf(Database& db);
+};

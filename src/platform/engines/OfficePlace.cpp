@@ -1,0 +1,38 @@
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/OfficePlaceKinds.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+std::unique_ptr<OfficePlace> OfficePlace::Of(const QString& place)
+{
+    if (Database::IsServerAddress(place))
+        return std::make_unique<ServerOffice>(place);
+    return std::make_unique<FolderOffice>(place);
+}
+
+OfficeMovedAway::OfficeMovedAway(const QString& movedTo)
+    : DatabaseError(SQLITE_READONLY, QStringLiteral("the office moved away to ") + movedTo), m_movedTo(movedTo)
+{
+}
+
+void RequireOfficeStillIn(const QString& databasePath)
+{
+    const QFileInfo file(databasePath);
+    if (file.fileName() != QStringLiteral("Orvalis.MDB") && file.fileName() != QStringLiteral("User.MDB"))
+        return;
+    if (const QString movedTo = OfficePlace::Of(file.absolutePath())->ReadNote(OfficePlace::Note::MovedTo).value_or(QString());
+        !movedTo.isEmpty())
+        throw OfficeMovedAway(movedTo);
+}
+
+bool OfficePlace::HoldsAnyOf(const QStringList& fileNames) const
+{
+    if (ReachedByConnecting())
+        return true;
+    for (const QString& name : fileNames)
+        if (QFileInfo::exists(DatabasePath(name)))
+            return true;
+    return false;
+}

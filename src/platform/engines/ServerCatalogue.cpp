@@ -1,0 +1,182 @@
+// What the server answers about a schema: its tables, views and columns, its schema's version,
+// its counters and keys, and what others hang on its tables.
+#include "platform/engines/ServerWire.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace server {
+
+QStringList RelationNames(ServerConnection& c, const QString& schema, bool views)
+{
+    Result res = plain(c, views
+                           ? "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = $1 AND c.relkind = 'v' ORDER BY c.oid"
+                           : "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
+                             "ORDER BY c.oid",
+                       {schema.toUtf8()});
+    QStringList names;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        names << QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+    return names;
+}
+
+QStringList ColumnNames(ServerConnection& c, const QString& schema, const QString& table)
+{
+    Result res = plain(c, "SELECT a.attname, col_description(a.attrelid, a.attnum) FROM pg_attribute a "
+                          "JOIN pg_class c ON c.oid = a.attrelid "
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 "
+                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum",
+                       {schema.toUtf8(), table.toLower().toUtf8()});
+    QStringList names;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        // As the files spell it (see columnsOf).
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+        const QString comment = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
+        names << (comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name);
+    }
+    return names;
+}
+
+QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c,
+                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
+                       "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
+                       {schema.toUtf8()});
+    QHash<QString, QString> objects;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        objects.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower(), QString::fromUtf8(PQgetvalue(res.get(), i, 0)));
+    return objects;
+}
+
+QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
+                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
+                       {schema.toUtf8()});
+    QHash<QString, QStringList> columns;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        columns[QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower()]
+            << QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
+    return columns;
+}
+
+qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table)
+{
+    const QByteArray counters = (quoteId(schema) + QStringLiteral(".orvalis_counters")).toUtf8();
+    Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {counters});
+    if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
+        return -1;
+    // The counter's row keeps only what no row shows any more: the highest row is counted too.
+    const QByteArray qualified = (quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8();
+    Result key = plain(c, "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+                          "WHERE i.indrelid = to_regclass($1) AND i.indisprimary",
+                       {qualified});
+    const QByteArray highest = PQntuples(key.get()) == 1
+                                   ? "(SELECT max(" + quoteId(QString::fromUtf8(PQgetvalue(key.get(), 0, 0))).toUtf8() + ") FROM " + qualified + ")"
+                                   : QByteArray("NULL");
+    Result res = plain(c, ("SELECT greatest(last, " + highest + ") FROM " + counters + " WHERE name = $1").constData(),
+                       {table.toLower().toUtf8()});
+    return PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong() : -1;
+}
+
+bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column)
+{
+    Result res = plain(c, "SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                          "WHERE i.indrelid = to_regclass($1) AND i.indisprimary AND a.attname = $2",
+                       {(quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8(), column.toLower().toUtf8()});
+    return PQntuples(res.get()) > 0;
+}
+
+std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, const QHash<QString, QStringList>& own,
+                                   const QStringList& ownTriggers)
+{
+    const auto text = [](const Result& r, int row, int column) { return QString::fromUtf8(PQgetvalue(r.get(), row, column)); };
+    const auto count = [&c](const QString& sql) {
+        Result n = plain(c, sql.toUtf8().constData());
+        return QByteArray(PQgetvalue(n.get(), 0, 0)).toLongLong();
+    };
+    std::vector<OthersObject> found;
+    Result columns = plain(c, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
+                              "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.relname, a.attnum",
+                           {schema.toUtf8()});
+    for (int i = 0; i < PQntuples(columns.get()); ++i) {
+        const QString table = text(columns, i, 0), column = text(columns, i, 1);
+        const auto theirs = own.constFind(table.toLower());
+        if (theirs == own.constEnd() || theirs->contains(column.toLower()))
+            continue;
+        const qint64 values = count(QStringLiteral("SELECT count(%1) FROM %2.%3").arg(quoteId(column), quoteId(schema), quoteId(table)));
+        found.push_back({OthersObject::Kind::Column, table.toLower(), column, {}, values});
+    }
+    // Only the keys that act on a delete: one that refuses it changes nothing, and the restore then fails whole.
+    Result keys = plain(c, "SELECT pn.nspname, pc.relname, tc.relname, con.confdeltype, "
+                           "(SELECT json_agg(a.attname ORDER BY a.attnum) FROM pg_attribute a "
+                           "WHERE a.attrelid = con.conrelid AND a.attnum = ANY(con.conkey)) "
+                           "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
+                           "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
+                           "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
+                           "WHERE con.contype = 'f' AND tn.nspname = $1 AND con.confdeltype IN ('c', 'n', 'd') "
+                           "ORDER BY pn.nspname, pc.relname, con.conname",
+                        {schema.toUtf8()});
+    for (int i = 0; i < PQntuples(keys.get()); ++i) {
+        const QString target = text(keys, i, 2).toLower();
+        if (!own.contains(target))
+            continue;
+        QStringList pointing;
+        for (const QJsonValue& column : QJsonDocument::fromJson(PQgetvalue(keys.get(), i, 4)).array())
+            pointing << quoteId(column.toString()) + QStringLiteral(" IS NOT NULL");
+        const QString table = text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1);
+        // A row with an empty key column points nowhere, and stays as it is.
+        const qint64 rows = count(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE %3")
+                                      .arg(quoteId(text(keys, i, 0)), quoteId(text(keys, i, 1)),
+                                           pointing.isEmpty() ? QStringLiteral("true") : pointing.join(QStringLiteral(" AND "))));
+        const char action = *PQgetvalue(keys.get(), i, 3);
+        found.push_back({OthersObject::Kind::PointingTable, target, table,
+                         action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
+                         rows});
+    }
+    // Enabled as a session of the program runs them: always, or where the session is no replica.
+    Result triggers = plain(c, "SELECT c.relname, t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                               "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                               "WHERE n.nspname = $1 AND NOT t.tgisinternal AND t.tgenabled IN ('O', 'A') ORDER BY c.relname, t.tgname",
+                            {schema.toUtf8()});
+    for (int i = 0; i < PQntuples(triggers.get()); ++i) {
+        const QString table = text(triggers, i, 0).toLower(), trigger = text(triggers, i, 1);
+        if (own.contains(table) && !ownTriggers.contains(trigger.toLower()))
+            found.push_back({OthersObject::Kind::Trigger, table, trigger, {}, 0});
+    }
+    return found;
+}
+
+bool SchemaExists(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema.toUtf8()});
+    return PQntuples(res.get()) == 1;
+}
+
+int SchemaVersion(ServerConnection& c, const QString& schema)
+{
+    const QByteArray table = (quoteId(schema) + QStringLiteral(".schema_version")).toUtf8();
+    Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {table});
+    if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
+        return 0;
+    Result res = plain(c, ("SELECT max(version) FROM " + table).constData());
+    return QByteArray(PQgetvalue(res.get(), 0, 0)).toInt();
+}
+
+void SetSchemaVersion(ServerConnection& c, const QString& schema, int version)
+{
+    const QByteArray table = (quoteId(schema) + QStringLiteral(".schema_version")).toUtf8();
+    plain(c, ("CREATE TABLE IF NOT EXISTS " + table + " (version bigint NOT NULL)").constData());
+    plain(c, ("DELETE FROM " + table).constData());
+    plain(c, ("INSERT INTO " + table + " (version) VALUES ($1)").constData(), {QByteArray::number(version)});
+}
+
+} // namespace server

@@ -1,0 +1,280 @@
+// The office server's engine: Database's statements, transactions, writer lock, notices and
+// catalogue on one connection to the server, kept alive across a restart of the server.
+
+#include "platform/engines/ServerEngine.h"
+#include "platform/engines/ServerWire.h"
+#include "platform/engines/StatementText.h"
+#include "platform/engines/ServerFault.h"
+#include "platform/engines/ServerListener.h"
+
+#include <sqlite3.h>
+#include <QRegularExpression>
+
+std::unique_ptr<Database> ServerEngine::open(const QString& address, int busyTimeoutMs)
+{
+    auto engine = std::make_shared<ServerEngine>();
+    engine->m_server = server::Connect(address, busyTimeoutMs);
+    engine->m_path = server::DisplayAddress(address);
+    std::unique_ptr<Database> db = makeDatabase(engine, engine->m_path, QStringLiteral("main"));
+    if (!server::SchemaExists(*engine->m_server, db->m_schema))
+        throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office's schema main: ") + db->m_path);
+    return db;
+}
+
+void ServerEngine::CreateSchema(const QString& address, const QString& schema)
+{
+    auto c = server::Connect(address, 10000);
+    server::Run(*c, QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + server::quoteId(schema), {}, false, false);
+}
+
+std::optional<quint64> ServerEngine::schemaGeneration() const
+{
+    return m_server->schemaGeneration;
+}
+
+ServerConnection& ServerEngine::server() const
+{
+    // After a restart of the server a station goes on where no transaction was cut: it connects
+    // again. Inside a transaction the broken connection is reported, and the transaction is lost.
+    if (depth == 0 && server::Revive(*m_server) && m_reconnected) {
+        // The new connection serves nothing else before it is what the old one was; refused, it goes.
+        const auto again = makeDatabase(std::const_pointer_cast<Engine>(shared_from_this()), m_path, QStringLiteral("main"));
+        try {
+            m_reconnected(*again);
+        } catch (...) {
+            server::Drop(*m_server);
+            throw;
+        }
+    }
+    return *m_server;
+}
+
+std::unique_ptr<Database> ServerEngine::attach(Database& from, const QString&, const QString& schema)
+{
+    // The user's tables are a schema of the same database, on the same connection.
+    if (!server::SchemaExists(server(), schema))
+        throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office's schema ") + schema
+                                                              + QStringLiteral(": ") + from.m_path);
+    return makeDatabase(shared_from_this(), from.m_path, schema);
+}
+
+void ServerEngine::setBusyTimeout(int ms)
+{
+    server::SetBusyTimeout(server(), ms);
+}
+
+bool ServerEngine::claimWrite(Database& db)
+{
+    writing << db.m_schema;
+    Controlling controlling(this->controlling);
+    try {
+        server::LockSchema(server(), db.m_schema);
+    } catch (...) {
+        writing.removeOne(db.m_schema);
+        throw;
+    }
+    return true;
+}
+
+void ServerEngine::stillAtWork()
+{
+    if (m_toldAtWork.isValid() && m_toldAtWork.elapsed() < 500)
+        return;
+    // A statement of no effect, outside the transaction's savepoints and deferred writes: what the
+    // server's bound on a silent transaction counts is that one came.
+    server::simple(*m_server, "SELECT 1");
+    m_toldAtWork.start();
+}
+
+void ServerEngine::quietForLong()
+{
+    server::simple(*m_server, "SELECT set_config('idle_in_transaction_session_timeout', '0', true)");
+}
+
+ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
+{
+    m_server->writtenVersion.reset();
+    // After a deferred write failed, only a rollback goes on.
+    const bool undoing = controlling && sql.startsWith(QLatin1String("ROLLBACK"));
+    if (!undoing)
+        server::RaiseDeferredFailure(*m_server);
+    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+        claimWriteOf(db);
+    ++statements;
+    statement::Record(sql, true);
+    if (depth > 0 && controlling && server::DeferControl(server(), sql))
+        return {};
+    try {
+        if (depth == 0 && !controlling && !dynaset && server::IsWrite(sql))
+            return server::RunLocked(server(), db.m_schema, sql, params);
+        ServerResult result = server::Run(server(), sql, params, dynaset, depth > 0 && !controlling);
+        if (undoing)
+            server::ForgetDeferredFailure(server());
+        return result;
+    } catch (const ServerFault& fault) {
+        // The server restarted since the last statement. A read, or the start of a transaction,
+        // is asked again on a new connection; a write is not, as it may have been done.
+        static const QRegularExpression again(QStringLiteral("^\\s*(SELECT|BEGIN)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (depth > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
+            throw;
+        return server::Run(server(), sql, params, dynaset, false);
+    }
+}
+
+int ServerEngine::execute(Database& db, const QString& sql, const QVariantList& params)
+{
+    return run(db, sql, params, false).changed;
+}
+
+void ServerEngine::write(Database& db, const QString& sql, const QVariantList& params)
+{
+    m_server->writtenVersion.reset();
+    if (depth > 0 && !controlling) {
+        server::RaiseDeferredFailure(*m_server);
+        if (!writing.contains(db.m_schema))
+            claimWriteOf(db);
+        if (server::DeferWrite(server(), sql, params)) {
+            ++statements;
+            statement::Record(sql, true);
+            return;
+        }
+    }
+    run(db, sql, params, false);
+}
+
+QueryRows ServerEngine::query(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
+{
+    ServerResult r = run(db, sql, params, dynaset);
+    QueryRows rs;
+    rs.fields = std::move(r.fields);
+    rs.rows = std::move(r.rows);
+    rs.rowids = std::move(r.rowids);
+    rs.table = std::move(r.table);
+    return rs;
+}
+
+QVariant ServerEngine::scalar(Database& db, const QString& sql, const QVariantList& params, bool* found)
+{
+    const ServerResult r = run(db, sql, params, false);
+    if (found)
+        *found = !r.rows.empty();
+    return r.rows.empty() || r.rows.front().isEmpty() ? QVariant() : r.rows.front().front();
+}
+
+qint64 ServerEngine::lastInsertId() const
+{
+    // A deferred INSERT reports its id as the files' would, once it is done.
+    server::SendDeferred(server(), true);
+    return server::LastInsertId(server());
+}
+
+qint64 ServerEngine::lastInsertRowKey() const
+{
+    server::SendDeferred(server(), true);
+    return server::LastInsertRowid(server());
+}
+
+std::optional<qint64> ServerEngine::writtenRowVersion(Database& db, const QString& table, const QString& idColumn, qint64 id)
+{
+    return server::WrittenRowVersion(*m_server, db.Qualified(table), idColumn, id);
+}
+
+std::unique_ptr<ServerListener> ServerEngine::listen(const QString& channel)
+{
+    return std::unique_ptr<ServerListener>(new ServerListener(server::Listen(server(), channel)));
+}
+
+void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& params,
+                          const std::function<void(const StreamedRow&)>& fn)
+{
+    m_server->writtenVersion.reset();
+    server::RaiseDeferredFailure(*m_server);
+    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+        claimWriteOf(db);
+    ++statements;
+    statement::Record(sql, true);
+    // Rows are streamed one statement at a time: what was deferred goes first.
+    server::SendDeferred(server());
+    // As a read outside a transaction: asked again after a restart of the server, when no row came.
+    bool delivered = false;
+    try {
+        server::Stream(server(), sql, params, [&](const StreamedRow& row) {
+            delivered = true;
+            fn(row);
+        });
+    } catch (const ServerFault& fault) {
+        if (depth > 0 || fault.reason() != ServerFault::Reason::Lost || delivered)
+            throw;
+        server::Stream(server(), sql, params, fn);
+    }
+}
+
+QStringList ServerEngine::tableNames(Database& db)
+{
+    return server::RelationNames(server(), db.m_schema, false);
+}
+
+QStringList ServerEngine::viewNames(Database& db)
+{
+    return server::RelationNames(server(), db.m_schema, true);
+}
+
+QStringList ServerEngine::fieldNames(Database& db, const QString& table)
+{
+    return server::ColumnNames(server(), db.m_schema, table);
+}
+
+QHash<QString, QString> ServerEngine::schemaObjects(Database& db)
+{
+    return server::SchemaObjects(server(), db.m_schema);
+}
+
+QHash<QString, QStringList> ServerEngine::tableColumns(Database& db)
+{
+    return server::TableColumns(server(), db.m_schema);
+}
+
+int ServerEngine::schemaVersion(Database& db)
+{
+    return server::SchemaVersion(server(), db.m_schema);
+}
+
+void ServerEngine::setSchemaVersion(Database& db, int version)
+{
+    m_server->writtenVersion.reset();
+    server::RaiseDeferredFailure(*m_server);
+    server::SendDeferred(server());
+    ++statements;
+    server::SetSchemaVersion(server(), db.m_schema, version);
+}
+
+qint64 ServerEngine::counterValue(Database& db, const QString& table, bool* found)
+{
+    const qint64 value = server::CounterValue(server(), db.m_schema, table);
+    if (found)
+        *found = value >= 0;
+    return qMax<qint64>(value, 0);
+}
+
+void ServerEngine::setCounterValue(Database& db, const QString& table, qint64 value)
+{
+    db.Execute(QStringLiteral("INSERT INTO %1 (name, last) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET last = excluded.last")
+                   .arg(db.Qualified(QStringLiteral("orvalis_counters"))),
+               {table.toLower(), value});
+}
+
+bool ServerEngine::isKeyColumn(Database& db, const QString& table, const QString& column)
+{
+    return server::IsKeyColumn(server(), db.m_schema, table, column);
+}
+
+std::vector<OthersObject> ServerEngine::othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
+{
+    return server::OthersOn(server(), db.m_schema, own, ownTriggers);
+}
+
+void ServerEngine::backupTo(Database&, const QString&, const std::function<void(int, int)>&)
+{
+    throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a server's database is not copied into a file this way"));
+}

@@ -1,0 +1,295 @@
+// The statement as the server takes it: placeholders, names, LIKE and the place of Nulls in an
+// order, read token by token; and the spellings a statement gives its result columns.
+#include "platform/engines/ServerWire.h"
+#include <QString>
+#include <sqlite3.h>
+#include <algorithm>
+#include <optional>
+
+namespace server {
+
+namespace {
+
+
+using statement::scan;
+using statement::Token;
+
+} // namespace
+
+Spellings::Spellings(const QString& sql)
+{
+    bool afterAs = false;
+    scan(sql.toUtf8(), [&](Token kind, QByteArrayView token) {
+        if (kind == Token::Blank || kind == Token::Comment)
+            return;
+        QString name;
+        if (kind == Token::Word)
+            name = QString::fromUtf8(token);
+        else if (kind == Token::Name && token.size() >= 2)
+            name = QString::fromUtf8(token.sliced(1, token.size() - 2)).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        if (!name.isEmpty()) {
+            const QString lower = name.toLower();
+            if (afterAs && !aliases.contains(lower))
+                aliases.insert(lower, name);
+            if (name != lower && !words.contains(lower))
+                words.insert(lower, name);
+        }
+        afterAs = kind == Token::Word && name.compare(QStringLiteral("AS"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+QByteArray Translate(const QString& sql, int* parameterCount)
+{
+    const QByteArray in = sql.toUtf8();
+    // A shape that answers apart on the engines is refused here as on the files (FileEngine).
+    if (const QString refused = statement::ShapeOf(in).refused; !refused.isEmpty())
+        throw DatabaseError(SQLITE_MISUSE, refused);
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    int highest = 0;
+    QByteArray lastWord;          // the last word, in upper case, while only blanks followed it
+    qsizetype lastWordAt = -1;    // where it starts in out
+    // The files' LIKE has no escape character unless it names one; the server's has the backslash.
+    // Each LIKE waits for the end of its pattern, where it says ESCAPE '' unless it said ESCAPE.
+    struct Like
+    {
+        int depth;                // of the parentheses the LIKE stands in
+        qsizetype start = -1;     // where its pattern starts in out
+        qsizetype end = -1;       // where its pattern's last piece ends in out
+    };
+    std::vector<Like> likes;
+    std::vector<int> folds;       // the parentheses of upper() and lower() calls, by depth
+    // The files' division by zero is Null; the server's an error. A divisor waits for its end to
+    // be wrapped in nullif(…, 0).
+    struct Divisor
+    {
+        int depth;                // where the / stands
+        int step = 0;             // 0 before the divisor, 1 in its parentheses, 2 after a name or value, 3 after a
+                                  // dot, 4 in a CASE
+        int cases = 0;            // CASE … END open in it
+        bool parameter = false;   // a ? alone
+        qsizetype at = -1;        // where it starts in out
+        qsizetype end = -1;       // and ends
+    };
+    std::vector<Divisor> divisors;
+    // The files' LIMIT below zero is none, and OFFSET below zero none; the server refuses both.
+    struct Limit
+    {
+        int depth;
+        bool offset;
+        int pieces = 0;
+        bool number = false;      // a whole number as written
+        qsizetype at = -1, end = -1;
+    };
+    std::optional<Limit> limit;
+    int depth = 0;
+    const auto insertAt = [&](qsizetype at, const QByteArray& text) {
+        out.insert(at, text);
+        for (Like& l : likes) {
+            if (l.start > at)
+                l.start += text.size();
+            if (l.end >= at)
+                l.end += text.size();
+        }
+        for (Divisor& d : divisors) {
+            if (d.at > at)
+                d.at += text.size();
+            if (d.end >= at)
+                d.end += text.size();
+        }
+        if (limit && limit->at > at)
+            limit->at += text.size();
+        if (limit && limit->end >= at)
+            limit->end += text.size();
+        if (lastWordAt >= at)
+            lastWordAt += text.size();
+    };
+    const auto likeHere = [&likes, &depth] { return !likes.empty() && likes.back().depth == depth; };
+    // The pattern compares as the value does: a collation it brings (lower(?)'s) is no other.
+    const auto collatePattern = [&](const Like& l) {
+        insertAt(l.end, ") COLLATE \"C\"");
+        insertAt(l.start, "(");
+    };
+    const auto endPatterns = [&] {
+        while (likeHere()) {
+            Like l = likes.back();
+            likes.pop_back();
+            if (l.start >= 0) {
+                insertAt(l.end, " ESCAPE ''");
+                collatePattern(l);
+            }
+        }
+    };
+    const auto endDivisor = [&] {
+        const Divisor d = divisors.back();
+        divisors.pop_back();
+        // A bound divisor keeps the type the server gives it from the other side.
+        if (d.parameter || d.end < 0)
+            return;
+        insertAt(d.end, ", 0)");
+        insertAt(d.at, "nullif(");
+    };
+    const auto endLimit = [&] {
+        const Limit l = *limit;
+        limit.reset();
+        if (l.end < 0 || (l.pieces == 1 && l.number))
+            return;
+        insertAt(l.end, l.offset ? "), 0::bigint)" : "), -1::bigint), -1)");
+        insertAt(l.at, l.offset ? "greatest((" : "nullif(greatest((");
+    };
+    scan(in, [&](Token kind, QByteArrayView token) {
+        const bool significant = kind != Token::Blank && kind != Token::Comment;
+        const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
+        const bool other = kind == Token::Other;
+        if (significant && limit && limit->depth == depth
+            && ((other && (token == ")" || token == "," || token == ";")) || word == "OFFSET" || word == "LIMIT"))
+            endLimit();
+        // A divisor after its name or value ends at anything but a call's parentheses or a dot.
+        while (significant && !divisors.empty() && divisors.back().step == 2 && !(other && (token == "(" || token == ".")))
+            endDivisor();
+        if (kind == Token::Word && likeHere()) {
+            static const QByteArrayList patternEnds{"AND",  "OR",     "THEN",  "ELSE",      "END",       "WHEN",
+                                                    "FROM", "WHERE",  "GROUP", "HAVING",    "ORDER",     "LIMIT",
+                                                    "OFFSET", "UNION", "EXCEPT", "INTERSECT", "WINDOW",   "ASC",
+                                                    "DESC", "AS",     "ON",    "JOIN",      "RETURNING", "SET",
+                                                    "IS",   "ISNULL", "NOTNULL", "BETWEEN", "IN"};
+            if (word == "ESCAPE") {
+                if (likes.back().start >= 0)
+                    collatePattern(likes.back());
+                likes.pop_back();
+            }
+            else if (patternEnds.contains(word))
+                endPatterns();
+        } else if (other && (token == ")" || token == "," || token == ";")) {
+            endPatterns();
+        } else if (other && (token == "=" || token == "<" || token == ">" || token == "!") && likeHere()) {
+            // The server's LIKE binds tighter than a comparison, the files' as tight.
+            endPatterns();
+        }
+        for (Like& l : likes)
+            if (significant && l.start < 0)
+                l.start = out.size();
+        if (significant && limit && limit->pieces == 0)
+            limit->at = out.size();
+        if (significant && !divisors.empty() && divisors.back().step != 1) {
+            Divisor& d = divisors.back();
+            if (d.at < 0)
+                d.at = out.size();
+            if (word == "CASE" || d.cases > 0) {
+                d.cases += word == "CASE" ? 1 : word == "END" ? -1 : 0;
+                d.step = d.cases > 0 ? 4 : 2;
+                d.parameter = false;
+            } else if (d.step == 0 && other && (token == "-" || token == "+")) {
+                d.parameter = false;
+            } else if (other && token == "(") {
+                d.step = 1;
+                d.depth = depth;
+                d.parameter = false;
+            } else if (d.step == 2 && other && token == ".") {
+                d.step = 3;
+            } else {
+                d.parameter = d.step == 0 && kind == Token::Parameter;
+                d.step = 2;
+            }
+        }
+        bool like = false;
+        switch (kind) {
+        case Token::Parameter: {
+            // ?N names its parameter; a bare ? takes the one after the highest named so far.
+            const int n = token.size() > 1 ? token.sliced(1).toInt() : highest + 1;
+            highest = qMax(highest, n);
+            out.append('$').append(QByteArray::number(n));
+            break;
+        }
+        case Token::Name:
+            // Names are the same in any case on the files, quoted or not, and the server keeps the
+            // program's in lower case; a collation's name is the server's own.
+            if (lastWord == "COLLATE")
+                out.append(token);
+            else
+                out.append(QString::fromUtf8(token).toLower().toUtf8());
+            break;
+        case Token::Word:
+            if (word == "LIKE") {
+                // The files' LIKE folds ASCII letters only, whatever the column's collation; the
+                // server refuses LIKE under the Greek collation, which is not deterministic.
+                if (lastWord == "NOT")
+                    insertAt(lastWordAt, "COLLATE \"C\" ");
+                else
+                    out.append(" COLLATE \"C\" ");
+                out.append("ILIKE");
+                like = true;
+            } else if (word == "BINARY" && lastWord == "COLLATE") {
+                // The files' code-point order, which the server calls "C" (BINARY is its keyword).
+                out.append("\"C\"");
+            } else {
+                out.append(token);
+            }
+            break;
+        case Token::Other:
+            if (token == "(" && (lastWord == "UPPER" || lastWord == "LOWER")
+                && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.')) {
+                // Case changed as on the files, whatever collation the value or the server has.
+                out.append("((");
+                folds.push_back(depth + 1);
+            } else if (token == ")" && !folds.empty() && folds.back() == depth) {
+                out.append(") COLLATE \"und-x-icu\")");
+                folds.pop_back();
+            } else {
+                out.append(token);
+            }
+            if (token == "(")
+                ++depth;
+            else if (token == ")")
+                --depth;
+            break;
+        default:
+            out.append(token);
+            break;
+        }
+        if (!significant)
+            return;
+        if (other && (token == "/" || token == "%"))
+            divisors.push_back(Divisor{depth});
+        for (Divisor& d : divisors)
+            if (d.step != 0)
+                d.end = out.size();
+        // A divisor in parentheses ends with them.
+        if (other && token == ")" && !divisors.empty() && divisors.back().step == 1 && divisors.back().depth == depth) {
+            divisors.back().step = 2;
+            endDivisor();
+        }
+        if (limit) {
+            limit->end = out.size();
+            ++limit->pieces;
+            limit->number = kind == Token::Word && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+        }
+        if (kind == Token::Word && (word == "LIMIT" || word == "OFFSET"))
+            limit = Limit{depth, word == "OFFSET"};
+        for (Like& l : likes)
+            l.end = out.size();
+        if (like)
+            likes.push_back(Like{depth});
+        lastWord = word;
+        lastWordAt = kind == Token::Word ? out.size() - token.size() : -1;
+    });
+    while (!divisors.empty()) {
+        if (divisors.back().step == 2)
+            endDivisor();
+        else
+            divisors.pop_back();
+    }
+    if (limit)
+        endLimit();
+    endPatterns();
+    while (!likes.empty()) {
+        // Inside parentheses that never closed: the server refuses the statement anyway.
+        depth = likes.back().depth;
+        endPatterns();
+    }
+    if (parameterCount)
+        *parameterCount = highest;
+    return out;
+}
+
+} // namespace server

@@ -1,0 +1,366 @@
+#include "platform/engines/StatementText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QFile>
+#include <QSet>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace statement {
+
+namespace {
+
+// What the reading keeps for each depth of parentheses: the result list being read there, and
+// the ORDER BY term being read there.
+struct Frame
+{
+    bool inList = false;
+    QByteArray items;           // as Shape::items, of the list last read here
+    // The item or term being read: its tokens at this depth, whether they are a (qualified) name
+    // only, what they say last, and where they start and end.
+    int tokens = 0;
+    bool bare = true;
+    bool nested = false;
+    bool expectName = true;
+    QByteArray lastName;
+    QByteArray alias;
+    bool afterAs = false;
+    bool star = false;
+    bool pipes = false;         // a || among its tokens
+    bool arithmetic = false;    // a + - * / % between two of its tokens
+    bool closed = false;        // ASC, DESC, NULLS… or COLLATE said: the term's expression is done
+    bool collated = false;
+    qsizetype from = -1, to = -1;
+    bool inOrder = false;
+    bool orderWord = false;     // ORDER seen, BY awaited
+
+    void startPiece()
+    {
+        Frame fresh;
+        fresh.inList = inList;
+        fresh.items = items;
+        fresh.inOrder = inOrder;
+        *this = std::move(fresh);
+    }
+};
+
+bool isNumber(const QByteArray& word)
+{
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The kind of the item just read (Shape::items).
+char itemKind(const Frame& f)
+{
+    if (f.star)
+        return '*';
+    if (f.alias.toLower() == "rowid" || (f.alias.isEmpty() && f.bare && f.lastName.toLower() == "rowid"))
+        return 'r';
+    return f.bare && f.tokens > 0 ? 'c' : 'x';
+}
+
+// A term of an ORDER BY that sorts alike on both engines: a column, a number, a collation it
+// names, or an expression whose value is a number. An expression of text takes its column's
+// collation on the server and none on the files, which sort it by code point.
+bool sortsAlike(const Frame& f, QByteArrayView text, const QHash<QByteArray, char>& aliases)
+{
+    if (f.collated || f.tokens == 0)
+        return true;
+    if (f.bare && !f.nested) {
+        if (f.tokens == 1 && isNumber(f.lastName)) {
+            const int n = f.lastName.toInt();
+            return n < 1 || n > f.items.size() || f.items.at(n - 1) != 'x';
+        }
+        return f.tokens > 1 || aliases.value(f.lastName.toLower()) != 'x';
+    }
+    if (f.pipes)
+        return false;
+    if (f.arithmetic)
+        return true;
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*(CAST\\s*\\(.*\\bAS\\s+(INTEGER|INT|BIGINT|REAL|NUMERIC|DOUBLE PRECISION)\\s*\\)|"
+                       "(count|length|instr|sum|total|avg|row_number|rank|dense_rank|julianday|unicode|abs)\\s*\\(.*\\))\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return number.match(QString::fromUtf8(text.sliced(f.from, f.to - f.from))).hasMatch();
+}
+
+} // namespace
+
+Shape ShapeOf(QByteArrayView text)
+{
+    Shape s;
+    int depth = 0;
+    // The INSERT's table: 1 awaits INTO, 2 the table's first name, 3 a dot or the end, 4 the name
+    // after the dot.
+    int insertStep = 0;
+    QByteArray mainVerb;         // past a WITH's tables, the statement's own verb
+    bool resultListDone = false; // the first result's list was read
+    QByteArray lastWord;
+    std::vector<Frame> frames(1);
+    QHash<QByteArray, char> aliases;   // every alias of the statement, lower case, and its item's kind
+    const auto endItem = [&](Frame& f) {
+        if (f.tokens == 0 && !f.star)
+            return;
+        const char kind = itemKind(f);
+        f.items += kind;
+        if (!f.alias.isEmpty())
+            aliases.insert(f.alias.toLower(), kind);
+    };
+    const auto endList = [&](Frame& f, int at) {
+        if (!f.inList)
+            return;
+        endItem(f);
+        f.inList = false;
+        if (at == 0 && !resultListDone) {
+            resultListDone = true;
+            s.items = f.items;
+        }
+    };
+    const auto endTerm = [&](Frame& f) {
+        // The files take `1 COLLATE …` for the first column; the server for the number one.
+        if (f.inOrder && s.refused.isEmpty() && f.collated && f.bare && !f.nested && f.tokens == 1 && isNumber(f.lastName))
+            s.refused = QStringLiteral("an ORDER BY of a column's place with a COLLATE sorts by that column on the files "
+                                       "and by the number itself on the server: name the column: %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
+        if (f.inOrder && s.refused.isEmpty() && !sortsAlike(f, text, aliases))
+            s.refused = QStringLiteral("an ORDER BY over an expression of text sorts by the Greek collation on the server "
+                                       "and by code point on the files: say its COLLATE (BINARY or GREEKCI), or "
+                                       "CAST(… AS INTEGER) for a number: %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
+    };
+    scan(text, [&](Token kind, QByteArrayView token) {
+        if (kind == Token::Blank || kind == Token::Comment)
+            return;
+        const qsizetype at = token.data() - text.data();
+        if (!(kind == Token::Other && token == ";"))
+            s.end = at + token.size();
+        const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
+        Frame& f = frames.back();
+        const bool open = kind == Token::Other && token == "(";
+        const bool close = kind == Token::Other && token == ")";
+        const bool comma = kind == Token::Other && token == ",";
+
+        if (s.verb.isEmpty() && kind == Token::Word) {
+            s.verb = word;
+            s.definition = word == "CREATE" || word == "ALTER" || word == "DROP" || word == "COMMENT";
+        } else if (insertStep > 0) {
+            const bool name = kind == Token::Word || kind == Token::Name;
+            if (insertStep == 1 && word == "INTO")
+                insertStep = 2;
+            else if (insertStep == 1 && kind == Token::Word)
+                ;   // OR REPLACE, OR IGNORE
+            else if ((insertStep == 2 || insertStep == 4) && name) {
+                s.insertTable += token;
+                insertStep = insertStep == 2 ? 3 : 0;
+            } else if (insertStep == 3 && kind == Token::Other && token == ".") {
+                s.insertTable += '.';
+                insertStep = 4;
+            } else {
+                insertStep = 0;
+            }
+        }
+
+        if (depth == 0 && kind == Token::Word && mainVerb.isEmpty()) {
+            static const QByteArrayList verbs{"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"};
+            if (verbs.contains(word)) {
+                mainVerb = word;
+                s.write = word != "SELECT" && word != "VALUES";
+                if (word == "INSERT")
+                    insertStep = 1;
+            } else if (s.verb != "WITH") {
+                mainVerb = s.verb;   // CREATE, PRAGMA, BEGIN…: none of the above
+            }
+        }
+        if (depth == 0 && kind == Token::Word && word == "RETURNING")
+            s.returning = true;
+        if (depth == 0 && word == "UPDATE" && lastWord == "DO" && mainVerb == "INSERT")
+            s.upsert = true;
+
+        // The end of a list or an ORDER BY at this depth.
+        static const QByteArrayList listEnds{"FROM", "WHERE", "GROUP", "ORDER", "LIMIT", "UNION", "EXCEPT",
+                                             "INTERSECT", "WINDOW", "HAVING", "RETURNING"};
+        static const QByteArrayList orderEnds{"LIMIT", "OFFSET", "ROWS", "RANGE", "GROUPS", "UNION", "EXCEPT",
+                                              "INTERSECT", "WINDOW", "RETURNING", "ON", "DO"};
+        if (f.inList && (close || listEnds.contains(word)))
+            endList(f, depth);
+        if (f.inOrder && (close || orderEnds.contains(word) || (kind == Token::Other && token == ";"))) {
+            endTerm(f);
+            f.inOrder = false;
+        }
+        if (close) {
+            if (frames.size() > 1)
+                frames.pop_back();
+            --depth;
+            Frame& outer = frames.back();
+            outer.tokens += 1;
+            outer.nested = true;
+            outer.bare = false;
+            outer.to = at + 1;
+            lastWord.clear();
+            return;
+        }
+        if (f.orderWord && word == "BY") {
+            f.orderWord = false;
+            f.inOrder = true;
+            f.startPiece();
+            lastWord = word;
+            return;
+        }
+        f.orderWord = word == "ORDER";
+        if ((f.inList || f.inOrder) && comma) {
+            if (f.inList)
+                endItem(f);
+            else
+                endTerm(f);
+            f.startPiece();
+            lastWord.clear();
+            return;
+        }
+        if (f.inList || f.inOrder) {
+            // A piece of the item or the term at this depth.
+            if (f.inList && word == "AS") {
+                f.afterAs = true;
+            } else if (f.inList && f.afterAs) {
+                f.alias = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
+                f.afterAs = false;
+            } else if (f.inOrder && (word == "ASC" || word == "DESC" || word == "NULLS" || f.closed)) {
+                f.closed = true;
+                if (lastWord == "COLLATE")
+                    f.collated = true;
+            } else if (f.inOrder && word == "COLLATE") {
+                f.closed = true;
+            } else {
+                const bool name = kind == Token::Word || kind == Token::Name;
+                const bool dot = kind == Token::Other && token == ".";
+                if (kind == Token::Other && token == "*" && (f.tokens == 0 || lastWord.isEmpty()) && f.expectName)
+                    f.star = f.inList;
+                else if (kind == Token::Other && token == "|")
+                    f.pipes = true;
+                else if (kind == Token::Other && f.tokens > 0 && QByteArrayView("+-*/%").contains(token.at(0)))
+                    f.arithmetic = true;
+                if (name && f.expectName)
+                    f.lastName = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
+                else if (!(dot && !f.expectName) && !(f.star && f.inList))
+                    f.bare = false;
+                f.expectName = dot;
+                if (f.from < 0)
+                    f.from = at;
+                f.to = at + token.size();
+                ++f.tokens;
+            }
+        }
+        const bool busy = f.inList || f.inOrder;
+        if (open) {
+            ++depth;
+            frames.emplace_back();   // f is no more
+        }
+        if (!busy && word == "SELECT") {
+            // A list of a result: the statement's own is the first at its top (for a write, the
+            // one after RETURNING).
+            frames.back().inList = true;
+            frames.back().items.clear();
+            frames.back().startPiece();
+        } else if (depth == 0 && word == "RETURNING" && !busy) {
+            // A write's result: an INSERT's own SELECT was no list of it.
+            resultListDone = false;
+            frames.back().inList = true;
+            frames.back().items.clear();
+            frames.back().startPiece();
+        }
+        lastWord = kind == Token::Word ? word : QByteArray(kind == Token::Other ? "" : "\x01");
+    });
+    for (qsizetype d = qsizetype(frames.size()) - 1; d >= 0; --d) {
+        endList(frames[size_t(d)], int(d));
+        if (frames[size_t(d)].inOrder)
+            endTerm(frames[size_t(d)]);
+    }
+    s.rowidShownTimes = int(s.items.count('r'));
+    s.rowidShown = s.rowidShownTimes > 0;
+    if (mainVerb != "INSERT")
+        s.insertTable.clear();
+    if (s.refused.isEmpty()) {
+        // A rowid between two stars: the server cannot tell it from a star's own.
+        const qsizetype first = s.items.indexOf('*'), last = s.items.lastIndexOf('*');
+        if (first >= 0 && s.items.mid(first, last - first).contains('r'))
+            s.refused = QStringLiteral("rowid between two * of one result: name it before or after them: %1")
+                            .arg(QString::fromUtf8(text));
+    }
+    return s;
+}
+
+namespace {
+
+struct Recorder
+{
+    QMutex mutex;
+    QSet<QString> seen;
+    int fd = -1;
+    bool failed = false;
+};
+
+// Read once: a run that records nothing pays one test of a flag per statement.
+const QString& recordPlace()
+{
+    static const QString place = qEnvironmentVariable("ORVALIS_STATEMENT_LOG");
+    return place;
+}
+
+// A statement per line, its line breaks and backslashes escaped; F or S before it for the engine.
+QByteArray recordLine(const QString& sql, bool server)
+{
+    QByteArray line = server ? "S " : "F ";
+    for (const char ch : sql.toUtf8()) {
+        if (ch == '\\')
+            line += "\\\\";
+        else if (ch == '\n')
+            line += "\\n";
+        else if (ch == '\r')
+            line += "\\r";
+        else
+            line += ch;
+    }
+    line += '\n';
+    return line;
+}
+
+} // namespace
+
+void Record(const QString& sql, bool server)
+{
+    const QString& place = recordPlace();
+    if (place.isEmpty())
+        return;
+    static Recorder recorder;
+    QMutexLocker lock(&recorder.mutex);
+    const QString key = QLatin1Char(server ? 'S' : 'F') + sql;
+    if (recorder.failed || recorder.seen.contains(key))
+        return;
+    if (recorder.fd < 0) {
+        QString file = place;
+        // Every program of a test run writes a file of its own into a folder: no two append to one.
+        if (QFileInfo(place).isDir()) {
+            const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+            file = QDir(place).filePath(QStringLiteral("%1-%2.sql").arg(program.isEmpty() ? QStringLiteral("program") : program)
+                                            .arg(::getpid()));
+        }
+        recorder.fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (recorder.fd < 0) {
+            recorder.failed = true;
+            return;
+        }
+    }
+    recorder.seen.insert(key);
+    const QByteArray line = recordLine(sql, server);
+    // One write per statement: lines of another program appending to the same file stay whole.
+    if (::write(recorder.fd, line.constData(), size_t(line.size())) != line.size())
+        recorder.failed = true;
+}
+
+} // namespace statement

@@ -1,0 +1,379 @@
+#include "platform/files/PictureCheck.h"
+
+#include "platform/files/PictureShift.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// Far above what a picture of the exchange needs, as Qt's own reader limits what it allocates.
+constexpr long JpegMemoryLimit = 256L * 1024 * 1024;
+
+// A Huffman-coded stream that lost bytes in its middle often decodes without a word from the
+// decoder: its codes fall into step again within a few blocks, and where its data run out the
+// decoder quietly reads zero bits. So the check hands the decoder, at the end of each piece of
+// coded data, bytes of its own that no sound stream ever reads: all-ones bits are no Huffman code,
+// and a decoder that reaches them warns of a bad code. A whole stream reads at most a bit buffer
+// ahead of its last code, so it leaves these bytes unread.
+constexpr int FillPairs = 32;            // each pair is FF 00, a data byte of eight one bits
+constexpr int DecoderLookahead = 8;      // the bytes a decoder's bit buffer holds beyond its codes
+const JOCTET FillPair[2] = {0xFF, 0x00};
+const JOCTET MissingEnd[2] = {0xFF, JPEG_EOI};
+
+constexpr unsigned char StartOfScan = 0xDA;
+
+bool isRestart(unsigned char code)
+{
+    return code >= JPEG_RST0 && code <= JPEG_RST0 + 7;
+}
+
+// What the markers tell of the coded data.
+struct CodedData
+{
+    // Where each piece of Huffman-coded data ends: at the first 0xFF of the marker after it, a
+    // restart marker or the marker after the scan. An arithmetic-coded picture has none: its
+    // decoder reads past its data in another way.
+    std::vector<size_t> ends;
+    // For each component id, whether the scan that coded its DC held other components too.
+    bool interleavedDc[256] = {};
+};
+
+CodedData codedDataOf(const unsigned char* d, size_t n)
+{
+    CodedData coded;
+    std::vector<size_t>& ends = coded.ends;
+    bool arithmetic = false;
+    size_t i = 2;
+    while (i + 1 < n && d[i] == 0xFF) {
+        size_t m = i + 1;
+        while (m < n && d[m] == 0xFF)
+            ++m;
+        if (m + 2 >= n || d[m] == JPEG_EOI)
+            break;
+        const unsigned char code = d[m];
+        if (code == 0x01 || isRestart(code)) {
+            i = m + 1;
+            continue;
+        }
+        if ((code >= 0xC9 && code <= 0xCB) || (code >= 0xCD && code <= 0xCF))
+            arithmetic = true;
+        i = m + 1 + ((size_t(d[m + 1]) << 8) | d[m + 2]);
+        if (code != StartOfScan)
+            continue;
+        // The scan's components, then its spectral start and its successive approximation: a
+        // scan that starts at the DC and refines nothing codes the DC itself.
+        const size_t count = m + 3 < n ? d[m + 3] : 0;
+        const size_t spectral = m + 4 + 2 * count;
+        if (spectral + 2 < n && spectral < i && d[spectral] == 0 && (d[spectral + 2] >> 4) == 0)
+            for (size_t k = 0; k < count; ++k)
+                coded.interleavedDc[d[m + 4 + 2 * k]] = count > 1;
+        while (i + 1 < n) {
+            if (d[i] != 0xFF) {
+                ++i;
+                continue;
+            }
+            size_t k = i + 1;
+            while (k < n && d[k] == 0xFF)
+                ++k;
+            if (k >= n)
+                return coded;
+            if (d[k] == 0) {
+                i = k + 1;
+                continue;
+            }
+            if (!arithmetic)
+                ends.push_back(i);
+            if (!isRestart(d[k]))
+                break;
+            i = k + 1;
+        }
+    }
+    return coded;
+}
+
+// The picture's bytes as the decoder reads them, with the fill before each end of coded data.
+struct CheckedSource
+{
+    jpeg_source_mgr pub;   // first, so the decoder's pointer to it is a pointer to this
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    std::vector<size_t> ends;
+    size_t pos = 0;        // the next byte of the picture not yet handed over
+    size_t next = 0;       // the next end not yet passed
+    int pairs = 0;         // fill pairs handed over at that end
+    int unanswered = 0;    // restart ends passed whose fill the marker reader has still to skip
+    bool damaged = false;
+
+    bool atEnd() const { return next < ends.size() && pos == ends[next]; }
+};
+
+boolean fillSource(j_decompress_ptr info)
+{
+    auto* s = reinterpret_cast<CheckedSource*>(info->src);
+    if (s->atEnd()) {
+        if (s->pairs < FillPairs) {
+            ++s->pairs;
+            s->pub.next_input_byte = FillPair;
+            s->pub.bytes_in_buffer = sizeof FillPair;
+            return TRUE;
+        }
+        // Only a restart marker is read over this fill; the end of a scan is passed before.
+        ++s->unanswered;
+        ++s->next;
+        s->pairs = 0;
+    }
+    if (s->pos >= s->size) {
+        WARNMS(info, JWRN_JPEG_EOF);
+        s->pub.next_input_byte = MissingEnd;
+        s->pub.bytes_in_buffer = sizeof MissingEnd;
+        return TRUE;
+    }
+    const size_t stop = s->next < s->ends.size() ? s->ends[s->next] : s->size;
+    s->pub.next_input_byte = s->data + s->pos;
+    s->pub.bytes_in_buffer = stop - s->pos;
+    s->pos = stop;
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count)
+{
+    auto* s = reinterpret_cast<CheckedSource*>(info->src);
+    while (count > long(s->pub.bytes_in_buffer)) {
+        count -= long(s->pub.bytes_in_buffer);
+        fillSource(info);
+    }
+    s->pub.next_input_byte += count;
+    s->pub.bytes_in_buffer -= size_t(count);
+}
+
+void sourceIdle(j_decompress_ptr) {}
+
+// A scan has ended: its decoder must have taken every byte of its data and decoded none of the
+// fill. The marker reader then goes on from the scan's own marker.
+void scanEnded(CheckedSource& s)
+{
+    if (s.next >= s.ends.size())
+        return;
+    const bool inFill = s.pos == s.ends[s.next] && s.pub.next_input_byte == FillPair + sizeof FillPair;
+    const bool tookAll = s.pub.bytes_in_buffer == 0 && s.pos == s.ends[s.next];
+    if (inFill ? s.pairs > DecoderLookahead : !tookAll)
+        s.damaged = true;
+    s.pos = s.ends[s.next];
+    ++s.next;
+    s.pairs = 0;
+    s.pub.bytes_in_buffer = 0;
+}
+
+// The decoder calls this before each step of reading; after a scan's last row, the step that
+// follows reads the markers after it.
+struct ScanWatch
+{
+    jpeg_progress_mgr pub;   // first, as above
+    CheckedSource* source = nullptr;
+    int lastEnded = 0;
+};
+
+void watchScans(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* watch = reinterpret_cast<ScanWatch*>(info->progress);
+    if (info->input_iMCU_row >= info->total_iMCU_rows && info->input_scan_number != watch->lastEnded) {
+        watch->lastEnded = info->input_scan_number;
+        scanEnded(*watch->source);
+    }
+}
+
+struct JpegErrors
+{
+    jpeg_error_mgr manager;   // first, as above
+    std::jmp_buf jump;
+    CheckedSource* source = nullptr;
+    bool damaged = false;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// The decoder reports damage to the data as warnings and goes on drawing grey.
+void jpegWarned(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    switch (info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA: {
+        // Before a restart marker the marker reader skips what is left of the fill: the fill less
+        // what the bit buffer took ahead. More or fewer bytes are bytes of the picture left unread
+        // or fill read as data.
+        CheckedSource& s = *errors->source;
+        const int skipped = info->err->msg_parm.i[0];
+        if (s.unanswered > 0 && isRestart(static_cast<unsigned char>(info->err->msg_parm.i[1]))
+            && skipped >= 2 * FillPairs - DecoderLookahead && skipped <= 2 * FillPairs) {
+            --s.unanswered;
+            return;
+        }
+        errors->damaged = true;
+        break;
+    }
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        errors->damaged = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void jpegSilent(j_common_ptr) {}
+
+// The coefficients a block of 8-bit samples can have: its mean times 8 for the first, less for
+// the others. Codes that fell into step at the wrong block leave values far outside.
+bool coefficientsInRange(j_decompress_ptr info, jvirt_barray_ptr* arrays)
+{
+    const long limit = 1L << (info->data_precision + 2);
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        const JQUANT_TBL* table = component.quant_table;
+        if (!table)
+            return false;
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+            JBLOCKARRAY blocks = info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), arrays[c], row, 1, FALSE);
+            for (JDIMENSION col = 0; col < component.width_in_blocks; ++col)
+                for (int k = 0; k < DCTSIZE2; ++k) {
+                    const long step = table->quantval[k];
+                    const long value = long(blocks[0][col][k]) * step;
+                    if (value > limit + step || value < -limit - step)
+                        return false;
+                }
+        }
+    }
+    return true;
+}
+
+// The memory the picture's coefficients take when read whole.
+long coefficientBytes(const jpeg_decompress_struct& info)
+{
+    long bytes = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        bytes += long(info.comp_info[c].width_in_blocks) * long(info.comp_info[c].height_in_blocks) * long(sizeof(JBLOCK));
+    return bytes;
+}
+
+// The decoder's jump out of a call lands here, where every object with a destructor was made before
+// it; the test for a shift reads coefficients already in memory, which can not fail.
+bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    CheckedSource source;
+    ScanWatch watch;
+    source.data = data;
+    source.size = size;
+    const CodedData coded = codedDataOf(data, size);
+    source.ends = coded.ends;
+    source.pub.init_source = sourceIdle;
+    source.pub.fill_input_buffer = fillSource;
+    source.pub.skip_input_data = skipSource;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = sourceIdle;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    watch.pub.progress_monitor = watchScans;
+    watch.source = &source;
+    errors.source = &source;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegWarned;
+    errors.manager.output_message = jpegSilent;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = JpegMemoryLimit;
+    info.src = &source.pub;
+    info.progress = &watch.pub;
+    jpeg_read_header(&info, TRUE);
+    bool inRange = true;
+    bool shifted = false;
+    if (jpeg_has_multiple_scans(&info) || coefficientBytes(info) <= JpegMemoryLimit / 2) {
+        // Every coefficient, without drawing a pixel.
+        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+        inRange = coefficientsInRange(&info, arrays);
+        if (inRange && !errors.damaged && !source.damaged) {
+            // A loss whose codes fell into step leaves every later block of a component shifted.
+            bool interleaved[MAX_COMPONENTS] = {};
+            for (int c = 0; c < info.num_components && c < MAX_COMPONENTS; ++c)
+                interleaved[c] = coded.interleavedDc[info.comp_info[c].component_id & 0xFF];
+            shifted = DcShiftedPartWay(&info, arrays, interleaved);
+        }
+    } else {
+        // A picture too large to hold its coefficients is decoded row by row at an eighth of its
+        // size: every byte of the data is still decoded; only the drawing is cheap.
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+        jpeg_start_decompress(&info);
+        const JDIMENSION stride = info.output_width * JDIMENSION(info.output_components);
+        JSAMPARRAY row = info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, stride, 1);
+        while (info.output_scanline < info.output_height)
+            jpeg_read_scanlines(&info, row, 1);
+        watchScans(reinterpret_cast<j_common_ptr>(&info));
+    }
+    jpeg_finish_decompress(&info);
+    const bool whole = inRange && !shifted && !errors.damaged && !source.damaged && source.unanswered == 0;
+    jpeg_destroy_decompress(&info);
+    return whole;
+}
+
+} // namespace
+
+namespace {
+
+bool jpegSignature(const uchar* data, qint64 size)
+{
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+} // namespace
+
+bool IsJpegFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(3);
+    return jpegSignature(reinterpret_cast<const uchar*>(start.constData()), start.size());
+}
+
+bool DecodesWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const uchar* data = file.map(0, file.size());
+    if (!data)
+        return false;
+    if (jpegSignature(data, file.size()))
+        return jpegDecodesWhole(data, static_cast<unsigned long>(file.size()));
+    file.unmap(const_cast<uchar*>(data));
+    file.close();
+    QImageReader reader(path);
+    return !reader.read().isNull();
+}
