@@ -19,6 +19,7 @@
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -612,8 +613,17 @@ private slots:
                 again += it.value() - 1;
         }
         const double trips = double(proxy.roundTrips()) / Records;
-        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s", double(proxy.parses()) / Records, trips,
-              qPrintable(parsed.join(u'\n')));
+        // What each round trip waited for, the most frequent first: where a record still waits.
+        const auto byStatement = proxy.roundTripsByStatement();
+        QList<std::pair<int, QByteArray>> waits;
+        for (auto it = byStatement.begin(); it != byStatement.end(); ++it)
+            waits.emplaceBack(it.value(), it.key());
+        std::sort(waits.begin(), waits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList waited;
+        for (const auto& [n, text] : std::as_const(waits))
+            waited << u"%1 × %2"_s.arg(n).arg(QString::fromUtf8(text.left(160)));
+        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s\nround trips by what they waited for:\n%s",
+              double(proxy.parses()) / Records, trips, qPrintable(parsed.join(u'\n')), qPrintable(waited.join(u'\n')));
         QVERIFY2(again == 0, qPrintable(parsed.join(u'\n')));
     }
 
