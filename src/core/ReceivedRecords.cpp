@@ -47,6 +47,9 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         DeferredWrite(*dbUser, QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
         trMain.Commit();
         g_consumed = receivedKey(kind, objUID);
+        // On an office server its writes may still fail once the records after it run.
+        if (g_references)
+            g_references->m_reports.insert(g_consumed, {what, source});
     } catch (const DatabaseError& e) {
         ReportReceivedFailure(what, source, objUID, e.code(), DescribeForUser(e));
         return;
@@ -159,6 +162,15 @@ QString ReceivedLineBreaks(QString text)
     }
     text.truncate(to - text.constData());
     return text;
+}
+
+void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e)
+{
+    const std::pair<QString, QString> report = g_references ? g_references->m_reports.value(receivedKey(kind, objUID))
+                                                            : std::pair<QString, QString>();
+    if (g_consumed == receivedKey(kind, objUID))
+        g_consumed.clear();
+    ReportReceivedFailure(report.first, report.second, objUID, e.code(), DescribeForUser(e));
 }
 
 bool ReceivedRowsConsumed(const QString& objUID, ObjectKind kind)

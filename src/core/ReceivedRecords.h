@@ -96,7 +96,11 @@ private:
     friend void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
     friend void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
     friend qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
+    friend void ApplyReceived(const QString&, const QString&, const QString&, ObjectKind, const std::function<QString()>&);
+    friend void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e);
     ObjectKind m_applied;
+    // by "kind/uid", each record applied in the group: its report's first line and its source
+    QHash<QString, std::pair<QString, QString>> m_reports;
     QHash<QString, qint32> m_ids;
     QHash<QString, qint32> m_own;   // by uid, records of the applied kind
     ReceivedReferenceCache* m_outer;
@@ -108,6 +112,10 @@ qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
 // records name, looked up together and told to the open cache: each record's own look would be a
 // round trip to an office server.
 void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
+
+// A record ApplyReceived ran to its end in the open group, whose write failed once a later record
+// ran (EarlierItemFailed), reported as ApplyReceived reports a failure of its own.
+void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e);
 
 // Whether the last record ApplyReceived ran to its end was this one: its rows are gone from
 // sync_get, in the transaction still open.

@@ -1018,11 +1018,56 @@ void SyncEngine::applyKind(ObjectKind kind)
         m_nextRows.clear();
         QElapsedTimer held;
         held.start();
-        do {
-            if (grouped && !m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
-                readAhead(kind, uids, next);
-            UpdateObject(uids.at(next++), kind);
-        } while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
+        // Each record is an item of the group's batch: on an office server it does not wait for its
+        // own writes, and one of them that failed is found at a later record's statement. The
+        // handlers each record queued, by its place after the group's first.
+        const qsizetype first = next;
+        std::vector<Database::QueuedHandlers> queued;
+        const auto undoFailed = [&](const EarlierItemFailed& failed) {
+            next = qsizetype(failed.item) - 1;
+            dbMain->UndoFailedItem();
+            dbMain->DropQueuedSince(queued.at(size_t(next - first)));
+            queued.resize(size_t(next - first));
+            const QString uid = uids.at(next);
+            ReportReceivedFailureFoundLater(kind, uid, failed.error);
+            m_failed.insert(QString::number(qint32(kind)) + u'/' + uid);
+            ++next;
+            // The records after it are run again: nothing of theirs was done, nor their rows kept.
+            m_applying.clear();
+            m_nextRows.clear();
+        };
+        for (;;) {
+            do {
+                try {
+                    if (grouped) {
+                        queued.push_back(dbMain->Queued());
+                        dbMain->SetBatchItem(next + 1);
+                        if (!m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
+                            readAhead(kind, uids, next);
+                    }
+                    UpdateObject(uids.at(next), kind);
+                    ++next;
+                } catch (const EarlierItemFailed& failed) {
+                    undoFailed(failed);
+                }
+            } while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
+            if (!group)
+                break;
+            // The last records' writes are sent before the commit, where a failure of one is still
+            // that record's alone.
+            try {
+                dbMain->SetBatchItem(next + 1);
+                dbMain->SendDeferred();
+                break;
+            } catch (const EarlierItemFailed& failed) {
+                undoFailed(failed);
+                if (next >= uids.size()) {
+                    dbMain->SetBatchItem(0);
+                    break;
+                }
+            }
+        }
+        dbMain->SetBatchItem(0);
         m_nextRows.clear();
         if (group)
             group->Commit();

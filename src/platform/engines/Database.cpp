@@ -383,6 +383,34 @@ void Database::OnRollback(std::function<void()> fn)
         m_engine->onRollback.push_back(std::move(fn));
 }
 
+Database::QueuedHandlers Database::Queued() const
+{
+    return {m_engine->afterCommit.size(), m_engine->onRollback.size()};
+}
+
+void Database::DropQueuedSince(const QueuedHandlers& mark)
+{
+    if (m_engine->afterCommit.size() > mark.afterCommit)
+        m_engine->afterCommit.resize(mark.afterCommit);
+    if (m_engine->onRollback.size() > mark.onRollback)
+        m_engine->onRollback.resize(mark.onRollback);
+}
+
+void Database::SetBatchItem(qint64 item)
+{
+    m_engine->setBatchItem(item);
+}
+
+void Database::UndoFailedItem()
+{
+    m_engine->undoFailedItem(*this);
+}
+
+void Database::SendDeferred()
+{
+    m_engine->sendDeferred();
+}
+
 void Database::begin()
 {
     Engine& c = *m_engine;

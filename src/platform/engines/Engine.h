@@ -105,6 +105,10 @@ public:
     virtual void stillAtWork() {}
     // Database::QuietForLong.
     virtual void quietForLong() {}
+    // Database::SetBatchItem, UndoFailedItem, SendDeferred: nothing where every write is done at once.
+    virtual void setBatchItem(qint64) {}
+    virtual void undoFailedItem(Database&) {}
+    virtual void sendDeferred() {}
 
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;

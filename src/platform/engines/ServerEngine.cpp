@@ -91,6 +91,27 @@ void ServerEngine::quietForLong()
     server::simple(*m_server, "SELECT set_config('idle_in_transaction_session_timeout', '0', true)");
 }
 
+void ServerEngine::setBatchItem(qint64 item)
+{
+    m_server->batchItem = item;
+}
+
+void ServerEngine::undoFailedItem(Database& db)
+{
+    // The unwinding of the later item's own transaction may have taken it back already.
+    if (!m_server->deferredFailure || depth == 0)
+        return;
+    Controlling undoing(controlling);
+    db.Execute(QStringLiteral("ROLLBACK TO sp%1").arg(depth));
+    db.Execute(QStringLiteral("RELEASE sp%1").arg(depth));
+}
+
+void ServerEngine::sendDeferred()
+{
+    server::RaiseDeferredFailure(*m_server);
+    server::SendDeferred(server());
+}
+
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
     m_server->writtenVersion.reset();

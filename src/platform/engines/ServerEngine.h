@@ -139,6 +139,9 @@ public:
     void claimConnection(Database&) override {}
     void stillAtWork() override;
     void quietForLong() override;
+    void setBatchItem(qint64 item) override;
+    void undoFailedItem(Database& db) override;
+    void sendDeferred() override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;

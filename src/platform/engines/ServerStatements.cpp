@@ -409,6 +409,7 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     d.rowidColumn = keys ? rowidColumnOf(*keys) : 0;
     d.write = true;
     d.shown = sql;
+    d.item = c.batchItem;
     c.deferred.push_back(std::move(d));
     return true;
 }
@@ -417,20 +418,25 @@ bool DeferControl(ServerConnection& c, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
     const auto command = [&text](const char* verb) { return text.startsWith(verb) ? text.mid(qstrlen(verb)) : QByteArray(); };
+    // The latest of that name, as the server takes it: the items of a batch reuse one name.
     const auto savepointOf = [&c](const QByteArray& savepoint) {
-        return std::find_if(c.deferred.begin(), c.deferred.end(),
-                            [&](const Deferred& d) { return d.name.isEmpty() && d.text == "SAVEPOINT " + savepoint; });
+        const auto found = std::find_if(c.deferred.rbegin(), c.deferred.rend(),
+                                        [&](const Deferred& d) { return d.name.isEmpty() && d.text == "SAVEPOINT " + savepoint; });
+        return found == c.deferred.rend() ? c.deferred.end() : std::prev(found.base());
     };
     Deferred own;
     own.text = text;
     own.shown = sql;
+    own.item = c.batchItem;
     if (!command("SAVEPOINT ").isEmpty()) {
         c.deferred.push_back(own);
         return true;
     }
     if (const QByteArray savepoint = command("RELEASE "); !savepoint.isEmpty()) {
-        // A deferred write's failure shows before the commit of the transaction that wrote it.
-        if (std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
+        // A deferred write's failure shows before the commit of the transaction that wrote it,
+        // unless that transaction is an item of a batch: its failure is then found at a later
+        // item's statement, whose caller undoes the failed item alone (EarlierItemFailed).
+        if (c.batchItem == 0 && std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
             return false;
         // An inner transaction that wrote nothing: neither of its commands goes.
         if (!c.deferred.empty() && c.deferred.back().text == "SAVEPOINT " + savepoint)

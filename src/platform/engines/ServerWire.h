@@ -59,6 +59,7 @@ struct Deferred
     int rowidColumn = 0;                      // then the column of its hidden row key
     bool write = false;
     QString shown;                            // as the program wrote it, named in its failure
+    qint64 item = 0;                          // the batch item that deferred it (Database::SetBatchItem)
 };
 }
 
@@ -101,6 +102,8 @@ struct ServerConnection
     QHash<Oid, QList<QPair<QString, QString>>> columnNames;
     // Inside a transaction: what goes ahead of the next statement.
     std::vector<server::Deferred> deferred;
+    // The batch item whose statements run now; 0 outside a batch.
+    qint64 batchItem = 0;
     // The failure of a deferred write: every statement but a rollback raises it again until the
     // transaction rolls back past it, so that nothing after it is committed as if it had been done.
     std::exception_ptr deferredFailure;
