@@ -223,7 +223,10 @@ void Estate::writeRow(ChangeAction& action)
         Code = AutoCode(ID);
         dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
     }
-    m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
+    // A received copy is dropped once stored, its version never asked: on an office server the
+    // read would cost each record of a receive a round trip of its own.
+    if (!SyncMode)
+        m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
     OverwriteVersion.reset();
 }
 

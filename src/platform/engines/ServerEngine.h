@@ -53,7 +53,7 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
 // connection's next statement in its round trip, once the connection has it prepared (a statement
 // the server refuses for its plan or its parameters' types is sent again at once, which a deferred
 // one could not be); false when it is to run now.
-bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params);
+bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown = false);
 // The transaction's own commands inside it: a SAVEPOINT, and a RELEASE with no deferred write
 // before it (whose failure must show before the commit), go with the next statement; a ROLLBACK TO
 // takes back what was deferred since its savepoint and sends nothing when the savepoint itself was
@@ -142,6 +142,8 @@ public:
     void setBatchItem(qint64 item) override;
     void undoFailedItem(Database& db) override;
     void sendDeferred() override;
+    std::optional<std::pair<QString, qint64>> reserveKey(Database& db, const QString& table, const QStringList& given) override;
+    void writeNewRow(Database& db, const QString& sql, const QVariantList& params, qint64 key) override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;

@@ -382,7 +382,24 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
     }
 }
 
-bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params)
+std::optional<std::pair<QByteArray, Oid>> CountedKeyOf(ServerConnection& c, const QString& table)
+{
+    const InsertKeys& keys = insertReturning(c, table.toUtf8());
+    if (keys.countedKey.isEmpty() || keys.table == InvalidOid)
+        return std::nullopt;
+    return std::pair{keys.countedKey, keys.table};
+}
+
+void ForgetReservedKeys(ServerConnection& c, const QString& sql)
+{
+    if (c.reservedKeys.isEmpty() || !sql.contains(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        return;
+    const statement::Shape shape = statement::ShapeOf(Translate(sql));
+    if (!shape.insertTable.isEmpty())
+        c.reservedKeys.remove(tableOid(c, shape.insertTable));
+}
+
+bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown)
 {
     // A long run of deferred writes goes at once: what waits is held in memory, and the server's
     // replies to a long pipeline would fill the connection both ways.
@@ -405,7 +422,10 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     d.values.reserve(size_t(params.size()));
     for (const QVariant& v : params)
         d.values.push_back(IsNull(v) ? std::nullopt : std::optional<QByteArray>(textOf(StoredValue::Of(v))));
-    d.reportsKeys = keys != nullptr;
+    // A row whose key was given ahead reports nothing its writer does not know.
+    d.reportsKeys = keys != nullptr && !keysKnown;
+    if (!keysKnown && !c.reservedKeys.isEmpty() && !shape.insertTable.isEmpty())
+        c.reservedKeys.remove(tableOid(c, shape.insertTable));
     d.rowidColumn = keys ? rowidColumnOf(*keys) : 0;
     d.write = true;
     d.shown = sql;
