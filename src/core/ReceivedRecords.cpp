@@ -188,6 +188,28 @@ ReceivedReferenceCache::~ReceivedReferenceCache()
     g_references = m_outer;
 }
 
+void KnowReceivedValue(const QString& key, const QVariant& value)
+{
+    if (g_references)
+        g_references->m_values.insert(key, value);
+}
+
+std::optional<QVariant> ReceivedValue(const QString& key)
+{
+    if (!g_references)
+        return std::nullopt;
+    const auto found = g_references->m_values.constFind(key);
+    if (found == g_references->m_values.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void ForgetReceivedValues()
+{
+    if (g_references)
+        g_references->m_values.clear();
+}
+
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)
 {
     ReceivedReferenceCache* cache = g_references;

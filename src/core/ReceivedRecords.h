@@ -101,10 +101,22 @@ private:
     ObjectKind m_applied;
     // by "kind/uid", each record applied in the group: its report's first line and its source
     QHash<QString, std::pair<QString, QString>> m_reports;
+    QHash<QString, QVariant> m_values;
+    friend void KnowReceivedValue(const QString& key, const QVariant& value);
+    friend std::optional<QVariant> ReceivedValue(const QString& key);
+    friend void ForgetReceivedValues();
     QHash<QString, qint32> m_ids;
     QHash<QString, qint32> m_own;   // by uid, records of the applied kind
     ReceivedReferenceCache* m_outer;
 };
+
+// A value the open group read ahead for the records about to be applied (a row's column, by a key
+// of its reader's), and what the group's own writes made of it: each record's own read would be a
+// round trip to an office server. Nothing is kept, nor found, while no group is open.
+void KnowReceivedValue(const QString& key, const QVariant& value);
+std::optional<QVariant> ReceivedValue(const QString& key);
+// A record of the group was undone after it ran: what it wrote is no longer true.
+void ForgetReceivedValues();
 
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);

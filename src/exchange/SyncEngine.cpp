@@ -1030,6 +1030,7 @@ void SyncEngine::applyKind(ObjectKind kind)
             queued.resize(size_t(next - first));
             const QString uid = uids.at(next);
             ReportReceivedFailureFoundLater(kind, uid, failed.error);
+            ForgetReceivedValues();
             m_failed.insert(QString::number(qint32(kind)) + u'/' + uid);
             ++next;
             // The records after it are run again: nothing of theirs was done, nor their rows kept.

@@ -402,8 +402,10 @@ void ForgetReservedKeys(ServerConnection& c, const QString& sql)
 bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown)
 {
     // A long run of deferred writes goes at once: what waits is held in memory, and the server's
-    // replies to a long pipeline would fill the connection both ways.
-    constexpr size_t MostDeferred = 64;
+    // replies to a long pipeline would fill the connection both ways. A receive's record defers 5
+    // to 12 commands, each answered in about a hundred bytes: some 30 KB of replies for a few
+    // dozen records a round trip, well under what a socket holds each way.
+    constexpr size_t MostDeferred = 256;
     if (!c.conn || c.deferred.size() >= MostDeferred)
         return false;
     int expected = 0;
