@@ -51,9 +51,12 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         if (g_references)
             g_references->m_reports.insert(g_consumed, {what, source});
     } catch (const DatabaseError& e) {
+        // Undone: what it wrote is no longer true.
+        ForgetReceivedValues();
         ReportReceivedFailure(what, source, objUID, e.code(), DescribeForUser(e));
         return;
     } catch (const std::exception& e) {
+        ForgetReceivedValues();
         ReportReceivedFailure(what, source, objUID, 0, QString::fromLocal8Bit(e.what()));
         return;
     }
