@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -1023,6 +1024,8 @@ void SyncEngine::applyKind(ObjectKind kind)
         // handlers each record queued, by its place after the group's first.
         const qsizetype first = next;
         std::vector<Database::QueuedHandlers> queued;
+        // Whatever leaves the group, the transactions after it wait for their writes again.
+        auto batchEnds = qScopeGuard([] { dbMain->SetBatchItem(0); });
         const auto undoFailed = [&](const EarlierItemFailed& failed) {
             next = qsizetype(failed.item) - 1;
             dbMain->UndoFailedItem();
@@ -1068,6 +1071,7 @@ void SyncEngine::applyKind(ObjectKind kind)
                 }
             }
         }
+        batchEnds.dismiss();
         dbMain->SetBatchItem(0);
         m_nextRows.clear();
         if (group)
