@@ -36,10 +36,6 @@ QString receivedFlagKey(qint32 clientID, const QString& column)
     return u"clients/%1/%2"_s.arg(clientID).arg(column.toLower());
 }
 
-} // namespace
-
-namespace {
-
 // An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
 // texts: a missing one is added, never taken for a deletion at another station. The child row of an
 // estate added in this save can not be there yet (its id was never used): it is written without a

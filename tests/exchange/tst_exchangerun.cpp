@@ -671,6 +671,9 @@ private slots:
         qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s\nround trips by what they waited for:\n%s",
               double(proxy.parses()) / Records, trips, qPrintable(parsed.join(u'\n')), qPrintable(waited.join(u'\n')));
         QVERIFY2(again == 0, qPrintable(parsed.join(u'\n')));
+        // No record waits for its own statements: what is left is each group's start, its reads
+        // ahead and its commit (about 0.3 a record here, with the groups a slow machine makes).
+        QVERIFY2(trips < 0.6, qPrintable(waited.join(u'\n')));
     }
 
     void neverApplicableRecordsAreNamed()
