@@ -40,6 +40,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -877,6 +878,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     for (const int delay : {0, 500, 2000}) {
         proxy.setDelay(delay);
         QList<double> wall, cpu, pipelined, copied, trips, parses;
+        QHash<QByteArray, int> waits;   // of the last run: what its round trips waited for
         WrittenRecords writtenClients, writtenEstates;
         QList<QVariantList> notices;
         bool complete = true;
@@ -909,6 +911,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                     cpu << took.cpu;
                     trips << double(proxy.roundTrips()) / double(total);
                     parses << double(proxy.parses()) / double(total);
+                    waits = proxy.roundTripsByStatement();
                 }
                 forgetAll();
             };
@@ -949,6 +952,13 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         std::printf("  round trips %.3f a record (at most 0.05: %s), statements parsed %.3f a record, CPU %.1f ms\n"
                     "  (medians of %d alternating runs)\n",
                     rt, fewTrips ? "ok" : "OVER", parsed, c, runs);
+        // Where the receive still waits, the most frequent first.
+        QList<std::pair<int, QByteArray>> most;
+        for (auto it = waits.begin(); it != waits.end(); ++it)
+            most.emplaceBack(it.value(), it.key());
+        std::sort(most.begin(), most.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (qsizetype i = 0; i < std::min<qsizetype>(most.size(), 6); ++i)
+            std::printf("    %5d round trips waited for %s\n", most.at(i).first, most.at(i).second.left(100).constData());
         std::fflush(stdout);
         ok = againstWriter && againstCopy && fewTrips && complete && ok;
     }

@@ -152,8 +152,9 @@ constexpr qsizetype GroupSize = 200;
 // How long a transaction of received records stays open: each commit syncs both files and the
 // journal, so a receive takes a few, while another station waits on the lock no longer than this.
 constexpr qint64 ApplyGroupMillis = 500;
-// Received records read from sync_get by their uids at once while they are applied.
-constexpr qsizetype ReadAheadRecords = 100;
+// Received records read from sync_get by their uids at once while they are applied: on an office
+// server each such read is one of the few round trips a receive still waits for.
+constexpr qsizetype ReadAheadRecords = 400;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -950,8 +951,9 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
             m_storedKinds->insert(kind);
     }
     tr.Commit();
-    // Each group of records about to be applied is read from sync_get by its uids.
-    if (chunks.size() >= ReadAheadRecords)
+    // Each group of records about to be applied is read from sync_get by its uids: once it holds
+    // more than a few, their look must know the table is full.
+    if (chunks.size() >= 100)
         dbUser->Dialect().TableFilled(*dbUser, u"sync_get"_s);
     for (const QString& line : std::as_const(refused))
         emit SyncError(line);

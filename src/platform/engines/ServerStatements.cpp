@@ -401,11 +401,11 @@ void ForgetReservedKeys(ServerConnection& c, const QString& sql)
 
 bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown)
 {
-    // A long run of deferred writes goes at once: what waits is held in memory, and the server's
-    // replies to a long pipeline would fill the connection both ways. A receive's record defers 5
-    // to 12 commands, each answered in about a hundred bytes: some 30 KB of replies for a few
-    // dozen records a round trip, well under what a socket holds each way.
-    constexpr size_t MostDeferred = 256;
+    // A long run of deferred writes goes at once: what waits is held in memory. A receive's record
+    // defers 5 to 15 commands: some seventy records a round trip. The server's replies to them, about
+    // a hundred bytes each, do not stall the sending: the client library reads them while a send
+    // waits.
+    constexpr size_t MostDeferred = 1024;
     if (!c.conn || c.deferred.size() >= MostDeferred)
         return false;
     int expected = 0;
