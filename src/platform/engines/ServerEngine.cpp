@@ -157,8 +157,15 @@ void ServerEngine::writeNewRow(Database& db, const QString& sql, const QVariantL
         claimWriteOf(db);
     ++statements;
     statement::Record(sql, true);
-    if (!server::DeferWrite(server(), sql, params, true))
-        server::Run(server(), sql, params, false, true);
+    if (!server::DeferWrite(server(), sql, params, true)) {
+        try {
+            server::Run(server(), sql, params, false, true);
+        } catch (...) {
+            // Its key was not used: the next row takes it, as the counter would give it.
+            m_server->reservedKeys.clear();
+            throw;
+        }
+    }
     // As the INSERT would report them: a counted key is also the row's hidden key.
     m_server->lastInsertId = key;
     m_server->lastInsertRowid = key;
