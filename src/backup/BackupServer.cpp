@@ -37,16 +37,6 @@ struct ServerPair
     }
 };
 
-QString readFailure(const QString& address, const DatabaseError& e)
-{
-    qWarning("backup: reading the server %s failed: %d %s", qPrintable(Database::DisplayAddress(address)), e.code(),
-             qPrintable(e.message()));
-    const QString unfinished = UnfinishedMoveBehind(address, e);
-    return QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί ο διακομιστής του γραφείου \"%1\" δεν μπόρεσε να "
-                          "διαβαστεί. %2")
-        .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DatabaseFaultText(e) : unfinished);
-}
-
 // What the restore takes from others in both databases of the server, the backup's files open.
 std::vector<OthersLoss> lossesOf(Database& fromMain, Database& fromUser, ServerPair& server)
 {
@@ -109,31 +99,6 @@ QStringList LossKeys(const std::vector<OthersLoss>& losses)
     for (const OthersLoss& l : losses)
         keys << l.key;
     return keys;
-}
-
-QString SnapshotServer(const QString& address, const QString& mainFile, const QString& userFile, const QString& backupFolder)
-{
-    QString fault;
-    QStringList leftOut;
-    try {
-        fault = CopyServerToFiles(address, mainFile, userFile, &leftOut);
-    } catch (const DatabaseError& e) {
-        // A file that could not be written is the backup folder's fault, not the server's.
-        const int code = e.code() & 0xff;
-        const bool server = dynamic_cast<const ServerFault*>(&e);
-        if (!server && (code == 13 || e.message().contains(mainFile) || e.message().contains(userFile)))
-            writeFailed(backupFolder, code == 13 ? ENOSPC : EIO);
-        throw Failure{readFailure(address, e)};
-    }
-    if (!fault.isEmpty()) {
-        qWarning("backup: the copy of the server's office differs: %s", qPrintable(fault));
-        writeFailed(backupFolder, EIO);
-    }
-    if (leftOut.isEmpty())
-        return QString();
-    return QStringLiteral("Το αντίγραφο ασφαλείας δεν περιέχει όσα πρόσθεσαν άλλοι στο γραφείο του διακομιστή \"%1\", γιατί δεν "
-                          "τα έφτιαξε το πρόγραμμα: %2. Αν χρειάζονται, φυλάξτε τα χωριστά.")
-        .arg(Database::DisplayAddress(address), leftOut.join(QStringLiteral(", ")));
 }
 
 QStringList ServerProgramsInTheWay(const QString& address)
