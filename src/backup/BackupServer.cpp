@@ -1,11 +1,8 @@
 #include "backup/BackupServer.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupStore.h"
-#include "backup/BackupWriter.h"
 #include "core/DatabaseCheck.h"
-#include "backup/BackupRestore.h"
 #include "core/OfficeCopy.h"
-#include "core/OfficeIdentity.h"
 #include "core/OfficeMove.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
@@ -144,16 +141,16 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         result.text = LockAndCheckForRestore(entry, sources, locks, inTheWay, counts, step);
         if (!result.text.isEmpty())
             return result;
+        const auto copy = OfficeCopy::Of(address);
         QTemporaryDir work;
-        const QString mainCopy = work.filePath(QStringLiteral("Orvalis.MDB"));
-        const QString userCopy = work.filePath(QStringLiteral("User.MDB"));
-        if (!work.isValid() || !ExtractBackupFile(entry, QStringLiteral("main"), mainCopy)
-            || !ExtractBackupFile(entry, QStringLiteral("user"), userCopy)) {
+        const OfficeCopy::Staged staged = copy->StagedFor(work.path());
+        if (!work.isValid() || !ExtractBackupFile(entry, QStringLiteral("main"), staged.main)
+            || !ExtractBackupFile(entry, QStringLiteral("user"), staged.user)) {
             result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να διαβαστούν, και η επαναφορά δεν έγινε.");
             return result;
         }
-        auto fromMain = Database::OpenReadOnly(mainCopy);
-        auto fromUser = Database::OpenReadOnly(userCopy);
+        auto fromMain = Database::OpenReadOnly(staged.main);
+        auto fromUser = Database::OpenReadOnly(staged.user);
         RequireProgramDatabase(*fromMain, DbFile::Main);
         RequireProgramDatabase(*fromUser, DbFile::User);
         // Read again under the gate: what others made since the question, or what nobody was asked
@@ -194,20 +191,8 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         }
         step(RestoreStep::CurrentKept);
         step(RestoreStep::CopiesWritten);
-        QString fault;
         QStringList leftOut;
-        {
-            Transaction tr(*server.main);
-            // A backup of an earlier version holds no identity: the office keeps the one it had.
-            const QString identity = OfficeIdentity(*fromMain).isEmpty() ? OfficeIdentity(*server.main) : QString();
-            fault = CopyDatabaseRows(*fromMain, *server.main, DbFile::Main, {}, &leftOut);
-            if (fault.isEmpty() && !identity.isEmpty())
-                SetOfficeIdentity(*server.main, identity);
-            if (fault.isEmpty())
-                fault = CopyDatabaseRows(*fromUser, *server.user, DbFile::User, {}, &leftOut);
-            if (fault.isEmpty())
-                tr.Commit();
-        }
+        const QString fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
         fromUser.reset();
         fromMain.reset();
         if (!fault.isEmpty()) {

@@ -4,7 +4,7 @@
 // backup then copies and checks as it copies a folder's files, so that every backup restores into
 // either engine; and a backup put back into the server's schemas.
 
-#include "backup/BackupRestore.h"
+#include "backup/RestoreSteps.h"
 #include "core/OfficeCopy.h"
 
 namespace backup {

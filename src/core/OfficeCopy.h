@@ -4,7 +4,8 @@
 // the caller's transaction, the counters carried, and each table's row count and checksum read on
 // both sides. Moving an office, a backup of an office server and its restore, and the LAN copy of
 // a server office all copy through here.
-// Above those rows, OfficeCopy: how a whole office is copied, one way for each kind of place.
+// Above those rows, OfficeCopy: how a whole office is copied, one way for each kind of place
+// (OfficeCopyKinds.cpp).
 
 #include "core/Schema.h"
 
@@ -120,6 +121,23 @@ public:
     virtual bool NameMoved(DatabasePair& target) const = 0;
     // What a failed move made goes again, nobody having opened it.
     virtual void DropMoved(DatabasePair& target, bool made) const = 0;
+
+    // A restore: the backup's two databases, written first where StagedFor says, take the place of
+    // the office's. A folder's are written beside its files as the copies of a swap (`token`), and
+    // renamed in by the swap a crash can not cut in two; a server's in `workFolder`, and their rows
+    // replace the server's in one transaction, the tallies compared, the office keeping its identity
+    // where the backup, of an earlier version, holds none.
+    struct Staged
+    {
+        QString main, user, token;
+    };
+    virtual Staged StagedFor(const QString& workFolder) const = 0;
+    // Returns why the office's databases stayed as they were, in Greek (the swap's refusal, or what
+    // differs after the copy); empty when replaced. Raises DatabaseError. `openMain` and `openUser`:
+    // the place's databases when they are open already; what the office's databases could not take
+    // goes to `leftOut`.
+    virtual QString Replace(const Staged& staged, Database* openMain = nullptr, Database* openUser = nullptr,
+                            QStringList* leftOut = nullptr) const = 0;
 
 protected:
     explicit OfficeCopy(std::unique_ptr<OfficePlace> place);

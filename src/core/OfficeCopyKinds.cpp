@@ -1,6 +1,8 @@
 // The two ways an office is copied, and the one place that chooses between them.
 
 #include "core/OfficeCopy.h"
+#include "core/DatabaseSwap.h"
+#include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
@@ -83,6 +85,20 @@ public:
         if (made)
             m_place->RemoveMade({OfficeMainFile, OfficeUserFile});
     }
+
+    // Beside the files, so that each takes its file's place by a rename.
+    Staged StagedFor(const QString&) const override
+    {
+        const QString folder = m_place->Given();
+        const QString token = NewSwapToken();
+        return {SwapCopyPath(folder, OfficeMainFile, token), SwapCopyPath(folder, OfficeUserFile, token), token};
+    }
+
+    QString Replace(const Staged& staged, Database*, Database*, QStringList*) const override
+    {
+        BeginDatabaseSwap(m_place->Given(), staged.token);
+        return FinishDatabaseSwap(m_place->Given());
+    }
 };
 
 // A server's databases are schemas of its database: copied row by row, read at one moment, and a
@@ -163,6 +179,34 @@ public:
         if (made)
             m_place->EmptyMade(target.main.get(), target.user.get());
         target.Close();
+    }
+
+    Staged StagedFor(const QString& workFolder) const override
+    {
+        return {QDir(workFolder).filePath(OfficeMainFile), QDir(workFolder).filePath(OfficeUserFile), QString()};
+    }
+
+    QString Replace(const Staged& staged, Database* openMain, Database* openUser, QStringList* leftOut) const override
+    {
+        DatabasePair own;
+        if (!openMain || !openUser) {
+            own.Open(m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile));
+            openMain = own.main.get();
+            openUser = own.user.get();
+        }
+        auto fromMain = Database::OpenReadOnly(staged.main);
+        auto fromUser = Database::OpenReadOnly(staged.user);
+        Transaction tr(*openMain);
+        // A backup of an earlier version holds no identity: the office keeps the one it had.
+        const QString identity = OfficeIdentity(*fromMain).isEmpty() ? OfficeIdentity(*openMain) : QString();
+        QString fault = CopyDatabaseRows(*fromMain, *openMain, DbFile::Main, {}, leftOut);
+        if (fault.isEmpty() && !identity.isEmpty())
+            SetOfficeIdentity(*openMain, identity);
+        if (fault.isEmpty())
+            fault = CopyDatabaseRows(*fromUser, *openUser, DbFile::User, {}, leftOut);
+        if (fault.isEmpty())
+            tr.Commit();
+        return fault;
     }
 
 private:
