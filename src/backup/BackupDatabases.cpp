@@ -2,7 +2,7 @@
 #include "backup/BackupWriter.h"
 #include "backup/LockedCopy.h"
 #include "core/OfficeCopy.h"
-#include "core/OfficeMove.h"
+#include "core/MoveNotes.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"

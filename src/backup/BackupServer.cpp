@@ -3,17 +3,15 @@
 #include "backup/BackupStore.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
-#include "core/OfficeMove.h"
+#include "core/MoveNotes.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
-#include "platform/engines/ServerFault.h"
 #include "platform/engines/ServerPresence.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace backup {
