@@ -59,7 +59,6 @@ struct OthersLoss
 // and the rows of a table of others that `from` holds too, which it replaces. Reads only.
 std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind);
 
-
 // The main and the user database of one place, open together: the user one attached to the main one,
 // so one transaction covers both, and closed in the other order.
 struct DatabasePair
@@ -74,8 +73,8 @@ struct DatabasePair
 
 // How a whole office's two databases are copied: a folder's as files (each file whole, by the
 // engine), a server's as rows (CopyDatabaseRows, the server read at one moment). Which of the two an
-// office gets is decided by OfficeCopy::Of alone, from the place's kind: the move, the backup, the
-// restore and the LAN copy ask the copy they are given and never look at the kind themselves.
+// office gets is decided by OfficeCopy::Of alone, from the place's kind; the move, the backup, the
+// restore and the LAN copy copy through the one it gives.
 class OfficeCopy
 {
 public:

@@ -18,7 +18,6 @@ namespace {
 const QString OfficeMainFile = QStringLiteral("Orvalis.MDB");
 const QString OfficeUserFile = QStringLiteral("User.MDB");
 
-
 // A folder's databases are files: each copied whole by the engine, and a move's made under names no
 // station opens, named as the office's only when whole.
 class FolderCopy final : public OfficeCopy

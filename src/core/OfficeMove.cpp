@@ -8,7 +8,6 @@
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
 
-
 #include <cstdio>
 #include <optional>
 
