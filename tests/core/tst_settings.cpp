@@ -9,10 +9,13 @@
 #include "support/TestFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -72,6 +75,85 @@ QStringList Records(const QByteArray& content)
     return out;
 }
 
+// Every setting the two files hold, by name, for the table of option sets.
+struct Member
+{
+    const char* name;
+    std::variant<QString*, qint32*, quint8*> at;
+};
+
+const std::vector<Member>& Members()
+{
+    static const std::vector<Member> members = {
+        {"StationCode", &StationCode}, {"DBFolder", &DBFolder}, {"WebServer", &WebServer},
+        {"WebPort", &WebPort}, {"WebUserName", &WebUserName}, {"WebPassword", &WebPassword},
+        {"Proxy", &Proxy}, {"ProxyPort", &ProxyPort}, {"UseProxy", &UseProxy},
+        {"CustomLanguage", &CustomLanguage}, {"CustomLanguageFont", &CustomLanguageFont},
+        {"LanSync", &LanSync}, {"LanDBFolder", &LanDBFolder}, {"PhotosFolder", &PhotosFolder},
+        {"ServerPhotosFolder", &ServerPhotosFolder}, {"Gridlines", &Gridlines},
+        {"AutorunReminder", &AutorunReminder}, {"HideCountries", &HideCountries},
+        {"HideRegions", &HideRegions}, {"ViewCelebrations", &ViewCelebrations}, {"CreateLog", &CreateLog},
+        {"ClientListLayout", &ClientListLayout}, {"BackupFolder", &BackupFolder},
+        {"BackupPeriod", &BackupPeriod}, {"BackupKeepDays", &BackupKeepDays},
+        {"BackupKeepWeeks", &BackupKeepWeeks}, {"BackupKeepMonths", &BackupKeepMonths}};
+    return members;
+}
+
+// The values a run starts with, before any file is read.
+void SetDefaultOptions()
+{
+    for (const Member& m : Members())
+        std::visit([](auto* at) { *at = {}; }, m.at);
+    BackupPeriod = 60;
+    BackupKeepDays = 14;
+    BackupKeepWeeks = 8;
+    BackupKeepMonths = 12;
+}
+
+void SetOptions(const QVariantMap& values)
+{
+    for (const Member& m : Members())
+        if (values.contains(QLatin1String(m.name)))
+            std::visit([&](auto* at) { *at = values.value(QLatin1String(m.name)).value<std::remove_pointer_t<decltype(at)>>(); }, m.at);
+}
+
+QVariant OptionValue(const Member& m)
+{
+    return std::visit([](auto* at) { return QVariant::fromValue(*at); }, m.at);
+}
+
+// A settings file's records, each as its plain bytes in the code page, and as long as its scramble.
+struct PlainRecords
+{
+    QList<QByteArray> plain;
+    QList<qint32> lengths;
+};
+
+std::optional<PlainRecords> Unscrambled(const QByteArray& content)
+{
+    PlainRecords out;
+    qsizetype at = 0;
+    while (at < content.size()) {
+        if (at + 4 > content.size())
+            return std::nullopt;
+        const qint32 length = qFromLittleEndian<qint32>(content.constData() + at);
+        if (length < 0 || at + 4 + length > content.size())
+            return std::nullopt;
+        const std::optional<QByteArray> plain = ToCodePage1253(UnscrambleText(QString::fromLatin1(content.mid(at + 4, length))));
+        if (!plain)
+            return std::nullopt;
+        out.plain << *plain;
+        out.lengths << length;
+        at += 4 + length;
+    }
+    return out;
+}
+
+QString ExpectedFile(const QString& name)
+{
+    return QFINDTESTDATA(QStringLiteral("data/settings/") + name);
+}
+
 void SetSomeSettings()
 {
     StationCode = QStringLiteral("before");
@@ -118,6 +200,139 @@ private slots:
         QCOMPARE(CustomLanguageFont, quint8(2));
         QCOMPARE(LanSync, quint8(1));
         QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+    }
+
+    // The two files, written from a table of option sets, hold the bytes today's program wrote for
+    // them (data/settings/<row>.SET and .INI). The settings file's scramble draws fresh bytes on every
+    // save, so its records are compared as their plain bytes and their lengths.
+    // ORVALIS_WRITE_SETTINGS_FILES=folder writes the expected files anew there.
+    void writesTheFilesOfToday_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QVariantMap>("readBack");   // what reads back otherwise than it was set
+        const QString greek = QStringLiteral("Άρης Ώρα Ϊϊΐ ΰ ης τους");
+        QTest::newRow("defaults") << "defaults" << QVariantMap() << false << QVariantMap{{"DBFolder", QString()}};
+        QTest::newRow("Greek in every text")
+            << "greek"
+            << QVariantMap{{"StationCode", QStringLiteral("Σταθμός Ύψιλον")}, {"DBFolder", QStringLiteral("/srv/Γραφείο Πώλησης/δεδομένα")},
+                           {"WebServer", QStringLiteral("ιστότοπος.gr")}, {"WebPort", 21},
+                           {"WebUserName", QStringLiteral("χρήστης")}, {"WebPassword", QStringLiteral("μυστικός κωδικός")},
+                           {"Proxy", QStringLiteral("διαμεσολαβητής")}, {"ProxyPort", 8080}, {"UseProxy", 1},
+                           {"CustomLanguage", QStringLiteral("Ελληνικά")}, {"CustomLanguageFont", 1}, {"LanSync", 1},
+                           {"LanDBFolder", QStringLiteral("/mnt/Κοινός φάκελος")}, {"Gridlines", 1},
+                           {"AutorunReminder", 1}, {"HideCountries", 1}, {"HideRegions", 1}, {"ViewCelebrations", 1},
+                           {"CreateLog", 1}, {"ClientListLayout", QStringLiteral("Επώνυμο:120,Τηλέφωνο:80")},
+                           {"BackupFolder", QStringLiteral("/mnt/Αντίγραφα ασφαλείας")}, {"BackupPeriod", 30},
+                           {"BackupKeepDays", 7}, {"BackupKeepWeeks", 4}, {"BackupKeepMonths", 24},
+                           {"ServerPhotosFolder", greek}}
+            << true << QVariantMap();
+        QTest::newRow("empty texts, flags on")
+            << "empty"
+            << QVariantMap{{"StationCode", QString()}, {"WebServer", QString()}, {"UseProxy", 1}, {"LanSync", 1},
+                           {"LanDBFolder", QString()}, {"Gridlines", 1}, {"CreateLog", 1}, {"ClientListLayout", QString()}}
+            << false << QVariantMap{{"DBFolder", QString()}};
+        QTest::newRow("numbers at their edges")
+            << "edges"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"WebPort", std::numeric_limits<qint32>::max()},
+                           {"ProxyPort", std::numeric_limits<qint32>::min()}, {"UseProxy", 255}, {"CustomLanguageFont", 255},
+                           {"LanSync", 255}, {"Gridlines", 255}, {"AutorunReminder", 2}, {"BackupPeriod", 0},
+                           {"BackupKeepDays", 100000}, {"BackupKeepWeeks", 0}, {"BackupKeepMonths", 1}}
+            << true << QVariantMap();
+        QTest::newRow("backup numbers out of range")
+            << "outofrange"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"BackupPeriod", 100001}, {"BackupKeepDays", -1},
+                           {"BackupKeepWeeks", std::numeric_limits<qint32>::min()}, {"BackupKeepMonths", 100000}}
+            << false << QVariantMap{{"BackupPeriod", 60}, {"BackupKeepDays", 14}, {"BackupKeepWeeks", 8}};
+        QTest::newRow("proxy on")
+            << "proxyon"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"Proxy", QStringLiteral("proxy.example.gr")}, {"ProxyPort", 3128}, {"UseProxy", 1}}
+            << false << QVariantMap();
+        QTest::newRow("proxy off")
+            << "proxyoff"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"Proxy", QStringLiteral("proxy.example.gr")}, {"ProxyPort", 3128}, {"UseProxy", 0}}
+            << false << QVariantMap();
+        QTest::newRow("LAN synchronisation on")
+            << "lansync"
+            << QVariantMap{{"DBFolder", QStringLiteral("/home/σταθμός/Orvalis")}, {"LanSync", 1},
+                           {"LanDBFolder", QStringLiteral("/mnt/γραφείο/δεδομένα")}}
+            << false << QVariantMap{{"PhotosFolder", QStringLiteral("/home/σταθμός/Orvalis/PHOTOS/")}};
+        QTest::newRow("server office's photo folder")
+            << "serverphotos"
+            << QVariantMap{{"DBFolder", QStringLiteral("postgresql://server/office")},
+                           {"ServerPhotosFolder", QStringLiteral("/mnt/κοινός φάκελος/PHOTOS")}}
+            << false << QVariantMap{{"PhotosFolder", QStringLiteral("/mnt/κοινός φάκελος/PHOTOS/")}};
+        QTest::newRow("blanks in options")
+            << "blanks"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"ClientListLayout", QStringLiteral("name: 120, phone :80")},
+                           {"BackupFolder", QStringLiteral("  /mnt/backup dir ")}}
+            << false
+            << QVariantMap{{"ClientListLayout", QStringLiteral("name:120,phone:80")}, {"BackupFolder", QStringLiteral("/mnt/backup dir")}};
+    }
+    void writesTheFilesOfToday()
+    {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, values);
+        QFETCH(bool, maximized);
+        QFETCH(QVariantMap, readBack);
+        TestFolder folder(false);
+        // The records nothing reads and the options lines kept as read come from the files the run began with.
+        WriteFileBytes(SettingsFilePath(), File(FullRecords()));
+        WriteFileBytes(OptionsFilePath(), "Estates = E1,E2\r\nRequests = R1\r\nRExecute = x\r\n");
+        QVERIFY(ReadSettings());
+        ReadIniSettings();
+        SetDefaultOptions();
+        SetOptions(values);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(maximized));
+
+        const QByteArray settingsFile = FileBytes(SettingsFilePath());
+        const QByteArray optionsFile = FileBytes(OptionsFilePath());
+        if (const QString to = qEnvironmentVariable("ORVALIS_WRITE_SETTINGS_FILES"); !to.isEmpty()) {
+            QDir().mkpath(to);
+            WriteFileBytes(to + u'/' + file + QStringLiteral(".SET"), settingsFile);
+            WriteFileBytes(to + u'/' + file + QStringLiteral(".INI"), optionsFile);
+        }
+        const QString expectedSettings = ExpectedFile(file + QStringLiteral(".SET"));
+        const QString expectedOptions = ExpectedFile(file + QStringLiteral(".INI"));
+        QVERIFY(!expectedSettings.isEmpty() && !expectedOptions.isEmpty());
+        QCOMPARE(optionsFile, FileBytes(expectedOptions));
+        const std::optional<PlainRecords> written = Unscrambled(settingsFile);
+        const std::optional<PlainRecords> today = Unscrambled(FileBytes(expectedSettings));
+        QVERIFY(written && today);
+        QCOMPARE(written->plain.size(), 26);
+        QCOMPARE(written->plain, today->plain);
+        QCOMPARE(written->lengths, today->lengths);
+
+        // Read back, every setting holds what was set (or its file's reading of it).
+        SetDefaultOptions();
+        QVariantMap expected;
+        for (const Member& m : Members())
+            expected.insert(QLatin1String(m.name), OptionValue(m));
+        for (const QVariantMap& over : {values, readBack})
+            for (auto it = over.begin(); it != over.end(); ++it)
+                expected.insert(it.key(), it.value());
+        if (expected.value(QStringLiteral("DBFolder")).toString().isEmpty())
+            expected.insert(QStringLiteral("DBFolder"), DataFolder());
+        SetSomeSettings();
+        SetOptions({{"ClientListLayout", QStringLiteral("old")}, {"BackupFolder", QStringLiteral("old")}, {"BackupPeriod", 1},
+                    {"ServerPhotosFolder", QStringLiteral("old")}, {"Gridlines", 9}});
+        QVERIFY(ReadSettings());
+        QCOMPARE(ReadIniSettings(), std::optional<int>(maximized ? 2 : 0));
+        for (const Member& m : Members()) {
+            const QString name = QLatin1String(m.name);
+            if (name == QLatin1String("PhotosFolder") && !readBack.contains(name))
+                continue;   // follows the database folder
+            const QVariant want = expected.value(name);
+            std::visit([&](auto* at) {
+                using T = std::remove_pointer_t<decltype(at)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    QVERIFY2(*at == want.toString(), qPrintable(name + QStringLiteral(": ") + *at + QStringLiteral(" != ") + want.toString()));
+                else
+                    QVERIFY2(*at == want.value<T>(), qPrintable(name + QStringLiteral(": ") + QString::number(*at) + QStringLiteral(" != ") + want.toString()));
+            }, m.at);
+        }
     }
 
     void saveThenReadKeepsEveryRecord()
