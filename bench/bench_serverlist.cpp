@@ -10,6 +10,7 @@
 // `--fill N [PER]` fills N estates only (a transaction every PER, 0: one for all) and prints the time.
 
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
 #include "platform/engines/ServerEngine.h"
@@ -57,8 +58,8 @@ int listChild(const QString& address)
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Ok);
     QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
-    DBFolder = address;
-    DBUnavailable = false;
+    settings().DBFolder = address;
+    settings().DBUnavailable = false;
     OpenDatabasePair(address, address);
     LoadCataloguesAndLogIn();
     InstallMainWindow();

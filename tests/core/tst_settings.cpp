@@ -85,17 +85,17 @@ struct Member
 const std::vector<Member>& Members()
 {
     static const std::vector<Member> members = {
-        {"StationCode", &StationCode}, {"DBFolder", &DBFolder}, {"WebServer", &WebServer},
-        {"WebPort", &WebPort}, {"WebUserName", &WebUserName}, {"WebPassword", &WebPassword},
-        {"Proxy", &Proxy}, {"ProxyPort", &ProxyPort}, {"UseProxy", &UseProxy},
-        {"CustomLanguage", &CustomLanguage}, {"CustomLanguageFont", &CustomLanguageFont},
-        {"LanSync", &LanSync}, {"LanDBFolder", &LanDBFolder}, {"PhotosFolder", &PhotosFolder},
-        {"ServerPhotosFolder", &ServerPhotosFolder}, {"Gridlines", &Gridlines},
-        {"AutorunReminder", &AutorunReminder}, {"HideCountries", &HideCountries},
-        {"HideRegions", &HideRegions}, {"ViewCelebrations", &ViewCelebrations}, {"CreateLog", &CreateLog},
-        {"ClientListLayout", &ClientListLayout}, {"BackupFolder", &BackupFolder},
-        {"BackupPeriod", &BackupPeriod}, {"BackupKeepDays", &BackupKeepDays},
-        {"BackupKeepWeeks", &BackupKeepWeeks}, {"BackupKeepMonths", &BackupKeepMonths}};
+        {"StationCode", &settings().StationCode}, {"DBFolder", &settings().DBFolder}, {"WebServer", &settings().WebServer},
+        {"WebPort", &settings().WebPort}, {"WebUserName", &settings().WebUserName}, {"WebPassword", &settings().WebPassword},
+        {"Proxy", &settings().Proxy}, {"ProxyPort", &settings().ProxyPort}, {"UseProxy", &settings().UseProxy},
+        {"CustomLanguage", &settings().CustomLanguage}, {"CustomLanguageFont", &settings().CustomLanguageFont},
+        {"LanSync", &settings().LanSync}, {"LanDBFolder", &settings().LanDBFolder}, {"PhotosFolder", &settings().PhotosFolder},
+        {"ServerPhotosFolder", &settings().ServerPhotosFolder}, {"Gridlines", &settings().Gridlines},
+        {"AutorunReminder", &settings().AutorunReminder}, {"HideCountries", &settings().HideCountries},
+        {"HideRegions", &settings().HideRegions}, {"ViewCelebrations", &settings().ViewCelebrations}, {"CreateLog", &settings().CreateLog},
+        {"ClientListLayout", &settings().ClientListLayout}, {"BackupFolder", &settings().BackupFolder},
+        {"BackupPeriod", &settings().BackupPeriod}, {"BackupKeepDays", &settings().BackupKeepDays},
+        {"BackupKeepWeeks", &settings().BackupKeepWeeks}, {"BackupKeepMonths", &settings().BackupKeepMonths}};
     return members;
 }
 
@@ -104,10 +104,10 @@ void SetDefaultOptions()
 {
     for (const Member& m : Members())
         std::visit([](auto* at) { *at = {}; }, m.at);
-    BackupPeriod = 60;
-    BackupKeepDays = 14;
-    BackupKeepWeeks = 8;
-    BackupKeepMonths = 12;
+    settings().BackupPeriod = 60;
+    settings().BackupKeepDays = 14;
+    settings().BackupKeepWeeks = 8;
+    settings().BackupKeepMonths = 12;
 }
 
 void SetOptions(const QVariantMap& values)
@@ -156,13 +156,13 @@ QString ExpectedFile(const QString& name)
 
 void SetSomeSettings()
 {
-    StationCode = QStringLiteral("before");
-    DBFolder = QStringLiteral("/before");
-    PhotosFolder = QStringLiteral("/before/PHOTOS/");
-    WebPort = 99;
-    CustomLanguage = QStringLiteral("before");
-    LanSync = 1;
-    LanDBFolder = QStringLiteral("/before-lan");
+    settings().StationCode = QStringLiteral("before");
+    settings().DBFolder = QStringLiteral("/before");
+    settings().PhotosFolder = QStringLiteral("/before/PHOTOS/");
+    settings().WebPort = 99;
+    settings().CustomLanguage = QStringLiteral("before");
+    settings().LanSync = 1;
+    settings().LanDBFolder = QStringLiteral("/before-lan");
 }
 
 }
@@ -186,20 +186,20 @@ private slots:
         TestFolder folder(false);
         WriteFileBytes(SettingsFilePath(), keyOnly ? File(FullRecords(), KeyOnlyRecord) : File(FullRecords()));
         QVERIFY(ReadSettings());
-        QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
-        QCOMPARE(DBFolder, QStringLiteral("/srv/orvalis/data"));
-        QCOMPARE(PhotosFolder, QStringLiteral("/srv/orvalis/data/PHOTOS/"));
-        QCOMPARE(WebServer, QStringLiteral("www.example.gr"));
-        QCOMPARE(WebPort, 8080);
-        QCOMPARE(WebUserName, QStringLiteral("γραφείο"));
-        QCOMPARE(WebPassword, QStringLiteral("κωδικός"));
-        QCOMPARE(Proxy, QStringLiteral("proxy.lan"));
-        QCOMPARE(ProxyPort, 3128);
-        QCOMPARE(UseProxy, quint8(1));
-        QCOMPARE(CustomLanguage, QStringLiteral("Ιταλικά"));
-        QCOMPARE(CustomLanguageFont, quint8(2));
-        QCOMPARE(LanSync, quint8(1));
-        QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+        QCOMPARE(settings().StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+        QCOMPARE(settings().DBFolder, QStringLiteral("/srv/orvalis/data"));
+        QCOMPARE(settings().PhotosFolder, QStringLiteral("/srv/orvalis/data/PHOTOS/"));
+        QCOMPARE(settings().WebServer, QStringLiteral("www.example.gr"));
+        QCOMPARE(settings().WebPort, 8080);
+        QCOMPARE(settings().WebUserName, QStringLiteral("γραφείο"));
+        QCOMPARE(settings().WebPassword, QStringLiteral("κωδικός"));
+        QCOMPARE(settings().Proxy, QStringLiteral("proxy.lan"));
+        QCOMPARE(settings().ProxyPort, 3128);
+        QCOMPARE(settings().UseProxy, quint8(1));
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("Ιταλικά"));
+        QCOMPARE(settings().CustomLanguageFont, quint8(2));
+        QCOMPARE(settings().LanSync, quint8(1));
+        QCOMPARE(settings().LanDBFolder, QStringLiteral("/mnt/office"));
     }
 
     // The two files, written from a table of option sets, hold the bytes today's program wrote for
@@ -346,15 +346,15 @@ private slots:
         QCOMPARE(Records(FileBytes(SettingsFilePath())), FullRecords());   // the reserved records included
         QCOMPARE(QFile::permissions(SettingsFilePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
-        WebPassword = QStringLiteral("νέος");
-        LanSync = 0;
+        settings().WebPassword = QStringLiteral("νέος");
+        settings().LanSync = 0;
         QVERIFY(SaveSettings());
-        WebPassword.clear();
-        LanSync = 1;
+        settings().WebPassword.clear();
+        settings().LanSync = 1;
         QVERIFY(ReadSettings());
-        QCOMPARE(WebPassword, QStringLiteral("νέος"));
-        QCOMPARE(LanSync, quint8(0));
-        QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+        QCOMPARE(settings().WebPassword, QStringLiteral("νέος"));
+        QCOMPARE(settings().LanSync, quint8(0));
+        QCOMPARE(settings().StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
     }
 
     void saveRefusesTextTheCodePageCanNotHold()
@@ -363,7 +363,7 @@ private slots:
         const QByteArray original = File(FullRecords());
         WriteFileBytes(SettingsFilePath(), original);
         QVERIFY(ReadSettings());
-        WebPassword = QStringLiteral("пароль");
+        settings().WebPassword = QStringLiteral("пароль");
         QVERIFY(!SaveSettings());
         QCOMPARE(FileBytes(SettingsFilePath()), original);
     }
@@ -380,11 +380,11 @@ private slots:
         TestFolder folder(false);
         SetSomeSettings();
         QVERIFY(!ReadSettings());
-        QCOMPARE(DBFolder, AppFolder());
-        QCOMPARE(CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
-        QCOMPARE(StationCode, QString());
-        QCOMPARE(WebPort, 0);
-        QCOMPARE(LanSync, quint8(0));
+        QCOMPARE(settings().DBFolder, AppFolder());
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
+        QCOMPARE(settings().StationCode, QString());
+        QCOMPARE(settings().WebPort, 0);
+        QCOMPARE(settings().LanSync, quint8(0));
     }
 
     void runEndsWithoutAUsableSettingsFile()
@@ -418,9 +418,9 @@ private slots:
         WriteFileBytes(SettingsFilePath(), content);
         SetSomeSettings();
         QVERIFY(!ReadSettings());
-        QCOMPARE(StationCode, QStringLiteral("before"));
-        QCOMPARE(DBFolder, QStringLiteral("/before"));
-        QCOMPARE(CustomLanguage, QStringLiteral("before"));
+        QCOMPARE(settings().StationCode, QStringLiteral("before"));
+        QCOMPARE(settings().DBFolder, QStringLiteral("/before"));
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("before"));
     }
 
     void randomFilesNeverCrash()
@@ -456,10 +456,10 @@ private slots:
         WriteFileBytes(SettingsFilePath(), File(records));
         SetSomeSettings();
         QVERIFY(!ReadSettings());
-        QCOMPARE(DBFolder, AppFolder());
-        QCOMPARE(CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
-        QCOMPARE(StationCode, QString());
-        QCOMPARE(WebPort, 0);
+        QCOMPARE(settings().DBFolder, AppFolder());
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
+        QCOMPARE(settings().StationCode, QString());
+        QCOMPARE(settings().WebPort, 0);
     }
 
     void cutShortFile_data()
@@ -480,11 +480,11 @@ private slots:
         WriteFileBytes(SettingsFilePath(), File(FullRecords()).chopped(cut));
         SetSomeSettings();
         QCOMPARE(ReadSettings(), result);
-        QCOMPARE(LanSync, quint8(0));
-        QCOMPARE(LanDBFolder, QString());
+        QCOMPARE(settings().LanSync, quint8(0));
+        QCOMPARE(settings().LanDBFolder, QString());
         if (result) {
-            QCOMPARE(CustomLanguageFont, quint8(2));
-            QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+            QCOMPARE(settings().CustomLanguageFont, quint8(2));
+            QCOMPARE(settings().StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
         }
     }
 
@@ -493,7 +493,7 @@ private slots:
         TestFolder folder(false);
         WriteFileBytes(SettingsFilePath(), File(FullRecords()) + QByteArray("\x01\x02\x03", 3));
         QVERIFY(ReadSettings());
-        QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+        QCOMPARE(settings().LanDBFolder, QStringLiteral("/mnt/office"));
     }
 
     void photosFolder_data()
@@ -515,11 +515,11 @@ private slots:
         WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
         if (dbFolder.isEmpty()) {
-            QCOMPARE(DBFolder, AppFolder());
-            QCOMPARE(PhotosFolder, AppFolder() + QStringLiteral("PHOTOS/"));
+            QCOMPARE(settings().DBFolder, AppFolder());
+            QCOMPARE(settings().PhotosFolder, AppFolder() + QStringLiteral("PHOTOS/"));
         } else {
-            QCOMPARE(DBFolder, dbFolder);
-            QCOMPARE(PhotosFolder, photos);
+            QCOMPARE(settings().DBFolder, dbFolder);
+            QCOMPARE(settings().PhotosFolder, photos);
         }
     }
 
@@ -532,22 +532,22 @@ private slots:
         records[9] = QStringLiteral("postgresql://server/office");
         WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
-        QCOMPARE(PhotosFolder, DataFolder() + QStringLiteral("PHOTOS/"));
+        QCOMPARE(settings().PhotosFolder, DataFolder() + QStringLiteral("PHOTOS/"));
 
         const QString shared = QStringLiteral("/mnt/κοινός φάκελος/PHOTOS");
         WriteFileBytes(OptionsFilePath(), "Gridlines = 1\r\nPhotos Folder = " + *ToCodePage1253(shared) + "\r\n");
         ReadIniSettings();
-        QCOMPARE(PhotosFolder, shared + u'/');
+        QCOMPARE(settings().PhotosFolder, shared + u'/');
         QVERIFY(SaveIniSettings(false));
-        ServerPhotosFolder.clear();
+        settings().ServerPhotosFolder.clear();
         ReadIniSettings();
-        QCOMPARE(PhotosFolder, shared + u'/');
+        QCOMPARE(settings().PhotosFolder, shared + u'/');
         // A folder office's photos stay beside its databases whatever the options say.
         records[9] = QStringLiteral("/srv/data");
         WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
         ReadIniSettings();
-        QCOMPARE(PhotosFolder, QStringLiteral("/srv/data/PHOTOS/"));
+        QCOMPARE(settings().PhotosFolder, QStringLiteral("/srv/data/PHOTOS/"));
     }
 
     void optionsFileIsWrittenExactly()
@@ -555,13 +555,13 @@ private slots:
         TestFolder folder(false);
         WriteFileBytes(OptionsFilePath(), "Estates = E1,E2\r\nRequests=R 1\r\nRExecute = x\r\n");
         ReadIniSettings();
-        Gridlines = 1;
-        AutorunReminder = 0;
-        HideCountries = 1;
-        HideRegions = 0;
-        ViewCelebrations = 1;
-        CreateLog = 0;
-        ClientListLayout = QStringLiteral("name:120,phone:80");
+        settings().Gridlines = 1;
+        settings().AutorunReminder = 0;
+        settings().HideCountries = 1;
+        settings().HideRegions = 0;
+        settings().ViewCelebrations = 1;
+        settings().CreateLog = 0;
+        settings().ClientListLayout = QStringLiteral("name:120,phone:80");
         QVERIFY(SaveIniSettings(true));
         const QByteArray expected =
             "# \xC1\xF1\xF7\xE5\xDF\xEF \xF1\xF5\xE8\xEC\xDF\xF3\xE5\xF9\xED \xF4\xEF\xF5 \xF0\xF1\xEF\xE3\xF1\xDC\xEC\xEC\xE1\xF4\xEF\xF2 Orvalis\r\n"
@@ -584,12 +584,12 @@ private slots:
         QCOMPARE(FileBytes(OptionsFilePath()), expected);
 
         // What it wrote reads back to the same options and is written again byte for byte.
-        Gridlines = HideCountries = ViewCelebrations = 0;
-        ClientListLayout.clear();
+        settings().Gridlines = settings().HideCountries = settings().ViewCelebrations = 0;
+        settings().ClientListLayout.clear();
         QCOMPARE(ReadIniSettings(), std::optional<int>(2));
-        QCOMPARE(Gridlines, quint8(1));
-        QCOMPARE(HideCountries, quint8(1));
-        QCOMPARE(ClientListLayout, QStringLiteral("name:120,phone:80"));
+        QCOMPARE(settings().Gridlines, quint8(1));
+        QCOMPARE(settings().HideCountries, quint8(1));
+        QCOMPARE(settings().ClientListLayout, QStringLiteral("name:120,phone:80"));
         QVERIFY(SaveIniSettings(true));
         QCOMPARE(FileBytes(OptionsFilePath()), expected);
         QVERIFY(SaveIniSettings(false));
@@ -623,25 +623,25 @@ private slots:
         QFETCH(QString, clients);
         TestFolder folder(false);
         WriteFileBytes(OptionsFilePath(), content);
-        Gridlines = HideRegions = 7;
-        ClientListLayout = QStringLiteral("old");
+        settings().Gridlines = settings().HideRegions = 7;
+        settings().ClientListLayout = QStringLiteral("old");
         QCOMPARE(ReadIniSettings(), state < 0 ? std::nullopt : std::optional<int>(state));
-        QCOMPARE(int(Gridlines), gridlines);
-        QCOMPARE(int(HideRegions), hideRegions);
-        QCOMPARE(ClientListLayout, clients);
+        QCOMPARE(int(settings().Gridlines), gridlines);
+        QCOMPARE(int(settings().HideRegions), hideRegions);
+        QCOMPARE(settings().ClientListLayout, clients);
     }
 
     void noOptionsFile()
     {
         TestFolder folder(false);
-        Gridlines = 0;
-        AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 1;
-        ClientListLayout = QStringLiteral("kept");
+        settings().Gridlines = 0;
+        settings().AutorunReminder = settings().HideCountries = settings().HideRegions = settings().ViewCelebrations = settings().CreateLog = 1;
+        settings().ClientListLayout = QStringLiteral("kept");
         QCOMPARE(ReadIniSettings(), std::optional<int>(0));
-        QCOMPARE(Gridlines, quint8(1));
-        for (quint8 flag : {AutorunReminder, HideCountries, HideRegions, ViewCelebrations, CreateLog})
+        QCOMPARE(settings().Gridlines, quint8(1));
+        for (quint8 flag : {settings().AutorunReminder, settings().HideCountries, settings().HideRegions, settings().ViewCelebrations, settings().CreateLog})
             QCOMPARE(flag, quint8(0));
-        QCOMPARE(ClientListLayout, QStringLiteral("kept"));
+        QCOMPARE(settings().ClientListLayout, QStringLiteral("kept"));
     }
 
     void checkWorkgroups()
@@ -651,12 +651,12 @@ private slots:
             dbUser->Execute(QStringLiteral("CREATE TABLE sync_workgroups (entry_id INTEGER PRIMARY KEY AUTOINCREMENT, wg_name TEXT)"));
         QList<bool> told;
         const WorkgroupMenuHandler previous = SetWorkgroupMenuHandler([&](bool has) { told << has; });
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         CheckWorkgroups();
-        QVERIFY(!HasWorkgroup);
+        QVERIFY(!settings().HasWorkgroup);
         dbUser->Execute(QStringLiteral("INSERT INTO sync_workgroups DEFAULT VALUES"));
         CheckWorkgroups();
-        QVERIFY(HasWorkgroup);
+        QVERIFY(settings().HasWorkgroup);
         QCOMPARE(told, (QList<bool>{false, true}));
         SetWorkgroupMenuHandler(previous);
 
