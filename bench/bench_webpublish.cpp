@@ -173,9 +173,9 @@ int main(int argc, char** argv)
     TestFolder folder;
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     LangList().InitLanguages();
-    PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
-    QDir().mkpath(PhotosFolder);
-    WritePhoto(PhotosFolder + QStringLiteral("p.jpg"));
+    settings().PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+    QDir().mkpath(settings().PhotosFolder);
+    WritePhoto(settings().PhotosFolder + QStringLiteral("p.jpg"));
 
     const int n = 10000;
     const qint32 chunkEstate = 7;
