@@ -1,5 +1,6 @@
 #pragma once
-// The settings file (scrambled records) and the options file (plain "Key = value" lines).
+// The run's settings object, and the two files it is read from and saved to: the settings file
+// (scrambled records) and the options file (plain "Key = value" lines).
 
 #include <QByteArray>
 #include <QString>
