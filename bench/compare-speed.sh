@@ -37,23 +37,25 @@ trap 'rm -rf "$logs"' EXIT
 #    to the list painted (its CPU time), three fresh starts a run; the full run's 100,000 rows and
 #    fifteen starts take minutes a run. The client list is the whole benchmark (20,000 clients, a
 #    few seconds): its full load is what its first opening waits for. The estate list on an office
-#    server: a fresh process to the window painted (wall time), 20,000 estates, three runs.
-#  - Ten stations saving back to back for 5 s, on the folder and on a server: what a save costs
+#    server: a fresh process to the window painted (wall time), 10,000 estates, three runs; its
+#    fill through the program's layer takes most of a run.
+#  - Ten stations saving back to back for 3 s, on the folder and on a server: what a save costs
 #    when every station saves; with the user's typing between saves the figure is the typing.
 #  - The receive of 1,000 clients and of 1,000 estates into the folder's office (five receives a
-#    run, wall and CPU), and over a network to an office server at 0 and 2 ms a round trip (one
-#    receive a run for each delay and kind).
+#    run, wall and CPU), and over a network to an office server at 0 and 2 ms a round trip: 100
+#    records, one receive a run for each delay and kind, as a receive of 1,000 one by one at 2 ms
+#    takes half a minute.
 # bench_contention is left out: it spins twice the cores in busy loops, which on a shared machine
 # measures the other work more than this.
 cases=(
   "estatelist|bench_estatelist first 20000 3"
   "requestlist|bench_requestlist first 20000 3"
   "clientlist|bench_clientlist"
-  "serverlist|bench_serverlist first 20000 3"
-  "stations|bench_stations 5 back-to-back"
+  "serverlist|bench_serverlist first 10000 3"
+  "stations|bench_stations 3 back-to-back"
   "receive-clients|bench_receive clients 1000"
   "receive-estates|bench_receive estates 1000"
-  "network|bench_receive network 1000 1"
+  "network|bench_receive network 100 1"
 )
 # The figures: the case, the figure's name, the line after which it is looked for (empty: from the
 # start), the text before the number on its line (extended regular expressions; "[(]" for a
@@ -91,7 +93,7 @@ for side in "$before" "$after"; do
 done
 # The program each side's benchmarks start, as built into them.
 program() { grep -a -o -m1 '/[^[:space:][:cntrl:]]*/bin/Orvalis' "$1/bench_estatelist" | head -n1; }
-if [ "$before" != "$after" ] && [ "$(program "$before")" = "$(program "$after")" ]; then
+if [ "$before" != "$after" ] && [ -n "$(program "$before")" ] && [ "$(program "$before")" = "$(program "$after")" ]; then
   echo "both folders' benchmarks start the same program ($(program "$before")): they are one build" >&2
   exit 2
 fi
