@@ -1,7 +1,7 @@
 #include "core/DbEvents.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/DeferredWrite.h"
 
 #include <QRandomGenerator>

@@ -36,7 +36,7 @@ ServerConnection& ServerEngine::server() const
 {
     // After a restart of the server a station goes on where no transaction was cut: it connects
     // again. Inside a transaction the broken connection is reported, and the transaction is lost.
-    if (depth == 0 && server::Revive(*m_server) && m_reconnected) {
+    if (transaction().depth() == 0 && server::Revive(*m_server) && m_reconnected) {
         // The new connection serves nothing else before it is what the old one was; refused, it goes.
         const auto again = makeDatabase(std::const_pointer_cast<Engine>(shared_from_this()), m_path, QStringLiteral("main"));
         try {
@@ -65,12 +65,12 @@ void ServerEngine::setBusyTimeout(int ms)
 
 bool ServerEngine::claimWrite(Database& db)
 {
-    writing << db.m_schema;
-    Controlling controlling(this->controlling);
+    transaction().markWriting(db.m_schema);
+    Controlling controlling(transaction());
     try {
         server::LockSchema(server(), db.m_schema);
     } catch (...) {
-        writing.removeOne(db.m_schema);
+        transaction().unmarkWriting(db.m_schema);
         throw;
     }
     return true;
@@ -95,19 +95,19 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
 {
     m_server->writtenVersion.reset();
     // After a deferred write failed, only a rollback goes on.
-    const bool undoing = controlling && sql.startsWith(QLatin1String("ROLLBACK"));
+    const bool undoing = transaction().controlling() && sql.startsWith(QLatin1String("ROLLBACK"));
     if (!undoing)
         server::RaiseDeferredFailure(*m_server);
-    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+    if (transaction().depth() > 0 && !transaction().controlling() && !transaction().writes(db.m_schema))
         claimWriteOf(db);
-    ++statements;
+    transaction().countStatement();
     statement::Record(sql, true);
-    if (depth > 0 && controlling && server::DeferControl(server(), sql))
+    if (transaction().depth() > 0 && transaction().controlling() && server::DeferControl(server(), sql))
         return {};
     try {
-        if (depth == 0 && !controlling && !dynaset && server::IsWrite(sql))
+        if (transaction().depth() == 0 && !transaction().controlling() && !dynaset && server::IsWrite(sql))
             return server::RunLocked(server(), db.m_schema, sql, params);
-        ServerResult result = server::Run(server(), sql, params, dynaset, depth > 0 && !controlling);
+        ServerResult result = server::Run(server(), sql, params, dynaset, transaction().depth() > 0 && !transaction().controlling());
         if (undoing)
             server::ForgetDeferredFailure(server());
         return result;
@@ -116,7 +116,7 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
         // is asked again on a new connection; a write is not, as it may have been done.
         static const QRegularExpression again(QStringLiteral("^\\s*(SELECT|BEGIN)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-        if (depth > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
+        if (transaction().depth() > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
             throw;
         return server::Run(server(), sql, params, dynaset, false);
     }
@@ -130,12 +130,12 @@ int ServerEngine::execute(Database& db, const QString& sql, const QVariantList& 
 void ServerEngine::write(Database& db, const QString& sql, const QVariantList& params)
 {
     m_server->writtenVersion.reset();
-    if (depth > 0 && !controlling) {
+    if (transaction().depth() > 0 && !transaction().controlling()) {
         server::RaiseDeferredFailure(*m_server);
-        if (!writing.contains(db.m_schema))
+        if (!transaction().writes(db.m_schema))
             claimWriteOf(db);
         if (server::DeferWrite(server(), sql, params)) {
-            ++statements;
+            transaction().countStatement();
             statement::Record(sql, true);
             return;
         }
@@ -190,9 +190,9 @@ void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& 
 {
     m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
-    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+    if (transaction().depth() > 0 && !transaction().controlling() && !transaction().writes(db.m_schema))
         claimWriteOf(db);
-    ++statements;
+    transaction().countStatement();
     statement::Record(sql, true);
     // Rows are streamed one statement at a time: what was deferred goes first.
     server::SendDeferred(server());
@@ -204,7 +204,7 @@ void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& 
             fn(row);
         });
     } catch (const ServerFault& fault) {
-        if (depth > 0 || fault.reason() != ServerFault::Reason::Lost || delivered)
+        if (transaction().depth() > 0 || fault.reason() != ServerFault::Reason::Lost || delivered)
             throw;
         server::Stream(server(), sql, params, fn);
     }
@@ -245,7 +245,7 @@ void ServerEngine::setSchemaVersion(Database& db, int version)
     m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
     server::SendDeferred(server());
-    ++statements;
+    transaction().countStatement();
     server::SetSchemaVersion(server(), db.m_schema, version);
 }
 
