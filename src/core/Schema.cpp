@@ -1,6 +1,7 @@
 #include "core/Schema.h"
 #include "core/DbEvents.h"
 #include "platform/engines/Database.h"
+#include "platform/engines/StatementText.h"
 #include "platform/basics/Dates.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@ void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDe
 void SchemaBuilder::view(DbFile file, const QString& name, const QString& select)
 {
     m_views.push_back(ViewDecl{file, name, select});
+    statement::NoteView(name.toUtf8(), select.toUtf8());
 }
 
 void SchemaBuilder::versioned(DbFile file, const QString& table)

@@ -21,132 +21,14 @@
 #include <QThread>
 #include <QUrl>
 
-#include <atomic>
-#include <chrono>
-#include <limits>
-#include <thread>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A TCP port that carries a connection to the cluster's socket until it is told to stall: then it
-// keeps every connection open and carries nothing more, as a network that stopped does, for good
-// or until the stall is over.
-class StallingProxy
-{
-public:
-    explicit StallingProxy(const QString& socketFolder)
-        : m_socket((socketFolder + QStringLiteral("/.s.PGSQL.5432")).toStdString())
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_listen, 8) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("the proxy has no port");
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~StallingProxy()
-    {
-        m_stop = true;
-        m_thread.join();
-        for (const Pair& p : m_pairs) {
-            ::close(p.client);
-            ::close(p.server);
-        }
-        ::close(m_listen);
-    }
-    quint16 port() const { return m_port; }
-    // Carries nothing for ms milliseconds, or from now on when ms is negative; returns once the
-    // proxy's loop went round with the stall, so that nothing sent after it is carried.
-    void stall(int ms = -1)
-    {
-        m_stalledUntil = ms < 0 ? std::numeric_limits<qint64>::max() : now() + ms;
-        const int from = m_rounds;
-        while (m_rounds < from + 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-private:
-    struct Pair
-    {
-        int client, server;
-        bool open = true;
-    };
-    static qint64 now()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    void run()
-    {
-        while (!m_stop) {
-            ++m_rounds;
-            std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-            std::vector<std::pair<size_t, bool>> owners;   // each further fd: its pair, and whether it is the client's
-            if (now() >= m_stalledUntil)
-                for (size_t i = 0; i < m_pairs.size(); ++i)
-                    if (m_pairs[i].open) {
-                        fds.push_back({m_pairs[i].client, POLLIN, 0});
-                        fds.push_back({m_pairs[i].server, POLLIN, 0});
-                        owners.emplace_back(i, true);
-                        owners.emplace_back(i, false);
-                    }
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN)
-                accept();
-            for (size_t k = 1; k < fds.size(); ++k) {
-                Pair& pair = m_pairs[owners[k - 1].first];
-                if (!pair.open || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const int to = owners[k - 1].second ? pair.server : pair.client;
-                char buf[16384];
-                const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-                // A peer that is gone is not written to with a signal.
-                if (n > 0 && ::send(to, buf, size_t(n), MSG_NOSIGNAL) == n)
-                    continue;
-                ::shutdown(pair.client, SHUT_RDWR);
-                ::shutdown(pair.server, SHUT_RDWR);
-                pair.open = false;
-            }
-        }
-    }
-    void accept()
-    {
-        const int client = ::accept(m_listen, nullptr, nullptr);
-        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un u{};
-        u.sun_family = AF_UNIX;
-        std::snprintf(u.sun_path, sizeof u.sun_path, "%s", m_socket.c_str());
-        if (::connect(server, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0) {
-            ::close(client);
-            ::close(server);
-            return;
-        }
-        m_pairs.push_back({client, server});
-    }
-
-    std::string m_socket;
-    int m_listen = -1;
-    quint16 m_port = 0;
-    std::atomic<qint64> m_stalledUntil{0};
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_rounds{0};
-    std::vector<Pair> m_pairs;
-    std::thread m_thread;
-};
 
 // A station of its own process: "saver ADDRESS WHO STOPFILE" saves its own row of stall_saves
 // again and again until STOPFILE is there, then prints how many saves were stored and failed, the
@@ -464,7 +346,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(stored(1) > 0 && stored(2) > 0, 30000);
 
-        StallingProxy proxy(ServerCluster::Shared().socketFolder());
+        WireProxy proxy(ServerCluster::Shared().socketFolder());
         const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path())
             + u"?options=-c%20idle_in_transaction_session_timeout%3D"_s + QString::number(bound);
         const auto station = Database::Open(address, 2000);

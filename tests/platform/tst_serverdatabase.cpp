@@ -576,6 +576,16 @@ private slots:
         QTest::newRow("a column's place with a collation")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_name FROM locations ORDER BY 1 COLLATE BINARY")}
             << QVariantList{} << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("a view's column made of text")
+            << QStringList{threeClients, QStringLiteral("SELECT cl_id FROM client_names ORDER BY cl_name")} << QVariantList{}
+            << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("a view's column made of text, ordered by code point")
+            << QStringList{threeClients, QStringLiteral("UPDATE clients SET cl_lastname = 'β' WHERE cl_lastname = 'a'"),
+                           QStringLiteral("SELECT cl_id FROM client_names ORDER BY cl_name COLLATE BINARY DESC")}
+            << QVariantList{} << QStringLiteral("cl_id | 1 | 3 | 2");
+        QTest::newRow("a view's column of numbers")
+            << QStringList{QStringLiteral("SELECT est_id FROM image_count ORDER BY img_count")} << QVariantList{}
+            << QStringLiteral("est_id");
         QTest::newRow("an expression ordered by code point")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY trim(loc_name) COLLATE BINARY")}
             << QVariantList{} << QStringLiteral("loc_id | 22 | 21 | 20");

@@ -77,8 +77,6 @@ struct Answers
 // The tables whose key is counted: an INSERT's id is that key. Another table's is its hidden row
 // number.
 QSet<QString> countedTables;
-// The views of the office.
-QStringList views;
 
 bool isText(const QVariant& v)
 {
@@ -102,12 +100,6 @@ const Named named[] = {
      [](const QString& sql, const Edge& edge, const Answers& a) {
          static const QRegularExpression divisor(QStringLiteral("[/%]\\s*\\?"));
          return divisor.match(sql).hasMatch() && edge.value == QVariant(qlonglong(0)) && a.whyServer.contains(u"[22012]");
-     }},
-    {"a view's column made of an expression sorts by code point on the files and in Greek on the server (the view "
-     "needs an upgrade of the schema to say its collation)",
-     [](const QString& sql, const Edge&, const Answers& a) {
-         return sql.contains(u"ORDER BY") && std::any_of(views.cbegin(), views.cend(), [&sql](const QString& v) { return sql.contains(v); })
-             && unordered(a.files) == unordered(a.server);
      }},
     {"an INSERT into a table without a counted key reports its hidden row number, which the files give again after a "
      "rollback and the server's sequence does not (no program code reads that number)",
@@ -293,7 +285,6 @@ private slots:
         office->Execute(QStringLiteral("SET search_path TO main, \"user\", appointments"));
         fill({{files.get(), office.get()}, {filesUser.get(), officeUser.get()},
               {filesAppointments.get(), officeAppointments.get()}});
-        views = files->ViewNames();
         // Each office draws an identity of its own as it is made: these two are one office here.
         for (Database* d : {files.get(), office.get()})
             d->Execute(QStringLiteral("UPDATE info SET office_uid = 'DAA75D67E9C64C6B982373296C832730'"));

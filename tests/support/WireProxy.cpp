@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -48,7 +49,11 @@ struct WireProxy::Private
     int listener = -1;
     quint16 port = 0;
     std::atomic<qint64> delayUs{0};
-    std::atomic<bool> stop{false}, stalled{false};
+    std::atomic<bool> stop{false};
+    // Carried again from then on (the clock's count); the largest value is never.
+    std::atomic<Clock::rep> stalledUntil{0};
+    std::atomic<qint64> rounds{0};
+    bool stalled() const { return Clock::now().time_since_epoch().count() < stalledUntil; }
     std::atomic<qint64> parses{0}, roundTrips{0};
     mutable QMutex mutex;
     QHash<QByteArray, int> texts;
@@ -103,9 +108,13 @@ void WireProxy::setDelay(int microseconds)
     d->delayUs = microseconds;
 }
 
-void WireProxy::stall()
+void WireProxy::stall(int ms)
 {
-    d->stalled = true;
+    d->stalledUntil = ms < 0 ? std::numeric_limits<Clock::rep>::max()
+                             : (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+    const qint64 from = d->rounds;
+    while (d->rounds < from + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 QString WireProxy::through(const QString& address) const
@@ -143,6 +152,8 @@ void WireProxy::reset()
 void WireProxy::Private::run()
 {
     while (!stop) {
+        ++rounds;
+        const bool stalled = this->stalled();
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         std::vector<std::pair<size_t, bool>> owners;   // pair, whether the station's side
         Clock::time_point next = Clock::now() + std::chrono::milliseconds(20);

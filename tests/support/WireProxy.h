@@ -23,8 +23,10 @@ public:
     quint16 port() const;
     // From now on, for what the station sends next.
     void setDelay(int microseconds);
-    // Nothing passes any more either way, as on a network that stalled.
-    void stall();
+    // Nothing passes either way for ms milliseconds, or from now on when ms is negative, as on a
+    // network that stalled; returns once the proxy's loop went round with the stall, so that nothing
+    // sent after it is carried before its end.
+    void stall(int ms = -1);
     // The address of a database of the cluster (as ServerCluster gives it) reached through here.
     QString through(const QString& address) const;
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSet>
 #include <QHash>
+#include <QMultiHash>
+#include <QReadWriteLock>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -91,7 +93,43 @@ bool sortsAlike(const Frame& f, QByteArrayView text, const QHash<QByteArray, cha
     return number.match(QString::fromUtf8(text.sliced(f.from, f.to - f.from))).hasMatch();
 }
 
+// The columns of the office's views that are expressions of text (NoteView), lower case, with
+// the views that have them.
+struct ViewColumns
+{
+    QReadWriteLock lock;
+    QMultiHash<QByteArray, QByteArray> views;
+};
+ViewColumns& viewColumns()
+{
+    static ViewColumns v;
+    return v;
+}
+
+bool isViewTextColumn(const QByteArray& column, QByteArrayView text)
+{
+    ViewColumns& v = viewColumns();
+    QReadLocker lock(&v.lock);
+    if (v.views.isEmpty())
+        return false;
+    const QList<QByteArray> views = v.views.values(column.toLower());
+    if (views.isEmpty())
+        return false;
+    const QByteArray lower = text.toByteArray().toLower();
+    return std::any_of(views.cbegin(), views.cend(), [&lower](const QByteArray& view) { return lower.contains(view); });
+}
+
 } // namespace
+
+void NoteView(const QByteArray& name, QByteArrayView select)
+{
+    const QByteArrayList items = ShapeOf(select).textItems;
+    ViewColumns& v = viewColumns();
+    QWriteLocker lock(&v.lock);
+    for (const QByteArray& column : items)
+        if (!v.views.contains(column, name.toLower()))
+            v.views.insert(column, name.toLower());
+}
 
 Shape ShapeOf(QByteArrayView text)
 {
@@ -112,6 +150,8 @@ Shape ShapeOf(QByteArrayView text)
         f.items += kind;
         if (!f.alias.isEmpty())
             aliases.insert(f.alias.toLower(), kind);
+        if (&f == &frames.front() && !resultListDone && kind == 'x' && !f.alias.isEmpty() && !sortsAlike(f, text, aliases))
+            s.textItems += f.alias.toLower();
     };
     const auto endList = [&](Frame& f, int at) {
         if (!f.inList)
@@ -128,6 +168,12 @@ Shape ShapeOf(QByteArrayView text)
         if (f.inOrder && s.refused.isEmpty() && f.collated && f.bare && !f.nested && f.tokens == 1 && isNumber(f.lastName))
             s.refused = QStringLiteral("an ORDER BY of a column's place with a COLLATE sorts by that column on the files "
                                        "and by the number itself on the server: name the column: %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
+        if (f.inOrder && s.refused.isEmpty() && !f.collated && f.bare && !f.nested && f.tokens > 0
+            && aliases.value(f.lastName.toLower()) == 0 && isViewTextColumn(f.lastName, text))
+            s.refused = QStringLiteral("an ORDER BY over a view's column made of an expression of text sorts by the Greek "
+                                       "collation on the server and by code point on the files: say its COLLATE "
+                                       "(BINARY or GREEKCI): %1")
                             .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
         if (f.inOrder && s.refused.isEmpty() && !sortsAlike(f, text, aliases))
             s.refused = QStringLiteral("an ORDER BY over an expression of text sorts by the Greek collation on the server "
@@ -236,6 +282,11 @@ Shape ShapeOf(QByteArrayView text)
                     f.collated = true;
             } else if (f.inOrder && word == "COLLATE") {
                 f.closed = true;
+            } else if (f.inList && word == "COLLATE") {
+                // The item keeps its tokens; its value sorts by the collation it names.
+                f.collated = true;
+                f.bare = false;
+                ++f.tokens;
             } else {
                 const bool name = kind == Token::Word || kind == Token::Name;
                 const bool dot = kind == Token::Other && token == ".";

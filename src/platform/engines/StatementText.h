@@ -5,6 +5,7 @@
 // Also the record of the statements a run sends, which the statement census tries on both engines.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 
@@ -92,6 +93,9 @@ struct Shape
     // The items of its result's list, one letter each: '*' a star (t.* too), 'r' a column shown as
     // rowid, 'c' another column, 'x' an expression.
     QByteArray items;
+    // The names its result gives to expressions of text (lower case): each sorts by the Greek
+    // collation on the server and by code point on the files.
+    QByteArrayList textItems;
     bool upsert = false;        // an INSERT's ON CONFLICT … DO UPDATE
     // Why the layer refuses it on both engines, naming the shape; empty when it answers alike.
     QString refused;
@@ -99,6 +103,11 @@ struct Shape
 };
 
 Shape ShapeOf(QByteArrayView text);
+
+// A view of the office, by its name and the SELECT it is made of: an ORDER BY over one of its
+// columns that is an expression of text, in a statement that names the view, is refused unless it
+// says its collation, as one over the expression itself is.
+void NoteView(const QByteArray& name, QByteArrayView select);
 
 // Adds a statement's text to the record of this run when ORVALIS_STATEMENT_LOG names a file (each
 // text once) or a folder (a file of this program's own there); does nothing otherwise.
