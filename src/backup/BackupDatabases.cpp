@@ -1,10 +1,12 @@
-#include "backup/BackupServer.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "backup/LockedCopy.h"
+#include "core/OfficeCopy.h"
+#include "core/MoveNotes.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,48 @@ namespace {
 QString datedName(const QString& prefix, const QDateTime& t)
 {
     return prefix + t.toString(QStringLiteral("dd-MM-yy_HHmmss")) + QStringLiteral(".MDB");
+}
+
+// Only a copy that reads rows makes files before the backup copies them, so only a server's read fails here.
+QString readFailure(const QString& address, const DatabaseError& e)
+{
+    qWarning("backup: reading the server %s failed: %d %s", qPrintable(Database::DisplayAddress(address)), e.code(),
+             qPrintable(e.message()));
+    const QString unfinished = UnfinishedMoveBehind(address, e);
+    return QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί ο διακομιστής του γραφείου \"%1\" δεν μπόρεσε να "
+                          "διαβαστεί. %2")
+        .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DatabaseFaultText(e) : unfinished);
+}
+
+// The office's files the backup copies under their lock, of one moment (OfficeCopy::ForBackup): for
+// a server, its rows first read into new files in `workFolder`, compared table by table with what
+// was read. Raises Failure naming the server (or the backup folder, when a file could not be
+// written). `leftOut`: in Greek, the tables and columns of others that the files do not hold.
+OfficeCopy::Readable readableOffice(const QString& place, const QString& workFolder, const QString& backupFolder, QString& leftOut)
+{
+    const auto copy = OfficeCopy::Of(place);
+    OfficeCopy::Readable files;
+    QStringList others;
+    try {
+        files = copy->ForBackup(workFolder, &others);
+    } catch (const DatabaseError& e) {
+        // A file that could not be written is the backup folder's fault, not the server's.
+        const int code = e.code() & 0xff;
+        const bool server = dynamic_cast<const ServerFault*>(&e);
+        // The copy writes nothing else in the work folder than its two files.
+        if (!server && (code == 13 || e.message().contains(workFolder)))
+            writeFailed(backupFolder, code == 13 ? ENOSPC : EIO);
+        throw Failure{readFailure(place, e)};
+    }
+    if (!files.fault.isEmpty()) {
+        qWarning("backup: the copy of the server's office differs: %s", qPrintable(files.fault));
+        writeFailed(backupFolder, EIO);
+    }
+    if (!others.isEmpty())
+        leftOut = QStringLiteral("Το αντίγραφο ασφαλείας δεν περιέχει όσα πρόσθεσαν άλλοι στο γραφείο του διακομιστή \"%1\", γιατί δεν "
+                                 "τα έφτιαξε το πρόγραμμα: %2. Αν χρειάζονται, φυλάξτε τα χωριστά.")
+                      .arg(copy->Place().Shown(), others.join(QStringLiteral(", ")));
+    return files;
 }
 
 } // namespace
@@ -61,15 +105,9 @@ void BackupWriter::checkWrite(const QString& path) const
 
 void BackupWriter::copyDatabases(const BackupEntry* previous)
 {
-    QString mainPath = inFolder(m_sources.databaseFolder, QStringLiteral("Orvalis.MDB"));
-    QString userPath = inFolder(m_sources.databaseFolder, QStringLiteral("User.MDB"));
-    // A server's office is first read at one moment into files of its own, copied below as a folder's are.
-    const bool server = OfficePlace::Of(m_sources.databaseFolder)->CopiedAsRows();
-    if (server) {
-        mainPath = inFolder(m_partial, QStringLiteral("server-main.snapshot"));
-        userPath = inFolder(m_partial, QStringLiteral("server-user.snapshot"));
-        leftOut = SnapshotServer(m_sources.databaseFolder, mainPath, userPath, m_backupFolder);
-    }
+    const OfficeCopy::Readable office = readableOffice(m_sources.databaseFolder, m_partial, m_backupFolder, leftOut);
+    const QString& mainPath = office.main;
+    const QString& userPath = office.user;
     const QDateTime t = m_options.now;
     const struct { QString role, name, source; } names[] = {
         {QStringLiteral("main"), datedName(QStringLiteral("QZ_"), t), mainPath},
@@ -130,7 +168,7 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     m_shareFiles = previous && mayShareFiles(previous->manifest.time, m_options.now);
     keep(0, previous);
     keep(1, previous);
-    if (server) {
+    if (office.made) {
         QFile::remove(mainPath);
         QFile::remove(userPath);
     }

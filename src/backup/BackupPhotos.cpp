@@ -1,3 +1,4 @@
+#include "backup/Backup.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/FileHelpers.h"

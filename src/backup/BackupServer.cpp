@@ -1,22 +1,17 @@
 #include "backup/BackupServer.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupStore.h"
-#include "backup/BackupWriter.h"
 #include "core/DatabaseCheck.h"
-#include "backup/BackupRestore.h"
 #include "core/OfficeCopy.h"
-#include "core/OfficeIdentity.h"
-#include "core/OfficeMove.h"
+#include "core/MoveNotes.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
-#include "platform/engines/ServerFault.h"
 #include "platform/engines/ServerPresence.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace backup {
@@ -36,16 +31,6 @@ struct ServerPair
         main.reset();
     }
 };
-
-QString readFailure(const QString& address, const DatabaseError& e)
-{
-    qWarning("backup: reading the server %s failed: %d %s", qPrintable(Database::DisplayAddress(address)), e.code(),
-             qPrintable(e.message()));
-    const QString unfinished = UnfinishedMoveBehind(address, e);
-    return QStringLiteral("Το αντίγραφο ασφαλείας δεν ολοκληρώθηκε, γιατί ο διακομιστής του γραφείου \"%1\" δεν μπόρεσε να "
-                          "διαβαστεί. %2")
-        .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DatabaseFaultText(e) : unfinished);
-}
 
 // What the restore takes from others in both databases of the server, the backup's files open.
 std::vector<OthersLoss> lossesOf(Database& fromMain, Database& fromUser, ServerPair& server)
@@ -111,31 +96,6 @@ QStringList LossKeys(const std::vector<OthersLoss>& losses)
     return keys;
 }
 
-QString SnapshotServer(const QString& address, const QString& mainFile, const QString& userFile, const QString& backupFolder)
-{
-    QString fault;
-    QStringList leftOut;
-    try {
-        fault = CopyServerToFiles(address, mainFile, userFile, &leftOut);
-    } catch (const DatabaseError& e) {
-        // A file that could not be written is the backup folder's fault, not the server's.
-        const int code = e.code() & 0xff;
-        const bool server = dynamic_cast<const ServerFault*>(&e);
-        if (!server && (code == 13 || e.message().contains(mainFile) || e.message().contains(userFile)))
-            writeFailed(backupFolder, code == 13 ? ENOSPC : EIO);
-        throw Failure{readFailure(address, e)};
-    }
-    if (!fault.isEmpty()) {
-        qWarning("backup: the copy of the server's office differs: %s", qPrintable(fault));
-        writeFailed(backupFolder, EIO);
-    }
-    if (leftOut.isEmpty())
-        return QString();
-    return QStringLiteral("Το αντίγραφο ασφαλείας δεν περιέχει όσα πρόσθεσαν άλλοι στο γραφείο του διακομιστή \"%1\", γιατί δεν "
-                          "τα έφτιαξε το πρόγραμμα: %2. Αν χρειάζονται, φυλάξτε τα χωριστά.")
-        .arg(Database::DisplayAddress(address), leftOut.join(QStringLiteral(", ")));
-}
-
 QStringList ServerProgramsInTheWay(const QString& address)
 {
     QStringList named;
@@ -179,16 +139,16 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         result.text = LockAndCheckForRestore(entry, sources, locks, inTheWay, counts, step);
         if (!result.text.isEmpty())
             return result;
+        const auto copy = OfficeCopy::Of(address);
         QTemporaryDir work;
-        const QString mainCopy = work.filePath(QStringLiteral("Orvalis.MDB"));
-        const QString userCopy = work.filePath(QStringLiteral("User.MDB"));
-        if (!work.isValid() || !ExtractBackupFile(entry, QStringLiteral("main"), mainCopy)
-            || !ExtractBackupFile(entry, QStringLiteral("user"), userCopy)) {
+        const OfficeCopy::Staged staged = copy->StagedFor(work.path());
+        if (!work.isValid() || !ExtractBackupFile(entry, QStringLiteral("main"), staged.main)
+            || !ExtractBackupFile(entry, QStringLiteral("user"), staged.user)) {
             result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να διαβαστούν, και η επαναφορά δεν έγινε.");
             return result;
         }
-        auto fromMain = Database::OpenReadOnly(mainCopy);
-        auto fromUser = Database::OpenReadOnly(userCopy);
+        auto fromMain = Database::OpenReadOnly(staged.main);
+        auto fromUser = Database::OpenReadOnly(staged.user);
         RequireProgramDatabase(*fromMain, DbFile::Main);
         RequireProgramDatabase(*fromUser, DbFile::User);
         // Read again under the gate: what others made since the question, or what nobody was asked
@@ -229,20 +189,8 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         }
         step(RestoreStep::CurrentKept);
         step(RestoreStep::CopiesWritten);
-        QString fault;
         QStringList leftOut;
-        {
-            Transaction tr(*server.main);
-            // A backup of an earlier version holds no identity: the office keeps the one it had.
-            const QString identity = OfficeIdentity(*fromMain).isEmpty() ? OfficeIdentity(*server.main) : QString();
-            fault = CopyDatabaseRows(*fromMain, *server.main, DbFile::Main, {}, &leftOut);
-            if (fault.isEmpty() && !identity.isEmpty())
-                SetOfficeIdentity(*server.main, identity);
-            if (fault.isEmpty())
-                fault = CopyDatabaseRows(*fromUser, *server.user, DbFile::User, {}, &leftOut);
-            if (fault.isEmpty())
-                tr.Commit();
-        }
+        const QString fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
         fromUser.reset();
         fromMain.reset();
         if (!fault.isEmpty()) {

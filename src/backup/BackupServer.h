@@ -4,16 +4,10 @@
 // backup then copies and checks as it copies a folder's files, so that every backup restores into
 // either engine; and a backup put back into the server's schemas.
 
-#include "backup/BackupRestore.h"
+#include "backup/RestoreSteps.h"
 #include "core/OfficeCopy.h"
 
 namespace backup {
-
-// The office's main and user schemas at `address`, as they stood at one moment, written into the
-// new files `mainFile` and `userFile` and compared table by table with what was read. Raises
-// Failure naming the server (or the backup folder, when a file could not be written). Returns,
-// in Greek, the tables and columns of others that the files do not hold; empty for none.
-QString SnapshotServer(const QString& address, const QString& mainFile, const QString& userFile, const QString& backupFolder);
 
 // RestoreBackup for an office whose databases are on a server: the server's current rows kept as
 // one more backup, then replaced, in one transaction, by the rows of the backup's files, their

@@ -2,9 +2,9 @@
 // One backup being written: the databases copied under their read lock and checked while they are
 // written, the photos linked or copied, the manifest last. Used by TakeBackup only.
 
-#include "backup/Backup.h"
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupSources.h"
 #include "backup/BackupStore.h"
 
 #include <QStringList>
@@ -51,7 +51,7 @@ public:
     BackupManifest manifest;
     // What this backup found decayed in the earlier ones it would have shared with: Greek, naming them.
     QStringList decayed;
-    // Greek: what of a server's office this backup could not hold, as SnapshotServer names it.
+    // Greek: what of a server's office this backup could not hold, the tables and columns of others.
     QString leftOut;
     // The backups already in the folder, newest first: every one that shares a copy found decayed is
     // marked with it.

@@ -4,7 +4,7 @@
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
 #include "core/NameLists.h"
-#include "core/OfficeMove.h"
+#include "core/MoveNotes.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"

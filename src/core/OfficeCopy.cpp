@@ -1,10 +1,10 @@
 #include "core/OfficeCopy.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
+#include "platform/engines/OfficePlace.h"
 
 #include <QHash>
 #include <QSet>
-#include <QScopeGuard>
 #include <cmath>
 
 namespace {
@@ -316,29 +316,18 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
     return losses;
 }
 
-QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile, QStringList* leftOut)
+void DatabasePair::Open(const QString& mainPath, const QString& userPath)
 {
-    auto server = Database::Open(address);
-    auto serverUser = server->Attach(address, QStringLiteral("user"));
-    server->Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-    // Between its reads the files are written and checked, which for a large office takes longer
-    // than the server lets a station's transaction stay silent; this one takes no write lock, so
-    // no station waits for it.
-    server->QuietForLong();
-    auto endRead = qScopeGuard([&] {
-        try {
-            server->Execute(QStringLiteral("ROLLBACK"));
-        } catch (const DatabaseError&) {}
-    });
-    CreateDatabaseFile(mainFile, DbFile::Main);
-    CreateDatabaseFile(userFile, DbFile::User);
-    auto file = Database::Open(mainFile);
-    auto fileUser = file->Attach(userFile, QStringLiteral("user"));
-    Transaction tr(*file);
-    QString fault = CopyDatabaseRows(*server, *file, DbFile::Main, {}, leftOut);
-    if (fault.isEmpty())
-        fault = CopyDatabaseRows(*serverUser, *fileUser, DbFile::User, {}, leftOut);
-    if (fault.isEmpty())
-        tr.Commit();
-    return fault;
+    main = Database::Open(mainPath);
+    user = main->Attach(userPath, QStringLiteral("user"));
 }
+
+void DatabasePair::Close()
+{
+    user.reset();
+    main.reset();
+}
+
+OfficeCopy::OfficeCopy(std::unique_ptr<OfficePlace> place) : m_place(std::move(place)) {}
+
+OfficeCopy::~OfficeCopy() = default;

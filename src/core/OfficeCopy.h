@@ -4,15 +4,20 @@
 // the caller's transaction, the counters carried, and each table's row count and checksum read on
 // both sides. Moving an office, a backup of an office server and its restore, and the LAN copy of
 // a server office all copy through here.
+// Above those rows, OfficeCopy: how a whole office is copied, one way for each kind of place
+// (OfficeCopyKinds.cpp).
 
 #include "core/Schema.h"
 
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Database;
+class OfficePlace;
+class PlaceGate;
 
 struct TableTally
 {
@@ -54,9 +59,86 @@ struct OthersLoss
 // and the rows of a table of others that `from` holds too, which it replaces. Reads only.
 std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind);
 
-// The office's main and user schemas on the server at `address`, as they stood at one moment (one
-// read-only repeatable-read transaction, which no saving station waits for), into the new database
-// files `mainFile` and `userFile`. Returns what differs, in Greek, when the files' tallies do not
-// match what was read; raises DatabaseError. What the files could not take, as CopyDatabaseRows
-// names it, goes to `leftOut`.
-QString CopyServerToFiles(const QString& address, const QString& mainFile, const QString& userFile, QStringList* leftOut = nullptr);
+// The main and the user database of one place, open together: the user one attached to the main one,
+// so one transaction covers both, and closed in the other order.
+struct DatabasePair
+{
+    std::unique_ptr<Database> main, user;
+    DatabasePair() = default;
+    DatabasePair(const QString& mainPath, const QString& userPath) { Open(mainPath, userPath); }
+    ~DatabasePair() { Close(); }
+    void Open(const QString& mainPath, const QString& userPath);
+    void Close();
+};
+
+// How a whole office's two databases are copied: a folder's as files (each file whole, by the
+// engine), a server's as rows (CopyDatabaseRows, the server read at one moment). Which of the two an
+// office gets is decided by OfficeCopy::Of alone, from the place's kind; the move, the backup, the
+// restore and the LAN copy copy through the one it gives.
+class OfficeCopy
+{
+public:
+    // `place`: a folder or an address, as OfficePlace::Of reads it.
+    static std::unique_ptr<OfficeCopy> Of(const QString& place);
+    virtual ~OfficeCopy();
+    const OfficePlace& Place() const { return *m_place; }
+
+    // What a copy into files tells as it goes: a database (or, for rows, the whole office, as the
+    // place is shown) begins; the pages of a database copied so far; the databases done so far.
+    struct Progress
+    {
+        std::function<void(const QString& what)> begins;
+        std::function<void(int done, int total)> pages;
+        std::function<void(int copied)> copied;
+    };
+    // The office's two databases into the new files `mainFile` and `userFile`, which replace
+    // whatever is there. Returns what differs between the copy and the office, in Greek, empty
+    // when none; raises DatabaseError. What the files could not take goes to `leftOut`.
+    virtual QString ToFiles(const QString& mainFile, const QString& userFile, const Progress& progress = {},
+                            QStringList* leftOut = nullptr) const = 0;
+
+    // The files a backup copies under their read lock, both of one moment: a folder's own; for a
+    // server, its rows first copied (ToFiles) into new files in `workFolder`, which are `made` and
+    // the caller's to remove. `fault` as ToFiles returns it.
+    struct Readable
+    {
+        QString main, user;
+        bool made = false;
+        QString fault;
+    };
+    virtual Readable ForBackup(const QString& workFolder, QStringList* leftOut) const = 0;
+
+    // A move's new place: its empty databases made where the copy writes them, opened in `target`
+    // for the rows. `from` is how the move's mark names the old place; `resumed`, that a cut move
+    // of this office left the mark there. Where the mark alone does not keep the programs away, the
+    // place is closed to them in `gate` as `who`, to be held until the copy is done. Returns why the
+    // office can not go there, in Greek; empty once made. `made`: whatever is there now is this
+    // move's, to go again if the move fails (DropMoved).
+    virtual QString MakeForMove(const QString& from, bool resumed, const QString& who, const std::function<void(const QString&)>& step,
+                                DatabasePair& target, std::unique_ptr<PlaceGate>& gate, bool& made) const = 0;
+    // The copy checked: what the move made takes the office's names. False when it could not.
+    virtual bool NameMoved(DatabasePair& target) const = 0;
+    // What a failed move made goes again, nobody having opened it.
+    virtual void DropMoved(DatabasePair& target, bool made) const = 0;
+
+    // A restore: the backup's two databases, written first where StagedFor says, take the place of
+    // the office's. A folder's are written beside its files as the copies of a swap (`token`), and
+    // renamed in by the swap a crash can not cut in two; a server's in `workFolder`, and their rows
+    // replace the server's in one transaction, the tallies compared, the office keeping its identity
+    // where the backup, of an earlier version, holds none.
+    struct Staged
+    {
+        QString main, user, token;
+    };
+    virtual Staged StagedFor(const QString& workFolder) const = 0;
+    // Returns why the office's databases stayed as they were, in Greek (the swap's refusal, or what
+    // differs after the copy); empty when replaced. Raises DatabaseError. `openMain` and `openUser`:
+    // the place's databases when they are open already; what the office's databases could not take
+    // goes to `leftOut`.
+    virtual QString Replace(const Staged& staged, Database* openMain = nullptr, Database* openUser = nullptr,
+                            QStringList* leftOut = nullptr) const = 0;
+
+protected:
+    explicit OfficeCopy(std::unique_ptr<OfficePlace> place);
+    std::unique_ptr<OfficePlace> m_place;
+};

@@ -6,15 +6,9 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
-#include "platform/engines/ServerFault.h"
 #include "platform/engines/ProgramPresence.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <cstdio>
-#include <sqlite3.h>
 #include <optional>
 
 namespace {
@@ -47,25 +41,9 @@ QString markName(const QString& place)
     return OfficePlace::Of(place)->Normal();
 }
 
-struct Pair
+void openPair(DatabasePair& pair, const OfficePlace& place)
 {
-    std::unique_ptr<Database> main, user;
-    ~Pair()
-    {
-        user.reset();
-        main.reset();
-    }
-};
-
-void openPair(Pair& pair, const QString& mainPath, const QString& userPath)
-{
-    pair.main = Database::Open(mainPath);
-    pair.user = pair.main->Attach(userPath, QStringLiteral("user"));
-}
-
-void openPair(Pair& pair, const OfficePlace& place)
-{
-    openPair(pair, place.DatabasePath(MainName), place.DatabasePath(UserName));
+    pair.Open(place.DatabasePath(MainName), place.DatabasePath(UserName));
 }
 
 QString runningText(const QList<RunningProgram>& running)
@@ -78,23 +56,6 @@ QString runningText(const QList<RunningProgram>& running)
         .arg(named.join(QStringLiteral(", ")));
 }
 
-// Whether a server's database already holds an office's records.
-bool holdsRecords(const QString& address)
-{
-    std::unique_ptr<Database> db;
-    try {
-        db = Database::Open(address);
-    } catch (const DatabaseError& e) {
-        if ((e.code() & 0xff) == 26)   // no schema of the program there yet
-            return false;
-        throw;
-    }
-    for (const QString& table : {QStringLiteral("clients"), QStringLiteral("estates"), QStringLiteral("requests")})
-        if (db->TableExists(table) && db->Scalar(QStringLiteral("SELECT count(*) FROM ") + db->Qualified(table)).toLongLong() > 0)
-            return true;
-    return false;
-}
-
 // The result's sentence on what others added to the old place, which stays there alone.
 QString leftOutText(const QStringList& leftOut)
 {
@@ -105,47 +66,6 @@ QString leftOutText(const QStringList& leftOut)
 }
 
 } // namespace
-
-QString OfficeMovedTo(const QString& place, Database* openMain)
-{
-    return OfficePlace::Of(place)->ReadNote(Note::MovedTo, openMain).value_or(QString());
-}
-
-QString UnfinishedMoveFrom(const QString& place, Database* openMain)
-{
-    const std::optional<QString> from = OfficePlace::Of(place)->ReadNote(Note::MovingFrom, openMain);
-    if (!from)
-        return QString();
-    // An empty note is a move cut while it wrote it: still no office.
-    return from->isEmpty() ? QStringLiteral("?") : *from;
-}
-
-QString UnfinishedMoveText(const QString& place, Database* openMain)
-{
-    const QString from = UnfinishedMoveFrom(place, openMain);
-    if (from.isEmpty())
-        return QString();
-    return QStringLiteral("Η μεταφορά του γραφείου από το \"%1\" στο \"%2\" δεν ολοκληρώθηκε, και το \"%2\" δεν είναι ακόμη "
-                          "το γραφείο. Ζητήστε από τον διαχειριστή να εκτελέσει ξανά την εντολή «Orvalis --move-office-to» "
-                          "από σταθμό του γραφείου: η μεταφορά θα συνεχιστεί ή θα γίνει από την αρχή, και μετά το "
-                          "πρόγραμμα θα ανοίξει εδώ.")
-        .arg(from, shown(place));
-}
-
-QString UnfinishedMoveBehind(const QString& place, const DatabaseError& error)
-{
-    const auto* fault = dynamic_cast<const ServerFault*>(&error);
-    const int code = error.code() & 0xff;
-    if (fault ? fault->reason() != ServerFault::Reason::NotOffice
-              : code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_ERROR)
-        return QString();
-    try {
-        return UnfinishedMoveText(place);
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "the move's mark unread: %s\n", qPrintable(e.message()));
-        return QString();
-    }
-}
 
 void SetMoveCheckpoint(std::function<void(const QString& stage)> hook)
 {
@@ -172,9 +92,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
     const auto oldPlace = OfficePlace::Of(from);
     // A folder by its whole path from here on, as the notes name it; an address as given.
     const QString to = OfficePlace::Of(toPlace)->Named();
-    const auto newPlace = OfficePlace::Of(to);
-    // The new place's schemas are made in the server's database, rather than files under other names.
-    const bool asRows = newPlace->CopiedAsRows();
+    const auto newCopy = OfficeCopy::Of(to);
+    const OfficePlace* newPlace = &newCopy->Place();
     const auto step = [&](const QString& text) {
         if (progress)
             progress(text);
@@ -183,23 +102,15 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         result.text = QStringLiteral("Το γραφείο βρίσκεται ήδη στον κατάλογο \"%1\".").arg(shown(to));
         return result;
     }
-    Pair target;
+    DatabasePair target;
     bool made = false;     // the new place holds what this move wrote, and is no office yet
     bool marked = false;   // the old place names the new one: what is left is taking the new place's mark away
-    // Whatever this move made at the new place goes again: nobody has opened it. On a server the
-    // move's mark stays with the empty tables, so they are no office to a station given the address.
-    const auto dropNew = [&] {
-        if (made)
-            newPlace->EmptyMade(target.main.get(), target.user.get());
-        target.user.reset();
-        target.main.reset();
-        if (made)
-            newPlace->RemoveMade({MainName, UserName});
-    };
+    // Whatever this move made at the new place goes again: nobody has opened it.
+    const auto dropNew = [&] { newCopy->DropMoved(target, made); };
     try {
         // The old place is closed to programs that start, and none may have it open: whatever
         // they saved after the copy would stay behind.
-        Pair source;
+        DatabasePair source;
         const QString who = GateHolderText(GateWork::Move);
         const std::unique_ptr<PlaceGate> gate = oldPlace->Close(who);
         if (!gate->held()) {
@@ -257,54 +168,15 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
             // What lies there is not the office as it stands: the old place is the office again,
             // and the move starts over.
             std::fprintf(stderr, "the unfinished move is copied again: %s\n", qPrintable(fault));
-            target.user.reset();
-            target.main.reset();
+            target.Close();
             oldPlace->ClearNote(Note::MovedTo, source.main.get());
         }
 
         std::unique_ptr<PlaceGate> targetGate;
-        if (asRows) {
-            if (movingFrom.isEmpty() && holdsRecords(newPlace->DatabasePath(MainName))) {
-                result.text = QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή έχει ήδη στοιχεία ενός γραφείου· "
-                                             "το γραφείο δεν μεταφέρθηκε εκεί.")
-                                  .arg(shown(to));
-                return result;
-            }
-            step(QStringLiteral("Δημιουργία των πινάκων στον διακομιστή..."));
-            newPlace->WriteNote(Note::MovingFrom, markName(from));
-            CreateServerDatabase(to);
-            openPair(target, *newPlace);
-            targetGate = newPlace->Close(who);
-            if (!targetGate->held() || !targetGate->running().isEmpty()) {
-                result.text = QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή είναι ανοιχτή σε άλλα προγράμματα· "
-                                             "το γραφείο δεν μεταφέρθηκε εκεί.")
-                                  .arg(shown(to));
-                return result;
-            }
-        } else {
-            const QString newMain = newPlace->MadePath(MainName), newUser = newPlace->MadePath(UserName);
-            const QString finalMain = newPlace->DatabasePath(MainName), finalUser = newPlace->DatabasePath(UserName);
-            // What a cut move of this office left there was never anybody's office: it goes.
-            if (!movingFrom.isEmpty())
-                for (const QString& name : {newMain, newUser, finalMain, finalUser})
-                    for (const QString& file : {name, name + QStringLiteral("-journal")})
-                        if (QFileInfo::exists(file) && !QFile::remove(file))
-                            throw DatabaseError(14, QStringLiteral("can not remove ") + file);
-            if (QFileInfo::exists(finalMain) || QFileInfo::exists(finalUser)) {
-                result.text = QStringLiteral("Ο κατάλογος \"%1\" έχει ήδη αρχεία βάσης δεδομένων· το γραφείο δεν μεταφέρθηκε εκεί.")
-                                  .arg(shown(to));
-                return result;
-            }
-            if (!QDir().mkpath(to)) {
-                result.text = QStringLiteral("Ο κατάλογος \"%1\" δεν μπόρεσε να δημιουργηθεί· το γραφείο δεν μεταφέρθηκε.").arg(shown(to));
-                return result;
-            }
-            made = true;
-            newPlace->WriteNote(Note::MovingFrom, markName(from));
-            // Made under names no station opens, and named as the office's only when whole.
-            CreateDatabaseFile(newMain, DbFile::Main);
-            CreateDatabaseFile(newUser, DbFile::User);
-            openPair(target, newMain, newUser);
+        if (const QString refused = newCopy->MakeForMove(markName(from), !movingFrom.isEmpty(), who, step, target, targetGate, made);
+            !refused.isEmpty()) {
+            result.text = refused;
+            return result;
         }
         // From the copy until the note sends the stations on, no writer changes the old place: one
         // that has it open unseen waits, and once the note is there it saves nothing there.
@@ -342,12 +214,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         for (Database* db : {target.main.get(), target.user.get()})
             for (const TableTally& t : TallyOf(*db, *db))
                 rows += t.rows, ++tables;
-        // Files are named as the office's once closed; a server's rows stay open for the notes.
-        if (!asRows) {
-            target.user.reset();
-            target.main.reset();
-        }
-        if (!newPlace->NameMade(UserName) || !newPlace->NameMade(MainName)) {
+        if (!newCopy->NameMoved(target)) {
             dropNew();
             result.text = QStringLiteral("Τα αρχεία δεν μπόρεσαν να πάρουν το όνομά τους στον κατάλογο \"%1\"· το γραφείο δεν μεταφέρθηκε.")
                               .arg(shown(to));

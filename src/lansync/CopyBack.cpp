@@ -7,7 +7,6 @@
 #include "lansync/LanReplay.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
-#include "platform/engines/OfficePlace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,24 +133,16 @@ bool CopyBack::copyByBackup(QString& refusedSwap)
         copies.push_back({name, kind, file.fileName()});
     }
     try {
-        const auto office = OfficePlace::Of(m_officeFolder);
-        if (office->CopiedAsRows()) {
-            // The server's office at one moment, into the two new files.
-            part(u"Αντιγραφή Β.Δ. "_s + office->Shown(), 0, 1);
-            if (const QString fault = CopyServerToFiles(m_officeFolder, copies[0].newPath, copies[1].newPath); !fault.isEmpty())
-                throw DatabaseError(SQLITE_CORRUPT, fault);
-            total(QString(), 2, -1);
-        }
-        for (std::size_t i = 0; i < copies.size() && !office->CopiedAsRows(); ++i) {
-            const Copy& c = copies[i];
-            part(u"Αντιγραφή Β.Δ. "_s + c.name, 0, 1);
-            auto source = Database::Open(officeFile(c.name));
-            source->BackupTo(c.newPath, [this](int done, int pages) {
-                if (pages > 0)
-                    part(QString(), done, pages);
-            });
-            total(QString(), int(i) + 1, -1);
-        }
+        // A folder's files each whole, a server's office at one moment, into the two new files.
+        OfficeCopy::Progress progress;
+        progress.begins = [this](const QString& what) { part(u"Αντιγραφή Β.Δ. "_s + what, 0, 1); };
+        progress.pages = [this](int done, int pages) {
+            if (pages > 0)
+                part(QString(), done, pages);
+        };
+        progress.copied = [this](int copied) { total(QString(), copied, -1); };
+        if (const QString fault = OfficeCopy::Of(m_officeFolder)->ToFiles(copies[0].newPath, copies[1].newPath, progress); !fault.isEmpty())
+            throw DatabaseError(SQLITE_CORRUPT, fault);
         for (const Copy& c : copies) {
             auto copy = Database::Open(c.newPath);
             checkCopy(*copy, c.kind, officeFile(c.name));

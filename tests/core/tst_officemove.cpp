@@ -1,3 +1,4 @@
+#include "core/DatabaseCheck.h"
 #include "core/Databases.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeMove.h"
@@ -185,6 +186,42 @@ private slots:
         to.main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES ('N', 'Νέος')"_s);
         QCOMPARE(to.main->Scalar(u"SELECT cl_id FROM clients WHERE cl_uid = 'N'"_s).toLongLong(), qint64(31));
         QVERIFY(!IsNull(to.main->Scalar(u"SELECT row_version FROM clients WHERE cl_uid = 'N'"_s)));
+    }
+
+    // What the LAN copy and a server's backup take: the office into two new files, whichever kind
+    // of place it lives in, each file the database of its own kind.
+    void eitherPlaceCopiesTheOfficeIntoFiles_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+    void eitherPlaceCopiesTheOfficeIntoFiles()
+    {
+        QFETCH(bool, server);
+        QString place = office();
+        if (server) {
+            place = ServerCluster::Shared().emptyDatabase();
+            QVERIFY(MoveOffice(office(), place).ok);
+        }
+        QTemporaryDir copies;
+        const QString mainFile = copies.filePath(u"Orvalis.MDB"_s), userFile = copies.filePath(u"User.MDB"_s);
+        QStringList begun;
+        int copied = 0;
+        OfficeCopy::Progress progress;
+        progress.begins = [&](const QString& what) { begun << what; };
+        progress.copied = [&](int n) { copied = n; };
+        QCOMPARE(OfficeCopy::Of(place)->ToFiles(mainFile, userFile, progress), QString());
+        QCOMPARE(copied, 2);
+        const QStringList told = server ? QStringList{OfficePlace::Of(place)->Shown()} : QStringList{u"Orvalis.MDB"_s, u"User.MDB"_s};
+        QCOMPARE(begun, told);
+        OfficePair from(place);
+        auto main = Database::OpenReadOnly(mainFile);
+        auto user = Database::OpenReadOnly(userFile);
+        RequireProgramDatabase(*main, DbFile::Main);
+        RequireProgramDatabase(*user, DbFile::User);
+        expectSame(*from.main, *main);
+        expectSame(*from.user, *user);
     }
 
     void aMoveIsRefused_data()

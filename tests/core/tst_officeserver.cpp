@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(db->Scalar(u"SELECT string_agg(n::text, ',' ORDER BY n) FROM main.at_work"_s).toString(), u"1,2"_s);
 
         QTemporaryDir copies;
-        QCOMPARE(CopyServerToFiles(bounded + u"50"_s, copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s)), QString());
+        QCOMPARE(OfficeCopy::Of(bounded + u"50"_s)->ToFiles(copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s)), QString());
     }
 
     // A station whose connection stops in the middle of a save, for a while or for good, while two

@@ -1,0 +1,267 @@
+#include "backup/RestoreSteps.h"
+#include "backup/BackupFiles.h"
+#include "backup/BackupStore.h"
+#include "core/DatabaseCheck.h"
+#include "platform/basics/Counted.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ProgramPresence.h"
+#include "platform/files/CommandLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace backup;
+
+namespace {
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The folders whose programs must have ended, with the programs each is checked for.
+std::vector<std::pair<QString, QStringList>> watchedFolders(const BackupEntry& entry, const BackupSources& sources)
+{
+    // A server's office is watched on the server; the appointments stay in the station's folder.
+    const bool server = OfficePlace::Of(sources.databaseFolder)->ReachedByConnecting();
+    const QString databases = server ? QString() : QDir(sources.databaseFolder).canonicalPath();
+    std::vector<std::pair<QString, QStringList>> folders;
+    if (!server)
+        folders.push_back({sources.databaseFolder, {QStringLiteral("Orvalis")}});
+    if (RestoresAppointments(entry, sources)) {
+        const QString appointments = folderOf(sources.appointments);
+        if (!server && QDir(appointments).canonicalPath() == databases)
+            folders[0].second << QStringLiteral("Brinomel");
+        else
+            folders.push_back({appointments, {QStringLiteral("Orvalis"), QStringLiteral("Brinomel")}});
+    }
+    return folders;
+}
+
+} // namespace
+
+CurrentFile ExamineCurrent(const QString& path, DbFile kind, DatabaseCheck depth)
+{
+    CurrentFile c;
+    c.path = path;
+    c.kind = kind;
+    if (kindAt(path) == Kind::Missing) {
+        c.missing = true;
+        c.fault = QStringLiteral("λείπει");
+        return c;
+    }
+    try {
+        auto db = Database::OpenReadOnly(path);
+        if (!ProgramDatabaseFault(*db, kind, depth).isEmpty())
+            c.fault = QStringLiteral("είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος");
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "current file unusable: %s: %s\n", qPrintable(path), qPrintable(e.message()));
+        c.fault = QStringLiteral("είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος");
+    }
+    return c;
+}
+
+QString KeepAside(const CurrentFile& c, const QString& label, const QDateTime& backupTime)
+{
+    const QString base = c.path + QLatin1Char('.') + label + QStringLiteral("-before-restore-")
+                         + backupTime.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    QString aside = base;
+    for (int n = 2; n < 1000 && kindAt(aside) != Kind::Missing; ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    const auto keep = [](const QString& from, const QString& to) {
+        return ::link(native(from).constData(), native(to).constData()) == 0 || (QFile::copy(from, to) && syncFile(to));
+    };
+    if (!keep(c.path, aside))
+        return QString();
+    const QString journal = c.path + QStringLiteral("-journal");
+    if (kindAt(journal) == Kind::File && !keep(journal, aside + QStringLiteral("-journal"))) {
+        QFile::remove(aside);
+        return QString();
+    }
+    syncPath(folderOf(c.path), true);
+    return aside;
+}
+
+bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources)
+{
+    // The appointments are a station's own: only this station's backup brings them back.
+    return entry.manifest.file(QStringLiteral("appointments")) && !sources.appointments.isEmpty()
+           && !entry.manifest.stationCode.isEmpty() && entry.manifest.stationCode == sources.stationCode;
+}
+
+QStringList FolderProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
+{
+    QStringList named;
+    QStringList seen;
+    for (const auto& [folder, programs] : watchedFolders(entry, sources))
+        for (const RunningProgram& p : RunningPrograms(folder, programs))
+            if (!seen.contains(p.file)) {
+                seen << p.file;
+                named << p.describe();
+            }
+    return named;
+}
+
+QString InTheWayText(const QStringList& programs)
+{
+    return QStringLiteral("Η επαναφορά δεν είναι δυνατή όσο τα αρχεία είναι ανοιχτά σε άλλα προγράμματα: %1.\n"
+                          "Κλείστε τα και δοκιμάστε ξανά.")
+        .arg(programs.join(QStringLiteral(", ")));
+}
+
+QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sources, std::vector<std::unique_ptr<RestoreLock>>& locks)
+{
+    const QString who = GateHolderText(GateWork::Restore, sources.station);
+    const auto folders = watchedFolders(entry, sources);
+    for (const auto& folder : folders) {
+        // A backup reading the files is waited for; whoever waits at a terminal is told.
+        bool told = false;
+        auto lock = std::make_unique<RestoreLock>(folder.first, who, 10 * 60 * 1000, [&] {
+            if (!std::exchange(told, true))
+                WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
+                                               "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")
+                                    .arg(QDir::toNativeSeparators(folder.first)));
+            return true;
+        });
+        if (!lock->held())
+            return lock->error().isEmpty()
+                       ? QStringLiteral("Στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2, και η επαναφορά δεν έγινε.")
+                             .arg(QDir::toNativeSeparators(folder.first), DescribeGateHolder(lock->holder()))
+                       : lock->error() + QStringLiteral(" Η επαναφορά δεν έγινε.");
+        locks.push_back(std::move(lock));
+    }
+    for (const auto& folder : folders)
+        RemoveEndedPresences(folder.first);
+    return QString();
+}
+
+bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sources, bool& sound, QString& aside)
+{
+    const CurrentFile c = ExamineCurrent(sources.appointments, DbFile::Appointments, DatabaseCheck::Tables);
+    sound = c.fault.isEmpty();
+    if (sound || c.missing)
+        return true;
+    aside = KeepAside(c, QStringLiteral("damaged"), entry.manifest.time);
+    return !aside.isEmpty();
+}
+
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count)
+{
+    const QString temp = sources.appointments + QStringLiteral(".restoring");
+    if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp)
+        && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+        return QStringLiteral(", %1 ραντεβού").arg(count);
+    QFile::remove(temp);
+    return QString();
+}
+
+QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)
+{
+    if (const QString fault = CheckBackupDatabases(entry); !fault.isEmpty())
+        return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
+            .arg(BackupTimeText(entry.manifest.time), fault);
+    counts = CountBackup(entry);
+    if (!counts)
+        return QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
+            .arg(BackupTimeText(entry.manifest.time));
+    return QString();
+}
+
+QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& sources,
+                               std::vector<std::unique_ptr<RestoreLock>>& locks,
+                               const std::function<QStringList()>& inTheWay, std::optional<BackupCounts>& counts,
+                               const std::function<void(RestoreStep)>& step)
+{
+    if (QString refused = LockRestoredFolders(entry, sources, locks); !refused.isEmpty())
+        return refused;
+    step(RestoreStep::Locked);
+    if (const QStringList others = inTheWay(); !others.isEmpty())
+        return InTheWayText(others);
+    if (QString refused = CheckForRestore(entry, counts); !refused.isEmpty())
+        return refused;
+    step(RestoreStep::Checked);
+    return {};
+}
+
+void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
+                     QStringList* damaged)
+{
+    if (photosFolder.isEmpty())
+        return;
+    QDir().mkpath(photosFolder);
+    try {
+        auto rs = restored.OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QString name = rs->Fields(0).toString();
+            switch (RestoreBackupPhoto(entry, name, photosFolder)) {
+            case PhotoBack::Restored:
+                ++photos;
+                break;
+            case PhotoBack::Missing:
+                ++missing;
+                break;
+            case PhotoBack::Damaged:
+                if (damaged)
+                    *damaged << name;
+                else
+                    ++missing;
+                break;
+            }
+        }
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "photos of the restored office unread: %s\n", qPrintable(e.message()));
+    }
+}
+
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)
+{
+    QFile::remove(to);
+    const BackupFile* f = entry.manifest.file(role);
+    if (!f)
+        return false;
+    // As open as the backup's own copy, which is as open as the database it was taken of.
+    struct stat stored;
+    const QString storedPath = isPacked(*f) ? inFolder(inFolder(entry.path, chunkFolder(*f)), chunkName(0)) : inFolder(entry.path, f->name);
+    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::stat(native(storedPath).constData(), &stored) == 0) {
+        // A group the account may not give leaves the file the account's own.
+        [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), stored.st_gid);
+        ::fchmod(fd, stored.st_mode & 0660);
+    }
+    const QString fault = readBackupFile(entry.path, *f, fd);
+    const bool closed = ::close(fd) == 0;
+    if (fault.isEmpty() && closed && syncFile(to))
+        return true;
+    std::fprintf(stderr, "backup file not written back: %s\n", qPrintable(fault));
+    QFile::remove(to);
+    return false;
+}
+
+QString CountedRecords(const BackupCounts& counts)
+{
+    return Counted(counts.estates, QStringLiteral("ακίνητο"), QStringLiteral("ακίνητα")) + QStringLiteral(", ")
+        + Counted(counts.requests, QStringLiteral("ζήτηση"), QStringLiteral("ζητήσεις")) + QStringLiteral(", ")
+        + Counted(counts.clients, QStringLiteral("πελάτης"), QStringLiteral("πελάτες"));
+}
+
+QString MissingPhotosText(qint64 missing, const QStringList& damaged)
+{
+    QString text;
+    if (missing > 0)
+        text = missing == 1 ? QStringLiteral(" 1 φωτογραφία που ονομάζουν τα αρχεία δεν υπήρχε στο αντίγραφο.")
+                            : QStringLiteral(" %1 φωτογραφίες που ονομάζουν τα αρχεία δεν υπήρχαν στο αντίγραφο.").arg(missing);
+    if (!damaged.isEmpty())
+        text += (damaged.size() == 1 ? QStringLiteral(" Η φωτογραφία %1 ήταν αλλοιωμένη στο αντίγραφο και δεν επαναφέρθηκε.")
+                                     : QStringLiteral(" Οι φωτογραφίες %1 ήταν αλλοιωμένες στο αντίγραφο και δεν επαναφέρθηκαν."))
+                    .arg(QStringLiteral("\"%1\"").arg(damaged.join(QStringLiteral("\", \""))));
+    return text;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The steps every restore takes, whichever engine it restores into: the locks of the folders whose
+// files it replaces, the programs in its way, the backup checked and counted, the current files
+// looked at and kept aside, the appointments and the photos brought back, a backup's file written
+// out, and the words its result is told in.
+
+#include "backup/Backup.h"
+#include "core/DatabaseCheck.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Database;
+class RestoreLock;
+
+// The points a restore passes, in order; tests start a program at each.
+enum class RestoreStep { Locked, Checked, CurrentKept, CopiesWritten, Swapped, AppointmentsRestored, PhotosRestored, Count };
+
+struct RestoreResult
+{
+    bool ok = false;
+    QString text;   // Greek: what was restored, or why nothing was
+};
+
+// Whether a restore of `entry` brings back the appointments: only this station's own backup does,
+// told by its station code (two accounts of one computer share a host name).
+bool RestoresAppointments(const BackupEntry& entry, const BackupSources& sources);
+
+// The programs in a restore's way (ProgramsInTheWay) that announced themselves in a folder (on a
+// server's office: the appointments').
+QStringList FolderProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources);
+// The refusal that names them.
+QString InTheWayText(const QStringList& programs);
+
+// The estates, requests and clients a backup holds, each count agreeing with its noun
+// ("1 ακίνητο, 4 ζητήσεις, 2 πελάτες").
+QString CountedRecords(const BackupCounts& counts);
+// The restore's sentence on the photos its files name and the backup lacked, and those whose stored
+// bytes were found decayed, by name; empty for none.
+QString MissingPhotosText(qint64 missing, const QStringList& damaged = {});
+
+// The restore locks of the folders whose files a restore of `entry` replaces (a server's office:
+// the appointments' folder alone), held in `locks` until the restore returns, and the
+// announcements of programs that ended there cleared. Empty when all were taken, else why not.
+QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sources, std::vector<std::unique_ptr<RestoreLock>>& locks);
+// The station's appointments before a restore replaces them: `sound` when the file may go into the
+// backup of what was there; a damaged one is kept aside untouched beside itself, named in `aside`.
+// False when it could not be kept.
+bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sources, bool& sound, QString& aside);
+// The backup's appointments put in place of the station's file: the restore's words for them
+// (", 3 ραντεβού"), or empty when they could not be written and the file stayed as it was.
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count);
+
+// The backup checked whole and what it holds counted from its files: empty when it may be
+// restored, else why not, in Greek.
+QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts);
+
+// The steps every restore takes before it touches a file, whichever engine it restores into: the
+// restore locks (held in `locks` until the restore returns), no program in the way (`inTheWay`,
+// asked under the locks), the backup checked and counted. Empty when the restore may go on, else
+// why not, in Greek.
+QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& sources,
+                               std::vector<std::unique_ptr<RestoreLock>>& locks,
+                               const std::function<QStringList()>& inTheWay, std::optional<BackupCounts>& counts,
+                               const std::function<void(RestoreStep)>& step);
+
+// The photos the restored rows of `restored` name, brought back from the backup into
+// `photosFolder` (none when it is empty); counted as brought back or missing from the backup, and
+// those found decayed named in `damaged` (counted as missing without it).
+void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
+                     QStringList* damaged = nullptr);
+
+// A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
+// `to`, flushed: every restore reads a backup's databases through here. False when the backup
+// lacks it or it could not be written.
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to);
+
+// One current file the restore replaces, and what is wrong with it.
+struct CurrentFile
+{
+    QString path;
+    DbFile kind;
+    bool missing = false;
+    QString fault;   // empty: a sound file of the program
+};
+CurrentFile ExamineCurrent(const QString& path, DbFile kind, DatabaseCheck depth);
+// A second name for the file and its journal, beside it: the file itself stays untouched until
+// the swap renames the backup's copy over it. Returns the name given, or empty with nothing made.
+QString KeepAside(const CurrentFile& c, const QString& label, const QDateTime& backupTime);
