@@ -29,9 +29,9 @@ struct BenchExchangeStation
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         http.keepAlive = true;
         server.stations = {{3, QStringLiteral("AA11"), QStringLiteral("Α")}, {12, QStringLiteral("BB22"), QStringLiteral("Β")}};
-        StationCode = QStringLiteral("AA-11");
-        PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
-        QDir().mkpath(PhotosFolder);
+        settings().StationCode = QStringLiteral("AA-11");
+        settings().PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(settings().PhotosFolder);
         saveWorkGroup();
     }
     // The workgroup, as entry 1 of the office open now: another office the station works on needs it too.

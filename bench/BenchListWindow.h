@@ -257,6 +257,73 @@ inline Medians FirstOpenings(int runs, const QString& folder, const QString& ite
     return failed ? Medians{} : m;
 }
 
+// The first opening's figures, and the query of the whole list it was measured against.
+struct FirstOpening
+{
+    Medians medians;
+    QString loadBefore, loadAfter;
+    QString sql;
+    QVariantList params;
+};
+
+// The first opening of the window the menu item opens, runs fresh starts of the program and of the
+// shell each.
+template <class Window>
+FirstOpening MeasureFirstOpening(BenchMain& main, const QString& folder, const QString& item, Window* (*open)(qint32),
+                                 int runs)
+{
+    FirstOpening first;
+    main.Choose(item);
+    // The window opens on its default view; its query is that of the whole list.
+    first.sql = open(0)->list()->GetListSQL(0, first.params);
+    main.CloseAll();
+    first.loadBefore = LoadAverages();
+    first.medians = FirstOpenings(runs, folder, item, first.sql, first.params);
+    first.loadAfter = LoadAverages();
+    return first;
+}
+
+// Prints the first opening against its budget; false when over it or when a run failed.
+inline bool ReportFirstOpening(const FirstOpening& first, double budget, int runs)
+{
+    bool ok = false;
+    if (first.medians.floor > 0)
+        ok = ReportRatio("first opening (program started)", first.medians, budget, runs);
+    else
+        std::printf("%-34s the program or the shell failed   OVER\n", "first opening (program started)");
+    std::printf("  (the program's CPU from its start to the list shown, against the sqlite3 shell's over the\n"
+                "   list's query from its start to its end; load %s before, %s after)\n",
+                qPrintable(first.loadBefore), qPrintable(first.loadAfter));
+    return ok;
+}
+
+// "first [ROWS [RUNS]]" on the command line: the first opening alone, on a list of ROWS rows, RUNS
+// fresh starts of each side; what a comparison of two builds repeats, where the rest of the
+// benchmark would take too long. No rows when the command line asks for the whole benchmark.
+struct FirstOpeningOnly
+{
+    int rows = 0, runs = 0;
+    explicit operator bool() const { return rows > 0; }
+};
+
+inline FirstOpeningOnly ReadFirstOpeningOnly(const QStringList& args, int rows, int runs)
+{
+    if (args.size() < 2 || args.at(1) != u"first")
+        return {};
+    const int asked = args.value(2).toInt(), askedRuns = args.value(3).toInt();
+    return {asked > 0 ? asked : rows, askedRuns > 0 ? askedRuns : runs};
+}
+
+// The first opening alone, under its title; false when over its budget.
+template <class Window>
+bool FirstOpeningAlone(BenchMain& main, const QString& folder, const QString& item, Window* (*open)(qint32),
+                       const FirstOpeningOnly& only, const QString& title, double budget)
+{
+    const FirstOpening first = MeasureFirstOpening(main, folder, item, open, only.runs);
+    std::printf("-- %s: the first opening alone\n", qPrintable(title));
+    return ReportFirstOpening(first, budget, only.runs);
+}
+
 // The narrowed view both list windows are measured on: the first view, one disposition and one
 // place, under a price.
 inline void NarrowToOnePlace(FilterPanel& filter)
@@ -277,14 +344,9 @@ bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& it
                        int runs, int coldRuns, const char* title, const std::function<void(FilterPanel&)>& narrow,
                        double firstBudget = 1.5)
 {
-    main.Choose(item);
-    // The window opens on its default view; its query is that of the whole list.
-    QVariantList params;
-    QString sql = open(0)->list()->GetListSQL(0, params);
-    main.CloseAll();
-    const QString loadBefore = LoadAverages();
-    const Medians cold = FirstOpenings(coldRuns, folder, item, sql, params);
-    const QString loadAfter = LoadAverages();
+    const FirstOpening first = MeasureFirstOpening(main, folder, item, open, coldRuns);
+    QVariantList params = first.params;
+    QString sql = first.sql;
     const Medians opened = Alternate(
         runs, [&] { main.Choose(item); }, [&] { StepQueryPlain(sql, params); }, [&] { main.CloseAll(); });
     main.Choose(item);
@@ -325,14 +387,7 @@ bool MeasureListWindow(BenchMain& main, const QString& folder, const QString& it
     main.CloseAll();
 
     std::printf("-- %s: rows shown %d without filter, %d with it\n", title, shownAll, shownFiltered);
-    bool ok = false;
-    if (cold.floor > 0)
-        ok = ReportRatio("first opening (program started)", cold, firstBudget, coldRuns);
-    else
-        std::printf("%-34s the program or the shell failed   OVER\n", "first opening (program started)");
-    std::printf("  (the program's CPU from its start to the list shown, against the sqlite3 shell's over the\n"
-                "   list's query from its start to its end; load %s before, %s after)\n",
-                qPrintable(loadBefore), qPrintable(loadAfter));
+    bool ok = ReportFirstOpening(first, firstBudget, coldRuns);
     ok &= ReportRatio("opened again", opened, 1.5, runs);
     ok &= ReportRatio("filled, no filter", all, 1.5, runs);
     ReportMemory("filled, no filter", memory);

@@ -9,8 +9,8 @@
 
 inline void OpenBenchOffice(const QString& place)
 {
-    DBFolder = place;
-    DBUnavailable = false;
+    settings().DBFolder = place;
+    settings().DBUnavailable = false;
     const auto office = OfficePlace::Of(place);
     OpenDatabasePair(office->DatabasePath(QStringLiteral("Orvalis.MDB")), office->DatabasePath(QStringLiteral("User.MDB")));
 }

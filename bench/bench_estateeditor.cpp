@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     TestFolder folder;
     CurrentUser.LoginDefault();
     ScopeList().LoadScopes();
-    PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
-    QDir().mkpath(PhotosFolder);
+    settings().PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+    QDir().mkpath(settings().PhotosFolder);
     const auto newEstate = [](const QString& code) {
         Estate estate;
         estate.Code = code;

@@ -6,7 +6,7 @@
 // the list's query in the sqlite3 shell (its CPU from its start to its end); the window opened again
 // and painted; the list reloaded whole and through a filter. Also the memory a fill keeps and a
 // reload's peak; the refresh of one row after its change notice under 10 ms, and Find under 20 ms.
-// Exits 1 when a budget is missed.
+// Exits 1 when a budget is missed. `first [ESTATES [RUNS]]` measures the first opening alone.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -48,10 +48,18 @@ const QString Item = QStringLiteral("mnEstateList");
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int estates = 100000, clients = 50000;
+    const FirstOpeningOnly first = ReadFirstOpeningOnly(app.arguments(), 100000, FreshRuns);
+    const int estates = first ? first.rows : 100000, clients = estates / 2;
     int images = 0;
     const auto fill = [&](const QList<int>& areas) { images = AddBenchEstates(0, estates, areas, clients); };
     return RunListBench(app.arguments(), clients, fill, [&](BenchMain& main, const QString& folder, const QList<int>& areas) {
+        if (first) {
+            std::printf("estates: %d, clients: %d, pictures: %d\n", estates, clients, images);
+            return FirstOpeningAlone(main, folder, Item, &EstateListWindow::ViewEstates, first,
+                                     QStringLiteral("%L1 estates").arg(estates), FirstOpeningBudget)
+                ? 0
+                : 1;
+        }
         // The window on all its rows, and narrowed to one disposition and place under a price.
         const auto measure = [&](const char* title) {
             return MeasureListWindow(main, folder, Item, &EstateListWindow::ViewEstates, Runs, FreshRuns, title,

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TestFolder laptop;
     QTemporaryDir officeDir, emptyDir, scratchDir;
-    LanDBFolder = officeDir.path();
+    settings().LanDBFolder = officeDir.path();
     const QString office = officeDir.path() + QStringLiteral("/");
     const QString empty = emptyDir.path() + QStringLiteral("/");
     for (const QString& dir : {office, empty})
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         {
             auto officeMain = Database::Open(office + QStringLiteral("Orvalis.MDB"));
             auto officeUser = officeMain->Attach(office + QStringLiteral("User.MDB"), QStringLiteral("user"));
-            LanReplay r(*dbMain, *dbUser, *officeMain, *officeUser, PhotosFolderOf(DBFolder), PhotosFolderOf(LanDBFolder));
+            LanReplay r(*dbMain, *dbUser, *officeMain, *officeUser, PhotosFolderOf(settings().DBFolder), PhotosFolderOf(settings().LanDBFolder));
             const double ms = Millis([&] { r.Run(); });
             if (run >= 0)
                 replay.push_back(ms);
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     bool copied = true;
     // The first pair only warms up.
     for (int run = -1; run < Runs; ++run) {
-        CopyBack copy(LanDBFolder, DBFolder);
+        CopyBack copy(settings().LanDBFolder, settings().DBFolder);
         const double program = Millis([&] {
             if (!copy.CopyMainDatabase()) {
                 std::printf("copy-back failed: %s\n", qPrintable(copy.Error()));

@@ -59,9 +59,9 @@ bool Compare(const TestFolder& folder, int Estates, qint64 photoBytes, const QSt
              const QString& key = {}, const QString& authority = {})
 {
     SiteProcess site(folder.file(QStringLiteral("bodies.bin")), certificate, key);
-    WebServer = site.server();
-    WebUserName = QStringLiteral("office");
-    WebPassword = QStringLiteral("pass");
+    settings().WebServer = site.server();
+    settings().WebUserName = QStringLiteral("office");
+    settings().WebPassword = QStringLiteral("pass");
     CurrentUser.CanPublish = true;
     const QUrl parser = site.url(QStringLiteral("/.prog/parser.php"));
 
@@ -137,9 +137,9 @@ int main(int argc, char** argv)
     messages.answerAllWith(MsgResult::Ok);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     LangList().InitLanguages();
-    PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
-    QDir().mkpath(PhotosFolder);
-    const qint64 photoBytes = WritePhoto(PhotosFolder + QStringLiteral("p.jpg"));
+    settings().PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+    QDir().mkpath(settings().PhotosFolder);
+    const qint64 photoBytes = WritePhoto(settings().PhotosFolder + QStringLiteral("p.jpg"));
     {
         Transaction tr(*dbMain);
         for (int i = 0; i < Estates; ++i) {

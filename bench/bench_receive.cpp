@@ -26,6 +26,7 @@
 #include "BenchTiming.h"
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "estates/Estate.h"
 #include "exchange/SyncEngine.h"
 #include "parties/Client.h"
@@ -508,7 +509,7 @@ class TwoOffices
 {
 public:
     explicit TwoOffices(const BenchExchangeStation& station)
-        : m_folder(DBFolder), m_address(ServerCluster::Shared().officeDatabase())
+        : m_folder(settings().DBFolder), m_address(ServerCluster::Shared().officeDatabase())
     {
         PlainServerRows::address = m_address;
         use(true);
@@ -533,7 +534,7 @@ public:
             return;
         std::swap(dbMain, m_main);
         std::swap(dbUser, m_user);
-        DBFolder = server ? m_address : m_folder;
+        settings().DBFolder = server ? m_address : m_folder;
         m_onServer = server;
     }
 
@@ -889,7 +890,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
 bool onNetwork(BenchExchangeStation& station, int records, int runs)
 {
     qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
-    const QString folder = DBFolder;
+    const QString folder = settings().DBFolder;
     const QString address = ServerCluster::Shared().officeDatabase();
     WireProxy proxy(ServerCluster::Shared().socketFolder());
     std::unique_ptr<Database> main = std::move(dbMain), user = std::move(dbUser);
@@ -901,7 +902,7 @@ bool onNetwork(BenchExchangeStation& station, int records, int runs)
     CloseDatabases();
     dbMain = std::move(main);
     dbUser = std::move(user);
-    DBFolder = folder;
+    settings().DBFolder = folder;
     ServerCluster::Shared().drop(address);
     return ok;
 }

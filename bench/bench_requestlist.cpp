@@ -6,6 +6,7 @@
 // CPU from its start to its end); the window opened again and painted; the list reloaded whole and
 // through a filter. Also the memory a fill keeps and a reload's peak, the refresh of one row after
 // its change notice under 10 ms, and Find under 20 ms. Exits 1 when a budget is missed.
+// `first [REQUESTS [RUNS]]` measures the first opening alone.
 
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
@@ -59,9 +60,17 @@ void AddRequests(int from, int count, const QList<int>& areas, int clients)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int requests = 100000, clients = 50000;
+    const FirstOpeningOnly first = ReadFirstOpeningOnly(app.arguments(), 100000, FreshRuns);
+    const int requests = first ? first.rows : 100000, clients = requests / 2;
     const auto fill = [&](const QList<int>& areas) { AddRequests(0, requests, areas, clients); };
     return RunListBench(app.arguments(), clients, fill, [&](BenchMain& main, const QString& folder, const QList<int>& areas) {
+        if (first) {
+            std::printf("requests: %d, clients: %d\n", requests, clients);
+            return FirstOpeningAlone(main, folder, Item, &RequestListWindow::ViewRequests, first,
+                                     QStringLiteral("%L1 requests").arg(requests), FirstOpeningBudget)
+                ? 0
+                : 1;
+        }
         // The window on all its rows, and narrowed to one disposition and place under a price.
         const auto measure = [&](const char* title) {
             return MeasureListWindow(main, folder, Item, &RequestListWindow::ViewRequests, Runs, FreshRuns, title,

@@ -8,8 +8,10 @@
 // Exits 1 when the budget is missed.
 //
 // `--fill N [PER]` fills N estates only (a transaction every PER, 0: one for all) and prints the time.
+// `first N [RUNS]` measures the same on N estates (and half as many clients), RUNS runs of each.
 
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "estates/EstateList.h"
 #include "estates/EstateListWindow.h"
 #include "platform/engines/ServerEngine.h"
@@ -57,8 +59,8 @@ int listChild(const QString& address)
     ScriptedMessages messages;
     messages.answerAllWith(MsgResult::Ok);
     QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
-    DBFolder = address;
-    DBUnavailable = false;
+    settings().DBFolder = address;
+    settings().DBUnavailable = false;
     OpenDatabasePair(address, address);
     LoadCataloguesAndLogIn();
     InstallMainWindow();
@@ -176,7 +178,13 @@ int main(int argc, char** argv)
         fill(estates, qMax(1, estates / 2), args.size() >= 4 ? args.at(3).toInt() : FillBatch);
         return 0;
     }
-    fill(Estates, Clients, FillBatch);
+    int estates = Estates, clients = Clients, runs = Runs;
+    if (args.size() >= 3 && args.at(1) == u"first") {
+        estates = qMax(1, args.at(2).toInt());
+        clients = qMax(1, estates / 2);
+        runs = args.size() >= 4 ? qMax(1, args.at(3).toInt()) : Runs;
+    }
+    fill(estates, clients, FillBatch);
     dbMain->Execute(QStringLiteral("VACUUM ANALYZE"));
 
     LoadCataloguesAndLogIn();
@@ -192,22 +200,22 @@ int main(int argc, char** argv)
     const QString statement = serverStatement(sql, params);
     ChildFigures last;
     const Medians m = AlternateFigures(
-        Runs,
+        runs,
         [&] {
             last = runChild(address);
             return last.ms;
         },
         [&] { return psqlMillis(address, statement); });
     std::vector<double> table;
-    for (int i = 0; i < Runs; ++i)
+    for (int i = 0; i < runs; ++i)
         table.push_back(psqlMillis(address, statement, true));
     const bool ok = last.ms > 0 && m.floor > 0 && m.ratio() <= Budget;
-    std::printf("-- the estate list on the office server, %d estates: %d rows shown\n", Estates, last.rows);
+    std::printf("-- the estate list on the office server, %d estates: %d rows shown\n", estates, last.rows);
     std::printf("  first opening (fresh process) %9.1f ms   psql -At -c %9.1f ms   ratio %5.2f   budget %4.2f   %s\n",
                 m.program, m.floor, m.ratio(), Budget, ok ? "ok" : "OVER");
-    std::printf("  (psql -c, its aligned table: %.1f ms, the median of %d runs after)\n", Median(table), Runs);
+    std::printf("  (psql -c, its aligned table: %.1f ms, the median of %d runs after)\n", Median(table), runs);
     std::printf("  (wall medians of %d alternating runs after one of each; the program's peak resident size %.0f MB)"
                 "   load %s\n",
-                Runs, last.peakMB, qPrintable(loadAverage()));
+                runs, last.peakMB, qPrintable(loadAverage()));
     return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 // saving back to back, where a save waits for the others' and its p50, p95 and longest are what a
 // station feels at the busiest. Exits 1 when a notice p95 passes a second on the server in the typing
 // case, or when a save fails in either. (The lists on the server: bench_serverlist.)
+// `SECONDS [typing|back-to-back]` runs each case that many seconds, only the one named when named.
 //
 // The server is the benchmark's own cluster, started with fsync on (ORVALIS_TEST_SERVER_DURABLE):
 // the folder's files wait for the disk at each commit, and so does it.
@@ -41,7 +42,8 @@ namespace {
 
 constexpr int Stations = 10;
 constexpr int Clients = 20;
-constexpr int Seconds = 15;
+// How long the stations save in each case: 15 s unless the command line says otherwise.
+int seconds = 15;
 // What a user takes to change an address between the load and the save.
 constexpr int TypingMs = 150;
 constexpr int ListRuns = 5;
@@ -62,7 +64,7 @@ QString joined(const std::vector<double>& values)
     return texts.join(u',');
 }
 
-// One station: "--station PLACE INDEX PAUSE" (the ms between load and save). Prints its figures,
+// One station: "--station PLACE INDEX PAUSE SECONDS" (the ms between load and save). Prints its figures,
 // one per line.
 int station(const QString& place, int index, int pauseMs)
 {
@@ -84,7 +86,7 @@ int station(const QString& place, int index, int pauseMs)
     int saves = 0, failed = 0;
     QElapsedTimer run;
     run.start();
-    while (run.elapsed() < Seconds * 1000) {
+    while (run.elapsed() < seconds * 1000) {
         const qint32 id = qint32(1 + pick() % Clients);
         Client client;
         client.Load(id);
@@ -129,13 +131,14 @@ bool stations(const char* title, const QString& place, int pauseMs, double notic
     for (int i = 0; i < Stations; ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--station"), place, QString::number(i), QString::number(pauseMs)});
+                 {QStringLiteral("--station"), place, QString::number(i), QString::number(pauseMs),
+                  QString::number(seconds)});
         running.push_back(std::move(p));
     }
     int saves = 0, failed = 0, asked = 0, reported = 0;
     std::vector<double> latency, reached;
     for (auto& p : running) {
-        p->waitForFinished((Seconds + 60) * 1000);
+        p->waitForFinished((seconds + 60) * 1000);
         for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
             const QByteArray value = line.mid(line.indexOf(' ') + 1);
             if (line.startsWith("saves ")) {
@@ -157,10 +160,10 @@ bool stations(const char* title, const QString& place, int pauseMs, double notic
     const bool heard = noticeLimit <= 0 || (!reached.empty() && p95 <= noticeLimit);
     // A station that never reported is a failed station, not a quiet one.
     const bool saved = failed == 0 && reported == Stations;
-    std::printf("-- %s: %d stations, %d s, a client of %d, %d ms between load and save\n", title, Stations, Seconds,
+    std::printf("-- %s: %d stations, %d s, a client of %d, %d ms between load and save\n", title, Stations, seconds,
                 Clients, pauseMs);
     std::printf("  saves %d (%.1f per second), failed %d (budget 0), stations that reported %d of %d   %s\n", saves,
-                double(saves) / Seconds, failed, reported, Stations, saved ? "ok" : "OVER");
+                double(saves) / seconds, failed, reported, Stations, saved ? "ok" : "OVER");
     std::printf("  questions asked %d\n", asked);
     std::printf("  save p50 %.1f ms, p95 %.1f ms, longest %.1f ms\n", Percentile(latency, 0.5), Percentile(latency, 0.95),
                 latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
@@ -178,22 +181,36 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 5 && args.at(1) == u"--station")
+    if (args.size() >= 6 && args.at(1) == u"--station") {
+        seconds = qMax(1, args.at(5).toInt());
         return station(args.at(2), args.at(3).toInt(), args.value(4).toInt());
+    }
+    if (args.size() >= 2)
+        seconds = qMax(1, args.at(1).toInt());
+    const QString only = args.value(2);
+    const bool typing = only.isEmpty() || only == u"typing", backToBack = only.isEmpty() || only == u"back-to-back";
+    if (!typing && !backToBack) {
+        std::fprintf(stderr, "usage: bench_stations [SECONDS [typing|back-to-back]]\n");
+        return 2;
+    }
 
     qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
     bool ok = true;
     {
         qputenv("ORVALIS_TEST_SERVER", "0");
         TestFolder folder;
-        ok &= stations("the database folder, typing", folder.path(), TypingMs, 0);
-        ok &= stations("the database folder, back to back", folder.path(), 0, 0);
+        if (typing)
+            ok &= stations("the database folder, typing", folder.path(), TypingMs, 0);
+        if (backToBack)
+            ok &= stations("the database folder, back to back", folder.path(), 0, 0);
     }
     {
         qputenv("ORVALIS_TEST_SERVER", "1");
         TestFolder folder;
-        ok &= stations("the office server, typing", folder.serverAddress(), TypingMs, 1000);
-        ok &= stations("the office server, back to back", folder.serverAddress(), 0, 0);
+        if (typing)
+            ok &= stations("the office server, typing", folder.serverAddress(), TypingMs, 1000);
+        if (backToBack)
+            ok &= stations("the office server, back to back", folder.serverAddress(), 0, 0);
     }
     return ok ? 0 : 1;
 }

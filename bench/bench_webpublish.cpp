@@ -173,9 +173,9 @@ int main(int argc, char** argv)
     TestFolder folder;
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     LangList().InitLanguages();
-    PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
-    QDir().mkpath(PhotosFolder);
-    WritePhoto(PhotosFolder + QStringLiteral("p.jpg"));
+    settings().PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+    QDir().mkpath(settings().PhotosFolder);
+    WritePhoto(settings().PhotosFolder + QStringLiteral("p.jpg"));
 
     const int n = 10000;
     const qint32 chunkEstate = 7;
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     const auto* panel = learnt->findChild<QWidget*>(QStringLiteral("picPanel"));
     const int pitch = PublishListView::RowPitch / 15;
     const int painted = std::min(int(rows.size()), (panel->height() + pitch - 1) / pitch);
-    const QString photo = PhotosFolder + learnt->List(1)->BasicImage;
+    const QString photo = settings().PhotosFolder + learnt->List(1)->BasicImage;
     delete learnt;
     const QString goneSql = QStringLiteral("SELECT a.est_id FROM est_advertise a LEFT JOIN estates e ON e.est_id = a.est_id "
                                            "WHERE a.adv_lastpost IS NOT NULL AND e.est_id IS NULL");
@@ -285,9 +285,9 @@ int main(int argc, char** argv)
 
     LoopbackHttpServer site;
     site.ServePublishing();
-    WebServer = QStringLiteral("127.0.0.1:%1").arg(site.port());
-    WebUserName = QStringLiteral("office");
-    WebPassword = QStringLiteral("pass");
+    settings().WebServer = QStringLiteral("127.0.0.1:%1").arg(site.port());
+    settings().WebUserName = QStringLiteral("office");
+    settings().WebPassword = QStringLiteral("pass");
     CurrentUser.CanPublish = true;
     dbMain->Execute(QStringLiteral("UPDATE est_images SET img_basic=0, img_postaction=1 WHERE est_id<=200"));
     dbMain->Execute(QStringLiteral("INSERT INTO est_images (est_id, img_name, img_webimage, img_postaction) "

@@ -54,8 +54,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         return 2;
     }
     if (fresh) {
-        DBFolder = OfficeForRun();
-        PhotosFolder = PhotosFolderOf(DBFolder);
+        settings().DBFolder = OfficeForRun();
+        settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
     }
     ReadIniSettings();
     BackupOptions options;

@@ -19,12 +19,12 @@ BackupSources CurrentBackupSources()
     // Where this station really keeps them: the appointments lie in the data folder, which is the
     // program folder only where the program runs from a folder the user may write.
     return {DatabaseFolder(), DataFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
-            QSysInfo::machineHostName(), StationCode};
+            QSysInfo::machineHostName(), settings().StationCode};
 }
 
 KeepRules CurrentKeepRules()
 {
-    return {BackupKeepDays, BackupKeepWeeks, BackupKeepMonths};
+    return {settings().BackupKeepDays, settings().BackupKeepWeeks, settings().BackupKeepMonths};
 }
 
 BackupSchedule& BackupSchedule::shared()
@@ -94,14 +94,14 @@ void BackupSchedule::Start()
 {
     m_started = true;
     m_timer.stop();
-    if (BackupPeriod > 0 && !DBUnavailable)
+    if (settings().BackupPeriod > 0 && !settings().DBUnavailable)
         m_timer.start(0);
     emit stateChanged();
 }
 
 QString BackupSchedule::StatusText() const
 {
-    if (BackupPeriod <= 0)
+    if (settings().BackupPeriod <= 0)
         return QStringLiteral("Τα αυτόματα αντίγραφα ασφαλείας είναι απενεργοποιημένα");
     if (m_failed)
         return QStringLiteral("Το τελευταίο αντίγραφο ασφαλείας απέτυχε");
@@ -110,11 +110,11 @@ QString BackupSchedule::StatusText() const
 
 void BackupSchedule::tick()
 {
-    if (m_worker || BackupPeriod <= 0)
+    if (m_worker || settings().BackupPeriod <= 0)
         return;
     BackupOptions options;
     options.now = Now();
-    options.minAgeSecs = qint64(BackupPeriod) * 60;
+    options.minAgeSecs = qint64(settings().BackupPeriod) * 60;
     run(options, [this](const TakenBackup& taken) {
         finished(taken.result, taken.newest, taken.now, true);
         // What the keeping rules would not count is told once a run, not once a period.
@@ -137,7 +137,7 @@ void BackupSchedule::tick()
 
 QString BackupSchedule::TakeNow(std::function<void(BackupStep)> step, std::function<void(const TakenBackup&)> done)
 {
-    if (BackupPeriod <= 0)
+    if (settings().BackupPeriod <= 0)
         return QStringLiteral("Τα αντίγραφα ασφαλείας είναι απενεργοποιημένα (Επιλογές Προγράμματος, σελίδα «Αντίγραφα "
                               "ασφαλείας»: «Ποτέ»), και αντίγραφο ασφαλείας δεν πάρθηκε. Ένας χρήστης με δικαιώματα "
                               "διαχειριστή μπορεί να τα ενεργοποιήσει εκεί.");
@@ -191,7 +191,7 @@ QString BackupKeptText(const QString& path)
 
 void BackupSchedule::finished(const BackupResult& result, const std::optional<QDateTime>& newest, const QDateTime& now, bool tell)
 {
-    const qint64 period = qint64(BackupPeriod) * 60;
+    const qint64 period = qint64(settings().BackupPeriod) * 60;
     if (period <= 0)
         return;
     const bool failed = !result.ok && !result.skipped;

@@ -31,8 +31,8 @@ int RunMoveOfficeCommand(const QString& to, QTextStream& out, QTextStream& err, 
         return 1;
     }
     out << result.text << Qt::endl;
-    DBFolder = to;
-    PhotosFolder = PhotosFolderOf(DBFolder);
+    settings().DBFolder = to;
+    settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
     if (!SaveSettings()) {
         err << QStringLiteral("Οι ρυθμίσεις του σταθμού δεν μπόρεσαν να γραφτούν· στην επόμενη εκκίνηση το πρόγραμμα θα "
                               "οδηγηθεί στη νέα θέση από το σημείωμα της παλιάς.")

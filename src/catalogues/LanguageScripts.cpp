@@ -73,7 +73,7 @@ qint32 GetLangFontClass(const QString& code)
     if (code == u"RU")
         return 3;
     if (code == u"UD")
-        return CustomLanguageFont;
+        return settings().CustomLanguageFont;
     return 0;
 }
 

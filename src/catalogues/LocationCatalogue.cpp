@@ -250,7 +250,7 @@ void LocationCatalogue::removeSubtree(const QList<qint32>& subtree, bool SyncMod
     // A location that may be on the web site (not new) is removed there by its level's table; the
     // partners hear of the deletion unless it came from them.
     QJsonArray published, partners;
-    const bool tellPartners = !SyncMode && HasWorkgroup;
+    const bool tellPartners = !SyncMode && settings().HasWorkgroup;
     const qint64 stamp = GetTimeStamp();
     for (qint32 id : subtree) {
         const LocItemPtr item = List(keyOf(id));
@@ -375,7 +375,7 @@ QString LocationCatalogue::FullPath(qint32 ID, const QString& LangKey) const
 {
     QStringList parts;
     for (const LocItemPtr& item : chainOf(ID)) {
-        const bool hidden = item->ID != ID && ((item->LocType == 0 && HideCountries) || (item->LocType == 1 && HideRegions));
+        const bool hidden = item->ID != ID && ((item->LocType == 0 && settings().HideCountries) || (item->LocType == 1 && settings().HideRegions));
         if (!hidden)
             parts << item->LocName(LangKey);
     }

@@ -6,14 +6,6 @@
 #include <QFileInfo>
 #include <optional>
 
-bool DBUnavailable = false;
-bool ShowHidden = false;
-bool HasWorkgroup = false;
-bool LanOnline = false;
-bool EnterPressed = false;
-QString LocalIP;
-QString LastImageFolder;
-
 namespace {
 QString g_appFolder;
 QString g_exeName;

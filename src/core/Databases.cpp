@@ -66,7 +66,7 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
     const QString old = OfficePlace::Of(place)->Shown();
     if (followed >= 4) {
         MsgBox(QStringLiteral("Το γραφείο δεν βρέθηκε: το \"%1\" οδηγεί σε άλλη θέση, που οδηγεί πάλι αλλού.").arg(old), MsgIcon::Critical);
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         return false;
     }
     if (MsgBox(QStringLiteral("Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
@@ -74,13 +74,13 @@ bool followMovedOffice(const QString& place, const QString& movedTo)
                    .arg(old, movedTo),
                MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless)
         != MsgResult::Yes) {
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         return false;
     }
     // The place left behind is no longer this program's: a restore or a move there need not wait for it.
     presence.reset();
-    DBFolder = movedTo;
-    PhotosFolder = PhotosFolderOf(DBFolder);
+    settings().DBFolder = movedTo;
+    settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
     if (!SaveSettings())
         std::fprintf(stderr, "the office's new place was not saved in the settings\n");
     ++followed;
@@ -100,7 +100,7 @@ std::optional<bool> takeMoveNotes(const QString& place, Database* openMain = nul
     if (const QString unfinished = UnfinishedMoveText(place, openMain); !unfinished.isEmpty()) {
         CloseDatabases();
         MsgBox(unfinished, MsgIcon::Critical);
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         return false;
     }
     return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<bool> takeMoveNotes(const QString& place, Database* openMain = nul
 
 QString DatabaseFolder()
 {
-    QString folder = DBFolder.isEmpty() ? DataFolder() : DBFolder;
+    QString folder = settings().DBFolder.isEmpty() ? DataFolder() : settings().DBFolder;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
@@ -129,7 +129,7 @@ QString DefaultBackupFolder(const QString& databaseFolder)
 
 QString CurrentBackupFolder()
 {
-    return BackupFolder.isEmpty() ? DefaultBackupFolder(DatabaseFolder()) : BackupFolder;
+    return settings().BackupFolder.isEmpty() ? DefaultBackupFolder(DatabaseFolder()) : settings().BackupFolder;
 }
 
 void OpenAppointmentsDatabase()
@@ -172,23 +172,23 @@ bool OpenDatabases()
                                       "αυτή τη στιγμή στον διακομιστή \"%1\". Ανοίξτε το πρόγραμμα ξανά όταν ολοκληρωθεί.")
                            .arg(place->Shown()),
                        MsgIcon::Warning);
-                DBUnavailable = true;
+                settings().DBUnavailable = true;
                 return false;
             }
             // A move cut short while it made the tables: run again, not restored.
             if (const QString unfinished = UnfinishedMoveBehind(folder, e); !unfinished.isEmpty()) {
                 std::fprintf(stderr, "database error %d: %s\n", e.code(), qPrintable(e.message()));
                 MsgBox(unfinished, MsgIcon::Critical);
-                DBUnavailable = true;
+                settings().DBUnavailable = true;
                 return false;
             }
             MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να συνδεθεί με τον διακομιστή του γραφείου \"")
                        + place->Shown() + QStringLiteral("\".\n") + DescribeForUser(e),
                    MsgIcon::Critical);
-            DBUnavailable = true;
+            settings().DBUnavailable = true;
             return false;
         }
-        DBUnavailable = false;
+        settings().DBUnavailable = false;
         return true;
     }
     if (const std::optional<bool> noted = takeMoveNotes(folder))
@@ -207,7 +207,7 @@ bool OpenDatabases()
                    MsgIcon::Warning, MsgButtons::RetryCancel)
             == MsgResult::Retry)
             return OpenDatabases();
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         return false;
     }
     // A copy of the office's files that a crash cut short is finished before either file is read:
@@ -216,7 +216,7 @@ bool OpenDatabases()
     bool unannounced = false;
     QString waitedFor;
     if (!announceIn(folder, unannounced, waitedFor) || unannounced) {
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         if (unannounced)
             return false;
         MsgBox(QStringLiteral("Η βάση δεδομένων δεν ανοίχτηκε, γιατί στον κατάλογο \"%1\" γίνεται αυτή τη στιγμή %2. "
@@ -237,14 +237,14 @@ bool OpenDatabases()
         refusedSwap = FinishDatabaseSwap(folder, {}, [&waiting] { return waiting(QString()); });
     } catch (const HalfDoneSwap& e) {
         MsgBox(e.text(), MsgIcon::Critical);
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         return false;
     } catch (const DatabaseError& e) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ολοκληρώσει την αντικατάσταση των αρχείων της βάσης δεδομένων "
                               "στον κατάλογο \"")
                    + folder + QStringLiteral("\".\n") + DescribeForUser(e),
                MsgIcon::Critical);
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         return false;
     }
     // Copies that are not the program's databases were kept aside: the files in place are opened.
@@ -261,7 +261,7 @@ bool OpenDatabases()
     } catch (const DatabaseError& e) {
         const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
         // Nobody can log in now: the restore asks for the password of the backup's administrator.
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         const int code = e.code() & 0xff;
         // A missing file points at the settings, or at a backup when it was lost; a damaged one at a
         // backup; any other fault says why.
@@ -276,7 +276,7 @@ bool OpenDatabases()
             MsgBox(first + DescribeForUser(e), MsgIcon::Critical);
         return false;
     }
-    DBUnavailable = false;
+    settings().DBUnavailable = false;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/DbEvents.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/DeferredWrite.h"
 
@@ -61,7 +62,7 @@ void WriteChangeNotice(Database& db, ObjectKind Kind, qint32 ID, ChangeAction Ac
     // src_host is still written: older readers and people looking at the table know stations by it.
     DeferredWrite(db, QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
                                      "VALUES (?, ?, ?, ?, ?)"),
-                  {qint32(Kind), ID, qint32(Action), LocalIP, runToken});
+                  {qint32(Kind), ID, qint32(Action), settings().LocalIP, runToken});
 }
 
 void NotifyChange(ObjectKind Kind, qint32 ID, ChangeAction Action)

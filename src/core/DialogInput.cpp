@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include "core/AppState.h"
+#include "core/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,7 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        EnterPressed = false;
+        settings().EnterPressed = false;
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         QWidget* target = QApplication::focusWidget();
@@ -35,7 +36,7 @@ protected:
             return false;
         if (PressFocusedButton(target))
             return true;
-        EnterPressed = true;
+        settings().EnterPressed = true;
         if (target) {
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &tab);

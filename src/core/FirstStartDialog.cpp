@@ -270,7 +270,7 @@ bool FirstStartDialog::writeSettings(const QString& folder)
         return false;
     // Asked again, the station keeps its code and the rest of its settings.
     if (m_again) {
-        DBFolder = folder;
+        settings().DBFolder = folder;
         if (SaveSettings())
             return true;
     } else if (WriteNewSettings(folder)) {

@@ -37,7 +37,7 @@ const LanPriority priorities[] = {
 
 bool IsLanClient()
 {
-    return LanSync == 1 && !LanDBFolder.trimmed().isEmpty() && !LanOnline;
+    return settings().LanSync == 1 && !settings().LanDBFolder.trimmed().isEmpty() && !settings().LanOnline;
 }
 
 void LogLanChange(qint32 ObjID, ObjectKind ObjType, ChangeAction Action)

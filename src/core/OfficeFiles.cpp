@@ -62,7 +62,7 @@ QStringList foldersOf(OwnPlace place)
     };
     switch (place) {
     case OwnPlace::Office:
-        folders << DatabaseFolder() << LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
+        folders << DatabaseFolder() << settings().LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
         fileFolders({&dbMain, &dbUser});
         break;
     case OwnPlace::Station:
@@ -145,7 +145,7 @@ Guarded guarded()
                     g.trees << tree;
         }
     // The backups where the options put them and where they went before, and the photos.
-    for (const QString& f : {PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(),
+    for (const QString& f : {settings().PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(),
                              DefaultBackupFolder(DatabaseFolder())})
         if (const QString c = canonicalFolder(f); c.size() > 1 && !g.trees.contains(c))
             g.trees << c;

@@ -45,9 +45,9 @@ void CreateMissingDatabases(const QString& databaseFolder, const QString& appoin
 
 bool WriteNewSettings(const QString& databaseFolder)
 {
-    StationCode = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    DBFolder = databaseFolder;
-    CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
+    settings().StationCode = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    settings().DBFolder = databaseFolder;
+    settings().CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
     return SaveSettings();
 }
 

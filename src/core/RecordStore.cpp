@@ -4,6 +4,7 @@
 #include "core/LanJournal.h"
 #include "core/Schema.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 
 QString ColumnText(const Recordset& rs, const QString& column)
 {
@@ -45,7 +46,7 @@ void JournalChange(qint32 id, ObjectKind kind, ChangeAction action)
 
 void NoteRemoval(bool syncMode, const QString& uid, qint32 id, const QVariant& desc, ObjectKind kind)
 {
-    if (!HasWorkgroup || syncMode)
+    if (!settings().HasWorkgroup || syncMode)
         return;
     dbUser->Execute(QStringLiteral("INSERT INTO sync_removed (item_uid, item_id, item_desc, item_type, rem_date) "
                                    "VALUES (?, ?, ?, ?, ?)"),

@@ -14,34 +14,11 @@
 #include <array>
 #include <utility>
 
-QString StationCode;
-QString DBFolder;
-QString WebServer;
-qint32 WebPort = 0;
-QString WebUserName;
-QString WebPassword;
-QString Proxy;
-qint32 ProxyPort = 0;
-quint8 UseProxy = 0;
-QString CustomLanguage;
-quint8 CustomLanguageFont = 0;
-quint8 LanSync = 0;
-QString LanDBFolder;
-QString PhotosFolder;
-QString ServerPhotosFolder;
-
-quint8 Gridlines = 0;
-quint8 AutorunReminder = 0;
-quint8 HideCountries = 0;
-quint8 HideRegions = 0;
-quint8 ViewCelebrations = 0;
-quint8 CreateLog = 0;
-QString ClientListLayout;
-QString BackupFolder;
-qint32 BackupPeriod = 60;
-qint32 BackupKeepDays = 14;
-qint32 BackupKeepWeeks = 8;
-qint32 BackupKeepMonths = 12;
+Settings& settings()
+{
+    static Settings s;
+    return s;
+}
 
 namespace {
 
@@ -49,11 +26,6 @@ namespace {
 constexpr char kBuiltInKey[] = "q7#Lm2@Vx9!Rt4$K";
 constexpr char kHeader[] = "Orvalis Version 2.0";
 constexpr int kRecordCount = 26;
-
-// Options nothing else reads, written back as they were read.
-QString g_estatesText;
-QString g_requestsText;
-QString g_rexecuteText;
 
 WorkgroupMenuHandler g_workgroupMenuHandler;
 
@@ -117,17 +89,7 @@ QByteArray UnscrambleBytes(const QByteArray& scrambled)
 
 enum class Kind { Text, Int32, Byte };
 
-// Records that carry no setting of ours are kept as read, by record number (1-based).
-// Orvalis --office: the office of this run, and the office the settings file names.
-QString g_officeForRun;
-QString g_fileOffice;
-
-std::array<QString, kRecordCount + 1> g_reserved = [] {
-    std::array<QString, kRecordCount + 1> r;
-    for (int n : {5, 6, 7, 9, 16})
-        r[n] = QStringLiteral("0");
-    return r;
-}();
+static_assert(std::tuple_size_v<decltype(StoredSettings::keptRecords)> == kRecordCount + 1);
 
 struct Record
 {
@@ -137,38 +99,39 @@ struct Record
     quint8* byte = nullptr;
 };
 
-const std::array<Record, kRecordCount + 1>& Records()
+std::array<Record, kRecordCount + 1> Records()
 {
-    static const std::array<Record, kRecordCount + 1> records = {{
+    StoredSettings& s = settings();
+    auto& kept = s.keptRecords;
+    return {{
         {Kind::Text},   // unused: records are numbered from 1
         {Kind::Text},   // the header
-        {Kind::Text, &g_reserved[2]},
-        {Kind::Text, &g_reserved[3]},
-        {Kind::Text, &StationCode},
-        {Kind::Int32, &g_reserved[5]},
-        {Kind::Int32, &g_reserved[6]},
-        {Kind::Byte, &g_reserved[7]},
-        {Kind::Text, &g_reserved[8]},
-        {Kind::Byte, &g_reserved[9]},
-        {Kind::Text, &DBFolder},
-        {Kind::Text, &WebServer},
-        {Kind::Int32, nullptr, &WebPort},
-        {Kind::Text, &WebUserName},
-        {Kind::Text, &WebPassword},
-        {Kind::Text, &g_reserved[15]},
-        {Kind::Int32, &g_reserved[16]},
-        {Kind::Text, &g_reserved[17]},
-        {Kind::Text, &g_reserved[18]},
-        {Kind::Text, &g_reserved[19]},
-        {Kind::Text, &Proxy},
-        {Kind::Int32, nullptr, &ProxyPort},
-        {Kind::Byte, nullptr, nullptr, &UseProxy},
-        {Kind::Text, &CustomLanguage},
-        {Kind::Byte, nullptr, nullptr, &CustomLanguageFont},
-        {Kind::Byte, nullptr, nullptr, &LanSync},
-        {Kind::Text, &LanDBFolder},
+        {Kind::Text, &kept[2]},
+        {Kind::Text, &kept[3]},
+        {Kind::Text, &s.StationCode},
+        {Kind::Int32, &kept[5]},
+        {Kind::Int32, &kept[6]},
+        {Kind::Byte, &kept[7]},
+        {Kind::Text, &kept[8]},
+        {Kind::Byte, &kept[9]},
+        {Kind::Text, &s.DBFolder},
+        {Kind::Text, &s.WebServer},
+        {Kind::Int32, nullptr, &s.WebPort},
+        {Kind::Text, &s.WebUserName},
+        {Kind::Text, &s.WebPassword},
+        {Kind::Text, &kept[15]},
+        {Kind::Int32, &kept[16]},
+        {Kind::Text, &kept[17]},
+        {Kind::Text, &kept[18]},
+        {Kind::Text, &kept[19]},
+        {Kind::Text, &s.Proxy},
+        {Kind::Int32, nullptr, &s.ProxyPort},
+        {Kind::Byte, nullptr, nullptr, &s.UseProxy},
+        {Kind::Text, &s.CustomLanguage},
+        {Kind::Byte, nullptr, nullptr, &s.CustomLanguageFont},
+        {Kind::Byte, nullptr, nullptr, &s.LanSync},
+        {Kind::Text, &s.LanDBFolder},
     }};
-    return records;
 }
 
 std::optional<qint32> ToInt32(const QString& text)
@@ -219,14 +182,15 @@ QString Value(const Record& record)
 
 void SetFailureValues()
 {
-    const auto& records = Records();
+    Settings& s = settings();
+    const auto records = Records();
     for (int n = 2; n <= kRecordCount; ++n) {
         if (n == 7)
             continue;   // keeps what it held
         Store(records[n], records[n].kind == Kind::Text ? QString() : QStringLiteral("0"));
     }
-    DBFolder = DataFolder();
-    CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
+    s.DBFolder = DataFolder();
+    s.CustomLanguage = QStringLiteral("Επιλογή Χρήστη");
 }
 
 // A record that starts at the end of the file reads as an empty text; std::nullopt for a record
@@ -270,17 +234,17 @@ QString RemoveBlanks(QString text)
 
 QString PhotosFolderOf(const QString& folder)
 {
-    return OfficePlace::Of(folder)->PhotosFolder(ServerPhotosFolder, DataFolder());
+    return OfficePlace::Of(folder)->PhotosFolder(settings().ServerPhotosFolder, DataFolder());
 }
 
 void SetOfficeForRun(const QString& office)
 {
-    g_officeForRun = office;
+    settings().officeForRun = office;
 }
 
 QString OfficeForRun()
 {
-    return g_officeForRun;
+    return settings().officeForRun;
 }
 
 QString SettingsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".SET"); }
@@ -308,6 +272,7 @@ QString UnscrambleText(const QString& scrambled)
 
 bool ReadSettings()
 {
+    Settings& s = settings();
     QFile file(SettingsFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
         SetFailureValues();
@@ -317,7 +282,7 @@ bool ReadSettings()
     if (!header || *header != QLatin1String(kHeader))
         return false;
 
-    const auto& records = Records();
+    const auto records = Records();
     std::array<QString, kRecordCount + 1> texts;
     for (int n = 2; n <= 24; ++n) {
         const std::optional<QString> text = ReadSettingsRecord(file);
@@ -340,25 +305,26 @@ bool ReadSettings()
 
     for (int n = 2; n <= kRecordCount; ++n)
         Store(records[n], texts[n]);
-    if (!g_officeForRun.isEmpty()) {
-        g_fileOffice = DBFolder;
-        DBFolder = g_officeForRun;
+    if (!s.officeForRun.isEmpty()) {
+        s.fileOffice = s.DBFolder;
+        s.DBFolder = s.officeForRun;
     }
-    if (DBFolder.isEmpty())
-        DBFolder = DataFolder();
-    PhotosFolder = PhotosFolderOf(DBFolder);
+    if (s.DBFolder.isEmpty())
+        s.DBFolder = DataFolder();
+    s.PhotosFolder = PhotosFolderOf(s.DBFolder);
     return true;
 }
 
 bool SaveSettings()
 {
+    const Settings& s = settings();
     // Everything is converted before the file is touched, so a refused setting leaves it as it was.
-    const auto& records = Records();
+    const auto records = Records();
     QByteArray content;
     for (int n = 1; n <= kRecordCount; ++n) {
         QString value = n == 1 ? QString::fromLatin1(kHeader) : Value(records[n]);
-        if (records[n].text == &DBFolder && !g_officeForRun.isEmpty() && DBFolder == g_officeForRun)
-            value = g_fileOffice;
+        if (records[n].text == &s.DBFolder && !s.officeForRun.isEmpty() && s.DBFolder == s.officeForRun)
+            value = s.fileOffice;
         const std::optional<QByteArray> plain = ToCodePage1253(value);
         if (!plain)
             return false;
@@ -378,31 +344,33 @@ bool SaveSettings()
 namespace {
 void resetBackupOptions()
 {
-    BackupFolder.clear();
-    ServerPhotosFolder.clear();
-    BackupPeriod = 60;
-    BackupKeepDays = 14;
-    BackupKeepWeeks = 8;
-    BackupKeepMonths = 12;
+    Settings& s = settings();
+    s.BackupFolder.clear();
+    s.ServerPhotosFolder.clear();
+    s.BackupPeriod = 60;
+    s.BackupKeepDays = 14;
+    s.BackupKeepWeeks = 8;
+    s.BackupKeepMonths = 12;
 }
 
 // The backup lines; the folder keeps its blanks, which the other options drop. A number out of
 // range keeps its default: a wrong line must not stop backups.
 void readBackupOption(const QString& key, const QString& line)
 {
+    Settings& s = settings();
     const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     if (key == QLatin1String("BACKUPFOLDER")) {
-        BackupFolder = value;
+        s.BackupFolder = value;
         return;
     }
     if (key == QLatin1String("PHOTOSFOLDER")) {
-        ServerPhotosFolder = value;
+        s.ServerPhotosFolder = value;
         return;
     }
-    const std::pair<const char*, qint32*> numbers[] = {{"BACKUPPERIOD", &BackupPeriod},
-                                                       {"BACKUPDAYS", &BackupKeepDays},
-                                                       {"BACKUPWEEKS", &BackupKeepWeeks},
-                                                       {"BACKUPMONTHS", &BackupKeepMonths}};
+    const std::pair<const char*, qint32*> numbers[] = {{"BACKUPPERIOD", &s.BackupPeriod},
+                                                       {"BACKUPDAYS", &s.BackupKeepDays},
+                                                       {"BACKUPWEEKS", &s.BackupKeepWeeks},
+                                                       {"BACKUPMONTHS", &s.BackupKeepMonths}};
     for (const auto& [name, number] : numbers)
         if (key == QLatin1String(name))
             if (const std::optional<qint32> n = ToInt32(value); n && *n >= 0 && *n <= 100000)
@@ -412,15 +380,16 @@ void readBackupOption(const QString& key, const QString& line)
 // that an office that never changed them keeps the file as it always was.
 QString backupOptionLines()
 {
+    const Settings& s = settings();
     QString text;
-    if (!BackupFolder.isEmpty())
-        text += QStringLiteral("Backup Folder = ") + BackupFolder + QStringLiteral("\r\n");
-    if (!ServerPhotosFolder.isEmpty())
-        text += QStringLiteral("Photos Folder = ") + ServerPhotosFolder + QStringLiteral("\r\n");
-    const std::tuple<const char*, qint32, qint32> numbers[] = {{"Backup Period = ", BackupPeriod, 60},
-                                                               {"Backup Days = ", BackupKeepDays, 14},
-                                                               {"Backup Weeks = ", BackupKeepWeeks, 8},
-                                                               {"Backup Months = ", BackupKeepMonths, 12}};
+    if (!s.BackupFolder.isEmpty())
+        text += QStringLiteral("Backup Folder = ") + s.BackupFolder + QStringLiteral("\r\n");
+    if (!s.ServerPhotosFolder.isEmpty())
+        text += QStringLiteral("Photos Folder = ") + s.ServerPhotosFolder + QStringLiteral("\r\n");
+    const std::tuple<const char*, qint32, qint32> numbers[] = {{"Backup Period = ", s.BackupPeriod, 60},
+                                                               {"Backup Days = ", s.BackupKeepDays, 14},
+                                                               {"Backup Weeks = ", s.BackupKeepWeeks, 8},
+                                                               {"Backup Months = ", s.BackupKeepMonths, 12}};
     for (const auto& [key, value, standard] : numbers)
         if (value != standard)
             text += QLatin1String(key) + QString::number(value) + QStringLiteral("\r\n");
@@ -430,10 +399,11 @@ QString backupOptionLines()
 
 std::optional<int> ReadIniSettings()
 {
+    Settings& s = settings();
     resetBackupOptions();
-    auto failed = [] {
-        Gridlines = 1;
-        AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
+    auto failed = [&s] {
+        s.Gridlines = 1;
+        s.AutorunReminder = s.HideCountries = s.HideRegions = s.ViewCelebrations = s.CreateLog = 0;
         return std::optional<int>(0);
     };
     QFile file(OptionsFilePath());
@@ -443,17 +413,17 @@ std::optional<int> ReadIniSettings()
     if (file.error() != QFileDevice::NoError)
         return failed();
 
-    Gridlines = AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
-    ClientListLayout.clear();
-    g_estatesText.clear();
-    g_requestsText.clear();
-    g_rexecuteText.clear();
+    s.Gridlines = s.AutorunReminder = s.HideCountries = s.HideRegions = s.ViewCelebrations = s.CreateLog = 0;
+    s.ClientListLayout.clear();
+    s.keptEstates.clear();
+    s.keptRequests.clear();
+    s.keptRExecute.clear();
     const std::pair<const char*, quint8*> flags[] = {
-        {"GRIDLINES", &Gridlines}, {"AUTORUNREMINDER", &AutorunReminder}, {"HIDECOUNTRIES", &HideCountries},
-        {"HIDEREGIONS", &HideRegions}, {"VIEWCELEBRATIONS", &ViewCelebrations}, {"CREATELOG", &CreateLog}};
+        {"GRIDLINES", &s.Gridlines}, {"AUTORUNREMINDER", &s.AutorunReminder}, {"HIDECOUNTRIES", &s.HideCountries},
+        {"HIDEREGIONS", &s.HideRegions}, {"VIEWCELEBRATIONS", &s.ViewCelebrations}, {"CREATELOG", &s.CreateLog}};
     const std::pair<const char*, QString*> texts[] = {
-        {"ESTATES", &g_estatesText}, {"REQUESTS", &g_requestsText}, {"CLIENTS", &ClientListLayout},
-        {"REXECUTE", &g_rexecuteText}};
+        {"ESTATES", &s.keptEstates}, {"REQUESTS", &s.keptRequests}, {"CLIENTS", &s.ClientListLayout},
+        {"REXECUTE", &s.keptRExecute}};
 
     std::optional<int> state;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -484,13 +454,14 @@ std::optional<int> ReadIniSettings()
                 *text = value;
     }
     // The options name where a server's office keeps its photos.
-    if (OfficePlace::Of(DBFolder)->PhotosNamedByOptions())
-        PhotosFolder = PhotosFolderOf(DBFolder);
+    if (OfficePlace::Of(s.DBFolder)->PhotosNamedByOptions())
+        s.PhotosFolder = PhotosFolderOf(s.DBFolder);
     return state;
 }
 
 bool SaveIniSettings(bool maximized)
 {
+    const Settings& s = settings();
     const QString lines[] = {
         QStringLiteral("# Αρχείο ρυθμίσεων του προγράμματος ") + AppExeName(),
         QStringLiteral("# -------------------------------------------------------"),
@@ -499,16 +470,16 @@ bool SaveIniSettings(bool maximized)
         QStringLiteral("# του προγράμματος."),
         QString(),
         QStringLiteral("State = ") + QString::number(maximized ? 2 : 0),
-        QStringLiteral("Gridlines = ") + QString::number(Gridlines),
-        QStringLiteral("Autorun Reminder = ") + QString::number(AutorunReminder),
-        QStringLiteral("Estates = ") + g_estatesText,
-        QStringLiteral("Requests = ") + g_requestsText,
-        QStringLiteral("Clients = ") + ClientListLayout,
-        QStringLiteral("RExecute = ") + g_rexecuteText,
-        QStringLiteral("Hide Countries = ") + QString::number(HideCountries),
-        QStringLiteral("Hide Regions = ") + QString::number(HideRegions),
-        QStringLiteral("View Celebrations = ") + QString::number(ViewCelebrations),
-        QStringLiteral("Create Log = ") + QString::number(CreateLog),
+        QStringLiteral("Gridlines = ") + QString::number(s.Gridlines),
+        QStringLiteral("Autorun Reminder = ") + QString::number(s.AutorunReminder),
+        QStringLiteral("Estates = ") + s.keptEstates,
+        QStringLiteral("Requests = ") + s.keptRequests,
+        QStringLiteral("Clients = ") + s.ClientListLayout,
+        QStringLiteral("RExecute = ") + s.keptRExecute,
+        QStringLiteral("Hide Countries = ") + QString::number(s.HideCountries),
+        QStringLiteral("Hide Regions = ") + QString::number(s.HideRegions),
+        QStringLiteral("View Celebrations = ") + QString::number(s.ViewCelebrations),
+        QStringLiteral("Create Log = ") + QString::number(s.CreateLog),
     };
     QString text;
     for (const QString& line : lines)
@@ -525,11 +496,12 @@ bool SaveIniSettings(bool maximized)
 
 void CheckWorkgroups()
 {
+    Settings& s = settings();
     if (!dbUser)
         throw DatabaseError(0, QStringLiteral("User.MDB is not open"));
-    HasWorkgroup = !dbUser->OpenRecordset(QStringLiteral("SELECT 1 FROM sync_workgroups LIMIT 1"))->isEOF();
+    s.HasWorkgroup = !dbUser->OpenRecordset(QStringLiteral("SELECT 1 FROM sync_workgroups LIMIT 1"))->isEOF();
     if (g_workgroupMenuHandler)
-        g_workgroupMenuHandler(HasWorkgroup);
+        g_workgroupMenuHandler(s.HasWorkgroup);
 }
 
 WorkgroupMenuHandler SetWorkgroupMenuHandler(WorkgroupMenuHandler handler)

@@ -1,49 +1,96 @@
 #pragma once
-// The settings file (scrambled records) and the options file (plain "Key = value" lines).
+// The run's settings object, and the two files it is read from and saved to: the settings file
+// (scrambled records) and the options file (plain "Key = value" lines).
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 
-// Settings of the settings file, for the whole run.
-extern QString StationCode;
-extern QString DBFolder;      // never empty after ReadSettings
-extern QString WebServer;
-extern qint32 WebPort;
-extern QString WebUserName;
-extern QString WebPassword;
-extern QString Proxy;
-extern qint32 ProxyPort;
-extern quint8 UseProxy;
-extern QString CustomLanguage;
-extern quint8 CustomLanguageFont;
-extern quint8 LanSync;
-extern QString LanDBFolder;
-extern QString PhotosFolder;  // DBFolder without its trailing "/" + "/PHOTOS/"
+// What the settings file and the options file hold: read once when the run begins (ReadSettings,
+// ReadIniSettings) and written back to the same files, in the same bytes, by SaveSettings and
+// SaveIniSettings.
+struct StoredSettings
+{
+    // The settings file.
+    QString StationCode;
+    QString DBFolder;      // never empty after ReadSettings
+    QString WebServer;
+    qint32 WebPort = 0;
+    QString WebUserName;
+    QString WebPassword;
+    QString Proxy;
+    qint32 ProxyPort = 0;
+    quint8 UseProxy = 0;
+    QString CustomLanguage;
+    quint8 CustomLanguageFont = 0;
+    quint8 LanSync = 0;
+    QString LanDBFolder;
+    // Not in either file: DBFolder without its trailing "/" + "/PHOTOS/", or the options' photo
+    // folder for an office on a server (PhotosFolderOf), set whenever the files are read.
+    QString PhotosFolder;
+
+    // The options file.
+    QString ServerPhotosFolder;
+    quint8 Gridlines = 0;
+    quint8 AutorunReminder = 0;
+    quint8 HideCountries = 0;
+    quint8 HideRegions = 0;
+    quint8 ViewCelebrations = 0;
+    quint8 CreateLog = 0;
+    QString ClientListLayout;
+    // Backups: the folder (empty: "Backup" in the database folder), the minutes between two (0: none
+    // are taken by themselves), and how many daily, weekly and monthly backups are kept.
+    QString BackupFolder;
+    qint32 BackupPeriod = 60;
+    qint32 BackupKeepDays = 14;
+    qint32 BackupKeepWeeks = 8;
+    qint32 BackupKeepMonths = 12;
+
+    // What the files hold that nothing reads, written back as it was read: the settings file's
+    // records that carry no setting of ours (by record number, from 1), and three options lines.
+    std::array<QString, 27> keptRecords = [] {
+        std::array<QString, 27> r;
+        for (int n : {5, 6, 7, 9, 16})
+            r[n] = QStringLiteral("0");
+        return r;
+    }();
+    QString keptEstates;
+    QString keptRequests;
+    QString keptRExecute;
+};
+
+// The running session's state, which no file holds.
+struct SessionState
+{
+    bool DBUnavailable = false;   // the last OpenDatabases failed
+    bool ShowHidden = false;      // clients whose surname begins with "_" are shown
+    bool HasWorkgroup = false;    // at least one partner workgroup is stored (CheckWorkgroups)
+    bool LanOnline = false;       // working on the office databases over the LAN
+    bool EnterPressed = false;    // dialogs turn Enter into the next control and swallow the key press
+    QString LocalIP;              // this station's address, written with every change notice
+    QString LastImageFolder;
+    // Orvalis --office: the office of this run, and the office the settings file names.
+    QString officeForRun;
+    QString fileOffice;
+};
+
+// The one object every subsystem reads its settings and run-wide flags from.
+class Settings : public StoredSettings, public SessionState
+{
+public:
+    // Back to the values a run starts with, before any file is read (for fixtures).
+    void Reset() { *this = Settings(); }
+};
+Settings& settings();
+
 // The photo folder of a database folder: without its trailing "/", + "/PHOTOS/"; a text of one
 // character or none is taken as it is. An office on a server keeps its photos in a folder the
 // stations share, as each station reaches it: ServerPhotosFolder (the options file's "Photos
 // Folder"), else "PHOTOS" in the station's data folder (an office of one computer).
 QString PhotosFolderOf(const QString& folder);
-extern QString ServerPhotosFolder;
-
-// Options of the options file.
-extern quint8 Gridlines;
-extern quint8 AutorunReminder;
-extern quint8 HideCountries;
-extern quint8 HideRegions;
-extern quint8 ViewCelebrations;
-extern quint8 CreateLog;
-extern QString ClientListLayout;
-// Backups: the folder (empty: "Backup" in the database folder), the minutes between two (0: none
-// are taken by themselves), and how many daily, weekly and monthly backups are kept.
-extern QString BackupFolder;
-extern qint32 BackupPeriod;
-extern qint32 BackupKeepDays;
-extern qint32 BackupKeepWeeks;
-extern qint32 BackupKeepMonths;
 
 QString SettingsFilePath();   // ConfigFolder + exe name + ".SET"
 QString OptionsFilePath();    // ConfigFolder + exe name + ".INI"
@@ -63,7 +110,7 @@ std::optional<int> ReadIniSettings();
 // False when the file could not be written.
 bool SaveIniSettings(bool maximized);
 
-// Sets HasWorkgroup from the user database, then tells the main window (its record-exchange
+// Sets settings().HasWorkgroup from the user database, then tells the main window (its record-exchange
 // menus follow it). Raises DatabaseError when the user database can not be read.
 void CheckWorkgroups();
 using WorkgroupMenuHandler = std::function<void(bool hasWorkgroup)>;

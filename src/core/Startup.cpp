@@ -28,7 +28,7 @@ constexpr int SettledAfterMs = 5000;
 bool OfficeConnectionOffered()
 {
     const StartupHooks& parts = StartupHooks::Get();
-    return LanSync == 1 && !LanDBFolder.isEmpty() && parts.canReachMainDatabase && parts.canReachMainDatabase();
+    return settings().LanSync == 1 && !settings().LanDBFolder.isEmpty() && parts.canReachMainDatabase && parts.canReachMainDatabase();
 }
 } // namespace
 
@@ -62,10 +62,10 @@ void Main()
     run(parts.showSplash);
     // Later windows open their image pickers in the last folder used, which begins as the program
     // folder (the home folder for an installed program).
-    LastImageFolder = BrowseFolder();
+    settings().LastImageFolder = BrowseFolder();
     // Every change notice names this station's address, from the first write of the run on; the
     // change poller tells program runs apart by their token, not by it.
-    LocalIP = GetLocalIPAddress();
+    settings().LocalIP = GetLocalIPAddress();
     OpenAppointmentsDatabase();
     if (OpenDatabases()) {
         ReportReadOnlyDatabaseFolder();
@@ -104,7 +104,7 @@ int RunOrvalis(QApplication& app)
     // command: the first list of a large office opened at once does not wait for every client's
     // name, nor share the processors with a read of every page.
     QTimer::singleShot(SettledAfterMs, &app, [] {
-        if (DBUnavailable)
+        if (settings().DBUnavailable)
             return;
         // Read now so that no editor waits for them; one opened before then reads them itself.
         LoadPartyNameLists();

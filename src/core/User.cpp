@@ -3,6 +3,7 @@
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
 #include "core/WindowHelpers.h"
+#include "core/Settings.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
 #include "platform/desktop/WindowRegistry.h"
@@ -172,7 +173,7 @@ void User::fill(const Recordset& rs)
 
 bool User::LoginDefault()
 {
-    if (DBUnavailable || !dbMain) {
+    if (settings().DBUnavailable || !dbMain) {
         // Only the options dialog can be reached without a database; it needs an administrator.
         ID = 1;
         UserName = QStringLiteral("Άγνωστος");

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/User.h"
+#include "core/Settings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,7 +29,7 @@ UserRow rowOf(const Recordset& rs)
 QList<UserRow> UserStore::All()
 {
     QList<UserRow> users;
-    if (!dbMain || DBUnavailable)
+    if (!dbMain || settings().DBUnavailable)
         return users;
     for (auto rs = dbMain->OpenRecordset(u"SELECT * FROM users ORDER BY user_name NULLS FIRST, user_id"_s); !rs->isEOF(); rs->MoveNext())
         users.append(rowOf(*rs));

@@ -74,7 +74,7 @@ icaltimetype dayOf(const QDate& d)
 QString stationPart()
 {
     // The appointment file is the station's own: its ids are told apart from another station's by its code.
-    QString code = StationCode;
+    QString code = settings().StationCode;
     code.remove(u'{').remove(u'}').remove(u'-');
     return code.isEmpty() ? QStringLiteral("orvalis") : code.toLower();
 }

@@ -4,6 +4,7 @@
 #include "core/ChangeKinds.h"
 #include "core/Icons.h"
 #include "core/User.h"
+#include "core/Settings.h"
 #include "diary/HistoryEditor.h"
 #include "diary/HistoryList.h"
 #include "parties/PartyHooks.h"
@@ -102,7 +103,7 @@ EstateHistoryWindow::EstateHistoryWindow() : QWidget(nullptr)
     connect(mnHistClose, &QAction::triggered, this, &QWidget::close);
 
     controls.Add(u"edit"_s, {buttons[1], buttons[2], mnHistEdit, mnHistDel});
-    if (HasWorkgroup && PartyHooks::Get().postObject)
+    if (settings().HasWorkgroup && PartyHooks::Get().postObject)
         controls.Add(u"sync"_s, {mnHistSync});
     controls.Add(u"close"_s, {mnHistSep1, mnHistClose});
 }

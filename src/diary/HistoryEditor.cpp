@@ -9,6 +9,7 @@
 #include "estates/EstatePicker.h"
 #include "parties/PartyBox.h"
 #include "core/RecordSave.h"
+#include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
@@ -277,7 +278,7 @@ bool HistoryEditor::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return RecordDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
-    EnterPressed = false;
+    settings().EnterPressed = false;
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return RecordDialog::eventFilter(watched, event);
     // The window sees the key first: one press acts once, whichever control holds the focus.
@@ -285,7 +286,7 @@ bool HistoryEditor::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (PressFocusedButton(QApplication::focusWidget()))
         return true;
-    EnterPressed = true;
+    settings().EnterPressed = true;
     if (hItem && txtCode->text().trimmed() != hItem->estCode)
         FindEstate();
     else

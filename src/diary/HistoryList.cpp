@@ -102,7 +102,7 @@ void HistoryList::Initialize(QTreeView* List, qint32 clientID, qint32 estateID)
     if (List) {
         for (int c = 0; c < int(columns.size()); ++c)
             List->header()->resizeSection(c, twips(columns[size_t(c)].width));
-        ShowGridLines(List, Gridlines == 1);
+        ShowGridLines(List, settings().Gridlines == 1);
         // The host enables its commands by the selection.
         connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit Changed(ItemID()); });
     }

@@ -9,6 +9,7 @@
 #include "core/DbEvents.h"
 #include "core/LanJournal.h"
 #include "core/User.h"
+#include "core/Settings.h"
 #include "filter/FilterPanel.h"
 #include "filter/PricePair.h"
 #include "platform/basics/Dates.h"
@@ -121,7 +122,7 @@ QString EstateList::GetListSQL(qint32 ID, QVariantList& params) const
     }
     // A hidden client's name begins with "_". An estate saved without an owner (the editor allows it
     // after asking) has no owner row: it is nobody's hidden estate and stays in the list.
-    if (!office && !ShowHidden)
+    if (!office && !settings().ShowHidden)
         where << u"(clients.cl_lastname IS NULL OR NOT (clients.cl_lastname LIKE '\\_%' ESCAPE '\\'))"_s;
     return u"SELECT estates.est_id, estates.user_id, estates.est_code, estates.est_type, estates.est_scope, "
            "estates.est_ownerid, clients.cl_lastname, estates.est_coworkerid, estates.est_sm, estates.est_address, "

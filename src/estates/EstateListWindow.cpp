@@ -108,7 +108,7 @@ EstateListWindow::EstateListWindow(QWidget* parent) : QWidget(parent)
     add(u"post"_s, {button("post"), Item("mnEstatePost")});
     add(u"user"_s, {button("user"), Item("mnEstateUser")});
     add(u"print"_s, {button("print")});
-    if (HasWorkgroup)
+    if (settings().HasWorkgroup)
         add(u"sync"_s, {Item("mnEstateSync")});
     add(u"export"_s, {Item("mnEstateSheet")});
     add(u"list"_s, {Item("mnEstateList"), Item("mnEstateListSep")});
@@ -236,7 +236,7 @@ void EstateListWindow::EstateHistory()
 
 void EstateListWindow::WebUpdate()
 {
-    if (WebServer.isEmpty()) {
+    if (settings().WebServer.isEmpty()) {
         MsgBox(u"Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα δημοσιεύονται\n"
                "οι αγγελίες των ακινήτων σας.\n"
                "Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε\n"

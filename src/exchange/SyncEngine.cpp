@@ -768,7 +768,7 @@ void SyncEngine::SendObjects()
             if (kind == ObjectKind::Image) {
                 QString newName;
                 const QString file = ImageConverter::UUEncodeImage(
-                    PhotosFolder + GetXMLValue(data, u"name"_s, ValueKind::Text).toString(), newName, ImageConverter::ExchangeMode);
+                    settings().PhotosFolder + GetXMLValue(data, u"name"_s, ValueKind::Text).toString(), newName, ImageConverter::ExchangeMode);
                 if (file.isEmpty())
                     continue;
                 QFile uu(ImageConverter::WorkFolder() + file);

@@ -84,7 +84,7 @@ QString typedPassword(const QVariant& stored)
 } // namespace
 
 WorkGroup::WorkGroup()
-    : wgServer(u"http://"_s), wgStation(QString(StationCode).remove(QLatin1Char('-')))
+    : wgServer(u"http://"_s), wgStation(QString(settings().StationCode).remove(QLatin1Char('-')))
 {
 }
 

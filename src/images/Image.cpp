@@ -69,7 +69,7 @@ void Image::readRow(const Recordset& rs, bool withIdentity)
     imgID = qint32(NullToZero(rs[QStringLiteral("img_id")]));
     estID = qint32(NullToZero(rs[QStringLiteral("est_id")]));
     ImgName = NullToEmpty(rs[QStringLiteral("img_name")]).toString();
-    imgPath = PhotosFolder;
+    imgPath = settings().PhotosFolder;
     imgDesc = NullToEmpty(rs[QStringLiteral("img_descr")]).toString();
     imgBasic = ToBool(rs[QStringLiteral("img_basic")]);
     imgWeb = ToBool(rs[QStringLiteral("img_webimage")]);
@@ -120,7 +120,7 @@ void Image::Update()
             if (!SyncMode)
                 imgPostAction = PostState::Add;
             ImgName = newName;
-            imgPath = PhotosFolder;
+            imgPath = settings().PhotosFolder;
             rs->AddNew();
         } else {
             rs->Edit();
@@ -159,7 +159,7 @@ void Image::Update()
 
 QString Image::copyPath() const
 {
-    return PhotosFolder + UID + FileExtension(ImgName);
+    return settings().PhotosFolder + UID + FileExtension(ImgName);
 }
 
 bool Image::CopyAhead()
@@ -173,7 +173,7 @@ bool Image::CopyAhead()
     if (!QFile::copy(FilePath(), copy))
         return false;
     ImgName = UID + FileExtension(ImgName);
-    imgPath = PhotosFolder;
+    imgPath = settings().PhotosFolder;
     return true;
 }
 
@@ -247,7 +247,7 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             reason = NotValid;
         } else if (known) {
             // Only the row changes: the photo file stays, so the row keeps the name that finds it.
-            imgPath = PhotosFolder;
+            imgPath = settings().PhotosFolder;
             if (stamp > LastUpdate) {
                 LastUpdate = stamp;
                 write = true;

@@ -124,7 +124,7 @@ void ImageList::SaveImages(qint32 id)
     };
     // Only a picture's file goes into the folder; an estate without pictures asks nothing of the disk.
     if (!m_live.empty())
-        QDir().mkpath(PhotosFolder);
+        QDir().mkpath(settings().PhotosFolder);
     for (const auto& image : m_removed) {
         step([&] { LogLanChange(image->imgID, ObjectKind::Image, ChangeAction::Deleted); });
         step([&] { dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE img_id=?"), {image->imgID}); });
@@ -142,7 +142,7 @@ void ImageList::SaveImages(qint32 id)
 
 void ImageList::CopyNewFiles()
 {
-    QDir().mkpath(PhotosFolder);
+    QDir().mkpath(settings().PhotosFolder);
     for (const auto& image : m_live)
         image->CopyAhead();
 }
@@ -224,7 +224,7 @@ void ImageList::LoadImagesToPost(qint32 id, PostState imgAction)
 
 void SweepOrphanPictures()
 {
-    if (!dbMain || PhotosFolder.isEmpty() || !QDir(PhotosFolder).exists())
+    if (!dbMain || settings().PhotosFolder.isEmpty() || !QDir(settings().PhotosFolder).exists())
         return;
     QSet<QString> named;
     auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT img_name FROM est_images"));
@@ -233,7 +233,7 @@ void SweepOrphanPictures()
     static const QRegularExpression pictureName(QStringLiteral("^[0-9A-F]{32}(\\.[^.]*)?$"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const QDateTime untouchedSince = Now().addDays(-1);
-    const QFileInfoList files = QDir(PhotosFolder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    const QFileInfoList files = QDir(settings().PhotosFolder).entryInfoList(QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo& file : files) {
         if (!pictureName.match(file.fileName()).hasMatch() || named.contains(file.fileName().toUpper()))
             continue;

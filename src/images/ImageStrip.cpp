@@ -1,6 +1,7 @@
 #include "images/ImageStrip.h"
 #include "core/AppState.h"
 #include "core/TextHelpers.h"
+#include "core/Settings.h"
 #include "images/EstateImagesDialog.h"
 #include "images/ImageGeometry.h"
 #include "images/ImageList.h"
@@ -180,7 +181,7 @@ void ImageStrip::OpenImage()
     ImagePreviewPanel panel;
     CommonDialog dialog;
     panel.setFileDialog(&dialog);
-    dialog.setInitDir(LastImageFolder.isEmpty() ? BrowseFolder() : LastImageFolder);
+    dialog.setInitDir(settings().LastImageFolder.isEmpty() ? BrowseFolder() : settings().LastImageFolder);
     dialog.setFilter(OpenFilter);
     dialog.setFilterIndex(1);
     dialog.setFileFlags(OpenFlags);
@@ -190,7 +191,7 @@ void ImageStrip::OpenImage()
     dialog.ShowOpen();
     if (dialog.FileCount() == 0)
         return;
-    LastImageFolder = dialog.FilePath();
+    settings().LastImageFolder = dialog.FilePath();
     QStringList names;
     for (int i = 0; i < dialog.FileCount(); ++i)
         names << dialog.FileNames(i);

@@ -30,16 +30,16 @@ void reloadCatalogues()
 QString OfficeDatabaseFile(const QString& name)
 {
     // An office server holds both databases at its one address.
-    return OfficePlace::Of(LanDBFolder)->DatabasePath(name);
+    return OfficePlace::Of(settings().LanDBFolder)->DatabasePath(name);
 }
 
 bool FollowMovedOffice(const QString& declined)
 {
     // A note naming a place whose note names another: followed a few steps, never in a circle.
-    for (int step = 0; step < 4 && !LanDBFolder.isEmpty(); ++step) {
+    for (int step = 0; step < 4 && !settings().LanDBFolder.isEmpty(); ++step) {
         QString movedTo;
         try {
-            movedTo = OfficeMovedTo(LanDBFolder);
+            movedTo = OfficeMovedTo(settings().LanDBFolder);
         } catch (const DatabaseError& e) {
             // The opening that follows says why the office could not be reached.
             std::fprintf(stderr, "office's move note unread: %s\n", qPrintable(e.message()));
@@ -47,7 +47,7 @@ bool FollowMovedOffice(const QString& declined)
         }
         if (movedTo.isEmpty())
             return true;
-        const QString old = OfficePlace::Of(LanDBFolder)->Shown();
+        const QString old = OfficePlace::Of(settings().LanDBFolder)->Shown();
         if (MsgBox(u"Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\".\n"
                    "Να συγχρονίζεται ο υπολογιστής με το γραφείο στη νέα του θέση;"_s.arg(old, movedTo),
                    MsgIcon::Question, MsgButtons::YesNo, {}, MsgKind::Harmless)
@@ -58,20 +58,20 @@ bool FollowMovedOffice(const QString& declined)
                    MsgIcon::Warning);
             return false;
         }
-        LanDBFolder = movedTo;
+        settings().LanDBFolder = movedTo;
         if (!SaveSettings())
             std::fprintf(stderr, "the office's new place was not saved in the settings\n");
     }
-    if (LanDBFolder.isEmpty())
+    if (settings().LanDBFolder.isEmpty())
         return true;
-    MsgBox(u"Το γραφείο δεν βρέθηκε: το \"%1\" οδηγεί σε άλλη θέση, που οδηγεί πάλι αλλού."_s.arg(LanDBFolder), MsgIcon::Critical);
+    MsgBox(u"Το γραφείο δεν βρέθηκε: το \"%1\" οδηγεί σε άλλη θέση, που οδηγεί πάλι αλλού."_s.arg(settings().LanDBFolder), MsgIcon::Critical);
     return false;
 }
 
 bool OfficeFilesPresent()
 {
     // Whether the server answers is found out by connecting to it.
-    if (OfficePlace::Of(LanDBFolder)->ReachedByConnecting())
+    if (OfficePlace::Of(settings().LanDBFolder)->ReachedByConnecting())
         return true;
     return FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
 }
@@ -90,9 +90,9 @@ bool ConnectToMainDatabase()
         ResumeChangePollers();
         return false;
     }
-    PhotosFolder = PhotosFolderOf(LanDBFolder);
-    DBUnavailable = false;
-    LanOnline = true;
+    settings().PhotosFolder = PhotosFolderOf(settings().LanDBFolder);
+    settings().DBUnavailable = false;
+    settings().LanOnline = true;
     reloadCatalogues();
     ResumeChangePollers();
     return true;
@@ -104,9 +104,9 @@ void LeaveMainDatabase(const std::function<void()>& copyBack)
     CloseDatabases();
     copyBack();
     OpenDatabases();
-    PhotosFolder = PhotosFolderOf(DBFolder);
-    LanOnline = false;
-    if (!DBUnavailable)
+    settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
+    settings().LanOnline = false;
+    if (!settings().DBUnavailable)
         reloadCatalogues();
     ResumeChangePollers();
 }
@@ -137,13 +137,13 @@ void OfficeDatabases::Close()
 
 bool OfficeDatabases::JournalWaiting()
 {
-    if (DBUnavailable || !dbMain || !dbUser)
+    if (settings().DBUnavailable || !dbMain || !dbUser)
         return false;
     return GetFirstValue(*dbMain, u"SELECT COUNT(*) FROM lan_sync"_s).toLongLong() > 0;
 }
 
 std::unique_ptr<LanReplay> OfficeDatabases::Replay()
 {
-    return std::make_unique<LanReplay>(*dbMain, *dbUser, *dbOfficeMain, *dbOfficeUser, PhotosFolder,
-                                       PhotosFolderOf(LanDBFolder));
+    return std::make_unique<LanReplay>(*dbMain, *dbUser, *dbOfficeMain, *dbOfficeUser, settings().PhotosFolder,
+                                       PhotosFolderOf(settings().LanDBFolder));
 }

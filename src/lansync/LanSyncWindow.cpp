@@ -332,7 +332,7 @@ bool LanSyncWindow::OpenMainDatabase()
         return false;
     txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
     // Replaying into the program's own databases would copy them over themselves.
-    if (LanDBFolder.isEmpty() || sameFolder(LanDBFolder, DataFolder()) || sameFolder(LanDBFolder, DatabaseFolder())) {
+    if (settings().LanDBFolder.isEmpty() || sameFolder(settings().LanDBFolder, DataFolder()) || sameFolder(settings().LanDBFolder, DatabaseFolder())) {
         MsgBox(u"Δεν έχετε ορίσει τον φάκελο δικτύου που βρίσκεται η βάση δεδομένων\n"
                "με την οποία θα γίνει ο συγχρονισμός.\n"
                "Ο συγχρονισμός θα διακοπεί."_s,
@@ -365,7 +365,7 @@ void LanSyncWindow::StartCopy()
         return;
     }
     txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
-    CopyBack copy(LanDBFolder, DatabaseFolder());
+    CopyBack copy(settings().LanDBFolder, DatabaseFolder());
     copy.SetPartProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
     copy.SetTotalProgress([this](const QString& text, int value, int maximum) { SetTotalProgress(text, value, maximum); });
     const bool copied = copy.CopyMainDatabase();

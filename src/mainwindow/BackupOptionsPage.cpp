@@ -100,17 +100,18 @@ BackupOptionsPage::BackupOptionsPage(QWidget* parent) : QWidget(parent)
 
 void BackupOptionsPage::Load()
 {
+    const Settings& s = settings();
     m_folderAtLoad = CurrentBackupFolder();
     txtBackupFolder->setText(m_folderAtLoad);
-    int index = cmbBackupPeriod->findData(BackupPeriod);
+    int index = cmbBackupPeriod->findData(s.BackupPeriod);
     if (index < 0) {
-        cmbBackupPeriod->addItem(u"Κάθε %1"_s.arg(Counted(BackupPeriod, u"λεπτό"_s, u"λεπτά"_s)), BackupPeriod);
+        cmbBackupPeriod->addItem(u"Κάθε %1"_s.arg(Counted(s.BackupPeriod, u"λεπτό"_s, u"λεπτά"_s)), s.BackupPeriod);
         index = cmbBackupPeriod->count() - 1;
     }
     cmbBackupPeriod->setCurrentIndex(index);
-    nmKeepDays->setValue(BackupKeepDays);
-    nmKeepWeeks->setValue(BackupKeepWeeks);
-    nmKeepMonths->setValue(BackupKeepMonths);
+    nmKeepDays->setValue(s.BackupKeepDays);
+    nmKeepWeeks->setValue(s.BackupKeepWeeks);
+    nmKeepMonths->setValue(s.BackupKeepMonths);
     showDisk();
     // Where the backups go, how often and for how long is the office's decision: a user who could
     // move them into a folder of her own would hold every client of every user and the passwords.
@@ -135,13 +136,14 @@ bool BackupOptionsPage::Apply(bool maximized)
     const QString typed = txtBackupFolder->text().trimmed();
     // The default folder stays unnamed, so that it follows the database folder when that moves.
     // An untouched box keeps the setting: the database folder may have changed on another page.
-    const QString folder = typed == m_folderAtLoad ? BackupFolder
+    const QString folder = typed == m_folderAtLoad ? settings().BackupFolder
                            : QDir::cleanPath(typed) == QDir::cleanPath(DefaultBackupFolder(DatabaseFolder())) ? QString()
                                                                                                                : typed;
     const auto chosen = std::make_tuple(folder, cmbBackupPeriod->currentData().toInt(), nmKeepDays->value(), nmKeepWeeks->value(),
                                         nmKeepMonths->value());
-    auto settings = std::tie(BackupFolder, BackupPeriod, BackupKeepDays, BackupKeepWeeks, BackupKeepMonths);
-    const auto before = std::make_tuple(BackupFolder, BackupPeriod, BackupKeepDays, BackupKeepWeeks, BackupKeepMonths);
+    Settings& s = settings();
+    auto options = std::tie(s.BackupFolder, s.BackupPeriod, s.BackupKeepDays, s.BackupKeepWeeks, s.BackupKeepMonths);
+    const auto before = std::make_tuple(s.BackupFolder, s.BackupPeriod, s.BackupKeepDays, s.BackupKeepWeeks, s.BackupKeepMonths);
     // The options file is otherwise written when the main window closes: only a change writes it now.
     if (chosen == before)
         return true;
@@ -149,9 +151,9 @@ bool BackupOptionsPage::Apply(bool maximized)
         MsgBox(u"Τις ρυθμίσεις των αντιγράφων ασφαλείας τις αλλάζει μόνο ένας χρήστης με δικαιώματα διαχειριστή."_s, MsgIcon::Warning);
         return false;
     }
-    settings = chosen;
+    options = chosen;
     if (!SaveIniSettings(maximized)) {
-        settings = before;
+        options = before;
         MsgBox(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο αρχείο \"%1\"."_s.arg(OptionsFilePath()), MsgIcon::Critical);
         return false;
     }

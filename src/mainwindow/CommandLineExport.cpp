@@ -120,7 +120,7 @@ int RunCommandLineExport(int argc, char* argv[])
             const QList<CalendarEvent> events = AppointmentEvents(QDate(1, 1, 1), QDate());
             write = [events](QIODevice& out) { return WriteCalendar(out, events); };
         } else {
-            if (!OpenDatabases() || DBUnavailable)
+            if (!OpenDatabases() || settings().DBUnavailable)
                 return 1;
             if (ext == u"vcf") {
                 const QList<qint32> ids = PartyStore::AllClientIds();

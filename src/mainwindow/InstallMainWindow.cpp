@@ -11,6 +11,7 @@
 #include "core/StartupHooks.h"
 #include "images/ImageList.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "types/Types.h"
 #include "types/TypeCatalogue.h"
 #include "mainwindow/MainWindow.h"
@@ -67,7 +68,7 @@ void InstallMainWindow()
         // Reading every picture's name of a large office is housekeeping the first window does not
         // wait for: it runs once the user has had the program a while.
         QTimer::singleShot(PictureSweepDelayMs, main, [] {
-            if (DBUnavailable)
+            if (settings().DBUnavailable)
                 return;
             try {
                 SweepOrphanPictures();

@@ -10,6 +10,7 @@
 #include "core/LanJournal.h"
 #include "core/LangTaggedText.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "types/TypeCatalogue.h"
 
 #include <QJsonArray>
@@ -73,7 +74,7 @@ void writeNames(const QString& table, const QString& prefix, ObjectKind kind, co
                     {stamp, json, StoredPost(PostState::Published), StoredPost(PostState::Update)});
     dbMain->Execute(u"INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
                     "SELECT ?, CAST(json_extract(value, '$[0]') AS INTEGER), ?, ?, ? FROM json_each(?)"_s,
-                    {int(kind), int(ChangeAction::Changed), LocalIP, RunToken(), json});
+                    {int(kind), int(ChangeAction::Changed), settings().LocalIP, RunToken(), json});
     // Only a LAN client keeps a journal, and it can not uninstall languages: no statement here.
     for (const RenamedItem& item : items)
         LogLanChange(item.id, kind, ChangeAction::Changed);

@@ -232,7 +232,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease && ViewCelebrations != 0)
+        if (event->type() == QEvent::MouseButtonRelease && settings().ViewCelebrations != 0)
             CalendarNamesWindow::GetCelebrations(0, 0);
         return false;
     }
@@ -543,10 +543,10 @@ void MainWindow::Load()
     BuildScopeMenus();
 
     item(u"mnOpenOnWinStartup"_s)
-        ->setText(AutorunReminder == 1 ? u"Απενεργοποίηση από την εκκίνηση των Windows"_s
+        ->setText(settings().AutorunReminder == 1 ? u"Απενεργοποίηση από την εκκίνηση των Windows"_s
                                        : u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
 
-    if (DBUnavailable) {
+    if (settings().DBUnavailable) {
         // From here on a failing step is skipped: the user must still reach the options to
         // point the program at its databases.
         lockDown();
@@ -560,7 +560,7 @@ void MainWindow::Load()
         UpdateUserInfo();
         new ChangePoller(this);
     }
-    ShowHidden = false;
+    settings().ShowHidden = false;
     Kbrd->Initialize();
 }
 
@@ -624,7 +624,7 @@ void MainWindow::UpdateUserInfo()
 
 void MainWindow::ShowNameDays()
 {
-    if (ViewCelebrations != 1) {
+    if (settings().ViewCelebrations != 1) {
         m_panel1->setText(noticeText());
         return;
     }
@@ -642,7 +642,7 @@ void MainWindow::ShowNameDays()
 void MainWindow::ShowHiddenChanged(bool State)
 {
     m_panel2->setVisible(State);
-    ShowHidden = State;
+    settings().ShowHidden = State;
     DBEvents.RaiseVisEvent();
 }
 
@@ -666,7 +666,7 @@ void MainWindow::logout()
 bool MainWindow::webSettingsComplete()
 {
     const QString where = u"\"Βοηθήματα -> Επιλογές\"."_s;
-    if (WebServer.isEmpty()) {
+    if (settings().WebServer.isEmpty()) {
         MsgBox(u"Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα δημοσιεύονται\n"
                "οι αγγελίες των ακινήτων σας.\n"
                "Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε\n"_s
@@ -674,7 +674,7 @@ bool MainWindow::webSettingsComplete()
                MsgIcon::Information, MsgButtons::Ok, kNoticeCaption);
         return false;
     }
-    if (WebPassword.isEmpty() || WebUserName.isEmpty()) {
+    if (settings().WebPassword.isEmpty() || settings().WebUserName.isEmpty()) {
         MsgBox(u"Δεν έχετε ορίσει όνομα χρήστη ή συνθηματικό για την ασφαλή σύνδεση με τον διακομισή (server).\n"
                "Για να ορίσετε αυτά τα στοιχεία, από το κεντρικό μενού επιλέξτε "_s
                    + where,
@@ -717,17 +717,17 @@ void MainWindow::showTranslations()
 void MainWindow::toggleAutorun()
 {
     QAction* toggle = item(u"mnOpenOnWinStartup"_s);
-    if (AutorunReminder == 0) {
+    if (settings().AutorunReminder == 0) {
         // The entry may be there from an earlier run; one that could not be made (a program folder
         // the entry cannot hold was refused with a message) leaves the item as it was.
         if (!SetReminderAutorun(true) && !ReminderAutorunOn())
             return;
         toggle->setText(u"Απενεργοποίηση από την Εκκίνηση των Windows"_s);
-        AutorunReminder = 1;
+        settings().AutorunReminder = 1;
     } else {
         SetReminderAutorun(false);
         toggle->setText(u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
-        AutorunReminder = 0;
+        settings().AutorunReminder = 0;
     }
 }
 
@@ -763,7 +763,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::Unload()
 {
-    if (LanOnline)
+    if (settings().LanOnline)
         DisconnectFromMainDatabase();
 
     ignoringFailures([this] {

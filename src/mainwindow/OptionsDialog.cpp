@@ -56,9 +56,10 @@ const QString kSmoothScrollValue = u"SmoothScroll"_s;
 // running program back on what it had.
 auto TakenOverSettings()
 {
-    return std::tie(WebServer, WebPort, WebUserName, WebPassword, UseProxy, Proxy, ProxyPort, DBFolder, CustomLanguage,
-                    CustomLanguageFont, Gridlines, HideCountries, HideRegions, ViewCelebrations, CreateLog, LanSync,
-                    LanDBFolder);
+    Settings& s = settings();
+    return std::tie(s.WebServer, s.WebPort, s.WebUserName, s.WebPassword, s.UseProxy, s.Proxy, s.ProxyPort, s.DBFolder,
+                    s.CustomLanguage, s.CustomLanguageFont, s.Gridlines, s.HideCountries, s.HideRegions, s.ViewCelebrations,
+                    s.CreateLog, s.LanSync, s.LanDBFolder);
 }
 
 const QHash<QString, QString>& tips()
@@ -338,39 +339,39 @@ void OptionsDialog::Form_Load()
     TabStrip->setCurrentIndex(0);
 
     const bool lanClient = IsLanClient();
-    txtWebServer->setText(WebServer);
-    nmWebPort->setText(QString::number(WebPort));
-    txtWebUserName->setText(WebUserName);
-    txtWebPassword->setText(WebPassword);
+    txtWebServer->setText(settings().WebServer);
+    nmWebPort->setText(QString::number(settings().WebPort));
+    txtWebUserName->setText(settings().WebUserName);
+    txtWebPassword->setText(settings().WebPassword);
     for (QWidget* box : {static_cast<QWidget*>(txtWebServer), static_cast<QWidget*>(nmWebPort),
                          static_cast<QWidget*>(txtWebUserName), static_cast<QWidget*>(txtWebPassword)})
         box->setEnabled(!lanClient);
 
-    const bool onServer = OfficePlace::Of(DBFolder)->NamedAsServer();
-    txtDBFolder->setText(onServer ? QString() : DBFolder);
+    const bool onServer = OfficePlace::Of(settings().DBFolder)->NamedAsServer();
+    txtDBFolder->setText(onServer ? QString() : settings().DBFolder);
     fraOfficeServer->setChecked(onServer);
-    m_serverBox->Show(DBFolder);
+    m_serverBox->Show(settings().DBFolder);
     // Which server the office uses is an administrator's choice; with the databases unavailable
     // nobody is logged in, and the setting may be what needs mending.
-    fraOfficeServer->setEnabled(CurrentUser.IsAdmin || DBUnavailable);
+    fraOfficeServer->setEnabled(CurrentUser.IsAdmin || settings().DBUnavailable);
     followOfficePlace();
     cmdMoveOffice->setEnabled(CurrentUser.IsAdmin);
     m_backupPage->Load();
-    m_dbFolderAtLoad = DBFolder;
+    m_dbFolderAtLoad = settings().DBFolder;
 
-    chkProxy->setChecked(UseProxy != 0);
+    chkProxy->setChecked(settings().UseProxy != 0);
     chkProxy->setEnabled(!lanClient);
     // An unticked proxy keeps its boxes closed, as its click rule left them.
-    txtProxy->setText(Proxy);
+    txtProxy->setText(settings().Proxy);
     txtProxy->setEnabled(!lanClient && chkProxy->isChecked());
-    nmProxyPort->setText(QString::number(ProxyPort));
+    nmProxyPort->setText(QString::number(settings().ProxyPort));
     nmProxyPort->setEnabled(!lanClient && chkProxy->isChecked());
 
-    chkShowGrids->setChecked(Gridlines != 0);
-    chkHideCountry->setChecked(HideCountries != 0);
-    chkHideRegion->setChecked(HideRegions != 0);
+    chkShowGrids->setChecked(settings().Gridlines != 0);
+    chkHideCountry->setChecked(settings().HideCountries != 0);
+    chkHideRegion->setChecked(settings().HideRegions != 0);
 
-    picTab[3]->setEnabled(!DBUnavailable);
+    picTab[3]->setEnabled(!settings().DBUnavailable);
 
     skipOnFailure([this] {
         m_smoothScrollAtLoad = GetUserRegValue(kSmoothScrollKey, kSmoothScrollValue);
@@ -378,15 +379,15 @@ void OptionsDialog::Form_Load()
             chkSmoothScroll->setChecked(m_smoothScrollAtLoad.toInt() == 1);
     });
     skipOnFailure([this] {
-        chkCalendar->setChecked(ViewCelebrations != 0);
-        chkCreateLog->setChecked(CreateLog != 0);
+        chkCalendar->setChecked(settings().ViewCelebrations != 0);
+        chkCreateLog->setChecked(settings().CreateLog != 0);
     });
     skipOnFailure([this] {
-        m_lanFolderAtLoad = LanDBFolder;
-        chkLanSync->setChecked(LanSync != 0);
-        txtLanDBFolder->setText(LanDBFolder);
+        m_lanFolderAtLoad = settings().LanDBFolder;
+        chkLanSync->setChecked(settings().LanSync != 0);
+        txtLanDBFolder->setText(settings().LanDBFolder);
     });
-    skipOnFailure([this, lanClient] { cmdResetWeb->setEnabled(!lanClient && !DBUnavailable); });
+    skipOnFailure([this, lanClient] { cmdResetWeb->setEnabled(!lanClient && !settings().DBUnavailable); });
     skipOnFailure([this] { LoadUsers(); });
     skipOnFailure([this] { LoadLanguages(); });
 }
@@ -486,20 +487,20 @@ bool OptionsDialog::ApplyOptions()
         return false;
     }
 
-    WebServer = txtWebServer->text().trimmed();
-    WebPort = *portNumber(nmWebPort->text());
-    WebUserName = txtWebUserName->text().trimmed();
-    WebPassword = txtWebPassword->text().trimmed();
-    UseProxy = chkProxy->isChecked() ? 1 : 0;
-    Proxy = txtProxy->text().trimmed();
-    ProxyPort = *portNumber(nmProxyPort->text());
+    settings().WebServer = txtWebServer->text().trimmed();
+    settings().WebPort = *portNumber(nmWebPort->text());
+    settings().WebUserName = txtWebUserName->text().trimmed();
+    settings().WebPassword = txtWebPassword->text().trimmed();
+    settings().UseProxy = chkProxy->isChecked() ? 1 : 0;
+    settings().Proxy = txtProxy->text().trimmed();
+    settings().ProxyPort = *portNumber(nmProxyPort->text());
 
-    DBFolder = *officePlace;
+    settings().DBFolder = *officePlace;
 
-    CustomLanguage = txtCustomLanguage->text();
-    CustomLanguageFont = quint8(std::max(0, cmbLangFont->currentIndex()));
+    settings().CustomLanguage = txtCustomLanguage->text();
+    settings().CustomLanguageFont = quint8(std::max(0, cmbLangFont->currentIndex()));
 
-    Gridlines = chkShowGrids->isChecked() ? 1 : 0;
+    settings().Gridlines = chkShowGrids->isChecked() ? 1 : 0;
 
     try {
         const int state = chkSmoothScroll->isChecked() ? 1 : 0;
@@ -511,16 +512,16 @@ bool OptionsDialog::ApplyOptions()
         // The smooth-scroll value is a convenience of the desktop; a failed write changes nothing here.
     }
 
-    HideCountries = chkHideCountry->isChecked() ? 1 : 0;
-    HideRegions = chkHideRegion->isChecked() ? 1 : 0;
-    ViewCelebrations = chkCalendar->isChecked() ? 1 : 0;
-    CreateLog = chkCreateLog->isChecked() ? 1 : 0;
+    settings().HideCountries = chkHideCountry->isChecked() ? 1 : 0;
+    settings().HideRegions = chkHideRegion->isChecked() ? 1 : 0;
+    settings().ViewCelebrations = chkCalendar->isChecked() ? 1 : 0;
+    settings().CreateLog = chkCreateLog->isChecked() ? 1 : 0;
 
     txtLanDBFolder->setText(trimFolder(txtLanDBFolder->text()));
-    LanSync = chkLanSync->isChecked() ? 1 : 0;
+    settings().LanSync = chkLanSync->isChecked() ? 1 : 0;
     if (!chkLanSync->isChecked())
         txtLanDBFolder->clear();
-    LanDBFolder = txtLanDBFolder->text().trimmed();
+    settings().LanDBFolder = txtLanDBFolder->text().trimmed();
     return true;
 }
 
@@ -543,8 +544,8 @@ void OptionsDialog::cmdOK_Click()
     ApplyGridLines();
     // Only a folder that now means another place needs the restart: the program folder that an empty
     // setting stands for, or a trailing separator, changes nothing.
-    if (meantFolder(DBFolder, DataFolder()) != meantFolder(m_dbFolderAtLoad, DataFolder())
-        || trimFolder(LanDBFolder) != trimFolder(m_lanFolderAtLoad)) {
+    if (meantFolder(settings().DBFolder, DataFolder()) != meantFolder(m_dbFolderAtLoad, DataFolder())
+        || trimFolder(settings().LanDBFolder) != trimFolder(m_lanFolderAtLoad)) {
         MsgBox(u"Για να ισχύσουν οι νέες ριθμύσεις θα πρέπει να γίνει επανεκκίνηση της εφαρμογής.\n"
                "Πατήστε το κουμπί \"ΟΚ\" για να τερματιστεί η εφαρμογή."_s,
                MsgIcon::Information);
@@ -589,8 +590,8 @@ void OptionsDialog::cmdMoveOffice_Click()
         MsgBox(moved.text, MsgIcon::Warning, MsgButtons::Ok, title);
         return;
     }
-    DBFolder = to;
-    PhotosFolder = PhotosFolderOf(DBFolder);
+    settings().DBFolder = to;
+    settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
     SaveSettings();
     MsgBox(moved.text + u"\nΤο πρόγραμμα θα τερματιστεί· ανοίξτε το ξανά για να συνεχίσετε από τη νέα θέση."_s,
            MsgIcon::Information, MsgButtons::Ok, title);
@@ -627,7 +628,7 @@ void OptionsDialog::cmdResetWeb_Click()
 
 void ApplyGridLines()
 {
-    const bool on = Gridlines == 1;
+    const bool on = settings().Gridlines == 1;
     static const QHash<QString, QStringList> lists{{u"FRMCLIENT_LIST"_s, {u"List"_s}},
                                                    {u"FRMCLIENT_EDIT"_s, {u"estList"_s, u"reqList"_s}},
                                                    {u"FRMREQUEST_LIST"_s, {u"List"_s}},

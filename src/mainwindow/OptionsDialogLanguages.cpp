@@ -100,11 +100,11 @@ void OptionsDialog::LoadLanguages()
     chkLanguage[0]->setEnabled(false);
     m_loadingLanguages = false;
 
-    txtCustomLanguage->setText(CustomLanguage);
+    txtCustomLanguage->setText(settings().CustomLanguage);
     txtCustomLanguage->setEnabled(!lanClient);
     cmbLangFont->setEnabled(!lanClient);
-    if (CustomLanguageFont <= 3)
-        cmbLangFont->setCurrentIndex(CustomLanguageFont);
+    if (settings().CustomLanguageFont <= 3)
+        cmbLangFont->setCurrentIndex(settings().CustomLanguageFont);
 }
 
 void OptionsDialog::chkLanguage_Click(int index)

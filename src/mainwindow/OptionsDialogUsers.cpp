@@ -8,6 +8,7 @@
 #include "core/UserEditor.h"
 #include "core/SwitchUserDialog.h"
 #include "core/LanJournal.h"
+#include "core/Settings.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
@@ -138,7 +139,7 @@ void OptionsDialog::LoadUsers()
 void OptionsDialog::EnableUserButtons()
 {
     // Adding a user or choosing the default needs the users table, which is gone while the databases are.
-    const bool allowed = CurrentUser.IsAdmin && !IsLanClient() && !DBUnavailable;
+    const bool allowed = CurrentUser.IsAdmin && !IsLanClient() && !settings().DBUnavailable;
     cmdUserAdd->setEnabled(allowed);
     chkUserDefault->setEnabled(allowed);
     const bool selected = selectedUser() != nullptr;

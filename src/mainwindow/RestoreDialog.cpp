@@ -142,7 +142,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
 void RestoreDialog::ShowRestore(QWidget* owner)
 {
     // Without databases nobody can log in: the restore asks for the backup's administrator instead.
-    if (!DBUnavailable && !CurrentUser.IsAdmin) {
+    if (!settings().DBUnavailable && !CurrentUser.IsAdmin) {
         MsgBox(u"Η επαναφορά από αντίγραφο ασφαλείας επιτρέπεται μόνο σε χρήστες με δικαιώματα διαχειριστή."_s, MsgIcon::Warning);
         return;
     }
@@ -273,7 +273,7 @@ void RestoreDialog::cmdRestore_Click()
     if (const QString here = NoOfficeHereQuestion(sources);
         !here.isEmpty() && MsgBox(here, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    if (DBUnavailable && !provesBackupAdministrator(this, entry))
+    if (settings().DBUnavailable && !provesBackupAdministrator(this, entry))
         return;
     // What others made on the server's tables is emptied or set off only on the administrator's «Ναι».
     std::vector<OthersLoss> losses;
@@ -289,7 +289,7 @@ void RestoreDialog::cmdRestore_Click()
                MsgIcon::Question, MsgButtons::YesNo)
         != MsgResult::Yes)
         return;
-    const bool unavailable = DBUnavailable;
+    const bool unavailable = settings().DBUnavailable;
     RestoreResult result;
     {
         WaitCursor wait;

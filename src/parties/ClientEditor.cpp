@@ -199,7 +199,7 @@ ClientEditor::ClientEditor(QWidget* parent) : RecordDialog(QStringLiteral("frmCl
     estList = ListPage("estList", QStringLiteral("Ακίνητα του πελάτη"));
     reqList = ListPage("reqList", QStringLiteral("Ζητήσεις του πελάτη"));
     for (QTreeView* list : {estList, reqList})
-        ShowGridLines(list, Gridlines == 1);
+        ShowGridLines(list, settings().Gridlines == 1);
     hstList = ListPage("hstList", QStringLiteral("Ιστορικό πελάτη"));
     {
         const QString name = QStringLiteral("Ιστορικό πελάτη");

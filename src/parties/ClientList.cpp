@@ -4,6 +4,7 @@
 #include "parties/Client.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "platform/desktop/MsgBox.h"
 
 #include <QTreeView>
@@ -45,7 +46,7 @@ QString ClientList::Condition(qint32 id, QVariantList& params) const
     if (fltView >= 1 && fltView <= 5)
         c << QStringLiteral("(clients.%1=1)").arg(ClientRoleFlags::Column(fltView - 1));
     // The underscore marks a hidden client; it is a plain character here, not a pattern.
-    if (!ShowHidden)
+    if (!settings().ShowHidden)
         c << QStringLiteral("(substr(clients.cl_lastname,1,1)<>'_')");
     if (id > 0) {
         c << QStringLiteral("(clients.cl_id=?)");

@@ -132,7 +132,7 @@ ClientListWindow::ClientListWindow(QWidget* parent) : QWidget(parent)
     add(QStringLiteral("email"), {button("email"), Item("mnClientsEmail")});
     add(QStringLiteral("print"), {button("print"), Item("mnClientsPrint"), Item("mnClientsLabels")});
     add(QStringLiteral("export"), {Item("mnClientsSheet"), Item("mnClientsVCard")});
-    if (HasWorkgroup)
+    if (settings().HasWorkgroup)
         add(QStringLiteral("sync"), {Item("mnClientSync"), Item("mnClientsSyncSep")});
     add(QStringLiteral("sep"), {Item("mnClientsSep"), Item("mnClientsSep1")});
     add(QStringLiteral("list"), {Item("mnClientsList"), Item("mnClientsListSep")});
@@ -164,7 +164,7 @@ ClientListWindow* ClientListWindow::LoadClients(quint8 fltView)
     delete w->cList;
     w->cList = new ClientList(w);
     w->cList->Initialize(w->List);
-    ShowGridLines(w->List, Gridlines == 1);
+    ShowGridLines(w->List, settings().Gridlines == 1);
     w->ApplyColumnWidths();
     connect(w->cList, &ClientList::Changed, w, &ClientListWindow::UpdateCommands);
     connect(w->cList, &ClientList::LeftClick, w, &ClientListWindow::UpdateCommands);
@@ -297,9 +297,9 @@ void ClientListWindow::ApplyColumnWidths()
     if (!model)
         return;
     // The designed widths, replaced by the stored ones after the first close.
-    const QString layout = ClientListLayout.isEmpty()
+    const QString layout = settings().ClientListLayout.isEmpty()
         ? QStringLiteral("name;180,date;110,tel;150,email;150,address;160,location;110,afm;96")
-        : ClientListLayout;
+        : settings().ClientListLayout;
     for (const QString& pair : layout.split(u',', Qt::SkipEmptyParts)) {
         const QString key = pair.section(u';', 0, 0);
         bool ok = false;
@@ -309,7 +309,7 @@ void ClientListWindow::ApplyColumnWidths()
                 continue;
             // A designed width never cuts its caption (with room for the sort arrow); a width the
             // user stored is his.
-            if (ClientListLayout.isEmpty())
+            if (settings().ClientListLayout.isEmpty())
                 width = std::max(width, List->header()->fontMetrics().horizontalAdvance(
                                             model->headerData(c, Qt::Horizontal).toString()) + 32);
             List->header()->resizeSection(c, width);
@@ -326,5 +326,5 @@ void ClientListWindow::SaveColumnWidths()
     for (int c = 0; c < model->columnCount(); ++c)
         pairs << model->headerData(c, Qt::Horizontal, Qt::UserRole).toString() + u';'
                      + QString::number(List->header()->sectionSize(c));
-    ClientListLayout = pairs.join(u',');
+    settings().ClientListLayout = pairs.join(u',');
 }

@@ -55,7 +55,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     List = new QTreeView;
     List->setObjectName(QStringLiteral("List"));
     List->setAccessibleName(QStringLiteral("Συνεργάτες"));
-    ShowGridLines(List, Gridlines == 1);
+    ShowGridLines(List, settings().Gridlines == 1);
     top->addWidget(List, 1);
     AddExportTool(tBar, List, CoworkerExportName,
                   {ContactExportAction(this, ContactKind::Coworker, [this] { return cList; }, CoworkerExportName)});
@@ -68,7 +68,7 @@ CoworkerListWindow::CoworkerListWindow(QWidget* parent) : QWidget(parent)
     add(QStringLiteral("sep"), {Item("mnCoworkSep")});
     add(QStringLiteral("email"), {button("email"), Item("mnCoworkEmail"), Item("mnCoworkLabels")});
     add(QStringLiteral("export"), {Item("mnCoworkSheet"), Item("mnCoworkVCard")});
-    if (HasWorkgroup)
+    if (settings().HasWorkgroup)
         add(QStringLiteral("sync"), {Item("mnCoworkSync"), Item("mnCoworkSyncSep")});
     add(QStringLiteral("list"), {Item("mnCoworkList"), Item("mnCoworkListSep")});
 

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DbEvents.h"
 #include "core/TextHelpers.h"
+#include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/WindowRegistry.h"
 
@@ -150,7 +151,7 @@ ClientPicker::ClientPicker(QWidget* parent)
 void ClientPicker::FillList()
 {
     ClearRows(QStringLiteral("<Χωρίς Επιλογή>"), QString());
-    for (const PartyRow& row : PartyStore::ClientsToPick(ShowHidden)) {
+    for (const PartyRow& row : PartyStore::ClientsToPick(settings().ShowHidden)) {
         QTreeWidgetItem* item = AddRow(row.id, row.name, row.detail);
         if (row.id == m_resultId) {
             List->setCurrentItem(item);

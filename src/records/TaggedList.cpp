@@ -62,7 +62,7 @@ void TaggedListBase::Attach(QTreeView* List, FilterPanel* Filter, int filterKind
                 if (column.key == key)
                     List->header()->resizeSection(c, std::max(twips(column.width), caption));
         }
-        ShowGridLines(List, Gridlines == 1);
+        ShowGridLines(List, settings().Gridlines == 1);
     }
     SetShowEuro(true);
     connect(&DBEvents, m_changed, this, &TaggedListBase::OnRecordChanged);

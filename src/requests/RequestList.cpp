@@ -6,6 +6,7 @@
 #include "core/DbEvents.h"
 #include "core/Icons.h"
 #include "core/User.h"
+#include "core/Settings.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
 #include "platform/basics/Dates.h"
@@ -114,7 +115,7 @@ QString RequestList::GetListSQL(qint32 ID, QVariantList& params) const
         params << m_clientID;
     }
     // A hidden client's name begins with "_"; a request without a client is left out too.
-    if (!ShowHidden)
+    if (!settings().ShowHidden)
         where << u"NOT (client_names.cl_name LIKE '\\_%' ESCAPE '\\')"_s;
     return u"SELECT requests.req_id, requests.user_id, requests.req_code, requests.req_indate, requests.client_id, "
            "client_names.cl_name, requests.req_scope, requests.req_fromsm, requests.req_tosm, requests.req_price, "

@@ -89,7 +89,7 @@ RequestListWindow::RequestListWindow(QWidget* parent) : QWidget(parent)
     add(u"client"_s, {Item("mnReqClient"), Item("mnReqSep")});
     add(u"execute"_s, {button("execute"), Item("mnReqExec")});
     add(u"post"_s, {button("post"), Item("mnReqPost")});
-    if (HasWorkgroup)
+    if (settings().HasWorkgroup)
         add(u"sync"_s, {Item("mnReqSync")});
     add(u"export"_s, {Item("mnReqSheet")});
     add(u"list"_s, {Item("mnReqList"), Item("mnRecListSep")});
@@ -202,7 +202,7 @@ void RequestListWindow::PrintList()
 
 void RequestListWindow::WebUpdate()
 {
-    if (WebServer.isEmpty()) {
+    if (settings().WebServer.isEmpty()) {
         MsgBox(QStringList{u"Δεν έχετε ορίσει την διεύθυνση του διακομιστή (server) που θα δημοσιεύονται"_s,
                            u"οι αγγελίες σας."_s, u"Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε"_s,
                            u"\"Βοηθήματα -> Επιλογές\"."_s}

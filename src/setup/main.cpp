@@ -102,20 +102,20 @@ int main(int argc, char* argv[])
     // The settings name the office only once it answered: a station is never left naming a place
     // that refused. A station's existing settings are read first, so a file that can not be
     // changed costs nothing made.
-    const QString settings = SettingsFilePath();
-    const bool hadSettings = QFileInfo::exists(settings);
+    const QString settingsFile = SettingsFilePath();
+    const bool hadSettings = QFileInfo::exists(settingsFile);
     QString before;
     if (hadSettings && !office.isEmpty()) {
         if (!ReadSettings())
             return fail(QStringLiteral("το αρχείο ρυθμίσεων «%1» υπάρχει, αλλά δεν διαβάζεται ή η μορφή του δεν είναι έγκυρη, και "
                                        "δεν άλλαξε: δεν φτιάχτηκε τίποτα. Μετακινήστε το αλλού και εκτελέστε ξανά την εντολή, "
                                        "για να φτιαχτεί νέο.")
-                            .arg(settings));
-        before = DBFolder;
+                            .arg(settingsFile));
+        before = settings().DBFolder;
     }
     const QString untouched = (hadSettings ? QStringLiteral("\nΤο αρχείο ρυθμίσεων «%1» έμεινε όπως ήταν.")
                                            : QStringLiteral("\nΤο αρχείο ρυθμίσεων «%1» δεν φτιάχτηκε."))
-                                  .arg(settings);
+                                  .arg(settingsFile);
     const bool changes = hadSettings && !office.isEmpty() && OfficePlace::Of(before)->Normal() != place->Normal();
     try {
         // What a move cut short left there is no office, whatever of it is missing: the same move
@@ -136,18 +136,18 @@ int main(int argc, char* argv[])
                                                "εγγραφής του φακέλου και τον ελεύθερο χώρο του δίσκου.");
     if (!hadSettings) {
         if (!WriteNewSettings(office))
-            return fail(cannotWrite.arg(settings));
-        out << QStringLiteral("Φτιάχτηκε το αρχείο ρυθμίσεων: %1").arg(settings) << Qt::endl;
+            return fail(cannotWrite.arg(settingsFile));
+        out << QStringLiteral("Φτιάχτηκε το αρχείο ρυθμίσεων: %1").arg(settingsFile) << Qt::endl;
     } else if (changes) {
-        DBFolder = office;
+        settings().DBFolder = office;
         if (!SaveSettings())
-            return fail(cannotWrite.arg(settings) + QStringLiteral(" Ο σταθμός ανοίγει ακόμη το γραφείο «%1».")
+            return fail(cannotWrite.arg(settingsFile) + QStringLiteral(" Ο σταθμός ανοίγει ακόμη το γραφείο «%1».")
                                                         .arg(OfficePlace::Of(before)->Shown()));
         out << QStringLiteral("Το αρχείο ρυθμίσεων %1 άλλαξε: ο σταθμός άνοιγε το γραφείο «%2» και τώρα ανοίγει το «%3».")
-                   .arg(settings, OfficePlace::Of(before)->Shown(), place->Shown())
+                   .arg(settingsFile, OfficePlace::Of(before)->Shown(), place->Shown())
             << Qt::endl;
     } else {
-        out << QStringLiteral("Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1").arg(settings) << Qt::endl;
+        out << QStringLiteral("Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1").arg(settingsFile) << Qt::endl;
     }
     if (asSchemas)
         out << QStringLiteral("Η βάση του γραφείου και η βάση των χρηστών είναι έτοιμες στον διακομιστή: %1")

@@ -7,6 +7,7 @@
 #include "platform/desktop/MsgBox.h"
 #include "types/TypeServices.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,7 +153,7 @@ bool TypeCatalogue::RemoveType(qint32 ID, bool SyncMode)
             victims << child;
     victims << item;
     QJsonArray ids, publishedFields, partners;
-    const bool tellPartners = !SyncMode && HasWorkgroup;
+    const bool tellPartners = !SyncMode && settings().HasWorkgroup;
     for (const TypeItemPtr& victim : std::as_const(victims)) {
         ids.append(victim->ID);
         if (tellPartners)

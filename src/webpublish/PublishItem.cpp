@@ -161,7 +161,7 @@ const QImage& PublishItem::image()
     if (!m_thumbMade) {
         m_thumbMade = true;
         m_thumbOf = BasicImage;
-        m_image = BasicImage.isEmpty() ? QImage() : ImageConverter::CreateThumb(PhotosFolder + BasicImage);
+        m_image = BasicImage.isEmpty() ? QImage() : ImageConverter::CreateThumb(settings().PhotosFolder + BasicImage);
     }
     return m_image;
 }

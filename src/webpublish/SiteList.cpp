@@ -20,7 +20,7 @@ bool SiteList::Holds(qint32 id) const
 SiteList ReadSiteList(const HttpTransfer& inet)
 {
     SiteList list;
-    const HttpResult reply = inet.Get(WebPost::PostUrl(WebServer, u"/.prog/objects.php"_s, 0));
+    const HttpResult reply = inet.Get(WebPost::PostUrl(settings().WebServer, u"/.prog/objects.php"_s, 0));
     if (reply.networkError != 0 || reply.status >= 400) {
         list.failure = reply.Unreachable() ? qint32(WebPost::NoConnection) : (reply.networkError ? reply.networkError : reply.status);
         list.reason = reply.networkError ? reply.error : reply.reason;

@@ -214,8 +214,8 @@ void WebPost::Initialize(bool PostToFile, bool PostToServer)
     // Each call sets the proxy anew: one switched off in the options since goes.
     if (!m_inet.IsBusy())
         m_inet = HttpTransfer();
-    if (UseProxy != 0 && !Proxy.isEmpty())
-        m_inet.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, quint16(ProxyPort)));
+    if (settings().UseProxy != 0 && !settings().Proxy.isEmpty())
+        m_inet.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, settings().Proxy, quint16(settings().ProxyPort)));
     DEBUG_PostToFile = PostToFile;
     DEBUG_PostToServer = PostToServer;
     if (!PostToFile)
@@ -372,7 +372,7 @@ qint32 WebPost::SendRequest(const QString& Data)
     // The chunks are put in their code pages once, for the log and the body alike: a picture's
     // post is tens of kilobytes.
     QString unheld;
-    const QByteArray user = EncodeForm(URLEncode(WebUserName), &unheld);
+    const QByteArray user = EncodeForm(URLEncode(settings().WebUserName), &unheld);
     QByteArray& data = m_data;
     data.resize(0);
     encodeForm(data, Data, &unheld);
@@ -389,7 +389,7 @@ qint32 WebPost::SendRequest(const QString& Data)
     Unencodable.clear();
     if (DEBUG_PostToServer) {
         Unencodable = unheld;
-        const QByteArray pass = EncodeForm(URLEncode(WebPassword));
+        const QByteArray pass = EncodeForm(URLEncode(settings().WebPassword));
         // The body goes in a buffer kept from post to post, sized ahead.
         QByteArray& body = m_body;
         body.resize(0);
@@ -401,7 +401,7 @@ qint32 WebPost::SendRequest(const QString& Data)
         body += "&data=<xml>";
         appendFormValue(body, data);
         body += "</xml>";
-        transfer(m_inet, PostUrl(WebServer, u"/.prog/parser.php"_s, WebPort), body);
+        transfer(m_inet, PostUrl(settings().WebServer, u"/.prog/parser.php"_s, settings().WebPort), body);
         const bool transportFailed = PostError != Ok;
         if (!transportFailed) {
             writeLog(u"*** RESULT FROM POST ***"_s, true);
@@ -409,7 +409,7 @@ qint32 WebPost::SendRequest(const QString& Data)
             judge(Kind::Request);
         }
         if (PostError != Ok) {
-            composeInfo(Kind::Request, WebServer);
+            composeInfo(Kind::Request, settings().WebServer);
             writeLog(u"*** POST ERROR ***"_s, true);
             writeLog(PostInfo);
             // The reply's refusal is an end state too: the callers' buttons wait for one.

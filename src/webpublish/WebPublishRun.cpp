@@ -264,7 +264,7 @@ QList<Confirmed> WebPublishRun::settleEstatesInDoubt()
                        u"Η λίστα των ακινήτων του web site δεν διαβάστηκε. Για τα ακίνητα με αρ. μητρώου <b>"_s
                            + codes.join(u", "_s)
                            + u"</b> δεν είναι γνωστό αν τα πήρε ήδη το web site· θα ελεγχθούν ξανά στην επόμενη δημοσίευση."_s,
-                       site.read ? QString() : WebPost::DescribeFailure(site.failure, site.reason, WebServer, false));
+                       site.read ? QString() : WebPost::DescribeFailure(site.failure, site.reason, settings().WebServer, false));
         return {};
     }
     // The site holds the estate: its post went through, as a confirmation would have said.

@@ -178,7 +178,7 @@ void WebSyncWindow::cmdSync_Click()
         lblAction->setText(QString());
         cmdSync->setEnabled(true);
         cmdClose->setEnabled(true);
-        MsgBox(WebPost::DescribeFailure(site.failure, site.reason, WebServer, false), MsgIcon::Warning);
+        MsgBox(WebPost::DescribeFailure(site.failure, site.reason, settings().WebServer, false), MsgIcon::Warning);
         return;
     }
     lblAction->setText(u"Δημιουργία λίστας δημοσιευμένων ακινήτων..."_s);

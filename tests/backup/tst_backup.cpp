@@ -494,30 +494,30 @@ private slots:
     // its backup into the folder they name and says where, or why not.
     void commandLine()
     {
-        BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα"_s);
-        BackupPeriod = 0;
+        settings().BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα"_s);
+        settings().BackupPeriod = 0;
         QVERIFY(SaveSettings());
         QVERIFY(SaveIniSettings(false));
-        BackupFolder.clear();
-        BackupPeriod = 60;
+        settings().BackupFolder.clear();
+        settings().BackupPeriod = 60;
         QString out, err;
         QTextStream o(&out), e(&err);
         QCOMPARE(RunBackupCommand(o, e), 0);
-        QCOMPARE(BackupFolder, folder->file(u"Δίσκος 2/Αντίγραφα"_s));
-        QCOMPARE(BackupPeriod, 0);
-        const std::vector<BackupEntry> list = ListBackups(BackupFolder);
+        QCOMPARE(settings().BackupFolder, folder->file(u"Δίσκος 2/Αντίγραφα"_s));
+        QCOMPARE(settings().BackupPeriod, 0);
+        const std::vector<BackupEntry> list = ListBackups(settings().BackupFolder);
         QCOMPARE(list.size(), size_t(1));
         QVERIFY2(out.contains(list[0].path) && err.isEmpty(), qPrintable(out + err));
         QCOMPARE(list[0].manifest.kind, u"command"_s);
 
         WriteFileBytes(folder->file(u"Δίσκος 2/Αντίγραφα"_s) + u"2"_s, "a file in the folder's place");
-        BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα2"_s);
+        settings().BackupFolder = folder->file(u"Δίσκος 2/Αντίγραφα2"_s);
         QVERIFY(SaveIniSettings(false));
         out.clear();
         QCOMPARE(RunBackupCommand(o, e), 1);
         QVERIFY2(err.contains(u"Αντίγραφα2"_s) && out.isEmpty(), qPrintable(err));
-        BackupFolder.clear();
-        BackupPeriod = 60;
+        settings().BackupFolder.clear();
+        settings().BackupPeriod = 60;
     }
 
     // "Orvalis --backup" alone, once a simulated day for a week, as an office's timer runs it with

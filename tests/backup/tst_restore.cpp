@@ -97,7 +97,7 @@ int childMain(const QStringList& args)
         std::printf("%s %s\n", r.ok ? "taken" : r.skipped ? "skipped" : "failed", qPrintable(r.ok ? r.path : r.error));
         return r.ok ? 0 : r.skipped ? 4 : 1;
     }
-    DBFolder = folder;
+    settings().DBFolder = folder;
     if (!OpenDatabases())
         return 3;
     for (int i = 0; i < args.value(4).toInt(); ++i) {

@@ -320,7 +320,7 @@ private slots:
         fill(server, 20);
         OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
         AddOthersOnServer(server);
-        DBFolder = server;
+        settings().DBFolder = server;
         QVERIFY(SaveSettings());
         QVERIFY(SaveIniSettings(false));
         {
@@ -470,9 +470,9 @@ private slots:
         ScriptedInput right;
         right.lines = {u"διαχειριστής"_s, u"σωστός"_s};
         QCOMPARE(RunMoveOfficeCommand(server, os, es, right), 0);
-        QCOMPARE(DBFolder, server);
+        QCOMPARE(settings().DBFolder, server);
         QVERIFY(ReadSettings());
-        QCOMPARE(DBFolder, server);
+        QCOMPARE(settings().DBFolder, server);
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
         // The office moved is the same office: its identity went with its rows.
         QCOMPARE(OfficeIdentity(*OfficePair(server).main), identity);

@@ -35,7 +35,7 @@ private slots:
 
     void fontClasses()
     {
-        CustomLanguageFont = 2;
+        settings().CustomLanguageFont = 2;
         const std::pair<const char*, int> rows[] = {{"GR", 0}, {"UK", 0}, {"IT", 1}, {"ES", 1}, {"DE", 2}, {"AN", 2},
                                                     {"FR", 2}, {"RU", 3}, {"UD", 2}, {"XX", 0}, {"gr", 0}, {"it", 0}};
         for (const auto& [code, cls] : rows)

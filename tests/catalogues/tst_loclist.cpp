@@ -47,9 +47,9 @@ private slots:
     {
         folder = std::make_unique<TestFolder>();
         LangList().InitLanguages();
-        HideCountries = 0;
-        HideRegions = 0;
-        HasWorkgroup = false;
+        settings().HideCountries = 0;
+        settings().HideRegions = 0;
+        settings().HasWorkgroup = false;
         fixture();
     }
     void cleanup()
@@ -79,8 +79,8 @@ private slots:
         QFETCH(int, hideCountries);
         QFETCH(int, hideRegions);
         QFETCH(QString, path);
-        HideCountries = quint8(hideCountries);
-        HideRegions = quint8(hideRegions);
+        settings().HideCountries = quint8(hideCountries);
+        settings().HideRegions = quint8(hideRegions);
         QCOMPARE(LocList().FullPath(id), path);
     }
 
@@ -149,7 +149,7 @@ private slots:
 
     void removalCascadesInOneTransaction()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (1, 40)"));
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_id, est_location) VALUES (2, 1)"));
         dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_postaction) VALUES (1, 4)"));
@@ -235,7 +235,7 @@ private slots:
 
     void receivedRemovalWritesNoPartnerRowAndFailureRollsBack()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         LocList().Remove(12, true);
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 0);
         QCOMPARE(LocList().ListCount(), 2);

@@ -8,6 +8,7 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "parties/CoworkerList.h"
@@ -80,7 +81,7 @@ private slots:
         folder = std::make_unique<TestFolder>();
         clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
         SetClock([this] { return clock; });
-        LocalIP = QStringLiteral("10.0.0.1");
+        settings().LocalIP = QStringLiteral("10.0.0.1");
         a.token = RunToken();
         another(b, QStringLiteral("run-b"));
         another(c, QStringLiteral("run-c"));
@@ -109,7 +110,7 @@ private slots:
         NotifyChange(ObjectKind::Client, 7, ChangeAction::Changed);
         QCOMPARE(local.count(), 1);
         auto row = dbMain->OpenRecordset(QStringLiteral("SELECT src_host, src_run FROM dbupdates"));
-        QCOMPARE(row->Fields(0).toString(), LocalIP);
+        QCOMPARE(row->Fields(0).toString(), settings().LocalIP);
         QCOMPARE(row->Fields(1).toString(), RunToken());
         QCOMPARE(RunToken().size(), 32);
 
@@ -143,7 +144,7 @@ private slots:
         QSignalSpy moreA(&a.hub, &DbEvents::ClientChanged);
         dbMain->Execute(QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host) "
                                        "VALUES (1, 8, 1, ?)"),
-                        {LocalIP});
+                        {settings().LocalIP});
         a.poller->CheckForUpdates();
         QCOMPARE(moreA.count(), 1);
     }

@@ -140,7 +140,7 @@ private slots:
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
         const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
@@ -162,7 +162,7 @@ private slots:
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
     }
 
     // Where the main window can show the restore, the message about a damaged or missing file
@@ -189,7 +189,7 @@ private slots:
         bool unavailableWhenOffered = false;
         StartupHooks::Get().offerRestore = [&] {
             ++offered;
-            unavailableWhenOffered = DBUnavailable;
+            unavailableWhenOffered = settings().DBUnavailable;
         };
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Yes);
@@ -246,7 +246,7 @@ private slots:
             QCOMPARE(told.buttons, MsgButtons::RetryCancel);
         }
         QCOMPARE(bool(dbMain), connected);
-        QCOMPARE(DBUnavailable, !connected);
+        QCOMPARE(settings().DBUnavailable, !connected);
         if (!connected)
             QCOMPARE(entries(), before);
         CloseDatabases();
@@ -263,7 +263,7 @@ private slots:
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
         const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
         QCOMPARE(lines.at(0), QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + folder.path()
                                   + QStringLiteral("User.MDB."));
@@ -365,7 +365,7 @@ private slots:
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
         QVERIFY(!dbMain && !dbUser);
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
@@ -400,7 +400,7 @@ private slots:
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         QVERIFY(!OpenDatabases());
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
         const QString text = msgs.lastText();
         QVERIFY2(text.contains(QLatin1Char('"') + journal + QLatin1Char('"')) && text.contains(QStringLiteral("Αφαιρέστε το")),
                  qPrintable(text));

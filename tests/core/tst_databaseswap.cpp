@@ -1,6 +1,7 @@
 #include "core/AppState.h"
 #include "core/DatabaseSwap.h"
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -406,7 +407,7 @@ private slots:
             ScriptedMessages messages;
             messages.expect(MsgResult::Ok);
             QVERIFY(!OpenDatabases());
-            QVERIFY(DBUnavailable);
+            QVERIFY(settings().DBUnavailable);
             QVERIFY(!dbMain && !dbUser);
             QCOMPARE(messages.count(), 1);
             QCOMPARE(messages.shown().first().icon, MsgIcon::Critical);

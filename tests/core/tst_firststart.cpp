@@ -127,7 +127,7 @@ private slots:
         qputenv("XDG_DATA_HOME", dataHome.toUtf8());
         SetAppFolder(program);
         SetAppExeName(QStringLiteral("Orvalis"));
-        DBFolder.clear();
+        settings().DBFolder.clear();
     }
 
     void cleanup()
@@ -185,15 +185,15 @@ private slots:
             dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         });
         Main();
-        QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
-        QCOMPARE(DBFolder, dataHome + QStringLiteral("/Orvalis/Office/"));
+        QVERIFY2(!settings().DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(settings().DBFolder, dataHome + QStringLiteral("/Orvalis/Office/"));
         QCOMPARE(FilesUnder(home), (QStringList{QStringLiteral(".config/Orvalis/Orvalis.SET"),
                                                 QStringLiteral(".local/share/Orvalis/Apprem.MDB"),
                                                 QStringLiteral(".local/share/Orvalis/Office/Orvalis.MDB"),
                                                 QStringLiteral(".local/share/Orvalis/Office/User.MDB")}));
         QCOMPARE(QFile::permissions(SettingsFilePath()) & 0x0077, QFileDevice::Permissions());
         QCOMPARE(GetFirstValue(*dbUser, QStringLiteral("SELECT count(*) FROM users")).toInt(), 1);
-        const QByteArray settings = Digest(SettingsFilePath());
+        const QByteArray settingsDigest = Digest(SettingsFilePath());
         CloseDatabases();
 
         // Fires only if a dialog's loop runs; gone with the test otherwise.
@@ -208,8 +208,8 @@ private slots:
         });
         asked.start(0);
         Main();
-        QVERIFY(!DBUnavailable);
-        QCOMPARE(Digest(SettingsFilePath()), settings);
+        QVERIFY(!settings().DBUnavailable);
+        QCOMPARE(Digest(SettingsFilePath()), settingsDigest);
         QCOMPARE(FilesUnder(root), before);
     }
 
@@ -303,8 +303,8 @@ private slots:
                                                 QStringLiteral(".local/share/Orvalis/Apprem.MDB")}));
 
         Main();
-        QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
-        QCOMPARE(DBFolder, office);
+        QVERIFY2(!settings().DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(settings().DBFolder, office);
         QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("PRAGMA user_version")).toInt(), SchemaVersion);
         QCOMPARE(GetFirstValue(*dbMain, QStringLiteral("SELECT cl_lastname FROM clients")).toString(), QStringLiteral("Παπάς"));
     }
@@ -384,8 +384,8 @@ private slots:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
         Main();
-        QVERIFY(!DBUnavailable);
-        const QString station = StationCode;
+        QVERIFY(!settings().DBUnavailable);
+        const QString station = settings().StationCode;
         CloseDatabases();
         dbAppointments.reset();
         QVERIFY(QDir().rename(office, moved));
@@ -405,12 +405,12 @@ private slots:
         });
         if (answered) {
             Main();
-            QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
-            QCOMPARE(DBFolder, moved);
-            QCOMPARE(StationCode, station);
+            QVERIFY2(!settings().DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+            QCOMPARE(settings().DBFolder, moved);
+            QCOMPARE(settings().StationCode, station);
             QVERIFY(ReadSettings());
-            QCOMPARE(DBFolder, moved);
-            QCOMPARE(StationCode, station);
+            QCOMPARE(settings().DBFolder, moved);
+            QCOMPARE(settings().StationCode, station);
         } else {
             ScopedAppExit exits;
             QVERIFY_THROWS_EXCEPTION(AppExitCalled, Main());
@@ -460,20 +460,20 @@ private slots:
             dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
         });
         Main();
-        QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(!settings().DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
         QVERIFY2(looked.isEmpty(), ScreenWalk::Report(u"frmFirstStart-server"_s, looked).constData());
         QVERIFY(dbMain->IsServer());
-        QVERIFY(Database::IsServerAddress(DBFolder));
-        QVERIFY(!DBFolder.contains(u"μυστικό"_s) && !DBFolder.contains(u"%CE"_s));
+        QVERIFY(Database::IsServerAddress(settings().DBFolder));
+        QVERIFY(!settings().DBFolder.contains(u"μυστικό"_s) && !settings().DBFolder.contains(u"%CE"_s));
         QCOMPARE(FilesUnder(home), (QStringList{u".config/Orvalis/Orvalis.SET"_s, u".local/share/Orvalis/Apprem.MDB"_s}));
-        QFile settings(SettingsFilePath());
-        QVERIFY(settings.open(QIODevice::ReadOnly));
-        QVERIFY(!settings.readAll().contains("station:"));
+        QFile settingsFile(SettingsFilePath());
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QVERIFY(!settingsFile.readAll().contains("station:"));
         CloseDatabases();
         dbAppointments.reset();
         // The next start asks nothing: the address from the settings, the password from the file.
         Main();
-        QVERIFY2(!DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(!settings().DBUnavailable, qPrintable(msgs.texts().join(u'\n')));
         QVERIFY(dbMain->IsServer());
         qunsetenv("PGPASSFILE");
     }

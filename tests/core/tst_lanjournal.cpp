@@ -55,9 +55,9 @@ private slots:
     {
         folder = std::make_unique<TestFolder>();
         makeRecordTables();
-        LanSync = 1;
-        LanDBFolder = QStringLiteral("/mnt/office");
-        LanOnline = false;
+        settings().LanSync = 1;
+        settings().LanDBFolder = QStringLiteral("/mnt/office");
+        settings().LanOnline = false;
         // Each step one minute later, so a row's date tells which step wrote it (minute 0, 1, 2 …).
         clock = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
         SetClock([this] { return clock; });
@@ -66,8 +66,8 @@ private slots:
     void cleanup()
     {
         SetClock({});
-        LanSync = 0;
-        LanDBFolder.clear();
+        settings().LanSync = 0;
+        settings().LanDBFolder.clear();
         folder.reset();
     }
 
@@ -117,12 +117,12 @@ private slots:
         QFETCH(QString, officeFolder);
         QFETCH(bool, online);
         QVERIFY(IsLanClient());
-        LanSync = quint8(lanSync);
-        LanDBFolder = officeFolder;
-        LanOnline = online;
+        settings().LanSync = quint8(lanSync);
+        settings().LanDBFolder = officeFolder;
+        settings().LanOnline = online;
         QVERIFY(!IsLanClient());
         LogLanChange(5, ObjectKind::Client, ChangeAction::Added);
-        LanOnline = false;
+        settings().LanOnline = false;
         QVERIFY(journal().isEmpty());
     }
 

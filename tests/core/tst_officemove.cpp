@@ -286,19 +286,19 @@ private slots:
         QTemporaryDir elsewhere;
         const QString home = elsewhere.filePath(u"office"_s);
         QVERIFY(MoveOffice(office(), home).ok);
-        DBFolder = office();
+        settings().DBFolder = office();
         ScriptedMessages msgs;
         msgs.expect(follow ? MsgResult::Yes : MsgResult::No);
         QCOMPARE(OpenDatabases(), follow);
         QCOMPARE(msgs.texts().size(), 1);
         QVERIFY(msgs.texts().first().contains(home));
         if (follow) {
-            QCOMPARE(DBFolder, home);
+            QCOMPARE(settings().DBFolder, home);
             QCOMPARE(dbMain->Path(), QDir(home).filePath(u"Orvalis.MDB"_s));
             QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 29);
         } else {
             QVERIFY(!dbMain);
-            QCOMPARE(DBFolder, office());
+            QCOMPARE(settings().DBFolder, office());
         }
         CloseDatabases();
     }
@@ -437,7 +437,7 @@ private slots:
 
         // Whatever it holds, the new place is no office to a station given it.
         QCOMPARE(UnfinishedMoveFrom(to), office());
-        DBFolder = to;
+        settings().DBFolder = to;
         {
             ScriptedMessages msgs;
             msgs.answerAllWith(MsgResult::Cancel);
@@ -473,7 +473,7 @@ int station(const QString& folder, const QString& place, bool announced)
 {
     SetAppFolder(folder);
     SetAppExeName(u"Orvalis"_s);
-    DBFolder = place;
+    settings().DBFolder = place;
     ScriptedMessages msgs;
     msgs.answerAllWith(MsgResult::Yes);
     QTextStream out(stdout);
@@ -484,7 +484,7 @@ int station(const QString& folder, const QString& place, bool announced)
         out << "not opened: " << msgs.texts().join(u'|') << Qt::endl;
         return 1;
     }
-    out << "opened " << (announced ? OfficePlace::Of(DBFolder)->Normal() : place) << Qt::endl;
+    out << "opened " << (announced ? OfficePlace::Of(settings().DBFolder)->Normal() : place) << Qt::endl;
     // A save kept waiting by the move gives up soon.
     dbMain->SetBusyTimeout(2000);
     QTextStream in(stdin);

@@ -60,7 +60,7 @@ private slots:
         } else {
             folder.closeDatabases();
         }
-        DBFolder = folder.path();
+        settings().DBFolder = folder.path();
         int offered = 0;
         StartupHooks::Get().offerRestore = [&offered] { ++offered; };
         ScriptedMessages msgs;

@@ -9,10 +9,13 @@
 #include "support/TestFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -72,15 +75,94 @@ QStringList Records(const QByteArray& content)
     return out;
 }
 
+// Every setting the two files hold, by name, for the table of option sets.
+struct Member
+{
+    const char* name;
+    std::variant<QString*, qint32*, quint8*> at;
+};
+
+const std::vector<Member>& Members()
+{
+    static const std::vector<Member> members = {
+        {"StationCode", &settings().StationCode}, {"DBFolder", &settings().DBFolder}, {"WebServer", &settings().WebServer},
+        {"WebPort", &settings().WebPort}, {"WebUserName", &settings().WebUserName}, {"WebPassword", &settings().WebPassword},
+        {"Proxy", &settings().Proxy}, {"ProxyPort", &settings().ProxyPort}, {"UseProxy", &settings().UseProxy},
+        {"CustomLanguage", &settings().CustomLanguage}, {"CustomLanguageFont", &settings().CustomLanguageFont},
+        {"LanSync", &settings().LanSync}, {"LanDBFolder", &settings().LanDBFolder}, {"PhotosFolder", &settings().PhotosFolder},
+        {"ServerPhotosFolder", &settings().ServerPhotosFolder}, {"Gridlines", &settings().Gridlines},
+        {"AutorunReminder", &settings().AutorunReminder}, {"HideCountries", &settings().HideCountries},
+        {"HideRegions", &settings().HideRegions}, {"ViewCelebrations", &settings().ViewCelebrations}, {"CreateLog", &settings().CreateLog},
+        {"ClientListLayout", &settings().ClientListLayout}, {"BackupFolder", &settings().BackupFolder},
+        {"BackupPeriod", &settings().BackupPeriod}, {"BackupKeepDays", &settings().BackupKeepDays},
+        {"BackupKeepWeeks", &settings().BackupKeepWeeks}, {"BackupKeepMonths", &settings().BackupKeepMonths}};
+    return members;
+}
+
+// The values a run starts with, before any file is read.
+void SetDefaultOptions()
+{
+    for (const Member& m : Members())
+        std::visit([](auto* at) { *at = {}; }, m.at);
+    settings().BackupPeriod = 60;
+    settings().BackupKeepDays = 14;
+    settings().BackupKeepWeeks = 8;
+    settings().BackupKeepMonths = 12;
+}
+
+void SetOptions(const QVariantMap& values)
+{
+    for (const Member& m : Members())
+        if (values.contains(QLatin1String(m.name)))
+            std::visit([&](auto* at) { *at = values.value(QLatin1String(m.name)).value<std::remove_pointer_t<decltype(at)>>(); }, m.at);
+}
+
+QVariant OptionValue(const Member& m)
+{
+    return std::visit([](auto* at) { return QVariant::fromValue(*at); }, m.at);
+}
+
+// A settings file's records, each as its plain bytes in the code page, and as long as its scramble.
+struct PlainRecords
+{
+    QList<QByteArray> plain;
+    QList<qint32> lengths;
+};
+
+std::optional<PlainRecords> Unscrambled(const QByteArray& content)
+{
+    PlainRecords out;
+    qsizetype at = 0;
+    while (at < content.size()) {
+        if (at + 4 > content.size())
+            return std::nullopt;
+        const qint32 length = qFromLittleEndian<qint32>(content.constData() + at);
+        if (length < 0 || at + 4 + length > content.size())
+            return std::nullopt;
+        const std::optional<QByteArray> plain = ToCodePage1253(UnscrambleText(QString::fromLatin1(content.mid(at + 4, length))));
+        if (!plain)
+            return std::nullopt;
+        out.plain << *plain;
+        out.lengths << length;
+        at += 4 + length;
+    }
+    return out;
+}
+
+QString ExpectedFile(const QString& name)
+{
+    return QFINDTESTDATA(QStringLiteral("data/settings/") + name);
+}
+
 void SetSomeSettings()
 {
-    StationCode = QStringLiteral("before");
-    DBFolder = QStringLiteral("/before");
-    PhotosFolder = QStringLiteral("/before/PHOTOS/");
-    WebPort = 99;
-    CustomLanguage = QStringLiteral("before");
-    LanSync = 1;
-    LanDBFolder = QStringLiteral("/before-lan");
+    settings().StationCode = QStringLiteral("before");
+    settings().DBFolder = QStringLiteral("/before");
+    settings().PhotosFolder = QStringLiteral("/before/PHOTOS/");
+    settings().WebPort = 99;
+    settings().CustomLanguage = QStringLiteral("before");
+    settings().LanSync = 1;
+    settings().LanDBFolder = QStringLiteral("/before-lan");
 }
 
 }
@@ -104,20 +186,153 @@ private slots:
         TestFolder folder(false);
         WriteFileBytes(SettingsFilePath(), keyOnly ? File(FullRecords(), KeyOnlyRecord) : File(FullRecords()));
         QVERIFY(ReadSettings());
-        QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
-        QCOMPARE(DBFolder, QStringLiteral("/srv/orvalis/data"));
-        QCOMPARE(PhotosFolder, QStringLiteral("/srv/orvalis/data/PHOTOS/"));
-        QCOMPARE(WebServer, QStringLiteral("www.example.gr"));
-        QCOMPARE(WebPort, 8080);
-        QCOMPARE(WebUserName, QStringLiteral("γραφείο"));
-        QCOMPARE(WebPassword, QStringLiteral("κωδικός"));
-        QCOMPARE(Proxy, QStringLiteral("proxy.lan"));
-        QCOMPARE(ProxyPort, 3128);
-        QCOMPARE(UseProxy, quint8(1));
-        QCOMPARE(CustomLanguage, QStringLiteral("Ιταλικά"));
-        QCOMPARE(CustomLanguageFont, quint8(2));
-        QCOMPARE(LanSync, quint8(1));
-        QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+        QCOMPARE(settings().StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+        QCOMPARE(settings().DBFolder, QStringLiteral("/srv/orvalis/data"));
+        QCOMPARE(settings().PhotosFolder, QStringLiteral("/srv/orvalis/data/PHOTOS/"));
+        QCOMPARE(settings().WebServer, QStringLiteral("www.example.gr"));
+        QCOMPARE(settings().WebPort, 8080);
+        QCOMPARE(settings().WebUserName, QStringLiteral("γραφείο"));
+        QCOMPARE(settings().WebPassword, QStringLiteral("κωδικός"));
+        QCOMPARE(settings().Proxy, QStringLiteral("proxy.lan"));
+        QCOMPARE(settings().ProxyPort, 3128);
+        QCOMPARE(settings().UseProxy, quint8(1));
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("Ιταλικά"));
+        QCOMPARE(settings().CustomLanguageFont, quint8(2));
+        QCOMPARE(settings().LanSync, quint8(1));
+        QCOMPARE(settings().LanDBFolder, QStringLiteral("/mnt/office"));
+    }
+
+    // The two files, written from a table of option sets, hold the bytes today's program wrote for
+    // them (data/settings/<row>.SET and .INI). The settings file's scramble draws fresh bytes on every
+    // save, so its records are compared as their plain bytes and their lengths.
+    // ORVALIS_WRITE_SETTINGS_FILES=folder writes the expected files anew there.
+    void writesTheFilesOfToday_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QVariantMap>("readBack");   // what reads back otherwise than it was set
+        const QString greek = QStringLiteral("Άρης Ώρα Ϊϊΐ ΰ ης τους");
+        QTest::newRow("defaults") << "defaults" << QVariantMap() << false << QVariantMap{{"DBFolder", QString()}};
+        QTest::newRow("Greek in every text")
+            << "greek"
+            << QVariantMap{{"StationCode", QStringLiteral("Σταθμός Ύψιλον")}, {"DBFolder", QStringLiteral("/srv/Γραφείο Πώλησης/δεδομένα")},
+                           {"WebServer", QStringLiteral("ιστότοπος.gr")}, {"WebPort", 21},
+                           {"WebUserName", QStringLiteral("χρήστης")}, {"WebPassword", QStringLiteral("μυστικός κωδικός")},
+                           {"Proxy", QStringLiteral("διαμεσολαβητής")}, {"ProxyPort", 8080}, {"UseProxy", 1},
+                           {"CustomLanguage", QStringLiteral("Ελληνικά")}, {"CustomLanguageFont", 1}, {"LanSync", 1},
+                           {"LanDBFolder", QStringLiteral("/mnt/Κοινός φάκελος")}, {"Gridlines", 1},
+                           {"AutorunReminder", 1}, {"HideCountries", 1}, {"HideRegions", 1}, {"ViewCelebrations", 1},
+                           {"CreateLog", 1}, {"ClientListLayout", QStringLiteral("Επώνυμο:120,Τηλέφωνο:80")},
+                           {"BackupFolder", QStringLiteral("/mnt/Αντίγραφα ασφαλείας")}, {"BackupPeriod", 30},
+                           {"BackupKeepDays", 7}, {"BackupKeepWeeks", 4}, {"BackupKeepMonths", 24},
+                           {"ServerPhotosFolder", greek}}
+            << true << QVariantMap();
+        QTest::newRow("empty texts, flags on")
+            << "empty"
+            << QVariantMap{{"StationCode", QString()}, {"WebServer", QString()}, {"UseProxy", 1}, {"LanSync", 1},
+                           {"LanDBFolder", QString()}, {"Gridlines", 1}, {"CreateLog", 1}, {"ClientListLayout", QString()}}
+            << false << QVariantMap{{"DBFolder", QString()}};
+        QTest::newRow("numbers at their edges")
+            << "edges"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"WebPort", std::numeric_limits<qint32>::max()},
+                           {"ProxyPort", std::numeric_limits<qint32>::min()}, {"UseProxy", 255}, {"CustomLanguageFont", 255},
+                           {"LanSync", 255}, {"Gridlines", 255}, {"AutorunReminder", 2}, {"BackupPeriod", 0},
+                           {"BackupKeepDays", 100000}, {"BackupKeepWeeks", 0}, {"BackupKeepMonths", 1}}
+            << true << QVariantMap();
+        QTest::newRow("backup numbers out of range")
+            << "outofrange"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"BackupPeriod", 100001}, {"BackupKeepDays", -1},
+                           {"BackupKeepWeeks", std::numeric_limits<qint32>::min()}, {"BackupKeepMonths", 100000}}
+            << false << QVariantMap{{"BackupPeriod", 60}, {"BackupKeepDays", 14}, {"BackupKeepWeeks", 8}};
+        QTest::newRow("proxy on")
+            << "proxyon"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"Proxy", QStringLiteral("proxy.example.gr")}, {"ProxyPort", 3128}, {"UseProxy", 1}}
+            << false << QVariantMap();
+        QTest::newRow("proxy off")
+            << "proxyoff"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"Proxy", QStringLiteral("proxy.example.gr")}, {"ProxyPort", 3128}, {"UseProxy", 0}}
+            << false << QVariantMap();
+        QTest::newRow("LAN synchronisation on")
+            << "lansync"
+            << QVariantMap{{"DBFolder", QStringLiteral("/home/σταθμός/Orvalis")}, {"LanSync", 1},
+                           {"LanDBFolder", QStringLiteral("/mnt/γραφείο/δεδομένα")}}
+            << false << QVariantMap{{"PhotosFolder", QStringLiteral("/home/σταθμός/Orvalis/PHOTOS/")}};
+        QTest::newRow("server office's photo folder")
+            << "serverphotos"
+            << QVariantMap{{"DBFolder", QStringLiteral("postgresql://server/office")},
+                           {"ServerPhotosFolder", QStringLiteral("/mnt/κοινός φάκελος/PHOTOS")}}
+            << false << QVariantMap{{"PhotosFolder", QStringLiteral("/mnt/κοινός φάκελος/PHOTOS/")}};
+        QTest::newRow("blanks in options")
+            << "blanks"
+            << QVariantMap{{"DBFolder", QStringLiteral("/d")}, {"ClientListLayout", QStringLiteral("name: 120, phone :80")},
+                           {"BackupFolder", QStringLiteral("  /mnt/backup dir ")}}
+            << false
+            << QVariantMap{{"ClientListLayout", QStringLiteral("name:120,phone:80")}, {"BackupFolder", QStringLiteral("/mnt/backup dir")}};
+    }
+    void writesTheFilesOfToday()
+    {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, values);
+        QFETCH(bool, maximized);
+        QFETCH(QVariantMap, readBack);
+        TestFolder folder(false);
+        // The records nothing reads and the options lines kept as read come from the files the run began with.
+        WriteFileBytes(SettingsFilePath(), File(FullRecords()));
+        WriteFileBytes(OptionsFilePath(), "Estates = E1,E2\r\nRequests = R1\r\nRExecute = x\r\n");
+        QVERIFY(ReadSettings());
+        ReadIniSettings();
+        SetDefaultOptions();
+        SetOptions(values);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(maximized));
+
+        const QByteArray settingsFile = FileBytes(SettingsFilePath());
+        const QByteArray optionsFile = FileBytes(OptionsFilePath());
+        if (const QString to = qEnvironmentVariable("ORVALIS_WRITE_SETTINGS_FILES"); !to.isEmpty()) {
+            QDir().mkpath(to);
+            WriteFileBytes(to + u'/' + file + QStringLiteral(".SET"), settingsFile);
+            WriteFileBytes(to + u'/' + file + QStringLiteral(".INI"), optionsFile);
+        }
+        const QString expectedSettings = ExpectedFile(file + QStringLiteral(".SET"));
+        const QString expectedOptions = ExpectedFile(file + QStringLiteral(".INI"));
+        QVERIFY(!expectedSettings.isEmpty() && !expectedOptions.isEmpty());
+        QCOMPARE(optionsFile, FileBytes(expectedOptions));
+        const std::optional<PlainRecords> written = Unscrambled(settingsFile);
+        const std::optional<PlainRecords> today = Unscrambled(FileBytes(expectedSettings));
+        QVERIFY(written && today);
+        QCOMPARE(written->plain.size(), 26);
+        QCOMPARE(written->plain, today->plain);
+        QCOMPARE(written->lengths, today->lengths);
+
+        // Read back, every setting holds what was set (or its file's reading of it).
+        SetDefaultOptions();
+        QVariantMap expected;
+        for (const Member& m : Members())
+            expected.insert(QLatin1String(m.name), OptionValue(m));
+        for (const QVariantMap& over : {values, readBack})
+            for (auto it = over.begin(); it != over.end(); ++it)
+                expected.insert(it.key(), it.value());
+        if (expected.value(QStringLiteral("DBFolder")).toString().isEmpty())
+            expected.insert(QStringLiteral("DBFolder"), DataFolder());
+        SetSomeSettings();
+        SetOptions({{"ClientListLayout", QStringLiteral("old")}, {"BackupFolder", QStringLiteral("old")}, {"BackupPeriod", 1},
+                    {"ServerPhotosFolder", QStringLiteral("old")}, {"Gridlines", 9}});
+        QVERIFY(ReadSettings());
+        QCOMPARE(ReadIniSettings(), std::optional<int>(maximized ? 2 : 0));
+        for (const Member& m : Members()) {
+            const QString name = QLatin1String(m.name);
+            if (name == QLatin1String("PhotosFolder") && !readBack.contains(name))
+                continue;   // follows the database folder
+            const QVariant want = expected.value(name);
+            std::visit([&](auto* at) {
+                using T = std::remove_pointer_t<decltype(at)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    QVERIFY2(*at == want.toString(), qPrintable(name + QStringLiteral(": ") + *at + QStringLiteral(" != ") + want.toString()));
+                else
+                    QVERIFY2(*at == want.value<T>(), qPrintable(name + QStringLiteral(": ") + QString::number(*at) + QStringLiteral(" != ") + want.toString()));
+            }, m.at);
+        }
     }
 
     void saveThenReadKeepsEveryRecord()
@@ -131,15 +346,15 @@ private slots:
         QCOMPARE(Records(FileBytes(SettingsFilePath())), FullRecords());   // the reserved records included
         QCOMPARE(QFile::permissions(SettingsFilePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
-        WebPassword = QStringLiteral("νέος");
-        LanSync = 0;
+        settings().WebPassword = QStringLiteral("νέος");
+        settings().LanSync = 0;
         QVERIFY(SaveSettings());
-        WebPassword.clear();
-        LanSync = 1;
+        settings().WebPassword.clear();
+        settings().LanSync = 1;
         QVERIFY(ReadSettings());
-        QCOMPARE(WebPassword, QStringLiteral("νέος"));
-        QCOMPARE(LanSync, quint8(0));
-        QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+        QCOMPARE(settings().WebPassword, QStringLiteral("νέος"));
+        QCOMPARE(settings().LanSync, quint8(0));
+        QCOMPARE(settings().StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
     }
 
     void saveRefusesTextTheCodePageCanNotHold()
@@ -148,7 +363,7 @@ private slots:
         const QByteArray original = File(FullRecords());
         WriteFileBytes(SettingsFilePath(), original);
         QVERIFY(ReadSettings());
-        WebPassword = QStringLiteral("пароль");
+        settings().WebPassword = QStringLiteral("пароль");
         QVERIFY(!SaveSettings());
         QCOMPARE(FileBytes(SettingsFilePath()), original);
     }
@@ -165,11 +380,11 @@ private slots:
         TestFolder folder(false);
         SetSomeSettings();
         QVERIFY(!ReadSettings());
-        QCOMPARE(DBFolder, AppFolder());
-        QCOMPARE(CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
-        QCOMPARE(StationCode, QString());
-        QCOMPARE(WebPort, 0);
-        QCOMPARE(LanSync, quint8(0));
+        QCOMPARE(settings().DBFolder, AppFolder());
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
+        QCOMPARE(settings().StationCode, QString());
+        QCOMPARE(settings().WebPort, 0);
+        QCOMPARE(settings().LanSync, quint8(0));
     }
 
     void runEndsWithoutAUsableSettingsFile()
@@ -203,9 +418,9 @@ private slots:
         WriteFileBytes(SettingsFilePath(), content);
         SetSomeSettings();
         QVERIFY(!ReadSettings());
-        QCOMPARE(StationCode, QStringLiteral("before"));
-        QCOMPARE(DBFolder, QStringLiteral("/before"));
-        QCOMPARE(CustomLanguage, QStringLiteral("before"));
+        QCOMPARE(settings().StationCode, QStringLiteral("before"));
+        QCOMPARE(settings().DBFolder, QStringLiteral("/before"));
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("before"));
     }
 
     void randomFilesNeverCrash()
@@ -241,10 +456,10 @@ private slots:
         WriteFileBytes(SettingsFilePath(), File(records));
         SetSomeSettings();
         QVERIFY(!ReadSettings());
-        QCOMPARE(DBFolder, AppFolder());
-        QCOMPARE(CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
-        QCOMPARE(StationCode, QString());
-        QCOMPARE(WebPort, 0);
+        QCOMPARE(settings().DBFolder, AppFolder());
+        QCOMPARE(settings().CustomLanguage, QStringLiteral("Επιλογή Χρήστη"));
+        QCOMPARE(settings().StationCode, QString());
+        QCOMPARE(settings().WebPort, 0);
     }
 
     void cutShortFile_data()
@@ -265,11 +480,11 @@ private slots:
         WriteFileBytes(SettingsFilePath(), File(FullRecords()).chopped(cut));
         SetSomeSettings();
         QCOMPARE(ReadSettings(), result);
-        QCOMPARE(LanSync, quint8(0));
-        QCOMPARE(LanDBFolder, QString());
+        QCOMPARE(settings().LanSync, quint8(0));
+        QCOMPARE(settings().LanDBFolder, QString());
         if (result) {
-            QCOMPARE(CustomLanguageFont, quint8(2));
-            QCOMPARE(StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
+            QCOMPARE(settings().CustomLanguageFont, quint8(2));
+            QCOMPARE(settings().StationCode, QStringLiteral("8F1C0A2E-4D6B-4B7A-9E21-0C5D3F7A9B11"));
         }
     }
 
@@ -278,7 +493,7 @@ private slots:
         TestFolder folder(false);
         WriteFileBytes(SettingsFilePath(), File(FullRecords()) + QByteArray("\x01\x02\x03", 3));
         QVERIFY(ReadSettings());
-        QCOMPARE(LanDBFolder, QStringLiteral("/mnt/office"));
+        QCOMPARE(settings().LanDBFolder, QStringLiteral("/mnt/office"));
     }
 
     void photosFolder_data()
@@ -300,11 +515,11 @@ private slots:
         WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
         if (dbFolder.isEmpty()) {
-            QCOMPARE(DBFolder, AppFolder());
-            QCOMPARE(PhotosFolder, AppFolder() + QStringLiteral("PHOTOS/"));
+            QCOMPARE(settings().DBFolder, AppFolder());
+            QCOMPARE(settings().PhotosFolder, AppFolder() + QStringLiteral("PHOTOS/"));
         } else {
-            QCOMPARE(DBFolder, dbFolder);
-            QCOMPARE(PhotosFolder, photos);
+            QCOMPARE(settings().DBFolder, dbFolder);
+            QCOMPARE(settings().PhotosFolder, photos);
         }
     }
 
@@ -317,22 +532,22 @@ private slots:
         records[9] = QStringLiteral("postgresql://server/office");
         WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
-        QCOMPARE(PhotosFolder, DataFolder() + QStringLiteral("PHOTOS/"));
+        QCOMPARE(settings().PhotosFolder, DataFolder() + QStringLiteral("PHOTOS/"));
 
         const QString shared = QStringLiteral("/mnt/κοινός φάκελος/PHOTOS");
         WriteFileBytes(OptionsFilePath(), "Gridlines = 1\r\nPhotos Folder = " + *ToCodePage1253(shared) + "\r\n");
         ReadIniSettings();
-        QCOMPARE(PhotosFolder, shared + u'/');
+        QCOMPARE(settings().PhotosFolder, shared + u'/');
         QVERIFY(SaveIniSettings(false));
-        ServerPhotosFolder.clear();
+        settings().ServerPhotosFolder.clear();
         ReadIniSettings();
-        QCOMPARE(PhotosFolder, shared + u'/');
+        QCOMPARE(settings().PhotosFolder, shared + u'/');
         // A folder office's photos stay beside its databases whatever the options say.
         records[9] = QStringLiteral("/srv/data");
         WriteFileBytes(SettingsFilePath(), File(records));
         QVERIFY(ReadSettings());
         ReadIniSettings();
-        QCOMPARE(PhotosFolder, QStringLiteral("/srv/data/PHOTOS/"));
+        QCOMPARE(settings().PhotosFolder, QStringLiteral("/srv/data/PHOTOS/"));
     }
 
     void optionsFileIsWrittenExactly()
@@ -340,13 +555,13 @@ private slots:
         TestFolder folder(false);
         WriteFileBytes(OptionsFilePath(), "Estates = E1,E2\r\nRequests=R 1\r\nRExecute = x\r\n");
         ReadIniSettings();
-        Gridlines = 1;
-        AutorunReminder = 0;
-        HideCountries = 1;
-        HideRegions = 0;
-        ViewCelebrations = 1;
-        CreateLog = 0;
-        ClientListLayout = QStringLiteral("name:120,phone:80");
+        settings().Gridlines = 1;
+        settings().AutorunReminder = 0;
+        settings().HideCountries = 1;
+        settings().HideRegions = 0;
+        settings().ViewCelebrations = 1;
+        settings().CreateLog = 0;
+        settings().ClientListLayout = QStringLiteral("name:120,phone:80");
         QVERIFY(SaveIniSettings(true));
         const QByteArray expected =
             "# \xC1\xF1\xF7\xE5\xDF\xEF \xF1\xF5\xE8\xEC\xDF\xF3\xE5\xF9\xED \xF4\xEF\xF5 \xF0\xF1\xEF\xE3\xF1\xDC\xEC\xEC\xE1\xF4\xEF\xF2 Orvalis\r\n"
@@ -369,12 +584,12 @@ private slots:
         QCOMPARE(FileBytes(OptionsFilePath()), expected);
 
         // What it wrote reads back to the same options and is written again byte for byte.
-        Gridlines = HideCountries = ViewCelebrations = 0;
-        ClientListLayout.clear();
+        settings().Gridlines = settings().HideCountries = settings().ViewCelebrations = 0;
+        settings().ClientListLayout.clear();
         QCOMPARE(ReadIniSettings(), std::optional<int>(2));
-        QCOMPARE(Gridlines, quint8(1));
-        QCOMPARE(HideCountries, quint8(1));
-        QCOMPARE(ClientListLayout, QStringLiteral("name:120,phone:80"));
+        QCOMPARE(settings().Gridlines, quint8(1));
+        QCOMPARE(settings().HideCountries, quint8(1));
+        QCOMPARE(settings().ClientListLayout, QStringLiteral("name:120,phone:80"));
         QVERIFY(SaveIniSettings(true));
         QCOMPARE(FileBytes(OptionsFilePath()), expected);
         QVERIFY(SaveIniSettings(false));
@@ -408,25 +623,25 @@ private slots:
         QFETCH(QString, clients);
         TestFolder folder(false);
         WriteFileBytes(OptionsFilePath(), content);
-        Gridlines = HideRegions = 7;
-        ClientListLayout = QStringLiteral("old");
+        settings().Gridlines = settings().HideRegions = 7;
+        settings().ClientListLayout = QStringLiteral("old");
         QCOMPARE(ReadIniSettings(), state < 0 ? std::nullopt : std::optional<int>(state));
-        QCOMPARE(int(Gridlines), gridlines);
-        QCOMPARE(int(HideRegions), hideRegions);
-        QCOMPARE(ClientListLayout, clients);
+        QCOMPARE(int(settings().Gridlines), gridlines);
+        QCOMPARE(int(settings().HideRegions), hideRegions);
+        QCOMPARE(settings().ClientListLayout, clients);
     }
 
     void noOptionsFile()
     {
         TestFolder folder(false);
-        Gridlines = 0;
-        AutorunReminder = HideCountries = HideRegions = ViewCelebrations = CreateLog = 1;
-        ClientListLayout = QStringLiteral("kept");
+        settings().Gridlines = 0;
+        settings().AutorunReminder = settings().HideCountries = settings().HideRegions = settings().ViewCelebrations = settings().CreateLog = 1;
+        settings().ClientListLayout = QStringLiteral("kept");
         QCOMPARE(ReadIniSettings(), std::optional<int>(0));
-        QCOMPARE(Gridlines, quint8(1));
-        for (quint8 flag : {AutorunReminder, HideCountries, HideRegions, ViewCelebrations, CreateLog})
+        QCOMPARE(settings().Gridlines, quint8(1));
+        for (quint8 flag : {settings().AutorunReminder, settings().HideCountries, settings().HideRegions, settings().ViewCelebrations, settings().CreateLog})
             QCOMPARE(flag, quint8(0));
-        QCOMPARE(ClientListLayout, QStringLiteral("kept"));
+        QCOMPARE(settings().ClientListLayout, QStringLiteral("kept"));
     }
 
     void checkWorkgroups()
@@ -436,12 +651,12 @@ private slots:
             dbUser->Execute(QStringLiteral("CREATE TABLE sync_workgroups (entry_id INTEGER PRIMARY KEY AUTOINCREMENT, wg_name TEXT)"));
         QList<bool> told;
         const WorkgroupMenuHandler previous = SetWorkgroupMenuHandler([&](bool has) { told << has; });
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         CheckWorkgroups();
-        QVERIFY(!HasWorkgroup);
+        QVERIFY(!settings().HasWorkgroup);
         dbUser->Execute(QStringLiteral("INSERT INTO sync_workgroups DEFAULT VALUES"));
         CheckWorkgroups();
-        QVERIFY(HasWorkgroup);
+        QVERIFY(settings().HasWorkgroup);
         QCOMPARE(told, (QList<bool>{false, true}));
         SetWorkgroupMenuHandler(previous);
 

@@ -4,6 +4,7 @@
 #include "core/UserStore.h"
 #include "core/LoginDialog.h"
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "platform/desktop/WindowRegistry.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
@@ -71,7 +72,7 @@ private slots:
     void cleanup()
     {
         folder.reset();
-        DBUnavailable = false;
+        settings().DBUnavailable = false;
     }
 
     void storedPasswordIsASaltedHash()
@@ -316,7 +317,7 @@ private slots:
 
     void fallbackOnlyWithoutDatabase()
     {
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         QVERIFY(CurrentUser.LoginDefault());
         QCOMPARE(CurrentUser.ID, 1);
         QCOMPARE(CurrentUser.UserName, QStringLiteral("Άγνωστος"));

@@ -381,14 +381,14 @@ private slots:
         QVERIFY(CalendarDialog::Instance() && CalendarDialog::Instance()->isVisible());
 
         // The status bar answers a click only while the option shows name days.
-        ViewCelebrations = 0;
+        settings().ViewCelebrations = 0;
         QTest::mouseClick(main.statusBar(), Qt::LeftButton);
         QVERIFY(!CalendarNamesWindow::Instance());
-        ViewCelebrations = 1;
+        settings().ViewCelebrations = 1;
         QTest::mouseClick(main.panel(1), Qt::LeftButton, {}, main.panel(1)->rect().center());
         QVERIFY(CalendarNamesWindow::Instance());
         QCOMPARE(namesList()->topLevelItemCount(), 1);
-        ViewCelebrations = 0;
+        settings().ViewCelebrations = 0;
     }
 
     void theFindCommandAsksForTheChosenDayEvenWithoutRows()

@@ -1,5 +1,6 @@
 #include "HistoryFixture.h"
 #include "core/DbEvents.h"
+#include "core/Settings.h"
 #include "diary/History.h"
 #include "support/ServerCluster.h"
 #include "support/ScriptedMessages.h"
@@ -229,7 +230,7 @@ private slots:
         QFETCH(bool, syncMode);
         QFETCH(QString, code);
         QFETCH(int, rows);
-        HasWorkgroup = workgroup;
+        settings().HasWorkgroup = workgroup;
         const qint32 estate = world->addEstate(code);
         if (code.isEmpty())
             dbMain->Execute(QStringLiteral("UPDATE estates SET est_code=NULL WHERE est_id=?"), {estate});

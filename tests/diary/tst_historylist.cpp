@@ -1,6 +1,7 @@
 #include "HistoryFixture.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/DbEvents.h"
+#include "core/Settings.h"
 #include "diary/History.h"
 #include "diary/HistoryList.h"
 #include "support/ScriptedMessages.h"
@@ -221,7 +222,7 @@ private slots:
 
     void deleteAsksAndGoesThroughTheRecord()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         const qint32 estate = world->addEstate(QStringLiteral("Κ1"));
         QList<qint32> ids;
         for (const char* name : {"Α", "Β", "Γ"})

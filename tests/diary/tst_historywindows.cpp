@@ -1,6 +1,7 @@
 #include "HistoryFixture.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "diary/EstateHistoryWindow.h"
 #include "diary/History.h"
 #include "diary/HistoryEditor.h"
@@ -308,7 +309,7 @@ private slots:
 
     void estateWindowCommandsFollowTheSelection()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         QList<std::tuple<qint32, int, int>> posted;
         PartyHooks::Get().postObject = [&posted](qint32 id, ObjectKind kind, ChangeAction action) {
             posted.append({id, int(kind), int(action)});

@@ -6,6 +6,7 @@
 #include "parties/Client.h"
 #include "platform/desktop/AppServices.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "images/ImageFiles.h"
 #include "images/ImageList.h"
 #include "support/ScriptedMessages.h"
@@ -50,8 +51,8 @@ private slots:
     void init()
     {
         world.emplace();
-        PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(settings().PhotosFolder);
     }
     void cleanup()
     {
@@ -355,7 +356,7 @@ private slots:
 
     void deleteRemovesEveryRowAndJournalsFirst()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         Estate e;
         e.Code = QStringLiteral("Κ2");
         e.ScopeID = EstateScope::Rent;

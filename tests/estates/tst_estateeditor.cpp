@@ -15,6 +15,7 @@
 #include "images/ImageList.h"
 #include "parties/PartyBox.h"
 #include "core/RecordSave.h"
+#include "core/Settings.h"
 #include "platform/basics/Dates.h"
 #include "support/ScriptedMessages.h"
 #include "support/Themes.h"
@@ -78,8 +79,8 @@ struct EditorWorld
 
     EditorWorld()
     {
-        PhotosFolder = types.folder.file(u"PHOTOS/"_s);
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = types.folder.file(u"PHOTOS/"_s);
+        QDir().mkpath(settings().PhotosFolder);
         ScopeList().LoadScopes();
         LocList().LoadLocations();
     }
@@ -327,7 +328,7 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT field_value FROM type_values WHERE estate_id=?"_s, {id}).toString(), u"3"_s);
         QCOMPARE(dbMain->Scalar(u"SELECT Guaranty FROM est_terms WHERE est_id=?"_s, {id}).toDouble(), 2400.0);
         const QString stored = dbMain->Scalar(u"SELECT img_name FROM est_images WHERE est_id=?"_s, {id}).toString();
-        QVERIFY(QFile::exists(PhotosFolder + stored));
+        QVERIFY(QFile::exists(settings().PhotosFolder + stored));
         QCOMPARE(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {owner}).toInt(), 1);
 
         dbMain->Execute(u"UPDATE est_advertise SET adv_lastpost='2024-03-02' WHERE est_id=?"_s, {id});
@@ -538,7 +539,7 @@ private slots:
         image->ImgName = u"photo.jpg"_s;
         image->imgPath = world->types.folder.path();
         image->IsDirty = true;
-        const QString copy = PhotosFolder + image->UID + u".jpg"_s;
+        const QString copy = settings().PhotosFolder + image->UID + u".jpg"_s;
         editor.record()->Images().Add(std::move(image));
         // The picture's own failure is passed over; its copy is there for the next try.
         QVERIFY(editor.SaveEstate());

@@ -3,6 +3,7 @@
 #include "core/Icons.h"
 #include "core/StartupHooks.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "estates/Estate.h"
 #include "estates/EstateList.h"
 #include "filter/FilterPanel.h"
@@ -56,8 +57,8 @@ private slots:
     {
         world.emplace();
         messages.emplace();
-        PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(settings().PhotosFolder);
         owner = addClient(QStringLiteral("Ιδιοκτήτης"));
         QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
     }
@@ -101,7 +102,7 @@ private slots:
         list.OwnerID = hidden;
         list.Load(0);
         QVERIFY(codes(list).isEmpty());
-        ShowHidden = true;
+        settings().ShowHidden = true;
         list.Load(0);
         QCOMPARE(codes(list), QStringList{QStringLiteral("A3")});
     }

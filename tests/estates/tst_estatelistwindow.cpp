@@ -1,6 +1,7 @@
 #include "parties/PartyFixture.h"
 #include "core/Icons.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "estates/Estate.h"
 #include "estates/EstateListHooks.h"
 #include "estates/EstateList.h"
@@ -194,7 +195,7 @@ private slots:
             table = webTable;
         };
         window = EstateListWindow::ViewEstates(0);
-        WebServer.clear();
+        settings().WebServer.clear();
         messages->expect(MsgResult::Ok);
         window->WebUpdate();
         QCOMPARE(messages->texts(), QStringList{QStringLiteral(
@@ -202,20 +203,20 @@ private slots:
             "οι αγγελίες των ακινήτων σας.\n"
             "Για να ορίσετε την διεύθυνση, από το κεντρικό μενού επιλέξτε\n"
             "\"Βοηθήματα -> Επιλογές\".")});
-        WebServer = QStringLiteral("http://127.0.0.1:1");
+        settings().WebServer = QStringLiteral("http://127.0.0.1:1");
         window->WebUpdate();
         QVERIFY(sent.isEmpty());
         view()->selectAll();
         window->WebUpdate();
         QCOMPARE(sent, (QList<qint32>{a, b}));
         QCOMPARE(table, WebTable::Objects);
-        WebServer.clear();
+        settings().WebServer.clear();
     }
 
     void ownerCommandWithoutOwnerSaysSo()
     {
         addEstate(QStringLiteral("A1"), 1, -1);
-        ShowHidden = true;   // an estate without an owner row shows only with the hidden clients
+        settings().ShowHidden = true;   // an estate without an owner row shows only with the hidden clients
         window = EstateListWindow::ViewEstates(0);
         selectRow(0);
         messages->expect(MsgResult::Ok);

@@ -1,5 +1,6 @@
 #include "parties/PartyFixture.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "estates/Estate.h"
 #include "estates/EstateSheet.h"
 #include "support/ScriptedMessages.h"
@@ -49,8 +50,8 @@ private slots:
     {
         world.emplace();
         messages.emplace();
-        PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(settings().PhotosFolder);
         QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
         printed.clear();
         PreviewCapture::Get().document = [this](const QString& data, const QString& title, int cellFont, bool modal) {

@@ -17,7 +17,7 @@
 
 struct ExchangeFixture
 {
-    QString savedCode = StationCode;
+    QString savedCode = settings().StationCode;
     LoopbackHttpServer http;
     ExchangeServer server{http};
     std::optional<PartyWorld> world;
@@ -32,16 +32,16 @@ struct ExchangeFixture
     ~ExchangeFixture()
     {
         Leave();
-        StationCode = savedCode;
+        settings().StationCode = savedCode;
     }
 
     // Fresh databases for the station of that code; its workgroup is not stored yet.
     void Join(const QString& code)
     {
-        StationCode = code;
+        settings().StationCode = code;
         world.emplace();
-        PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(settings().PhotosFolder);
         LangList().InitLanguages();
         ScopeList().LoadScopes();
         LocList().LoadLocations();

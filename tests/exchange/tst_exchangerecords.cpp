@@ -86,8 +86,8 @@ class tst_ExchangeRecords : public QObject
 
     void usePhotosFolder()
     {
-        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = world->folder.file(u"PHOTOS/"_s);
+        QDir().mkpath(settings().PhotosFolder);
     }
 
     struct Sent

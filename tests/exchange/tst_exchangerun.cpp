@@ -195,7 +195,7 @@ private slots:
         const qint32 estate = qint32(dbMain->LastInsertId());
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
-        QVERIFY(picture.save(PhotosFolder + u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.jpg"_s));
+        QVERIFY(picture.save(settings().PhotosFolder + u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.jpg"_s));
         dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, img_basic, img_webimage, "
                         "img_postaction) VALUES ('FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF', ?, "
                         "'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.jpg', 'Πρόσοψη', 1, 0, 1)"_s, {estate});
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(!rs->isEOF());
         QCOMPARE(rs->Fields(1).toString(), u"Πρόσοψη"_s);
         QCOMPARE(rs->Fields(2).toInt(), 1);
-        QImage arrived(PhotosFolder + rs->Fields(0).toString());
+        QImage arrived(settings().PhotosFolder + rs->Fields(0).toString());
         QCOMPARE(arrived.size(), QSize(40, 30));
     }
 
@@ -410,7 +410,7 @@ private slots:
         };
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {u"--receive"_s, DBFolder});
+        child.start(QCoreApplication::applicationFilePath(), {u"--receive"_s, settings().DBFolder});
         // Killed once its first group of estates is in, in the middle of the next.
         QElapsedTimer waited;
         waited.start();
@@ -576,14 +576,14 @@ private slots:
         if (!dbMain->IsServer())
             QSKIP("the files keep each statement prepared by its text (FileEngine's idle statements)");
         WireProxy proxy(ServerCluster::Shared().socketFolder());
-        const QString office = DBFolder;
+        const QString office = settings().DBFolder;
         CloseDatabases();
         OpenDatabasePair(proxy.through(office), proxy.through(office));
         // An office's station, not a laptop that keeps a journal for its office.
-        const int lanSync = LanSync;
-        LanSync = 0;
+        const int lanSync = settings().LanSync;
+        settings().LanSync = 0;
         const auto direct = qScopeGuard([&] {
-            LanSync = lanSync;
+            settings().LanSync = lanSync;
             CloseDatabases();
             OpenDatabasePair(office, office);
         });
@@ -810,7 +810,7 @@ private slots:
         r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 1);
         QVERIFY(fx->server.objects.isEmpty());
-        QImage stored(PhotosFolder + dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString());
+        QImage stored(settings().PhotosFolder + dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString());
         QCOMPARE(stored.size(), QImage::fromData(jpeg).size());
     }
 };
@@ -823,11 +823,11 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QTemporaryDir home;
-        StationCode = u"AA-11"_s;
-        PhotosFolder = home.filePath(u"PHOTOS/"_s);
-        QDir().mkpath(PhotosFolder);
-        DBFolder = QString::fromLocal8Bit(argv[2]);
-        OpenDatabasePair(DBFolder, DBFolder);
+        settings().StationCode = u"AA-11"_s;
+        settings().PhotosFolder = home.filePath(u"PHOTOS/"_s);
+        QDir().mkpath(settings().PhotosFolder);
+        settings().DBFolder = QString::fromLocal8Bit(argv[2]);
+        OpenDatabasePair(settings().DBFolder, settings().DBFolder);
         LangList().InitLanguages();
         ScopeList().LoadScopes();
         LocList().LoadLocations();

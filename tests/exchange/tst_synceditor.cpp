@@ -42,15 +42,15 @@ private slots:
         folder = std::make_unique<TestFolder>();
         http = std::make_unique<LoopbackHttpServer>();
         server = std::make_unique<ExchangeServer>(*http);
-        savedCode = StationCode;
-        StationCode = u"AA-11"_s;
+        savedCode = settings().StationCode;
+        settings().StationCode = u"AA-11"_s;
         server->stations = {{3, u"AA11"_s, u"Γραφείο"_s, u"Εμείς"_s},
                             {12, u"BB22"_s, u"Παπάς"_s, u"Νίκος"_s, u"Μεσίτης"_s, u"Ακίνητα Α"_s},
                             {15, u"CC33"_s, u"Κρυφός"_s, u"Σ"_s, {}, {}, 0}};
     }
     void cleanup()
     {
-        StationCode = savedCode;
+        settings().StationCode = savedCode;
         server.reset();
         http.reset();
         folder.reset();
@@ -146,7 +146,7 @@ private slots:
     void savingTheFirstGroupOpensTheExchange()
     {
         ScriptedMessages messages;
-        HasWorkgroup = false;
+        settings().HasWorkgroup = false;
         QList<bool> told;
         const auto previous = SetWorkgroupMenuHandler([&told](bool has) { told << has; });
         SyncEditor editor;
@@ -156,7 +156,7 @@ private slots:
         messages.expect(MsgResult::Ok);
         editor.cmdSave->click();
         SetWorkgroupMenuHandler(previous);
-        QVERIFY(HasWorkgroup);
+        QVERIFY(settings().HasWorkgroup);
         QCOMPARE(told, QList<bool>{true});
     }
 

@@ -34,12 +34,12 @@ private slots:
     void init()
     {
         folder = std::make_unique<TestFolder>();
-        savedCode = StationCode;
-        StationCode = u"AB-12-CD"_s;
+        savedCode = settings().StationCode;
+        settings().StationCode = u"AB-12-CD"_s;
     }
     void cleanup()
     {
-        StationCode = savedCode;
+        settings().StationCode = savedCode;
         folder.reset();
     }
 

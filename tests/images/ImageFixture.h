@@ -21,8 +21,8 @@ struct ImageFixture
 
     ImageFixture()
     {
-        PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = folder.file(QStringLiteral("PHOTOS/"));
+        QDir().mkpath(settings().PhotosFolder);
         source = folder.file(QStringLiteral("pick/"));
         QDir().mkpath(source);
         SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30)); });

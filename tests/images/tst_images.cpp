@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/LanJournal.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "images/ImageConverter.h"
 #include "images/ImageList.h"
 #include "images/UuCodec.h"
@@ -19,19 +20,19 @@ private slots:
     void newPictureIsCopiedAndJournalled()
     {
         ImageFixture f;
-        LanSync = 1;
-        LanDBFolder = QStringLiteral("/mnt/office");
+        settings().LanSync = 1;
+        settings().LanDBFolder = QStringLiteral("/mnt/office");
         auto image = f.newImage(QStringLiteral("house.JPG"), true);
         image->estID = 12;
         image->imgPostAction = PostState::Published;
         image->Update();
-        LanSync = 0;
-        LanDBFolder.clear();
+        settings().LanSync = 0;
+        settings().LanDBFolder.clear();
 
         QVERIFY(image->imgID > 0);
         QCOMPARE(image->ImgName, image->UID + QStringLiteral(".JPG"));
-        QCOMPARE(image->imgPath, PhotosFolder);
-        QVERIFY(QFile::exists(PhotosFolder + image->UID + QStringLiteral(".JPG")));
+        QCOMPARE(image->imgPath, settings().PhotosFolder);
+        QVERIFY(QFile::exists(settings().PhotosFolder + image->UID + QStringLiteral(".JPG")));
         QVERIFY(!image->IsDirty);
         QCOMPARE(f.column(image->imgID, "img_postaction").toInt(), 1);
         QCOMPARE(f.column(image->imgID, "update_mode").toInt(), 0);
@@ -140,8 +141,8 @@ private slots:
         ImageFixture f;
         Image stored;
         QVERIFY(stored.Load(f.storedImage(3, true, 4), QString()));
-        const QString orphan = PhotosFolder + NewUID() + QStringLiteral(".jpg");
-        const QString foreign = PhotosFolder + QStringLiteral("σημειώσεις.txt");
+        const QString orphan = settings().PhotosFolder + NewUID() + QStringLiteral(".jpg");
+        const QString foreign = settings().PhotosFolder + QStringLiteral("σημειώσεις.txt");
         for (const QString& path : {orphan, foreign}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -212,7 +213,7 @@ private slots:
         list.RemoveAll();
         QCOMPARE(list.ListCount(), 0);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
-        QCOMPARE(QDir(PhotosFolder).entryList(QDir::Files).size(), 0);
+        QCOMPARE(QDir(settings().PhotosFolder).entryList(QDir::Files).size(), 0);
         QCOMPARE(f.removedRows(fresh), 0);
     }
 
@@ -365,12 +366,12 @@ private slots:
         if (!reason.isEmpty()) {
             QCOMPARE(result, QStringLiteral("Η εικόνα \"%1\" με περιγραφή \"Σαλόνι\" δεν αποθηκεύτηκε.\r\n").arg(LastPathPart(name)) + reason);
             QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
-            QCOMPARE(QDir(PhotosFolder).entryList(QDir::Files), QStringList());
+            QCOMPARE(QDir(settings().PhotosFolder).entryList(QDir::Files), QStringList());
             return;
         }
         QCOMPARE(result, QString());
         const QString stored = uid + QStringLiteral(".jpg");
-        QCOMPARE(QDir(PhotosFolder).entryList(QDir::Files), QStringList{stored});
+        QCOMPARE(QDir(settings().PhotosFolder).entryList(QDir::Files), QStringList{stored});
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT img_name FROM est_images WHERE img_uid=?"), {uid}).toString(), stored);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT est_id FROM est_images WHERE img_uid=?"), {uid}).toInt(), est);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT update_mode FROM est_images WHERE img_uid=?"), {uid}).toInt(), 2);

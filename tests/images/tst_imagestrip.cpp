@@ -1,5 +1,6 @@
 #include "ImageFixture.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "images/EstateImagesDialog.h"
 #include "images/ImageGeometry.h"
 #include "images/ImageList.h"
@@ -53,7 +54,7 @@ class TestImageStrip : public QObject
                 d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(u' '));
                 static_cast<QDialog*>(d)->accept();
             });
-            LastImageFolder = f.source;
+            settings().LastImageFolder = f.source;
             strip.OpenImage();
             QCOMPARE(driver.pending(), 0);
         }
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(h.list.List(2).imgPath, h.f.source);
         QCOMPARE(h.list.List(2).imgDesc, QStringLiteral("b.jpg"));
         QCOMPARE(h.list.List(2).estID, 7);
-        QCOMPARE(LastImageFolder, h.f.source);
+        QCOMPARE(settings().LastImageFolder, h.f.source);
         QCOMPARE(h.rows->item(2)->toolTip(), QStringLiteral("c.jpg"));
     }
 
@@ -186,7 +187,7 @@ private slots:
             }
             d->reject();
         });
-        LastImageFolder = h.f.source;
+        settings().LastImageFolder = h.f.source;
         h.strip.OpenImage();
         QCOMPARE(driver.pending(), 0);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | ")));

@@ -26,12 +26,12 @@ struct LanWorld
 
     LanWorld()
     {
-        LanDBFolder = officeDir.path();
+        settings().LanDBFolder = officeDir.path();
         CreateDatabaseFile(office(QStringLiteral("Orvalis.MDB")), DbFile::Main);
         CreateDatabaseFile(office(QStringLiteral("User.MDB")), DbFile::User);
         QDir().mkpath(officeDir.path() + QStringLiteral("/PHOTOS"));
-        PhotosFolder = PhotosFolderOf(DBFolder);
-        QDir().mkpath(PhotosFolder);
+        settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
+        QDir().mkpath(settings().PhotosFolder);
         oldClock = SetClock([this] { return now; });
         openOffice();
     }
@@ -39,12 +39,12 @@ struct LanWorld
     {
         closeOffice();
         SetClock(oldClock);
-        LanOnline = false;
-        PhotosFolder.clear();
+        settings().LanOnline = false;
+        settings().PhotosFolder.clear();
     }
 
     QString office(const QString& name) const { return officeDir.path() + QLatin1Char('/') + name; }
-    QString officePhotos() const { return PhotosFolderOf(LanDBFolder); }
+    QString officePhotos() const { return PhotosFolderOf(settings().LanDBFolder); }
     void openOffice()
     {
         officeMain = Database::Open(office(QStringLiteral("Orvalis.MDB")));
@@ -58,7 +58,7 @@ struct LanWorld
     void later(int minutes = 1) { now = now.addSecs(60 * minutes); }
     qint64 stamp() const { return GetTimeStamp(); }
 
-    LanReplay replay() { return LanReplay(*dbMain, *dbUser, *officeMain, *officeUser, PhotosFolder, officePhotos()); }
+    LanReplay replay() { return LanReplay(*dbMain, *dbUser, *officeMain, *officeUser, settings().PhotosFolder, officePhotos()); }
     void run()
     {
         LanReplay r = replay();

@@ -4,6 +4,7 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "core/OfficeCopy.h"
+#include "core/Settings.h"
 #include "lansync/CopyBack.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
@@ -53,7 +54,7 @@ private slots:
     {
         const QString address = ServerCluster::Shared().officeDatabase();
         world->closeOffice();
-        LanDBFolder = address;
+        settings().LanDBFolder = address;
         world->officeMain = Database::Open(address);
         world->officeUser = world->officeMain->Attach(address, QStringLiteral("user"));
         officeFiller();
@@ -356,7 +357,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_descr, img_webimage, img_postaction) "
                                        "VALUES ('IMG', ?, 'p.jpg', 'περιγραφή', 1, 0)"),
                         {e.ID});
-        WriteFileBytes(PhotosFolder + QStringLiteral("p.jpg"), "new photo");
+        WriteFileBytes(settings().PhotosFolder + QStringLiteral("p.jpg"), "new photo");
         if (!officeState.isNull()) {
             world->officeMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text, adv_postaction, adv_lastpost) VALUES (?, 'x', ?, 'τότε')"),
                                        {estate, officeState});
@@ -384,7 +385,7 @@ private slots:
         dbMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code) VALUES ('LOCAL', 'μόνο εδώ')"));
         dbMain->Execute(QStringLiteral("INSERT INTO est_advertise (est_id, adv_text) VALUES (1, 'α')"));
         dbMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'x.jpg')"));
-        WriteFileBytes(PhotosFolder + QStringLiteral("x.jpg"), "x");
+        WriteFileBytes(settings().PhotosFolder + QStringLiteral("x.jpg"), "x");
         LogLanChange(1, ObjectKind::EstateAdvert, ChangeAction::Added);
         LogLanChange(1, ObjectKind::Image, ChangeAction::Added);
         world->run();

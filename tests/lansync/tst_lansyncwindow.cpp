@@ -88,7 +88,7 @@ private slots:
 
         LanSyncWindow window;
         QCOMPARE(window.windowTitle(), u"Συγχρονισμός βάσης δεδομένων"_s);
-        QCOMPARE(window.findChild<QLineEdit*>(u"txtRemDB"_s)->text(), LanDBFolder + u"/Orvalis.MDB"_s);
+        QCOMPARE(window.findChild<QLineEdit*>(u"txtRemDB"_s)->text(), settings().LanDBFolder + u"/Orvalis.MDB"_s);
         window.show();
         window.findChild<QTimer*>(u"Timer1"_s)->stop();
         window.SetPartProgress(u"Ενημέρωση αντικειμένων..."_s, 2, 5);
@@ -138,10 +138,10 @@ private slots:
 
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.lastText(), u"Ο συγχρονισμός με την κύρια βάση δεδομένων ολοκληρώθηκε.\nΤο πρόγραμα έχει συνδεθεί με την κύρια Β.Δ."_s);
-        QVERIFY(LanOnline);
+        QVERIFY(settings().LanOnline);
         QVERIFY(!IsLanClient());
         QCOMPARE(dbMain->Path(), world->office(u"Orvalis.MDB"_s));
-        QCOMPARE(PhotosFolder, LanDBFolder + u"/PHOTOS/"_s);
+        QCOMPARE(settings().PhotosFolder, settings().LanDBFolder + u"/PHOTOS/"_s);
         QCOMPARE(count(*dbMain, u"clients"_s), 1);
         QCOMPARE(reloads, (QStringList{dbMain->Path(), u"locations"_s, u"types"_s, u"scopes"_s}));
         QCOMPARE(localCount(u"lan_sync"_s), 0);
@@ -151,11 +151,11 @@ private slots:
         QCOMPARE(localCount(u"clients"_s), 1);
         DisconnectFromMainDatabase();
         QCOMPARE(messages.count(), 1);
-        QVERIFY(!LanOnline);
+        QVERIFY(!settings().LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
-        QCOMPARE(PhotosFolder, PhotosFolderOf(DBFolder));
+        QCOMPARE(settings().PhotosFolder, PhotosFolderOf(settings().DBFolder));
         QCOMPARE(count(*dbMain, u"clients"_s), 2);
-        QCOMPARE(FileBytes(PhotosFolder + u"office.jpg"_s), QByteArray("office photo"));
+        QCOMPARE(FileBytes(settings().PhotosFolder + u"office.jpg"_s), QByteArray("office photo"));
         // Nothing of the copy is left beside the databases.
         QCOMPARE(QDir(world->local.folder.path()).entryList({u"*.new"_s}, QDir::Files), QStringList());
         QVERIFY(IsLanClient());
@@ -173,14 +173,14 @@ private slots:
         QFETCH(QString, folder);
         ScriptedMessages messages;
         addLocalClient(u"Μένει"_s);
-        LanDBFolder = folder == u"db"_s ? DBFolder : folder == u"app/"_s ? AppFolder() : QString();
+        settings().LanDBFolder = folder == u"db"_s ? settings().DBFolder : folder == u"app/"_s ? AppFolder() : QString();
         messages.expect(MsgResult::Ok);
         LanSyncWindow window;
         window.findChild<QPushButton*>(u"cmdSync"_s)->click();
         QCOMPARE(messages.lastText(), u"Δεν έχετε ορίσει τον φάκελο δικτύου που βρίσκεται η βάση δεδομένων\n"
                                       "με την οποία θα γίνει ο συγχρονισμός.\n"
                                       "Ο συγχρονισμός θα διακοπεί."_s);
-        QVERIFY(!LanOnline);
+        QVERIFY(!settings().LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
         QVERIFY(count(*dbMain, u"lan_sync"_s) > 0);
     }
@@ -199,7 +199,7 @@ private slots:
         ScriptedMessages messages;
         QVERIFY(addLocalClient(u"Ταξιδιώτης"_s) > 0);
         world->closeOffice();
-        const QString left = LanDBFolder;
+        const QString left = settings().LanDBFolder;
         QTemporaryDir newPlace;
         const QString moved = newPlace.filePath(u"office"_s);
         const MoveResult move = MoveOffice(left, moved);
@@ -214,20 +214,20 @@ private slots:
         QVERIFY2(messages.shown().at(0).text.contains(moved), qPrintable(messages.shown().at(0).text));
         QCOMPARE(FileBytes(world->office(u"Orvalis.MDB"_s)), before);
         if (follow) {
-            QVERIFY(LanOnline);
-            QCOMPARE(LanDBFolder, moved);
+            QVERIFY(settings().LanOnline);
+            QCOMPARE(settings().LanDBFolder, moved);
             QCOMPARE(dbMain->Path(), moved + u"/Orvalis.MDB"_s);
             QCOMPARE(count(*dbMain, u"clients"_s), 1);
             QCOMPARE(window.findChild<QLineEdit*>(u"txtRemDB"_s)->text(), moved + u"/Orvalis.MDB"_s);
-            LanDBFolder.clear();
+            settings().LanDBFolder.clear();
             QVERIFY(ReadSettings());
-            QCOMPARE(LanDBFolder, moved);
+            QCOMPARE(settings().LanDBFolder, moved);
         } else {
             QCOMPARE(messages.lastText(), u"Ο συγχρονισμός με την κύρια βάση δεδομένων δεν έγινε, γιατί το γραφείο μεταφέρθηκε από "
                                           "το \"%1\" στο \"%2\".\nΟι αλλαγές του υπολογιστή έμειναν σε αυτόν και το πρόγραμμα θα "
                                           "συνεχίσει με την τοπική βάση δεδομένων."_s.arg(left, moved));
-            QVERIFY(!LanOnline);
-            QCOMPARE(LanDBFolder, left);
+            QVERIFY(!settings().LanOnline);
+            QCOMPARE(settings().LanDBFolder, left);
             QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
             QVERIFY(count(*dbMain, u"lan_sync"_s) > 0);
         }
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(messages.count(), 1);
         QVERIFY(messages.lastText().startsWith(u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s));
         QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
-        QVERIFY(!LanOnline);
+        QVERIFY(!settings().LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
         QCOMPARE(count(*dbMain, u"lan_sync"_s), 1);
         QVERIFY(reloads.isEmpty());
@@ -256,13 +256,13 @@ private slots:
         ScriptedMessages messages;
         world->closeOffice();
         world->local.folder.closeDatabases();
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         messages.expect(MsgResult::Ok);
         LanSyncWindow window;
         window.findChild<QPushButton*>(u"cmdSync"_s)->click();
         QCOMPARE(messages.count(), 1);
-        QVERIFY(LanOnline);
-        QVERIFY(!DBUnavailable);
+        QVERIFY(settings().LanOnline);
+        QVERIFY(!settings().DBUnavailable);
         QCOMPARE(dbMain->Path(), world->office(u"Orvalis.MDB"_s));
     }
 
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(messages.shown().last().title, u"Άνοιγμα απομακρισμένης βάσης δεδομένων"_s);
         QVERIFY(messages.lastText().contains(u".\nΠεριγrαφή:\n"_s));
         QVERIFY(messages.lastText().endsWith(u"\n\nΗ διαδικασία συγχρονισμού θα τερματιστεί."_s));
-        QVERIFY(!LanOnline);
+        QVERIFY(!settings().LanOnline);
     }
 
     void exitBeforeTheTimerDoesNothing()
@@ -289,7 +289,7 @@ private slots:
                 w->findChild<QPushButton*>(u"cmdCancel"_s)->click();
         });
         ShowLanSync();
-        QVERIFY(!LanOnline);
+        QVERIFY(!settings().LanOnline);
         QCOMPARE(count(*dbMain, u"lan_sync"_s), 1);
         world->openOffice();
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients"_s).toInt(), 0);
@@ -302,7 +302,7 @@ private slots:
         world->closeOffice();
         world->local.folder.closeDatabases();
         WriteFileBytes(world->office(u"User.MDB"_s), QByteArray(4096, 'x'));
-        CopyBack copy(LanDBFolder, DBFolder);
+        CopyBack copy(settings().LanDBFolder, settings().DBFolder);
         QVERIFY(!copy.CopyMainDatabase());
         QVERIFY(!copy.Error().isEmpty());
         QCOMPARE(localCount(u"clients"_s), 1);
@@ -318,10 +318,10 @@ private slots:
         world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', 1, 'a.jpg'), ('J', 1, 'b.jpg')"_s);
         WriteFileBytes(world->officePhotos() + u"a.jpg"_s, "office a");
         WriteFileBytes(world->officePhotos() + u"b.jpg"_s, "office b");
-        WriteFileBytes(PhotosFolder + u"a.jpg"_s, "local a");
+        WriteFileBytes(settings().PhotosFolder + u"a.jpg"_s, "local a");
         world->closeOffice();
         world->local.folder.closeDatabases();
-        CopyBack copy(LanDBFolder, DBFolder);
+        CopyBack copy(settings().LanDBFolder, settings().DBFolder);
         copy.CreateNewFile = [](QFile&) { return false; };
         QStringList parts;
         copy.SetPartProgress([&](const QString& text, int, int maximum) {
@@ -338,8 +338,8 @@ private slots:
         QCOMPARE(dbUser->Scalar(u"SELECT co_lname FROM coworkers"_s).toString(), u"Συνεργάτης"_s);
         QVERIFY(parts.contains(u"Αντιγραφή Β.Δ. Orvalis.MDB %1"_s.arg(dbMain->TableNames().size())));
         // A photo already here stays as it is; a missing one is fetched.
-        QCOMPARE(FileBytes(PhotosFolder + u"a.jpg"_s), QByteArray("local a"));
-        QCOMPARE(FileBytes(PhotosFolder + u"b.jpg"_s), QByteArray("office b"));
+        QCOMPARE(FileBytes(settings().PhotosFolder + u"a.jpg"_s), QByteArray("local a"));
+        QCOMPARE(FileBytes(settings().PhotosFolder + u"b.jpg"_s), QByteArray("office b"));
     }
 
     // Office and laptop each hold one client and one partner agent of their own.
@@ -419,7 +419,7 @@ private slots:
             WriteFileBytes(SwapCopyPath(local, file, token), QByteArray());
         WriteFileBytes(local + u"Orvalis.swap"_s, token.toLatin1() + '\n');
 
-        CopyBack copy(LanDBFolder, DBFolder);
+        CopyBack copy(settings().LanDBFolder, settings().DBFolder);
         QVERIFY(!copy.CopyMainDatabase());
         QVERIFY2(copy.Error().contains(u"\"Orvalis.MDB.%1.new.refused\""_s.arg(token)), qPrintable(copy.Error()));
         QCOMPARE(localPair(), u"laptop/laptop"_s);
@@ -479,7 +479,7 @@ private slots:
             f.seek(size / 2);
             f.write(QByteArray(8192, '\xff'));
         }
-        CopyBack copy(LanDBFolder, DBFolder);
+        CopyBack copy(settings().LanDBFolder, settings().DBFolder);
         if (inPlace)
             copy.CreateNewFile = [](QFile&) { return false; };
         QVERIFY(!copy.CopyMainDatabase());
@@ -512,9 +512,9 @@ private slots:
         ScriptedMessages messages;
         messages.expect(MsgResult::Ok);
         copyBackInWindow();
-        QCOMPARE(FileBytes(PhotosFolder + u"good.jpg"_s), QByteArray("good"));
+        QCOMPARE(FileBytes(settings().PhotosFolder + u"good.jpg"_s), QByteArray("good"));
         QVERIFY(!QFile::exists(world->local.folder.path() + u"evil.sh"_s));
-        QCOMPARE(QDir(PhotosFolder).entryList(QDir::Files), QStringList{u"good.jpg"_s});
+        QCOMPARE(QDir(settings().PhotosFolder).entryList(QDir::Files), QStringList{u"good.jpg"_s});
         QCOMPARE(messages.count(), 1);
         QVERIFY(messages.lastText().contains(u"../evil.sh"_s));
         world->local.folder.openDatabases();

@@ -478,8 +478,8 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
         QFile::remove(given);
     }
     QVERIFY(runs > 0);
-    BackupFolder.clear();
-    ServerPhotosFolder.clear();
+    settings().BackupFolder.clear();
+    settings().ServerPhotosFolder.clear();
     if (!made)
         QFile::remove(target);
 }
@@ -507,7 +507,7 @@ void TestCommandLineExport::theProgramReadsTheOptionsItself()
     folder.closeDatabases();
     QVERIFY(writeBytes(folder.file(u"Orvalis.INI"_s), u"State = 0\r\nBackup Folder = %1\r\nPhotos Folder = %2\r\n"_s
                                                           .arg(backups.path(), photos).toLatin1()));
-    QVERIFY(BackupFolder.isEmpty() && ServerPhotosFolder.isEmpty());
+    QVERIFY(settings().BackupFolder.isEmpty() && settings().ServerPhotosFolder.isEmpty());
     // An office on a server keeps its photos in the options' folder; a folder's office in its own.
     if (where == u"photos" && folder.serverAddress().isEmpty())
         QSKIP("a folder's office keeps its photos beside its databases");

@@ -13,6 +13,7 @@
 #include "core/Startup.h"
 #include "core/User.h"
 #include "core/UserEditor.h"
+#include "core/Settings.h"
 #include "diary/AppointmentListWindow.h"
 #include "diary/CalendarEditor.h"
 #include "estates/Estate.h"
@@ -271,7 +272,7 @@ private slots:
             Main();
             QCOMPARE(first.pending(), 0);
         }
-        QVERIFY(!DBUnavailable);
+        QVERIFY(!settings().DBUnavailable);
         main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
         QVERIFY(main);
         // The splash closes in its own time and logs the office's user in.

@@ -117,7 +117,7 @@ void recordStartup(QStringList& log, bool canReach = false)
 {
     StartupHooks& parts = StartupHooks::Get();
     parts.showSplash = [&log] { log << u"splash"_s; };
-    parts.showMainWindow = [&log] { log << (DBUnavailable ? u"main-unavailable"_s : u"main"_s); };
+    parts.showMainWindow = [&log] { log << (settings().DBUnavailable ? u"main-unavailable"_s : u"main"_s); };
     parts.canReachMainDatabase = [&log, canReach] { log << u"reach"_s; return canReach; };
     parts.showLanSync = [&log] { log << u"lansync"_s; };
     parts.initLanguages = [&log] { log << u"languages"_s; };
@@ -168,9 +168,9 @@ NetworkInterfaceSource oneInterface(const QString& address)
 
 void writeSettings(quint8 lanSync, const QString& lanFolder)
 {
-    StationCode = u"00000000-0000-0000-0000-000000000001"_s;
-    LanSync = lanSync;
-    LanDBFolder = lanFolder;
+    settings().StationCode = u"00000000-0000-0000-0000-000000000001"_s;
+    settings().LanSync = lanSync;
+    settings().LanDBFolder = lanFolder;
     QVERIFY(SaveSettings());
 }
 
@@ -284,9 +284,9 @@ private slots:
         CurrentUser = User();
         ScopeList().Clear();
         LocList().Clear();
-        DBUnavailable = false;
-        LanOnline = false;
-        ViewCelebrations = 0;
+        settings().DBUnavailable = false;
+        settings().LanOnline = false;
+        settings().ViewCelebrations = 0;
     }
 
     void menuTreeHoldsEveryItem_data()
@@ -531,7 +531,7 @@ private slots:
         QFETCH(bool, unavailable);
         TestFolder folder;
         ScriptedMessages msgs;
-        DBUnavailable = unavailable;
+        settings().DBUnavailable = unavailable;
         MainWindow w;
         w.Load();
         const QSet<QString> allowed{u"mnFile"_s, u"mnExit"_s, u"mnHelp"_s, u"mnOptions"_s};
@@ -955,7 +955,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
     void loadStartsTheChangePoller()
     {
         TestFolder folder;
-        LocalIP = u"10.0.0.9"_s;
+        settings().LocalIP = u"10.0.0.9"_s;
         auto* w = new MainWindow;
         w->Load();
         QPointer<ChangePoller> poller = qobject_cast<ChangePoller*>(WindowRegistry::Find(u"frmDatabase"_s));
@@ -1001,7 +1001,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,
                         {today.addDays(1).day(), today.addDays(1).month(), u"Αύριο"_s});
         MainWindow w;
-        ViewCelebrations = quint8(celebrations);
+        settings().ViewCelebrations = quint8(celebrations);
         w.ShowNameDays();
         if (celebrations)
             QCOMPARE(w.panel(1)->text(), expected);
@@ -1009,7 +1009,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
             QVERIFY(w.panel(1)->text().contains(u"2000-"_s + expected));
 
         // An unreadable user database leaves the notice.
-        ViewCelebrations = 1;
+        settings().ViewCelebrations = 1;
         folder.closeDatabases();
         w.ShowNameDays();
         QVERIFY(w.panel(1)->text().contains(u"2000-"_s));
@@ -1048,10 +1048,10 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         QVERIFY(!kbrd->isVisible());
         QVERIFY(!w.panel(2)->isVisible());
         emit kbrd->ShowHiddenChanged(true);
-        QVERIFY(ShowHidden);
+        QVERIFY(settings().ShowHidden);
         QVERIFY(w.panel(2)->isVisible());
         emit kbrd->ShowHiddenChanged(false);
-        QVERIFY(!ShowHidden);
+        QVERIFY(!settings().ShowHidden);
         QVERIFY(!w.panel(2)->isVisible());
         QCOMPARE(raised.size(), 2);
     }
@@ -1082,16 +1082,16 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
     {
         TestFolder folder;
         qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
-        AutorunReminder = 0;
+        settings().AutorunReminder = 0;
         MainWindow w;
         w.Load();
         QAction* toggle = w.item(u"mnOpenOnWinStartup"_s);
         QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε εκκίνηση των Windows"_s);
         toggle->trigger();
-        QCOMPARE(AutorunReminder, quint8(1));
+        QCOMPARE(settings().AutorunReminder, quint8(1));
         QCOMPARE(toggle->text(), u"Απενεργοποίηση από την Εκκίνηση των Windows"_s);
         toggle->trigger();
-        QCOMPARE(AutorunReminder, quint8(0));
+        QCOMPARE(settings().AutorunReminder, quint8(0));
         QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
 
         // A refused entry does not show as made.
@@ -1102,7 +1102,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         toggle->trigger();
         SetAppFolder(appFolder);
         QCOMPARE(msgs.count(), 1);
-        QCOMPARE(AutorunReminder, quint8(0));
+        QCOMPARE(settings().AutorunReminder, quint8(0));
         QCOMPARE(toggle->text(), u"Ενεργοποίηση σε κάθε Εκκίνηση των Windows"_s);
     }
 
@@ -1124,9 +1124,9 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         QFETCH(QString, password);
         QFETCH(QString, start);
         ScriptedMessages msgs;
-        WebServer = server;
-        WebUserName = user;
-        WebPassword = password;
+        settings().WebServer = server;
+        settings().WebUserName = user;
+        settings().WebPassword = password;
         MainWindow w;
         msgs.expect(MsgResult::Ok);
         w.OpenWebPublish();
@@ -1188,14 +1188,14 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         msgs.expect(MsgResult::Ok);
         QVERIFY_THROWS_EXCEPTION(AppExitCalled, Main());
         QCOMPARE(log, QStringList{u"splash"_s});
-        QCOMPARE(LastImageFolder, folder.path());
+        QCOMPARE(settings().LastImageFolder, folder.path());
     }
 
     void startupGoesOnWithoutDatabases()
     {
         TestFolder folder;
         writeSettings(0, {});
-        DBFolder = folder.path() + u"missing"_s;
+        settings().DBFolder = folder.path() + u"missing"_s;
         QVERIFY(SaveSettings());
         folder.closeDatabases();
         ScriptedMessages msgs;
@@ -1203,7 +1203,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         recordStartup(log);
         msgs.expect(MsgResult::Ok);
         Main();
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
         QCOMPARE(msgs.count(), 1);
         QCOMPARE(log, (QStringList{u"splash"_s, u"languages"_s, u"locations"_s, u"types"_s, u"scopes"_s, u"main-unavailable"_s}));
     }
@@ -1215,11 +1215,11 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         folder.closeDatabases();
         ScriptedMessages msgs;
         const NetworkInterfaceSource previous = oneInterface(u"192.168.5.7"_s);
-        LocalIP.clear();
+        settings().LocalIP.clear();
         QString atQuestion;
         QStringList log;
         recordStartup(log);
-        StartupHooks::Get().canReachMainDatabase = [&atQuestion] { atQuestion = LocalIP; return false; };
+        StartupHooks::Get().canReachMainDatabase = [&atQuestion] { atQuestion = settings().LocalIP; return false; };
         Main();
         SetNetworkInterfaceSource(previous);
         QCOMPARE(atQuestion, u"192.168.5.7"_s);
@@ -1452,14 +1452,14 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
     {
         TestFolder folder;
         writeSettings(0, {});
-        DBFolder = folder.path() + u"missing"_s;
+        settings().DBFolder = folder.path() + u"missing"_s;
         QVERIFY(SaveSettings());
         folder.closeDatabases();
         ScriptedMessages msgs;
         msgs.expect(MsgResult::Ok);
         InstallMainWindow();
         Main();
-        QVERIFY(DBUnavailable);
+        QVERIFY(settings().DBUnavailable);
         auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
         QVERIFY(main);
         QCOMPARE(ScopeList().ListCount(), 0);

@@ -55,23 +55,18 @@ const QString kRestart = u"Για να ισχύσουν οι νέες ριθμύ
 
 void resetSettings(const QString& dbFolder)
 {
-    StationCode = u"00000000-0000-0000-0000-000000000001"_s;
-    DBFolder = dbFolder;
-    WebServer = u"www.example.gr"_s;
-    WebPort = 80;
-    WebUserName = u"agent"_s;
-    WebPassword = u"secret"_s;
-    UseProxy = 1;
-    Proxy = u"proxy.local"_s;
-    ProxyPort = 8080;
-    CustomLanguage = u"Επιλογή Χρήστη"_s;
-    CustomLanguageFont = 0;
-    LanSync = 0;
-    LanDBFolder.clear();
-    Gridlines = 1;
-    HideCountries = HideRegions = ViewCelebrations = CreateLog = 0;
-    LanOnline = false;
-    DBUnavailable = false;
+    settings().Reset();
+    settings().StationCode = u"00000000-0000-0000-0000-000000000001"_s;
+    settings().DBFolder = dbFolder;
+    settings().WebServer = u"www.example.gr"_s;
+    settings().WebPort = 80;
+    settings().WebUserName = u"agent"_s;
+    settings().WebPassword = u"secret"_s;
+    settings().UseProxy = 1;
+    settings().Proxy = u"proxy.local"_s;
+    settings().ProxyPort = 8080;
+    settings().CustomLanguage = u"Επιλογή Χρήστη"_s;
+    settings().Gridlines = 1;
     CurrentUser = User();
     CurrentUser.ID = 1;
     CurrentUser.IsAdmin = true;
@@ -149,7 +144,7 @@ private:
         return m_folder->serverAddress().isEmpty() ? m_folder->path() + u"data"_s : m_folder->serverAddress();
     }
     // For the cases about the folder's own boxes, which an office on a server keeps closed.
-    void officeInAFolder() { DBFolder = m_folder->path() + u"data"_s; }
+    void officeInAFolder() { settings().DBFolder = m_folder->path() + u"data"_s; }
 
     qint32 addUser(const QString& name)
     {
@@ -224,24 +219,24 @@ private slots:
         QVERIFY(SaveIniSettings(false));
 
         resetSettings(QString());
-        Gridlines = 1;
+        settings().Gridlines = 1;
         QVERIFY(ReadSettings());
         QVERIFY(ReadIniSettings());
-        QCOMPARE(WebServer, u"web.agency.gr"_s);
-        QCOMPARE(WebPort, 8081);
-        QCOMPARE(WebUserName, u"Γιώργος"_s);
-        QCOMPARE(WebPassword, u"νέο συνθηματικό"_s);
-        QCOMPARE(Proxy, u"gate"_s);
-        QCOMPARE(ProxyPort, 3128);
-        QCOMPARE(UseProxy, quint8(1));
-        QCOMPARE(DBFolder, office());
-        QCOMPARE(CustomLanguage, u"Σουηδικά"_s);
-        QCOMPARE(CustomLanguageFont, quint8(2));
-        QCOMPARE(Gridlines, quint8(0));
-        QCOMPARE(HideCountries, quint8(1));
-        QCOMPARE(HideRegions, quint8(1));
-        QCOMPARE(ViewCelebrations, quint8(1));
-        QCOMPARE(CreateLog, quint8(1));
+        QCOMPARE(settings().WebServer, u"web.agency.gr"_s);
+        QCOMPARE(settings().WebPort, 8081);
+        QCOMPARE(settings().WebUserName, u"Γιώργος"_s);
+        QCOMPARE(settings().WebPassword, u"νέο συνθηματικό"_s);
+        QCOMPARE(settings().Proxy, u"gate"_s);
+        QCOMPARE(settings().ProxyPort, 3128);
+        QCOMPARE(settings().UseProxy, quint8(1));
+        QCOMPARE(settings().DBFolder, office());
+        QCOMPARE(settings().CustomLanguage, u"Σουηδικά"_s);
+        QCOMPARE(settings().CustomLanguageFont, quint8(2));
+        QCOMPARE(settings().Gridlines, quint8(0));
+        QCOMPARE(settings().HideCountries, quint8(1));
+        QCOMPARE(settings().HideRegions, quint8(1));
+        QCOMPARE(settings().ViewCelebrations, quint8(1));
+        QCOMPARE(settings().CreateLog, quint8(1));
         QCOMPARE(GetUserRegValue(u"Control Panel\\Desktop"_s, u"SmoothScroll"_s), u"1"_s);
 
         // The values come back into the dialog when it opens again, the registry's included.
@@ -292,10 +287,10 @@ private slots:
         for (QString* text : {&storedDB, &typedDB, &expectedDB})
             text->replace(u"<app-trimmed>"_s, AppFolder().chopped(1)).replace(u"<app>"_s, AppFolder());
 
-        DBFolder = storedDB;
-        LanSync = storedLan.isEmpty() ? 0 : 1;
-        LanDBFolder = storedLan;
-        LanOnline = true;   // the office databases are open: not a LAN client
+        settings().DBFolder = storedDB;
+        settings().LanSync = storedLan.isEmpty() ? 0 : 1;
+        settings().LanDBFolder = storedLan;
+        settings().LanOnline = true;   // the office databases are open: not a LAN client
         QVERIFY(SaveIniSettings(false));
         const QByteArray iniBefore = FileBytes(OptionsFilePath());
 
@@ -319,11 +314,11 @@ private slots:
             QCOMPARE(child<QLineEdit>(&dialog, u"txtDBFolder"_s)->text(), expectedDB);
 
         // The settings file was written before the end; the options file was not touched.
-        DBFolder.clear();
-        LanDBFolder = u"x"_s;
+        settings().DBFolder.clear();
+        settings().LanDBFolder = u"x"_s;
         QVERIFY(ReadSettings());
-        QCOMPARE(DBFolder, expectedDB);
-        QCOMPARE(LanDBFolder, expectedLan);
+        QCOMPARE(settings().DBFolder, expectedDB);
+        QCOMPARE(settings().LanDBFolder, expectedLan);
         QCOMPARE(FileBytes(OptionsFilePath()), iniBefore);
     }
 
@@ -333,7 +328,7 @@ private slots:
     {
         ServerCluster& cluster = ServerCluster::Shared();
         const QString office = cluster.officeDatabase();
-        DBFolder = office;
+        settings().DBFolder = office;
         QVERIFY(SaveSettings());
         {
             CurrentUser.IsAdmin = false;
@@ -359,7 +354,7 @@ private slots:
         QVERIFY(!clickOKEnds(&dialog));
         QVERIFY2(msgs.lastText().contains(u"δεν είναι βάση του προγράμματος"_s), qPrintable(msgs.lastText()));
         QVERIFY(ReadSettings());
-        QCOMPARE(DBFolder, office);
+        QCOMPARE(settings().DBFolder, office);
 
         // Another office of the program: taken, and the program ends to open it.
         const QString other = cluster.officeDatabase();
@@ -368,8 +363,8 @@ private slots:
         QVERIFY(clickOKEnds(&dialog));
         QCOMPARE(msgs.lastText(), kRestart);
         QVERIFY(ReadSettings());
-        QCOMPARE(PlaceOf(DBFolder)->database, QUrl(other).path().mid(1));
-        QCOMPARE(OfficeServerFault(DBFolder), QString());
+        QCOMPARE(PlaceOf(settings().DBFolder)->database, QUrl(other).path().mid(1));
+        QCOMPARE(OfficeServerFault(settings().DBFolder), QString());
     }
 
     void folderButtonsUseThePicker()
@@ -387,8 +382,8 @@ private slots:
             started << child<QLineEdit>(d, u"txtFolder"_s)->text();
             child<QPushButton>(d, u"cmdCancel"_s)->click();
         });
-        LanSync = 1;
-        LanOnline = true;
+        settings().LanSync = 1;
+        settings().LanOnline = true;
         OptionsDialog dialog;
         retype(&dialog, u"txtDBFolder"_s, u"  "_s);
         child<QPushButton>(&dialog, u"cmdDBFolder"_s)->click();
@@ -420,7 +415,7 @@ private slots:
     // first OK of a new installation must not end the program.
     void afterTheSetupStepOKNeedsNoRestart()
     {
-        DBFolder.clear();
+        settings().DBFolder.clear();
         QVERIFY(SaveSettings());
         QVERIFY(ReadSettings());
         ScriptedMessages msgs;
@@ -470,12 +465,12 @@ private slots:
             QCOMPARE(msgs.shown().last().icon, MsgIcon::Warning);
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
             QCOMPARE(FileBytes(SettingsFilePath()), before);
-            QCOMPARE(WebServer, u"www.example.gr"_s);
-            QCOMPARE(WebPort, 80);
-            QCOMPARE(ProxyPort, 8080);
+            QCOMPARE(settings().WebServer, u"www.example.gr"_s);
+            QCOMPARE(settings().WebPort, 80);
+            QCOMPARE(settings().ProxyPort, 8080);
         } else {
             QCOMPARE(msgs.count(), 0);
-            QCOMPARE(control == u"nmWebPort"_s ? WebPort : ProxyPort, stored);
+            QCOMPARE(control == u"nmWebPort"_s ? settings().WebPort : settings().ProxyPort, stored);
         }
     }
 
@@ -489,7 +484,7 @@ private slots:
             officeInAFolder();
 
         const QByteArray before = FileBytes(SettingsFilePath());
-        const QString folderBefore = DBFolder;
+        const QString folderBefore = settings().DBFolder;
         ScriptedMessages msgs;
         ScopedAppExit exits;
         OptionsDialog dialog;
@@ -506,8 +501,8 @@ private slots:
         QCOMPARE(msgs.shown().last().title, u"Επιλογές Προγράμματος"_s);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(FileBytes(SettingsFilePath()), before);
-        QCOMPARE(Gridlines, quint8(1));
-        QCOMPARE(DBFolder, folderBefore);
+        QCOMPARE(settings().Gridlines, quint8(1));
+        QCOMPARE(settings().DBFolder, folderBefore);
         QCOMPARE(LangList().ListCount(), 1);
     }
 
@@ -525,10 +520,10 @@ private slots:
         QFETCH(bool, lanClient);
         QFETCH(bool, unavailable);
         if (lanClient) {
-            LanSync = 1;
-            LanDBFolder = u"/mnt/office"_s;
+            settings().LanSync = 1;
+            settings().LanDBFolder = u"/mnt/office"_s;
         }
-        DBUnavailable = unavailable;
+        settings().DBUnavailable = unavailable;
         OptionsDialog dialog;
         for (const char* name : {"txtWebServer", "nmWebPort", "txtWebUserName", "txtWebPassword", "chkProxy", "txtProxy",
                                  "nmProxyPort"})
@@ -561,7 +556,7 @@ private slots:
     {
         QFETCH(QPalette, theme);
         const auto restore = UseTheme(theme);
-        UseProxy = 0;
+        settings().UseProxy = 0;
         OptionsDialog dialog;
         auto* proxy = child<QLineEdit>(&dialog, u"txtProxy"_s);
         auto* port = child<QLineEdit>(&dialog, u"nmProxyPort"_s);
@@ -598,7 +593,7 @@ private slots:
     void theOfficeIsMovedFromTheDatabasePageByAnAdministrator()
     {
         if (m_folder->serverAddress().isEmpty())
-            DBFolder = m_folder->path().chopped(1);
+            settings().DBFolder = m_folder->path().chopped(1);
         const QString old = DatabaseFolder();
         QTemporaryDir elsewhere;
         const QString to = elsewhere.filePath(u"office"_s);
@@ -628,7 +623,7 @@ private slots:
         QVERIFY(ended);
         QVERIFY2(msgs.lastText().contains(u"μεταφέρθηκε"_s), qPrintable(msgs.lastText()));
         QCOMPARE(exits.calls(), 1);
-        QCOMPARE(DBFolder, to);
+        QCOMPARE(settings().DBFolder, to);
         QVERIFY(QFile::exists(QDir(to).filePath(u"Orvalis.MDB"_s)));
         QCOMPARE(OfficeMovedTo(old), to);
     }
@@ -686,12 +681,12 @@ private slots:
         std::unique_ptr<QWidget> client2(listWindow(u"frmClient_Edit"_s, {u"estList"_s, u"reqList"_s}));
         std::unique_ptr<QWidget> estates(listWindow(u"frmEstate_List"_s, {u"List"_s}));
         std::unique_ptr<QWidget> other(listWindow(u"frmLocations"_s, {u"List"_s}));
-        Gridlines = 0;
+        settings().Gridlines = 0;
         ApplyGridLines();
         for (QWidget* w : {clients.get(), client1.get(), client2.get(), estates.get()})
             for (QTreeWidget* list : w->findChildren<QTreeWidget*>())
                 QVERIFY(!GridLinesShown(list));
-        Gridlines = 1;
+        settings().Gridlines = 1;
         ApplyGridLines();
         for (QWidget* w : {clients.get(), client1.get(), client2.get(), estates.get()})
             for (QTreeWidget* list : w->findChildren<QTreeWidget*>())
@@ -722,8 +717,8 @@ private slots:
         CurrentUser.ID = qint32(NullToZero(dbMain->Scalar(u"SELECT user_id FROM users WHERE user_name=?"_s, {u"Βασίλης"_s})));
         CurrentUser.IsAdmin = admin;
         if (lanClient) {
-            LanSync = 1;
-            LanDBFolder = u"/mnt/office"_s;
+            settings().LanSync = 1;
+            settings().LanDBFolder = u"/mnt/office"_s;
         }
         OptionsDialog dialog;
         auto* list = child<QTreeWidget>(&dialog, u"usrList"_s);
@@ -1044,8 +1039,8 @@ private slots:
         QVERIFY(!clickOKEnds(&dialog));
         QVERIFY(msgs.lastText().startsWith(u"Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων"_s));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(WebServer, u"www.example.gr"_s);
-        QCOMPARE(Gridlines, quint8(1));
+        QCOMPARE(settings().WebServer, u"www.example.gr"_s);
+        QCOMPARE(settings().Gridlines, quint8(1));
         // The language and its texts stay: they go only with settings that were stored.
         QCOMPARE(LangList().ListCount(), 2);
         QVERIFY(dbMain->Scalar(u"SELECT scope_name FROM scopes WHERE scope_id=1"_s).toString().contains(u"<IT>"_s));
@@ -1093,7 +1088,7 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT lang_name FROM languages WHERE lang_id='UD'"_s).toString(), u"Νορβηγικά"_s);
         QCOMPARE(count(*dbMain, u"SELECT lang_font FROM languages WHERE lang_id='UD'"_s), 2);
         QCOMPARE(LangList().List(u"UD"_s)->LangName, u"Νορβηγικά"_s);
-        QCOMPARE(CustomLanguage, u"Νορβηγικά"_s);
+        QCOMPARE(settings().CustomLanguage, u"Νορβηγικά"_s);
 
         OptionsDialog dialog;
         msgs.expect(MsgResult::No);

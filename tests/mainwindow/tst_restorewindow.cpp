@@ -54,9 +54,9 @@ private slots:
         messages.emplace();
         QDir().mkpath(folder->file(u"PHOTOS"_s));
         CurrentUser.IsAdmin = true;
-        BackupFolder.clear();
-        BackupPeriod = 60;
-        StationCode = u"ST-1"_s;
+        settings().BackupFolder.clear();
+        settings().BackupPeriod = 60;
+        settings().StationCode = u"ST-1"_s;
         for (int hour = 0; hour < 2; ++hour) {
             // A change between them: an unchanged file would be shared by both backups.
             dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"c%1"_s.arg(hour)});
@@ -159,8 +159,8 @@ private slots:
         const QString identity = OfficeIdentity(*dbMain);
         SetOfficeIdentity(*dbMain, NewUID());
         dbMain->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
-        const QString code = StationCode;
-        StationCode = u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s;
+        const QString code = settings().StationCode;
+        settings().StationCode = u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s;
         RestoreDialog dialog;
         dialog.show();
         auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
@@ -170,7 +170,7 @@ private slots:
         rows->setCurrentItem(rows->topLevelItem(0));
         messages->expect(MsgResult::No);
         dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
-        StationCode = code;
+        settings().StationCode = code;
         QCOMPARE(messages->count(), 1);
         QVERIFY2(messages->lastText().contains(u"ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_s) && messages->lastText().contains(u"ST-1"_s)
                      && messages->lastText().contains(u"«Γραφείο Β»"_s) && messages->lastText().contains(u"χωρίς όνομα"_s),
@@ -213,7 +213,7 @@ private slots:
         o.now = QDateTime(QDate(2024, 3, 4), QTime(12, 0));
         QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
         CurrentUser.IsAdmin = false;
-        DBUnavailable = true;
+        settings().DBUnavailable = true;
         RestoreDialog dialog;
         dialog.show();
         DialogDriver driver;
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(messages->count(), 2);
         QVERIFY2(messages->lastText().contains(u"Να γίνει η επαναφορά"_s), qPrintable(messages->lastText()));
         QCOMPARE(driver.pending(), 0);
-        DBUnavailable = false;
+        settings().DBUnavailable = false;
     }
 
     // Into a server's office, what the administrator made on the program's tables is listed before
@@ -245,7 +245,7 @@ private slots:
     void aServerRestoreAsksBeforeTakingWhatOthersMade()
     {
         folder->closeDatabases();
-        const QString files = DBFolder;
+        const QString files = settings().DBFolder;
         const QString server = ServerCluster::Shared().officeDatabase();
         {
             OfficePair o(server);
@@ -253,7 +253,7 @@ private slots:
                 o.main->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Ιωάννου')"_s, {u"C%1"_s.arg(i)});
         }
         AddOthersOnServer(server);
-        DBFolder = server;
+        settings().DBFolder = server;
         BackupOptions o;
         o.now = QDateTime(QDate(2024, 3, 4), QTime(13, 0));
         QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
@@ -290,7 +290,7 @@ private slots:
             ended = true;
         }
         SetProcessStarter(starter);
-        DBFolder = files;
+        settings().DBFolder = files;
         QVERIFY2(ended, qPrintable(messages->lastText()));
         QCOMPARE(started.size(), 1);
         const QStringList after = OthersStateOnServer(server);
@@ -380,10 +380,10 @@ private slots:
         QVERIFY(now->isEnabled());
 
         // Backups that are off are not taken by hand either.
-        BackupPeriod = 0;
+        settings().BackupPeriod = 0;
         messages->expect(MsgResult::Ok);
         now->click();
-        BackupPeriod = 60;
+        settings().BackupPeriod = 60;
         QCOMPARE(messages->count(), 3);
         QVERIFY2(messages->lastText().startsWith(u"Τα αντίγραφα ασφαλείας είναι απενεργοποιημένα"_s), qPrintable(messages->lastText()));
         QVERIFY(!ProgressWindow());
@@ -418,11 +418,11 @@ private slots:
         folderBox->setText(folder->file(u"Αλλού"_s));
         messages->answerAllWith(MsgResult::Ok);
         dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
-        QCOMPARE(BackupPeriod, 0);
-        QCOMPARE(BackupFolder, folder->file(u"Αλλού"_s));
+        QCOMPARE(settings().BackupPeriod, 0);
+        QCOMPARE(settings().BackupFolder, folder->file(u"Αλλού"_s));
         QVERIFY(BackupSchedule::shared().StatusText().contains(u"απενεργοποιημένα"_s));
-        BackupFolder.clear();
-        BackupPeriod = 60;
+        settings().BackupFolder.clear();
+        settings().BackupPeriod = 60;
     }
 
     // A user who is not an administrator sees the page and changes nothing on it: the controls are
@@ -443,8 +443,8 @@ private slots:
         period->setCurrentIndex(period->findData(0));
         messages->answerAllWith(MsgResult::Ok);
         dialog.findChild<QPushButton*>(u"cmdOK"_s)->click();
-        QVERIFY(BackupFolder.isEmpty());
-        QCOMPARE(BackupPeriod, 60);
+        QVERIFY(settings().BackupFolder.isEmpty());
+        QCOMPARE(settings().BackupPeriod, 60);
         QVERIFY(messages->lastText().contains(u"διαχειριστή"_s));
     }
 };

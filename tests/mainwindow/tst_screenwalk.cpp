@@ -356,11 +356,11 @@ private slots:
         dbMain->Execute(u"INSERT INTO type_fields (field_id, field_uid, type_id, field_caption, field_type, field_web, field_order) "
                         "VALUES (900, ?, 2, '<GR>Θέρμανση</GR>', 1, 0, 1), (901, ?, 2, '<GR>Θέα</GR>', 5, -1, 2)"_s,
                         {NewUID(), NewUID()});
-        StationCode = u"00000000-0000-0000-0000-000000000001"_s;
+        settings().StationCode = u"00000000-0000-0000-0000-000000000001"_s;
         QVERIFY(SaveSettings());
         folder->closeDatabases();
-        PhotosFolder = folder->file(u"PHOTOS/"_s);
-        QVERIFY(QDir().mkpath(PhotosFolder));
+        settings().PhotosFolder = folder->file(u"PHOTOS/"_s);
+        QVERIFY(QDir().mkpath(settings().PhotosFolder));
         pictures = folder->file(u"Φωτογραφίες/"_s);
         QVERIFY(QDir().mkpath(pictures));
         for (const QString& name : {u"σαλόνι.jpg"_s, u"κουζίνα.jpg"_s, u"μπαλκόνι με θέα.jpg"_s})
@@ -464,7 +464,7 @@ private slots:
                 SCREEN_LOOK(dialog, u"picture-dialog"_s);
                 dialog->reject();
             });
-            LastImageFolder = pictures;
+            settings().LastImageFolder = pictures;
             editor->findChild<QAction*>(u"mnImageAdd"_s)->trigger();
             QCOMPARE(inner.pending(), 0);
             seen = true;

@@ -189,7 +189,7 @@ private slots:
         if (where == u"start"_s) {
             makeFault(fault);
             TestFolder folder(false);
-            DBFolder = station;
+            settings().DBFolder = station;
             ScriptedMessages messages;
             messages.answerAllWith(MsgResult::Cancel);
             QVERIFY(!OpenDatabases());
@@ -198,7 +198,7 @@ private slots:
             text = messages.lastText();
         } else if (where == u"save"_s) {
             TestFolder folder(false);
-            DBFolder = station;
+            settings().DBFolder = station;
             ScriptedMessages messages;
             // The station works before the fault: its rights are enough for the program.
             QVERIFY(OpenDatabases());

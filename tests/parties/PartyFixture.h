@@ -32,19 +32,19 @@ struct PartyRecorder
         CurrentUser.ID = 1;
         CurrentUser.VIEW_CLIENTS = true;
         // Working away from the office, so that every change is journaled.
-        LanSync = 1;
-        LanDBFolder = QStringLiteral("/office");
-        LanOnline = false;
+        settings().LanSync = 1;
+        settings().LanDBFolder = QStringLiteral("/office");
+        settings().LanOnline = false;
     }
     ~PartyRecorder()
     {
         CurrentUser = savedUser;
         PartyHooks::Get() = savedHooks;
         PreviewCapture::Get() = savedCapture;
-        HasWorkgroup = false;
-        ShowHidden = false;
-        LanSync = 0;
-        LanDBFolder.clear();
+        settings().HasWorkgroup = false;
+        settings().ShowHidden = false;
+        settings().LanSync = 0;
+        settings().LanDBFolder.clear();
     }
 
     static QList<Entry> read(const QString& sql)

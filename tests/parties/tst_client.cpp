@@ -1,5 +1,6 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
+#include "core/Settings.h"
 #include "parties/Client.h"
 #include "platform/desktop/AppServices.h"
 #include "support/ScriptedMessages.h"
@@ -228,7 +229,7 @@ private slots:
 
     void deleteKeepingEstatesAndRequests()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         Client c;
         c.LName = QStringLiteral("Κ\"ώστας");
         c.FName = QStringLiteral("Νίκος");

@@ -1,5 +1,6 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
+#include "core/Settings.h"
 #include "parties/Coworker.h"
 #include "support/ReadLock.h"
 
@@ -183,7 +184,7 @@ private slots:
         QFETCH(bool, workgroup);
         QFETCH(bool, syncMode);
         QFETCH(int, rows);
-        HasWorkgroup = workgroup;
+        settings().HasWorkgroup = workgroup;
         Coworker co;
         co.LName = QStringLiteral("Μόνο\"Επώνυμο");
         co.Save();

@@ -6,6 +6,7 @@
 #include "parties/PartyStore.h"
 #include "support/ScriptedMessages.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "widgets/Progress.h"
 #include "widgets/ProgressDialog.h"
 
@@ -81,7 +82,7 @@ private slots:
         client(QStringLiteral("Βήτα"), {}, 2, 2, QDate(2010, 1, 1));
         client(QStringLiteral("Γάμμα"), {}, 2, 1, QDate(2005, 3, 1));
         client(QStringLiteral("_Κρυφός"));
-        ShowHidden = showHidden;
+        settings().ShowHidden = showHidden;
         CurrentUser.VIEW_CLIENTS = viewAll;
         ClientList list;
         list.fltView = quint8(view);

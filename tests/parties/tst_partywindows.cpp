@@ -20,6 +20,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OptionsDialog.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/engines/WriterQueue.h"
 #include "support/ScreenWalk.h"
@@ -119,11 +120,11 @@ private slots:
     void listsFindEveryControlTheyBorrow()
     {
         QFETCH(bool, workgroup);
-        const auto restore = qScopeGuard([had = HasWorkgroup] {
-            HasWorkgroup = had;
+        const auto restore = qScopeGuard([had = settings().HasWorkgroup] {
+            settings().HasWorkgroup = had;
             MainWindowHooks::Get() = {};
         });
-        HasWorkgroup = workgroup;
+        settings().HasWorkgroup = workgroup;
         MainWindow main;
         const qsizetype before = MissedRoutes().size();
         std::unique_ptr<QWidget> clients(ClientListWindow::LoadClients(0));
@@ -524,22 +525,22 @@ private slots:
 
     void gridLinesReachTheOpenLists()
     {
-        Gridlines = 1;
+        settings().Gridlines = 1;
         auto* clients = ClientListWindow::LoadClients(0);
         auto* editor = new ClientEditor;
         const QList<QTreeView*> lists{child<QTreeView>(clients, "List"), child<QTreeView>(editor, "estList"),
                                       child<QTreeView>(editor, "reqList")};
         for (QTreeView* list : lists)
             QVERIFY2(GridLinesShown(list), qPrintable(list->objectName()));
-        Gridlines = 0;
+        settings().Gridlines = 0;
         ApplyGridLines();
         for (QTreeView* list : lists)
             QVERIFY2(!GridLinesShown(list), qPrintable(list->objectName()));
-        Gridlines = 1;
+        settings().Gridlines = 1;
         ApplyGridLines();
         for (QTreeView* list : lists)
             QVERIFY2(GridLinesShown(list), qPrintable(list->objectName()));
-        Gridlines = 0;
+        settings().Gridlines = 0;
     }
 
     // A value longer than a line box takes by default (a partner's, another program's) survives a

@@ -36,7 +36,7 @@ private slots:
     void init()
     {
         world.emplace();
-        PhotosFolder = world->folder.file(u"PHOTOS/"_s);
+        settings().PhotosFolder = world->folder.file(u"PHOTOS/"_s);
         savedHooks = PartyHooks::Get();
         CurrentUser.IsAdmin = true;
         ScopeList().LoadScopes();

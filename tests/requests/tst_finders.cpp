@@ -1,6 +1,7 @@
 #include "RequestFixture.h"
 #include "core/DbEvents.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "estates/Estate.h"
 #include "estates/EstateEditor.h"
 #include "estates/EstateList.h"
@@ -113,7 +114,7 @@ private slots:
     {
         world.emplace();
         messages.emplace();
-        PhotosFolder = world->catalogues.folder.file(u"PHOTOS/"_qs);
+        settings().PhotosFolder = world->catalogues.folder.file(u"PHOTOS/"_qs);
         CurrentUser.IsAdmin = true;
         owner = addClient(u"Ιδιοκτήτης"_qs, u"Νίκος"_qs, u"210 1234567"_qs);
         client = addClient(u"Παπαδόπουλος"_qs, u"Γιάννης"_qs, u"210 7654321"_qs);

@@ -4,6 +4,7 @@
 #include "core/DbEvents.h"
 #include "parties/Client.h"
 #include "core/RecordSave.h"
+#include "core/Settings.h"
 #include "estates/InstallEstates.h"
 #include "requests/InstallRequests.h"
 #include "support/ScriptedMessages.h"
@@ -238,7 +239,7 @@ private slots:
         QFETCH(bool, published);
         QFETCH(bool, syncMode);
         QFETCH(QString, refusal);
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         const qint32 id = RequestWorld::addRequest(QStringLiteral("Ζ1"), 0);
         if (published) {
             Request p;
@@ -258,7 +259,7 @@ private slots:
 
     void deleteJournalsFirstAndTellsThePartners()
     {
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         const qint32 id = RequestWorld::addRequest(QStringLiteral("Ζ2"), 0);
         Request saved;
         QVERIFY(saved.Load(id));
@@ -290,7 +291,7 @@ private slots:
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 1);
 
         // Without a workgroup the partners hear nothing.
-        HasWorkgroup = false;
+        settings().HasWorkgroup = false;
         QCOMPARE(Request().Delete(RequestWorld::addRequest(QStringLiteral("Ζ3"), 0)), QString());
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT count(*) FROM sync_removed")).toInt(), 1);
     }

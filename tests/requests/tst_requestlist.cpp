@@ -1,6 +1,7 @@
 #include "RequestFixture.h"
 #include "adverts/Advert.h"
 #include "core/DbEvents.h"
+#include "core/Settings.h"
 #include "filter/FilterPanel.h"
 #include "requests/RequestList.h"
 #include "support/ScriptedMessages.h"
@@ -107,7 +108,7 @@ private slots:
         QStringList shown = codes(list);
         shown.sort();
         QCOMPARE(shown, (QStringList{QStringLiteral("R1"), QStringLiteral("R2")}));
-        ShowHidden = true;
+        settings().ShowHidden = true;
         DBEvents.RaiseVisEvent();
         shown = codes(list);
         shown.sort();

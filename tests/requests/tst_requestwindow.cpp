@@ -1,5 +1,6 @@
 #include "RequestFixture.h"
 #include "core/Icons.h"
+#include "core/Settings.h"
 #include "filter/FilterPanel.h"
 #include "parties/Client.h"
 #include "parties/ClientEditor.h"
@@ -95,7 +96,7 @@ private slots:
             delete w;
         MainWindowHooks::Get() = {};
         RequestHooks::Get() = {};
-        WebServer.clear();
+        settings().WebServer.clear();
         mnRequests.reset();
         messages.reset();
         world.reset();
@@ -209,7 +210,7 @@ private slots:
                                                       "δημοσιεύονται\nοι αγγελίες σας.\nΓια να ορίσετε την διεύθυνση, "
                                                       "από το κεντρικό μενού επιλέξτε\n\"Βοηθήματα -> Επιλογές\"."));
         QVERIFY(published.isEmpty());
-        WebServer = QStringLiteral("http://127.0.0.1");
+        settings().WebServer = QStringLiteral("http://127.0.0.1");
         w->findChild<QTreeView*>(QStringLiteral("List"))->selectAll();
         button(w, "post")->trigger();
         QCOMPARE(published.size(), 1);
@@ -225,7 +226,7 @@ private slots:
             opened = d->record()->ID;
             d->reject();
         });
-        ShowHidden = true;
+        settings().ShowHidden = true;
         RequestListWindow* w = RequestListWindow::ViewRequests(0);
         QCOMPARE(w->list()->ListCount(), 3);
         select(w, QStringLiteral("0121"));

@@ -21,11 +21,11 @@ public:
     explicit ReadLock(const QString& file)
     {
         const QString name = Database::IsServerAddress(file) ? QStringLiteral("Orvalis.MDB") : QFileInfo(file).fileName();
-        if (ServerCluster::Selected() && Database::IsServerAddress(DBFolder)
+        if (ServerCluster::Selected() && Database::IsServerAddress(settings().DBFolder)
             && (name == QLatin1String("Orvalis.MDB") || name == QLatin1String("User.MDB"))) {
-            m_db = Database::Open(DBFolder, 50);
+            m_db = Database::Open(settings().DBFolder, 50);
             if (name == QLatin1String("User.MDB"))
-                m_user = m_db->Attach(DBFolder, QStringLiteral("user"));
+                m_user = m_db->Attach(settings().DBFolder, QStringLiteral("user"));
             m_writing = std::make_unique<Transaction>(m_user ? *m_user : *m_db);
             m_held = true;
             return;

@@ -9,11 +9,11 @@ TestFolder::TestFolder(bool createDatabases)
 {
     SetAppFolder(path());
     SetAppExeName(QStringLiteral("Orvalis"));
-    DBFolder = m_dir.path();
-    DBUnavailable = false;
+    settings().DBFolder = m_dir.path();
+    settings().DBUnavailable = false;
     if (createDatabases && ServerCluster::Selected()) {
         m_address = ServerCluster::Shared().officeDatabase();
-        DBFolder = m_address;
+        settings().DBFolder = m_address;
     }
     if (createDatabases) {
         if (m_address.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "TypeFixture.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "support/ReadLock.h"
 #include "support/ScriptedMessages.h"
 
@@ -105,7 +106,7 @@ private slots:
     void removeCategoryRemovesItsTypesInOrder()
     {
         TypeFixture f;
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         auto category = f.addType(u"Γη \"Α\""_qs, 0, 4);
         auto first = f.addType(u"Χωράφι"_qs, category->ID, 1);
         auto second = f.addType(u"Νησί"_qs, category->ID, 2);
@@ -117,7 +118,7 @@ private slots:
         });
         QVERIFY(TypeList().RemoveType(category->ID, false));
         disconnect(probe);
-        HasWorkgroup = false;
+        settings().HasWorkgroup = false;
         const QString c = QString::number(category->ID), a = QString::number(first->ID), b = QString::number(second->ID);
         QCOMPARE(f.log, QStringList({u"Log "_qs + a + u" 11 3"_qs, u"Log "_qs + QString::number(field->ID) + u" 12 3"_qs,
                                      u"Log "_qs + a + u" 11 2"_qs, u"Notify 11 "_qs + a + u" 3"_qs,
@@ -216,10 +217,10 @@ private slots:
         QCOMPARE(msgs.shown().first().title, u"Διαγραφή Είδους"_qs);
         QVERIFY(msgs.lastText().startsWith(u"Η διαγραφή του είδους  \"Γη\" δεν είναι δυνατή.\n"_qs));
         QCOMPARE(TypeList().ListCount(), 12);
-        HasWorkgroup = true;
+        settings().HasWorkgroup = true;
         dbMain->Execute(u"DELETE FROM requests"_qs);
         QVERIFY(TypeList().RemoveType(category->ID, true));
-        HasWorkgroup = false;
+        settings().HasWorkgroup = false;
         QCOMPARE(f.userValue(u"SELECT COUNT(*) FROM sync_removed"_qs).toInt(), 0);
     }
 

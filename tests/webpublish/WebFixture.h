@@ -38,12 +38,12 @@ struct WebFixture
     {
         // The system's proxy settings must never route the loopback elsewhere.
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        WebServer = QStringLiteral("127.0.0.1:%1").arg(port);
-        WebPort = 0;
-        WebUserName = QStringLiteral("office");
-        WebPassword = QStringLiteral("s3cret+pass");
-        UseProxy = 0;
-        PhotosFolder = programFolder + QStringLiteral("PHOTOS/");
+        settings().WebServer = QStringLiteral("127.0.0.1:%1").arg(port);
+        settings().WebPort = 0;
+        settings().WebUserName = QStringLiteral("office");
+        settings().WebPassword = QStringLiteral("s3cret+pass");
+        settings().UseProxy = 0;
+        settings().PhotosFolder = programFolder + QStringLiteral("PHOTOS/");
         CurrentUser.CanPublish = true;
         SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30, 15)); });
         LangList().InitLanguages();
@@ -101,8 +101,8 @@ struct WebFixture
     // A web picture of the estate, "desc <name>", in that post state.
     static qint32 WebImage(qint32 estate, const QString& name, int postAction)
     {
-        QDir().mkpath(PhotosFolder);
-        ImageFiles::Write(PhotosFolder + name, 40, 30, "jpeg");
+        QDir().mkpath(settings().PhotosFolder);
+        ImageFiles::Write(settings().PhotosFolder + name, 40, 30, "jpeg");
         dbMain->Execute(QStringLiteral("INSERT INTO est_images (est_id, img_name, img_descr, img_basic, img_webimage, img_postaction) "
                                        "VALUES (?, ?, ?, 0, 1, ?)"),
                         {estate, name, QStringLiteral("desc ") + name, postAction});

@@ -8,6 +8,7 @@
 #include "core/AppState.h"
 #include "core/ElementStrings.h"
 #include "core/SystemHelpers.h"
+#include "core/Settings.h"
 #include "webpublish/ConfirmationLog.h"
 #include "webpublish/ConfirmationStore.h"
 #include "webpublish/WebPost.h"
@@ -49,7 +50,7 @@ int publishAndCrash(int replies, const QString& folder, quint16 port, const QStr
 {
     SetAppFolder(folder);
     SetAppExeName(u"Orvalis"_s);
-    DBFolder = office.isEmpty() ? folder : office;
+    settings().DBFolder = office.isEmpty() ? folder : office;
     if (office.isEmpty())
         OpenDatabasePair(folder + u"Orvalis.MDB"_s, folder + u"User.MDB"_s);
     else

@@ -1,6 +1,7 @@
 #include "WebFixture.h"
 #include "core/AppState.h"
 #include "core/ElementStrings.h"
+#include "core/Settings.h"
 #include "platform/files/CodePage.h"
 #include "webpublish/WebPost.h"
 
@@ -29,8 +30,8 @@ private slots:
     void bodyGoesByteForByte()
     {
         WebFixture f;
-        WebUserName = u"a&b c%"_s;
-        WebPassword = u"x+y=z"_s;
+        settings().WebUserName = u"a&b c%"_s;
+        settings().WebPassword = u"x+y=z"_s;
         WebPost post;
         QCOMPARE(post.SendRequest(u"<chunk>Ά<\r\n"_s + MakeChunkMarker() + u"</chunk>"_s), 0);
         const auto& req = f.site.requests().last();
@@ -180,7 +181,7 @@ private slots:
         WebPost post;
         QSignalSpy spy(&post, &WebPost::StateChange);
         QCOMPARE(post.SendRequest(u"x"_s), 12029);
-        QCOMPARE(post.PostInfo, u"Η σύνδεση με τον διακομιστή \""_s + WebServer
+        QCOMPARE(post.PostInfo, u"Η σύνδεση με τον διακομιστή \""_s + settings().WebServer
                                      + u"\" δεν είναι εφικτή.\n"
                                        "Σιγουρευτείτε ότι η διεύθυνση του διακομιστή  είναι σωστή και η σύνδεσή σας με το\n"
                                        "internet είναι ανοικτή."_s);
@@ -211,7 +212,7 @@ private slots:
         QVERIFY(post.SendRequest(u"x"_s) != 0);
         QVERIFY2(post.PostInfo.startsWith(u"Σφάλμα Σύνδεσης\nΑριθμός Σφάλματος: "_s), qPrintable(post.PostInfo));
         QVERIFY2(post.PostInfo.contains(u"\nΠεριγραφή: \n"_s), qPrintable(post.PostInfo));
-        QVERIFY2(post.PostInfo.contains(u"Ο διακομιστής http://"_s + WebServer + said) || post.PostInfo.contains(u"Η απάντηση του διακομιστή http://"_s + WebServer + said),
+        QVERIFY2(post.PostInfo.contains(u"Ο διακομιστής http://"_s + settings().WebServer + said) || post.PostInfo.contains(u"Η απάντηση του διακομιστή http://"_s + settings().WebServer + said),
                  qPrintable(post.PostInfo));
         QVERIFY(!post.PostInfo.contains(u"δεν είναι εφικτή"_s) && !post.PostInfo.contains(u"λιγότερο ασφαλή"_s));
     }

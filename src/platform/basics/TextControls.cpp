@@ -1,5 +1,6 @@
 #include "platform/basics/TextControls.h"
 
+#include <QList>
 #include <QStringView>
 
 namespace {
