@@ -1023,7 +1023,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         const QDate today = Today();
         dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,
                         {today.day(), today.month(), u"Γιώργος"_s});
-        ViewCelebrations = 0;
+        settings().ViewCelebrations = 0;
         MainWindow w;
         w.Load();
         QVERIFY(!w.panel(1)->text().contains(u"Γιώργος"_s));
