@@ -1,8 +1,9 @@
 // Receiving from partners over a loopback server: a whole receive (objects/get, the
 // records stored in sync_get, each applied through its record class, objects/clear) of 5,000 and of
 // 10,000 new clients and new estates, against its floor: the same rows written in one transaction the
-// plainest way (the received rows, and each record's row with the rows that hang on it). The plain
-// fetch of the same answer is printed beside it, for information. Medians of alternating runs of
+// plainest way (the received rows, and each record's row with the rows that hang on it); estates
+// also with their new owners in the same receive ("estates" runs both). The plain fetch of the same
+// answer is printed beside it, for information. Medians of alternating runs of
 // program and floor; the budget is 5 times the floor in wall time, which is what the user waits
 // (the disk's syncs included), and in CPU time. Exits 1 when a budget is missed or a receive leaves a
 // record behind.
@@ -40,6 +41,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -625,6 +627,90 @@ QList<Child> estateChildren()
             {QStringLiteral("type_values"), QStringLiteral("estate_id")}};
 }
 
+// Estates of the record estate's kind, each naming a new owner of its own that arrives in the same
+// receive, owners first, as a partner sends them.
+QList<ExchangeServer::Object> estatesWithNewOwners(int records, const QString& estate)
+{
+    const QString ownerUid = GetXMLValue(GetXMLValue(estate, QStringLiteral("owner"), ValueKind::Text).toString(),
+                                         QStringLiteral("uid"), ValueKind::Text).toString();
+    const QList<ExchangeServer::Object> owners = sent(records, ObjectKind::Client, clientRecord);
+    const QList<ExchangeServer::Object> named = sent(records, ObjectKind::Estate, [&](int i) {
+        return QString(estate)
+            .replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i))
+            .replace(ownerUid, owners.at(i).uid);
+    });
+    return owners + named;
+}
+
+// The clients and estates a receive added above these ids, with what hangs on them.
+void forgetClientsAndEstates(qint64 clientBase, qint64 estateBase)
+{
+    forget(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
+    forget(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
+}
+
+// Estates whose owners arrive in the same receive, on the folder: each estate names a new client of
+// its own, which the receive applies first. Against the floor that writes the received rows, the
+// clients, then the estates with the rows that hang on them, alternately, as measure does.
+bool measureWithOwners(int records, BenchExchangeStation& station, const QString& estate)
+{
+    const QByteArray title = QStringLiteral("receive + apply %L1 estates with new owners").arg(records).toUtf8();
+    const char* what = title.constData();
+    const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
+    const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
+    const auto forgetAll = [&] { forgetClientsAndEstates(clientBase, estateBase); };
+    forgetAll();
+    QByteArray answer;
+    answerWith(station, answer);
+    WrittenRecords clients, estates;
+    bool complete = true;
+    QList<double> program, floor, programCpu, floorCpu;
+    for (int run = -1; run < Runs; ++run) {
+        const QList<ExchangeServer::Object> objects = estatesWithNewOwners(records, estate);
+        answer = getAnswer(objects);
+        const QList<QVariantList> received = receivedRows(objects);
+        bool failed = false;
+        const Took took = receiveTimed(failed);
+        if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
+            || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records) {
+            std::printf("%s: run %d did not take everything\n", what, run + 1);
+            complete = false;
+        }
+        if (run < 0) {
+            clients = capture(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
+            estates = capture(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
+            estates.notices.clear();   // one list of notices: the clients' capture read them all
+        }
+        forgetAll();
+        const Took plain = timed([&] {
+            PlainRows rows;
+            rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)", received);
+            for (const WrittenRecords* written : {&clients, &estates})
+                for (const Written& record : written->records) {
+                    const qint64 id = rows.Insert(written->sql, record.row);
+                    for (const auto& [sql, row] : record.children)
+                        rows.Insert(sql, QVariantList{id} + row);
+                }
+            rows.InsertAll("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) VALUES (?,?,?,?,?)",
+                           clients.notices);
+        });
+        forgetAll();
+        if (run >= 0) {
+            program << took.wall;
+            floor << plain.wall;
+            programCpu << took.cpu;
+            floorCpu << plain.cpu;
+        }
+    }
+    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
+    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
+    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
+                cpuOk ? "ok" : "OVER");
+    std::printf("  (medians of %d alternating runs; %lld + %lld records written)\n", Runs, qint64(clients.records.size()),
+                qint64(estates.records.size()));
+    return wallOk && cpuOk && complete;
+}
+
 // Each kind named (both when kind is empty) at each size, on the server against the folder.
 bool onServer(BenchExchangeStation& station, const QString& kind, const QList<int>& sizes)
 {
@@ -781,23 +867,10 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     answerWith(station, answer);
     const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
     const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
-    const auto forgetAll = [&] {
-        forget(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
-        forget(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
-    };
+    const auto forgetAll = [&] { forgetClientsAndEstates(clientBase, estateBase); };
     forgetAll();
-    const QString ownerUid = GetXMLValue(GetXMLValue(estate, QStringLiteral("owner"), ValueKind::Text).toString(),
-                                         QStringLiteral("uid"), ValueKind::Text).toString();
     const auto objects = [&] {
-        QList<ExchangeServer::Object> owners = sent(records, ObjectKind::Client, clientRecord);
-        if (!estates)
-            return owners;
-        const QList<ExchangeServer::Object> named = sent(records, ObjectKind::Estate, [&](int i) {
-            return QString(estate)
-                .replace(QStringLiteral("<code>Α-1</code>"), QStringLiteral("<code>Π-%1</code>").arg(i))
-                .replace(ownerUid, owners.at(i).uid);
-        });
-        return owners + named;
+        return estates ? estatesWithNewOwners(records, estate) : sent(records, ObjectKind::Client, clientRecord);
     };
     const QByteArray title = (estates ? QStringLiteral("network: %L1 estates with new owners") : QStringLiteral("network: %L1 clients"))
                                  .arg(records).toUtf8();
@@ -806,6 +879,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     for (const int delay : {0, 500, 2000}) {
         proxy.setDelay(delay);
         QList<double> wall, cpu, pipelined, copied, trips, parses;
+        QHash<QByteArray, int> waits;   // of the last run: what its round trips waited for
         WrittenRecords writtenClients, writtenEstates;
         QList<QVariantList> notices;
         bool complete = true;
@@ -838,6 +912,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                     cpu << took.cpu;
                     trips << double(proxy.roundTrips()) / double(total);
                     parses << double(proxy.parses()) / double(total);
+                    waits = proxy.roundTripsByStatement();
                 }
                 forgetAll();
             };
@@ -878,6 +953,13 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         std::printf("  round trips %.3f a record (at most 0.05: %s), statements parsed %.3f a record, CPU %.1f ms\n"
                     "  (medians of %d alternating runs)\n",
                     rt, fewTrips ? "ok" : "OVER", parsed, c, runs);
+        // Where the receive still waits, the most frequent first.
+        QList<std::pair<int, QByteArray>> most;
+        for (auto it = waits.begin(); it != waits.end(); ++it)
+            most.emplaceBack(it.value(), it.key());
+        std::sort(most.begin(), most.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (qsizetype i = 0; i < std::min<qsizetype>(most.size(), 6); ++i)
+            std::printf("    %5d round trips waited for %s\n", most.at(i).first, most.at(i).second.left(100).constData());
         std::fflush(stdout);
         ok = againstWriter && againstCopy && fewTrips && complete && ok;
     }
@@ -949,6 +1031,8 @@ int main(int argc, char** argv)
                       {QStringLiteral("est_promotions"), QStringLiteral("est_id")},
                       {QStringLiteral("type_values"), QStringLiteral("estate_id")}})
             && ok;
+    for (int records : sizes)
+        ok = measureWithOwners(records, station, estate) && ok;
     if (only.isEmpty())
         ok = onServer(station, QString(), sizes) && ok;
     return ok ? 0 : 1;

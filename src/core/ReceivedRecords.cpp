@@ -47,10 +47,16 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         DeferredWrite(*dbUser, QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
         trMain.Commit();
         g_consumed = receivedKey(kind, objUID);
+        // On an office server its writes may still fail once the records after it run.
+        if (g_references)
+            g_references->m_reports.insert(g_consumed, {what, source});
     } catch (const DatabaseError& e) {
+        // Undone: what it wrote is no longer true.
+        ForgetReceivedValues();
         ReportReceivedFailure(what, source, objUID, e.code(), DescribeForUser(e));
         return;
     } catch (const std::exception& e) {
+        ForgetReceivedValues();
         ReportReceivedFailure(what, source, objUID, 0, QString::fromLocal8Bit(e.what()));
         return;
     }
@@ -161,6 +167,15 @@ QString ReceivedLineBreaks(QString text)
     return text;
 }
 
+void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e)
+{
+    const std::pair<QString, QString> report = g_references ? g_references->m_reports.value(receivedKey(kind, objUID))
+                                                            : std::pair<QString, QString>();
+    if (g_consumed == receivedKey(kind, objUID))
+        g_consumed.clear();
+    ReportReceivedFailure(report.first, report.second, objUID, e.code(), DescribeForUser(e));
+}
+
 bool ReceivedRowsConsumed(const QString& objUID, ObjectKind kind)
 {
     return !g_consumed.isEmpty() && g_consumed == receivedKey(kind, objUID);
@@ -174,6 +189,28 @@ ReceivedReferenceCache::ReceivedReferenceCache(ObjectKind applied) : m_applied(a
 ReceivedReferenceCache::~ReceivedReferenceCache()
 {
     g_references = m_outer;
+}
+
+void KnowReceivedValue(const QString& key, const QVariant& value)
+{
+    if (g_references)
+        g_references->m_values.insert(key, value);
+}
+
+std::optional<QVariant> ReceivedValue(const QString& key)
+{
+    if (!g_references)
+        return std::nullopt;
+    const auto found = g_references->m_values.constFind(key);
+    if (found == g_references->m_values.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void ForgetReceivedValues()
+{
+    if (g_references)
+        g_references->m_values.clear();
 }
 
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)

@@ -96,11 +96,27 @@ private:
     friend void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
     friend void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
     friend qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
+    friend void ApplyReceived(const QString&, const QString&, const QString&, ObjectKind, const std::function<QString()>&);
+    friend void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e);
     ObjectKind m_applied;
+    // by "kind/uid", each record applied in the group: its report's first line and its source
+    QHash<QString, std::pair<QString, QString>> m_reports;
+    QHash<QString, QVariant> m_values;
+    friend void KnowReceivedValue(const QString& key, const QVariant& value);
+    friend std::optional<QVariant> ReceivedValue(const QString& key);
+    friend void ForgetReceivedValues();
     QHash<QString, qint32> m_ids;
     QHash<QString, qint32> m_own;   // by uid, records of the applied kind
     ReceivedReferenceCache* m_outer;
 };
+
+// A value the open group read ahead for the records about to be applied (a row's column, by a key
+// of its reader's), and what the group's own writes made of it: each record's own read would be a
+// round trip to an office server. Nothing is kept, nor found, while no group is open.
+void KnowReceivedValue(const QString& key, const QVariant& value);
+std::optional<QVariant> ReceivedValue(const QString& key);
+// A record of the group was undone after it ran: what it wrote is no longer true.
+void ForgetReceivedValues();
 
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
@@ -108,6 +124,10 @@ qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
 // records name, looked up together and told to the open cache: each record's own look would be a
 // round trip to an office server.
 void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
+
+// A record ApplyReceived ran to its end in the open group, whose write failed once a later record
+// ran (EarlierItemFailed), reported as ApplyReceived reports a failure of its own.
+void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e);
 
 // Whether the last record ApplyReceived ran to its end was this one: its rows are gone from
 // sync_get, in the transaction still open.

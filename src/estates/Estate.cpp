@@ -28,6 +28,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// In the order KnowReceivedPeople reads them.
+constexpr const char* ClientFlagColumns[] = {"isseller", "islessor", "isfinal", "isbuyer", "islessee"};
+
+QString receivedFlagKey(qint32 clientID, const QString& column)
+{
+    return u"clients/%1/%2"_s.arg(clientID).arg(column.toLower());
+}
+
 // An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
 // texts: a missing one is added, never taken for a deletion at another station. The child row of an
 // estate added in this save can not be there yet (its id was never used): it is written without a
@@ -223,7 +231,10 @@ void Estate::writeRow(ChangeAction& action)
         Code = AutoCode(ID);
         dbMain->Execute(u"UPDATE estates SET est_code=? WHERE est_id=?"_s, {Code, ID});
     }
-    m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
+    // A received copy is dropped once stored, its version never asked: on an office server the
+    // read would cost each record of a receive a round trip of its own.
+    if (!SyncMode)
+        m_version = StoredRowVersion(*dbMain, u"estates"_s, u"est_id"_s, ID);
     OverwriteVersion.reset();
 }
 
@@ -311,12 +322,22 @@ void Estate::save(bool dirty)
 void Estate::setFlag(qint32 clientID, const char* column, bool notify)
 {
     const QString col = QString::fromLatin1(column);
+    const QString key = receivedFlagKey(clientID, col);
     // A flag never set may be Null: it counts as not set.
-    if (GetFirstValue(*dbMain, u"SELECT "_s + col + u" FROM clients WHERE cl_id=?"_s, {clientID}).toString() == u"1"_s)
-        return;
-    // A client deleted meanwhile has no row to mark, nor anything to journal.
-    if (dbMain->Execute(u"UPDATE clients SET "_s + col + u"=1 WHERE cl_id=?"_s, {clientID}) == 0)
-        return;
+    if (const std::optional<QVariant> known = ReceivedValue(key)) {
+        // Read in the receive's transaction, which no other station writes in: the row is there.
+        if (known->toString() == u"1"_s)
+            return;
+        DeferredWrite(*dbMain, u"UPDATE clients SET "_s + col + u"=1 WHERE cl_id=?"_s, {clientID});
+        KnowReceivedValue(key, 1);
+    } else {
+        if (GetFirstValue(*dbMain, u"SELECT "_s + col + u" FROM clients WHERE cl_id=?"_s, {clientID}).toString() == u"1"_s)
+            return;
+        // A client deleted meanwhile has no row to mark, nor anything to journal.
+        if (dbMain->Execute(u"UPDATE clients SET "_s + col + u"=1 WHERE cl_id=?"_s, {clientID}) == 0)
+            return;
+        KnowReceivedValue(key, 1);
+    }
     LogLanChange(clientID, ObjectKind::Client, ChangeAction::Changed);
     if (notify)
         NotifyChange(ObjectKind::Client, clientID, ChangeAction::Changed);
@@ -439,6 +460,20 @@ void Estate::KnowReceivedPeople(const QStringList& objData)
     }
     KnowReferencedIDs(*dbMain, ObjectKind::Client, clients);
     KnowReferencedIDs(*dbUser, ObjectKind::Coworker, agents);
+    // The flags their estates set (setFlag), read together too.
+    QStringList ids;
+    for (const QString& uid : std::as_const(clients))
+        if (const qint32 id = ReceivedID(*dbMain, uid, ObjectKind::Client); id > 0)
+            ids << QString::number(id);
+    if (ids.isEmpty())
+        return;
+    for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id, isseller, islessor, isfinal, isbuyer, islessee FROM clients "
+                                         "WHERE cl_id IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"_s,
+                                         {JsonTextArray(ids)});
+         !rs->isEOF(); rs->MoveNext())
+        for (int i = 0; i < 5; ++i)
+            KnowReceivedValue(receivedFlagKey(qint32(NullToZero(rs->Fields(0))), QString::fromLatin1(ClientFlagColumns[i])),
+                              rs->Fields(i + 1));
 }
 
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)

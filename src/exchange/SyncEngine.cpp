@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -151,8 +152,9 @@ constexpr qsizetype GroupSize = 200;
 // How long a transaction of received records stays open: each commit syncs both files and the
 // journal, so a receive takes a few, while another station waits on the lock no longer than this.
 constexpr qint64 ApplyGroupMillis = 500;
-// Received records read from sync_get by their uids at once while they are applied.
-constexpr qsizetype ReadAheadRecords = 100;
+// Received records read from sync_get by their uids at once while they are applied: on an office
+// server each such read is one of the few round trips a receive still waits for.
+constexpr qsizetype ReadAheadRecords = 400;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -949,8 +951,9 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
             m_storedKinds->insert(kind);
     }
     tr.Commit();
-    // Each group of records about to be applied is read from sync_get by its uids.
-    if (chunks.size() >= ReadAheadRecords)
+    // Each group of records about to be applied is read from sync_get by its uids: once it holds
+    // more than a few, their look must know the table is full.
+    if (chunks.size() >= 100)
         dbUser->Dialect().TableFilled(*dbUser, u"sync_get"_s);
     for (const QString& line : std::as_const(refused))
         emit SyncError(line);
@@ -1018,11 +1021,60 @@ void SyncEngine::applyKind(ObjectKind kind)
         m_nextRows.clear();
         QElapsedTimer held;
         held.start();
-        do {
-            if (grouped && !m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
-                readAhead(kind, uids, next);
-            UpdateObject(uids.at(next++), kind);
-        } while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
+        // Each record is an item of the group's batch: on an office server it does not wait for its
+        // own writes, and one of them that failed is found at a later record's statement. The
+        // handlers each record queued, by its place after the group's first.
+        const qsizetype first = next;
+        std::vector<Database::QueuedHandlers> queued;
+        // Whatever leaves the group, the transactions after it wait for their writes again.
+        auto batchEnds = qScopeGuard([] { dbMain->SetBatchItem(0); });
+        const auto undoFailed = [&](const EarlierItemFailed& failed) {
+            next = qsizetype(failed.item) - 1;
+            dbMain->UndoFailedItem();
+            dbMain->DropQueuedSince(queued.at(size_t(next - first)));
+            queued.resize(size_t(next - first));
+            const QString uid = uids.at(next);
+            ReportReceivedFailureFoundLater(kind, uid, failed.error);
+            ForgetReceivedValues();
+            m_failed.insert(QString::number(qint32(kind)) + u'/' + uid);
+            ++next;
+            // The records after it are run again: nothing of theirs was done, nor their rows kept.
+            m_applying.clear();
+            m_nextRows.clear();
+        };
+        for (;;) {
+            do {
+                try {
+                    if (grouped) {
+                        queued.push_back(dbMain->Queued());
+                        dbMain->SetBatchItem(next + 1);
+                        if (!m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
+                            readAhead(kind, uids, next);
+                    }
+                    UpdateObject(uids.at(next), kind);
+                    ++next;
+                } catch (const EarlierItemFailed& failed) {
+                    undoFailed(failed);
+                }
+            } while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
+            if (!group)
+                break;
+            // The last records' writes are sent before the commit, where a failure of one is still
+            // that record's alone.
+            try {
+                dbMain->SetBatchItem(next + 1);
+                dbMain->SendDeferred();
+                break;
+            } catch (const EarlierItemFailed& failed) {
+                undoFailed(failed);
+                if (next >= uids.size()) {
+                    dbMain->SetBatchItem(0);
+                    break;
+                }
+            }
+        }
+        batchEnds.dismiss();
+        dbMain->SetBatchItem(0);
         m_nextRows.clear();
         if (group)
             group->Commit();

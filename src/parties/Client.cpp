@@ -146,7 +146,10 @@ bool Client::Save()
             rs->SetField(ClientRoleFlags::Column(i), m_flags[i]);
         rs->SetField(QStringLiteral("InDate"), InDate.isValid() ? QVariant(IsoDateText(InDate)) : QVariant());
         ID = UpdateStamped(*rs, SyncMode, LastUpdate);
-        m_version = StoredRowVersion(*dbMain, QStringLiteral("clients"), QStringLiteral("cl_id"), ID);
+        // A received copy is dropped once stored, its version never asked: on an office server the
+        // read would cost each record of a receive a round trip of its own.
+        if (!SyncMode)
+            m_version = StoredRowVersion(*dbMain, QStringLiteral("clients"), QStringLiteral("cl_id"), ID);
         NotifyChange(ObjectKind::Client, ID, written);
         LogLanChange(ID, ObjectKind::Client, written);
     });

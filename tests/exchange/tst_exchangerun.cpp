@@ -19,6 +19,7 @@
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -389,6 +390,52 @@ private slots:
         QCOMPARE(noticed, notices);
     }
 
+    // An estate whose own write fails once the estates after it ran is undone with what it did to
+    // its owner: the next estate of the same owner, run again, marks the owner itself, and only the
+    // failed one is reported and kept on the partner's server.
+    void anUndoneEstateTakesBackWhatItDidToItsOwner()
+    {
+        // Records before them, so that theirs are statements the connection has prepared already.
+        constexpr int Before = 20;
+        for (int i = 0; i < Before; ++i)
+            receivedOwnerAndEstate(i);
+        const QString owner = uidOf(u'B');
+        received(ObjectKind::Client, owner, clientRecord(u"Ιδιοκτήτης"_s, 2601010000));
+        const auto estate = [&](QChar letter) {
+            received(ObjectKind::Estate, uidOf(letter),
+                     u"<code>Κ-%1</code><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
+                     "<owner><uid>%2</uid><name>Ιδιοκτήτης</name></owner><update>2601010000</update>"_s.arg(letter).arg(owner));
+        };
+        estate(u'C');
+        estate(u'D');
+        const QString consume = dbUser->IsServer() ? u"refuse_consume"_s : dbUser->Qualified(u"refuse_consume"_s);
+        CreateRefusingTrigger(*dbUser, consume, u"BEFORE DELETE ON sync_get"_s, u"OLD.obj_uid = '%1'"_s.arg(uidOf(u'C')));
+        Receive r;
+        bool dropped = false;
+        connect(&r.engine, &SyncEngine::GettingObjects, this, [&](const QString&, qint32 step, qint32, bool&) {
+            if (step > 7 && !dropped) {
+                dropped = true;
+                DropRefusingTrigger(*dbUser, consume, u"sync_get"_s);
+            }
+        });
+        r.engine.GetObjects();
+        QVERIFY(dropped);
+
+        QCOMPARE(r.messages.count(), 1);
+        QVERIFY2(r.messages.shown().at(0).text.contains(uidOf(u'C')), qPrintable(r.messages.shown().at(0).text));
+        QCOMPARE(fx->server.objects.size(), 2 * Before + 3);
+        QVERIFY(!cleared());
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates WHERE est_uid=?"_s, {uidOf(u'C')}).toInt(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates WHERE est_uid=?"_s, {uidOf(u'D')}).toInt(), 1);
+        const qint64 ownerID = NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_uid=?"_s, {owner}));
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {ownerID})), 1);
+        // The owner's change told once: by the estate that stayed.
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM dbupdates WHERE obj_name=? AND obj_id=? AND obj_action=?"_s,
+                                {qint32(ObjectKind::Client), ownerID, qint32(ChangeAction::Changed)}).toInt(),
+                 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Before + 1);
+    }
+
     // A receive killed while it applies a group of records, in the middle of its transaction: the
     // office holds no record without the rows that hang on it, the partner's server keeps every
     // record, and the next receive stores each once, whole.
@@ -612,9 +659,21 @@ private slots:
                 again += it.value() - 1;
         }
         const double trips = double(proxy.roundTrips()) / Records;
-        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s", double(proxy.parses()) / Records, trips,
-              qPrintable(parsed.join(u'\n')));
+        // What each round trip waited for, the most frequent first: where a record still waits.
+        const auto byStatement = proxy.roundTripsByStatement();
+        QList<std::pair<int, QByteArray>> waits;
+        for (auto it = byStatement.begin(); it != byStatement.end(); ++it)
+            waits.emplaceBack(it.value(), it.key());
+        std::sort(waits.begin(), waits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList waited;
+        for (const auto& [n, text] : std::as_const(waits))
+            waited << u"%1 × %2"_s.arg(n).arg(QString::fromUtf8(text.left(160)));
+        qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s\nround trips by what they waited for:\n%s",
+              double(proxy.parses()) / Records, trips, qPrintable(parsed.join(u'\n')), qPrintable(waited.join(u'\n')));
         QVERIFY2(again == 0, qPrintable(parsed.join(u'\n')));
+        // No record waits for its own statements: what is left is each group's start, its reads
+        // ahead and its commit (about 0.3 a record here, with the groups a slow machine makes).
+        QVERIFY2(trips < 0.6, qPrintable(waited.join(u'\n')));
     }
 
     void neverApplicableRecordsAreNamed()

@@ -39,6 +39,9 @@ struct Pair
     QByteArray unread;          // the station's stream, not yet read as whole messages
     bool started = false;       // past the untyped messages that open a connection
     bool answered = true;       // the server spoke since the station last did
+    QHash<QByteArray, QByteArray> named;   // prepared statement -> its text
+    QByteArray unnamed;                    // the text of the unnamed statement
+    QByteArray waitedFor, lastCommand;     // in the round trip under way
 };
 
 } // namespace
@@ -57,6 +60,7 @@ struct WireProxy::Private
     std::atomic<qint64> parses{0}, roundTrips{0};
     mutable QMutex mutex;
     QHash<QByteArray, int> texts;
+    QHash<QByteArray, int> trips;
     std::vector<Pair> pairs;
     std::thread thread;
 
@@ -64,6 +68,8 @@ struct WireProxy::Private
     void accept();
     void read(Pair& p, bool fromStation);
     void count(Pair& p);
+    void sent(Pair& p, const QByteArray& text);
+    void endTrip(Pair& p);
     static void close(Pair& p)
     {
         ::close(p.station);
@@ -141,10 +147,17 @@ QHash<QByteArray, int> WireProxy::parsedTexts() const
     return d->texts;
 }
 
+QHash<QByteArray, int> WireProxy::roundTripsByStatement() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->trips;
+}
+
 void WireProxy::reset()
 {
     QMutexLocker lock(&d->mutex);
     d->texts.clear();
+    d->trips.clear();
     d->parses = 0;
     d->roundTrips = 0;
 }
@@ -239,12 +252,32 @@ void WireProxy::Private::read(Pair& p, bool fromStation)
         return;
     }
     if (p.answered) {
+        endTrip(p);
         ++roundTrips;
         p.answered = false;
     }
     p.unread.append(buf, n);
     count(p);
     p.held.push_back({Clock::now() + std::chrono::microseconds(delayUs.load()), QByteArray(buf, n)});
+}
+
+void WireProxy::Private::sent(Pair& p, const QByteArray& text)
+{
+    if (text.startsWith("SAVEPOINT ") || text.startsWith("RELEASE ") || text.startsWith("ROLLBACK TO "))
+        p.lastCommand = text;
+    else
+        p.waitedFor = text;
+}
+
+void WireProxy::Private::endTrip(Pair& p)
+{
+    const QByteArray what = p.waitedFor.isEmpty() ? p.lastCommand : p.waitedFor;
+    p.waitedFor.clear();
+    p.lastCommand.clear();
+    if (what.isEmpty())
+        return;
+    QMutexLocker lock(&mutex);
+    ++trips[what];
 }
 
 // Reads the station's whole messages: a connection opens with untyped ones (a request for TLS or
@@ -275,13 +308,26 @@ void WireProxy::Private::count(Pair& p)
         const qsizetype n = length(at + 1);
         if (p.unread.size() - at < n + 1)
             break;
-        // A Parse names its statement, then gives its text; a simple query is its text alone.
-        if (p.unread.at(at) == 'P' || p.unread.at(at) == 'Q') {
-            const char* body = p.unread.constData() + at + 5;
-            const char* text = p.unread.at(at) == 'Q' ? body : body + std::strlen(body) + 1;
+        // A Parse names its statement, then gives its text; a simple query is its text alone; a
+        // Bind names its portal, then the statement it runs.
+        const char type = p.unread.at(at);
+        const char* body = p.unread.constData() + at + 5;
+        if (type == 'P' || type == 'Q') {
+            const QByteArray text(type == 'Q' ? body : body + std::strlen(body) + 1);
             ++parses;
+            if (type == 'P') {
+                if (*body)
+                    p.named.insert(QByteArray(body), text);
+                else
+                    p.unnamed = text;
+            } else {
+                sent(p, text);
+            }
             QMutexLocker lock(&mutex);
-            ++texts[QByteArray(text)];
+            ++texts[text];
+        } else if (type == 'B') {
+            const char* statement = body + std::strlen(body) + 1;
+            sent(p, *statement ? p.named.value(QByteArray(statement)) : p.unnamed);
         }
         at += n + 1;
     }

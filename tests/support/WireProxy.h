@@ -34,6 +34,10 @@ public:
     qint64 roundTrips() const;
     // The texts parsed since the last reset, with how often each was.
     QHash<QByteArray, int> parsedTexts() const;
+    // The round trips since the last reset by what the station waited for in each: the last
+    // statement it sent before the server answered, other than the layer's own savepoints (a
+    // trip of those alone goes by its last one).
+    QHash<QByteArray, int> roundTripsByStatement() const;
     void reset();
 
 private:

@@ -337,6 +337,36 @@ void Database::OnRollback(std::function<void()> fn)
         t.m_onRollback.push_back(std::move(fn));
 }
 
+Database::QueuedHandlers Database::Queued() const
+{
+    const ConnectionTransaction& t = transaction();
+    return {t.m_afterCommit.size(), t.m_onRollback.size()};
+}
+
+void Database::DropQueuedSince(const QueuedHandlers& mark)
+{
+    ConnectionTransaction& t = transaction();
+    if (t.m_afterCommit.size() > mark.afterCommit)
+        t.m_afterCommit.resize(mark.afterCommit);
+    if (t.m_onRollback.size() > mark.onRollback)
+        t.m_onRollback.resize(mark.onRollback);
+}
+
+void Database::SetBatchItem(qint64 item)
+{
+    m_engine->setBatchItem(item);
+}
+
+void Database::UndoFailedItem()
+{
+    m_engine->undoFailedItem(*this);
+}
+
+void Database::SendDeferred()
+{
+    m_engine->sendDeferred();
+}
+
 void Database::begin()
 {
     ConnectionTransaction& c = transaction();

@@ -66,6 +66,16 @@ struct ColumnDeclaration
     bool counted = false;  // a counted key that never takes a deleted row's number again
 };
 
+// Raised inside a batch (Database::SetBatchItem) where a later item runs, when a write an earlier
+// item deferred failed: the server did nothing after that write, so the items after the failed one
+// are to be run again once UndoFailedItem() took the failed one back. Not a DatabaseError: no
+// handler of the later item's own failures may take it for one.
+struct EarlierItemFailed
+{
+    qint64 item;
+    DatabaseError error;
+};
+
 enum class RecordsetType { Snapshot, Dynaset };
 
 class Database;
@@ -247,6 +257,27 @@ public:
     void AfterCommit(std::function<void()> fn);
     // Runs fn when the outermost transaction rolls back (a cache reloads, a record restores itself).
     void OnRollback(std::function<void()> fn);
+
+    // How many handlers the open transaction has queued (AfterCommit, OnRollback), and the drop of
+    // those queued after such a count: the handlers of work that was undone on its own.
+    struct QueuedHandlers
+    {
+        size_t afterCommit = 0, onRollback = 0;
+    };
+    QueuedHandlers Queued() const;
+    void DropQueuedSince(const QueuedHandlers& mark);
+
+    // A batch of items run one after another in the open transaction, each in a savepoint of its
+    // own at the same depth: the statements from now on are item's (a number above 0; 0 ends the
+    // batch). On an office server an item's end does not wait for its deferred writes: they go
+    // with a later item's statements, and when one failed, that later statement raises
+    // EarlierItemFailed. On the files every write is done at once, and nothing changes.
+    void SetBatchItem(qint64 item);
+    // After EarlierItemFailed: takes the failed item back to its savepoint (nothing sent after its
+    // failure was done), so the transaction goes on without it.
+    void UndoFailedItem();
+    // Sends what waits (EarlierItemFailed when an earlier item's write failed).
+    void SendDeferred();
 
     // Statements executed so far on the connection; tests read it to show that nothing ran.
     qint64 StatementCount() const;

@@ -145,6 +145,19 @@ public:
     virtual void stillAtWork() {}
     // Database::QuietForLong.
     virtual void quietForLong() {}
+    // Database::SetBatchItem, UndoFailedItem, SendDeferred: nothing where every write is done at once.
+    virtual void setBatchItem(qint64) {}
+    virtual void undoFailedItem(Database&) {}
+    virtual void sendDeferred() {}
+    // A new row of table added by a dynaset inside a batch item, given these columns: its counted
+    // key's column and the key it is to take, given ahead where the engine would otherwise have to
+    // answer it; nothing where the row is numbered as it is written, or the key is among the
+    // columns given. Such a row is written by writeNewRow.
+    virtual std::optional<std::pair<QString, qint64>> reserveKey(Database&, const QString&, const QStringList&)
+    {
+        return std::nullopt;
+    }
+    virtual void writeNewRow(Database& db, const QString& sql, const QVariantList& params, qint64) { execute(db, sql, params); }
 
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;

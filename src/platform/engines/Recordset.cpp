@@ -117,6 +117,26 @@ void Recordset::Update()
         values << it.value();
     }
     if (m_mode == EditMode::Add) {
+        // A key given ahead spares waiting for the server's answer to the INSERT.
+        const std::optional<std::pair<QString, qint64>> reserved = m_db->m_engine->reserveKey(*m_db, m_table, cols);
+        if (reserved) {
+            const QString keyField = m_fields.at(fieldIndex(reserved->first));
+            m_buffer.insert(keyField, reserved->second);
+            cols << keyField;
+            values << reserved->second;
+            m_db->m_engine->writeNewRow(*m_db, writeText(true, m_table, cols), values, reserved->second);
+            m_lastId = reserved->second;
+            QVariantList row;
+            row.reserve(m_fields.size());
+            for (const auto& f : m_fields)
+                row << m_buffer.value(f);
+            m_rows.push_back(row);
+            // The hidden key of a table that counts one is that key.
+            m_rowids.push_back(reserved->second);
+            m_mode = EditMode::None;
+            m_buffer.clear();
+            return;
+        }
         const QString sql = writeText(true, m_table, cols);
         m_db->Execute(sql, values);
         m_lastId = m_db->LastInsertId();

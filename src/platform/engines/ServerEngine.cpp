@@ -91,6 +91,86 @@ void ServerEngine::quietForLong()
     server::simple(*m_server, "SELECT set_config('idle_in_transaction_session_timeout', '0', true)");
 }
 
+void ServerEngine::setBatchItem(qint64 item)
+{
+    m_server->batchItem = item;
+    if (item == 0)
+        m_server->reservedKeys.clear();
+}
+
+void ServerEngine::undoFailedItem(Database& db)
+{
+    // The unwinding of the later item's own transaction may have taken it back already.
+    if (!m_server->deferredFailure || transaction().depth() == 0)
+        return;
+    Controlling undoing(transaction());
+    db.Execute(QStringLiteral("ROLLBACK TO sp%1").arg(transaction().depth()));
+    db.Execute(QStringLiteral("RELEASE sp%1").arg(transaction().depth()));
+}
+
+void ServerEngine::sendDeferred()
+{
+    server::RaiseDeferredFailure(*m_server);
+    server::SendDeferred(server());
+}
+
+std::optional<std::pair<QString, qint64>> ServerEngine::reserveKey(Database& db, const QString& table, const QStringList& given)
+{
+    if (transaction().depth() == 0 || transaction().controlling() || m_server->batchItem == 0)
+        return std::nullopt;
+    const std::optional<std::pair<QByteArray, Oid>> counted = server::CountedKeyOf(server(), table);
+    if (!counted)
+        return std::nullopt;
+    const QString column = QString::fromUtf8(counted->first);
+    for (const QString& g : given)
+        if (g.compare(column, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    auto next = m_server->reservedKeys.find(counted->second);
+    if (next == m_server->reservedKeys.end()) {
+        // The number the counter's trigger would give the next row, under the lock that trigger
+        // takes, held to the commit: no other writer numbers a row of the table meanwhile.
+        const qsizetype dot = table.lastIndexOf(u'.');
+        if (dot < 0)
+            return std::nullopt;
+        QString name = table.mid(dot + 1);
+        name.remove(u'"');
+        server::RaiseDeferredFailure(*m_server);
+        if (!transaction().writes(db.m_schema))
+            claimWriteOf(db);
+        const ServerResult r = server::Run(server(),
+                                           QStringLiteral("SELECT greatest(c.last, (SELECT max(%1) FROM %2)) FROM %3.orvalis_counters c "
+                                                          "WHERE c.name = ? FOR UPDATE")
+                                               .arg(server::quoteId(column), table, table.left(dot)),
+                                           {name}, false, true);
+        if (r.rows.empty() || r.rows.front().isEmpty() || r.rows.front().front().isNull())
+            return std::nullopt;
+        next = m_server->reservedKeys.insert(counted->second, r.rows.front().front().toLongLong() + 1);
+    }
+    return std::pair{column, (*next)++};
+}
+
+void ServerEngine::writeNewRow(Database& db, const QString& sql, const QVariantList& params, qint64 key)
+{
+    m_server->writtenVersion.reset();
+    server::RaiseDeferredFailure(*m_server);
+    if (!transaction().writes(db.m_schema))
+        claimWriteOf(db);
+    transaction().countStatement();
+    statement::Record(sql, true);
+    if (!server::DeferWrite(server(), sql, params, true)) {
+        try {
+            server::Run(server(), sql, params, false, true);
+        } catch (...) {
+            // Its key was not used: the next row takes it, as the counter would give it.
+            m_server->reservedKeys.clear();
+            throw;
+        }
+    }
+    // As the INSERT would report them: a counted key is also the row's hidden key.
+    m_server->lastInsertId = key;
+    m_server->lastInsertRowid = key;
+}
+
 ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantList& params, bool dynaset)
 {
     m_server->writtenVersion.reset();
@@ -102,6 +182,11 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
         claimWriteOf(db);
     transaction().countStatement();
     statement::Record(sql, true);
+    // A rollback may give back keys reserved ahead, and the counter's lock with them.
+    if (undoing)
+        m_server->reservedKeys.clear();
+    else if (transaction().depth() > 0 && !transaction().controlling())
+        server::ForgetReservedKeys(server(), sql);
     if (transaction().depth() > 0 && transaction().controlling() && server::DeferControl(server(), sql))
         return {};
     try {

@@ -54,6 +54,11 @@ public:
     void claimConnection(Database&) override {}
     void stillAtWork() override;
     void quietForLong() override;
+    void setBatchItem(qint64 item) override;
+    void undoFailedItem(Database& db) override;
+    void sendDeferred() override;
+    std::optional<std::pair<QString, qint64>> reserveKey(Database& db, const QString& table, const QStringList& given) override;
+    void writeNewRow(Database& db, const QString& sql, const QVariantList& params, qint64 key) override;
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;

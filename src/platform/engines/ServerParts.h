@@ -50,7 +50,7 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
 // connection's next statement in its round trip, once the connection has it prepared (a statement
 // the server refuses for its plan or its parameters' types is sent again at once, which a deferred
 // one could not be); false when it is to run now.
-bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params);
+bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown = false);
 // The transaction's own commands inside it: a SAVEPOINT, and a RELEASE with no deferred write
 // before it (whose failure must show before the commit), go with the next statement; a ROLLBACK TO
 // takes back what was deferred since its savepoint and sends nothing when the savepoint itself was

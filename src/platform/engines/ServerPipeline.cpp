@@ -166,8 +166,18 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
             commands.settle(replies);
             for (size_t i = 0; i < deferred.size(); ++i) {
                 const PGresult* r = replies.at(deferredAt.at(i)).get();
-                if (!r || !succeeded(r))
+                if (!r || !succeeded(r)) {
+                    // An earlier item of a batch failed: not the running item's own failure.
+                    const qint64 item = deferred.at(i).item;
+                    if (item != 0 && item != c.batchItem) {
+                        try {
+                            raise(c.conn, r, deferred.at(i).shown);
+                        } catch (const DatabaseError& e) {
+                            throw EarlierItemFailed{item, e};
+                        }
+                    }
                     raise(c.conn, r, deferred.at(i).shown);
+                }
                 // An INSERT's keys, as the statement's own would be read (its new row's id, then
                 // its hidden key).
                 if (deferred.at(i).reportsKeys && PQntuples(r) > 0 && PQnfields(r) > 0) {

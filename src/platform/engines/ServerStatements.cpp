@@ -382,11 +382,30 @@ ServerResult RunLocked(ServerConnection& c, const QString& schema, const QString
     }
 }
 
-bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params)
+std::optional<std::pair<QByteArray, Oid>> CountedKeyOf(ServerConnection& c, const QString& table)
 {
-    // A long run of deferred writes goes at once: what waits is held in memory, and the server's
-    // replies to a long pipeline would fill the connection both ways.
-    constexpr size_t MostDeferred = 64;
+    const InsertKeys& keys = insertReturning(c, table.toUtf8());
+    if (keys.countedKey.isEmpty() || keys.table == InvalidOid)
+        return std::nullopt;
+    return std::pair{keys.countedKey, keys.table};
+}
+
+void ForgetReservedKeys(ServerConnection& c, const QString& sql)
+{
+    if (c.reservedKeys.isEmpty() || !sql.contains(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        return;
+    const statement::Shape shape = statement::ShapeOf(Translate(sql));
+    if (!shape.insertTable.isEmpty())
+        c.reservedKeys.remove(tableOid(c, shape.insertTable));
+}
+
+bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown)
+{
+    // A long run of deferred writes goes at once: what waits is held in memory. A receive's record
+    // defers 5 to 15 commands: some seventy records a round trip. The server's replies to them, about
+    // a hundred bytes each, do not stall the sending: the client library reads them while a send
+    // waits.
+    constexpr size_t MostDeferred = 1024;
     if (!c.conn || c.deferred.size() >= MostDeferred)
         return false;
     int expected = 0;
@@ -405,10 +424,14 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     d.values.reserve(size_t(params.size()));
     for (const QVariant& v : params)
         d.values.push_back(IsNull(v) ? std::nullopt : std::optional<QByteArray>(textOf(StoredValue::Of(v))));
-    d.reportsKeys = keys != nullptr;
+    // A row whose key was given ahead reports nothing its writer does not know.
+    d.reportsKeys = keys != nullptr && !keysKnown;
+    if (!keysKnown && !c.reservedKeys.isEmpty() && !shape.insertTable.isEmpty())
+        c.reservedKeys.remove(tableOid(c, shape.insertTable));
     d.rowidColumn = keys ? rowidColumnOf(*keys) : 0;
     d.write = true;
     d.shown = sql;
+    d.item = c.batchItem;
     c.deferred.push_back(std::move(d));
     return true;
 }
@@ -417,20 +440,25 @@ bool DeferControl(ServerConnection& c, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
     const auto command = [&text](const char* verb) { return text.startsWith(verb) ? text.mid(qstrlen(verb)) : QByteArray(); };
+    // The latest of that name, as the server takes it: the items of a batch reuse one name.
     const auto savepointOf = [&c](const QByteArray& savepoint) {
-        return std::find_if(c.deferred.begin(), c.deferred.end(),
-                            [&](const Deferred& d) { return d.name.isEmpty() && d.text == "SAVEPOINT " + savepoint; });
+        const auto found = std::find_if(c.deferred.rbegin(), c.deferred.rend(),
+                                        [&](const Deferred& d) { return d.name.isEmpty() && d.text == "SAVEPOINT " + savepoint; });
+        return found == c.deferred.rend() ? c.deferred.end() : std::prev(found.base());
     };
     Deferred own;
     own.text = text;
     own.shown = sql;
+    own.item = c.batchItem;
     if (!command("SAVEPOINT ").isEmpty()) {
         c.deferred.push_back(own);
         return true;
     }
     if (const QByteArray savepoint = command("RELEASE "); !savepoint.isEmpty()) {
-        // A deferred write's failure shows before the commit of the transaction that wrote it.
-        if (std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
+        // A deferred write's failure shows before the commit of the transaction that wrote it,
+        // unless that transaction is an item of a batch: its failure is then found at a later
+        // item's statement, whose caller undoes the failed item alone (EarlierItemFailed).
+        if (c.batchItem == 0 && std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
             return false;
         // An inner transaction that wrote nothing: neither of its commands goes.
         if (!c.deferred.empty() && c.deferred.back().text == "SAVEPOINT " + savepoint)

@@ -60,6 +60,7 @@ struct Deferred
     int rowidColumn = 0;                      // then the column of its hidden row key
     bool write = false;
     QString shown;                            // as the program wrote it, named in its failure
+    qint64 item = 0;                          // the batch item that deferred it (Database::SetBatchItem)
 };
 }
 
@@ -102,6 +103,13 @@ struct ServerConnection
     QHash<Oid, QList<QPair<QString, QString>>> columnNames;
     // Inside a transaction: what goes ahead of the next statement.
     std::vector<server::Deferred> deferred;
+    // The batch item whose statements run now; 0 outside a batch.
+    qint64 batchItem = 0;
+    // Inside a batch: the next counted key of a table (by its number) that no one else can take
+    // until the commit, read once under the counter's lock; a key given to a new row ahead spares
+    // the INSERT's answer. Forgotten by any rollback, and where a row of the table is numbered
+    // otherwise.
+    QHash<Oid, qint64> reservedKeys;
     // The failure of a deferred write: every statement but a rollback raises it again until the
     // transaction rolls back past it, so that nothing after it is committed as if it had been done.
     std::exception_ptr deferredFailure;
@@ -168,6 +176,12 @@ private:
     bool m_givenUp = false;
     QString m_holder;
 };
+
+// A table's counted key as the server names it, and the table's number; nothing for a table that
+// counts none.
+std::optional<std::pair<QByteArray, Oid>> CountedKeyOf(ServerConnection& c, const QString& table);
+// An INSERT run as it was written: the key its table's trigger gives may be one reserved ahead.
+void ForgetReservedKeys(ServerConnection& c, const QString& sql);
 
 PGresult* nextResult(ServerConnection& c);
 bool succeeded(const PGresult* res);
