@@ -1,51 +1,117 @@
 #!/usr/bin/env python3
-"""Include loops between components (a header and its source) and the arrows between folders."""
-import os, re, sys, collections
-root = sys.argv[1] if len(sys.argv) > 1 else 'src'
-inc = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-comp_of = {}
-files = []
-for d, _, fs in os.walk(root):
-    for f in fs:
-        if f.endswith(('.h', '.cpp')):
-            p = os.path.join(d, f); rel = os.path.relpath(p, root)
-            files.append(rel)
-def comp(rel): return os.path.splitext(rel)[0]
-comps = {comp(f) for f in files}
-edges = collections.defaultdict(set)
-for f in files:
-    src = open(os.path.join(root, f), encoding='utf-8', errors='replace').read()
-    for i in inc.findall(src):
-        c = os.path.splitext(i)[0]
-        if c in comps and c != comp(f):
-            edges[comp(f)].add(c)
-# Tarjan
-index = {}; low = {}; st = []; on = set(); sccs = []; n = [0]
-sys.setrecursionlimit(100000)
-def sc(v):
-    index[v] = low[v] = n[0]; n[0] += 1; st.append(v); on.add(v)
-    for w in edges[v]:
-        if w not in index: sc(w); low[v] = min(low[v], low[w])
-        elif w in on: low[v] = min(low[v], index[w])
-    if low[v] == index[v]:
-        s = []
-        while True:
-            w = st.pop(); on.discard(w); s.append(w)
-            if w == v: break
-        if len(s) > 1: sccs.append(sorted(s))
-for v in sorted(comps):
-    if v not in index: sc(v)
-print(f"include loops: {len(sccs)}")
-for s in sorted(sccs): print("  " + " ".join(s))
-def folder(c):
-    parts = c.split('/')
-    return '/'.join(parts[:-1])
-arrows = collections.Counter()
-for a, bs in edges.items():
-    for b in bs:
-        fa, fb = folder(a), folder(b)
-        if fa != fb: arrows[(fa, fb)] += 1
-print("arrows between folders (from -> to: includes):")
-for (a, b), k in sorted(arrows.items()):
-    back = arrows.get((b, a))
-    print(f"  {a} -> {b}: {k}" + (f"   (and back: {back})" if back else ""))
+"""Include loops between components, and the arrows between folders.
+
+A component is a header and its source (Foo.h with Foo.cpp); a source without a header is a
+component of its own. A loop is a set of components that reach each other through their
+#include "…" lines (a strongly connected set). Includes are read as written, relative to the root
+given (the project writes them from src/: "platform/engines/Database.h").
+
+Run from the repository's root:
+
+    python3 scripts/include-loops.py src            # the loops, then the arrows between folders
+    python3 scripts/include-loops.py src --edges    # also the includes inside each loop
+
+The arrows between folders count a component's includes of another folder's components; an arrow
+both ways is marked "(and back: n)".
+"""
+import collections
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def component(path):
+    return os.path.splitext(path)[0]
+
+
+def folder(comp):
+    return comp.rpartition('/')[0]
+
+
+def read_edges(root):
+    files = []
+    for d, _, names in os.walk(root):
+        for name in names:
+            if name.endswith(('.h', '.cpp')):
+                files.append(os.path.relpath(os.path.join(d, name), root).replace(os.sep, '/'))
+    comps = {component(f) for f in files}
+    edges = collections.defaultdict(set)
+    for f in files:
+        with open(os.path.join(root, f), encoding='utf-8', errors='replace') as text:
+            for included in INCLUDE.findall(text.read()):
+                target = component(included)
+                if target in comps and target != component(f):
+                    edges[component(f)].add(target)
+    return comps, edges
+
+
+def loops(comps, edges):
+    """Tarjan's strongly connected sets of more than one component, without recursion."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(comps):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges[start])))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            v, children = work[-1]
+            w = next(children, None)
+            if w is not None:
+                if w not in index:
+                    index[w] = low[w] = counter
+                    counter += 1
+                    stack.append(w)
+                    on_stack.add(w)
+                    work.append((w, iter(sorted(edges[w]))))
+                elif w in on_stack:
+                    low[v] = min(low[v], index[w])
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[v])
+            if low[v] == index[v]:
+                members = []
+                while True:
+                    w = stack.pop()
+                    on_stack.discard(w)
+                    members.append(w)
+                    if w == v:
+                        break
+                if len(members) > 1:
+                    found.append(sorted(members))
+    return sorted(found)
+
+
+def main(argv):
+    args = [a for a in argv if not a.startswith('--')]
+    root = args[0] if args else 'src'
+    comps, edges = read_edges(root)
+    sets = loops(comps, edges)
+    print(f"include loops: {len(sets)}")
+    for members in sets:
+        print("  " + " ".join(members))
+        if '--edges' in argv:
+            inside = set(members)
+            for a in members:
+                for b in sorted(edges[a] & inside):
+                    print(f"      {a} -> {b}")
+    arrows = collections.Counter()
+    for a, targets in edges.items():
+        for b in targets:
+            if folder(a) != folder(b):
+                arrows[(folder(a), folder(b))] += 1
+    print("arrows between folders (from -> to: includes):")
+    for (a, b), count in sorted(arrows.items()):
+        back = arrows.get((b, a))
+        print(f"  {a} -> {b}: {count}" + (f"   (and back: {back})" if back else ""))
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])

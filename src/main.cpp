@@ -7,6 +7,7 @@
 #include "mainwindow/CommandLineExport.h"
 #include "mainwindow/InstallMainWindow.h"
 #include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/basics/CommandLine.h"
 #include "platform/files/CommandLog.h"
 #include "platform/engines/Database.h"

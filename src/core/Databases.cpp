@@ -12,6 +12,7 @@
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/desktop/ProgramAnnouncement.h"
 #include "platform/engines/ProgramPresence.h"
 #include "platform/engines/ServerPresence.h"
 

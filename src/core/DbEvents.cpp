@@ -2,7 +2,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/DeferredWrite.h"
 
 #include <QRandomGenerator>

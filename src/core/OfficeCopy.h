@@ -8,6 +8,7 @@
 // (OfficeCopyKinds.cpp).
 
 #include "core/Schema.h"
+#include "platform/engines/Database.h"
 
 #include <QMap>
 #include <QString>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class Database;
 class OfficePlace;
 class PlaceGate;
 

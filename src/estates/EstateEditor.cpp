@@ -14,7 +14,7 @@
 #include "parties/PartyBox.h"
 #include "parties/PartyHooks.h"
 #include "platform/desktop/AppServices.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/basics/Dates.h"
 #include "platform/desktop/MsgBox.h"
 #include "core/RecordSave.h"

@@ -510,7 +510,7 @@ void MainWindow::routeCommands()
     });
     route(u"mnCoworkAdd"_s, [] { EditCoworker(0); });
     route(u"mnAbout"_s, [this] { AboutDialog(this).exec(); });
-    route(u"mnOptions"_s, [this] { OptionsDialog::ShowOptions(this); });
+    route(u"mnOptions"_s, [this] { OptionsDialog::ShowOptions(this, [this] { ShowNameDays(); }); });
     route(u"mnRestoreBackup"_s, [this] { RestoreDialog::ShowRestore(this); });
     route(u"mnBackupNow"_s, [] { TakeBackupNow(); });
     route(u"mnOffice"_s, [this] { OfficeDetailsDialog(this).exec(); });
@@ -782,10 +782,4 @@ void MainWindow::Unload()
     });
     ignoringFailures([this] { SaveIniSettings(isMaximized()); });
     ignoringFailures([] { CloseDatabases(); });
-}
-
-void ShowNameDays()
-{
-    if (auto* main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s)))
-        main->ShowNameDays();
 }

@@ -32,6 +32,7 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     QLabel* panel(int index) const;
 
+    // Writes today's name days, or the program's notice, into the status bar.
     void ShowNameDays();
     void UpdateUserInfo();
     void OpenWebPublish();
@@ -80,6 +81,3 @@ private:
     QHash<QAction*, bool> m_heldForLogin;
     WorkgroupMenuHandler m_previousWorkgroupHandler;
 };
-
-// Writes today's name days, or the program's notice, into the main window's status bar.
-void ShowNameDays();

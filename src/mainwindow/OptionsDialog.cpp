@@ -12,7 +12,6 @@
 #include "core/Databases.h"
 #include "core/OfficeMove.h"
 #include "core/User.h"
-#include "mainwindow/MainWindow.h"
 #include "widgets/GridLines.h"
 #include "widgets/NumericBox.h"
 #include "widgets/ChooseFolderDialog.h"
@@ -200,9 +199,11 @@ OptionsDialog::OptionsDialog(QWidget* parent)
     TipTimer->start();
 }
 
-void OptionsDialog::ShowOptions(QWidget* owner)
+void OptionsDialog::ShowOptions(QWidget* owner, const std::function<void()>& applied)
 {
     OptionsDialog dialog(owner);
+    if (applied)
+        connect(&dialog, &OptionsDialog::applied, &dialog, applied);
     dialog.exec();
 }
 
@@ -539,7 +540,7 @@ void OptionsDialog::cmdOK_Click()
         return;
     // Only once the settings are stored: a removed language's texts are gone for good.
     SaveLanguages();
-    ShowNameDays();
+    emit applied();
     ApplyGridLines();
     // Only a folder that now means another place needs the restart: the program folder that an empty
     // setting stands for, or a trailing separator, changes nothing.

@@ -4,6 +4,7 @@
 // users page and the web reset write to the databases at once.
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 #include <array>
 
@@ -30,11 +31,16 @@ class OptionsDialog : public QDialog
 public:
     explicit OptionsDialog(QWidget* parent = nullptr);
 
-    // Shows the dialog modally over the owner and unloads it when it closes.
-    static void ShowOptions(QWidget* owner);
+    // Shows the dialog modally over the owner and unloads it when it closes; applied runs each time
+    // the options are stored (the owner shows what it draws from them).
+    static void ShowOptions(QWidget* owner, const std::function<void()>& applied = {});
 
     // Refills the users page; the selected user stays selected while he exists.
     void LoadUsers();
+
+signals:
+    // The options were stored and applied to the lists; what else shows them follows.
+    void applied();
 
 private:
     void buildWebPage(QWidget* page);

@@ -3,7 +3,7 @@
 #include "reminder/AppointmentChecker.h"
 #include "reminder/ReminderIcons.h"
 #include "platform/desktop/AppServices.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/Database.h"
 
 #include <QCloseEvent>

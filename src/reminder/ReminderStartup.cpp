@@ -5,6 +5,7 @@
 #include "platform/desktop/MsgBox.h"
 #include "platform/files/ProgramFolders.h"
 #include "platform/network/ProgramLink.h"
+#include "platform/desktop/ProgramAnnouncement.h"
 #include "platform/engines/ProgramPresence.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/basics/CommandLine.h"
 #include "reminder/ReminderStartup.h"
 

@@ -7,7 +7,7 @@
 #include "records/RecordListWindow.h"
 #include "records/SheetExport.h"
 #include "platform/desktop/AppServices.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 
 #include <QAction>
 #include <QCloseEvent>

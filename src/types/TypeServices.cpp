@@ -1,5 +1,4 @@
 #include "types/TypeServices.h"
-#include "types/TypeHooks.h"
 #include "catalogues/LanguageCatalogue.h"
 #include "catalogues/ItemEditor.h"
 #include "catalogues/LanguageScripts.h"
@@ -8,6 +7,12 @@
 #include "platform/desktop/MsgBox.h"
 
 using namespace Qt::StringLiterals;
+
+TypeHooks& TypeHooks::Get()
+{
+    static TypeHooks hooks;
+    return hooks;
+}
 
 namespace TypeServices {
 

@@ -10,7 +10,7 @@
 #include "core/SystemHelpers.h"
 #include "images/ImageList.h"
 #include "platform/desktop/AppServices.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/SiteList.h"

@@ -59,6 +59,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -1012,6 +1013,29 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         folder.closeDatabases();
         w.ShowNameDays();
         QVERIFY(w.panel(1)->text().contains(u"2000-"_s));
+    }
+
+    void optionsAppliedFromTheMenuRefreshTheNameDays()
+    {
+        TestFolder folder;
+        ScriptedMessages msgs;
+        dbUser->Execute(u"DELETE FROM calendar"_s);
+        const QDate today = Today();
+        dbUser->Execute(u"INSERT INTO calendar (cal_day, cal_month, cal_name, cal_type) VALUES (?, ?, ?, 0)"_s,
+                        {today.day(), today.month(), u"Γιώργος"_s});
+        settings().ViewCelebrations = 0;
+        MainWindow w;
+        w.Load();
+        QVERIFY(!w.panel(1)->text().contains(u"Γιώργος"_s));
+        DialogDriver driver;
+        driver.then<OptionsDialog>([](OptionsDialog* dialog) {
+            dialog->findChild<QCheckBox*>(u"chkCalendar"_s)->setChecked(true);
+            dialog->findChild<QPushButton*>(u"cmdOK"_s)->click();
+        });
+        w.item(u"mnOptions"_s)->trigger();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(msgs.count(), 0);
+        QCOMPARE(w.panel(1)->text(), u"Σήμερα γορτάζουν: Γιώργος"_s);
     }
 
     void showHiddenToggle()

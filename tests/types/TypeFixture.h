@@ -6,7 +6,7 @@
 #include "core/ElementStrings.h"
 #include "platform/desktop/AppServices.h"
 #include "support/TestFolder.h"
-#include "types/TypeHooks.h"
+#include "types/TypeServices.h"
 #include "types/TypeCatalogue.h"
 
 #include <QLocale>

@@ -11,6 +11,3 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// The message of an unexpected error: "Σφάλμα: ", the number, a line feed, the description.
-void ShowUnexpectedError(const std::exception& error);

@@ -2,22 +2,13 @@
 // shares: what both engines do alike is here; each engine's own ways are in its class.
 
 #include "platform/engines/Database.h"
-#include "platform/engines/DeferredWrite.h"
-#include "platform/desktop/Application.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/Engine.h"
-#include "platform/engines/FileEngine.h"
-#include "platform/engines/ServerEngine.h"
 #include "platform/engines/ServerListener.h"
 
 #include <sqlite3.h>
-#include <QFileInfo>
 #include <cctype>
 #include <utility>
-
-bool DatabaseError::isBusy() const
-{
-    return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED;
-}
 
 std::unique_ptr<Database> Engine::makeDatabase(std::shared_ptr<Engine> engine, const QString& path, const QString& schema)
 {
@@ -26,6 +17,16 @@ std::unique_ptr<Database> Engine::makeDatabase(std::shared_ptr<Engine> engine, c
     db->m_path = path;
     db->m_schema = schema;
     return db;
+}
+
+std::vector<OthersObject> Engine::othersOn(Database&, const QHash<QString, QStringList>&, const QStringList&)
+{
+    return {};
+}
+
+ConnectionTransaction& Database::transaction() const
+{
+    return m_engine->m_transaction;
 }
 
 bool Engine::claimWriteOf(Database& db)
@@ -43,21 +44,6 @@ QString QuoteName(const QString& id)
 bool Database::IsServerAddress(const QString& place)
 {
     return place.startsWith(QStringLiteral("postgresql://")) || place.startsWith(QStringLiteral("postgres://"));
-}
-
-QString Database::DisplayAddress(const QString& address)
-{
-    return server::DisplayAddress(address);
-}
-
-void Database::SetServerReplyMargin(int ms)
-{
-    server::SetReplyMargin(ms);
-}
-
-void Database::CreateServerSchema(const QString& address, const QString& schema)
-{
-    ServerEngine::CreateSchema(address, schema);
 }
 
 bool Database::IsServer() const
@@ -100,31 +86,9 @@ bool Database::IsReadOnly() const
     return m_engine->isReadOnly(*this);
 }
 
-std::unique_ptr<Database> Database::Open(const QString& path, int busyTimeoutMs)
-{
-    if (IsServerAddress(path))
-        return ServerEngine::open(path, busyTimeoutMs);
-    if (!QFileInfo(path).isFile())
-        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
-    FileEngine::requirePlainCompanions(path);
-    return FileEngine::open(path, SQLITE_OPEN_READWRITE, busyTimeoutMs);
-}
-
-std::unique_ptr<Database> Database::OpenReadOnly(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ") + path);
-    return FileEngine::open(path, SQLITE_OPEN_READONLY, 10000);
-}
-
-std::unique_ptr<Database> Database::Create(const QString& path)
-{
-    return FileEngine::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 10000);
-}
-
 std::unique_ptr<Database> Database::Attach(const QString& path, const QString& schema)
 {
-    if (m_engine->depth > 0)
+    if (transaction().depth() > 0)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a file can not be attached inside a transaction"));
     return m_engine->attach(*this, path, schema);
 }
@@ -133,7 +97,7 @@ Database::~Database()
 {
     // An attached file leaves the connection with its object; inside a transaction it can not,
     // and goes when the connection closes.
-    if (m_schema != QStringLiteral("main") && m_engine && m_engine->depth == 0)
+    if (m_schema != QStringLiteral("main") && m_engine && transaction().depth() == 0)
         m_engine->detach(*this);
 }
 
@@ -152,17 +116,17 @@ sqlite3* Database::handle() const
 
 int Database::TransactionDepth() const
 {
-    return m_engine->depth;
+    return transaction().depth();
 }
 
 qint64 Database::StatementCount() const
 {
-    return m_engine->statements;
+    return transaction().m_statements;
 }
 
 void Database::StillAtWork()
 {
-    if (m_engine->depth > 0)
+    if (transaction().depth() > 0)
         m_engine->stillAtWork();
 }
 
@@ -183,7 +147,7 @@ void Database::learnLockTable()
 
 bool Database::claimWrite()
 {
-    if (m_engine->writing.contains(m_schema))
+    if (transaction().writes(m_schema))
         return true;
     return m_engine->claimWrite(*this);
 }
@@ -191,18 +155,6 @@ bool Database::claimWrite()
 int Database::Execute(const QString& sql, const QVariantList& params)
 {
     return m_engine->execute(*this, sql, params);
-}
-
-void DeferredWrite(Database& db, const QString& sql, const QVariantList& params)
-{
-    Engine::writeOf(db, sql, params);
-}
-
-void DeferredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values)
-{
-    DeferredWrite(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
-                          .arg(table, columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size() - 1)),
-                  values);
 }
 
 void Engine::writeOf(Database& db, const QString& sql, const QVariantList& params)
@@ -371,29 +323,33 @@ void Database::BackupTo(const QString& path, const std::function<void(int done, 
 
 void Database::AfterCommit(std::function<void()> fn)
 {
-    if (m_engine->depth == 0)
+    ConnectionTransaction& t = transaction();
+    if (t.m_depth == 0)
         fn();
     else
-        m_engine->afterCommit.push_back(std::move(fn));
+        t.m_afterCommit.push_back(std::move(fn));
 }
 
 void Database::OnRollback(std::function<void()> fn)
 {
-    if (m_engine->depth > 0)
-        m_engine->onRollback.push_back(std::move(fn));
+    ConnectionTransaction& t = transaction();
+    if (t.m_depth > 0)
+        t.m_onRollback.push_back(std::move(fn));
 }
 
 Database::QueuedHandlers Database::Queued() const
 {
-    return {m_engine->afterCommit.size(), m_engine->onRollback.size()};
+    const ConnectionTransaction& t = transaction();
+    return {t.m_afterCommit.size(), t.m_onRollback.size()};
 }
 
 void Database::DropQueuedSince(const QueuedHandlers& mark)
 {
-    if (m_engine->afterCommit.size() > mark.afterCommit)
-        m_engine->afterCommit.resize(mark.afterCommit);
-    if (m_engine->onRollback.size() > mark.onRollback)
-        m_engine->onRollback.resize(mark.onRollback);
+    ConnectionTransaction& t = transaction();
+    if (t.m_afterCommit.size() > mark.afterCommit)
+        t.m_afterCommit.resize(mark.afterCommit);
+    if (t.m_onRollback.size() > mark.onRollback)
+        t.m_onRollback.resize(mark.onRollback);
 }
 
 void Database::SetBatchItem(qint64 item)
@@ -413,43 +369,43 @@ void Database::SendDeferred()
 
 void Database::begin()
 {
-    Engine& c = *m_engine;
-    Controlling controlling(c.controlling);
-    if (c.depth == 0) {
-        if (!c.knowsLockTable(*this))
+    ConnectionTransaction& c = transaction();
+    Controlling controlling(c);
+    if (c.m_depth == 0) {
+        if (!m_engine->knowsLockTable(*this))
             learnLockTable();
         // Only the files the operation writes take part in its commit: SQLite commits one file
         // without a super-journal, where BEGIN IMMEDIATE would lock and commit every attached file.
         Execute(QStringLiteral("BEGIN"));
-        c.depth = 1;
-        c.writing.clear();
+        c.m_depth = 1;
+        c.m_writing.clear();
         try {
             if (!claimWrite())
-                c.claimConnection(*this);
+                m_engine->claimConnection(*this);
         } catch (...) {
             try {
                 Execute(QStringLiteral("ROLLBACK"));
             } catch (const DatabaseError&) {}
-            c.depth = 0;
-            c.writing.clear();
+            c.m_depth = 0;
+            c.m_writing.clear();
             throw;
         }
         return;
     }
-    if (c.joinAt > 0 && c.depth >= c.joinAt) {
+    if (c.m_joinAt > 0 && c.m_depth >= c.m_joinAt) {
         claimWrite();
-        ++c.depth;
+        ++c.m_depth;
         return;
     }
-    Execute(QStringLiteral("SAVEPOINT sp%1").arg(c.depth));
-    ++c.depth;
+    Execute(QStringLiteral("SAVEPOINT sp%1").arg(c.m_depth));
+    ++c.m_depth;
     try {
         claimWrite();
     } catch (...) {
-        --c.depth;
+        --c.m_depth;
         try {
-            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(c.depth));
-            Execute(QStringLiteral("RELEASE sp%1").arg(c.depth));
+            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(c.m_depth));
+            Execute(QStringLiteral("RELEASE sp%1").arg(c.m_depth));
         } catch (const DatabaseError&) {}
         throw;
     }
@@ -457,28 +413,28 @@ void Database::begin()
 
 void Database::commit()
 {
-    Engine& c = *m_engine;
-    Controlling controlling(c.controlling);
-    if (c.joinAt > 0 && c.depth > c.joinAt) {
-        --c.depth;
+    ConnectionTransaction& c = transaction();
+    Controlling controlling(c);
+    if (c.m_joinAt > 0 && c.m_depth > c.m_joinAt) {
+        --c.m_depth;
         return;
     }
-    if (c.spoiledAt == c.depth)
+    if (c.m_spoiledAt == c.m_depth)
         throw DatabaseError(SQLITE_ABORT, QStringLiteral("Ένα μέρος της εργασίας απέτυχε· δεν αποθηκεύτηκε τίποτα από αυτήν."));
-    if (c.depth > 1) {
-        Execute(QStringLiteral("RELEASE sp%1").arg(c.depth - 1));
-        --c.depth;
+    if (c.m_depth > 1) {
+        Execute(QStringLiteral("RELEASE sp%1").arg(c.m_depth - 1));
+        --c.m_depth;
         return;
     }
     Execute(QStringLiteral("COMMIT"));
-    c.depth = 0;
-    c.transactionEnded(*this);
-    c.writing.clear();
-    c.onRollback.clear();
+    c.m_depth = 0;
+    m_engine->transactionEnded(*this);
+    c.m_writing.clear();
+    c.m_onRollback.clear();
     controlling.release();
     // A handler may open a transaction of its own and queue more: take the queue first.
-    auto queued = std::move(c.afterCommit);
-    c.afterCommit.clear();
+    auto queued = std::move(c.m_afterCommit);
+    c.m_afterCommit.clear();
     // The data is stored: a handler that fails must not make the operation look failed to its caller
     // (who would undo its record and save it twice), nor keep the handlers after it from running.
     for (auto& fn : queued) {
@@ -492,50 +448,51 @@ void Database::commit()
 
 void Database::rollback()
 {
-    Engine& c = *m_engine;
-    Controlling controlling(c.controlling);
-    if (c.joinAt > 0 && c.depth > c.joinAt) {
+    ConnectionTransaction& c = transaction();
+    Controlling controlling(c);
+    if (c.m_joinAt > 0 && c.m_depth > c.m_joinAt) {
         // Its statements are the joined transaction's own: only that one can undo them.
-        --c.depth;
-        c.spoiledAt = c.joinAt;
+        --c.m_depth;
+        c.m_spoiledAt = c.m_joinAt;
         return;
     }
-    if (c.spoiledAt >= c.depth)
-        c.spoiledAt = 0;
-    if (c.depth > 1) {
+    if (c.m_spoiledAt >= c.m_depth)
+        c.m_spoiledAt = 0;
+    if (c.m_depth > 1) {
         // An inner failure undoes its own statements; the outer operation decides about the rest.
         try {
-            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(c.depth - 1));
-            Execute(QStringLiteral("RELEASE sp%1").arg(c.depth - 1));
+            Execute(QStringLiteral("ROLLBACK TO sp%1").arg(c.m_depth - 1));
+            Execute(QStringLiteral("RELEASE sp%1").arg(c.m_depth - 1));
         } catch (const DatabaseError&) {}
-        --c.depth;
+        --c.m_depth;
         return;
     }
     try {
         Execute(QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {}
-    c.depth = 0;
-    c.transactionEnded(*this);
-    c.writing.clear();
+    c.m_depth = 0;
+    m_engine->transactionEnded(*this);
+    c.m_writing.clear();
     controlling.release();
-    c.afterCommit.clear();
-    auto restore = std::move(c.onRollback);
-    c.onRollback.clear();
+    c.m_afterCommit.clear();
+    auto restore = std::move(c.m_onRollback);
+    c.m_onRollback.clear();
     for (auto& fn : restore)
         fn();
 }
 
 // ---------------------------------------------------------------- Transaction
 
-JoinedTransactions::JoinedTransactions(Database& db) : m_db(db), m_before(db.m_engine->joinAt)
+JoinedTransactions::JoinedTransactions(Database& db) : m_db(db), m_before(db.transaction().m_joinAt)
 {
+    ConnectionTransaction& t = m_db.transaction();
     if (m_before == 0)
-        m_db.m_engine->joinAt = m_db.m_engine->depth;
+        t.m_joinAt = t.m_depth;
 }
 
 JoinedTransactions::~JoinedTransactions()
 {
-    m_db.m_engine->joinAt = m_before;
+    m_db.transaction().m_joinAt = m_before;
 }
 
 Transaction::Transaction(Database& db) : m_db(db)

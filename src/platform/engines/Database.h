@@ -17,8 +17,11 @@
 
 #include <optional>
 
+#include "platform/engines/DatabaseError.h"
+
 struct sqlite3;
 class ServerListener;
+class ConnectionTransaction;
 class Engine;
 class SchemaDialect;
 
@@ -61,20 +64,6 @@ struct ColumnDeclaration
     QString type;          // as declared; empty for none
     bool key = false;      // (part of) the table's primary key
     bool counted = false;  // a counted key that never takes a deleted row's number again
-};
-
-class DatabaseError : public std::runtime_error
-{
-public:
-    DatabaseError(int code, const QString& message)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message) {}
-    int code() const { return m_code; }
-    QString message() const { return m_message; }
-    bool isBusy() const;   // another station holds the lock
-
-private:
-    int m_code;
-    QString m_message;
 };
 
 // Raised inside a batch (Database::SetBatchItem) where a later item runs, when a write an earlier
@@ -310,6 +299,8 @@ private:
     friend class FileEngine;
     friend class ServerEngine;
     Database() = default;
+    // The connection's transaction, which every file on it shares.
+    ConnectionTransaction& transaction() const;
     void begin();
     void commit();
     void rollback();

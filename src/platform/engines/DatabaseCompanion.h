@@ -3,7 +3,7 @@
 // engine would wait on it for ever or fail without naming it, and only its removal by hand helps.
 // Database's opens raise it; DescribeForUser names the file for the user.
 
-#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseError.h"
 
 class CompanionNotAFile : public DatabaseError
 {

@@ -1,5 +1,4 @@
 #include "platform/engines/DatabaseErrorText.h"
-#include "platform/engines/Database.h"
 #include "platform/engines/DatabaseCompanion.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ServerFault.h"
@@ -211,6 +210,16 @@ void TellDatabaseError(const QString& text, const DatabaseError& error, MsgIcon 
         damageTeller()(told);
     else
         MsgBox(told, icon);
+}
+
+void ShowUnexpectedError(const std::exception& error)
+{
+    // An editor, a finder or a save that met a damaged file offers the restore, as the start does.
+    if (const auto* db = dynamic_cast<const DatabaseError*>(&error)) {
+        TellDatabaseError(QStringLiteral("Σφάλμα: ") + QString::number(db->code()) + QLatin1Char('\n'), *db);
+        return;
+    }
+    MsgBox(QStringLiteral("Σφάλμα: 0\n") + QString::fromLocal8Bit(error.what()), MsgIcon::Warning);
 }
 
 QString SystemErrorText(int error)

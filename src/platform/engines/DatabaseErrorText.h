@@ -6,6 +6,7 @@
 #include "platform/desktop/MsgBox.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 class DatabaseError;
@@ -33,3 +34,6 @@ void SetDamageTeller(std::function<void(const QString& text)> teller);
 // `icon`, or, when the error is damage, through the damage teller, so every read or save that meets
 // a damaged file offers the restore.
 void TellDatabaseError(const QString& text, const DatabaseError& error, MsgIcon icon = MsgIcon::Warning);
+// The message of an unexpected error: "Σφάλμα: ", the number, a line feed, the description; a
+// database error's number and sentence, through TellDatabaseError.
+void ShowUnexpectedError(const std::exception& error);

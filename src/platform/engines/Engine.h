@@ -1,18 +1,29 @@
 #pragma once
 // The seam under Database: one Engine per connection, the files' (FileEngine) or the office
-// server's (ServerEngine). Database keeps what both share (its API, the transaction's nesting and
-// queues, Recordset) and hands every statement and catalogue question to its engine; where the two
-// differ, the difference lives in the engine's own class. Only the platform layer sees this header.
-
-#include "platform/engines/Database.h"
+// server's (ServerEngine). Database does what both share (its API, the transaction's nesting and
+// queues, which the engine holds for its connection, Recordset) and hands every statement and
+// catalogue question to its engine; where the two differ, the difference lives in the engine's own
+// class. Only the platform layer sees this header. It only declares Database's types: Database.cpp
+// includes it, and an include back would tie the two into one.
 
 #include <QHash>
+#include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+struct sqlite3;
+struct ColumnDeclaration;
+struct OthersObject;
+class Database;
+class SchemaDialect;
+class ServerListener;
+class StreamedRow;
 
 // A name as a statement quotes it: in double quotes, its own doubled.
 QString QuoteName(const QString& id);
@@ -26,35 +37,64 @@ struct QueryRows
     QString table;                // with a dynaset: "schema"."table" of its first column
 };
 
+class ConnectionTransaction;
+
 // Marks the transaction's own statements (begin, savepoints, commit, rollback) while they run.
-struct Controlling
+class Controlling
 {
-    bool& flag;
-    bool was;
-    explicit Controlling(bool& f) : flag(f), was(std::exchange(f, true)) {}
-    ~Controlling() { flag = was; }
-    void release() { flag = was; }
+public:
+    explicit Controlling(ConnectionTransaction& t);
+    ~Controlling() { release(); }
+    Controlling(const Controlling&) = delete;
+    Controlling& operator=(const Controlling&) = delete;
+    void release();
+
+private:
+    ConnectionTransaction& m_t;
+    bool m_was;
 };
+
+// The transaction of one connection, which every file (or schema) on it shares, with its queues.
+// Database begins, joins, commits and rolls it back; an engine only asks where it stands, and marks
+// the files whose write lock it took and the statements it ran, so that no engine can unbalance it.
+class ConnectionTransaction
+{
+public:
+    int depth() const { return m_depth; }
+    // The transaction's own statements (begin, savepoints, commit, rollback) are running.
+    bool controlling() const { return m_controlling; }
+    // The open transaction holds the write lock of the file (schema).
+    bool writes(const QString& schema) const { return m_writing.contains(schema); }
+    void markWriting(const QString& schema) { m_writing << schema; }
+    void unmarkWriting(const QString& schema) { m_writing.removeOne(schema); }
+    void countStatement() { ++m_statements; }
+
+private:
+    friend class Database;
+    friend class JoinedTransactions;
+    friend class Controlling;
+
+    int m_depth = 0;
+    qint64 m_statements = 0;
+    std::vector<std::function<void()>> m_afterCommit;
+    std::vector<std::function<void()>> m_onRollback;
+    // The files (by schema) whose write lock the open transaction holds.
+    QStringList m_writing;
+    bool m_controlling = false;
+    // Transactions begun deeper than joinAt are part of the one at joinAt, with no savepoint of
+    // their own (JoinedTransactions); 0 when none join. spoiledAt: the depth whose work holds a
+    // joined part that rolled back, which it can no longer undo alone; 0 when none.
+    int m_joinAt = 0;
+    int m_spoiledAt = 0;
+};
+
+inline Controlling::Controlling(ConnectionTransaction& t) : m_t(t), m_was(std::exchange(t.m_controlling, true)) {}
+inline void Controlling::release() { m_t.m_controlling = m_was; }
 
 class Engine : public std::enable_shared_from_this<Engine>
 {
 public:
     virtual ~Engine() = default;
-
-    // What the files (or schemas) of one connection share: the transaction and its queues.
-    int depth = 0;
-    qint64 statements = 0;
-    std::vector<std::function<void()>> afterCommit;
-    std::vector<std::function<void()>> onRollback;
-    // The files (by schema) whose write lock the open transaction holds.
-    QStringList writing;
-    // Set while the transaction's own statements run (begin, savepoints, commit, rollback).
-    bool controlling = false;
-    // Transactions begun deeper than joinAt are part of the one at joinAt, with no savepoint of
-    // their own (JoinedTransactions); 0 when none join. spoiledAt: the depth whose work holds a
-    // joined part that rolled back, which it can no longer undo alone; 0 when none.
-    int joinAt = 0;
-    int spoiledAt = 0;
 
     // Both go with Database::IsServer and Database::handle.
     virtual bool isServer() const = 0;
@@ -131,14 +171,22 @@ public:
     virtual void setCounterValue(Database& db, const QString& table, qint64 value) = 0;
     virtual bool isKeyColumn(Database& db, const QString& table, const QString& column) = 0;
     virtual std::optional<ColumnDeclaration> declaredColumn(Database& db, const QString& table, const QString& column) = 0;
-    virtual std::vector<OthersObject> othersOn(Database&, const QHash<QString, QStringList>&, const QStringList&) { return {}; }
+    // None but on a server.
+    virtual std::vector<OthersObject> othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers);
     virtual QString pagesFault(Database& db) = 0;
 
     virtual void backupTo(Database& db, const QString& path, const std::function<void(int, int)>& progress) = 0;
 
 protected:
+    // What the files (or schemas) of this connection share.
+    ConnectionTransaction& transaction() { return m_transaction; }
+    const ConnectionTransaction& transaction() const { return m_transaction; }
     // A Database on this connection, for the engines' opens and attaches.
     static std::unique_ptr<Database> makeDatabase(std::shared_ptr<Engine> engine, const QString& path, const QString& schema);
     // Database's own step of taking db's write lock, which calls claimWrite above once per transaction.
     static bool claimWriteOf(Database& db);
+
+private:
+    friend class Database;
+    ConnectionTransaction m_transaction;
 };

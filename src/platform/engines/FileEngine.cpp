@@ -296,8 +296,8 @@ bool FileEngine::claimWrite(Database& db)
         return false;
     // A write that names the file and changes no row: the file's write lock, waited for through the
     // busy timeout, as long as nothing of the file was read yet in this transaction.
-    writing << db.m_schema;
-    Controlling controlling(this->controlling);
+    transaction().markWriting(db.m_schema);
+    Controlling controlling(transaction());
     try {
         WriterWait::Turn turn(m_writerWait, db.m_path);
         db.Execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(db.Qualified(table)));
@@ -307,7 +307,7 @@ bool FileEngine::claimWrite(Database& db)
         // nothing once the office went elsewhere.
         RequireOfficeStillIn(db.m_path);
     } catch (...) {
-        writing.removeOne(db.m_schema);
+        transaction().unmarkWriting(db.m_schema);
         throw;
     }
     // Only the engine's own size: a size set on purpose, larger or smaller, is left as it was.
@@ -322,7 +322,7 @@ bool FileEngine::claimWrite(Database& db)
 
 void FileEngine::transactionEnded(Database& db)
 {
-    Controlling controlling(this->controlling);
+    Controlling controlling(transaction());
     for (auto it = m_cacheBefore.cbegin(); it != m_cacheBefore.cend(); ++it) {
         try {
             db.Execute(QStringLiteral("PRAGMA %1.cache_size=%2").arg(QuoteName(it.key())).arg(it.value()));
@@ -346,7 +346,7 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
 {
     // The first statement of a transaction on a file takes its write lock before it reads: the
     // other files of the connection stay out of the commit unless the operation uses them.
-    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+    if (transaction().depth() > 0 && !transaction().controlling() && !transaction().writes(db.m_schema))
         claimWriteOf(db);
     statement::Record(sql, false);
     text = sql.toUtf8();
@@ -374,7 +374,7 @@ sqlite3_stmt* FileEngine::prepare(Database& db, const QString& sql, const QVaria
         finalize(st);
         throw;
     }
-    ++statements;
+    transaction().countStatement();
     return st;
 }
 

@@ -4,6 +4,7 @@
 // writer lock is taken per file (the first write of no row through a table of the file), and its
 // copy goes through the engine's backup interface.
 
+#include "platform/engines/Database.h"
 #include "platform/engines/Engine.h"
 #include "platform/engines/WriterQueue.h"
 

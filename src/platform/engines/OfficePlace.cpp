@@ -1,16 +1,7 @@
 #include "platform/engines/OfficePlace.h"
-#include "platform/engines/Database.h"
-#include "platform/engines/OfficePlaceKinds.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
-
-std::unique_ptr<OfficePlace> OfficePlace::Of(const QString& place)
-{
-    if (Database::IsServerAddress(place))
-        return std::make_unique<ServerOffice>(place);
-    return std::make_unique<FolderOffice>(place);
-}
 
 OfficeMovedAway::OfficeMovedAway(const QString& movedTo)
     : DatabaseError(SQLITE_READONLY, QStringLiteral("the office moved away to ") + movedTo), m_movedTo(movedTo)

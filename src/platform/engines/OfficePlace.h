@@ -4,7 +4,7 @@
 // is named, what lies there, what a backup or a move does to it) is asked of the place, so no caller
 // looks at the form of the text it was given.
 
-#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseError.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class Database;
 struct RunningProgram;
 
 // A write refused at a place the office was moved away from (the move's note lies there), however

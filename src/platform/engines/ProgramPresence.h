@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QMessageBox;
-
 struct RunningProgram
 {
     QString program, station, user;
@@ -55,34 +53,6 @@ QString GateHolderText(GateWork work, const QString& station = {}, const QString
 // ΣΤΑΘΜΟΣ-1 (χρήστης maria)"; a text of another form (an older version's) is named as it stands.
 QString DescribeGateHolder(const QString& holder);
 
-// What a program shows while it waits for a restore or a move: the text `notice` makes of what
-// holds the place (as DescribeGateHolder tells it), in a box whose Cancel gives up, or on the
-// standard error output where there is no display; the text follows the holder as it changes.
-class GateWaitNotice
-{
-public:
-    explicit GateWaitNotice(std::function<QString(const QString& described)> notice);
-    ~GateWaitNotice();
-    GateWaitNotice(const GateWaitNotice&) = delete;
-    GateWaitNotice& operator=(const GateWaitNotice&) = delete;
-    // Called about every 100 ms while the wait lasts, with what the holder wrote of itself; false
-    // once the user gave up.
-    bool operator()(const QString& holder);
-    bool cancelled() const { return m_cancelled; }
-
-private:
-    std::function<QString(const QString&)> m_notice;
-    std::unique_ptr<QMessageBox> m_box;
-    QString m_told;
-    bool m_cancelled = false;
-};
-
-// Announces `program` as a run of the program does: while a restore or a move holds the folder,
-// what `notice` makes of it is shown as GateWaitNotice shows it. Null when the user gave up. Not
-// held when the program could not announce itself: it has then told the user why and what to ask
-// the administrator, and must not open the databases, as a restore would not see it.
-std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program,
-                                                 const std::function<QString(const QString& described)>& notice);
 // Why a program that could not announce itself opens nothing, for the user: `error` names the file.
 QString NotAnnouncedText(const QString& folder, const QString& error);
 

@@ -1,21 +1,4 @@
 #include "platform/engines/SchemaDialect.h"
-#include "platform/engines/Database.h"
-#include "platform/engines/FileDialect.h"
-#include "platform/engines/FileEngine.h"
-#include "platform/engines/ServerDialect.h"
-#include "platform/engines/ServerEngine.h"
-
-const SchemaDialect& FileEngine::dialect() const
-{
-    static const FileDialect files;
-    return files;
-}
-
-const SchemaDialect& ServerEngine::dialect() const
-{
-    static const ServerDialect server;
-    return server;
-}
 
 QString SchemaDialect::quoted(const QString& id)
 {

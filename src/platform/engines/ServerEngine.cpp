@@ -36,7 +36,7 @@ ServerConnection& ServerEngine::server() const
 {
     // After a restart of the server a station goes on where no transaction was cut: it connects
     // again. Inside a transaction the broken connection is reported, and the transaction is lost.
-    if (depth == 0 && server::Revive(*m_server) && m_reconnected) {
+    if (transaction().depth() == 0 && server::Revive(*m_server) && m_reconnected) {
         // The new connection serves nothing else before it is what the old one was; refused, it goes.
         const auto again = makeDatabase(std::const_pointer_cast<Engine>(shared_from_this()), m_path, QStringLiteral("main"));
         try {
@@ -65,12 +65,12 @@ void ServerEngine::setBusyTimeout(int ms)
 
 bool ServerEngine::claimWrite(Database& db)
 {
-    writing << db.m_schema;
-    Controlling controlling(this->controlling);
+    transaction().markWriting(db.m_schema);
+    Controlling controlling(transaction());
     try {
         server::LockSchema(server(), db.m_schema);
     } catch (...) {
-        writing.removeOne(db.m_schema);
+        transaction().unmarkWriting(db.m_schema);
         throw;
     }
     return true;
@@ -101,11 +101,11 @@ void ServerEngine::setBatchItem(qint64 item)
 void ServerEngine::undoFailedItem(Database& db)
 {
     // The unwinding of the later item's own transaction may have taken it back already.
-    if (!m_server->deferredFailure || depth == 0)
+    if (!m_server->deferredFailure || transaction().depth() == 0)
         return;
-    Controlling undoing(controlling);
-    db.Execute(QStringLiteral("ROLLBACK TO sp%1").arg(depth));
-    db.Execute(QStringLiteral("RELEASE sp%1").arg(depth));
+    Controlling undoing(transaction());
+    db.Execute(QStringLiteral("ROLLBACK TO sp%1").arg(transaction().depth()));
+    db.Execute(QStringLiteral("RELEASE sp%1").arg(transaction().depth()));
 }
 
 void ServerEngine::sendDeferred()
@@ -116,7 +116,7 @@ void ServerEngine::sendDeferred()
 
 std::optional<std::pair<QString, qint64>> ServerEngine::reserveKey(Database& db, const QString& table, const QStringList& given)
 {
-    if (depth == 0 || controlling || m_server->batchItem == 0)
+    if (transaction().depth() == 0 || transaction().controlling() || m_server->batchItem == 0)
         return std::nullopt;
     const std::optional<std::pair<QByteArray, Oid>> counted = server::CountedKeyOf(server(), table);
     if (!counted)
@@ -135,7 +135,7 @@ std::optional<std::pair<QString, qint64>> ServerEngine::reserveKey(Database& db,
         QString name = table.mid(dot + 1);
         name.remove(u'"');
         server::RaiseDeferredFailure(*m_server);
-        if (!writing.contains(db.m_schema))
+        if (!transaction().writes(db.m_schema))
             claimWriteOf(db);
         const ServerResult r = server::Run(server(),
                                            QStringLiteral("SELECT greatest(c.last, (SELECT max(%1) FROM %2)) FROM %3.orvalis_counters c "
@@ -153,9 +153,9 @@ void ServerEngine::writeNewRow(Database& db, const QString& sql, const QVariantL
 {
     m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
-    if (!writing.contains(db.m_schema))
+    if (!transaction().writes(db.m_schema))
         claimWriteOf(db);
-    ++statements;
+    transaction().countStatement();
     statement::Record(sql, true);
     if (!server::DeferWrite(server(), sql, params, true)) {
         try {
@@ -175,24 +175,24 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
 {
     m_server->writtenVersion.reset();
     // After a deferred write failed, only a rollback goes on.
-    const bool undoing = controlling && sql.startsWith(QLatin1String("ROLLBACK"));
+    const bool undoing = transaction().controlling() && sql.startsWith(QLatin1String("ROLLBACK"));
     if (!undoing)
         server::RaiseDeferredFailure(*m_server);
-    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+    if (transaction().depth() > 0 && !transaction().controlling() && !transaction().writes(db.m_schema))
         claimWriteOf(db);
-    ++statements;
+    transaction().countStatement();
     statement::Record(sql, true);
     // A rollback may give back keys reserved ahead, and the counter's lock with them.
     if (undoing)
         m_server->reservedKeys.clear();
-    else if (depth > 0 && !controlling)
+    else if (transaction().depth() > 0 && !transaction().controlling())
         server::ForgetReservedKeys(server(), sql);
-    if (depth > 0 && controlling && server::DeferControl(server(), sql))
+    if (transaction().depth() > 0 && transaction().controlling() && server::DeferControl(server(), sql))
         return {};
     try {
-        if (depth == 0 && !controlling && !dynaset && server::IsWrite(sql))
+        if (transaction().depth() == 0 && !transaction().controlling() && !dynaset && server::IsWrite(sql))
             return server::RunLocked(server(), db.m_schema, sql, params);
-        ServerResult result = server::Run(server(), sql, params, dynaset, depth > 0 && !controlling);
+        ServerResult result = server::Run(server(), sql, params, dynaset, transaction().depth() > 0 && !transaction().controlling());
         if (undoing)
             server::ForgetDeferredFailure(server());
         return result;
@@ -201,7 +201,7 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
         // is asked again on a new connection; a write is not, as it may have been done.
         static const QRegularExpression again(QStringLiteral("^\\s*(SELECT|BEGIN)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-        if (depth > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
+        if (transaction().depth() > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
             throw;
         return server::Run(server(), sql, params, dynaset, false);
     }
@@ -215,12 +215,12 @@ int ServerEngine::execute(Database& db, const QString& sql, const QVariantList& 
 void ServerEngine::write(Database& db, const QString& sql, const QVariantList& params)
 {
     m_server->writtenVersion.reset();
-    if (depth > 0 && !controlling) {
+    if (transaction().depth() > 0 && !transaction().controlling()) {
         server::RaiseDeferredFailure(*m_server);
-        if (!writing.contains(db.m_schema))
+        if (!transaction().writes(db.m_schema))
             claimWriteOf(db);
         if (server::DeferWrite(server(), sql, params)) {
-            ++statements;
+            transaction().countStatement();
             statement::Record(sql, true);
             return;
         }
@@ -275,9 +275,9 @@ void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& 
 {
     m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
-    if (depth > 0 && !controlling && !writing.contains(db.m_schema))
+    if (transaction().depth() > 0 && !transaction().controlling() && !transaction().writes(db.m_schema))
         claimWriteOf(db);
-    ++statements;
+    transaction().countStatement();
     statement::Record(sql, true);
     // Rows are streamed one statement at a time: what was deferred goes first.
     server::SendDeferred(server());
@@ -289,7 +289,7 @@ void ServerEngine::stream(Database& db, const QString& sql, const QVariantList& 
             fn(row);
         });
     } catch (const ServerFault& fault) {
-        if (depth > 0 || fault.reason() != ServerFault::Reason::Lost || delivered)
+        if (transaction().depth() > 0 || fault.reason() != ServerFault::Reason::Lost || delivered)
             throw;
         server::Stream(server(), sql, params, fn);
     }
@@ -330,7 +330,7 @@ void ServerEngine::setSchemaVersion(Database& db, int version)
     m_server->writtenVersion.reset();
     server::RaiseDeferredFailure(*m_server);
     server::SendDeferred(server());
-    ++statements;
+    transaction().countStatement();
     server::SetSchemaVersion(server(), db.m_schema, version);
 }
 

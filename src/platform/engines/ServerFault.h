@@ -6,7 +6,7 @@
 // another of its limits was reached, it could not read or write its own files. The server's layer
 // raises it; DescribeForUser words it.
 
-#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseError.h"
 
 class ServerFault : public DatabaseError
 {

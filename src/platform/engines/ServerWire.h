@@ -1,9 +1,10 @@
 #pragma once
-// What the server's files share under ServerEngine.h: the connection's state, the reply of a
+// What the server's files share under ServerParts.h: the connection's state, the reply of a
 // statement, the values as the server sends them. Only the server's own files include this.
 #include "platform/engines/StatementText.h"
 
-#include "platform/engines/ServerEngine.h"
+#include "platform/engines/Engine.h"
+#include "platform/engines/ServerParts.h"
 #include "platform/engines/Database.h"
 
 #include <libpq-fe.h>

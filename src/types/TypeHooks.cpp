@@ -1,7 +1,0 @@
-#include "types/TypeHooks.h"
-
-TypeHooks& TypeHooks::Get()
-{
-    static TypeHooks hooks;
-    return hooks;
-}
