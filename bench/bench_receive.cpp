@@ -40,9 +40,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QDir>
 #include <libpq-fe.h>
 #include <algorithm>
 #include <array>
+#include <unistd.h>
 
 namespace {
 
@@ -858,6 +860,36 @@ void writeAllPipelined(const QList<QVariantList>& received, const QList<std::pai
     }
 }
 
+// The processor time the database server has spent so far, in ms: every server process alive, and
+// the ones that ended (a writer's connection, psql's) as their parent counted them.
+double serverCpuMillis()
+{
+    double ticks = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    QHash<QString, QString> parentOf;
+    QHash<QString, QList<double>> times;   // utime, stime, cutime, cstime
+    for (const QString& pid : pids) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < 0 || stat.mid(open + 1, close - open - 1) != "postgres")
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 15)
+            continue;
+        parentOf.insert(pid, QString::fromLatin1(fields.at(1)));
+        times.insert(pid, {fields.at(11).toDouble(), fields.at(12).toDouble(), fields.at(13).toDouble(), fields.at(14).toDouble()});
+    }
+    for (auto it = times.begin(); it != times.end(); ++it) {
+        ticks += it.value().at(0) + it.value().at(1);
+        if (!times.contains(parentOf.value(it.key())))
+            ticks += it.value().at(2) + it.value().at(3);   // a postmaster: its children that ended
+    }
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // One case over the network: records of it (clients alone, or estates with their owners) received
 // at each delay through the proxy, against the plain writers at the same delay. False on a miss.
 bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString& address, bool estates, int records,
@@ -878,8 +910,9 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     QList<double> cpuAt;
     for (const int delay : {0, 500, 2000}) {
         proxy.setDelay(delay);
-        QList<double> wall, cpu, pipelined, copied, trips, parses;
+        QList<double> wall, cpu, pipelined, copied, trips, parses, serverCpu, pipelinedServerCpu, copiedServerCpu;
         QHash<QByteArray, int> waits;   // of the last run: what its round trips waited for
+        QHash<QByteArray, int> runsOf;  // and the statements it ran
         WrittenRecords writtenClients, writtenEstates;
         QList<QVariantList> notices;
         bool complete = true;
@@ -893,7 +926,9 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 // The CPU time of the receive's own thread: the proxy's thread is the network's.
                 timespec before{}, after{};
                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+                const double serverBefore = serverCpuMillis();
                 Took took = receiveTimed(failed);
+                const double serverTook = serverCpuMillis() - serverBefore;
                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
                 took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
                 const qint64 total = sentNow.size();
@@ -910,9 +945,11 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 } else {
                     wall << took.wall;
                     cpu << took.cpu;
+                    serverCpu << serverTook;
                     trips << double(proxy.roundTrips()) / double(total);
                     parses << double(proxy.parses()) / double(total);
                     waits = proxy.roundTripsByStatement();
+                    runsOf = proxy.runsByStatement();
                 }
                 forgetAll();
             };
@@ -923,11 +960,15 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 if (run < 0)
                     return;
                 PlainServerRows::address = proxy.through(address);
+                double serverBefore = serverCpuMillis();
                 pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall;
+                pipelinedServerCpu << serverCpuMillis() - serverBefore;
                 forgetAll();
                 CopyFiles files(received, written, notices);
                 files.writeScript();
+                serverBefore = serverCpuMillis();
                 const double ms = files.run(proxy.through(address));
+                copiedServerCpu << serverCpuMillis() - serverBefore;
                 if (ms < 0)
                     complete = false;
                 copied << ms;
@@ -951,8 +992,10 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         const bool againstCopy = ReportAgainstFloor("  against psql's \\copy", w, k, 2);
         const bool fewTrips = rt <= 0.05;
         std::printf("  round trips %.3f a record (at most 0.05: %s), statements parsed %.3f a record, CPU %.1f ms\n"
+                    "  the server's CPU: %.1f ms for the receive, %.1f ms for the plain writer, %.1f ms for \\copy\n"
                     "  (medians of %d alternating runs)\n",
-                    rt, fewTrips ? "ok" : "OVER", parsed, c, runs);
+                    rt, fewTrips ? "ok" : "OVER", parsed, c, MedianOf(serverCpu), MedianOf(pipelinedServerCpu),
+                    MedianOf(copiedServerCpu), runs);
         // Where the receive still waits, the most frequent first.
         QList<std::pair<int, QByteArray>> most;
         for (auto it = waits.begin(); it != waits.end(); ++it)
@@ -960,6 +1003,17 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         std::sort(most.begin(), most.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (qsizetype i = 0; i < std::min<qsizetype>(most.size(), 6); ++i)
             std::printf("    %5d round trips waited for %s\n", most.at(i).first, most.at(i).second.left(100).constData());
+        // What the server is asked to run, a record, where the server's time goes.
+        if (delay == 0) {
+            QList<std::pair<int, QByteArray>> run;
+            for (auto it = runsOf.begin(); it != runsOf.end(); ++it)
+                run.emplaceBack(it.value(), it.key());
+            std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [times, text] : run)
+                if (times * 50 >= records)
+                    std::printf("    %6.2f a record: %s\n", double(times) / double(records * (estates ? 2 : 1)),
+                                text.left(110).constData());
+        }
         std::fflush(stdout);
         ok = againstWriter && againstCopy && fewTrips && complete && ok;
     }

@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 // The rows of a test that runs once on the files and once on the server.
 static void onBothEngines()
@@ -785,6 +786,131 @@ private slots:
         QVERIFY(server.named);
         QCOMPARE(files.stored, QStringLiteral("1,4"));
         QCOMPARE(server.stored, files.stored);
+    }
+
+    // A batch's items send what they deferred ahead of the next item without waiting for the
+    // replies: the server works on them meanwhile (seen from another session as their subtransactions'
+    // locks), and what is stored, which item's failure is found, and what a rollback takes back are
+    // as when they waited for the next statement.
+    void writesSentAheadAnswerAsTheOnesThatWaited_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("stored");
+        QStringList every, butFifth;
+        for (int item = 1; item <= 20; ++item)
+            for (int j = 0; j < 4; ++j) {
+                every << QString::number(item * 10 + j);
+                if (item != 5)
+                    butFifth << QString::number(item * 10 + j);
+            }
+        QTest::newRow("every item stored") << QStringLiteral("sound") << (QStringLiteral("1,") + every.join(u',') + QStringLiteral(",500,777"));
+        QTest::newRow("an item's write refused") << QStringLiteral("refused") << (QStringLiteral("1,") + butFifth.join(u',') + QStringLiteral(",500,777"));
+        QTest::newRow("the group rolled back") << QStringLiteral("group back") << QStringLiteral("1");
+        QTest::newRow("the transaction rolled back") << QStringLiteral("all back") << QString();
+        QTest::newRow("a refusal before the group's savepoint") << QStringLiteral("refused before") << QString();
+    }
+    void writesSentAheadAnswerAsTheOnesThatWaited()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, stored);
+        BothOffices offices;
+        Database& d = *offices.server;
+        const QString ok = QStringLiteral("INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (?, 1, ?)");
+        {
+            // Prepared on the server, and so deferred from here on.
+            Transaction warm(d);
+            for (int seq : {901, 902})
+                DeferredWrite(d, ok, {seq, seq});
+            warm.Commit();
+        }
+        d.Execute(QStringLiteral("DELETE FROM dbupdates"));
+        const qint64 pid = d.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        std::unique_ptr<PGconn, decltype(&PQfinish)> outside(PQconnectdb(offices.address.toUtf8().constData()), &PQfinish);
+        QCOMPARE(PQstatus(outside.get()), CONNECTION_OK);
+        // Another session holds a key the third item writes: the server, working on what went
+        // ahead, waits for it while the program goes on making the items after it.
+        const auto outsideRuns = [&](const char* sql) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(outside.get(), sql), &PQclear);
+            return PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
+        };
+        outsideRuns("SET search_path TO main; BEGIN; INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (777, 1, 777)");
+        const QByteArray waits = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + QByteArray::number(pid);
+        QString raised;
+        bool waited = false, held = true;
+        try {
+            std::optional<Transaction> outer(std::in_place, d), group;
+            DeferredWrite(d, ok, {1, 1});
+            if (how == u"refused before")
+                DeferredWrite(d, ok, {1, 2});   // the key of the row before it
+            if (how != u"all back") {
+                group.emplace(d);
+                DeferredWrite(d, ok, {500, 500});
+            }
+            auto batchEnds = qScopeGuard([&] { d.SetBatchItem(0); });
+            qint64 next = 1;
+            const auto undo = [&](const EarlierItemFailed& failed) {
+                raised += QString::number(failed.item) + u' ';
+                d.UndoFailedItem();
+                next = failed.item + 1;   // the items after it go again
+            };
+            for (;;) {
+                while (next <= 20) {
+                    try {
+                        d.SetBatchItem(next);
+                        Transaction record(d);
+                        for (int j = 0; j < 4; ++j)
+                            DeferredWrite(d, ok, {next * 10 + j, next * 10 + j});
+                        if (next == 3)
+                            DeferredWrite(d, ok, {777, 777});
+                        if (how == u"refused" && next == 5)
+                            DeferredWrite(d, ok, {1, 5});   // the key of the transaction's first row
+                        record.Commit();
+                        ++next;
+                    } catch (const EarlierItemFailed& failed) {
+                        undo(failed);
+                    }
+                    // (Past a refusal before it the server does nothing more.)
+                    if (next == 13 && held && how != u"refused before") {
+                        QDeadlineTimer deadline(10000);
+                        while (!(waited = outsideRuns(waits.constData()) == "1") && !deadline.hasExpired())
+                            QThread::msleep(5);
+                        outsideRuns("ROLLBACK");
+                        held = false;
+                    }
+                }
+                // The others end with what went ahead unread.
+                if (how != u"sound" && how != u"refused")
+                    break;
+                try {
+                    d.SetBatchItem(21);
+                    d.SendDeferred();
+                    break;
+                } catch (const EarlierItemFailed& failed) {
+                    undo(failed);
+                }
+            }
+            batchEnds.dismiss();
+            d.SetBatchItem(0);
+            if (how == u"sound" || how == u"refused")
+                group->Commit();
+            group.reset();   // rolled back unless committed
+            if (how == u"all back")
+                outer.reset();
+            else
+                outer->Commit();
+        } catch (const DatabaseError& e) {
+            raised += e.message();
+        }
+        QVERIFY(waited || how == u"refused before");
+        QCOMPARE(storedSeqs(d), stored);
+        if (how == u"refused")
+            QCOMPARE(raised, QStringLiteral("5 "));
+        else if (how == u"refused before")
+            QVERIFY2(raised.contains(QStringLiteral("VALUES (?, 1, ?)")), qPrintable(raised));
+        else
+            QCOMPARE(raised, QString());
+        // The connection goes on as before.
+        QCOMPARE(d.Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), stored.isEmpty() ? 0 : int(stored.count(u',')) + 1);
     }
 
     // The server's INSERT answers the new row's version with its key, where the table keeps one: a

@@ -38,7 +38,11 @@ struct Pair
     std::deque<Held> held;
     QByteArray unread;          // the station's stream, not yet read as whole messages
     bool started = false;       // past the untyped messages that open a connection
-    bool answered = true;       // the server spoke since the station last did
+    // The server told it was ready for more (a ReadyForQuery, which ends the answer to a sync point
+    // or a simple query) since the station last spoke: what the station sends next follows a wait.
+    // Replies the server sends while the station still sends (a pipeline's) end no round trip.
+    bool answered = true;
+    QByteArray serverUnread;    // the server's stream once the station's start-up went, not yet read whole
     QHash<QByteArray, QByteArray> named;   // prepared statement -> its text
     QByteArray unnamed;                    // the text of the unnamed statement
     QByteArray waitedFor, lastCommand;     // in the round trip under way
@@ -61,6 +65,7 @@ struct WireProxy::Private
     mutable QMutex mutex;
     QHash<QByteArray, int> texts;
     QHash<QByteArray, int> trips;
+    QHash<QByteArray, int> runs;
     std::vector<Pair> pairs;
     std::thread thread;
 
@@ -153,11 +158,18 @@ QHash<QByteArray, int> WireProxy::roundTripsByStatement() const
     return d->trips;
 }
 
+QHash<QByteArray, int> WireProxy::runsByStatement() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->runs;
+}
+
 void WireProxy::reset()
 {
     QMutexLocker lock(&d->mutex);
     d->texts.clear();
     d->trips.clear();
+    d->runs.clear();
     d->parses = 0;
     d->roundTrips = 0;
 }
@@ -246,7 +258,22 @@ void WireProxy::Private::read(Pair& p, bool fromStation)
         return;
     }
     if (!fromStation) {
-        p.answered = true;
+        // (Before the start-up, the server's answers to a request for encryption are single bytes.)
+        if (p.started) {
+            p.serverUnread.append(buf, n);
+            qsizetype at = 0;
+            while (p.serverUnread.size() - at >= 5) {
+                quint32 length;
+                std::memcpy(&length, p.serverUnread.constData() + at + 1, 4);
+                const qsizetype whole = qsizetype(ntohl(length)) + 1;
+                if (p.serverUnread.size() - at < whole)
+                    break;
+                if (p.serverUnread.at(at) == 'Z')
+                    p.answered = true;
+                at += whole;
+            }
+            p.serverUnread.remove(0, at);
+        }
         if (::send(p.station, buf, size_t(n), MSG_NOSIGNAL) != n)
             close(p);
         return;
@@ -325,9 +352,14 @@ void WireProxy::Private::count(Pair& p)
             }
             QMutexLocker lock(&mutex);
             ++texts[text];
+            if (type == 'Q')
+                ++runs[text];
         } else if (type == 'B') {
             const char* statement = body + std::strlen(body) + 1;
-            sent(p, *statement ? p.named.value(QByteArray(statement)) : p.unnamed);
+            const QByteArray text = *statement ? p.named.value(QByteArray(statement)) : p.unnamed;
+            sent(p, text);
+            QMutexLocker lock(&mutex);
+            ++runs[text];
         }
         at += n + 1;
     }

@@ -4,7 +4,8 @@
 // much later), and counts what the station asks of the server as it passes: the statements it has
 // the server parse (each a Parse message, a prepared statement's or an unnamed one's, or a simple
 // query) by their texts,
-// and its round trips (each time it speaks again after the server answered).
+// and its round trips (each time it speaks again after the server said it was ready for more: the
+// answers to a pipeline the station is still sending are no wait).
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +39,8 @@ public:
     // statement it sent before the server answered, other than the layer's own savepoints (a
     // trip of those alone goes by its last one).
     QHash<QByteArray, int> roundTripsByStatement() const;
+    // The statements run since the last reset (each Bind, or simple query) by their texts.
+    QHash<QByteArray, int> runsByStatement() const;
     void reset();
 
 private:

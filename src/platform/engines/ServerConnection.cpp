@@ -217,7 +217,9 @@ void awaitReply(ServerConnection& c)
             c.claim->observe();
             slice = std::min(slice, ObserveEveryMs);
         }
-        pollfd p{PQsocket(c.conn), POLLIN, 0};
+        // What could not be sent yet (the connection does not block) goes as the socket takes it.
+        const bool unsent = PQflush(c.conn) == 1;
+        pollfd p{PQsocket(c.conn), short(unsent ? POLLIN | POLLOUT : POLLIN), 0};
         const int ready = ::poll(&p, 1, slice);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -263,12 +265,14 @@ Result reply(ServerConnection& c, int sent)
 
 Result exec(ServerConnection& c, const char* sql)
 {
+    settleAhead(c);
     return reply(c, c.conn ? PQsendQuery(c.conn, sql) : 0);
 }
 
 // A statement of the layer's own, with text parameters.
 Result plain(ServerConnection& c, const char* sql, const QList<QByteArray>& params)
 {
+    settleAhead(c);
     std::vector<const char*> values;
     for (const QByteArray& p : params)
         values.push_back(p.isNull() ? nullptr : p.constData());
@@ -479,6 +483,7 @@ void Drop(ServerConnection& c)
     c.conn = nullptr;
     c.prepared.clear();
     c.deferred.clear();
+    c.sentAhead = 0;
     c.deferredFailure = nullptr;
 }
 

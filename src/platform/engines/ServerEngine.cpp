@@ -96,6 +96,8 @@ void ServerEngine::setBatchItem(qint64 item)
     m_server->batchItem = item;
     if (item == 0)
         m_server->reservedKeys.clear();
+    else if (transaction().depth() > 0)
+        server::SendAhead(server());
 }
 
 void ServerEngine::undoFailedItem(Database& db)

@@ -58,6 +58,15 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
 bool DeferControl(ServerConnection& c, const QString& sql);
 // Sends what was deferred, alone; with an INSERT's keys among it when only those are asked for.
 void SendDeferred(ServerConnection& c, bool onlyForKeys = false);
+// At a batch item's start: what the items before it deferred goes now, without waiting for the
+// replies, so that the server works on it while the item is made; the replies are read with the
+// next statement's. Only prepared commands go, and only a run of them long enough to be worth a send.
+void SendAhead(ServerConnection& c);
+// A rollback's commands where some of what was deferred went ahead: what waits unsent is after
+// the savepoint (upTo, its place; -1 for the transaction) and is dropped; the replies to what went
+// are read. True when one of them failed at or before the savepoint: that failure stands (the
+// savepoint itself was never made) and the rollback is not sent.
+bool SettleAheadForRollback(ServerConnection& c, qsizetype upTo);
 // The failure of a deferred write, raised again until the transaction rolls back past it; a
 // rollback the server took forgets it.
 void RaiseDeferredFailure(const ServerConnection& c);

@@ -98,8 +98,10 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
     const BoundValues bound(params);
     const int count = int(bound.values.size());
     const bool statement = !text.isNull();
-    // Sent once: a statement sent again goes without it.
+    // Sent once: a statement sent again goes without it. The first of them may have gone ahead.
     std::vector<Deferred> deferred = std::exchange(c.deferred, {});
+    const size_t sentAhead = std::exchange(c.sentAhead, 0);
+    c.failedDeferred = -1;
     for (int attempt = 0;; ++attempt) {
         const bool typed = statement && c.needsTypes.contains(text);
         const QByteArray key = typed ? '\x01' + text : text;
@@ -141,8 +143,11 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
             };
             // What each deferred command's reply stands at: a command's prepare comes before it.
             std::vector<size_t> deferredAt;
-            for (const Deferred& d : deferred) {
-                if (d.name.isEmpty())
+            for (size_t i = 0; i < deferred.size(); ++i) {
+                const Deferred& d = deferred.at(i);
+                if (attempt == 0 && i < sentAhead)
+                    queued << d.text;   // on its way already: its reply comes first
+                else if (d.name.isEmpty())
                     commands.send(d.text, queue);
                 else
                     queue(sendDeferred(c.conn, d), d.text);
@@ -167,6 +172,7 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
             for (size_t i = 0; i < deferred.size(); ++i) {
                 const PGresult* r = replies.at(deferredAt.at(i)).get();
                 if (!r || !succeeded(r)) {
+                    c.failedDeferred = qsizetype(i);
                     // An earlier item of a batch failed: not the running item's own failure.
                     const qint64 item = deferred.at(i).item;
                     if (item != 0 && item != c.batchItem) {
@@ -221,6 +227,56 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
             throw;
         }
     }
+}
+
+void settleAhead(ServerConnection& c)
+{
+    if (c.sentAhead > 0)
+        runWrapped(c, QByteArray(), {}, Wrapping{});
+}
+
+void SendAhead(ServerConnection& c)
+{
+    // Some three records' commands a send: fewer would cost a system call each for little.
+    constexpr size_t Run = 32;
+    if (!c.conn || c.deferredFailure || c.deferred.size() - c.sentAhead < Run)
+        return;
+    if (!PQenterPipelineMode(c.conn))
+        return;
+    for (; c.sentAhead < c.deferred.size(); ++c.sentAhead) {
+        const Deferred& d = c.deferred.at(c.sentAhead);
+        // A command of the layer's own not prepared yet goes unprepared (one reply, as a prepared
+        // one's): a pipeline that waits prepares it (Commands). A send refused (a broken
+        // connection) is found by the next statement, which sends the rest.
+        const QByteArray own = d.name.isEmpty() ? c.prepared.value(d.text) : QByteArray();
+        if (!(!d.name.isEmpty()   ? sendDeferred(c.conn, d)
+              : own.isEmpty()     ? PQsendQueryParams(c.conn, d.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                                  : PQsendQueryPrepared(c.conn, own.constData(), 0, nullptr, nullptr, nullptr, 0)))
+            break;
+    }
+    if (c.sentAhead == 0) {
+        PQexitPipelineMode(c.conn);
+        return;
+    }
+    // What does not fit the socket now goes as the connection is next used.
+    PQflush(c.conn);
+}
+
+bool SettleAheadForRollback(ServerConnection& c, qsizetype upTo)
+{
+    c.deferred.resize(c.sentAhead);
+    try {
+        runWrapped(c, QByteArray(), {}, Wrapping{});
+    } catch (...) {
+        // Not a command's failure (a lost connection): the rollback finds it too.
+        if (c.failedDeferred < 0)
+            throw;
+        // (runWrapped kept it as the transaction's failure.)
+        if (c.failedDeferred <= upTo)
+            return true;
+        c.deferredFailure = nullptr;   // the rollback takes it back
+    }
+    return false;
 }
 
 } // namespace server

@@ -141,6 +141,7 @@ void needTypes(ServerConnection& c, const QByteArray& text)
 // their types. key: what the cache keeps it under.
 QByteArray preparedName(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool& typed, QByteArray& key)
 {
+    settleAhead(c);
     constexpr qsizetype MaxPrepared = 500;
     typed = typed || c.needsTypes.contains(text);
     key = text;
@@ -189,6 +190,7 @@ bool PlannedEachRun(const QByteArray& text)
 // Runs a translated statement, prepared once.
 Result runPrepared(ServerConnection& c, const QByteArray& text, const QVariantList& params, bool typed)
 {
+    settleAhead(c);
     const BoundValues bound(params);
     const auto& values = bound.values;
     typed = typed || c.needsTypes.contains(text);
@@ -460,8 +462,9 @@ bool DeferControl(ServerConnection& c, const QString& sql)
         // item's statement, whose caller undoes the failed item alone (EarlierItemFailed).
         if (c.batchItem == 0 && std::any_of(c.deferred.begin(), c.deferred.end(), [](const Deferred& d) { return d.write; }))
             return false;
-        // An inner transaction that wrote nothing: neither of its commands goes.
-        if (!c.deferred.empty() && c.deferred.back().text == "SAVEPOINT " + savepoint)
+        // An inner transaction that wrote nothing: neither of its commands goes (unless the
+        // savepoint went ahead already).
+        if (c.deferred.size() > c.sentAhead && c.deferred.back().text == "SAVEPOINT " + savepoint)
             c.deferred.pop_back();
         else
             c.deferred.push_back(own);
@@ -469,16 +472,20 @@ bool DeferControl(ServerConnection& c, const QString& sql)
     }
     if (const QByteArray savepoint = command("ROLLBACK TO "); !savepoint.isEmpty()) {
         const auto at = savepointOf(savepoint);
-        if (at != c.deferred.end()) {
+        if (at != c.deferred.end() && size_t(at - c.deferred.begin()) >= c.sentAhead) {
             c.deferred.erase(at + 1, c.deferred.end());
             return true;
         }
-        // The savepoint went before all that waits here: the rollback takes all of it back.
+        // The savepoint went already: the rollback takes back all that waits here, and goes.
+        if (c.sentAhead > 0 && SettleAheadForRollback(c, at == c.deferred.end() ? -1 : qsizetype(at - c.deferred.begin())))
+            return true;
         c.deferred.clear();
         return false;
     }
     if (text == "ROLLBACK") {
         // The transaction ends whatever the server answers: nothing of it stands after.
+        if (c.sentAhead > 0)
+            SettleAheadForRollback(c, -1);
         c.deferred.clear();
         c.deferredFailure = nullptr;
         return false;

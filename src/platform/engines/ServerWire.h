@@ -103,6 +103,11 @@ struct ServerConnection
     QHash<Oid, QList<QPair<QString, QString>>> columnNames;
     // Inside a transaction: what goes ahead of the next statement.
     std::vector<server::Deferred> deferred;
+    // How many of those went already, in pipeline mode, their replies unread (SendAhead): the
+    // server works on a batch's records while the next ones are made.
+    size_t sentAhead = 0;
+    // The place in the deferred commands of the last one that failed, as runWrapped read it; -1 none.
+    qsizetype failedDeferred = -1;
     // The batch item whose statements run now; 0 outside a batch.
     qint64 batchItem = 0;
     // Inside a batch: the next counted key of a table (by its number) that no one else can take
@@ -230,6 +235,9 @@ struct Wrapping
 
 // With what was deferred sent first; a null text sends that alone (and the result is null).
 Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantList& params, const Wrapping& wrap);
+// Before anything is sent outside runWrapped: the replies to what went ahead are read first (what
+// waits goes with them), as the next statement would read them, raising a failure among them.
+void settleAhead(ServerConnection& c);
 
 // The names a statement gives its result columns as it writes them, by their lower-case form:
 // those after AS, and every word with a capital.
