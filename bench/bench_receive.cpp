@@ -899,7 +899,14 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     answerWith(station, answer);
     const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
     const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
-    const auto forgetAll = [&] { forgetClientsAndEstates(clientBase, estateBase); };
+    // Each run finds the office as the first did: the rows of the run before are not left dead under
+    // the keys the next one gives again (each unique check and highest key would step over them, a
+    // cost no office meets and which grows with each run, for the program and the floors alike).
+    const auto forgetAll = [&] {
+        forgetClientsAndEstates(clientBase, estateBase);
+        std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(address.toUtf8().constData()), &PQfinish);
+        PQclear(PQexec(c.get(), "VACUUM"));
+    };
     forgetAll();
     const auto objects = [&] {
         return estates ? estatesWithNewOwners(records, estate) : sent(records, ObjectKind::Client, clientRecord);

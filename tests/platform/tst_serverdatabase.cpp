@@ -1033,6 +1033,56 @@ private slots:
 
     // An office's server made by an earlier version, whose functions answered in other types, is
     // brought up to date by the upgrade instead of stopping it.
+    // The counter finds the highest row by the key's index whatever the table's statistics say: a
+    // session plans its look-up at the first row it adds, and planned while they said the table was
+    // empty (emptied and vacuumed, as expired change notices leave it) it read the whole table for
+    // each row. An office whose counter is an earlier version's has it made again when it opens.
+    void anEmptiedTableIsNotReadWholeForEachRowItGains()
+    {
+        BothOffices offices;
+        Database& office = *offices.server;
+        const auto session = [&] {
+            std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(offices.address.toUtf8().constData()), &PQfinish);
+            PQclear(PQexec(c.get(), "SET search_path TO main"));
+            return c;
+        };
+        const auto run = [](PGconn* c, const char* sql) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c, sql), &PQclear);
+            return PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray(PQresultErrorMessage(r.get()));
+        };
+        // The whole-table reads of the notices while a fresh session adds 300, and how it numbered them.
+        const auto scansAdding = [&](QByteArray& numbered) {
+            office.Execute(QStringLiteral("DELETE FROM dbupdates"));
+            auto emptied = session();
+            run(emptied.get(), "VACUUM ANALYZE dbupdates");
+            auto adding = session();
+            run(adding.get(), "BEGIN");
+            run(adding.get(), "INSERT INTO dbupdates (obj_name, obj_id) SELECT 1, g FROM generate_series(1, 300) g");
+            const int scans = run(adding.get(), "SELECT seq_scan FROM pg_stat_xact_user_tables "
+                                                "WHERE schemaname = 'main' AND relname = 'dbupdates'").toInt();
+            numbered = run(adding.get(), "SELECT count(DISTINCT seq) || ' ' || (max(seq) - min(seq)) FROM dbupdates");
+            run(adding.get(), "ROLLBACK");
+            return scans;
+        };
+        QByteArray numbered;
+        QCOMPARE(scansAdding(numbered), 0);
+        QCOMPARE(numbered, QByteArray("300 299"));
+
+        auto earlier = session();
+        QCOMPARE(run(earlier.get(),
+                     "CREATE OR REPLACE FUNCTION main.dbupdates_counter() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                     "PERFORM 1 FROM main.orvalis_counters WHERE name = 'dbupdates' FOR UPDATE; "
+                     "IF NEW.seq IS NULL THEN SELECT greatest(c.last, (SELECT max(seq) FROM main.dbupdates)) + 1 INTO NEW.seq "
+                     "FROM main.orvalis_counters c WHERE c.name = 'dbupdates'; END IF; RETURN NEW; END $f$"),
+                 QByteArray());
+        QVERIFY(scansAdding(numbered) >= 300);
+        QCOMPARE(MissingSchemaObjects(office, DbFile::Main), QStringList{QStringLiteral("dbupdates_counter")});
+        ApplySchema(office, DbFile::Main);
+        QCOMPARE(MissingSchemaObjects(office, DbFile::Main), QStringList());
+        QCOMPARE(scansAdding(numbered), 0);
+        QCOMPARE(numbered, QByteArray("300 299"));
+    }
+
     void functionsOfAnEarlierVersionAreMadeAgain()
     {
         db->Execute(QStringLiteral("DROP FUNCTION main.instr(text, text)"));

@@ -46,7 +46,11 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
                        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
                        "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal "
+                       // An earlier version's counter, whose look-up could read the whole table for
+                       // each row, counts as missing: the office's schema makes it again.
+                       "AND NOT (t.tgname LIKE '%\\_counter' AND NOT EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
+                       "AND 'enable_seqscan=off' = ANY(p.proconfig)))",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
     for (int i = 0; i < PQntuples(res.get()); ++i)
