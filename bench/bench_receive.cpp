@@ -18,7 +18,9 @@
 // 10,000 clients, and 10,000 estates with their 10,000 new owners in the same receive, against the
 // same rows written by a plain writer that sends them all without waiting (1.5 x), and by psql's
 // \copy (2 x), both through the same proxy; at most 0.05 round trips a record, and the receive's
-// CPU time at 2 ms at most 1.25 times its time at 0 ms.
+// CPU time at 2 ms at most 1.25 times its time at 0 ms. The server's processor time for each of the
+// three is printed beside them, and the statements the receive runs a record; each run starts from a
+// vacuumed office.
 
 #include "BenchExchangeStation.h"
 #include "BenchOffice.h"

@@ -60,7 +60,8 @@ bool DeferControl(ServerConnection& c, const QString& sql);
 void SendDeferred(ServerConnection& c, bool onlyForKeys = false);
 // At a batch item's start: what the items before it deferred goes now, without waiting for the
 // replies, so that the server works on it while the item is made; the replies are read with the
-// next statement's. Only prepared commands go, and only a run of them long enough to be worth a send.
+// next statement's. Only a run of them long enough to be worth a send goes; a command of the layer's
+// own not prepared yet goes unprepared.
 void SendAhead(ServerConnection& c);
 // A rollback's commands where some of what was deferred went ahead: what waits unsent is after
 // the savepoint (upTo, its place; -1 for the transaction) and is dropped; the replies to what went
