@@ -2,6 +2,7 @@
 // The parts of the office server's engine: one libpq connection, its statements and catalogue. The
 // server's own files make them, ServerEngine puts them together; none of them knows the engine.
 
+#include "platform/engines/StatementText.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,8 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
 // The statement as the server takes it: ? and ?N as $N, outside texts, names and comments; quoted
 // names in lower case, as the server keeps the program's; LIKE as the files compare it.
 QByteArray Translate(const QString& sql, int* parameterCount = nullptr);
+// statement::ShapeOf, read once per text and thread (Translate's texts come back by the thousand).
+statement::Shape ShapeRead(const QByteArray& text);
 QString DisplayAddress(const QString& address);
 
 } // namespace server

@@ -242,7 +242,7 @@ ServerResult runStatement(ServerConnection& c, const QString& sql, const QVarian
         throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
                                               .arg(params.size()).arg(expected).arg(sql));
     // Decided on the statement's words: a comment or a value may say RETURNING or rowid.
-    const statement::Shape shape = statement::ShapeOf(text);
+    const statement::Shape shape = ShapeRead(text);
     if (shape.definition)
         c.forgetSchema();
     // Every INSERT reports its new row's key, as on the files: after the statement's own
@@ -396,7 +396,7 @@ void ForgetReservedKeys(ServerConnection& c, const QString& sql)
 {
     if (c.reservedKeys.isEmpty() || !sql.contains(QLatin1String("INSERT"), Qt::CaseInsensitive))
         return;
-    const statement::Shape shape = statement::ShapeOf(Translate(sql));
+    const statement::Shape shape = ShapeRead(Translate(sql));
     if (!shape.insertTable.isEmpty())
         c.reservedKeys.remove(tableOid(c, shape.insertTable));
 }
@@ -412,7 +412,7 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
         return false;
     int expected = 0;
     QByteArray text = Translate(sql, &expected);
-    const statement::Shape shape = statement::ShapeOf(text);
+    const statement::Shape shape = ShapeRead(text);
     if (expected != params.size() || !shape.write || shape.definition || shape.returning || shape.upsert)
         return false;
     // Sent as runStatement sends it, so that it finds the statement prepared there.
@@ -515,7 +515,7 @@ void ForgetDeferredFailure(ServerConnection& c)
 
 bool IsWrite(const QString& sql)
 {
-    return statement::ShapeOf(sql.toUtf8()).write;
+    return ShapeRead(sql.toUtf8()).write;
 }
 
 qint64 LastInsertId(const ServerConnection& c)

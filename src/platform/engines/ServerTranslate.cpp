@@ -14,7 +14,69 @@ namespace {
 using statement::scan;
 using statement::Token;
 
+// A session's statements come back by the thousand (a receive runs the same few for each record):
+// each text is read once per thread, and read again after a view was noted, which may change its
+// shape. A thread that meets endless texts (values written into them) starts over now and then.
+template<typename Key, typename Value>
+class ReadOnce
+{
+public:
+    const Value* find(const Key& key)
+    {
+        if (m_views != statement::NotedViewColumns()) {
+            m_read.clear();
+            m_views = statement::NotedViewColumns();
+        }
+        const auto it = m_read.constFind(key);
+        return it == m_read.constEnd() ? nullptr : &*it;
+    }
+    const Value& keep(const Key& key, Value value)
+    {
+        if (m_read.size() >= 4096)
+            m_read.clear();
+        return *m_read.insert(key, std::move(value));
+    }
+
+private:
+    QHash<Key, Value> m_read;
+    quint64 m_views = ~quint64(0);
+};
+
+QByteArray translated(const QString& sql, int* parameterCount);
+
 } // namespace
+
+QByteArray Translate(const QString& sql, int* parameterCount)
+{
+    struct Translated
+    {
+        QByteArray text;
+        int parameters = 0;
+        QString refused;   // a shape that answers apart on the engines, refused here as on the files (FileEngine)
+    };
+    thread_local ReadOnce<QString, Translated> read;
+    const Translated* t = read.find(sql);
+    if (!t) {
+        Translated now;
+        now.refused = ShapeRead(sql.toUtf8()).refused;
+        if (now.refused.isEmpty())
+            now.text = translated(sql, &now.parameters);
+        t = &read.keep(sql, std::move(now));
+    }
+    if (!t->refused.isEmpty())
+        throw DatabaseError(SQLITE_MISUSE, t->refused);
+    if (parameterCount)
+        *parameterCount = t->parameters;
+    return t->text;
+}
+
+statement::Shape ShapeRead(const QByteArray& text)
+{
+    thread_local ReadOnce<QByteArray, statement::Shape> read;
+    if (const statement::Shape* shape = read.find(text))
+        return *shape;
+    return read.keep(text, statement::ShapeOf(text));
+}
 
 Spellings::Spellings(const QString& sql)
 {
@@ -38,12 +100,11 @@ Spellings::Spellings(const QString& sql)
     });
 }
 
-QByteArray Translate(const QString& sql, int* parameterCount)
+namespace {
+
+QByteArray translated(const QString& sql, int* parameterCount)
 {
     const QByteArray in = sql.toUtf8();
-    // A shape that answers apart on the engines is refused here as on the files (FileEngine).
-    if (const QString refused = statement::ShapeOf(in).refused; !refused.isEmpty())
-        throw DatabaseError(SQLITE_MISUSE, refused);
     QByteArray out;
     out.reserve(in.size() + 16);
     int highest = 0;
@@ -291,5 +352,7 @@ QByteArray Translate(const QString& sql, int* parameterCount)
         *parameterCount = highest;
     return out;
 }
+
+} // namespace
 
 } // namespace server

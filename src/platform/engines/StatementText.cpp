@@ -1,4 +1,5 @@
 #include "platform/engines/StatementText.h"
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,6 +100,7 @@ struct ViewColumns
 {
     QReadWriteLock lock;
     QMultiHash<QByteArray, QByteArray> views;
+    std::atomic<quint64> noted{0};
 };
 ViewColumns& viewColumns()
 {
@@ -127,8 +129,15 @@ void NoteView(const QByteArray& name, QByteArrayView select)
     ViewColumns& v = viewColumns();
     QWriteLocker lock(&v.lock);
     for (const QByteArray& column : items)
-        if (!v.views.contains(column, name.toLower()))
+        if (!v.views.contains(column, name.toLower())) {
             v.views.insert(column, name.toLower());
+            ++v.noted;
+        }
+}
+
+quint64 NotedViewColumns()
+{
+    return viewColumns().noted;
 }
 
 Shape ShapeOf(QByteArrayView text)

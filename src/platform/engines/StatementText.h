@@ -108,6 +108,8 @@ Shape ShapeOf(QByteArrayView text);
 // columns that is an expression of text, in a statement that names the view, is refused unless it
 // says its collation, as one over the expression itself is.
 void NoteView(const QByteArray& name, QByteArrayView select);
+// How many view columns were noted so far: a shape read before a later note may have changed.
+quint64 NotedViewColumns();
 
 // Adds a statement's text to the record of this run when ORVALIS_STATEMENT_LOG names a file (each
 // text once) or a folder (a file of this program's own there); does nothing otherwise.
