@@ -620,6 +620,9 @@ private slots:
         const QString files = AnswerOf(*offices.files, statements, params);
         QCOMPARE(AnswerOf(*offices.server, statements, params), files);
         QCOMPARE(files, answer);
+        // A refusal stands when asked again, once the server's layer has read the text.
+        if (files.startsWith(u"refused"))
+            QCOMPARE(AnswerOf(*offices.server, {statements.last()}, params), files);
     }
 
     // A write whose changed rows nobody counts (DeferredWrite) may wait on the server to go with
