@@ -1079,6 +1079,20 @@ private slots:
                      "FROM main.orvalis_counters c WHERE c.name = 'dbupdates'; END IF; RETURN NEW; END $f$"),
                  QByteArray());
         QVERIFY(scansAdding(numbered) >= 300);
+        // A station of a user who does not own the office can not make it again: it opens and goes on
+        // with it as it is.
+        for (const char* sql : {"DO $$ BEGIN CREATE ROLE counterclerk LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$",
+                                "GRANT USAGE ON SCHEMA main, \"user\" TO counterclerk",
+                                "GRANT ALL ON ALL TABLES IN SCHEMA main, \"user\" TO counterclerk"})
+            QCOMPARE(run(earlier.get(), sql), QByteArray());
+        {
+            const QString clerkAddress = QString(offices.address).replace(QStringLiteral("user=orvalis"), QStringLiteral("user=counterclerk"));
+            QVERIFY(clerkAddress != offices.address);
+            auto clerk = Database::Open(clerkAddress);
+            QCOMPARE(MissingSchemaObjects(*clerk, DbFile::Main), QStringList());
+            ApplySchema(*clerk, DbFile::Main);
+            clerk->Execute(QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id) VALUES (1, 1)"));
+        }
         QCOMPARE(MissingSchemaObjects(office, DbFile::Main), QStringList{QStringLiteral("dbupdates_counter")});
         ApplySchema(office, DbFile::Main);
         QCOMPARE(MissingSchemaObjects(office, DbFile::Main), QStringList());

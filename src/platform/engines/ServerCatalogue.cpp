@@ -48,9 +48,12 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
                        "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal "
                        // An earlier version's counter, whose look-up could read the whole table for
-                       // each row, counts as missing: the office's schema makes it again.
-                       "AND NOT (t.tgname LIKE '%\\_counter' AND NOT EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
-                       "AND 'enable_seqscan=off' = ANY(p.proconfig)))",
+                       // each row, counts as missing to a station that may make it again (the owner
+                       // of its table and function): the office's schema makes it again. A station
+                       // of another user goes on with it as it is.
+                       "AND NOT (t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
+                       "AND pg_has_role(p.proowner, 'USAGE') AND pg_has_role(c.relowner, 'USAGE') "
+                       "AND NOT 'enable_seqscan=off' = ANY(coalesce(p.proconfig, '{}'))))",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
     for (int i = 0; i < PQntuples(res.get()); ++i)
