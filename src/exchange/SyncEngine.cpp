@@ -1010,6 +1010,12 @@ void SyncEngine::applyKind(ObjectKind kind)
         uids << NullToEmpty(rs->Fields(0)).toString();
     // A picture waits on its download: never inside a transaction.
     const bool grouped = kind != ObjectKind::Image;
+    // Each received estate first removes its old field values, looked up by the estate: a server
+    // keeps the plan it made for that look while the table was small, and would then read the whole
+    // table, grown by every estate before, for each estate. It is told the table grew each time the
+    // estates applied double, from the first hundreds on.
+    const QString filled = kind == ObjectKind::Estate ? u"type_values"_s : QString();
+    qsizetype fillTold = 128;
     for (qsizetype next = 0; next < uids.size();) {
         std::optional<Transaction> group;
         std::optional<ReceivedReferenceCache> references;
@@ -1050,6 +1056,10 @@ void SyncEngine::applyKind(ObjectKind kind)
                         dbMain->SetBatchItem(next + 1);
                         if (!m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
                             readAhead(kind, uids, next);
+                        if (!filled.isEmpty() && next >= fillTold) {
+                            dbMain->Dialect().TableFilled(*dbMain, filled);
+                            fillTold = 2 * next;
+                        }
                     }
                     UpdateObject(uids.at(next), kind);
                     ++next;

@@ -20,6 +20,7 @@
 #include "webpublish/WebPost.h"
 
 #include <algorithm>
+#include <libpq-fe.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -436,9 +437,11 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Before + 1);
     }
 
-    // A receive killed while it applies a group of records, in the middle of its transaction: the
-    // office holds no record without the rows that hang on it, the partner's server keeps every
-    // record, and the next receive stores each once, whole.
+    // A receive killed while it applies a group of records, in the middle of its transaction with
+    // writes sent ahead: the office holds no record without the rows that hang on it, the partner's
+    // server keeps every record, and the next receive stores each once, whole. The receive is held
+    // there by another session's lock on an owner that one of the last estates marks as its lessor
+    // (its local copy as new as the one received), so the kill never comes too late on a fast machine.
     void aReceiveKilledMidwayLosesNothing()
     {
         if (!dbMain->IsServer())
@@ -446,6 +449,11 @@ private slots:
         constexpr int Records = 600;
         for (int i = 0; i < Records; ++i)
             receivedOwnerAndEstate(i);
+        const QString heldOwner = u"%1"_s.arg(Records - 10, 32, 10, QChar(u'0'));
+        Client owner;
+        owner.LName = u"Πελάτης %1"_s.arg(Records - 10);
+        owner.Save();
+        dbMain->Execute(u"UPDATE clients SET cl_uid=?, last_update=2601010000 WHERE cl_id=?"_s, {heldOwner, owner.ID});
         const auto count = [](const char* sql) { return dbMain->Scalar(QString::fromLatin1(sql)).toInt(); };
         const auto wholeEstates = [&] {
             QCOMPARE(count("SELECT count(*) FROM estates e WHERE NOT EXISTS (SELECT 1 FROM est_terms t WHERE t.est_id = e.est_id) "
@@ -455,19 +463,35 @@ private slots:
             QCOMPARE(count("SELECT count(*) FROM est_terms"), count("SELECT count(*) FROM estates"));
             QCOMPARE(count("SELECT count(*) FROM est_notes"), count("SELECT count(*) FROM estates"));
         };
+        // Another session's hold on the owner, with no bound on its silence.
+        std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(settings().DBFolder.toUtf8().constData()), &PQfinish);
+        QCOMPARE(PQstatus(holder.get()), CONNECTION_OK);
+        const auto exec = [&](const QByteArray& sql) {
+            const std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(holder.get(), sql.constData()), &PQclear);
+            QVERIFY2(PQresultStatus(res.get()) == PGRES_COMMAND_OK || PQresultStatus(res.get()) == PGRES_TUPLES_OK,
+                     PQresultErrorMessage(res.get()));
+        };
+        exec("BEGIN");
+        exec("SELECT 1 FROM main.clients WHERE cl_uid='" + heldOwner.toLatin1() + "' FOR UPDATE");
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {u"--receive"_s, settings().DBFolder});
-        // Killed once its first group of estates is in, in the middle of the next.
+        const auto waiting = [&] {
+            return count("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type='Lock' AND datname=current_database()");
+        };
         QElapsedTimer waited;
         waited.start();
-        while (count("SELECT count(*) FROM estates") == 0 && child.state() != QProcess::NotRunning && !waited.hasExpired(120000))
+        while (waiting() == 0 && child.state() != QProcess::NotRunning && !waited.hasExpired(120000))
             QTest::qWait(10);
-        QTest::qWait(150);
         QCOMPARE(child.state(), QProcess::Running);
+        QVERIFY(count("SELECT count(*) FROM clients") >= Records);
         child.kill();
         QVERIFY(child.waitForFinished());
-        QTest::qWait(100);
+        // The server finds the station gone where it would: its session ends with nothing committed.
+        QVERIFY(dbMain->Scalar(u"SELECT bool_and(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                               "WHERE wait_event_type='Lock' AND datname=current_database()"_s).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(waiting(), 0, 30000);
+        exec("ROLLBACK");
         QVERIFY(count("SELECT count(*) FROM estates") < Records);
         wholeEstates();
         QVERIFY(!cleared());
@@ -612,6 +636,58 @@ private slots:
         // The received rows were counted once stored, so that their look goes by the uid's index.
         QVERIFY(dbUser->Scalar(u"SELECT count(*) FROM pg_stats WHERE schemaname='user' AND tablename='sync_get' "
                                "AND attname='obj_uid'"_s).toInt() > 0);
+    }
+
+    // Each received estate removes its old field values by the estate before it writes the new ones.
+    // Where the office had few values (counted so by the server, as it counts a small office), the
+    // server kept the plan it made for that removal at the receive's start, a read of the whole
+    // table, and read the table the estates before had grown once for each estate: a receive of
+    // thousands of estates with their fields took the square of their number.
+    void manyEstatesWithFieldsAreNotEachReadAgainstAllBefore()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files plan each look by their indexes");
+        const QString typeUid = uidOf(u'7');
+        dbMain->Execute(u"INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, type_postaction, type_order, "
+                        "last_update) VALUES (?, 'Διαμέρισμα', 0, 0, 1, 1, 2401010000)"_s, {typeUid});
+        const qint64 type = dbMain->Scalar(u"SELECT type_id FROM types WHERE type_uid=?"_s, {typeUid}).toLongLong();
+        QString fields;
+        for (int f = 0; f < 5; ++f) {
+            const QString fieldUid = uidOf(QChar(u'A' + f));
+            dbMain->Execute(u"INSERT INTO type_fields (field_uid, type_id, field_caption, field_type, field_static, field_web, "
+                            "field_print, field_postaction, field_order, last_update) VALUES (?, ?, ?, 4, 0, 1, 1, 1, ?, 2401010000)"_s,
+                            {fieldUid, type, u"Πεδίο %1"_s.arg(f), f});
+            fields += u"<field><fuid>%1</fuid><fvalue>%2</fvalue></field>"_s.arg(fieldUid).arg(f * 10);
+        }
+        // An office of a few estates with their values, its statistics taken as the server takes them.
+        for (int f = 0; f < 5; ++f)
+            dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
+                            "SELECT field_id, type_id, 999999, 'x' FROM type_fields WHERE field_uid=?"_s,
+                            {uidOf(QChar(u'A' + f))});
+        dbMain->Execute(u"ANALYZE type_values"_s);
+        TypeList().LoadTypes();
+        constexpr int Estates = 800;
+        for (int i = 0; i < Estates; ++i)
+            received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
+                     u"<code>Κ-%1</code><type>%2</type><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
+                     "<fields>%3</fields><update>2601010000</update>"_s.arg(i).arg(typeUid, fields));
+        // Rows of the table read by whole-table scans, as the server has counted them so far.
+        const auto rowsScanned = [] {
+            dbMain->Scalar(u"SELECT pg_stat_force_next_flush()"_s);
+            dbMain->Scalar(u"SELECT 1"_s);
+            return dbMain->Scalar(u"SELECT seq_tup_read FROM pg_stat_user_tables WHERE relname='type_values'"_s).toLongLong();
+        };
+        const qint64 before = rowsScanned();
+        Receive r;
+        r.engine.GetObjects();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).value(0).toString()));
+        QVERIFY(cleared());
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM type_values WHERE estate_id<>999999"_s).toInt(), Estates * 5);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(DISTINCT estate_id) FROM type_values"_s).toInt(), Estates + 1);
+        // Read once for each estate, the table gave 5 × 800² / 2 = 1,600,000 rows; a plan made again
+        // as it grows reads it whole only for the first estates.
+        const qint64 scanned = rowsScanned() - before;
+        QVERIFY2(scanned < 20 * Estates * 5, qPrintable(u"%1 rows read by whole-table scans"_s.arg(scanned)));
     }
 
     // A receive has the server parse each statement text once per connection: a record after the
