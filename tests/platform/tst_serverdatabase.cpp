@@ -1098,6 +1098,12 @@ private slots:
         QCOMPARE(MissingSchemaObjects(office, DbFile::Main), QStringList());
         QCOMPARE(scansAdding(numbered), 0);
         QCOMPARE(numbered, QByteArray("300 299"));
+        // A counter kept from whole-table scans but not from reads of its whole key is made again too.
+        QCOMPARE(run(earlier.get(), "ALTER FUNCTION main.dbupdates_counter() RESET enable_bitmapscan"), QByteArray());
+        QCOMPARE(MissingSchemaObjects(office, DbFile::Main), QStringList{QStringLiteral("dbupdates_counter")});
+        ApplySchema(office, DbFile::Main);
+        QCOMPARE(run(earlier.get(), "SELECT array_to_string(proconfig, ' ') FROM pg_proc WHERE proname = 'dbupdates_counter'"),
+                 QByteArray("enable_seqscan=off enable_bitmapscan=off"));
     }
 
     void functionsOfAnEarlierVersionAreMadeAgain()

@@ -53,7 +53,7 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
                        // of another user goes on with it as it is.
                        "AND NOT (t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
                        "AND pg_has_role(p.proowner, 'USAGE') AND pg_has_role(c.relowner, 'USAGE') "
-                       "AND NOT 'enable_seqscan=off' = ANY(coalesce(p.proconfig, '{}'))))",
+                       "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}'))",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
     for (int i = 0; i < PQntuples(res.get()); ++i)

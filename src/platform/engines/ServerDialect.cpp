@@ -100,10 +100,10 @@ void ServerDialect::RenewTable(Database& db, const QString& table, const std::ve
 // any other, waits for the first (numbers become visible in order, no two alike) and a rollback
 // gives its numbers back (no holes).
 // The highest row is read as the last entry of the key's index, and planned without whole-table
-// scans: a session plans the trigger's look-up once, at its first row, and where the table's
-// statistics said it was empty (a table emptied and vacuumed, as the change notices are once they
-// expire) the plan read the whole table for each row added, a receive of thousands of records
-// slowing down with each one.
+// scans nor reads of the whole index: a session plans the trigger's look-up once, at its first row,
+// and where the table's statistics said it was empty (a table emptied and vacuumed, as the change
+// notices are once they expire) the plan read the whole table, or every entry of its key, for each
+// row added, a receive of thousands of records slowing down with each one.
 void ServerDialect::createCounter(Database& db, const QString& declared, const QString& column) const
 {
     const QString table = StoredName(declared);
@@ -116,7 +116,7 @@ void ServerDialect::createCounter(Database& db, const QString& declared, const Q
                    .arg(counters, col, db.Qualified(table)),
                {table});
     db.Execute(QStringLiteral(
-                   "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan = off AS $f$ BEGIN "
+                   "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan = off SET enable_bitmapscan = off AS $f$ BEGIN "
                    "PERFORM 1 FROM %3 WHERE name = '%4' FOR UPDATE; "
                    "IF NEW.%2 IS NULL THEN "
                    "SELECT greatest(c.last, (SELECT %2 FROM %5 WHERE %2 IS NOT NULL ORDER BY %2 DESC LIMIT 1)) + 1 "
