@@ -1009,20 +1009,25 @@ void SyncEngine::applyKind(ObjectKind kind)
     for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext())
         uids << NullToEmpty(rs->Fields(0)).toString();
     // A picture waits on its download: never inside a transaction.
-    const bool grouped = kind != ObjectKind::Image;
+    if (kind == ObjectKind::Image) {
+        for (const QString& uid : std::as_const(uids)) {
+            m_nextRows.clear();
+            UpdateObject(uid, kind);
+        }
+        return;
+    }
     // Each received estate first removes its old field values, looked up by the estate: a server
     // keeps the plan it made for that look while the table was small, and would then read the whole
     // table, grown by every estate before, for each estate. It is told the table grew each time the
     // estates applied double, from the first hundreds on.
     const QString filled = kind == ObjectKind::Estate ? u"type_values"_s : QString();
     qsizetype fillTold = 128;
+    const QString prefix = QString::number(qint32(kind)) + u'/';
+    // Records up to this one run each in a savepoint of its own.
+    qsizetype carefulUntil = -1;
     for (qsizetype next = 0; next < uids.size();) {
-        std::optional<Transaction> group;
-        std::optional<ReceivedReferenceCache> references;
-        if (grouped) {
-            group.emplace(*dbMain);
-            references.emplace(kind);
-        }
+        Transaction group(*dbMain);
+        ReceivedReferenceCache references(kind);
         // Rows read before the group's transaction began are not trusted in it.
         m_nextRows.clear();
         QElapsedTimer held;
@@ -1034,60 +1039,107 @@ void SyncEngine::applyKind(ObjectKind kind)
         std::vector<Database::QueuedHandlers> queued;
         // Whatever leaves the group, the transactions after it wait for their writes again.
         auto batchEnds = qScopeGuard([] { dbMain->SetBatchItem(0); });
-        const auto undoFailed = [&](const EarlierItemFailed& failed) {
-            next = qsizetype(failed.item) - 1;
-            dbMain->UndoFailedItem();
-            dbMain->DropQueuedSince(queued.at(size_t(next - first)));
-            queued.resize(size_t(next - first));
-            const QString uid = uids.at(next);
-            ReportReceivedFailureFoundLater(kind, uid, failed.error);
+        // Records from `from` on were undone and are to run again: nothing of theirs stays.
+        const auto takeBack = [&](qsizetype from) {
+            if (size_t(from - first) < queued.size()) {
+                dbMain->DropQueuedSince(queued.at(size_t(from - first)));
+                queued.resize(size_t(from - first));
+            }
             ForgetReceivedValues();
-            m_failed.insert(QString::number(qint32(kind)) + u'/' + uid);
-            ++next;
-            // The records after it are run again: nothing of theirs was done, nor their rows kept.
             m_applying.clear();
             m_nextRows.clear();
         };
-        for (;;) {
-            do {
-                try {
-                    if (grouped) {
-                        queued.push_back(dbMain->Queued());
-                        dbMain->SetBatchItem(next + 1);
-                        if (!m_nextRows.contains(QString::number(qint32(kind)) + u'/' + uids.at(next)))
-                            readAhead(kind, uids, next);
-                        if (!filled.isEmpty() && next >= fillTold) {
-                            dbMain->Dialect().TableFilled(*dbMain, filled);
-                            fillTold = 2 * next;
-                        }
-                    }
-                    UpdateObject(uids.at(next), kind);
-                    ++next;
-                } catch (const EarlierItemFailed& failed) {
-                    undoFailed(failed);
-                }
-            } while (grouped && next < uids.size() && !held.hasExpired(ApplyGroupMillis));
-            if (!group)
-                break;
-            // The last records' writes are sent before the commit, where a failure of one is still
-            // that record's alone.
+        const auto undoFailed = [&](const EarlierItemFailed& failed) {
+            next = qsizetype(failed.item) - 1;
+            dbMain->UndoFailedItem();
+            takeBack(next);
+            const QString uid = uids.at(next);
+            ReportReceivedFailureFoundLater(kind, uid, failed.error);
+            m_failed.insert(prefix + uid);
+            ++next;
+        };
+        const auto applyNext = [&] {
+            queued.push_back(dbMain->Queued());
+            dbMain->SetBatchItem(next + 1);
+            if (!m_nextRows.contains(prefix + uids.at(next)))
+                readAhead(kind, uids, next);
+            if (!filled.isEmpty() && next >= fillTold) {
+                dbMain->Dialect().TableFilled(*dbMain, filled);
+                fillTold = 2 * next;
+            }
+            UpdateObject(uids.at(next), kind);
+            ++next;
+        };
+        // What the records before sent is done; false when one of them failed and was undone.
+        const auto settled = [&] {
             try {
                 dbMain->SetBatchItem(next + 1);
                 dbMain->SendDeferred();
-                break;
+                return true;
             } catch (const EarlierItemFailed& failed) {
                 undoFailed(failed);
-                if (next >= uids.size()) {
-                    dbMain->SetBatchItem(0);
-                    break;
-                }
+                return false;
             }
+        };
+        while (next < uids.size() && (next == first || !held.hasExpired(ApplyGroupMillis))) {
+            if (next <= carefulUntil) {
+                try {
+                    applyNext();
+                } catch (const EarlierItemFailed& failed) {
+                    undoFailed(failed);
+                }
+                // A run after these begins where all they wrote is known to be done.
+                if (next > carefulUntil)
+                    settled();
+                continue;
+            }
+            // A run of records in one savepoint, each record's own transaction joining it: a
+            // savepoint and its release for each record were two more statements for the server
+            // to run. A run where a record failed, or whose writes failed once sent, is taken back
+            // whole, and its records run again each in a savepoint of its own, up to the one where
+            // the failure showed: the failed record is undone alone, as it always was.
+            constexpr qsizetype RunRecords = 200;
+            const qsizetype runFirst = next;
+            const QSet<QString> failedBefore = m_failed;
+            bool failed = false;
+            try {
+                Transaction run(*dbMain);
+                {
+                    const JoinedTransactions joined(*dbMain);
+                    do
+                        applyNext();
+                    while (!dbMain->JoinedPartFailed() && next < uids.size() && next - runFirst < RunRecords
+                           && !held.hasExpired(ApplyGroupMillis));
+                    failed = dbMain->JoinedPartFailed();
+                    if (!failed) {
+                        dbMain->SetBatchItem(next + 1);
+                        dbMain->SendDeferred();
+                    }
+                }
+                if (!failed)
+                    run.Commit();
+            } catch (const EarlierItemFailed&) {
+                failed = true;
+            } catch (const DatabaseError&) {
+                failed = true;
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            if (failed) {
+                takeBack(runFirst);
+                m_failed = failedBefore;
+                carefulUntil = next;
+                next = runFirst;
+            }
+        }
+        // The last records' writes are sent before the commit, where a failure of one is still
+        // that record's alone; the records after it wait for the next group.
+        while (!settled()) {
         }
         batchEnds.dismiss();
         dbMain->SetBatchItem(0);
         m_nextRows.clear();
-        if (group)
-            group->Commit();
+        group.Commit();
     }
 }
 

@@ -391,6 +391,34 @@ private slots:
         QCOMPARE(noticed, notices);
     }
 
+    // Records are applied many to a savepoint: one refused for its text (a flag that is no number),
+    // in the middle of such a run, fails alone as it would in a savepoint of its own. The records
+    // before it in the run are stored once, under the keys in the order received, and those after it.
+    void aRecordRefusedForItsTextAmongManyFailsAlone()
+    {
+        constexpr int Records = 300;
+        constexpr int Refused = 150;
+        const auto uid = [](int i) { return u"%1"_s.arg(i, 32, 10, QChar(u'0')); };
+        for (int i = 0; i < Records; ++i)
+            received(ObjectKind::Client, uid(i),
+                     clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000) + (i == Refused ? u"<isbuyer>ναι</isbuyer>"_s : QString()));
+        const qint64 base = NullToZero(dbMain->Scalar(u"SELECT MAX(cl_id) FROM clients"_s));
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.messages.count(), 1);
+        QVERIFY2(r.messages.shown().at(0).text.contains(uid(Refused)), qPrintable(r.messages.shown().at(0).text));
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), Records);
+        QStringList expected, stored;
+        for (int i = 0; i < Records; ++i)
+            if (i != Refused)
+                expected << u"%1 %2"_s.arg(base + expected.size() + 1).arg(uid(i));
+        for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id, cl_uid FROM clients WHERE cl_id>? ORDER BY cl_id"_s, {base}); !rs->isEOF();
+             rs->MoveNext())
+            stored << u"%1 %2"_s.arg(NullToZero(rs->Fields(0))).arg(rs->Fields(1).toString());
+        QCOMPARE(stored, expected);
+    }
+
     // An estate whose own write fails once the estates after it ran is undone with what it did to
     // its owner: the next estate of the same owner, run again, marks the owner itself, and only the
     // failed one is reported and kept on the partner's server.
@@ -692,7 +720,8 @@ private slots:
 
     // A receive has the server parse each statement text once per connection: a record after the
     // first hundred costs no parse of its own, a client's nor an estate's with its new owner. The
-    // savepoint around each statement was parsed each time, ten parses a record. (Its round trips
+    // savepoint around each statement was parsed each time, ten parses a record; and the savepoint
+    // around each record was two statements more for the server to run. (Its round trips
     // are printed: each group of records adds its own, as many as the machine's speed makes groups.)
     void aReceiveParsesEachStatementOnce()
     {
@@ -747,6 +776,13 @@ private slots:
         qInfo("%.3f parses and %.3f round trips a record; parsed:\n%s\nround trips by what they waited for:\n%s",
               double(proxy.parses()) / Records, trips, qPrintable(parsed.join(u'\n')), qPrintable(waited.join(u'\n')));
         QVERIFY2(again == 0, qPrintable(parsed.join(u'\n')));
+        // Nor does a record run in a savepoint of its own: the records share one, a run at a time.
+        const auto runs = proxy.runsByStatement();
+        int savepoints = 0;
+        for (auto it = runs.begin(); it != runs.end(); ++it)
+            if (it.key().startsWith("SAVEPOINT"))
+                savepoints += it.value();
+        QVERIFY2(savepoints * 10 < Records, qPrintable(u"%1 savepoints for %2 records"_s.arg(savepoints).arg(Records)));
         // No record waits for its own statements: what is left is each group's start, its reads
         // ahead and its commit (about 0.3 a record here, with the groups a slow machine makes).
         QVERIFY2(trips < 0.6, qPrintable(waited.join(u'\n')));

@@ -119,6 +119,11 @@ int Database::TransactionDepth() const
     return transaction().depth();
 }
 
+bool Database::JoinedPartFailed() const
+{
+    return transaction().m_spoiledAt > 0;
+}
+
 qint64 Database::StatementCount() const
 {
     return transaction().m_statements;

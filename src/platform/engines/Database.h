@@ -279,6 +279,9 @@ public:
     // Sends what waits (EarlierItemFailed when an earlier item's write failed).
     void SendDeferred();
 
+    // A part of the open transaction that joined it (JoinedTransactions) rolled back: the
+    // transaction can no longer commit, only roll back past the place the parts joined it.
+    bool JoinedPartFailed() const;
     // Statements executed so far on the connection; tests read it to show that nothing ran.
     qint64 StatementCount() const;
     // Called again and again while a transaction waits on work of its own between two statements
