@@ -1120,9 +1120,8 @@ void SyncEngine::applyKind(ObjectKind kind)
                     run.Commit();
             } catch (const EarlierItemFailed&) {
                 failed = true;
-            } catch (const DatabaseError&) {
-                failed = true;
             } catch (const std::exception&) {
+                // A server's refusal (DatabaseError) or any other: run again, it shows where it came from.
                 failed = true;
             }
             if (failed) {
