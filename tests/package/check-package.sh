@@ -127,7 +127,24 @@ start() {   # program, then its arguments
   last=$!
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-window() { timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
+# The windows shown whose title matches. A search that meets a window closing as it reads it (a dialog
+# going, a splash giving way) ends with X's BadWindow and finds nothing, `--sync` too: it is asked again.
+shown() {   # title pattern
+  local found
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    found=$(xdotool search --onlyvisible --name "$1" 2> "$scratch/xdotool.err") && { echo "$found"; return 0; }
+    grep -q 'X Error' "$scratch/xdotool.err" || return 0
+    sleep 0.1
+  done
+}
+window() {   # title pattern, seconds: the first window shown with it, or nothing once the time is up
+  local until=$((SECONDS + ${2:-30})) found=
+  while [ -z "$found" ] && [ "$SECONDS" -lt "$until" ]; do
+    found=$(shown "$1" | head -1)
+    [ -n "$found" ] || sleep 0.3
+  done
+  echo "$found"
+}
 # How long a start may take before it counts as stuck, not slow: on a machine loaded to three times
 # its processors, a first start that makes and syncs the office's files once took a little over a minute.
 started=180
@@ -182,7 +199,7 @@ pass "first start made the office under the home's XDG folders"
 # The next start asks nothing and opens the office.
 start Orvalis
 [ -n "$(window '^Orvalis - Tarnek$' "$started")" ] || { explain Orvalis "$last" > "$scratch/explained"; fail "the second start did not reach the main window: $(cat "$scratch/explained")"; }
-[ -z "$(xdotool search --onlyvisible --name 'Πρώτη εκκίνηση' 2>/dev/null)" ] || fail "the second start asked again"
+[ -z "$(shown 'Πρώτη εκκίνηση')" ] || fail "the second start asked again"
 backups="$home/.local/share/Orvalis/Office/Backup"
 # The running program takes its scheduled backup at start, of the files where this installation keeps them.
 for _ in $(seq 60); do
