@@ -1098,10 +1098,7 @@ void SyncEngine::applyKind(ObjectKind kind)
             // to run. A run where a record failed, or whose writes failed once sent, is taken back
             // whole, and its records run again each in a savepoint of its own, up to the one where
             // the failure showed: the failed record is undone alone, as it always was.
-            // The files keep a savepoint's pages in a journal in memory, a KiB at a time, and each
-            // statement that ends inside it walks that journal from its start: a long run there
-            // costs every statement more with each record before it. A few records a run.
-            const qsizetype RunRecords = dbMain->IsServer() ? 200 : 5;
+            const qsizetype RunRecords = dbMain->JoinedRunItems();
             const qsizetype runFirst = next;
             const QSet<QString> failedBefore = m_failed;
             bool failed = false;

@@ -124,6 +124,11 @@ bool Database::JoinedPartFailed() const
     return transaction().m_spoiledAt > 0;
 }
 
+qsizetype Database::JoinedRunItems() const
+{
+    return m_engine->joinedRunItems();
+}
+
 qint64 Database::StatementCount() const
 {
     return transaction().m_statements;

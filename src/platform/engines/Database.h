@@ -282,6 +282,9 @@ public:
     // A part of the open transaction that joined it (JoinedTransactions) rolled back: the
     // transaction can no longer commit, only roll back past the place the parts joined it.
     bool JoinedPartFailed() const;
+    // How many items (a receive's records) one savepoint should hold when they join it, each with
+    // the transactions it opens: what a savepoint costs this engine against what a long one does.
+    qsizetype JoinedRunItems() const;
     // Statements executed so far on the connection; tests read it to show that nothing ran.
     qint64 StatementCount() const;
     // Called again and again while a transaction waits on work of its own between two statements

@@ -149,6 +149,8 @@ public:
     virtual void setBatchItem(qint64) {}
     virtual void undoFailedItem(Database&) {}
     virtual void sendDeferred() {}
+    // Database::JoinedRunItems
+    virtual qsizetype joinedRunItems() const = 0;
     // A new row of table added by a dynaset inside a batch item, given these columns: its counted
     // key's column and the key it is to take, given ahead where the engine would otherwise have to
     // answer it; nothing where the row is numbered as it is written, or the key is among the

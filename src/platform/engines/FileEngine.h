@@ -24,6 +24,10 @@ public:
     ~FileEngine() override;
 
     bool isServer() const override { return false; }
+    // A savepoint keeps its pages in a journal in memory, a KiB at a time (open), and each statement
+    // that ends inside it walks that journal from its start: a long run costs every statement more
+    // with each item before it.
+    qsizetype joinedRunItems() const override { return 5; }
     const SchemaDialect& dialect() const override;   // FileDialect
     bool canListen() const override { return false; }
     bool canAttachFiles() const override { return true; }

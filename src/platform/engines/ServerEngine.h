@@ -26,6 +26,8 @@ public:
     static void CreateSchema(const QString& address, const QString& schema);
 
     bool isServer() const override { return true; }
+    // Each savepoint and its release are two more statements for the server to run.
+    qsizetype joinedRunItems() const override { return 200; }
     const SchemaDialect& dialect() const override;   // ServerDialect
     bool canListen() const override { return true; }
     bool canAttachFiles() const override { return false; }
