@@ -51,6 +51,10 @@ KeyChordWatcher::KeyChordWatcher(QWidget* parent, std::shared_ptr<KeyStateSource
     setFixedSize(16, 16);
     if (!m_keys)
         m_keys = std::make_shared<AppKeyState>();
+    // Named, so that a test can step them one by one.
+    KBTimer->setObjectName(QStringLiteral("KBTimer"));
+    DelayTimer->setObjectName(QStringLiteral("DelayTimer"));
+    KBStateTimer->setObjectName(QStringLiteral("KBStateTimer"));
     KBTimer->setInterval(50);
     DelayTimer->setInterval(500);
     KBStateTimer->setInterval(10);

@@ -16,6 +16,8 @@ struct FakeKeys final : KeyStateSource
 };
 }
 
+// The watcher's timers are stepped by hand: the test never runs the event loop, so they never fire
+// by themselves, and a loaded machine can not make a step late or leave one out.
 class tst_KeyChordWatcher : public QObject
 {
     Q_OBJECT
@@ -25,22 +27,34 @@ class tst_KeyChordWatcher : public QObject
     std::unique_ptr<QSignalSpy> spy;
     QDateTime clock;
 
-    // Lets the watcher see each new minute before the next.
+    QTimer* timer(const char* name) const { return kbrd->findChild<QTimer*>(QLatin1StringView(name)); }
+    // What the timer's next timeout does; nothing while it is stopped, as a real one.
+    void tick(const char* name)
+    {
+        QTimer* t = timer(name);
+        QVERIFY(t);
+        if (t->isActive())
+            QMetaObject::invokeMethod(t, "timeout");
+    }
+    // The idle watch's look at each new minute.
     void passMinutes(int minutes)
     {
         for (int i = 0; i < minutes; ++i) {
             clock = clock.addSecs(60);
-            QTest::qWait(40);
+            tick("KBStateTimer");
         }
     }
-    // Presses and lets go of the chord, and waits for the pause after the toggle to end.
+    // Presses the chord until it toggles, lets go, and lets the pause after the toggle end.
     void pressChord()
     {
         const qsizetype before = spy->count();
         keys->holdChord();
-        QTRY_COMPARE_WITH_TIMEOUT(spy->count(), before + 1, 1000);
+        tick("KBTimer");
+        QCOMPARE(spy->count(), before + 1);
         keys->down.clear();
-        QTest::qWait(600);
+        // The idle watch's first look, in the pause.
+        tick("KBStateTimer");
+        tick("DelayTimer");
     }
     bool lastState() const { return spy->last().at(0).toBool(); }
 
@@ -80,22 +94,31 @@ private slots:
     void chordDoesNothingBeforeInitialize()
     {
         keys->holdChord();
-        QTest::qWait(200);
+        QVERIFY(!timer("KBTimer")->isActive());
+        tick("KBTimer");
         QCOMPARE(spy->count(), 0);
     }
 
     void onePressTogglesOnceHoldingTogglesAgain()
     {
         kbrd->Initialize();
+        // The chord is looked for every 50 ms, and a toggle is followed by a pause of half a second.
+        QCOMPARE(timer("KBTimer")->interval(), 50);
+        QCOMPARE(timer("DelayTimer")->interval(), 500);
         pressChord();
         QCOMPARE(spy->count(), 1);
         QVERIFY(lastState());
 
+        // Held: nothing during the pause, a toggle after each one.
         keys->holdChord();
-        QTest::qWait(2000);
-        keys->down.clear();
-        // A toggle at once, then one after each pause of half a second.
-        QVERIFY2(spy->count() >= 1 + 3 && spy->count() <= 1 + 5, qPrintable(QString::number(spy->count())));
+        for (int pause = 0; pause < 3; ++pause) {
+            tick("KBTimer");
+            tick("KBTimer");
+            QCOMPARE(spy->count(), 1 + pause + 1);
+            QVERIFY(!timer("KBTimer")->isActive());
+            tick("DelayTimer");
+        }
+        QCOMPARE(spy->count(), 4);
     }
 
     void idleTenMinutesSwitchesOff()
@@ -105,8 +128,10 @@ private slots:
         passMinutes(9);
         QCOMPARE(spy->count(), 1);
         passMinutes(1);
-        QTRY_COMPARE(spy->count(), 2);
+        tick("KBStateTimer");
+        QCOMPARE(spy->count(), 2);
         QVERIFY(!lastState());
+        QVERIFY(!timer("KBStateTimer")->isActive());
     }
 
     void heldKeyKeepsItOn()
@@ -115,6 +140,7 @@ private slots:
         pressChord();
         keys->down = {Qt::Key_A};
         passMinutes(15);
+        tick("KBStateTimer");
         QCOMPARE(spy->count(), 1);
     }
 
@@ -124,11 +150,13 @@ private slots:
         pressChord();
         passMinutes(9);
         keys->cursor += QPoint(1, 0);
-        QTest::qWait(40);
+        tick("KBStateTimer");
         passMinutes(9);
+        tick("KBStateTimer");
         QCOMPARE(spy->count(), 1);
         passMinutes(1);
-        QTRY_COMPARE(spy->count(), 2);
+        tick("KBStateTimer");
+        QCOMPARE(spy->count(), 2);
     }
 
     void chordWhileOnSwitchesOffAndStopsTheWatch()
@@ -138,6 +166,7 @@ private slots:
         pressChord();
         QCOMPARE(spy->count(), 2);
         QVERIFY(!lastState());
+        QVERIFY(!timer("KBStateTimer")->isActive());
         passMinutes(12);
         QCOMPARE(spy->count(), 2);
     }
