@@ -99,7 +99,8 @@ void Advert::Save(qint32 itmID, bool ownerAdded)
     const ObjectKind kind = isEstate() ? ObjectKind::EstateAdvert : ObjectKind::RequestAdvert;
     try {
         Transaction tr(*dbMain);
-        // An owner added in this save has no advertisement yet: its row is written without a look.
+        // An owner added in this save has no advertisement yet: its row is written without a look,
+        // and read by nothing before the save's transaction ends (a receive gathers these).
         std::unique_ptr<Recordset> rs;
         if (!ownerAdded)
             rs = dbMain->OpenRecordset(selectSql(), {ID}, RecordsetType::Dynaset);
@@ -139,7 +140,7 @@ void Advert::Save(qint32 itmID, bool ownerAdded)
                 rs->SetField(columns.at(i), values.at(i));
             rs->Update();
         } else {
-            DeferredInsert(*dbMain, isEstate() ? u"est_advertise"_s : u"req_advertise"_s, columns, values);
+            GatheredInsert(*dbMain, isEstate() ? u"est_advertise"_s : u"req_advertise"_s, columns, values);
         }
         LogLanChange(ID, kind, action);
         NotifyChange(kind, ID, action);

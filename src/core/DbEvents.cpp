@@ -60,9 +60,10 @@ const QString& RunToken()
 void WriteChangeNotice(Database& db, ObjectKind Kind, qint32 ID, ChangeAction Action, const QString& runToken)
 {
     // src_host is still written: older readers and people looking at the table know stations by it.
-    DeferredWrite(db, QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) "
-                                     "VALUES (?, ?, ?, ?, ?)"),
-                  {qint32(Kind), ID, qint32(Action), settings().LocalIP, runToken});
+    // Read only by the pollers, once it is committed: a receive writes its records' notices together.
+    GatheredInsert(db, QStringLiteral("dbupdates"), {QStringLiteral("obj_name"), QStringLiteral("obj_id"), QStringLiteral("obj_action"),
+                                                     QStringLiteral("src_host"), QStringLiteral("src_run")},
+                   {qint32(Kind), ID, qint32(Action), settings().LocalIP, runToken});
 }
 
 void NotifyChange(ObjectKind Kind, qint32 ID, ChangeAction Action)

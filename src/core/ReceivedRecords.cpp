@@ -44,7 +44,9 @@ void ApplyReceived(const QString& what, const QString& source, const QString& ob
         Transaction trMain(*dbMain);
         if (refusal.isEmpty())
             refusal = apply();
-        DeferredWrite(*dbUser, QStringLiteral("DELETE FROM sync_get WHERE obj_uid=? AND obj_type=?"), {objUID, qint32(kind)});
+        // Nothing reads them again in its transaction: a receive removes its records' rows together.
+        GatheredDelete(*dbUser, QStringLiteral("sync_get"), {QStringLiteral("obj_uid"), QStringLiteral("obj_type")},
+                       {objUID, qint32(kind)});
         trMain.Commit();
         g_consumed = receivedKey(kind, objUID);
         // On an office server its writes may still fail once the records after it run.

@@ -28,7 +28,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// In the order KnowReceivedPeople reads them.
+// In the order KnowReceivedReferences reads them.
 constexpr const char* ClientFlagColumns[] = {"isseller", "islessor", "isfinal", "isbuyer", "islessee"};
 
 QString receivedFlagKey(qint32 clientID, const QString& column)
@@ -36,14 +36,30 @@ QString receivedFlagKey(qint32 clientID, const QString& column)
     return u"clients/%1/%2"_s.arg(clientID).arg(column.toLower());
 }
 
+QString receivedFieldKey(const QString& fieldUID)
+{
+    return u"type_fields/"_s + fieldUID;
+}
+
+// The field of that uid here, as {field_id, type_id}; none for a field unknown here. The first of
+// the same uid, should a catalogue hold two.
+QVariantList receivedField(const QString& fieldUID)
+{
+    if (const std::optional<QVariant> known = ReceivedValue(receivedFieldKey(fieldUID)))
+        return known->toList();
+    auto rs = dbMain->OpenRecordset(u"SELECT field_id, type_id FROM type_fields WHERE field_uid=? ORDER BY field_id"_s, {fieldUID});
+    return rs->isEOF() ? QVariantList() : QVariantList{rs->Fields(0), rs->Fields(1)};
+}
+
 // An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
 // texts: a missing one is added, never taken for a deletion at another station. The child row of an
 // estate added in this save can not be there yet (its id was never used): it is written without a
-// look, and nothing waits for its answer. The first column is est_id.
+// look, and nothing waits for its answer, nor reads it before the save's transaction ends (a receive
+// gathers these). The first column is est_id.
 void WriteChildRow(const QString& table, const QStringList& columns, const QVariantList& values, bool added)
 {
     if (added) {
-        DeferredInsert(*dbMain, table, columns, values);
+        GatheredInsert(*dbMain, table, columns, values);
         return;
     }
     auto rs = dbMain->OpenRecordset(u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, {values.at(0)}, RecordsetType::Dynaset);
@@ -446,11 +462,17 @@ QString Estate::GetDocument()
     return doc;
 }
 
-void Estate::KnowReceivedPeople(const QStringList& objData)
+void Estate::KnowReceivedReferences(const QStringList& objData)
 {
     QStringList clients, agents;
+    // The fields their values name: a look for each value would be a statement of its own.
+    QSet<QString> fieldUIDs;
     for (const QString& data : objData) {
         const ElementIndex record(data);
+        if (const QString fields = ReceivedText(record, u"fields"_s); !fields.isEmpty())
+            for (const QString& field : SplitXMLElements(fields, u"field"_s))
+                if (field.contains(u"<fuid>"_s))
+                    fieldUIDs.insert(ReceivedText(field, u"fuid"_s));
         for (const char* tag : {"owner", "client"})
             if (const QString element = ReceivedText(record, QString::fromLatin1(tag)); !element.isEmpty())
                 clients << ReceivedText(element, u"uid"_s);
@@ -460,6 +482,21 @@ void Estate::KnowReceivedPeople(const QStringList& objData)
     }
     KnowReferencedIDs(*dbMain, ObjectKind::Client, clients);
     KnowReferencedIDs(*dbUser, ObjectKind::Coworker, agents);
+    if (!fieldUIDs.isEmpty()) {
+        for (const QString& uid : std::as_const(fieldUIDs))
+            KnowReceivedValue(receivedFieldKey(uid), QVariantList());
+        QSet<QString> found;
+        for (auto rs = dbMain->OpenRecordset(u"SELECT field_uid, field_id, type_id FROM type_fields "
+                                             "WHERE field_uid IN (SELECT value FROM json_each(?)) ORDER BY field_id"_s,
+                                             {JsonTextArray(QStringList(fieldUIDs.begin(), fieldUIDs.end()))});
+             !rs->isEOF(); rs->MoveNext()) {
+            const QString uid = NullToEmpty(rs->Fields(0)).toString();
+            if (!found.contains(uid)) {
+                found.insert(uid);
+                KnowReceivedValue(receivedFieldKey(uid), QVariantList{rs->Fields(1), rs->Fields(2)});
+            }
+        }
+    }
     // The flags their estates set (setFlag), read together too.
     QStringList ids;
     for (const QString& uid : std::as_const(clients))
@@ -568,14 +605,17 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         }
         const QString fields = ReceivedText(record, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {
-            DeferredWrite(*dbMain, u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+            // An estate added now has none yet: its id was never used.
+            if (!added)
+                DeferredWrite(*dbMain, u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
             for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
                 if (!field.contains(u"<fuid>"_s))
                     continue;
                 // A field unknown here adds no value.
-                DeferredWrite(*dbMain, u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "
-                                       "SELECT field_id, type_id, ?, ? FROM type_fields WHERE field_uid=? LIMIT 1"_s,
-                                       {ID, ReceivedText(field, u"fvalue"_s), ReceivedText(field, u"fuid"_s)});
+                const QVariantList known = receivedField(ReceivedText(field, u"fuid"_s));
+                if (!known.isEmpty())
+                    GatheredInsert(*dbMain, u"type_values"_s, {u"field_id"_s, u"type_id"_s, u"estate_id"_s, u"field_value"_s},
+                                   {known.at(0), known.at(1), ID, ReceivedText(field, u"fvalue"_s)});
             }
         }
     });

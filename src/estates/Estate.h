@@ -72,9 +72,9 @@ public:
     // Stores an estate received from a partner agency when it is newer than the local one; returns
     // the references it could not find here ("" when none).
     QString SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
-    // The people the received records name (owner, final client, agents), looked up together for
-    // the records about to be applied (KnowReferencedIDs).
-    static void KnowReceivedPeople(const QStringList& objData);
+    // The people the received records name (owner, final client, agents) and the fields of their
+    // values, looked up together for the records about to be applied (KnowReferencedIDs).
+    static void KnowReceivedReferences(const QStringList& objData);
 
     // The code a new estate gets when the user asks for an automatic one.
     static QString AutoCode(qint64 id);

@@ -985,6 +985,7 @@ void SyncEngine::UpdateObjects()
 
 void SyncEngine::applyKind(ObjectKind kind)
 {
+    m_consumed.clear();
     const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action NULLS FIRST"_s;
     if (kind == ObjectKind::Location || kind == ObjectKind::Type) {
         // Parents are applied with their children, so the first row left is taken again and
@@ -1030,6 +1031,7 @@ void SyncEngine::applyKind(ObjectKind kind)
         ReceivedReferenceCache references(kind);
         // Rows read before the group's transaction began are not trusted in it.
         m_nextRows.clear();
+        m_consumed.clear();
         QElapsedTimer held;
         held.start();
         // Each record is an item of the group's batch: on an office server it does not wait for its
@@ -1047,6 +1049,7 @@ void SyncEngine::applyKind(ObjectKind kind)
             }
             ForgetReceivedValues();
             m_applying.clear();
+            m_consumed.clear();
             m_nextRows.clear();
         };
         const auto undoFailed = [&](const EarlierItemFailed& failed) {
@@ -1106,6 +1109,10 @@ void SyncEngine::applyKind(ObjectKind kind)
                 Transaction run(*dbMain);
                 {
                     const JoinedTransactions joined(*dbMain);
+                    // What the run's records write that nothing reads before its commit (notices,
+                    // child rows, field values, the removal of the received rows they took) goes at
+                    // its end, many rows to a statement; a run taken back drops it.
+                    GatheredWrites gathered(*dbMain), gatheredUser(*dbUser);
                     do
                         applyNext();
                     while (!dbMain->JoinedPartFailed() && next < uids.size() && next - runFirst < RunRecords
@@ -1113,6 +1120,9 @@ void SyncEngine::applyKind(ObjectKind kind)
                     failed = dbMain->JoinedPartFailed();
                     if (!failed) {
                         dbMain->SetBatchItem(next + 1);
+                        gathered.Write();
+                        gatheredUser.Write();
+                        m_consumed.clear();
                         dbMain->SendDeferred();
                     }
                 }
@@ -1166,7 +1176,7 @@ void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype f
         for (const QString& uid : next)
             for (const QVariantList& row : m_nextRows.value(prefix + uid))
                 data << NullToEmpty(row.value(2)).toString();
-        Estate::KnowReceivedPeople(data);
+        Estate::KnowReceivedReferences(data);
     }
 }
 
@@ -1176,6 +1186,9 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     const QString key = QString::number(type) + u'/' + UID;
     if (m_applying.contains(key))
         return;   // a cycle of received parents: the record already under way is not followed again
+    // A second row of a record applied in this run: its rows are all taken, though not yet removed.
+    if (m_consumed.contains(key))
+        return;
     std::vector<QVariantList> rows;
     if (const auto ahead = m_nextRows.find(key); ahead != m_nextRows.end()) {
         rows = std::move(*ahead);
@@ -1230,7 +1243,9 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     }
     m_applying.remove(key);
     bool left = false;
-    if (!ReceivedRowsConsumed(uid, objType))
+    if (ReceivedRowsConsumed(uid, objType))
+        m_consumed.insert(key);
+    else
         dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
     if (left || (objType == ObjectKind::Image && pictureNotDownloaded(warning)))
         m_failed.insert(key);

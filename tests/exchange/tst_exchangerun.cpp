@@ -110,6 +110,23 @@ class tst_ExchangeRun : public QObject
                  "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
                      .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/F"_s).toString()));
     }
+    // A type of estate here with `count` fields of its own (uids A, B, …); the received values of
+    // its fields, one for each.
+    static QString addTypeWithFields(const QString& typeUid, int count)
+    {
+        dbMain->Execute(u"INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, type_postaction, type_order, "
+                        "last_update) VALUES (?, 'Διαμέρισμα', 0, 0, 1, 1, 2401010000)"_s, {typeUid});
+        const qint64 type = dbMain->Scalar(u"SELECT type_id FROM types WHERE type_uid=?"_s, {typeUid}).toLongLong();
+        QString fields;
+        for (int f = 0; f < count; ++f) {
+            const QString fieldUid = uidOf(QChar(u'A' + f));
+            dbMain->Execute(u"INSERT INTO type_fields (field_uid, type_id, field_caption, field_type, field_static, field_web, "
+                            "field_print, field_postaction, field_order, last_update) VALUES (?, ?, ?, 4, 0, 1, 1, 1, ?, 2401010000)"_s,
+                            {fieldUid, type, u"Πεδίο %1"_s.arg(f), f});
+            fields += u"<field><fuid>%1</fuid><fvalue>%2</fvalue></field>"_s.arg(fieldUid).arg(f * 10);
+        }
+        return fields;
+    }
     bool cleared() const { return fx->server.requests().contains(u"objects/clear"_s); }
     // This station's side of a receive: its boxes (each answered), its engine, and
     // the errors the engine reported.
@@ -465,6 +482,165 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Before + 1);
     }
 
+    // A receive writes what its records write that nothing reads before their commit (the notices,
+    // an estate's child rows and field values, the removal of the received rows) together at the end
+    // of each run of records, many rows to a statement. The office it leaves is the one each record
+    // leaves on its own: an owner and its estate, the estate received beside one that fails and so
+    // run in a savepoint of its own, store what every pair of a large receive stores, table by table
+    // in the order of the keys; among those a second, older version of one estate, and one estate
+    // that fails in the middle of a run, reported alone and kept on the partner's server.
+    void aReceiveStoresWhatEachRecordStoresAlone()
+    {
+        // A field unknown here adds no value.
+        const QString fields = addTypeWithFields(uidOf(u'7'), 3) + u"<field><fuid>%1</fuid><fvalue>x</fvalue></field>"_s.arg(uidOf(u'D'));
+        TypeList().LoadTypes();
+        CreateRefusingTrigger(*dbMain, u"refuse_advert"_s, u"BEFORE INSERT ON est_advertise"_s, u"NEW.adv_text = 'άρνηση'"_s);
+        const auto uid = [](QChar pass, QChar kind, int i) { return QString(pass) + kind + u"%1"_s.arg(i, 30, 10, QChar(u'0')); };
+        const auto estate = [&](const QString& estateUid, const QString& owner, const QString& advert, qint64 stamp) {
+            const QString ownerElement = owner.isEmpty() ? QString() : u"<owner><uid>%1</uid><name>Ιδιοκτήτης</name></owner>"_s.arg(owner);
+            received(ObjectKind::Estate, estateUid,
+                     u"<code>%1</code><type>%2</type><scope>4EB887EE535940C0B915E297A9A15D91</scope>%3<sm>80,5</sm>"
+                     "<price>%4</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
+                     "<advertisment><text>%5</text><postaction>1</postaction></advertisment>"
+                     "<promotion><firstpage>1</firstpage><allpages>0</allpages><postaction>1</postaction></promotion>"
+                     "<fields>%6</fields><update>%7</update>"_s.arg(estateUid.right(6), uidOf(u'7'), ownerElement)
+                         .arg(stamp < 2601010000 ? 1 : 1000)
+                         .arg(advert, fields)
+                         .arg(stamp));
+        };
+        const auto pair = [&](QChar pass, int i) {
+            received(ObjectKind::Client, uid(pass, u'C', i), clientRecord(u"Ιδιοκτήτης"_s, 2601010000));
+            estate(uid(pass, u'E', i), uid(pass, u'C', i), u"αγγελία"_s, 2601010000);
+        };
+        struct Keys
+        {
+            qint64 estate, client, notice;
+        };
+        const auto keys = [] {
+            return Keys{NullToZero(dbMain->Scalar(u"SELECT MAX(est_id) FROM estates"_s)),
+                        NullToZero(dbMain->Scalar(u"SELECT MAX(cl_id) FROM clients"_s)),
+                        NullToZero(dbMain->Scalar(u"SELECT MAX(seq) FROM dbupdates"_s))};
+        };
+        // The rows a receive added after `since`, by table; an estate's id and a client's told by
+        // their places among those the receive added (E0, C0, …); their codes and uids left out.
+        const auto added = [](const Keys& since) {
+            QHash<qint64, QString> estates, clients;
+            const auto place = [](const QHash<qint64, QString>& ids, const QVariant& id) {
+                return ids.value(NullToZero(id), u"#"_s + NullToEmpty(id).toString());
+            };
+            QMap<QString, QStringList> rows;
+            const auto read = [&](const QString& table, const QString& sql, qint64 above, const QString& ids) {
+                for (auto rs = dbMain->OpenRecordset(sql, {above}); !rs->isEOF(); rs->MoveNext()) {
+                    QStringList row;
+                    for (int i = 0; i < rs->FieldCount(); ++i) {
+                        const QChar id = i < ids.size() ? ids.at(i) : QChar();
+                        if (table == u"estates"_s && i == 0)
+                            estates.insert(NullToZero(rs->Fields(0)), u"E%1"_s.arg(estates.size()));
+                        if (table == u"clients"_s && i == 0)
+                            clients.insert(NullToZero(rs->Fields(0)), u"C%1"_s.arg(clients.size()));
+                        // A notice's record: a client's, or an estate's (its advertisement's too).
+                        const bool noticed = table == u"dbupdates"_s && i == 1;
+                        const bool ofClient = noticed ? NullToZero(rs->Fields(0)) == qint32(ObjectKind::Client) : id == u'C';
+                        row << ((id == u'E' || id == u'C' || noticed) ? place(ofClient ? clients : estates, rs->Fields(i))
+                                                                       : NullToEmpty(rs->Fields(i)).toString());
+                    }
+                    rows[table] << row.join(u'|');
+                }
+            };
+            read(u"clients"_s, u"SELECT cl_id, cl_lastname, isseller, islessor, isfinal, isbuyer, islessee FROM clients "
+                               "WHERE cl_id>? ORDER BY cl_id"_s, since.client, u"C"_s);
+            read(u"estates"_s, u"SELECT est_id, est_type, est_scope, est_ownerid, est_sm, est_scopeprice, est_clientid "
+                               "FROM estates WHERE est_id>? ORDER BY est_id"_s, since.estate, u"E--C"_s);
+            read(u"est_terms"_s, u"SELECT est_id, Guaranty, Terms FROM est_terms WHERE est_id>? ORDER BY rowid"_s, since.estate, u"E"_s);
+            read(u"est_notes"_s, u"SELECT est_id, est_notes FROM est_notes WHERE est_id>? ORDER BY rowid"_s, since.estate, u"E"_s);
+            read(u"est_advertise"_s, u"SELECT est_id, adv_text, adv_postaction FROM est_advertise WHERE est_id>? ORDER BY rowid"_s,
+                 since.estate, u"E"_s);
+            read(u"est_promotions"_s, u"SELECT est_id, on_first_page, on_all_pages, prom_postaction FROM est_promotions "
+                                      "WHERE est_id>? ORDER BY rowid"_s, since.estate, u"E"_s);
+            read(u"type_values"_s, u"SELECT estate_id, field_id, type_id, field_value FROM type_values WHERE estate_id>? "
+                                   "ORDER BY rowid"_s, since.estate, u"E"_s);
+            read(u"dbupdates"_s, u"SELECT obj_name, obj_id, obj_action FROM dbupdates WHERE seq>? ORDER BY seq"_s, since.notice, {});
+            return rows;
+        };
+        const auto receive = [&](const QString& failing) {
+            Receive r;
+            r.engine.GetObjects();
+            // The receive's word that some records stay on the server, and the failed one's report.
+            QCOMPARE(r.errors.count(), 1);
+            QCOMPARE(r.messages.count(), 1);
+            QVERIFY2(r.messages.shown().at(0).text.contains(failing), qPrintable(r.messages.shown().at(0).text));
+            // The partner's server keeps the records for the next receive.
+            QVERIFY(!cleared());
+        };
+
+        // One pair alone, its estate beside one that fails.
+        const Keys beforeAlone = keys();
+        pair(u'A', 0);
+        estate(uid(u'A', u'F', 0), {}, u"άρνηση"_s, 2601010000);
+        receive(uid(u'A', u'F', 0));
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QStringList> alone = added(beforeAlone);
+        QCOMPARE(alone.value(u"type_values"_s).size(), 3);
+        for (const char* table : {"clients", "estates", "est_terms", "est_notes", "est_advertise", "est_promotions"})
+            QCOMPARE(alone.value(QString::fromLatin1(table)).size(), 1);
+        fx->server.objects.clear();
+
+        // Many pairs, more than a run holds.
+        constexpr int Pairs = 210;
+        constexpr int Failing = 100;
+        constexpr int TwoVersions = 3;
+        const Keys beforeMany = keys();
+        for (int i = 0; i < Pairs; ++i) {
+            pair(u'B', i);
+            if (i == TwoVersions)
+                estate(uid(u'B', u'E', i), uid(u'B', u'C', i), u"αγγελία"_s, 2501010000);
+            if (i == Failing)
+                estate(uid(u'B', u'F', 0), {}, u"άρνηση"_s, 2601010000);
+        }
+        receive(uid(u'B', u'F', 0));
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QStringList> many = added(beforeMany);
+
+        // Each pair's rows as the pair alone wrote them, table by table; the notices of all owners
+        // first, as the owners are applied before the estates.
+        const auto as = [](const QString& row, int i) {
+            QStringList fields = row.split(u'|');
+            for (QString& field : fields)
+                if (field == u"E0"_s || field == u"C0"_s)
+                    field = field.left(1) + QString::number(i);
+            return fields.join(u'|');
+        };
+        const QString ownerAdded = u"%1|C0|%2"_s.arg(qint32(ObjectKind::Client)).arg(qint32(ChangeAction::Added));
+        QMap<QString, QStringList> expected;
+        for (auto table = alone.begin(); table != alone.end(); ++table) {
+            QStringList& rows = expected[table.key()];
+            for (int i = 0; i < Pairs; ++i)
+                for (const QString& row : table.value())
+                    if (table.key() != u"dbupdates"_s || row == ownerAdded)
+                        rows << as(row, i);
+            if (table.key() == u"dbupdates"_s)
+                for (int i = 0; i < Pairs; ++i)
+                    for (const QString& row : table.value())
+                        if (row != ownerAdded)
+                            rows << as(row, i);
+        }
+        QCOMPARE(many.keys(), expected.keys());
+        for (const QString& table : expected.keys()) {
+            QCOMPARE(many.value(table).size(), expected.value(table).size());
+            QCOMPARE(many.value(table), expected.value(table));
+        }
+        // The estates under the keys in the order received.
+        QStringList uids, receivedUids;
+        for (auto rs = dbMain->OpenRecordset(u"SELECT est_uid FROM estates WHERE est_id>? ORDER BY est_id"_s, {beforeMany.estate});
+             !rs->isEOF(); rs->MoveNext())
+            uids << rs->Fields(0).toString();
+        for (int i = 0; i < Pairs; ++i)
+            receivedUids << uid(u'B', u'E', i);
+        QCOMPARE(uids, receivedUids);
+    }
+
     // A receive killed while it applies a group of records, in the middle of its transaction with
     // writes sent ahead: the office holds no record without the rows that hang on it, the partner's
     // server keeps every record, and the next receive stores each once, whole. The receive is held
@@ -676,17 +852,7 @@ private slots:
         if (!dbMain->IsServer())
             QSKIP("the files plan each look by their indexes");
         const QString typeUid = uidOf(u'7');
-        dbMain->Execute(u"INSERT INTO types (type_uid, type_name, type_parentid, type_isstatic, type_postaction, type_order, "
-                        "last_update) VALUES (?, 'Διαμέρισμα', 0, 0, 1, 1, 2401010000)"_s, {typeUid});
-        const qint64 type = dbMain->Scalar(u"SELECT type_id FROM types WHERE type_uid=?"_s, {typeUid}).toLongLong();
-        QString fields;
-        for (int f = 0; f < 5; ++f) {
-            const QString fieldUid = uidOf(QChar(u'A' + f));
-            dbMain->Execute(u"INSERT INTO type_fields (field_uid, type_id, field_caption, field_type, field_static, field_web, "
-                            "field_print, field_postaction, field_order, last_update) VALUES (?, ?, ?, 4, 0, 1, 1, 1, ?, 2401010000)"_s,
-                            {fieldUid, type, u"Πεδίο %1"_s.arg(f), f});
-            fields += u"<field><fuid>%1</fuid><fvalue>%2</fvalue></field>"_s.arg(fieldUid).arg(f * 10);
-        }
+        const QString fields = addTypeWithFields(typeUid, 5);
         // An office of a few estates with their values, its statistics taken as the server takes them.
         for (int f = 0; f < 5; ++f)
             dbMain->Execute(u"INSERT INTO type_values (field_id, type_id, estate_id, field_value) "

@@ -916,6 +916,53 @@ private slots:
         QCOMPARE(d.Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), stored.isEmpty() ? 0 : int(stored.count(u',')) + 1);
     }
 
+    // Rows gathered in a transaction are written at its Write(), many to a statement, as they would
+    // have been one by one: the keys a table counts follow the order the rows came in, across the
+    // sizes of statement a long run is cut into, and removals find every row they name. Ended
+    // without Write() the gathering writes nothing; outside one, a row is written at once.
+    void gatheredRowsAreWrittenAsOneByOne()
+    {
+        BothOffices offices;
+        for (Database* d : {offices.files.get(), offices.server.get()}) {
+            const char* engine = d == offices.server.get() ? "server" : "files";
+            const QStringList notice{QStringLiteral("obj_name"), QStringLiteral("obj_id")};
+            const auto stored = [d](const QString& sql) {
+                QStringList rows;
+                for (auto rs = d->OpenRecordset(sql); !rs->isEOF(); rs->MoveNext())
+                    rows << rs->Fields(0).toString() + u':' + rs->Fields(1).toString();
+                return rows;
+            };
+            Transaction tr(*d);
+            {
+                GatheredWrites dropped(*d);
+                GatheredInsert(*d, QStringLiteral("dbupdates"), notice, {1, -1});
+            }
+            GatheredInsert(*d, QStringLiteral("dbupdates"), notice, {1, 0});
+            {
+                GatheredWrites gathered(*d);
+                // 64 + 32 + 4 rows, and 33 + 1 removals (one of a row that is not there) between them.
+                for (int i = 1; i <= 100; ++i) {
+                    GatheredInsert(*d, QStringLiteral("dbupdates"), notice, {2, i});
+                    if (i % 3 == 0)
+                        GatheredDelete(*d, QStringLiteral("dbupdates"), notice, {2, i / 3});
+                }
+                GatheredDelete(*d, QStringLiteral("dbupdates"), notice, {2, 1000});
+                QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), 1);
+                gathered.Write();
+            }
+            tr.Commit();
+            // The rows of a table and what they are done, each in the order they came first.
+            QStringList expected{QStringLiteral("1:0")};
+            for (int i = 34; i <= 100; ++i)
+                expected << QStringLiteral("2:%1").arg(i);
+            QCOMPARE(stored(QStringLiteral("SELECT obj_name, obj_id FROM dbupdates ORDER BY seq")), expected);
+            const QStringList seqs = stored(QStringLiteral("SELECT seq, obj_id FROM dbupdates WHERE obj_name = 2 ORDER BY obj_id"));
+            for (qsizetype i = 1; i < seqs.size(); ++i)
+                QVERIFY2(seqs.at(i).section(u':', 0, 0).toLongLong() > seqs.at(i - 1).section(u':', 0, 0).toLongLong(),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(engine), seqs.join(u' '))));
+        }
+    }
+
     // The server's INSERT answers the new row's version with its key, where the table keeps one: a
     // save reads it from there, and from the row itself after any other statement.
     void anInsertTellsItsRowsVersionUntilTheNextStatement()

@@ -300,6 +300,7 @@ public:
 private:
     friend class Transaction;
     friend class JoinedTransactions;
+    friend class GatheredWrites;
     friend class Recordset;
     friend class Engine;
     friend class FileEngine;
@@ -325,6 +326,7 @@ private:
     QHash<QString, NewRowShape> m_newRowShapes;   // OpenForNewRow's, by statement
     QString m_path;
     QString m_schema = QStringLiteral("main");
+    class GatheredWrites* m_gathering = nullptr;
 };
 
 // RAII transaction. The outermost one takes the write lock of its file at once (waiting through the

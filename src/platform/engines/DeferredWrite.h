@@ -13,3 +13,42 @@ void DeferredWrite(Database& db, const QString& sql, const QVariantList& params 
 // A new row of table, its columns given these values, written as a deferred write: for a row no
 // one has to look for first (its key was never used).
 void DeferredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+
+// A new row no statement reads before the transaction it is written in ends (a change notice, a
+// value of a record's): while a GatheredWrites of db lives, it is held until that one's Write();
+// otherwise it is a DeferredInsert.
+void GatheredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+// The rows whose columns hold these values removed, where no statement looks for them again before
+// the transaction ends: held as GatheredInsert holds its row, otherwise a DeferredWrite.
+void GatheredDelete(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+
+// While it lives, the rows given to GatheredInsert and GatheredDelete on db are held in order, and
+// Write() writes them with the others of their table and columns, many rows to a statement: one
+// statement a row was most of what a receive asked of an office server. Those of a table keep their
+// order, so its keys count up as they would have one by one. Ended without Write(), it drops them:
+// the work that gave them was taken back.
+class GatheredWrites
+{
+public:
+    explicit GatheredWrites(Database& db);
+    ~GatheredWrites();
+    GatheredWrites(const GatheredWrites&) = delete;
+    GatheredWrites& operator=(const GatheredWrites&) = delete;
+    void Write();
+
+private:
+    struct Rows
+    {
+        bool removed;
+        QString table;
+        QStringList columns;
+        QVariantList values;   // row after row
+    };
+    static void gather(Database& db, Rows rows);
+    friend void GatheredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+    friend void GatheredDelete(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+    Database& m_db;
+    GatheredWrites* m_outer;
+    bool m_holding = true;
+    std::vector<Rows> m_rows;   // by table, columns and what is done, in the order each came first
+};
