@@ -154,7 +154,7 @@ constexpr qsizetype GroupSize = 200;
 constexpr qint64 ApplyGroupMillis = 500;
 // Received records read from sync_get by their uids at once while they are applied: on an office
 // server each such read is one of the few round trips a receive still waits for.
-constexpr qsizetype ReadAheadRecords = 400;
+constexpr qsizetype ReadAheadRecords = 1000;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)

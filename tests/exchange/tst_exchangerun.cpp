@@ -586,7 +586,7 @@ private slots:
             QCOMPARE(alone.value(QString::fromLatin1(table)).size(), 1);
         fx->server.objects.clear();
 
-        // Many pairs, more than a run holds.
+        // Many pairs: many runs on the files, and many rows of a table to a statement.
         constexpr int Pairs = 210;
         constexpr int Failing = 100;
         constexpr int TwoVersions = 3;
