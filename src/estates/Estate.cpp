@@ -344,7 +344,8 @@ void Estate::setFlag(qint32 clientID, const char* column, bool notify)
         // Read in the receive's transaction, which no other station writes in: the row is there.
         if (known->toString() == u"1"_s)
             return;
-        DeferredWrite(*dbMain, u"UPDATE clients SET "_s + col + u"=1 WHERE cl_id=?"_s, {clientID});
+        // The group reads the flag from here on, never from the row: a receive marks its owners together.
+        GatheredUpdate(*dbMain, u"clients"_s, col + u"=1"_s, u"cl_id"_s, clientID);
         KnowReceivedValue(key, 1);
     } else {
         if (GetFirstValue(*dbMain, u"SELECT "_s + col + u" FROM clients WHERE cl_id=?"_s, {clientID}).toString() == u"1"_s)
@@ -508,9 +509,12 @@ void Estate::KnowReceivedReferences(const QStringList& objData)
                                          "WHERE cl_id IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"_s,
                                          {JsonTextArray(ids)});
          !rs->isEOF(); rs->MoveNext())
-        for (int i = 0; i < 5; ++i)
-            KnowReceivedValue(receivedFlagKey(qint32(NullToZero(rs->Fields(0))), QString::fromLatin1(ClientFlagColumns[i])),
-                              rs->Fields(i + 1));
+        for (int i = 0; i < 5; ++i) {
+            // A flag the group set already stays as it set it: its change may still wait to be written.
+            const QString key = receivedFlagKey(qint32(NullToZero(rs->Fields(0))), QString::fromLatin1(ClientFlagColumns[i]));
+            if (!ReceivedValue(key))
+                KnowReceivedValue(key, rs->Fields(i + 1));
+        }
 }
 
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)

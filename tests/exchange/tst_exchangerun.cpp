@@ -482,6 +482,33 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Before + 1);
     }
 
+    // An owner that an estate marks as its lessor is marked once, though the mark waits for the end
+    // of the run to be written: the second version of that estate has the records after it read
+    // ahead again, the owner among them, whose row does not show the mark yet.
+    void anOwnerMarkedInARunIsMarkedOnce()
+    {
+        const QString owner = uidOf(u'B');
+        received(ObjectKind::Client, owner, clientRecord(u"Ιδιοκτήτης"_s, 2601010000));
+        const auto estate = [&](QChar letter, qint64 stamp) {
+            received(ObjectKind::Estate, uidOf(letter),
+                     u"<code>Κ-%1</code><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
+                     "<owner><uid>%2</uid><name>Ιδιοκτήτης</name></owner><update>%3</update>"_s.arg(letter).arg(owner).arg(stamp));
+        };
+        estate(u'C', 2601010000);
+        estate(u'C', 2501010000);
+        estate(u'D', 2601010000);
+        Receive r;
+        r.engine.GetObjects();
+        QCOMPARE(r.messages.count(), 0);
+        QVERIFY(cleared());
+        const qint64 ownerID = NullToZero(dbMain->Scalar(u"SELECT cl_id FROM clients WHERE cl_uid=?"_s, {owner}));
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {ownerID})), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM dbupdates WHERE obj_name=? AND obj_id=? AND obj_action=?"_s,
+                                {qint32(ObjectKind::Client), ownerID, qint32(ChangeAction::Changed)}).toInt(),
+                 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 2);
+    }
+
     // A receive writes what its records write that nothing reads before their commit (the notices,
     // an estate's child rows and field values, the removal of the received rows) together at the end
     // of each run of records, many rows to a statement. The office it leaves is the one each record

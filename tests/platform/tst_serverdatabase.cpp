@@ -918,7 +918,7 @@ private slots:
 
     // Rows gathered in a transaction are written at its Write(), many to a statement, as they would
     // have been one by one: the keys a table counts follow the order the rows came in, across the
-    // sizes of statement a long run is cut into, and removals find every row they name. Ended
+    // sizes of statement a long run is cut into, and removals and changes find every row they name. Ended
     // without Write() the gathering writes nothing; outside one, a row is written at once.
     void gatheredRowsAreWrittenAsOneByOne()
     {
@@ -947,6 +947,9 @@ private slots:
                         GatheredDelete(*d, QStringLiteral("dbupdates"), notice, {2, i / 3});
                 }
                 GatheredDelete(*d, QStringLiteral("dbupdates"), notice, {2, 1000});
+                // 64 + 4 + 2 changes, 9 of rows that are not there.
+                for (int i = 40; i < 110; ++i)
+                    GatheredUpdate(*d, QStringLiteral("dbupdates"), QStringLiteral("obj_action=7"), QStringLiteral("obj_id"), i);
                 QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), 1);
                 gathered.Write();
             }
@@ -956,6 +959,8 @@ private slots:
             for (int i = 34; i <= 100; ++i)
                 expected << QStringLiteral("2:%1").arg(i);
             QCOMPARE(stored(QStringLiteral("SELECT obj_name, obj_id FROM dbupdates ORDER BY seq")), expected);
+            QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates WHERE obj_action=7")).toInt(), 61);
+            QCOMPARE(d->Scalar(QStringLiteral("SELECT min(obj_id) FROM dbupdates WHERE obj_action=7")).toInt(), 40);
             const QStringList seqs = stored(QStringLiteral("SELECT seq, obj_id FROM dbupdates WHERE obj_name = 2 ORDER BY obj_id"));
             for (qsizetype i = 1; i < seqs.size(); ++i)
                 QVERIFY2(seqs.at(i).section(u':', 0, 0).toLongLong() > seqs.at(i - 1).section(u':', 0, 0).toLongLong(),

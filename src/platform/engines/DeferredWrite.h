@@ -21,8 +21,13 @@ void GatheredInsert(Database& db, const QString& table, const QStringList& colum
 // The rows whose columns hold these values removed, where no statement looks for them again before
 // the transaction ends: held as GatheredInsert holds its row, otherwise a DeferredWrite.
 void GatheredDelete(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+// The row whose keyColumn holds key changed by `assignment` (the program's own text, "flag=1"),
+// where no statement reads what it changes before the transaction ends but through what its writer
+// remembers: held as GatheredInsert holds its row, otherwise a DeferredWrite.
+void GatheredUpdate(Database& db, const QString& table, const QString& assignment, const QString& keyColumn, const QVariant& key);
 
-// While it lives, the rows given to GatheredInsert and GatheredDelete on db are held in order, and
+// While it lives, the rows given to GatheredInsert, GatheredDelete and GatheredUpdate on db are held
+// in order, and
 // Write() writes them with the others of their table and columns, many rows to a statement: one
 // statement a row was most of what a receive asked of an office server. Those of a table keep their
 // order, so its keys count up as they would have one by one. Ended without Write(), it drops them:
@@ -37,16 +42,21 @@ public:
     void Write();
 
 private:
+    friend void DeferredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+    enum class Done { Added, Removed, Changed };
     struct Rows
     {
-        bool removed;
+        Done done;
         QString table;
-        QStringList columns;
+        QStringList columns;   // for a change, its assignment and the key's column
         QVariantList values;   // row after row
     };
     static void gather(Database& db, Rows rows);
     friend void GatheredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
     friend void GatheredDelete(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
+    friend void GatheredUpdate(Database& db, const QString& table, const QString& assignment, const QString& keyColumn,
+                               const QVariant& key);
+    static QString text(const Rows& rows, qsizetype count);
     Database& m_db;
     GatheredWrites* m_outer;
     bool m_holding = true;
