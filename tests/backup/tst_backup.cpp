@@ -10,6 +10,7 @@
 #include "support/FileBytes.h"
 #include "support/TestFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -245,25 +246,40 @@ private slots:
         const BackupSources from = sources();
         const QString to = backups();
         backup::endPoolThreads();
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            BackupOptions o;
-            o.now = T0.addSecs(60);
-            o.packFrom = 0;
-            o.onStep = [step](BackupStep s) {
-                if (int(s) == step)
-                    ::raise(SIGKILL);
-            };
-            o.whileChecking = [step] {
-                if (step == int(BackupStep::Count))
-                    ::raise(SIGKILL);
-            };
-            TakeBackup(from, to, o);
-            ::_exit(0);
-        }
         int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
+        // The child is a copy of this process with one thread: a lock another thread of the test
+        // held at the fork (the sanitizer's, the toolkit's) is never let go there, and such a
+        // child waits for ever before its backup begins. It is ended and the step tried again.
+        for (int attempt = 1;; ++attempt) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                BackupOptions o;
+                o.now = T0.addSecs(60);
+                o.packFrom = 0;
+                o.onStep = [step](BackupStep s) {
+                    if (int(s) == step)
+                        ::raise(SIGKILL);
+                };
+                o.whileChecking = [step] {
+                    if (step == int(BackupStep::Count))
+                        ::raise(SIGKILL);
+                };
+                TakeBackup(from, to, o);
+                ::_exit(0);
+            }
+            // Its backup, of a few small files, takes well under a second.
+            QDeadlineTimer stuck(60000);
+            pid_t ended = 0;
+            while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && !stuck.hasExpired())
+                QThread::msleep(10);
+            if (ended == child)
+                break;
+            ::kill(child, SIGKILL);
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY2(attempt < 3, "the forked backup stood still three times");
+            qWarning("a forked backup stood still for a minute: tried again");
+        }
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QCOMPARE(int(ListBackups(backups()).size()), 1 + whole);
         for (const BackupEntry& e : ListBackups(backups()))
