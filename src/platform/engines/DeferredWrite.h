@@ -27,11 +27,10 @@ void GatheredDelete(Database& db, const QString& table, const QStringList& colum
 void GatheredUpdate(Database& db, const QString& table, const QString& assignment, const QString& keyColumn, const QVariant& key);
 
 // While it lives, the rows given to GatheredInsert, GatheredDelete and GatheredUpdate on db are held
-// in order, and
-// Write() writes them with the others of their table and columns, many rows to a statement: one
-// statement a row was most of what a receive asked of an office server. Those of a table keep their
-// order, so its keys count up as they would have one by one. Ended without Write(), it drops them:
-// the work that gave them was taken back.
+// in order, and Write() writes them with the others of their table and columns, many rows to a
+// statement: one statement a row was most of what a receive asked of an office server. Those of a
+// table keep their order, so its keys count up as they would have one by one. Ended without
+// Write(), it drops them: the work that gave them was taken back.
 class GatheredWrites
 {
 public:

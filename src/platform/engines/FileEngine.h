@@ -26,8 +26,8 @@ public:
     bool isServer() const override { return false; }
     // A savepoint keeps its pages in a journal in memory, a KiB at a time (open), and each statement
     // that ends inside it walks that journal from its start: a long run costs every statement more
-    // with each item before it. Few statements of a received record's end inside it now (the rest
-    // are gathered to the run's end): twenty records share one.
+    // with each item before it. Most of a received record's writes wait for the run's end
+    // (GatheredWrites), so few of its statements end inside it: twenty records share one.
     qsizetype joinedRunItems() const override { return 20; }
     const SchemaDialect& dialect() const override;   // FileDialect
     bool canListen() const override { return false; }
