@@ -1031,7 +1031,6 @@ void SyncEngine::applyKind(ObjectKind kind)
         ReceivedReferenceCache references(kind);
         // Rows read before the group's transaction began are not trusted in it.
         m_nextRows.clear();
-        m_consumed.clear();
         QElapsedTimer held;
         held.start();
         // Each record is an item of the group's batch: on an office server it does not wait for its
@@ -1122,7 +1121,6 @@ void SyncEngine::applyKind(ObjectKind kind)
                         dbMain->SetBatchItem(next + 1);
                         gathered.Write();
                         gatheredUser.Write();
-                        m_consumed.clear();
                         dbMain->SendDeferred();
                     }
                 }

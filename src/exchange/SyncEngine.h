@@ -113,8 +113,8 @@ private:
     bool m_cancel = false;
     QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
     QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
-    // "kind/uid" of the records the open group applied, whose received rows may wait for the end of
-    // their run to be removed (GatheredDelete).
+    // "kind/uid" of the records of the kind being applied that were applied and not taken back:
+    // their received rows may wait for the end of their run to be removed (GatheredDelete).
     QSet<QString> m_consumed;
     // The rows (obj_uid, obj_action, obj_data) of the records of a group about to be applied, by
     // "kind/uid", read together inside the group's transaction; each record takes its own.
