@@ -12,9 +12,10 @@
 // the folder's receive of the same records, the two run alternately; the budget is 1.5 times the
 // folder's wall time ("server" alone runs only this).
 //
-// Over a network ("network", then a number of records and of runs): the office on the benchmark's
-// server reached through a proxy on 127.0.0.1 that adds 0, 0.5 (a LAN) and 2 ms (a VPN) to each
-// round trip, and counts the program's round trips and the statements it has the server parse.
+// Over a network ("network", then a number of records and of runs, and "clients" or "estates" for
+// that case alone): the office on the benchmark's server reached through a proxy on 127.0.0.1 that
+// adds 0, 0.5 (a LAN) and 2 ms (a VPN) to each round trip, and counts the program's round trips and
+// the statements it has the server parse.
 // 10,000 clients, and 10,000 estates with their 10,000 new owners in the same receive, against the
 // same rows written by a plain writer that sends them all without waiting (1.5 x), and by psql's
 // \copy (2 x), both through the same proxy; at most 0.05 round trips a record, and the receive's
@@ -1032,7 +1033,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     return ok && steadyCpu;
 }
 
-bool onNetwork(BenchExchangeStation& station, int records, int runs)
+bool onNetwork(BenchExchangeStation& station, int records, int runs, const QString& kind)
 {
     qputenv("ORVALIS_TEST_SERVER_DURABLE", "1");
     const QString folder = settings().DBFolder;
@@ -1042,8 +1043,11 @@ bool onNetwork(BenchExchangeStation& station, int records, int runs)
     OpenBenchOffice(proxy.through(address));
     station.saveWorkGroup();
     const QString estate = estateRecord();
-    bool ok = overNetwork(station, proxy, address, false, records, runs, estate);
-    ok = overNetwork(station, proxy, address, true, records, runs, estate) && ok;
+    bool ok = true;
+    if (kind != u"estates")
+        ok = overNetwork(station, proxy, address, false, records, runs, estate);
+    if (kind != u"clients")
+        ok = overNetwork(station, proxy, address, true, records, runs, estate) && ok;
     CloseDatabases();
     dbMain = std::move(main);
     dbUser = std::move(user);
@@ -1065,7 +1069,10 @@ int main(int argc, char** argv)
     const QList<int> sizes = alone > 0 ? QList<int>{alone} : QList<int>{5000, 10000};
     bool ok = true;
     if (only == u"network")
-        return onNetwork(station, alone > 0 ? alone : 10000, argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt()) : Runs) ? 0 : 1;
+        return onNetwork(station, alone > 0 ? alone : 10000, argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt()) : Runs,
+                         argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString())
+                   ? 0
+                   : 1;
     // The server against the folder alone: "server", then a kind and a number of records, as above.
     if (only == u"server")
         return onServer(station, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),

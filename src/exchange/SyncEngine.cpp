@@ -919,6 +919,8 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
 {
     QStringList refused;
     Transaction tr(*dbUser);
+    // Nothing reads sync_get before the commit: its rows go many to a statement, not one a record.
+    GatheredWrites gathered(*dbUser);
     for (const QStringView chunk : chunks) {
         // One pass over the record finds every element it is asked for.
         const ElementIndex c(chunk.toString());
@@ -944,12 +946,13 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
                            + senderName(group, c.Value(u"stid"_s, ValueKind::Text).toString()) + u"\" δεν καταχωρήθηκε: "_s + reason;
             continue;
         }
-        DeferredWrite(*dbUser, u"INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?, ?, ?, ?, ?)"_s,
-                      {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
-                       StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
+        GatheredInsert(*dbUser, u"sync_get"_s, {u"obj_uid"_s, u"obj_type"_s, u"obj_action"_s, u"obj_data"_s, u"st_id"_s},
+                       {uid, kind, action, ReceivedLineBreaks(XMLUnescape(c.Value(u"objdata"_s, ValueKind::Text).toString())),
+                        StrictNumber(c.Value(u"stid"_s, ValueKind::Whole))});
         if (m_storedKinds)
             m_storedKinds->insert(kind);
     }
+    gathered.Write();
     tr.Commit();
     // Each group of records about to be applied is read from sync_get by its uids: once it holds
     // more than a few, their look must know the table is full.
@@ -1017,10 +1020,11 @@ void SyncEngine::applyKind(ObjectKind kind)
         }
         return;
     }
-    // Each received estate first removes its old field values, looked up by the estate: a server
-    // keeps the plan it made for that look while the table was small, and would then read the whole
-    // table, grown by every estate before, for each estate. It is told the table grew each time the
-    // estates applied double, from the first hundreds on.
+    // Each received estate kept here already first removes its old field values, looked up by the
+    // estate: a server keeps the plan it made for that look while the table was small, and would
+    // then read the whole table, grown by every estate before, for each estate. It is told the table
+    // grew each time the estates applied double, from the first hundreds on, when such an estate
+    // comes (an estate added now looks up nothing).
     const QString filled = kind == ObjectKind::Estate ? u"type_values"_s : QString();
     qsizetype fillTold = 128;
     const QString prefix = QString::number(qint32(kind)) + u'/';
@@ -1065,7 +1069,7 @@ void SyncEngine::applyKind(ObjectKind kind)
             dbMain->SetBatchItem(next + 1);
             if (!m_nextRows.contains(prefix + uids.at(next)))
                 readAhead(kind, uids, next);
-            if (!filled.isEmpty() && next >= fillTold) {
+            if (!filled.isEmpty() && next >= fillTold && !m_newAhead.contains(uids.at(next))) {
                 dbMain->Dialect().TableFilled(*dbMain, filled);
                 fillTold = 2 * next;
             }
@@ -1161,8 +1165,14 @@ void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype f
     for (const QString& uid : next)
         m_nextRows.insert(prefix + uid, {});
     // Each record's look for its local copy, read together too, where the record is kept in the main file.
-    if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History)
-        KnowReceivedIDs(kind, GetIDsByUIDs(*dbMain, next, kind));
+    m_newAhead.clear();
+    if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History) {
+        const QHash<QString, qint32> ids = GetIDsByUIDs(*dbMain, next, kind);
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            if (it.value() == 0)
+                m_newAhead.insert(it.key());
+        KnowReceivedIDs(kind, ids);
+    }
     for (auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
                                          "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
                                          {qint32(kind), qint32(ChangeAction::Deleted),

@@ -119,6 +119,8 @@ private:
     // The rows (obj_uid, obj_action, obj_data) of the records of a group about to be applied, by
     // "kind/uid", read together inside the group's transaction; each record takes its own.
     QHash<QString, std::vector<QVariantList>> m_nextRows;
+    // Of those, the uids of the records known to be new here (to be added, not changed).
+    QSet<QString> m_newAhead;
     void readAhead(ObjectKind kind, const QStringList& uids, qsizetype from);
     // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
     std::optional<QSet<qint64>> m_storedKinds;

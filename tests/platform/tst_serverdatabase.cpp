@@ -916,10 +916,11 @@ private slots:
         QCOMPARE(d.Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), stored.isEmpty() ? 0 : int(stored.count(u',')) + 1);
     }
 
-    // Rows gathered in a transaction are written at its Write(), many to a statement, as they would
-    // have been one by one: the keys a table counts follow the order the rows came in, across the
-    // sizes of statement a long run is cut into, and removals and changes find every row they name. Ended
-    // without Write() the gathering writes nothing; outside one, a row is written at once.
+    // Rows gathered in a transaction are written many to a statement, 64 as soon as they are held and
+    // the rest at its Write(), as they would have been one by one: the keys a table counts follow the
+    // order the rows came in, across the sizes of statement a long run is cut into, and removals and
+    // changes find every row they name. Ended without Write() the gathering writes nothing it still
+    // holds; outside one, a row is written at once.
     void gatheredRowsAreWrittenAsOneByOne()
     {
         BothOffices offices;
@@ -950,7 +951,11 @@ private slots:
                 // 64 + 4 + 2 changes, 9 of rows that are not there.
                 for (int i = 40; i < 110; ++i)
                     GatheredUpdate(*d, QStringLiteral("dbupdates"), QStringLiteral("obj_action=7"), QStringLiteral("obj_id"), i);
-                QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), 1);
+                // 64 rows held go at once, after those of their table held before them: all but the
+                // last 6 changes are written (33 removals found their row, the 64 changes of rows 40
+                // to 103 found 61).
+                QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), 1 + 100 - 33);
+                QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates WHERE obj_action=7")).toInt(), 61);
                 gathered.Write();
             }
             tr.Commit();
@@ -965,6 +970,71 @@ private slots:
             for (qsizetype i = 1; i < seqs.size(); ++i)
                 QVERIFY2(seqs.at(i).section(u':', 0, 0).toLongLong() > seqs.at(i - 1).section(u':', 0, 0).toLongLong(),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(engine), seqs.join(u' '))));
+        }
+    }
+
+    // One-row INSERTs of parameters alone, written one after another in a transaction, go to the
+    // server many rows to a statement; what is stored, and in what order its keys count, is what
+    // the files store, a write between them keeps its place, and a row refused among them fails the
+    // transaction and leaves nothing, as on the files.
+    void adjacentRowsOfAnInsertGoAsOneStatement()
+    {
+        BothOffices offices;
+        offices.server->Execute(QStringLiteral("CREATE TABLE main.statements (n int)"));
+        offices.server->Execute(QStringLiteral("CREATE FUNCTION main.count_statement() RETURNS trigger LANGUAGE plpgsql AS "
+                                               "$f$ BEGIN INSERT INTO main.statements VALUES (1); RETURN NULL; END $f$"));
+        offices.server->Execute(QStringLiteral("CREATE TRIGGER counted AFTER INSERT ON main.dbupdates "
+                                               "FOR EACH STATEMENT EXECUTE FUNCTION main.count_statement()"));
+        const QString add = QStringLiteral("INSERT INTO dbupdates (obj_name, obj_id) VALUES (?, ?)");
+        const QString keyed = QStringLiteral("INSERT INTO dbupdates (seq, obj_name, obj_id) VALUES (?, ?, ?)");
+        for (Database* d : {offices.files.get(), offices.server.get()}) {
+            const bool server = d == offices.server.get();
+            const char* engine = server ? "server" : "files";
+            {
+                // Each has run twice, as a receive's statements have: the server holds it prepared.
+                Transaction warm(*d);
+                for (int i : {1, 2}) {
+                    DeferredWrite(*d, add, {9, i});
+                    DeferredWrite(*d, keyed, {900 + 10 * i, 9, i});
+                }
+                warm.Commit();
+            }
+            d->Execute(QStringLiteral("DELETE FROM dbupdates"));
+            if (server)
+                d->Execute(QStringLiteral("DELETE FROM main.statements"));
+            {
+                Transaction tr(*d);
+                for (int i = 1; i <= 100; ++i) {
+                    DeferredWrite(*d, add, {2, i});
+                    if (i == 50)
+                        DeferredWrite(*d, QStringLiteral("DELETE FROM dbupdates WHERE obj_id=?"), {10});
+                }
+                tr.Commit();
+            }
+            QStringList ids;
+            for (auto rs = d->OpenRecordset(QStringLiteral("SELECT obj_id FROM dbupdates ORDER BY seq")); !rs->isEOF(); rs->MoveNext())
+                ids << rs->Fields(0).toString();
+            QStringList expected;
+            for (int i = 1; i <= 100; ++i)
+                if (i != 10)
+                    expected << QString::number(i);
+            QVERIFY2(ids == expected, engine);
+            // 50 rows as 32 + 16 + 2, the removal, and again.
+            if (server)
+                QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM main.statements")).toInt(), 6);
+
+            d->Execute(QStringLiteral("DELETE FROM dbupdates"));
+            QString refused;
+            try {
+                Transaction tr(*d);
+                for (int i = 1; i <= 40; ++i)
+                    DeferredWrite(*d, keyed, {i == 30 ? 20 : i, 3, i});   // the key of a row before it
+                tr.Commit();
+            } catch (const DatabaseError& e) {
+                refused = e.message();
+            }
+            QVERIFY2(refused.contains(QStringLiteral("INSERT INTO dbupdates")), qPrintable(QString::fromLatin1(engine) + QStringLiteral(": ") + refused));
+            QCOMPARE(d->Scalar(QStringLiteral("SELECT count(*) FROM dbupdates")).toInt(), 0);
         }
     }
 

@@ -48,13 +48,41 @@ void GatheredWrites::gather(Database& db, Rows rows)
         DeferredWrite(db, text(rows, 1), rows.values);
         return;
     }
-    const auto same = std::find_if(gathering->m_rows.begin(), gathering->m_rows.end(), [&](const Rows& r) {
+    std::vector<Rows>& held = gathering->m_rows;
+    auto same = std::find_if(held.begin(), held.end(), [&](const Rows& r) {
         return r.done == rows.done && r.table == rows.table && r.columns == rows.columns;
     });
-    if (same == gathering->m_rows.end())
-        gathering->m_rows.push_back(std::move(rows));
-    else
+    if (same == held.end()) {
+        held.push_back(std::move(rows));
+        same = std::prev(held.end());
+    } else {
         same->values.append(rows.values);
+    }
+    // A whole statement's rows go now, so that the server writes them while the next ones are made,
+    // not all at the end; the rows held for the same table before them go first, in the order
+    // Write() gives them.
+    if (same->values.size() / same->width() < MostRows)
+        return;
+    for (auto before = held.begin(); before != same; ++before)
+        if (before->table == same->table)
+            gathering->put(*before, true);
+    gathering->put(*same, false);
+}
+
+void GatheredWrites::put(Rows& rows, bool all)
+{
+    // A few sizes of statement, each prepared once: 64 rows, then the rest by halves.
+    const qsizetype width = rows.width();
+    qsizetype at = 0;
+    for (qsizetype left = rows.values.size() / width; left >= MostRows || (all && left > 0);) {
+        qsizetype n = MostRows;
+        while (n > left)
+            n /= 2;
+        DeferredWrite(m_db, text(rows, n), rows.values.mid(at * width, n * width));
+        at += n;
+        left -= n;
+    }
+    rows.values.remove(0, at * width);
 }
 
 void GatheredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values)
@@ -88,17 +116,7 @@ void GatheredWrites::Write()
     // Rows the writes below give go as they come.
     m_db.m_gathering = m_outer;
     m_holding = false;
-    // A few sizes of statement, each prepared once: 64 rows, then the rest by halves.
-    constexpr qsizetype MostRows = 64;
-    for (const Rows& rows : std::exchange(m_rows, {})) {
-        const qsizetype width = rows.done == Done::Changed ? 1 : rows.columns.size();
-        for (qsizetype at = 0, left = rows.values.size() / width; left > 0;) {
-            qsizetype n = MostRows;
-            while (n > left)
-                n /= 2;
-            DeferredWrite(m_db, text(rows, n), rows.values.mid(at * width, n * width));
-            at += n;
-            left -= n;
-        }
-    }
+    for (Rows& rows : m_rows)
+        put(rows, true);
+    m_rows.clear();
 }

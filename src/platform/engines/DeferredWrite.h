@@ -27,10 +27,12 @@ void GatheredDelete(Database& db, const QString& table, const QStringList& colum
 void GatheredUpdate(Database& db, const QString& table, const QString& assignment, const QString& keyColumn, const QVariant& key);
 
 // While it lives, the rows given to GatheredInsert, GatheredDelete and GatheredUpdate on db are held
-// in order, and Write() writes them with the others of their table and columns, many rows to a
-// statement: one statement a row was most of what a receive asked of an office server. Those of a
-// table keep their order, so its keys count up as they would have one by one. Ended without
-// Write(), it drops them: the work that gave them was taken back.
+// in order, and written with the others of their table and columns, many rows to a statement: one
+// statement a row was most of what a receive asked of an office server. As soon as 64 of them are
+// held, they are written as a deferred write (after those of their table held before them), and
+// Write() writes the rest. Those of a table keep their order, so its keys count up as they would
+// have one by one. Ended without Write(), it drops what it still holds: the work that gave them was
+// taken back, with what it wrote, by the transaction around it.
 class GatheredWrites
 {
 public:
@@ -49,6 +51,7 @@ private:
         QString table;
         QStringList columns;   // for a change, its assignment and the key's column
         QVariantList values;   // row after row
+        qsizetype width() const { return done == Done::Changed ? 1 : columns.size(); }
     };
     static void gather(Database& db, Rows rows);
     friend void GatheredInsert(Database& db, const QString& table, const QStringList& columns, const QVariantList& values);
@@ -56,6 +59,9 @@ private:
     friend void GatheredUpdate(Database& db, const QString& table, const QString& assignment, const QString& keyColumn,
                                const QVariant& key);
     static QString text(const Rows& rows, qsizetype count);
+    static constexpr qsizetype MostRows = 64;
+    // Writes the held rows 64 to a statement, and when all, the rest too (by halves); keeps what is left.
+    void put(Rows& rows, bool all);
     Database& m_db;
     GatheredWrites* m_outer;
     bool m_holding = true;

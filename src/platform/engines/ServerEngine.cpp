@@ -224,6 +224,7 @@ void ServerEngine::write(Database& db, const QString& sql, const QVariantList& p
         if (server::DeferWrite(server(), sql, params)) {
             transaction().countStatement();
             statement::Record(sql, true);
+            server::SendLargeAhead(server());
             return;
         }
     }

@@ -64,6 +64,9 @@ void SendDeferred(ServerConnection& c, bool onlyForKeys = false);
 // next statement's. Only a run of them long enough to be worth a send goes; a command of the layer's
 // own not prepared yet goes unprepared.
 void SendAhead(ServerConnection& c);
+// After a deferred write of many rows (GatheredWrites): what waits goes now, as SendAhead sends it,
+// so that the server stores those rows while the program makes the next ones.
+void SendLargeAhead(ServerConnection& c);
 // A rollback's commands where some of what was deferred went ahead: what waits unsent is after
 // the savepoint (upTo, its place; -1 for the transaction) and is dropped; the replies to what went
 // are read. True when one of them failed at or before the savepoint: that failure stands (the

@@ -36,14 +36,20 @@ std::vector<Result> readPipeline(ServerConnection& c, int n)
 
 namespace {
 
-// A deferred write, prepared already (a command of the layer's own goes as a Commands sends it).
-bool sendDeferred(PGconn* conn, const Deferred& d)
+// A deferred write's values to its statement prepared under name (a command of the layer's own
+// has none).
+bool sendDeferred(PGconn* conn, const Deferred& d, const QByteArray& name)
 {
     std::vector<const char*> values;
     values.reserve(d.values.size());
     for (const std::optional<QByteArray>& v : d.values)
         values.push_back(v ? v->constData() : nullptr);
-    return PQsendQueryPrepared(conn, d.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+    return PQsendQueryPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+}
+
+bool sendDeferred(PGconn* conn, const Deferred& d)
+{
+    return sendDeferred(conn, d, d.name);
 }
 
 // The layer's own commands (a savepoint and its release, a transaction and its lock), prepared once
@@ -54,9 +60,10 @@ class Commands
 {
 public:
     explicit Commands(ServerConnection& c) : m_c(c) {}
-    // Queues the command; send queues one message and tells what it answers.
+    // Queues the command (or the deferred write d, with its values); send queues one message and
+    // tells what it answers.
     template<typename Queue>
-    void send(const QByteArray& text, const Queue& queue)
+    void send(const QByteArray& text, const Queue& queue, const Deferred* d = nullptr)
     {
         QByteArray name = m_c.prepared.value(text);
         if (name.isEmpty())
@@ -66,7 +73,8 @@ public:
             m_replies.push_back({queue(PQsendPrepare(m_c.conn, name.constData(), text.constData(), 0, nullptr), text), text});
             m_preparing.insert(text, name);
         }
-        queue(PQsendQueryPrepared(m_c.conn, name.constData(), 0, nullptr, nullptr, nullptr, 0), text);
+        queue(d ? sendDeferred(m_c.conn, *d, name) : PQsendQueryPrepared(m_c.conn, name.constData(), 0, nullptr, nullptr, nullptr, 0),
+              text);
     }
     // The pipeline's replies read: each prepare that succeeded is kept.
     void settle(const std::vector<Result>& replies)
@@ -148,7 +156,7 @@ Result runWrapped(ServerConnection& c, const QByteArray& text, const QVariantLis
                 if (attempt == 0 && i < sentAhead)
                     queued << d.text;   // on its way already: its reply comes first
                 else if (d.name.isEmpty())
-                    commands.send(d.text, queue);
+                    commands.send(d.text, queue, &d);
                 else
                     queue(sendDeferred(c.conn, d), d.text);
                 deferredAt.push_back(size_t(queued.size() - 1));
@@ -235,23 +243,26 @@ void settleAhead(ServerConnection& c)
         runWrapped(c, QByteArray(), {}, Wrapping{});
 }
 
-void SendAhead(ServerConnection& c)
+namespace {
+
+void sendUnsent(ServerConnection& c)
 {
-    // Some three records' commands a send: fewer would cost a system call each for little.
-    constexpr size_t Run = 32;
-    if (!c.conn || c.deferredFailure || c.deferred.size() - c.sentAhead < Run)
+    if (!c.conn || c.deferredFailure || c.deferred.size() == c.sentAhead)
         return;
     if (!PQenterPipelineMode(c.conn))
         return;
     for (; c.sentAhead < c.deferred.size(); ++c.sentAhead) {
         const Deferred& d = c.deferred.at(c.sentAhead);
         // A command of the layer's own not prepared yet goes unprepared (one reply, as a prepared
-        // one's): a pipeline that waits prepares it (Commands). A send refused (a broken
-        // connection) is found by the next statement, which sends the rest.
+        // one's): a pipeline that waits prepares it (Commands). Rows joined into a text not
+        // prepared yet wait for that pipeline: unprepared, the server would plan them each time.
+        // A send refused (a broken connection) is found by the next statement, which sends the rest.
         const QByteArray own = d.name.isEmpty() ? c.prepared.value(d.text) : QByteArray();
+        if (d.name.isEmpty() && own.isEmpty() && !d.values.empty())
+            break;
         if (!(!d.name.isEmpty()   ? sendDeferred(c.conn, d)
               : own.isEmpty()     ? PQsendQueryParams(c.conn, d.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-                                  : PQsendQueryPrepared(c.conn, own.constData(), 0, nullptr, nullptr, nullptr, 0)))
+                                  : sendDeferred(c.conn, d, own)))
             break;
     }
     if (c.sentAhead == 0) {
@@ -260,6 +271,33 @@ void SendAhead(ServerConnection& c)
     }
     // What does not fit the socket now goes as the connection is next used.
     PQflush(c.conn);
+}
+
+} // namespace
+
+void SendAhead(ServerConnection& c)
+{
+    // Some three records' commands a send: fewer would cost a system call each for little. Rows
+    // joined into one INSERT count each.
+    constexpr int Run = 32;
+    int unsent = 0;
+    for (size_t i = c.sentAhead; i < c.deferred.size() && unsent < Run; ++i)
+        unsent += c.deferred.at(i).rows;
+    if (unsent >= Run)
+        sendUnsent(c);
+}
+
+void SendLargeAhead(ServerConnection& c)
+{
+    // Many rows' worth: worth a send of its own.
+    constexpr qsizetype Large = 16384;
+    if (c.deferred.empty())
+        return;
+    qsizetype bytes = 0;
+    for (const std::optional<QByteArray>& v : c.deferred.back().values)
+        bytes += v ? v->size() : 0;
+    if (bytes >= Large)
+        sendUnsent(c);
 }
 
 bool SettleAheadForRollback(ServerConnection& c, qsizetype upTo)

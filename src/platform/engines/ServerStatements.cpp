@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 namespace server {
@@ -401,6 +402,80 @@ void ForgetReservedKeys(ServerConnection& c, const QString& sql)
         c.reservedKeys.remove(tableOid(c, shape.insertTable));
 }
 
+namespace {
+
+// The one-row INSERT whose row is its parameters in order, "INSERT INTO t (a, b) VALUES ($1, $2)",
+// with what it returns: the text before its row, the row's width and the text after it; a width of
+// 0 for any other statement.
+RowInsert rowInsert(ServerConnection& c, const QByteArray& text, int params)
+{
+    const auto known = c.rowInserts.constFind(text);
+    if (known != c.rowInserts.constEnd())
+        return *known;
+    RowInsert split;
+    static const QRegularExpression row(
+        QStringLiteral("^(INSERT INTO [^()]+ \\([^()]*\\) VALUES )\\(([^()]*)\\)((?: RETURNING [^()]*)?)$"));
+    const QRegularExpressionMatch m = row.match(QString::fromUtf8(text));
+    if (m.hasMatch() && params > 0) {
+        const QStringList marks = m.captured(2).split(u',');
+        bool ordered = marks.size() == params;
+        for (qsizetype i = 0; ordered && i < marks.size(); ++i)
+            ordered = marks.at(i).trimmed() == u'$' + QString::number(i + 1);
+        if (ordered) {
+            split.head = m.captured(1).toUtf8();
+            split.width = params;
+            split.tail = m.captured(3).toUtf8();
+        }
+    }
+    if (c.rowInserts.size() >= 512)
+        c.rowInserts.clear();
+    c.rowInserts.insert(text, split);
+    return split;
+}
+
+// The text of rows (1, 2, 4 ... 64) rows of the INSERT, made once.
+const QByteArray& rowsText(RowInsert& insert, int rows)
+{
+    QByteArray& text = insert.texts.at(size_t(std::countr_zero(unsigned(rows))));
+    if (!text.isEmpty())
+        return text;
+    text = insert.head;
+    for (int r = 0, n = 0; r < rows; ++r) {
+        text += r == 0 ? "(" : ", (";
+        for (int k = 0; k < insert.width; ++k)
+            text += (k == 0 ? "$" : ", $") + QByteArray::number(++n);
+        text += ')';
+    }
+    text += insert.tail;
+    return text;
+}
+
+// Two unsent INSERTs of the same rows, one after the other, become one of twice the rows, up to 64:
+// the server runs one statement where it ran many, and what it stores is the same, in the same
+// order. Only equal counts join, so a statement holds 1, 2, 4 ... 64 rows: seven texts a table.
+void mergeRows(ServerConnection& c)
+{
+    constexpr int MostRows = 64;
+    while (c.deferred.size() >= c.sentAhead + 2) {
+        Deferred& last = c.deferred.back();
+        Deferred& before = c.deferred.at(c.deferred.size() - 2);
+        if (last.single.isEmpty() || before.single != last.single || before.rows != last.rows || before.rows * 2 > MostRows
+            || before.reportsKeys != last.reportsKeys)
+            return;
+        const auto insert = c.rowInserts.find(last.single);
+        if (insert == c.rowInserts.end() || insert->width == 0)
+            return;
+        before.rows *= 2;
+        before.values.insert(before.values.end(), std::make_move_iterator(last.values.begin()),
+                             std::make_move_iterator(last.values.end()));
+        before.text = rowsText(*insert, before.rows);
+        before.name = c.prepared.value(before.text);
+        c.deferred.pop_back();
+    }
+}
+
+} // namespace
+
 bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& params, bool keysKnown)
 {
     // A long run of deferred writes goes at once: what waits is held in memory. A receive's record
@@ -434,7 +509,11 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     d.write = true;
     d.shown = sql;
     d.item = c.batchItem;
+    // The keys a merged INSERT reports are its last row's, as the last of its rows alone would.
+    if (!c.needsTypes.contains(text) && rowInsert(c, text, int(params.size())).width > 0)
+        d.single = text;
     c.deferred.push_back(std::move(d));
+    mergeRows(c);
     return true;
 }
 

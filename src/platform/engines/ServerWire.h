@@ -8,6 +8,7 @@
 #include "platform/engines/Database.h"
 
 #include <libpq-fe.h>
+#include <array>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -51,6 +52,16 @@ struct InsertKeys
 
 // A command sent ahead of the connection's next statement, in its round trip, whose reply nobody
 // waits for: a savepoint of the transaction, or a write given as one (DeferredWrite), prepared.
+// A one-row INSERT whose row is its parameters alone, as the text of many of its rows is made:
+// the text before the row, the row's width (0 for any other statement) and what follows it.
+struct RowInsert
+{
+    QByteArray head;
+    int width = 0;
+    QByteArray tail;
+    std::array<QByteArray, 7> texts;   // of 1, 2, 4 ... 64 rows, as made
+};
+
 struct Deferred
 {
     QByteArray text;                          // as the server takes it
@@ -61,6 +72,10 @@ struct Deferred
     bool write = false;
     QString shown;                            // as the program wrote it, named in its failure
     qint64 item = 0;                          // the batch item that deferred it (Database::SetBatchItem)
+    // An INSERT of a row of parameters alone: its one-row text, by which the next like it joins it
+    // (mergeRows), and how many rows it now holds.
+    QByteArray single;
+    int rows = 1;
 };
 }
 
@@ -82,6 +97,8 @@ struct ServerConnection
     QSet<QByteArray> seen;
     // Statements whose parameters the server can not type from the statement alone.
     QSet<QByteArray> needsTypes;
+    // One-row INSERTs by their text, and where the text of many of its rows is split.
+    QHash<QByteArray, server::RowInsert> rowInserts;
     qint64 lastInsertRowid = 0;
     // table as an INSERT names it -> what its RETURNING gives
     QHash<QByteArray, server::InsertKeys> insertKeys;
