@@ -154,7 +154,7 @@ constexpr qsizetype GroupSize = 200;
 constexpr qint64 ApplyGroupMillis = 500;
 // Received records read from sync_get by their uids at once while they are applied: on an office
 // server each such read is one of the few round trips a receive still waits for.
-constexpr qsizetype ReadAheadRecords = 1000;
+constexpr qsizetype ReadAheadRecords = 2000;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -1067,8 +1067,14 @@ void SyncEngine::applyKind(ObjectKind kind)
         const auto applyNext = [&] {
             queued.push_back(dbMain->Queued());
             dbMain->SetBatchItem(next + 1);
-            if (!m_nextRows.contains(prefix + uids.at(next)))
+            if (!m_nextRows.contains(prefix + uids.at(next))) {
                 readAhead(kind, uids, next);
+                // A group's time counts from its records' read: a read slower than that time (a
+                // plan the server made for a table far smaller than it is now) left each group one
+                // record, and each group read ahead the same thousand again.
+                if (next == first)
+                    held.restart();
+            }
             if (!filled.isEmpty() && next >= fillTold && !m_newAhead.contains(uids.at(next))) {
                 dbMain->Dialect().TableFilled(*dbMain, filled);
                 fillTold = 2 * next;

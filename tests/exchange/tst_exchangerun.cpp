@@ -11,6 +11,7 @@
 #include "images/ImageFiles.h"
 #include "images/UuCodec.h"
 #include "parties/Client.h"
+#include "platform/engines/SqlFunctions.h"
 #include "platform/files/CodePage.h"
 #include "support/ServerCluster.h"
 #include "support/WireProxy.h"
@@ -867,6 +868,33 @@ private slots:
         // The received rows were counted once stored, so that their look goes by the uid's index.
         QVERIFY(dbUser->Scalar(u"SELECT count(*) FROM pg_stats WHERE schemaname='user' AND tablename='sync_get' "
                                "AND attname='obj_uid'"_s).toInt() > 0);
+    }
+
+    // A group of received records holds the office's lock for a bounded time, counted from the read
+    // of its records: a read slower than that time (a plan the server made while a table was far
+    // smaller) left each group one record, and each group read the same records ahead again, a
+    // receive of thousands taking minutes.
+    void aSlowReadAheadStillAppliesManyRecordsAGroup()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files read ahead by their indexes, in no time");
+        constexpr int Records = 20;
+        for (int i = 0; i < Records; ++i)
+            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+        // Each look by a list of uids takes longer than a group may hold the lock, and is counted.
+        dbMain->Execute(u"CREATE TABLE main.looks (n int)"_s);
+        dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE sql VOLATILE AS "
+                        "$f$ INSERT INTO main.looks VALUES (1); "
+                        "SELECT json_array_elements_text(list::json) FROM (SELECT pg_sleep(0.6)) s $f$"_s);
+        auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
+        Receive r;
+        r.engine.GetObjects();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).value(0).toString()));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), Records);
+        QVERIFY(cleared());
+        // One group: its records' ids and received rows, looked up once each.
+        const int looks = dbMain->Scalar(u"SELECT count(*) FROM main.looks"_s).toInt();
+        QVERIFY2(looks <= 2, qPrintable(u"%1 looks"_s.arg(looks)));
     }
 
     // Each received estate removes its old field values by the estate before it writes the new ones.

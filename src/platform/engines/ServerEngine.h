@@ -29,7 +29,7 @@ public:
     // Each savepoint and its release are two more statements for the server to run, and a run's
     // end waits until the server has done all of it: a run is as long as the group of records
     // around it, which its time bounds, lets it be.
-    qsizetype joinedRunItems() const override { return 1000; }
+    qsizetype joinedRunItems() const override { return 2000; }
     const SchemaDialect& dialect() const override;   // ServerDialect
     bool canListen() const override { return true; }
     bool canAttachFiles() const override { return false; }
