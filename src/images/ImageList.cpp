@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -109,10 +110,15 @@ void ImageList::SaveImages(qint32 id)
         auto live = std::make_shared<Images>(copyOf(m_live));
         auto removed = std::make_shared<Images>(copyOf(m_removed));
         const qint32 oldEstID = estID;
-        dbMain->OnRollback([this, live, removed, oldEstID] {
-            m_live = std::move(*live);
-            m_removed = std::move(*removed);
-            estID = oldEstID;
+        // The list may be gone by the time its transaction rolls back (a received estate's is, once
+        // the record is applied, while the group of records around it is still open).
+        QPointer<ImageList> self(this);
+        dbMain->OnRollback([self, live, removed, oldEstID] {
+            if (!self)
+                return;
+            self->m_live = std::move(*live);
+            self->m_removed = std::move(*removed);
+            self->estID = oldEstID;
         });
     }
     // A step that fails is passed over: the other pictures are still saved.

@@ -230,6 +230,17 @@ private slots:
         QCOMPARE(list.List(1).imgID, 0);
         QVERIFY(list.List(1).IsDirty);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
+
+        // A list gone before its transaction rolls back (a received estate's, whose group of
+        // records is taken back after a lost connection) is left alone: it was written to after
+        // it was freed, and the receive crashed.
+        {
+            Transaction tr(*dbMain);
+            auto gone = std::make_unique<ImageList>();
+            gone->Add(f.newImage(QStringLiteral("b.jpg"), true));
+            gone->SaveImages(6);
+        }
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT COUNT(*) FROM est_images")).toInt(), 0);
     }
 
     void chunks()

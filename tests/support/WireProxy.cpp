@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -46,6 +47,10 @@ struct Pair
     QHash<QByteArray, QByteArray> named;   // prepared statement -> its text
     QByteArray unnamed;                    // the text of the unnamed statement
     QByteArray waitedFor, lastCommand;     // in the round trip under way
+    // What is due to either side and its socket has not taken yet: a network does not stop
+    // carrying one way because the other way is full (a server that writes its replies while the
+    // station still sends a long pipeline would wait on the proxy while the proxy waits on it).
+    QByteArray toServer, toStation;
 };
 
 } // namespace
@@ -75,6 +80,17 @@ struct WireProxy::Private
     void count(Pair& p);
     void sent(Pair& p, const QByteArray& text);
     void endTrip(Pair& p);
+    // Sends what the socket takes now of out; false when the socket failed.
+    static bool flush(int socket, QByteArray& out)
+    {
+        while (!out.isEmpty()) {
+            const ssize_t n = ::send(socket, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            out.remove(0, n);
+        }
+        return true;
+    }
     static void close(Pair& p)
     {
         ::close(p.station);
@@ -186,9 +202,11 @@ void WireProxy::Private::run()
             Pair& p = pairs[i];
             if (p.station < 0 || stalled)
                 continue;
-            fds.push_back({p.station, POLLIN, 0});
+            // A side is read while what it sends waits little (memory, not the socket, bounds it).
+            constexpr qsizetype Most = 64 << 20;
+            fds.push_back({p.station, short((p.toServer.size() < Most ? POLLIN : 0) | (p.toStation.isEmpty() ? 0 : POLLOUT)), 0});
             owners.emplace_back(i, true);
-            fds.push_back({p.server, POLLIN, 0});
+            fds.push_back({p.server, short((p.toStation.size() < Most ? POLLIN : 0) | (p.toServer.isEmpty() ? 0 : POLLOUT)), 0});
             owners.emplace_back(i, false);
             if (!p.held.empty() && p.held.front().due < next)
                 next = p.held.front().due;
@@ -203,23 +221,25 @@ void WireProxy::Private::run()
         if (ready > 0) {
             if (fds[0].revents & POLLIN)
                 accept();
-            for (size_t i = 1; i < fds.size(); ++i)
-                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                    Pair& p = pairs[owners[i - 1].first];
-                    if (p.station >= 0)
-                        read(p, owners[i - 1].second);
-                }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                Pair& p = pairs[owners[i - 1].first];
+                const bool station = owners[i - 1].second;
+                if (p.station >= 0 && (fds[i].revents & POLLOUT) && !flush(station ? p.station : p.server, station ? p.toStation : p.toServer))
+                    close(p);
+                if (p.station >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    read(p, station);
+            }
         }
         // What is due reaches the server, in the order it was sent.
         const Clock::time_point now = Clock::now();
         for (Pair& p : pairs)
-            while (p.station >= 0 && !stalled && !p.held.empty() && p.held.front().due <= now) {
-                const QByteArray& bytes = p.held.front().bytes;
-                if (::send(p.server, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
-                    close(p);
-                    break;
+            if (p.station >= 0 && !stalled) {
+                while (!p.held.empty() && p.held.front().due <= now) {
+                    p.toServer += p.held.front().bytes;
+                    p.held.pop_front();
                 }
-                p.held.pop_front();
+                if (!flush(p.server, p.toServer))
+                    close(p);
             }
     }
 }
@@ -252,6 +272,7 @@ void WireProxy::Private::read(Pair& p, bool fromStation)
     const ssize_t n = ::read(fromStation ? p.station : p.server, buf, sizeof buf);
     if (n <= 0) {
         // What the station sent before it closed still goes.
+        (void)::send(p.server, p.toServer.constData(), size_t(p.toServer.size()), MSG_NOSIGNAL);
         for (const Held& h : p.held)
             (void)::send(p.server, h.bytes.constData(), size_t(h.bytes.size()), MSG_NOSIGNAL);
         close(p);
@@ -274,7 +295,8 @@ void WireProxy::Private::read(Pair& p, bool fromStation)
             }
             p.serverUnread.remove(0, at);
         }
-        if (::send(p.station, buf, size_t(n), MSG_NOSIGNAL) != n)
+        p.toStation.append(buf, n);
+        if (!flush(p.station, p.toStation))
             close(p);
         return;
     }
