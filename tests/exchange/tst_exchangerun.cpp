@@ -78,6 +78,17 @@ class tst_ExchangeRun : public QObject
         return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
     }
     static QString uidOf(QChar c) { return QString(32, c); }
+    // Records new clients received, each stored and the server's queue cleared.
+    void receiveNewClients(int records)
+    {
+        for (int i = 0; i < records; ++i)
+            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+        Receive r;
+        r.engine.GetObjects();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).value(0).toString()));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), records);
+        QVERIFY(cleared());
+    }
     // Client i and an estate for rent that names it as its owner, with notes and terms of its own.
     void receivedOwnerAndEstate(int i)
     {
@@ -855,14 +866,9 @@ private slots:
     {
         if (!dbMain->IsServer())
             QSKIP("the files plan each look by their indexes");
-        constexpr int Records = 250;
-        for (int i = 0; i < Records; ++i)
-            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
-        Receive r;
-        r.engine.GetObjects();
-        QCOMPARE(r.errors.count(), 0);
-        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), Records);
-        QVERIFY(cleared());
+        receiveNewClients(250);
+        if (QTest::currentTestFailed())
+            return;
         // No look by a list is kept prepared: each is planned for the tables as they are then.
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%json_each%'"_s).toInt(), 0);
         // The received rows were counted once stored, so that their look goes by the uid's index.
@@ -878,20 +884,15 @@ private slots:
     {
         if (!dbMain->IsServer())
             QSKIP("the files read ahead by their indexes, in no time");
-        constexpr int Records = 20;
-        for (int i = 0; i < Records; ++i)
-            received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
         // Each look by a list of uids takes longer than a group may hold the lock, and is counted.
         dbMain->Execute(u"CREATE TABLE main.looks (n int)"_s);
         dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE sql VOLATILE AS "
                         "$f$ INSERT INTO main.looks VALUES (1); "
                         "SELECT json_array_elements_text(list::json) FROM (SELECT pg_sleep(0.6)) s $f$"_s);
         auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
-        Receive r;
-        r.engine.GetObjects();
-        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).value(0).toString()));
-        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), Records);
-        QVERIFY(cleared());
+        receiveNewClients(20);
+        if (QTest::currentTestFailed())
+            return;
         // One group: its records' ids and received rows, looked up once each.
         const int looks = dbMain->Scalar(u"SELECT count(*) FROM main.looks"_s).toInt();
         QVERIFY2(looks <= 2, qPrintable(u"%1 looks"_s.arg(looks)));
