@@ -1071,7 +1071,7 @@ void SyncEngine::applyKind(ObjectKind kind)
                 readAhead(kind, uids, next);
                 // A group's time counts from its records' read: a read slower than that time (a
                 // plan the server made for a table far smaller than it is now) left each group one
-                // record, and each group read ahead the same thousand again.
+                // record, and each group read the same records ahead again.
                 if (next == first)
                     held.restart();
             }

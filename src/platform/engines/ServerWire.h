@@ -50,8 +50,6 @@ struct InsertKeys
     bool version = false;         // the last column is the row's version
 };
 
-// A command sent ahead of the connection's next statement, in its round trip, whose reply nobody
-// waits for: a savepoint of the transaction, or a write given as one (DeferredWrite), prepared.
 // A one-row INSERT whose row is its parameters alone, as the text of many of its rows is made:
 // the text before the row, the row's width (0 for any other statement) and what follows it.
 struct RowInsert
@@ -62,6 +60,8 @@ struct RowInsert
     std::array<QByteArray, 7> texts;   // of 1, 2, 4 ... 64 rows, as made
 };
 
+// A command sent ahead of the connection's next statement, in its round trip, whose reply nobody
+// waits for: a savepoint of the transaction, or a write given as one (DeferredWrite), prepared.
 struct Deferred
 {
     QByteArray text;                          // as the server takes it
