@@ -78,7 +78,7 @@ class tst_ExchangeRun : public QObject
         return u"<lname>%1</lname><update>%2</update>"_s.arg(last).arg(stamp);
     }
     static QString uidOf(QChar c) { return QString(32, c); }
-    // Records new clients received, each stored and the server's queue cleared.
+    // Receives that many new clients: each is stored, and the partner's server clears its queue.
     void receiveNewClients(int records)
     {
         for (int i = 0; i < records; ++i)
