@@ -291,12 +291,7 @@ void SendLargeAhead(ServerConnection& c)
 {
     // Many rows' worth: worth a send of its own.
     constexpr qsizetype Large = 16384;
-    if (c.deferred.empty())
-        return;
-    qsizetype bytes = 0;
-    for (const std::optional<QByteArray>& v : c.deferred.back().values)
-        bytes += v ? v->size() : 0;
-    if (bytes >= Large)
+    if (!c.deferred.empty() && c.deferred.back().bytes >= Large)
         sendUnsent(c);
 }
 

@@ -466,6 +466,7 @@ void mergeRows(ServerConnection& c)
         if (insert == c.rowInserts.end() || insert->width == 0)
             return;
         before.rows *= 2;
+        before.bytes += last.bytes;
         before.values.insert(before.values.end(), std::make_move_iterator(last.values.begin()),
                              std::make_move_iterator(last.values.end()));
         before.text = rowsText(*insert, before.rows);
@@ -499,8 +500,10 @@ bool DeferWrite(ServerConnection& c, const QString& sql, const QVariantList& par
     d.text = text;
     d.name = name;
     d.values.reserve(size_t(params.size()));
-    for (const QVariant& v : params)
+    for (const QVariant& v : params) {
         d.values.push_back(IsNull(v) ? std::nullopt : std::optional<QByteArray>(textOf(StoredValue::Of(v))));
+        d.bytes += d.values.back() ? d.values.back()->size() : 0;
+    }
     // A row whose key was given ahead reports nothing its writer does not know.
     d.reportsKeys = keys != nullptr && !keysKnown;
     if (!keysKnown && !c.reservedKeys.isEmpty() && !shape.insertTable.isEmpty())

@@ -76,6 +76,7 @@ struct Deferred
     // (mergeRows), and how many rows it now holds.
     QByteArray single;
     int rows = 1;
+    qsizetype bytes = 0;                      // of its values
 };
 }
 
