@@ -47,6 +47,7 @@
 #include <libpq-fe.h>
 #include <algorithm>
 #include <array>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -415,6 +416,14 @@ QByteArray getAnswer(const QList<ExchangeServer::Object>& objects)
         .value_or(QByteArray());
 }
 
+// fn run on a thread of its own, which the C library gives a heap (arena) of its own: a floor's rows,
+// made and dropped in the receive's heap, left it scattered, and each later receive of the process
+// ran slower than the one before.
+void onItsOwnThread(const std::function<void()>& fn)
+{
+    std::thread(fn).join();
+}
+
 // Wall and CPU time of one run, in ms.
 struct Took
 {
@@ -488,7 +497,8 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
         if (run < 0)
             written = capture(table, idColumn, base, children);
         forget(table, idColumn, base, children);
-        const Took plain = timed([&] { writePlainly<PlainRows>(received, written); });
+        Took plain;
+        onItsOwnThread([&] { plain = timed([&] { writePlainly<PlainRows>(received, written); }); });
         forget(table, idColumn, base, children);
         if (run >= 0) {
             program << took.wall;
@@ -599,7 +609,8 @@ bool measureOnServer(int records, const char* kindName, BenchExchangeStation& st
                 PlainServerRows::keyColumn = idColumn.toUtf8();
                 for (const bool pipelined : {false, true}) {
                     PlainServerRows::pipelined = pipelined;
-                    const Took plain = timed([&] { writePlainly<PlainServerRows>(received, written); });
+                    Took plain;
+                    onItsOwnThread([&] { plain = timed([&] { writePlainly<PlainServerRows>(received, written); }); });
                     forget(table, idColumn, base[on], children);
                     if (run >= 0)
                         plainWall[pipelined] << plain.wall;
@@ -776,16 +787,20 @@ QByteArray csvField(const QVariant& v)
 class CopyFiles
 {
 public:
-    CopyFiles(const QList<QVariantList>& received, const QList<std::pair<QString, const WrittenRecords*>>& written,
+    // keys: the highest key of each written kind's table, in written's order.
+    CopyFiles(const QString& dir, const QList<QVariantList>& received,
+              const QList<std::pair<QString, const WrittenRecords*>>& written, const QList<qint64>& keys,
               const QList<QVariantList>& notices)
+        : m_dir(dir)
     {
         add("\"user\".sync_get", "obj_uid,obj_type,obj_action,obj_data,st_id", received);
-        for (const auto& [idColumn, records] : written) {
+        for (qsizetype w = 0; w < written.size(); ++w) {
+            const auto& [idColumn, records] = written.at(w);
             const auto [table, columns] = insertTarget(records->sql);
             QList<QVariantList> rows;
             QHash<QByteArray, QList<QVariantList>> children;
             QHash<QByteArray, QString> childColumns;
-            qint64 key = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, table)));
+            qint64 key = keys.at(w);
             for (const Written& record : records->records) {
                 rows << QVariantList{++key} + record.row;
                 for (const auto& [sql, row] : record.children) {
@@ -798,15 +813,25 @@ public:
                 add(insertTarget(it.key()).first, childColumns.value(it.key()), it.value());
         }
         add("dbupdates", "obj_name,obj_id,obj_action,src_host,src_run", notices);
+        QFile f(m_dir.filePath(QStringLiteral("copy.sql")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("SET search_path TO main, \"user\";\n" + m_script);
     }
-    // psql run through address with the script; its wall time in ms, or -1 when it failed.
-    double run(const QString& address) const
+    static QList<qint64> highestKeys(const QList<std::pair<QString, const WrittenRecords*>>& written)
+    {
+        QList<qint64> keys;
+        for (const auto& [idColumn, records] : written)
+            keys << NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(idColumn, insertTarget(records->sql).first)));
+        return keys;
+    }
+    // psql run through address with the script written in dir; its wall time in ms, or -1 when it failed.
+    static double run(const QString& dir, const QString& address)
     {
         QProcess psql;
         QElapsedTimer t;
         t.start();
         psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                             QStringLiteral("-1"), QStringLiteral("-f"), m_dir.filePath(QStringLiteral("copy.sql")), address});
+                                             QStringLiteral("-1"), QStringLiteral("-f"), QDir(dir).filePath(QStringLiteral("copy.sql")), address});
         psql.waitForFinished(-1);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (psql.exitCode() != 0) {
@@ -814,12 +839,6 @@ public:
             return -1;
         }
         return ms;
-    }
-    void writeScript() const
-    {
-        QFile f(m_dir.filePath(QStringLiteral("copy.sql")));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("SET search_path TO main, \"user\";\n" + m_script);
     }
 
 private:
@@ -837,7 +856,7 @@ private:
         }
         m_script += "\\copy " + table.toUtf8() + " (" + columns.toUtf8() + ") FROM '" + file.toUtf8() + "' CSV\n";
     }
-    QTemporaryDir m_dir;
+    QDir m_dir;
     int m_files = 0;
     QByteArray m_script;
 };
@@ -971,13 +990,14 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                     return;
                 PlainServerRows::address = proxy.through(address);
                 double serverBefore = serverCpuMillis();
-                pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall;
+                onItsOwnThread([&] { pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall; });
                 pipelinedServerCpu << serverCpuMillis() - serverBefore;
                 forgetAll();
-                CopyFiles files(received, written, notices);
-                files.writeScript();
+                const QTemporaryDir dir;
+                const QList<qint64> keys = CopyFiles::highestKeys(written);
+                onItsOwnThread([&] { const CopyFiles files(dir.path(), received, written, keys, notices); });
                 serverBefore = serverCpuMillis();
-                const double ms = files.run(proxy.through(address));
+                const double ms = CopyFiles::run(dir.path(), proxy.through(address));
                 copiedServerCpu << serverCpuMillis() - serverBefore;
                 if (ms < 0)
                     complete = false;
