@@ -924,10 +924,13 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     // Each run finds the office as the first did: the rows of the run before are not left dead under
     // the keys the next one gives again (each unique check and highest key would step over them, a
     // cost no office meets and which grows with each run, for the program and the floors alike).
+    // Each starts right after a checkpoint too: one that fell inside a run made the server log whole
+    // pages again for a while, and that run slower, whichever it was.
     const auto forgetAll = [&] {
         forgetClientsAndEstates(clientBase, estateBase);
         std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(address.toUtf8().constData()), &PQfinish);
         PQclear(PQexec(c.get(), "VACUUM"));
+        PQclear(PQexec(c.get(), "CHECKPOINT"));
     };
     forgetAll();
     const auto objects = [&] {
@@ -935,17 +938,27 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     };
     const QByteArray title = (estates ? QStringLiteral("network: %L1 estates with new owners") : QStringLiteral("network: %L1 clients"))
                                  .arg(records).toUtf8();
-    bool ok = true;
-    QList<double> cpuAt;
-    for (const int delay : {0, 500, 2000}) {
-        proxy.setDelay(delay);
+    // What the runs at one delay gave.
+    struct AtDelay
+    {
+        int delay = 0;
         QList<double> wall, cpu, pipelined, copied, trips, parses, serverCpu, pipelinedServerCpu, copiedServerCpu;
         QHash<QByteArray, int> waits;   // of the last run: what its round trips waited for
         QHash<QByteArray, int> runsOf;  // and the statements it ran
-        WrittenRecords writtenClients, writtenEstates;
-        QList<QVariantList> notices;
-        bool complete = true;
-        for (int run = -1; run < runs; ++run) {
+    };
+    std::array<AtDelay, 3> delays;
+    delays[1].delay = 500;
+    delays[2].delay = 2000;
+    WrittenRecords writtenClients, writtenEstates;
+    QList<QVariantList> notices;
+    bool complete = true;
+    // The first run warms up, at no delay. Each run after it takes the delays in another order, so
+    // that a spell in which the machine was slower falls on each delay alike, not on one.
+    for (int run = -1; run < runs; ++run) {
+        for (size_t turn = 0; turn < (run < 0 ? 1 : delays.size()); ++turn) {
+            AtDelay& at = delays.at((turn + size_t(std::max(run, 0))) % delays.size());
+            const int delay = at.delay;
+            proxy.setDelay(delay);
             const QList<ExchangeServer::Object> sentNow = objects();
             answer = getAnswer(sentNow);
             const QList<QVariantList> received = receivedRows(sentNow);
@@ -972,13 +985,13 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                         writtenEstates = capture(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
                     notices = writtenClients.notices;
                 } else {
-                    wall << took.wall;
-                    cpu << took.cpu;
-                    serverCpu << serverTook;
-                    trips << double(proxy.roundTrips()) / double(total);
-                    parses << double(proxy.parses()) / double(total);
-                    waits = proxy.roundTripsByStatement();
-                    runsOf = proxy.runsByStatement();
+                    at.wall << took.wall;
+                    at.cpu << took.cpu;
+                    at.serverCpu << serverTook;
+                    at.trips << double(proxy.roundTrips()) / double(total);
+                    at.parses << double(proxy.parses()) / double(total);
+                    at.waits = proxy.roundTripsByStatement();
+                    at.runsOf = proxy.runsByStatement();
                 }
                 forgetAll();
             };
@@ -990,18 +1003,18 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                     return;
                 PlainServerRows::address = proxy.through(address);
                 double serverBefore = serverCpuMillis();
-                onItsOwnThread([&] { pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall; });
-                pipelinedServerCpu << serverCpuMillis() - serverBefore;
+                onItsOwnThread([&] { at.pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall; });
+                at.pipelinedServerCpu << serverCpuMillis() - serverBefore;
                 forgetAll();
                 const QTemporaryDir dir;
                 const QList<qint64> keys = CopyFiles::highestKeys(written);
                 onItsOwnThread([&] { const CopyFiles files(dir.path(), received, written, keys, notices); });
                 serverBefore = serverCpuMillis();
                 const double ms = CopyFiles::run(dir.path(), proxy.through(address));
-                copiedServerCpu << serverCpuMillis() - serverBefore;
+                at.copiedServerCpu << serverCpuMillis() - serverBefore;
                 if (ms < 0)
                     complete = false;
-                copied << ms;
+                at.copied << ms;
                 forgetAll();
             };
             // Which goes first changes with each run.
@@ -1013,30 +1026,34 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 floors();
             }
         }
-        const double w = MedianOf(wall), c = MedianOf(cpu), p = MedianOf(pipelined), k = MedianOf(copied);
-        const double rt = MedianOf(trips), parsed = MedianOf(parses);
+    }
+    bool ok = complete;
+    QList<double> cpuAt;
+    for (const AtDelay& at : delays) {
+        const double w = MedianOf(at.wall), c = MedianOf(at.cpu), p = MedianOf(at.pipelined), k = MedianOf(at.copied);
+        const double rt = MedianOf(at.trips), parsed = MedianOf(at.parses);
         cpuAt << c;
-        const QByteArray what = (title + QStringLiteral(" at %1 ms").arg(delay / 1000.0).toUtf8());
+        const QByteArray what = (title + QStringLiteral(" at %1 ms").arg(at.delay / 1000.0).toUtf8());
         std::printf("%s\n", what.constData());
         const bool againstWriter = ReportAgainstFloor("  against the pipelined plain writer", w, p, 1.5);
         const bool againstCopy = ReportAgainstFloor("  against psql's \\copy", w, k, 2);
         const bool fewTrips = rt <= 0.05;
         std::printf("  round trips %.3f a record (at most 0.05: %s), statements parsed %.3f a record, CPU %.1f ms\n"
                     "  the server's CPU: %.1f ms for the receive, %.1f ms for the plain writer, %.1f ms for \\copy\n"
-                    "  (medians of %d alternating runs)\n",
-                    rt, fewTrips ? "ok" : "OVER", parsed, c, MedianOf(serverCpu), MedianOf(pipelinedServerCpu),
-                    MedianOf(copiedServerCpu), runs);
+                    "  (medians of %d runs, alternating with the floors and the other delays)\n",
+                    rt, fewTrips ? "ok" : "OVER", parsed, c, MedianOf(at.serverCpu), MedianOf(at.pipelinedServerCpu),
+                    MedianOf(at.copiedServerCpu), runs);
         // Where the receive still waits, the most frequent first.
         QList<std::pair<int, QByteArray>> most;
-        for (auto it = waits.begin(); it != waits.end(); ++it)
+        for (auto it = at.waits.begin(); it != at.waits.end(); ++it)
             most.emplaceBack(it.value(), it.key());
         std::sort(most.begin(), most.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (qsizetype i = 0; i < std::min<qsizetype>(most.size(), 6); ++i)
             std::printf("    %5d round trips waited for %s\n", most.at(i).first, most.at(i).second.left(100).constData());
         // What the server is asked to run, a record, where the server's time goes.
-        if (delay == 0) {
+        if (at.delay == 0) {
             QList<std::pair<int, QByteArray>> run;
-            for (auto it = runsOf.begin(); it != runsOf.end(); ++it)
+            for (auto it = at.runsOf.begin(); it != at.runsOf.end(); ++it)
                 run.emplaceBack(it.value(), it.key());
             std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
             for (const auto& [times, text] : run)
@@ -1045,7 +1062,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                                 text.left(110).constData());
         }
         std::fflush(stdout);
-        ok = againstWriter && againstCopy && fewTrips && complete && ok;
+        ok = againstWriter && againstCopy && fewTrips && ok;
     }
     const bool steadyCpu = cpuAt.last() <= 1.25 * cpuAt.first();
     std::printf("%s: the receive's CPU time at 0 / 0.5 / 2 ms: %.1f / %.1f / %.1f ms (at most 1.25 x at 2 ms: %s)\n",
