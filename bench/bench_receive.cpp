@@ -21,7 +21,8 @@
 // \copy (2 x), both through the same proxy; at most 0.05 round trips a record, and the receive's
 // CPU time at 2 ms at most 1.25 times its time at 0 ms. The server's processor time for each of the
 // three is printed beside them, and the statements the receive runs a record; each run starts from a
-// vacuumed office.
+// vacuumed office, after a checkpoint, and takes the three delays in turn. The floors run on a thread
+// of their own, away from the receive's heap.
 
 #include "BenchExchangeStation.h"
 #include "BenchOffice.h"
