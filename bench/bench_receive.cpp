@@ -966,14 +966,17 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
             const auto program = [&] {
                 proxy.reset();
                 bool failed = false;
-                // The CPU time of the receive's own thread: the proxy's thread is the network's.
+                // The CPU time of the receive's threads (its own, and those that read beside it):
+                // the process's, less the proxy's thread, which is the network's.
                 timespec before{}, after{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+                const double proxyBefore = proxy.cpuMillis();
                 const double serverBefore = serverCpuMillis();
                 Took took = receiveTimed(failed);
                 const double serverTook = serverCpuMillis() - serverBefore;
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-                took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+                took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6
+                         - (proxy.cpuMillis() - proxyBefore);
                 const qint64 total = sentNow.size();
                 if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
                     || (estates && storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records)) {

@@ -229,21 +229,14 @@ qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)
     return id;
 }
 
-void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids)
+void KnowReferencedIDs(ObjectKind kind, const QHash<QString, qint32>& ids)
 {
     ReceivedReferenceCache* cache = g_references;
     if (!cache || kind == cache->m_applied)
         return;
-    QStringList unknown;
-    for (const QString& uid : uids)
-        if (!cache->m_ids.contains(receivedKey(kind, uid)))
-            unknown << uid;
-    if (unknown.isEmpty())
-        return;
-    // A uid it leaves out (none valid, or found twice) is looked up alone, as before.
-    const QHash<QString, qint32> ids = GetIDsByUIDs(db, unknown, kind);
     for (auto it = ids.begin(); it != ids.end(); ++it)
-        cache->m_ids.insert(receivedKey(kind, it.key()), it.value());
+        if (const QString key = receivedKey(kind, it.key()); !cache->m_ids.contains(key))
+            cache->m_ids.insert(key, it.value());
 }
 
 void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids)

@@ -94,7 +94,7 @@ public:
 private:
     friend qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
     friend void KnowReceivedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
-    friend void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
+    friend void KnowReferencedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
     friend qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
     friend void ApplyReceived(const QString&, const QString&, const QString&, ObjectKind, const std::function<QString()>&);
     friend void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e);
@@ -120,10 +120,10 @@ void ForgetReceivedValues();
 
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
-// The local ids of records of another kind than the applied one, in db, that the next received
-// records name, looked up together and told to the open cache: each record's own look would be a
-// round trip to an office server.
-void KnowReferencedIDs(Database& db, ObjectKind kind, const QStringList& uids);
+// The local ids (by uid) of records of another kind than the applied one that the next received
+// records name, looked up together and told to the open cache where it knows none yet: each
+// record's own look would be a round trip to an office server.
+void KnowReferencedIDs(ObjectKind kind, const QHash<QString, qint32>& ids);
 
 // A record ApplyReceived ran to its end in the open group, whose write failed once a later record
 // ran (EarlierItemFailed), reported as ApplyReceived reports a failure of its own.

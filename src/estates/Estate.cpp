@@ -463,17 +463,18 @@ QString Estate::GetDocument()
     return doc;
 }
 
-void Estate::KnowReceivedReferences(const QStringList& objData)
+Estate::ReceivedReferencesRead Estate::ReadReceivedReferences(Database& main, Database& user, const QStringList& objData)
 {
+    // Reads only: it may run on a thread of its own, beside the group that writes.
+    ReceivedReferencesRead read;
     QStringList clients, agents;
-    // The fields their values name: a look for each value would be a statement of its own.
-    QSet<QString> fieldUIDs;
     for (const QString& data : objData) {
         const ElementIndex record(data);
+        // The fields their values name: a look for each value would be a statement of its own.
         if (const QString fields = ReceivedText(record, u"fields"_s); !fields.isEmpty())
             for (const QString& field : SplitXMLElements(fields, u"field"_s))
                 if (field.contains(u"<fuid>"_s))
-                    fieldUIDs.insert(ReceivedText(field, u"fuid"_s));
+                    read.fields.insert(ReceivedText(field, u"fuid"_s));
         for (const char* tag : {"owner", "client"})
             if (const QString element = ReceivedText(record, QString::fromLatin1(tag)); !element.isEmpty())
                 clients << ReceivedText(element, u"uid"_s);
@@ -481,39 +482,47 @@ void Estate::KnowReceivedReferences(const QStringList& objData)
             if (const QString element = ReceivedText(record, QString::fromLatin1(tag)); !element.isEmpty())
                 agents << ReceivedText(element, u"uid"_s);
     }
-    KnowReferencedIDs(*dbMain, ObjectKind::Client, clients);
-    KnowReferencedIDs(*dbUser, ObjectKind::Coworker, agents);
-    if (!fieldUIDs.isEmpty()) {
-        for (const QString& uid : std::as_const(fieldUIDs))
-            KnowReceivedValue(receivedFieldKey(uid), QVariantList());
-        QSet<QString> found;
-        for (auto rs = dbMain->OpenRecordset(u"SELECT field_uid, field_id, type_id FROM type_fields "
-                                             "WHERE field_uid IN (SELECT value FROM json_each(?)) ORDER BY field_id"_s,
-                                             {JsonTextArray(QStringList(fieldUIDs.begin(), fieldUIDs.end()))});
-             !rs->isEOF(); rs->MoveNext()) {
-            const QString uid = NullToEmpty(rs->Fields(0)).toString();
-            if (!found.contains(uid)) {
-                found.insert(uid);
-                KnowReceivedValue(receivedFieldKey(uid), QVariantList{rs->Fields(1), rs->Fields(2)});
-            }
-        }
-    }
+    read.clients = GetIDsByUIDs(main, clients, ObjectKind::Client);
+    read.agents = GetIDsByUIDs(user, agents, ObjectKind::Coworker);
+    // A uid the look by the list leaves out (none valid, or found twice) is looked up alone.
+    for (const QString& uid : std::as_const(clients))
+        if (!read.clients.contains(uid))
+            read.clients.insert(uid, GetIDByUID(main, uid, ObjectKind::Client));
+    if (!read.fields.isEmpty())
+        for (auto rs = main.OpenRecordset(u"SELECT field_uid, field_id, type_id FROM type_fields "
+                                          "WHERE field_uid IN (SELECT value FROM json_each(?)) ORDER BY field_id"_s,
+                                          {JsonTextArray(QStringList(read.fields.begin(), read.fields.end()))});
+             !rs->isEOF(); rs->MoveNext())
+            if (const QString uid = NullToEmpty(rs->Fields(0)).toString(); !read.fieldRows.contains(uid))
+                read.fieldRows.insert(uid, QVariantList{rs->Fields(1), rs->Fields(2)});
     // The flags their estates set (setFlag), read together too.
     QStringList ids;
     for (const QString& uid : std::as_const(clients))
-        if (const qint32 id = ReceivedID(*dbMain, uid, ObjectKind::Client); id > 0)
+        if (const qint32 id = read.clients.value(uid); id > 0)
             ids << QString::number(id);
     if (ids.isEmpty())
-        return;
-    for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id, isseller, islessor, isfinal, isbuyer, islessee FROM clients "
-                                         "WHERE cl_id IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"_s,
-                                         {JsonTextArray(ids)});
+        return read;
+    for (auto rs = main.OpenRecordset(u"SELECT cl_id, isseller, islessor, isfinal, isbuyer, islessee FROM clients "
+                                      "WHERE cl_id IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"_s,
+                                      {JsonTextArray(ids)});
          !rs->isEOF(); rs->MoveNext())
+        read.flags.emplace_back(qint32(NullToZero(rs->Fields(0))),
+                                QVariantList{rs->Fields(1), rs->Fields(2), rs->Fields(3), rs->Fields(4), rs->Fields(5)});
+    return read;
+}
+
+void Estate::KnowReceivedReferences(const ReceivedReferencesRead& read)
+{
+    KnowReferencedIDs(ObjectKind::Client, read.clients);
+    KnowReferencedIDs(ObjectKind::Coworker, read.agents);
+    for (const QString& uid : read.fields)
+        KnowReceivedValue(receivedFieldKey(uid), read.fieldRows.value(uid));
+    for (const auto& [id, flags] : read.flags)
         for (int i = 0; i < 5; ++i) {
             // A flag the group set already stays as it set it: its change may still wait to be written.
-            const QString key = receivedFlagKey(qint32(NullToZero(rs->Fields(0))), QString::fromLatin1(ClientFlagColumns[i]));
+            const QString key = receivedFlagKey(id, QString::fromLatin1(ClientFlagColumns[i]));
             if (!ReceivedValue(key))
-                KnowReceivedValue(key, rs->Fields(i + 1));
+                KnowReceivedValue(key, flags.at(i));
         }
 }
 

@@ -4,14 +4,19 @@
 
 #include "core/ChangeKinds.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Advert;
+class Database;
 class ImageList;
 
 namespace EstateScope {
@@ -72,9 +77,19 @@ public:
     // Stores an estate received from a partner agency when it is newer than the local one; returns
     // the references it could not find here ("" when none).
     QString SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
-    // The people the received records name (owner, final client, agents) and the fields of their
-    // values, looked up together for the records about to be applied (KnowReferencedIDs).
-    static void KnowReceivedReferences(const QStringList& objData);
+    // The people the received records name (owner, final client, agents), the flags their estates
+    // set on those clients, and the fields of their values, looked up together for the records
+    // about to be applied: read on the office's tables (main) and the user's (user), on the
+    // group's connection or one beside it, and then told to the group's cache.
+    struct ReceivedReferencesRead
+    {
+        QHash<QString, qint32> clients, agents;           // by uid; 0: none here
+        QSet<QString> fields;                              // every field uid named
+        QHash<QString, QVariantList> fieldRows;            // by uid: {field_id, type_id}, the first of its uid
+        std::vector<std::pair<qint32, QVariantList>> flags;   // a client's id, its flags in ClientFlagColumns' order
+    };
+    static ReceivedReferencesRead ReadReceivedReferences(Database& main, Database& user, const QStringList& objData);
+    static void KnowReceivedReferences(const ReceivedReferencesRead& read);
 
     // The code a new estate gets when the user asks for an automatic one.
     static QString AutoCode(qint64 id);

@@ -39,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <optional>
 #include <span>
@@ -154,7 +155,8 @@ constexpr qsizetype GroupSize = 200;
 constexpr qint64 ApplyGroupMillis = 500;
 // Received records read from sync_get by their uids at once while they are applied: on an office
 // server each such read is one of the few round trips a receive still waits for.
-constexpr qsizetype ReadAheadRecords = 2000;
+constexpr qsizetype DefaultReadAhead = 2000;
+qsizetype ReadAheadRecords = DefaultReadAhead;
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -962,11 +964,103 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
         emit SyncError(line);
 }
 
+struct SyncEngine::NextRead
+{
+    std::optional<QHash<QString, qint32>> ids;        // each record's local copy, 0 for none
+    std::vector<std::pair<QString, QVariantList>> rows;   // by uid, in sync_get's order
+    std::optional<Estate::ReceivedReferencesRead> references;
+};
+
+// Reads the records that come after those a group applies, on a second connection of the office
+// server's, while the group's writes go on: on the group's own connection that read waits for the
+// server to finish every write sent before it, and the server then waits for the program to take
+// in what it read. Only inside the group's transaction, whose lock keeps every other station's
+// writes out until its commit: the second connection sees the office as the group found it. What
+// the group's own writes change of it (an owner's flag it set, a record it took) the group keeps
+// itself, and a record it already took is not taken again. Nothing on the files.
+class SyncEngine::ReadBeside
+{
+public:
+    ReadBeside() = default;
+    ReadBeside(const ReadBeside&) = delete;
+    ReadBeside& operator=(const ReadBeside&) = delete;
+    ~ReadBeside() { forget(); }
+
+    // Reads the records from place `from` on (next) beside the group.
+    void start(ObjectKind kind, const QStringList& next, qsizetype from)
+    {
+        if (m_gone)
+            return;
+        forget();
+        if (!m_connect) {
+            m_connect = dbMain->ConnectionBeside();
+            m_userSchema = dbUser->Schema();
+            if (!m_connect) {
+                m_gone = true;
+                return;
+            }
+        }
+        m_from = from;
+        m_pending = std::async(std::launch::async, [this, kind, next] {
+            if (!m_main) {
+                m_main = m_connect();
+                m_user = m_main->Attach(QString(), m_userSchema);
+            }
+            return readNext(*m_main, *m_user, kind, next);
+        });
+    }
+    // What was read for the records from `from` on; none when nothing was started for them, or
+    // the read failed: the group then reads them itself, and nothing more is read beside it.
+    std::optional<NextRead> take(qsizetype from)
+    {
+        if (!m_pending.valid() || m_from != from) {
+            forget();
+            return std::nullopt;
+        }
+        m_from = -1;
+        try {
+            return m_pending.get();
+        } catch (...) {
+            gone();
+            return std::nullopt;
+        }
+    }
+    // What is on its way serves no record: the group that asked for it ended, or took back
+    // records. Not waited for here; the next read waits for it.
+    void letGo() { m_from = -1; }
+
+private:
+    void forget()
+    {
+        m_from = -1;
+        if (!m_pending.valid())
+            return;
+        try {
+            m_pending.get();
+        } catch (...) {
+            gone();
+        }
+    }
+    void gone()
+    {
+        m_gone = true;
+        m_user.reset();
+        m_main.reset();
+    }
+    std::function<std::unique_ptr<Database>()> m_connect;
+    QString m_userSchema;
+    std::unique_ptr<Database> m_main, m_user;   // the worker's alone while a read is on its way
+    std::future<NextRead> m_pending;
+    qsizetype m_from = -1;
+    bool m_gone = false;
+};
+
 void SyncEngine::UpdateObjects()
 {
     m_allApplied = false;
     m_failed.clear();
     try {
+        ReadBeside beside;
         for (const auto& [count, kind] : ApplyOrder) {
             bool cancel = false;
             emit GettingObjects(QString(), count, 10, cancel);
@@ -976,7 +1070,7 @@ void SyncEngine::UpdateObjects()
             // A kind this receive brought none of has no rows to look for: each look reads the
             // whole of sync_get, thousands of large records.
             if (!m_storedKinds || m_storedKinds->contains(qint64(kind)))
-                applyKind(kind);
+                applyKind(kind, beside);
         }
         m_allApplied = m_failed.isEmpty();
     } catch (const DatabaseError& e) {
@@ -986,7 +1080,7 @@ void SyncEngine::UpdateObjects()
     }
 }
 
-void SyncEngine::applyKind(ObjectKind kind)
+void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
 {
     m_consumed.clear();
     const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action NULLS FIRST"_s;
@@ -1044,8 +1138,13 @@ void SyncEngine::applyKind(ObjectKind kind)
         std::vector<Database::QueuedHandlers> queued;
         // Whatever leaves the group, the transactions after it wait for their writes again.
         auto batchEnds = qScopeGuard([] { dbMain->SetBatchItem(0); });
+        // Records taken back forget what the group knew it had written (the rows it took, the flags
+        // it set), which a read beside it can not see: the group then reads its records itself.
+        bool readBeside = true;
         // Records from `from` on were undone and are to run again: nothing of theirs stays.
         const auto takeBack = [&](qsizetype from) {
+            beside.letGo();
+            readBeside = false;
             if (size_t(from - first) < queued.size()) {
                 dbMain->DropQueuedSince(queued.at(size_t(from - first)));
                 queued.resize(size_t(from - first));
@@ -1068,12 +1167,17 @@ void SyncEngine::applyKind(ObjectKind kind)
             queued.push_back(dbMain->Queued());
             dbMain->SetBatchItem(next + 1);
             if (!m_nextRows.contains(prefix + uids.at(next))) {
-                readAhead(kind, uids, next);
+                if (std::optional<NextRead> read = beside.take(next))
+                    knowNext(kind, uids.mid(next, ReadAheadRecords), std::move(*read));
+                else
+                    readAhead(kind, uids, next);
                 // A group's time counts from its records' read: a read slower than that time (a
                 // plan the server made for a table far smaller than it is now) left each group one
                 // record, and each group read the same records ahead again.
                 if (next == first)
                     held.restart();
+                if (const qsizetype after = next + ReadAheadRecords; readBeside && after < uids.size())
+                    beside.start(kind, uids.mid(after, ReadAheadRecords), after);
             }
             if (!filled.isEmpty() && next >= fillTold && !m_newAhead.contains(uids.at(next))) {
                 dbMain->Dialect().TableFilled(*dbMain, filled);
@@ -1156,43 +1260,68 @@ void SyncEngine::applyKind(ObjectKind kind)
         batchEnds.dismiss();
         dbMain->SetBatchItem(0);
         m_nextRows.clear();
+        // The next group reads its first records itself, under its own lock.
+        beside.letGo();
         group.Commit();
     }
+}
+
+void SyncEngine::SetReadAheadRecords(qsizetype records)
+{
+    ReadAheadRecords = records > 0 ? records : DefaultReadAhead;
+}
+
+SyncEngine::NextRead SyncEngine::readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next)
+{
+    NextRead read;
+    // Each record's look for its local copy, read together too, where the record is kept in the main file.
+    if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History)
+        read.ids = GetIDsByUIDs(main, next, kind);
+    for (auto rs = user.OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
+                                      "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
+                                      {qint32(kind), qint32(ChangeAction::Deleted), JsonTextArray(next)});
+         !rs->isEOF(); rs->MoveNext())
+        read.rows.emplace_back(NullToEmpty(rs->Fields(0)).toString(), rs->rows().at(size_t(rs->position())));
+    if (kind == ObjectKind::Estate) {
+        QHash<QString, std::vector<QVariantList>> byUid;
+        for (const auto& [uid, row] : read.rows)
+            byUid[uid].push_back(row);
+        QStringList data;
+        for (const QString& uid : next)
+            for (const QVariantList& row : byUid.value(uid))
+                data << NullToEmpty(row.value(2)).toString();
+        read.references = Estate::ReadReceivedReferences(main, user, data);
+    }
+    return read;
+}
+
+void SyncEngine::knowNext(ObjectKind kind, const QStringList& next, NextRead&& read)
+{
+    m_nextRows.clear();
+    const QString prefix = QString::number(qint32(kind)) + u'/';
+    // A record without rows (taken already by one before it) is known to have none.
+    for (const QString& uid : next)
+        m_nextRows.insert(prefix + uid, {});
+    m_newAhead.clear();
+    if (read.ids) {
+        for (auto it = read.ids->begin(); it != read.ids->end(); ++it)
+            if (it.value() == 0)
+                m_newAhead.insert(it.key());
+        KnowReceivedIDs(kind, *read.ids);
+    }
+    for (auto& [uid, row] : read.rows)
+        m_nextRows[prefix + uid].push_back(std::move(row));
+    if (read.references)
+        Estate::KnowReceivedReferences(*read.references);
 }
 
 void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype from)
 {
     // Read together: each record's own read would be a round trip to an office server.
-    constexpr qsizetype Ahead = ReadAheadRecords;
-    m_nextRows.clear();
-    const QStringList next = uids.mid(from, Ahead);
-    const QString prefix = QString::number(qint32(kind)) + u'/';
-    // A record without rows (taken already by one before it) is known to have none.
-    for (const QString& uid : next)
-        m_nextRows.insert(prefix + uid, {});
-    // Each record's look for its local copy, read together too, where the record is kept in the main file.
-    m_newAhead.clear();
-    if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History) {
-        const QHash<QString, qint32> ids = GetIDsByUIDs(*dbMain, next, kind);
-        for (auto it = ids.begin(); it != ids.end(); ++it)
-            if (it.value() == 0)
-                m_newAhead.insert(it.key());
-        KnowReceivedIDs(kind, ids);
-    }
-    for (auto rs = dbUser->OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
-                                         "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
-                                         {qint32(kind), qint32(ChangeAction::Deleted),
-                                          JsonTextArray(next)});
-         !rs->isEOF(); rs->MoveNext())
-        m_nextRows[prefix + NullToEmpty(rs->Fields(0)).toString()].push_back(rs->rows().at(size_t(rs->position())));
-    if (kind == ObjectKind::Estate) {
-        QStringList data;
-        for (const QString& uid : next)
-            for (const QVariantList& row : m_nextRows.value(prefix + uid))
-                data << NullToEmpty(row.value(2)).toString();
-        Estate::KnowReceivedReferences(data);
-    }
+    const QStringList next = uids.mid(from, ReadAheadRecords);
+    knowNext(kind, next, readNext(*dbMain, *dbUser, kind, next));
 }
+
 
 void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
 {

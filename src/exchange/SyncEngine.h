@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 
+class Database;
 class QFile;
 #include <memory>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     std::function<void()> ConfirmDeletions;
     // The trace of the latest send, rewritten by every send.
     static QString TraceFile();
+    // How many received records are read together while they are applied (none or fewer: the
+    // program's own 2,000); tests ask for fewer, to see many such reads in a small receive.
+    static void SetReadAheadRecords(qsizetype records);
 
     // Empties the workgroup list and loads the stored workgroup of entry 1 with its stations, as a
     // collection or a receive starts.
@@ -104,9 +108,13 @@ private:
     // Stores the whole records of an objects/get reply in sync_get; a record that can never be
     // applied here (a kind not known, no uid) is named in the report instead.
     void storeReceived(const QList<QStringView>& chunks, const WorkGroup& group);
+    // The reads that make a group's next records ready (their received rows, their ids here, what
+    // the estates among them name), and what does them beside the group's connection.
+    struct NextRead;
+    class ReadBeside;
     // Applies the received records of one kind, half a second's worth to a transaction; each
     // record is a savepoint of its own, so one that fails is undone alone.
-    void applyKind(ObjectKind kind);
+    void applyKind(ObjectKind kind, ReadBeside& beside);
     // True only when every received record was applied, or refused for good and reported: then,
     // and only then, may the server forget them.
     bool m_allApplied = false;
@@ -122,6 +130,8 @@ private:
     // Of those, the uids of the records known to be new here (to be added, not changed).
     QSet<QString> m_newAhead;
     void readAhead(ObjectKind kind, const QStringList& uids, qsizetype from);
+    static NextRead readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next);
+    void knowNext(ObjectKind kind, const QStringList& next, NextRead&& read);
     // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
     std::optional<QSet<qint64>> m_storedKinds;
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet

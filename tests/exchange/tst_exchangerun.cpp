@@ -161,6 +161,7 @@ private slots:
     }
     void cleanup()
     {
+        SyncEngine::SetReadAheadRecords(0);
         fx.reset();
     }
 
@@ -362,8 +363,19 @@ private slots:
     // without a wait for it), and at the very end (their row refused). Each fails alone: every other record is stored as
     // it would be alone, under the keys in the order received, with its notice, and the failed ones
     // are each reported once, in order, and stay on the partner's server.
+    // Records read a few at a time: on a server the records after those a group applies are read
+    // beside it, on a second connection, and a record taken back has the group read them itself.
+    static void readAheadCases()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("many read together") << 0;
+        QTest::newRow("few read together") << 7;
+    }
+    void failingRecordsAmongManyFailAlone_data() { readAheadCases(); }
     void failingRecordsAmongManyFailAlone()
     {
+        QFETCH(int, ahead);
+        SyncEngine::SetReadAheadRecords(ahead);
         constexpr int Records = 2000;
         const QList<int> failing{0, 100, 1000, Records - 1};
         for (int i = 0; i < Records; ++i)
@@ -497,8 +509,13 @@ private slots:
     // An owner that an estate marks as its lessor is marked once, though the mark waits for the end
     // of the run to be written: the second version of that estate has the records after it read
     // ahead again, the owner among them, whose row does not show the mark yet.
+    void anOwnerMarkedInARunIsMarkedOnce_data() { readAheadCases(); }
     void anOwnerMarkedInARunIsMarkedOnce()
     {
+        // One record read at a time: on a server the estates after the first are read beside the
+        // group, where the owner's row does not show the mark the group gave it.
+        QFETCH(int, ahead);
+        SyncEngine::SetReadAheadRecords(ahead == 0 ? 0 : 1);
         const QString owner = uidOf(u'B');
         received(ObjectKind::Client, owner, clientRecord(u"Ιδιοκτήτης"_s, 2601010000));
         const auto estate = [&](QChar letter, qint64 stamp) {
@@ -528,8 +545,11 @@ private slots:
     // run in a savepoint of its own, store what every pair of a large receive stores, table by table
     // in the order of the keys; among those a second, older version of one estate, and one estate
     // that fails in the middle of a run, reported alone and kept on the partner's server.
+    void aReceiveStoresWhatEachRecordStoresAlone_data() { readAheadCases(); }
     void aReceiveStoresWhatEachRecordStoresAlone()
     {
+        QFETCH(int, ahead);
+        SyncEngine::SetReadAheadRecords(ahead);
         // A field unknown here adds no value.
         const QString fields = addTypeWithFields(uidOf(u'7'), 3) + u"<field><fuid>%1</fuid><fvalue>x</fvalue></field>"_s.arg(uidOf(u'D'));
         TypeList().LoadTypes();
@@ -896,6 +916,33 @@ private slots:
         // One group: its records' ids and received rows, looked up once each.
         const int looks = dbMain->Scalar(u"SELECT count(*) FROM main.looks"_s).toInt();
         QVERIFY2(looks <= 2, qPrintable(u"%1 looks"_s.arg(looks)));
+    }
+
+    // A receive of many records reads the records after those its group applies on a second
+    // connection, while the group's writes go on: on the group's own, each such read waited for the
+    // server to finish every write sent before it. The group reads its first records itself.
+    void aLongReceiveReadsItsNextRecordsBesideItsWrites()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the files have one connection, whose reads wait for nothing");
+        // Each look by a list of uids is counted by the connection that made it.
+        dbMain->Execute(u"CREATE TABLE main.looks (pid int)"_s);
+        dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE sql VOLATILE AS "
+                        "$f$ INSERT INTO main.looks VALUES (pg_backend_pid()); "
+                        "SELECT json_array_elements_text(list::json) $f$"_s);
+        auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
+        constexpr int Records = 100, Ahead = 5;
+        SyncEngine::SetReadAheadRecords(Ahead);
+        receiveNewClients(Records);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 own = dbMain->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+        const int ownLooks = dbMain->Scalar(u"SELECT count(*) FROM main.looks WHERE pid=?"_s, {own}).toInt();
+        const int besideLooks = dbMain->Scalar(u"SELECT count(*) FROM main.looks WHERE pid<>?"_s, {own}).toInt();
+        // Of the 20 reads, each group's first is its own (one group, or a few on a slow machine);
+        // all read on its own connection, the receive made no look beside it.
+        QVERIFY2(ownLooks > 0 && besideLooks >= 4 * ownLooks,
+                 qPrintable(u"%1 looks of its own, %2 beside"_s.arg(ownLooks).arg(besideLooks)));
     }
 
     // Each received estate removes its old field values by the estate before it writes the new ones.

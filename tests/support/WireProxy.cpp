@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -113,6 +115,15 @@ WireProxy::WireProxy(const QString& socketFolder, int delayMicroseconds) : d(std
         throw std::runtime_error("the proxy has no port");
     d->port = ntohs(a.sin_port);
     d->thread = std::thread([this] { d->run(); });
+}
+
+double WireProxy::cpuMillis() const
+{
+    clockid_t clock{};
+    timespec t{};
+    if (pthread_getcpuclockid(d->thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 WireProxy::~WireProxy()

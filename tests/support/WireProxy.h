@@ -41,6 +41,8 @@ public:
     QHash<QByteArray, int> roundTripsByStatement() const;
     // The statements run since the last reset (each Bind, or simple query) by their texts.
     QHash<QByteArray, int> runsByStatement() const;
+    // The processor time the proxy's own thread has spent so far, in ms: the network's, not the station's.
+    double cpuMillis() const;
     void reset();
 
 private:

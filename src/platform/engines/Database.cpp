@@ -93,6 +93,11 @@ std::unique_ptr<Database> Database::Attach(const QString& path, const QString& s
     return m_engine->attach(*this, path, schema);
 }
 
+std::function<std::unique_ptr<Database>()> Database::ConnectionBeside() const
+{
+    return m_engine->connectionBeside();
+}
+
 Database::~Database()
 {
     // An attached file leaves the connection with its object; inside a transaction it can not,

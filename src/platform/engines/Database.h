@@ -155,6 +155,11 @@ public:
     // must not share a table name; DDL qualifies its names with Qualified(). Raises inside a
     // transaction, on a missing file and on one that is no database.
     std::unique_ptr<Database> Attach(const QString& path, const QString& schema);
+    // How to make a second connection to the same office server, with this one's parameters, for
+    // reads beside this connection's transaction: it sees only what is committed, never this
+    // connection's own writes. The function may run on another thread, and holds nothing of this
+    // connection's. Empty on the files, whose one connection serves every read.
+    std::function<std::unique_ptr<Database>()> ConnectionBeside() const;
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -109,6 +109,7 @@ public:
 
     // Another file (or schema) on this connection, read and written through the object returned.
     virtual std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) = 0;
+    virtual std::function<std::unique_ptr<Database>()> connectionBeside() const { return {}; }
     // db's file leaves the connection with its object (outside a transaction).
     virtual void detach(Database& db) = 0;
     virtual bool isReadOnly(const Database& db) const = 0;

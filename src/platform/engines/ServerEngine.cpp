@@ -21,6 +21,16 @@ std::unique_ptr<Database> ServerEngine::open(const QString& address, int busyTim
     return db;
 }
 
+std::function<std::unique_ptr<Database>()> ServerEngine::connectionBeside() const
+{
+    return [address = QString::fromUtf8(m_server->address), ms = m_server->busyTimeoutMs, path = m_path] {
+        auto engine = std::make_shared<ServerEngine>();
+        engine->m_server = server::Connect(address, ms);
+        engine->m_path = path;
+        return makeDatabase(engine, path, QStringLiteral("main"));
+    };
+}
+
 void ServerEngine::CreateSchema(const QString& address, const QString& schema)
 {
     auto c = server::Connect(address, 10000);

@@ -37,6 +37,7 @@ public:
     bool showsPresenceOnConnection() const override { return true; }
     void afterReconnect(std::function<void(Database&)> fn) override { m_reconnected = std::move(fn); }
     std::unique_ptr<Database> attach(Database& from, const QString& path, const QString& schema) override;
+    std::function<std::unique_ptr<Database>()> connectionBeside() const override;
     void detach(Database&) override {}
     bool isReadOnly(const Database&) const override { return false; }   // decided per statement
     void setBusyTimeout(int ms) override;
