@@ -920,29 +920,47 @@ private slots:
 
     // A receive of many records reads the records after those its group applies on a second
     // connection, while the group's writes go on: on the group's own, each such read waited for the
-    // server to finish every write sent before it. The group reads its first records itself.
+    // server to finish every write sent before it. The group reads its first records itself. A read
+    // that fails there (a server that refuses the second connection, or its statement) leaves the
+    // group to read its records itself, and the receive stores them all as before.
+    void aLongReceiveReadsItsNextRecordsBesideItsWrites_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("read beside") << false;
+        QTest::newRow("refused beside") << true;
+    }
     void aLongReceiveReadsItsNextRecordsBesideItsWrites()
     {
         if (!dbMain->IsServer())
             QSKIP("the files have one connection, whose reads wait for nothing");
-        // Each look by a list of uids is counted by the connection that made it.
+        QFETCH(bool, refused);
+        const qint64 own = dbMain->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+        // Each look by a list of uids is counted by the connection that made it; refused on any
+        // other where asked.
         dbMain->Execute(u"CREATE TABLE main.looks (pid int)"_s);
-        dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE sql VOLATILE AS "
-                        "$f$ INSERT INTO main.looks VALUES (pg_backend_pid()); "
-                        "SELECT json_array_elements_text(list::json) $f$"_s);
+        dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE plpgsql "
+                        "VOLATILE AS $f$ BEGIN "
+                        "IF %1 AND pg_backend_pid() <> %2 THEN RAISE EXCEPTION 'refused beside'; END IF; "
+                        "INSERT INTO main.looks VALUES (pg_backend_pid()); "
+                        "RETURN QUERY SELECT json_array_elements_text(list::json); END $f$"_s.arg(refused ? u"true"_s : u"false"_s)
+                            .arg(own));
         auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
         constexpr int Records = 100, Ahead = 5;
         SyncEngine::SetReadAheadRecords(Ahead);
         receiveNewClients(Records);
         if (QTest::currentTestFailed())
             return;
-        const qint64 own = dbMain->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
         const int ownLooks = dbMain->Scalar(u"SELECT count(*) FROM main.looks WHERE pid=?"_s, {own}).toInt();
         const int besideLooks = dbMain->Scalar(u"SELECT count(*) FROM main.looks WHERE pid<>?"_s, {own}).toInt();
+        const QByteArray looks = u"%1 looks of its own, %2 beside"_s.arg(ownLooks).arg(besideLooks).toUtf8();
+        if (refused) {
+            // Every one of the 20 reads made on its own connection.
+            QVERIFY2(besideLooks == 0 && ownLooks >= Records / Ahead, looks.constData());
+            return;
+        }
         // Of the 20 reads, each group's first is its own (one group, or a few on a slow machine);
         // all read on its own connection, the receive made no look beside it.
-        QVERIFY2(ownLooks > 0 && besideLooks >= 4 * ownLooks,
-                 qPrintable(u"%1 looks of its own, %2 beside"_s.arg(ownLooks).arg(besideLooks)));
+        QVERIFY2(ownLooks > 0 && besideLooks >= 4 * ownLooks, looks.constData());
     }
 
     // Each received estate removes its old field values by the estate before it writes the new ones.
