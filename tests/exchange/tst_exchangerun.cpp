@@ -153,6 +153,15 @@ class tst_ExchangeRun : public QObject
         }
     };
 
+    // Records read a few at a time: on a server the records after those a group applies are read
+    // beside it, on a second connection, and a record taken back has the group read them itself.
+    static void readAheadCases()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("many read together") << 0;
+        QTest::newRow("few read together") << 7;
+    }
+
 private slots:
     void init()
     {
@@ -363,14 +372,6 @@ private slots:
     // without a wait for it), and at the very end (their row refused). Each fails alone: every other record is stored as
     // it would be alone, under the keys in the order received, with its notice, and the failed ones
     // are each reported once, in order, and stay on the partner's server.
-    // Records read a few at a time: on a server the records after those a group applies are read
-    // beside it, on a second connection, and a record taken back has the group read them itself.
-    static void readAheadCases()
-    {
-        QTest::addColumn<int>("ahead");
-        QTest::newRow("many read together") << 0;
-        QTest::newRow("few read together") << 7;
-    }
     void failingRecordsAmongManyFailAlone_data() { readAheadCases(); }
     void failingRecordsAmongManyFailAlone()
     {
@@ -959,7 +960,7 @@ private slots:
             return;
         }
         // Of the 20 reads, each group's first is its own (one group, or a few on a slow machine);
-        // all read on its own connection, the receive made no look beside it.
+        // had it read them all on its own connection, it would have made no look beside it.
         QVERIFY2(ownLooks > 0 && besideLooks >= 4 * ownLooks, looks.constData());
     }
 
