@@ -187,22 +187,35 @@ void NoticeTemplatesDialog::NodeClick(QTreeWidgetItem* node)
     const qint32 id = node->data(0, KeyRole).toInt();
     if (id == m_typeID)
         return;
-    if (m_typeID > 0 && m_changed) {
-        const auto type = TypeList().List(u"ID"_s + QString::number(m_typeID));
-        const QString name = type ? type->TypeName(u"GR"_s) : QString();
-        // "No" drops the edits: Esc and the close box answer «Άκυρο», which stays on them.
-        const MsgResult answer = MsgBox(u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \""_s + name
-                                            + u"\".\nΘέλετε να τις αποθηκεύσετε;"_s,
-                                        MsgIcon::Question, MsgButtons::YesNoCancel, {}, MsgKind::Harmless);
-        // A save the database refused keeps the changes on the screen too.
-        if (answer == MsgResult::Cancel || (answer == MsgResult::Yes && !SaveTypeTemplates(m_typeID))) {
-            Tree->setCurrentItem(typeNode(m_typeID));
-            return;
-        }
+    if (!settleChanges()) {
+        Tree->setCurrentItem(typeNode(m_typeID));
+        return;
     }
     m_typeID = id;
     Tree->setCurrentItem(node);
     LoadTypeTemplates(id);
+}
+
+bool NoticeTemplatesDialog::settleChanges()
+{
+    EndCellEdit();
+    if (m_typeID <= 0 || !m_changed)
+        return true;
+    const auto type = TypeList().List(u"ID"_s + QString::number(m_typeID));
+    const QString name = type ? type->TypeName(u"GR"_s) : QString();
+    // "No" drops the edits: Esc and the close box answer «Άκυρο», which stays on them.
+    const MsgResult answer = MsgBox(u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \""_s + name
+                                        + u"\".\nΘέλετε να τις αποθηκεύσετε;"_s,
+                                    MsgIcon::Question, MsgButtons::YesNoCancel, {}, MsgKind::Harmless);
+    // A save the database refused keeps the changes on the screen too.
+    return answer == MsgResult::No || (answer == MsgResult::Yes && SaveTypeTemplates(m_typeID));
+}
+
+void NoticeTemplatesDialog::reject()
+{
+    // The window has no Cancel of its own: leaving it must not throw typing away unasked.
+    if (settleChanges())
+        QDialog::reject();
 }
 
 QTreeWidgetItem* NoticeTemplatesDialog::typeNode(qint32 TypeID) const

@@ -34,10 +34,15 @@ public:
     QString TemplateText(int row) const;
     KeywordTextEdit* CellEditor() const { return txtGrid; }
 
+    // Esc and the close box: a changed template is stored, dropped or kept on the screen first.
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Asks about the current type's unsaved changes; false where the user stays on them (or the save failed).
+    bool settleChanges();
     void LoadKeywordList();
     void InitTemplateGrid();
     void LoadTypeTree();

@@ -133,6 +133,54 @@ private slots:
         }
     }
 
+    // The window has no Cancel: Esc (typed in the cell editor) and the close box ask as a new node does.
+    void leavingTheWindowAsksAboutTyping_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("esc, cancel stays") << true << int(MsgResult::Cancel) << QStringList() << true;
+        QTest::newRow("esc, yes saves") << true << int(MsgResult::Yes) << QStringList{u"GR=νέο"_s} << false;
+        QTest::newRow("close box, no drops") << false << int(MsgResult::No) << QStringList() << false;
+        QTest::newRow("close box, cancel stays") << false << int(MsgResult::Cancel) << QStringList() << true;
+    }
+    void leavingTheWindowAsksAboutTyping()
+    {
+        QFETCH(bool, byEsc);
+        QFETCH(int, answer);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, stays);
+        NoticeTemplatesDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.NodeClick(node(d, land));
+        d.StartCellEdit(1);
+        d.CellEditor()->setPlainText(QString());
+        d.CellEditor()->insertPlainText(u"νέο"_s);   // typed, the editor still open
+        ScriptedMessages messages;
+        messages.expect(MsgResult(answer));
+        if (byEsc)
+            QTest::keyClick(d.CellEditor(), Qt::Key_Escape);
+        else
+            d.close();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.lastText(), u"Έχετε κάνει αλλαγές στο πρότυπο αγγελίας του είδους \"Οικόπεδα\".\nΘέλετε να τις αποθηκεύσετε;"_s);
+        QCOMPARE(d.isVisible(), stays);
+        QCOMPARE(stored(land), rows);
+        if (stays)
+            QCOMPARE(d.TemplateText(1), u"νέο"_s);
+    }
+    void leavingUnchangedAsksNothing()
+    {
+        NoticeTemplatesDialog d;
+        d.show();
+        ScriptedMessages messages;
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!d.isVisible());
+    }
+
     void failingSaveKeepsTheStoredRows()
     {
         dbUser->Execute(u"INSERT INTO notice_templates (tpl_id, tpl_text, tpl_lang) VALUES (?, 'παλιό', 'GR')"_s, {land});
