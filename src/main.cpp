@@ -72,11 +72,14 @@ int main(int argc, char* argv[])
             return RunRestoreCommand(app.arguments(), out, err);
         });
     }
-    // A move of the office for its administrator at a terminal: no display, no window.
+    // A move of the office for its administrator at a terminal: no display, no window; Greek sentences only,
+    // as for the backup.
     if (line.isSet(QStringLiteral("move-office-to"))) {
         QCoreApplication app(argc, argv);
-        QTextStream out(stdout), err(stderr);
-        return RunMoveOfficeCommand(line.value(QStringLiteral("move-office-to")), out, err, TerminalInput());
+        const QString to = line.value(QStringLiteral("move-office-to"));
+        return RunAtTerminal(CommandLogFile(), [&to](QTextStream& out, QTextStream& err) {
+            return RunMoveOfficeCommand(to, out, err, TerminalInput());
+        });
     }
     // An export for a script runs where there is no display.
     const bool exportOnly = line.isSet(QStringLiteral("export"));

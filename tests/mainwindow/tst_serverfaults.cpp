@@ -241,6 +241,32 @@ private slots:
             QCOMPARE(QByteArray(PQgetvalue(res.get(), 0, 0)), QByteArray("0"));
         }
     }
+
+    // The move at a terminal tells a server's refusal in Greek alone, as the backup does: what the
+    // client library said goes to the log the last sentence names.
+    void theMoveCommandTellsTheServersRefusalInGreekAlone()
+    {
+        QTemporaryDir station;
+        const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path()});
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.err));
+        const QString program = station.filePath(u"Orvalis"_s);
+        QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+        QProcess move;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        move.setProcessEnvironment(env);
+        move.start(program, {u"--move-office-to"_s, ServerCluster::Shared().address(u"no_such_office"_s)});
+        move.write(u"Διαχειριστής\n\n"_s.toUtf8());
+        move.closeWriteChannel();
+        QVERIFY(move.waitForFinished(60000));
+        const QString err = QString::fromUtf8(move.readAllStandardError());
+        QCOMPARE(move.exitCode(), 1);
+        QVERIFY2(err.contains(u"Η βάση δεδομένων που ορίσατε δεν υπάρχει στον διακομιστή του γραφείου"_s), qPrintable(err));
+        for (const QString& english : {u"database error"_s, u"move of the office failed"_s, u"FATAL"_s, u"does not exist"_s})
+            QVERIFY2(!err.contains(english), qPrintable(err));
+        QVERIFY2(err.contains(station.filePath(u"Orvalis.log"_s)), qPrintable(err));
+    }
 };
 
 QTEST_MAIN(tst_ServerFaults)
