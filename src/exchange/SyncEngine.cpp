@@ -166,11 +166,40 @@ qint64 receivedStamp(const QString& data)
     return ok ? stamp : -1;
 }
 
-// The picture's own report of a download that failed: the server still has the file, so the
-// record is not taken as applied.
-bool pictureNotDownloaded(const QString& warning)
+// How many receives in a row may bring a picture refused with the very same answer before it is
+// taken as the partner's file, which no further receive mends: until then the partner's server keeps
+// it, since a picture refused once may have been cut or mixed on its way, which a later receive does
+// not repeat. Counted for this run of the program, by server and picture.
+constexpr int PictureTries = 3;
+struct RefusedPicture
 {
-    return warning.contains(u"δεν κατάφερε να \"κατεβάσει\" την εικόνα"_s);
+    QByteArray answer;
+    int tries = 0;
+};
+QHash<QString, RefusedPicture>& refusedPictures()
+{
+    static QHash<QString, RefusedPicture> refused;
+    return refused;
+}
+
+// The refused picture's report, told with the server that keeps it; true while the server should.
+bool keepRefusedPicture(const QString& server, const QString& key, const Image& image, QString& warning)
+{
+    const QString counted = server + u'\n' + key;
+    RefusedPicture& before = refusedPictures()[counted];
+    before.tries = before.answer == image.SyncAnswer ? before.tries + 1 : 1;
+    before.answer = image.SyncAnswer;
+    const QString estate = image.SyncEstate.isEmpty() ? QString() : u" του ακινήτου \""_s + image.SyncEstate + u'"';
+    if (before.tries < PictureTries) {
+        warning += u"\r\nΗ εικόνα"_s + estate + u" μένει στον διακομιστή \""_s + server
+                   + u"\" του συνεργάτη και θα ζητηθεί ξανά στην επόμενη παραλαβή."_s;
+        return true;
+    }
+    refusedPictures().remove(counted);
+    warning += u"\r\nΗ εικόνα"_s + estate + u" ήρθε ίδια και χωρίς να μπορεί να αποθηκευτεί σε %1 παραλαβές στη σειρά: το αρχείο της στον "
+               "διακομιστή \""_s.arg(PictureTries)
+               + server + u"\" είναι κατεστραμμένο ή δεν είναι εικόνα. Ζητήστε από τον συνεργάτη να τη στείλει ξανά."_s;
+    return false;
 }
 
 // The kinds a receive applies, parents' kinds first, each with the progress value raised before it.
@@ -1363,6 +1392,7 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     rows.clear();
     m_applying.insert(key);
     QString warning;
+    std::optional<Image> refusedPicture;
     switch (objType) {
     case ObjectKind::Location:
     case ObjectKind::Type: {
@@ -1381,7 +1411,13 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
     case ObjectKind::Estate: warning = Estate().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::Request: warning = Request().SyncUpdate(uid, ChangeAction(action), data); break;
     case ObjectKind::History: warning = History().SyncUpdate(uid, ChangeAction(action), data); break;
-    case ObjectKind::Image: warning = Image().SyncUpdate(uid, ChangeAction(action), data); break;
+    case ObjectKind::Image: {
+        Image image;
+        warning = image.SyncUpdate(uid, ChangeAction(action), data);
+        if (image.SyncRefused)
+            refusedPicture = image;
+        break;
+    }
     default: break;
     }
     m_applying.remove(key);
@@ -1390,7 +1426,14 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
         m_consumed.insert(key);
     else
         dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
-    if (left || (objType == ObjectKind::Image && pictureNotDownloaded(warning)))
+    if (objType == ObjectKind::Image) {
+        const QString server = CurrentWorkGroup() ? CurrentWorkGroup()->wgServer : QString();
+        if (!refusedPicture)
+            refusedPictures().remove(server + u'\n' + key);
+        else if (keepRefusedPicture(server, key, *refusedPicture, warning))
+            left = true;
+    }
+    if (left)
         m_failed.insert(key);
     if (!warning.isEmpty()) {
         // Listed by the receive window once the records around it are committed.

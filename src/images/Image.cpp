@@ -12,6 +12,7 @@
 #include "platform/files/PictureCheck.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -226,6 +227,7 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
     SyncMode = true;
     Reason reason = None;
     bool write = false;
+    QString estate;
     QStringList workFiles;
     const ElementIndex record(objData);
     try {
@@ -254,9 +256,12 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             }
         } else {
             bool found = false;
-            const QVariant estate = dbMain->Scalar(QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?"),
+            const QVariant estateID = dbMain->Scalar(QStringLiteral("SELECT est_id FROM estates WHERE est_uid=?"),
                                                    {text("estate")}, &found);
-            estID = found ? qint32(NullToZero(estate)) : 0;
+            estID = found ? qint32(NullToZero(estateID)) : 0;
+            estate = text("estate");
+            if (estID > 0)
+                estate = NullToEmpty(dbMain->Scalar(QStringLiteral("SELECT est_code FROM estates WHERE est_id=?"), {estID})).toString();
             const QString ext = FileExtension(ImgName).toLower();
             const QString decoded = ImageConverter::WorkFolder() + ImgName;
             if (estID <= 0) {
@@ -314,6 +319,14 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             QStringLiteral("Το πρόγραμμα δεν κατάφερε να \"κατεβάσει\" την εικόνα από τον server."),
             QStringLiteral("Το αρχείο της εικόνας δεν είναι έγκυρο.")};
         result = failureText(ImgName, imgDesc, reasons[reason]);
+        SyncEstate = estate;
+        SyncRefused = IsValidUID(objUID);
+        if (QFile answer(ImageConverter::WorkFolder() + QStringLiteral("temp.uue"));
+            workFiles.contains(answer.fileName()) && answer.open(QIODevice::ReadOnly)) {
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            digest.addData(&answer);
+            SyncAnswer = digest.result();
+        }
     }
     if (IsValidUID(objUID)) {
         bool applied = false;

@@ -27,6 +27,12 @@ public:
     qint64 LastUpdate = 0;
     bool IsDirty = false;
     bool SyncMode = false;
+    // After SyncUpdate: a picture with a sound uid that was not stored this time, for any reason,
+    // a digest of what its address answered (empty where nothing came), and its estate as the user
+    // knows it: the code here, else the partner's uid of it.
+    bool SyncRefused = false;
+    QByteArray SyncAnswer;
+    QString SyncEstate;
 
     Image();
 

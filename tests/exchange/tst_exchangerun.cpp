@@ -1151,28 +1151,33 @@ private slots:
     {
         // What the picture's address answers with 200; a null one answers 404.
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("notValid");   // told as no valid picture, not as not downloaded
+        QTest::addColumn<bool>("again");      // answered so again, not whole, at the next two receives
         const QByteArray whole = pictureText();
-        QTest::newRow("not found") << QByteArray() << false;
-        QTest::newRow("empty answer") << QByteArray("") << false;
-        QTest::newRow("server's page") << QByteArray("<html><body>503 Service Unavailable</body></html>") << false;
-        QTest::newRow("text cut halfway") << whole.left(whole.size() / 2) << false;
-        QTest::newRow("text without its end") << whole.left(whole.lastIndexOf("end")) << false;
+        QTest::newRow("not found") << QByteArray() << false << false;
+        QTest::newRow("empty answer") << QByteArray("") << false << false;
+        QTest::newRow("server's page") << QByteArray("<html><body>503 Service Unavailable</body></html>") << false << false;
+        QTest::newRow("text cut halfway") << whole.left(whole.size() / 2) << false << false;
+        QTest::newRow("text without its end") << whole.left(whole.lastIndexOf("end")) << false << false;
         QList<QByteArray> lines = whole.split('\n');
         const qsizetype middle = lines.size() / 2;
         QList<QByteArray> lost = lines;
         lost.remove(middle, 3);
-        QTest::newRow("lines lost in the middle") << lost.join('\n') << false;
+        QTest::newRow("lines lost in the middle") << lost.join('\n') << false << false;
         QList<QByteArray> foreign = lines;
         foreign.insert(middle, "<p>Proxy error</p>");
         foreign.insert(middle, "HTTP/1.1 502 Bad Gateway");
-        QTest::newRow("foreign lines in between") << foreign.join('\n') << false;
-        QTest::newRow("whole text of no picture") << QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n") << true;
+        QTest::newRow("foreign lines in between") << foreign.join('\n') << false << false;
+        QList<QByteArray> headless = lines;
+        headless.removeAt(1);   // the line after "begin": the picture's kind is lost with it
+        QTest::newRow("first line lost") << headless.join('\n') << true << false;
+        QTest::newRow("whole text of no picture") << QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n") << true << true;
     }
     void pictureNotWholeStaysOnTheServer()
     {
         QFETCH(QByteArray, answer);
-        QFETCH(bool, refused);
+        QFETCH(bool, notValid);
+        QFETCH(bool, again);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
         if (!answer.isNull())
             fx->http.route(u"/sync/img/F"_s, 200, answer);
@@ -1182,16 +1187,28 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
         QVERIFY(!r.errors.isEmpty());
         const QString report = r.errors.at(0).at(0).toString();
+        // Named with its estate and the server that keeps it, whatever refused it: a picture that came
+        // cut or mixed on its way is asked for again.
         QVERIFY2(report.contains(u"\"%1.jpg\" με περιγραφή \"Πρόσοψη\""_s.arg(uidOf(u'F'))), qPrintable(report));
-        if (refused) {
-            QVERIFY2(report.contains(u"δεν είναι έγκυρο"_s), qPrintable(report));
-            QVERIFY(cleared());
-            QVERIFY(fx->server.objects.isEmpty());
-            return;
-        }
-        QVERIFY2(report.contains(u"\"κατεβάσει\""_s), qPrintable(report));
+        QVERIFY2(report.contains(notValid ? u"δεν είναι έγκυρο"_s : u"\"κατεβάσει\""_s), qPrintable(report));
+        const QString server = u"Η εικόνα του ακινήτου \"Φ1\" μένει στον διακομιστή \"%1\" του συνεργάτη"_s.arg(fx->server.address());
+        QVERIFY2(report.contains(server), qPrintable(report));
         QVERIFY(!cleared());
         QCOMPARE(fx->server.objects.size(), 1);
+        if (again) {
+            // Refused the same way at three receives in a row, it is told as the partner's file, and the
+            // server may forget it.
+            r.errors.clear();
+            r.engine.GetObjects();
+            QVERIFY(!cleared());
+            r.engine.GetObjects();
+            QVERIFY(cleared());
+            QVERIFY(fx->server.objects.isEmpty());
+            const QString last = r.errors.last().at(0).toString();
+            QVERIFY2(last.contains(u"ίδια και χωρίς να μπορεί να αποθηκευτεί σε 3 παραλαβές στη σειρά"_s) && last.contains(u"Ζητήστε από τον συνεργάτη"_s), qPrintable(last));
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
+            return;
+        }
 
         // Answered whole at the next receive, the picture comes.
         fx->http.route(u"/sync/img/F"_s, 200, pictureText());

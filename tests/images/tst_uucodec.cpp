@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -246,6 +247,39 @@ private slots:
     // changed; neither the JPEG nor its text carries a sum to tell. Its floor is what the check
     // catches of these pictures; a change that catches fewer is a step back. Each miss is named
     // with its scan and what it changed.
+    // The program sends a GIF as it is, and Qt draws one that lost a line of its text as far as its
+    // codes go: every line lost, anywhere in the file, leaves it not whole. Made by ImageMagick, an
+    // encoder other than ours.
+    void aGifThatLostAnyLineIsNotWhole_data()
+    {
+        QTest::addColumn<QStringList>("options");   // of "convert", before the output
+        QTest::newRow("photo") << QStringList();
+        QTest::newRow("interlaced") << QStringList{u"-interlace"_s, u"GIF"_s};
+        QTest::newRow("two frames") << QStringList{path(u"second.png"_s)};
+    }
+    void aGifThatLostAnyLineIsNotWhole()
+    {
+        QFETCH(QStringList, options);
+        QVERIFY(ImageFiles::Photo(160, 120, 29).save(path(u"first.png"_s)));
+        QVERIFY(ImageFiles::Scene(160, 120, 2).save(path(u"second.png"_s)));
+        QProcess convert;
+        convert.start(u"convert"_s, QStringList{path(u"first.png"_s)} + options + QStringList{path(u"p.gif"_s)});
+        QVERIFY(convert.waitForFinished(60000) && convert.exitCode() == 0);
+        const QByteArray gif = read(u"p.gif"_s);
+        QVERIFY(gif.startsWith("GIF8"));
+        QVERIFY(DecodesWhole(path(u"p.gif"_s)));
+        QStringList missed;
+        for (qsizetype at = 0; at < gif.size(); at += 45) {
+            write(u"lost.gif"_s, gif.left(at) + gif.mid(at + 45));
+            if (DecodesWhole(path(u"lost.gif"_s)))
+                missed << QString::number(at);
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(u"taken whole with 45 bytes lost at "_s + missed.join(u", "_s)));
+        // Cut short, or a byte of its codes changed into one that names no entry.
+        write(u"cut.gif"_s, gif.left(gif.size() - 1));
+        QVERIFY(!DecodesWhole(path(u"cut.gif"_s)));
+    }
+
     void aPhotoThatLostOneLineIsNotWhole_data()
     {
         QTest::addColumn<QByteArray>("jpeg");

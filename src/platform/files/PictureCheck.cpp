@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -351,6 +352,141 @@ bool jpegSignature(const uchar* data, qint64 size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+bool gifSignature(const uchar* data, qint64 size)
+{
+    return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+}
+
+// Qt's reader draws a GIF whose data lost bytes on their way as far as its codes go and calls it
+// read. A GIF holds no check of its own, but its blocks say their lengths and each picture's codes
+// must give exactly its pixels: a loss in the middle breaks one or the other, so the whole file is
+// walked and each picture's codes are decoded and counted (not drawn).
+class GifWalk
+{
+public:
+    GifWalk(const uchar* data, qint64 size) : m_data(data), m_size(size) {}
+
+    bool whole()
+    {
+        if (!gifSignature(m_data, m_size) || m_size < 13)
+            return false;
+        m_at = 13;
+        const uchar flags = m_data[10];
+        if ((flags & 0x80) && !skip(3 << ((flags & 7) + 1)))
+            return false;
+        bool pictures = false;
+        for (;;) {
+            if (m_at >= m_size)
+                return false;   // cut before its trailer
+            const uchar block = m_data[m_at++];
+            if (block == 0x3B)
+                return pictures;
+            if (block == 0x21) {
+                if (!skip(1) || !subBlocks(nullptr))
+                    return false;
+            } else if (block == 0x2C) {
+                if (!picture())
+                    return false;
+                pictures = true;
+            } else {
+                return false;
+            }
+        }
+    }
+
+private:
+    bool skip(qint64 n)
+    {
+        if (n > m_size - m_at)
+            return false;
+        m_at += n;
+        return true;
+    }
+    // The data sub-blocks up to their empty one, gathered into `into` when given.
+    bool subBlocks(std::vector<uchar>* into)
+    {
+        for (;;) {
+            if (m_at >= m_size)
+                return false;
+            const uchar length = m_data[m_at++];
+            if (length == 0)
+                return true;
+            if (length > m_size - m_at)
+                return false;
+            if (into)
+                into->insert(into->end(), m_data + m_at, m_data + m_at + length);
+            m_at += length;
+        }
+    }
+    bool picture()
+    {
+        if (!skip(9))
+            return false;
+        const uchar* d = m_data + m_at - 9;
+        const qint64 width = d[4] | (d[5] << 8), height = d[6] | (d[7] << 8);
+        if ((d[8] & 0x80) && !skip(3 << ((d[8] & 7) + 1)))
+            return false;
+        if (m_at >= m_size)
+            return false;
+        const int minimum = m_data[m_at++];
+        std::vector<uchar> codes;
+        if (minimum < 2 || minimum > 8 || !subBlocks(&codes))
+            return false;
+        return pixelsOf(codes, minimum) == width * height;
+    }
+    // The pixels the codes give, or -1 where a code names no entry of the table.
+    static qint64 pixelsOf(const std::vector<uchar>& codes, int minimum)
+    {
+        const int clear = 1 << minimum, end = clear + 1;
+        std::vector<qint64> length(4096, 0);
+        for (int c = 0; c < clear; ++c)
+            length[c] = 1;
+        int size = minimum + 1, next = end + 1, previous = -1;
+        qint64 pixels = 0;
+        quint32 bits = 0;
+        int held = 0;
+        for (size_t i = 0;;) {
+            while (held < size && i < codes.size()) {
+                bits |= quint32(codes[i++]) << held;
+                held += 8;
+            }
+            if (held < size)
+                return pixels;   // the data ran out without its end code: as many decoders take it
+            const int code = int(bits & ((1u << size) - 1));
+            bits >>= size;
+            held -= size;
+            if (code == clear) {
+                size = minimum + 1;
+                next = end + 1;
+                previous = -1;
+                continue;
+            }
+            if (code == end)
+                return pixels;
+            qint64 taken;
+            if (code < next && (code < clear || code > end)) {
+                taken = length[code];
+            } else if (code == next && previous >= 0) {
+                taken = length[previous] + 1;
+            } else {
+                return -1;
+            }
+            pixels += taken;
+            if (previous >= 0 && next < 4096) {
+                length[next] = length[previous] + 1;
+                ++next;
+                if (next == (1 << size) && size < 12)
+                    ++size;
+            }
+            previous = code;
+        }
+    }
+
+    const uchar* m_data;
+    qint64 m_size;
+    qint64 m_at = 0;
+};
+
 } // namespace
 
 bool IsJpegFile(const QString& path)
@@ -372,6 +508,8 @@ bool DecodesWhole(const QString& path)
         return false;
     if (jpegSignature(data, file.size()))
         return jpegDecodesWhole(data, static_cast<unsigned long>(file.size()));
+    if (gifSignature(data, file.size()) && !GifWalk(data, file.size()).whole())
+        return false;
     file.unmap(const_cast<uchar*>(data));
     file.close();
     QImageReader reader(path);

@@ -7,7 +7,8 @@
 
 // True when the file is a picture that decodes to its last row without its data breaking: for a
 // JPEG, without the decoder meeting corrupt or missing data (a flaw in its labels, such as an
-// unknown revision number, is no damage); for the other kinds, when Qt's reader reads it whole.
+// unknown revision number, is no damage); for a GIF, when its blocks hold together and each picture's
+// codes give its pixels, no more and no fewer; for the other kinds, when Qt's reader reads it whole.
 bool DecodesWhole(const QString& path);
 
 // True when the file begins as every JPEG does (a start-of-image marker and another marker).
